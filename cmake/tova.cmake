@@ -1,0 +1,41 @@
+# tova_library(<folder> DEPS <targets...>)
+#   Builds every .cpp below src/<folder>/ into the static library tova_<folder>, and the
+#   files below src/<folder>/ui/ into tova_<folder>_ui. New files are picked up without
+#   editing any CMakeLists.
+function(tova_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;UI_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  list(FILTER sources EXCLUDE REGEX "/ui/")
+  add_library(tova_${folder} STATIC ${sources})
+  target_include_directories(tova_${folder} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(tova_${folder} PUBLIC ${ARG_DEPS})
+  target_compile_options(tova_${folder} PRIVATE -Wall -Wextra)
+  # The windows of a subsystem (its ui/ subfolder) form a library of their own, so that
+  # the domain library never links Qt Widgets.
+  file(GLOB_RECURSE ui_sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h")
+  if(ui_sources)
+    add_library(tova_${folder}_ui STATIC ${ui_sources})
+    target_link_libraries(tova_${folder}_ui PUBLIC tova_${folder} ${ARG_UI_DEPS} Qt6::Widgets Qt6::PrintSupport)
+    target_compile_options(tova_${folder}_ui PRIVATE -Wall -Wextra)
+    set_target_properties(tova_${folder}_ui PROPERTIES AUTOMOC ON)
+  endif()
+endfunction()
+
+# tova_test(<folder> DEPS <targets...>)
+#   Builds every .cpp below tests/<folder>/ into one GoogleTest executable and registers
+#   its cases with CTest. Tests run offscreen and find the fixtures through TOVA_FIXTURES.
+function(tova_test folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_executable(test_${folder} ${sources})
+  set_target_properties(test_${folder} PROPERTIES AUTOMOC ON)
+  target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(test_${folder} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/src")
+  target_compile_definitions(test_${folder} PRIVATE
+    TOVA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVA_OWNER_PASSWORD=test-owner-password")
+endfunction()

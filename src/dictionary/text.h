@@ -1,0 +1,55 @@
+#pragma once
+// Fixed-length text fields: assignment cuts to the width, the value is padded with
+// blanks, and comparisons ignore trailing blanks (so "ABC" equals "ABC   ").
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tova {
+
+// Drops trailing blanks; every text comparison in the system works on this form.
+inline std::string_view clip(std::string_view s) {
+    auto end = s.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1);
+}
+
+template <std::size_t N>
+class Text {
+public:
+    static constexpr std::size_t width = N;
+
+    Text() { chars_.fill(' '); }
+    Text(std::string_view s) { assign(s); }  // NOLINT: implicit like the system's text fields
+    Text(const char* s) { assign(s ? std::string_view{s} : std::string_view{}); }
+    Text(const std::string& s) { assign(s); }
+
+    Text& operator=(std::string_view s) { assign(s); return *this; }
+    Text& operator=(const char* s) { assign(s ? std::string_view{s} : std::string_view{}); return *this; }
+    Text& operator=(const std::string& s) { assign(s); return *this; }
+
+    void assign(std::string_view s) {
+        auto n = std::min(s.size(), N);
+        std::copy_n(s.data(), n, chars_.data());
+        std::fill(chars_.begin() + n, chars_.end(), ' ');
+    }
+
+    // The value without its trailing blanks.
+    std::string_view view() const { return clip(std::string_view(chars_.data(), N)); }
+    std::string str() const { return std::string(view()); }
+    // The value as stored, padded to the full width.
+    std::string_view padded() const { return std::string_view(chars_.data(), N); }
+    bool blank() const { return view().empty(); }
+
+    friend bool operator==(const Text& a, std::string_view b) { return a.view() == clip(b); }
+    template <std::size_t M>
+    friend bool operator==(const Text& a, const Text<M>& b) { return a.view() == b.view(); }
+    friend auto operator<=>(const Text& a, std::string_view b) { return a.view() <=> clip(b); }
+
+private:
+    std::array<char, N> chars_;
+};
+
+}  // namespace tova

@@ -1,0 +1,84 @@
+#pragma once
+// One working folder's data: every data file of the dictionary is a table of one
+// encrypted database. A Database is one connection; each workstation program (and each
+// window that works like a thread of its own) may open its own.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dictionary/file_def.h"
+#include "store/status.h"
+
+namespace tova::store {
+
+class Backend;
+
+class Database {
+public:
+    enum class Mode {
+        OpenExisting,   // the working folder must already hold the data (normal start-up)
+        CreateNew,      // installation: create the data; fails when it already exists
+    };
+
+    // Opens (or, with CreateNew, creates) the data of `folder` with the owner password.
+    // Files missing from an existing store are created empty on first use.
+    static std::unique_ptr<Database> open(const std::filesystem::path& folder,
+                                          const std::string& ownerPassword, Mode mode, Status& status);
+    // Where the data of a working folder lives.
+    static std::filesystem::path dataPath(const std::filesystem::path& folder);
+    static bool exists(const std::filesystem::path& folder);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // File-level operations by label.
+    bool fileExists(const std::string& label);
+    Status createFile(const dict::FileDef& file);           // no-op when it exists
+    Status ensureFile(const dict::FileDef& file);           // create when missing
+    Status removeFile(const std::string& label);
+    Status renameFile(const std::string& label, const std::string& newLabel);
+    // Copies the rows of `label` into `newLabel` (created with `layout`'s columns and keys).
+    Status copyFile(const std::string& label, const std::string& newLabel, const dict::FileDef& layout);
+    Status rebuildKeys(const dict::FileDef& file);
+    Status emptyFile(const dict::FileDef& file);
+    Status createAll();                                     // every store file of the dictionary
+
+    // Transaction frames; they nest (only the outermost commits). Beginning waits a short
+    // while for another station's frame to end, then fails with Err::Busy.
+    Status begin();
+    Status commit();
+    void rollback();
+    bool inTransaction() const;
+
+    Backend& backend() { return *backend_; }
+
+private:
+    Database(std::filesystem::path folder, std::unique_ptr<Backend> backend);
+    std::filesystem::path folder_;
+    std::unique_ptr<Backend> backend_;
+};
+
+// A transaction frame for one block of work: commit() lands it; leaving the block
+// without commit() rolls everything back.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    const Status& status() const { return status_; }  // failure to begin
+    bool ok() const { return status_.ok(); }
+    Status commit();
+
+private:
+    Database& db_;
+    Status status_;
+    bool open_ = false;
+};
+
+}  // namespace tova::store

@@ -1,0 +1,124 @@
+#pragma once
+// A handle on one data file with its record buffer: what a procedure uses to read and
+// write the rows of a file. Reads fill the buffer; add and put write the buffer; put and
+// del act on exactly the row last read, and fail with Err::Changed when another
+// connection changed or removed that row since it was read.
+//
+//   store::File<rec::LOANS> loans(db);
+//   loans.rec.CLIENT_ID = "0010000001";
+//   loans.rec.LOAN_NO = 1;
+//   loans.rec.LOAN_TYPE = "Short Term";
+//   if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) ...
+//
+//   loans.clear(); loans.rec.CLIENT_ID = id;
+//   loans.set(rec::LOANS::Key::BY_CLIENT);            // position at the first row >= buffer
+//   while (loans.next() && loans.rec.CLIENT_ID == id) { ... }
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "dictionary/file_def.h"
+#include "store/database.h"
+#include "store/status.h"
+
+namespace tova::store {
+
+class FileBase {
+public:
+    FileBase(Database& db, const dict::FileDef& def, void* buffer);
+    virtual ~FileBase() = default;
+    FileBase(const FileBase&) = delete;
+    FileBase& operator=(const FileBase&) = delete;
+
+    const dict::FileDef& def() const { return def_; }
+    Database& database() { return db_; }
+    const std::string& label() const { return def_.label; }
+
+    void clear();                              // blank the record buffer
+
+    // Reads the row whose key components equal those in the buffer (the first one, in
+    // insertion order, when the key allows duplicates).
+    Status get(int key);
+
+    // Positions on a key for next()/previous(): set() at the buffer's key values (next
+    // reads the first row >= them, previous the last row <= them); setFirst()/setLast()
+    // at either end. Without a key, file order (insertion order).
+    Status set(int key);
+    Status setFirst(int key);
+    Status setLast(int key);
+    Status setFileOrder();
+    Status next();                             // Err::EndOfFile past the end
+    Status previous();
+
+    Status add();                              // insert the buffer as a new row
+    // Gives the auto-numbered key's field the next number (one above the highest) and adds
+    // the row, in one frame; retries on a clash of that key only.
+    Status addNumbered(int key);
+    Status put();                              // change the row last read
+    Status del();                              // delete the row last read
+
+    std::int64_t count();                      // rows in the file
+    Status empty();                            // remove every row
+
+    bool hasRow() const { return rowId_ != 0; }  // the buffer holds a row read from the file
+    std::int64_t rowId() const { return rowId_; }
+
+    // Record-buffer snapshot, e.g. to restore a form's buffer after a failed save.
+    std::vector<char> saveBuffer() const;
+    void restoreBuffer(const std::vector<char>& saved);
+
+protected:
+    Database& db_;
+    const dict::FileDef& def_;
+    void* buffer_;
+
+private:
+    struct Row {
+        std::vector<char> record;
+        std::int64_t rowId;
+        std::int64_t version;
+    };
+    enum class Dir { Forward, Backward };
+    Status ensureOpen();
+    Status step(Dir dir);
+    Status fill(Dir dir);
+    void take(Row& row);
+
+    bool opened_ = false;
+    std::int64_t rowId_ = 0;
+    std::int64_t version_ = 0;
+
+    // Cursor state of set()/next()/previous().
+    int cursorKey_ = -2;                        // -2 none, -1 file order
+    enum class Anchor { Start, End, Values, After, Before } anchor_ = Anchor::Start;
+    std::vector<char> anchorRecord_;            // key values of the position
+    std::int64_t anchorRowId_ = 0;
+    Dir lastDir_ = Dir::Forward;
+    std::deque<Row> page_;
+    bool pageEnd_ = false;
+    int pageSize_ = 8;
+};
+
+template <class R>
+class File : public FileBase {
+public:
+    using Key = typename R::Key;
+    explicit File(Database& db) : FileBase(db, R::def(), &rec) {}
+
+    R rec;
+
+    using FileBase::get;
+    using FileBase::set;
+    using FileBase::setFirst;
+    using FileBase::setLast;
+    using FileBase::addNumbered;
+    Status get(Key k) { return FileBase::get(static_cast<int>(k)); }
+    Status set(Key k) { return FileBase::set(static_cast<int>(k)); }
+    Status setFirst(Key k) { return FileBase::setFirst(static_cast<int>(k)); }
+    Status setLast(Key k) { return FileBase::setLast(static_cast<int>(k)); }
+    Status addNumbered(Key k) { return FileBase::addNumbered(static_cast<int>(k)); }
+};
+
+}  // namespace tova::store

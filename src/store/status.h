@@ -1,0 +1,39 @@
+#pragma once
+// Store results. Every store operation returns a Status that the caller tests; a failure
+// carries the store's error code and text (the text the file-error report shows).
+
+#include <string>
+
+namespace tova::store {
+
+enum class Err {
+    None = 0,
+    NoFile = 2,          // "File Not Found"
+    AccessDenied = 5,    // "Access Denied"
+    EndOfFile = 33,      // "Record Not Available": stepped past the last record
+    NotFound = 35,       // "Record Not Found"
+    NotOpen = 37,        // "File Not Open"
+    DupKey = 40,         // "Creates Duplicate Key"
+    BadPassword = 47,    // "Invalid Data File": wrong owner password or not a data file
+    Busy = 56,           // "Record Is Already Held": another station holds the store
+    Changed = 89,        // "Record Changed By Another Station"
+    System = 90,         // "File System Error"
+};
+
+struct Status {
+    Err code = Err::None;
+    std::string text;    // the store's error text, e.g. "Creates Duplicate Key"
+    std::string key;     // for DupKey: the description of the key ("Loa:By_Client")
+    std::string detail;  // what the back-end said, for the log; never holds record values
+
+    bool ok() const { return code == Err::None; }
+    explicit operator bool() const { return ok(); }
+
+    static Status success() { return {}; }
+    static Status error(Err code, std::string detail = {});
+};
+
+// The standard text of an error code ("Record Not Found", ...).
+const char* errorText(Err code);
+
+}  // namespace tova::store
