@@ -8,6 +8,9 @@
 namespace tova::store {
 namespace {
 
+// Operation codes of the per-file statement cache.
+enum : int { kInsert = 1, kUpdate, kDelete, kCount, kFetch = 100 };
+
 using dict::FieldDef;
 using dict::FieldType;
 using dict::FileDef;
@@ -24,9 +27,12 @@ std::string ident(const std::string& name) {
 
 const char* columnType(FieldType t) {
     switch (t) {
-    case FieldType::Real: return "REAL NOT NULL DEFAULT 0";
-    case FieldType::Text: return "TEXT NOT NULL DEFAULT ''";
-    default: return "INTEGER NOT NULL DEFAULT 0";
+        case FieldType::Real:
+            return "REAL NOT NULL DEFAULT 0";
+        case FieldType::Text:
+            return "TEXT NOT NULL DEFAULT ''";
+        default:
+            return "INTEGER NOT NULL DEFAULT 0";
     }
 }
 
@@ -46,63 +52,67 @@ std::string indexName(const std::string& table, const KeyDef& k) { return ident(
 void bindField(sqlite3_stmt* st, int param, const FieldDef& f, const void* record) {
     const char* p = static_cast<const char*>(record) + f.offset;
     switch (f.type) {
-    case FieldType::Byte: sqlite3_bind_int(st, param, *reinterpret_cast<const std::uint8_t*>(p)); break;
-    case FieldType::Short: {
-        std::int16_t v;
-        std::memcpy(&v, p, sizeof v);
-        sqlite3_bind_int(st, param, v);
-        break;
-    }
-    case FieldType::Long:
-    case FieldType::Date: {
-        std::int32_t v;
-        std::memcpy(&v, p, sizeof v);
-        sqlite3_bind_int(st, param, v);
-        break;
-    }
-    case FieldType::Real: {
-        double v;
-        std::memcpy(&v, p, sizeof v);
-        sqlite3_bind_double(st, param, v);
-        break;
-    }
-    case FieldType::Text: {
-        int n = f.width;
-        while (n > 0 && p[n - 1] == ' ') --n;
-        sqlite3_bind_text(st, param, p, n, SQLITE_TRANSIENT);
-        break;
-    }
+        case FieldType::Byte:
+            sqlite3_bind_int(st, param, *reinterpret_cast<const std::uint8_t*>(p));
+            break;
+        case FieldType::Short: {
+            std::int16_t v;
+            std::memcpy(&v, p, sizeof v);
+            sqlite3_bind_int(st, param, v);
+            break;
+        }
+        case FieldType::Long:
+        case FieldType::Date: {
+            std::int32_t v;
+            std::memcpy(&v, p, sizeof v);
+            sqlite3_bind_int(st, param, v);
+            break;
+        }
+        case FieldType::Real: {
+            double v;
+            std::memcpy(&v, p, sizeof v);
+            sqlite3_bind_double(st, param, v);
+            break;
+        }
+        case FieldType::Text: {
+            int n = f.width;
+            while (n > 0 && p[n - 1] == ' ') --n;
+            sqlite3_bind_text(st, param, p, n, SQLITE_TRANSIENT);
+            break;
+        }
     }
 }
 
 void readField(sqlite3_stmt* st, int column, const FieldDef& f, void* record) {
     char* p = static_cast<char*>(record) + f.offset;
     switch (f.type) {
-    case FieldType::Byte: *reinterpret_cast<std::uint8_t*>(p) = static_cast<std::uint8_t>(sqlite3_column_int(st, column)); break;
-    case FieldType::Short: {
-        auto v = static_cast<std::int16_t>(sqlite3_column_int(st, column));
-        std::memcpy(p, &v, sizeof v);
-        break;
-    }
-    case FieldType::Long:
-    case FieldType::Date: {
-        auto v = static_cast<std::int32_t>(sqlite3_column_int(st, column));
-        std::memcpy(p, &v, sizeof v);
-        break;
-    }
-    case FieldType::Real: {
-        double v = sqlite3_column_double(st, column);
-        std::memcpy(p, &v, sizeof v);
-        break;
-    }
-    case FieldType::Text: {
-        auto text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-        int n = sqlite3_column_bytes(st, column);
-        if (n > f.width) n = f.width;
-        if (n > 0) std::memcpy(p, text, static_cast<std::size_t>(n));
-        std::memset(p + n, ' ', static_cast<std::size_t>(f.width - n));
-        break;
-    }
+        case FieldType::Byte:
+            *reinterpret_cast<std::uint8_t*>(p) = static_cast<std::uint8_t>(sqlite3_column_int(st, column));
+            break;
+        case FieldType::Short: {
+            auto v = static_cast<std::int16_t>(sqlite3_column_int(st, column));
+            std::memcpy(p, &v, sizeof v);
+            break;
+        }
+        case FieldType::Long:
+        case FieldType::Date: {
+            auto v = static_cast<std::int32_t>(sqlite3_column_int(st, column));
+            std::memcpy(p, &v, sizeof v);
+            break;
+        }
+        case FieldType::Real: {
+            double v = sqlite3_column_double(st, column);
+            std::memcpy(p, &v, sizeof v);
+            break;
+        }
+        case FieldType::Text: {
+            auto text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+            int n = sqlite3_column_bytes(st, column);
+            if (n > f.width) n = f.width;
+            if (n > 0) std::memcpy(p, text, static_cast<std::size_t>(n));
+            std::memset(p + n, ' ', static_cast<std::size_t>(f.width - n));
+            break;
+        }
     }
 }
 
@@ -139,8 +149,10 @@ std::string positionCondition(const FileDef& f, const KeyDef& k, bool backward, 
         if (i) cond += " OR ";
         cond += "(";
         for (std::size_t j = 0; j < i; ++j) cond += col(j) + " = " + param(j) + " AND ";
-        if (i < n) cond += col(i) + greater(k.parts[i].descending) + param(i);
-        else cond += std::string("_rid") + (backward ? " < " : " > ") + param(n);
+        if (i < n)
+            cond += col(i) + greater(k.parts[i].descending) + param(i);
+        else
+            cond += std::string("_rid") + (backward ? " < " : " > ") + param(n);
         cond += ")";
     }
     if (!strict) {
@@ -198,6 +210,8 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
 
 SqliteBackend::~SqliteBackend() {
     for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    for (auto& [file, byOp] : fileStatements_)
+        for (auto& [op, st] : byOp) sqlite3_finalize(st);
     if (depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
 }
@@ -205,10 +219,14 @@ SqliteBackend::~SqliteBackend() {
 Status SqliteBackend::failure(int rc, const std::string& what) {
     int primary = rc & 0xff;
     Err code = Err::System;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) code = Err::Busy;
-    else if (primary == SQLITE_CONSTRAINT) code = Err::DupKey;
-    else if (primary == SQLITE_NOTADB) code = Err::BadPassword;
-    else if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN) code = Err::AccessDenied;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        code = Err::Busy;
+    else if (primary == SQLITE_CONSTRAINT)
+        code = Err::DupKey;
+    else if (primary == SQLITE_NOTADB)
+        code = Err::BadPassword;
+    else if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN)
+        code = Err::AccessDenied;
     return Status::error(code, what + ": " + sqlite3_errstr(rc));
 }
 
@@ -228,6 +246,25 @@ sqlite3_stmt* SqliteBackend::prepare(const std::string& sql, Status& status) {
     return st;
 }
 
+template <class Build>
+sqlite3_stmt* SqliteBackend::prepareFor(const FileDef& file, int op, Build build, Status& status) {
+    auto& byOp = fileStatements_[&file];
+    if (auto it = byOp.find(op); it != byOp.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    std::string sql = build();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        status = failure(rc, sqlite3_errmsg(db_));
+        return nullptr;
+    }
+    byOp.emplace(op, st);
+    return st;
+}
+
 Status SqliteBackend::exec(const std::string& sql) {
     char* err = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
@@ -238,6 +275,9 @@ Status SqliteBackend::exec(const std::string& sql) {
 
 // Statements prepared on a table that changes shape must go.
 void SqliteBackend::forget(const std::string& table) {
+    for (auto& [file, byOp] : fileStatements_)
+        for (auto& [op, st] : byOp) sqlite3_finalize(st);
+    fileStatements_.clear();
     for (auto it = statements_.begin(); it != statements_.end();) {
         if (it->first.find(ident(table)) != std::string::npos) {
             sqlite3_finalize(it->second);
@@ -283,7 +323,8 @@ Status SqliteBackend::createTable(const FileDef& file, const std::string& table)
     for (const auto& f : file.fields) sql += ", " + ident(f.name) + " " + columnType(f.type);
     sql += ")";
     bool own = depth_ == 0;
-    if (own) if (auto st = exec("BEGIN IMMEDIATE"); !st) return st;
+    if (own)
+        if (auto st = exec("BEGIN IMMEDIATE"); !st) return st;
     Status st = exec(sql);
     if (st) st = createIndexes(file, table);
     if (own) st ? (void)exec("COMMIT") : (void)exec("ROLLBACK");
@@ -307,10 +348,12 @@ Status SqliteBackend::renameTable(const std::string& from, const std::string& to
     if (!st) return st;
     Status dummy;
     std::vector<std::string> indexes;
-    auto* s = prepare("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 COLLATE NOCASE AND sql IS NOT NULL", dummy);
+    auto* s = prepare(
+        "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 COLLATE NOCASE AND sql IS NOT NULL", dummy);
     if (s) {
         sqlite3_bind_text(s, 1, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(s) == SQLITE_ROW) indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        while (sqlite3_step(s) == SQLITE_ROW)
+            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         sqlite3_reset(s);
     }
     for (const auto& name : indexes) {
@@ -328,7 +371,8 @@ Status SqliteBackend::renameTable(const std::string& from, const std::string& to
         if (on == std::string::npos) continue;
         bool unique = def.rfind("CREATE UNIQUE", 0) == 0;
         if (auto st2 = exec("DROP INDEX " + ident(name)); !st2) return st2;
-        if (auto st2 = exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + ident(renamed) + def.substr(on));
+        if (auto st2 =
+                exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + ident(renamed) + def.substr(on));
             !st2)
             return st2;
     }
@@ -357,7 +401,8 @@ Status SqliteBackend::copyTable(const std::string& from, const std::string& to, 
         }
     }
     if (cols.empty()) return Status::success();
-    return exec("INSERT INTO " + ident(to) + "(" + cols + ") SELECT " + cols + " FROM " + ident(from) + " ORDER BY _rid");
+    return exec("INSERT INTO " + ident(to) + "(" + cols + ") SELECT " + cols + " FROM " + ident(from) +
+                " ORDER BY _rid");
 }
 
 Status SqliteBackend::rebuildIndexes(const FileDef& file, const std::string& table) {
@@ -408,11 +453,15 @@ void SqliteBackend::rollback() {
 }
 
 Status SqliteBackend::insert(const FileDef& file, const void* record, RowRef& ref) {
-    std::string sql = "INSERT INTO " + ident(file.label) + "(" + columnList(file) + ") VALUES(";
-    for (std::size_t i = 0; i < file.fields.size(); ++i) sql += i ? ",?" : "?";
-    sql += ")";
     Status st;
-    auto* s = prepare(sql, st);
+    auto* s = prepareFor(
+        file, kInsert,
+        [&] {
+            std::string sql = "INSERT INTO " + ident(file.label) + "(" + columnList(file) + ") VALUES(";
+            for (std::size_t i = 0; i < file.fields.size(); ++i) sql += i ? ",?" : "?";
+            return sql + ")";
+        },
+        st);
     if (!s) return st;
     for (std::size_t i = 0; i < file.fields.size(); ++i) bindField(s, static_cast<int>(i + 1), file.fields[i], record);
     int rc = sqlite3_step(s);
@@ -424,12 +473,16 @@ Status SqliteBackend::insert(const FileDef& file, const void* record, RowRef& re
 }
 
 Status SqliteBackend::update(const FileDef& file, RowRef& ref, const void* record) {
-    std::string sql = "UPDATE " + ident(file.label) + " SET _ver=_ver+1";
-    for (std::size_t i = 0; i < file.fields.size(); ++i) sql += "," + ident(file.fields[i].name) + "=?" + std::to_string(i + 1);
     const auto n = file.fields.size();
-    sql += " WHERE _rid=?" + std::to_string(n + 1) + " AND _ver=?" + std::to_string(n + 2);
     Status st;
-    auto* s = prepare(sql, st);
+    auto* s = prepareFor(
+        file, kUpdate,
+        [&] {
+            std::string sql = "UPDATE " + ident(file.label) + " SET _ver=_ver+1";
+            for (std::size_t i = 0; i < n; ++i) sql += "," + ident(file.fields[i].name) + "=?" + std::to_string(i + 1);
+            return sql + " WHERE _rid=?" + std::to_string(n + 1) + " AND _ver=?" + std::to_string(n + 2);
+        },
+        st);
     if (!s) return st;
     for (std::size_t i = 0; i < n; ++i) bindField(s, static_cast<int>(i + 1), file.fields[i], record);
     sqlite3_bind_int64(s, static_cast<int>(n + 1), ref.rowId);
@@ -444,7 +497,8 @@ Status SqliteBackend::update(const FileDef& file, RowRef& ref, const void* recor
 
 Status SqliteBackend::remove(const FileDef& file, const RowRef& ref) {
     Status st;
-    auto* s = prepare("DELETE FROM " + ident(file.label) + " WHERE _rid=?1 AND _ver=?2", st);
+    auto* s = prepareFor(
+        file, kDelete, [&] { return "DELETE FROM " + ident(file.label) + " WHERE _rid=?1 AND _ver=?2"; }, st);
     if (!s) return st;
     sqlite3_bind_int64(s, 1, ref.rowId);
     sqlite3_bind_int64(s, 2, ref.version);
@@ -457,33 +511,43 @@ Status SqliteBackend::remove(const FileDef& file, const RowRef& ref) {
 
 Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& spec, std::vector<FetchedRow>& rows) {
     rows.clear();
-    std::string sql = "SELECT _rid,_ver," + columnList(file) + " FROM " + ident(file.label);
     const KeyDef* key = spec.key >= 0 ? &file.keys[static_cast<std::size_t>(spec.key)] : nullptr;
-    switch (spec.from) {
-    case FetchSpec::From::Start: break;
-    case FetchSpec::From::Exact: {
-        sql += " WHERE ";
-        for (std::size_t i = 0; key && i < key->parts.size(); ++i)
-            sql += (i ? " AND " : "") + ident(file.fields[static_cast<std::size_t>(key->parts[i].field)].name) + "=?" +
-                   std::to_string(i + 1);
-        break;
-    }
-    case FetchSpec::From::Values:
-        if (key) sql += " WHERE " + positionCondition(file, *key, spec.backward, false);
-        break;
-    case FetchSpec::From::Row:
-        if (key) sql += " WHERE " + positionCondition(file, *key, spec.backward, true);
-        else sql += std::string(" WHERE _rid") + (spec.backward ? " < ?1" : " > ?1");
-        break;
-    }
-    sql += orderBy(file, spec.key, spec.backward) + " LIMIT ?99";
+    const int op = kFetch + ((spec.key + 1) * 2 + (spec.backward ? 1 : 0)) * 8 + static_cast<int>(spec.from);
     Status st;
-    auto* s = prepare(sql, st);
+    auto* s = prepareFor(
+        file, op,
+        [&] {
+            std::string sql = "SELECT _rid,_ver," + columnList(file) + " FROM " + ident(file.label);
+            switch (spec.from) {
+                case FetchSpec::From::Start:
+                    break;
+                case FetchSpec::From::Exact: {
+                    sql += " WHERE ";
+                    for (std::size_t i = 0; key && i < key->parts.size(); ++i)
+                        sql += (i ? " AND " : "") +
+                               ident(file.fields[static_cast<std::size_t>(key->parts[i].field)].name) + "=?" +
+                               std::to_string(i + 1);
+                    break;
+                }
+                case FetchSpec::From::Values:
+                    if (key) sql += " WHERE " + positionCondition(file, *key, spec.backward, false);
+                    break;
+                case FetchSpec::From::Row:
+                    if (key)
+                        sql += " WHERE " + positionCondition(file, *key, spec.backward, true);
+                    else
+                        sql += std::string(" WHERE _rid") + (spec.backward ? " < ?1" : " > ?1");
+                    break;
+            }
+            return sql + orderBy(file, spec.key, spec.backward) + " LIMIT ?99";
+        },
+        st);
     if (!s) return st;
     if (spec.from != FetchSpec::From::Start) {
         if (key) {
             for (std::size_t i = 0; i < key->parts.size(); ++i)
-                bindField(s, static_cast<int>(i + 1), file.fields[static_cast<std::size_t>(key->parts[i].field)], spec.anchor);
+                bindField(s, static_cast<int>(i + 1), file.fields[static_cast<std::size_t>(key->parts[i].field)],
+                          spec.anchor);
             if (spec.from == FetchSpec::From::Row)
                 sqlite3_bind_int64(s, static_cast<int>(key->parts.size() + 1), spec.anchorRowId);
         } else if (spec.from == FetchSpec::From::Row) {
@@ -498,7 +562,8 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& spec, std::vec
         row.ref.version = sqlite3_column_int64(s, 1);
         row.record.resize(file.recordSize);
         file.clear(row.record.data());
-        for (std::size_t i = 0; i < file.fields.size(); ++i) readField(s, static_cast<int>(i + 2), file.fields[i], row.record.data());
+        for (std::size_t i = 0; i < file.fields.size(); ++i)
+            readField(s, static_cast<int>(i + 2), file.fields[i], row.record.data());
         rows.push_back(std::move(row));
     }
     sqlite3_reset(s);
@@ -508,7 +573,8 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& spec, std::vec
 
 Status SqliteBackend::count(const FileDef& file, std::int64_t& n) {
     Status st;
-    auto* s = prepare("SELECT count(*) FROM " + ident(file.label), st);
+    auto* s = prepareFor(
+        file, kCount, [&] { return "SELECT count(*) FROM " + ident(file.label); }, st);
     if (!s) return st;
     int rc = sqlite3_step(s);
     n = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
@@ -521,7 +587,8 @@ Status SqliteBackend::clear(const FileDef& file) { return exec("DELETE FROM " + 
 Status SqliteBackend::maxValue(const FileDef& file, int field, std::int64_t& value) {
     Status st;
     auto* s = prepare("SELECT coalesce(max(" + ident(file.fields[static_cast<std::size_t>(field)].name) + "),0) FROM " +
-                          ident(file.label), st);
+                          ident(file.label),
+                      st);
     if (!s) return st;
     int rc = sqlite3_step(s);
     value = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
@@ -533,7 +600,8 @@ bool SqliteBackend::keyTaken(const FileDef& file, int key, const void* record, s
     const auto& k = file.keys[static_cast<std::size_t>(key)];
     std::string sql = "SELECT 1 FROM " + ident(file.label) + " WHERE _rid<>?99";
     for (std::size_t i = 0; i < k.parts.size(); ++i)
-        sql += " AND " + ident(file.fields[static_cast<std::size_t>(k.parts[i].field)].name) + "=?" + std::to_string(i + 1);
+        sql += " AND " + ident(file.fields[static_cast<std::size_t>(k.parts[i].field)].name) + "=?" +
+               std::to_string(i + 1);
     sql += " LIMIT 1";
     Status st;
     auto* s = prepare(sql, st);

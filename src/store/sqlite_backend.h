@@ -45,6 +45,9 @@ public:
 private:
     explicit SqliteBackend(sqlite3* db) : db_(db) {}
     sqlite3_stmt* prepare(const std::string& sql, Status& status);
+    // A statement of a file's operation, built once per file and operation code.
+    template <class Build>
+    sqlite3_stmt* prepareFor(const dict::FileDef& file, int op, Build build, Status& status);
     Status exec(const std::string& sql);
     Status failure(int rc, const std::string& what);
     Status createIndexes(const dict::FileDef& file, const std::string& table);
@@ -52,6 +55,7 @@ private:
 
     sqlite3* db_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::unordered_map<const dict::FileDef*, std::unordered_map<int, sqlite3_stmt*>> fileStatements_;
     std::unordered_map<std::string, bool> known_;   // table -> exists
     int depth_ = 0;
     bool failed_ = false;                           // an inner frame rolled back
