@@ -42,6 +42,11 @@ struct Session {
     std::int32_t clock() const;
     std::int32_t fixedToday = 0;     // non-zero: use this instead of the calendar
     std::int32_t fixedClock = 0;
+
+    // A new sale (quotation posting).
+    int NEW_LOAN_NO = 0;             // GLO:NEW_LOAN_NO, the sale number of a new quotation or cash sale
+    std::string FUND_SOURCE;         // GLO:FUND_SOURCE, the fund source of a new sale
+    int QUOTE_FLAG = 0;              // GLO:QUOTE_FLAG, 1 while printing for a quotation just issued
 };
 
 }  // namespace tova

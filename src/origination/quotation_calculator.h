@@ -45,6 +45,14 @@ struct Quotation {
     double INT_RATE = 0;             // monthly rate, percent (shown, and kept with the assessment)
     double PAY_MONTHLY = 0;          // the instalment per repayment period
     std::string FREQUENCY;           // the client's CLI:SALARY_FREQUENCY
+    std::string SECURED = "None";
+    std::string METH_REPAY = "Cash collection - office";
+    std::string LOANTYPE = "Unsecured Credit + 10%";
+    std::string SALES_DESCRIP;       // description of the goods
+    std::string INVNO;               // invoice number
+    std::string DEPRECEIPTNO;        // receipt number of the cash deposit
+    DayNumber PAYSLIP_DATE = 0;
+    DayNumber EMP_EXP_DATE = 0;      // contract employer's expiry date
 
     // The schedule and its totals.
     std::vector<ScheduleRow> rows;

@@ -113,16 +113,18 @@ inline const std::vector<Worked>& workedQuotations() {
     return all;
 }
 
-// Compares schedule rows with the expected ones to the cent; `what` names the fixture.
+// Compares schedule rows with the expected ones to the cent; `what` names the fixture. The
+// stored schedules keep no opening balance: `withBalance` false leaves it out.
 template <class Actual, class Get>
-void expectRows(const std::string& what, const std::vector<Row>& expected, const std::vector<Actual>& actual, Get get) {
+void expectRows(const std::string& what, const std::vector<Row>& expected, const std::vector<Actual>& actual, Get get,
+                bool withBalance = true) {
     ASSERT_EQ(actual.size(), expected.size()) << what;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Row& e = expected[i];
         ScheduleRow a = get(actual[i]);
         std::string at = what + ", row " + std::to_string(i + 1);
         EXPECT_EQ(a.date, dayNumber(e.y, e.m, e.d)) << at;
-        EXPECT_EQ(cents(a.amount), cents(e.amount)) << at << " balance";
+        if (withBalance) EXPECT_EQ(cents(a.amount), cents(e.amount)) << at << " balance";
         EXPECT_EQ(cents(a.intAmount), cents(e.intAmount)) << at << " interest";
         EXPECT_EQ(cents(a.capital), cents(e.capital)) << at << " capital";
         EXPECT_EQ(cents(a.mthFee), cents(e.mthFee)) << at << " monthly fee";

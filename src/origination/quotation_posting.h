@@ -1,0 +1,32 @@
+#pragma once
+// Saving a quotation when the user presses OK on the affordability and quotation form:
+// the client's income and expense figures, the quotation (QLOANS), the cash deposit
+// (TRANSACT), the assessment (AFFACT), the quotation's schedule (QSCHED) and, when the
+// instalment is affordable, the client's lay-bye deposits of the sale number (LAY2DEP).
+// All of it is written in one store transaction: either every row lands or none does.
+//
+// The form calls it after its attachment checks, then writes [ST_Loan] Source of Money.ini
+// and prints the quotation (Print_Quotation) when it returns true.
+
+#include "core/session.h"
+#include "dictionary/day_number.h"
+#include "origination/quotation_calculator.h"
+#include "platform/prompter.h"
+#include "store/database.h"
+
+namespace tova::origination {
+
+// The days a quotation stays valid from its date: 5, one more for each Sunday among the
+// next five days, and one more for each public holiday, a holiday also drawing in the day
+// after it.
+int quotationExpiryDays(DayNumber quotationDate, const HolidayLookup& isHoliday);
+
+// Posts the quotation `q` of client session.CLIENT_ID under the sale number
+// session.NEW_LOAN_NO and type session.LOAN_TYPE, dated session.END_DATE. On success sets
+// session.LOAN_NO to the sale number and session.QUOTE_FLAG to 0, tells the user
+// "Insufficient funds to grant loan" when the instalment is not covered, and returns true.
+// A failed write shows the file-error report, leaves every file as it was and returns
+// false.
+bool postQuotation(store::Database& db, Session& session, Prompter& prompter, const Quotation& q);
+
+}  // namespace tova::origination

@@ -1,0 +1,285 @@
+#include "origination/schedule_creation.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dictionary/money.h"
+#include "dictionary/records.h"
+#include "origination/holiday_calendar.h"
+#include "origination/row_stamp.h"
+#include "store/error_report.h"
+#include "store/file.h"
+
+namespace tova::origination {
+namespace {
+
+struct Failure {
+    std::string file;
+    store::Status status;
+};
+
+bool refusedStatus(const rec::LOANS& loan) {
+    for (const char* s : {"DEL", "BAD", "REP", "SBX", "XOF"})
+        if (loan.STATUS == s) return true;
+    return false;
+}
+
+template <class R>
+bool sameLoan(const R& row, const rec::LOANS& loan) {
+    return row.CLIENT_ID == loan.CLIENT_ID && row.LOAN_NO == loan.LOAN_NO && row.LOAN_TYPE == loan.LOAN_TYPE;
+}
+
+// Positions `f` at the loan's first row by its client key; Err::EndOfFile-free status.
+template <class R>
+store::Status atLoan(store::File<R>& f, typename R::Key key, const rec::LOANS& loan) {
+    f.clear();
+    f.rec.CLIENT_ID = loan.CLIENT_ID.view();
+    f.rec.LOAN_NO = loan.LOAN_NO;
+    f.rec.LOAN_TYPE = loan.LOAN_TYPE.view();
+    return f.set(key);
+}
+
+// Whether the file holds a row of the loan (read by its client key).
+template <class R>
+bool hasRowOf(store::File<R>& f, typename R::Key key, const rec::LOANS& loan, Failure& failure, bool& found) {
+    if (auto st = atLoan(f, key, loan); !st) {
+        failure = {f.label(), st};
+        return false;
+    }
+    auto st = f.next();
+    if (!st && st.code != store::Err::EndOfFile) {
+        failure = {f.label(), st};
+        return false;
+    }
+    found = st.ok() && sameLoan(f.rec, loan);
+    return true;
+}
+
+struct Instalment {
+    ScheduleRow row;
+    double received = 0;
+    DayNumber paidDate = 0;
+};
+
+// The loan's payments laid on the schedule from its first instalment, filling the earliest
+// instalments that are not yet fully received; what is left over when the rows run out is
+// not recorded.
+bool layPayments(store::Database& db, const rec::LOANS& loan, std::vector<Instalment>& rows, Failure& failure) {
+    store::File<rec::TRANSACT> payments(db);
+    if (auto st = atLoan(payments, rec::TRANSACT::Key::BY_CLIENT, loan); !st) {
+        failure = {payments.label(), st};
+        return false;
+    }
+    while (true) {
+        auto st = payments.next();
+        if (st.code == store::Err::EndOfFile) break;
+        if (!st) {
+            failure = {payments.label(), st};
+            return false;
+        }
+        const auto& t = payments.rec;
+        if (!sameLoan(t, loan)) break;
+        if (!(t.TYPE == "Payment") || t.STATUS == "DEL" || t.STATUS == "JNL") continue;
+        double left = roundCents(t.CREDIT);
+        if (cents(left) <= 0) continue;
+        for (auto& r : rows) {
+            double open = r.row.repay - r.received;
+            if (cents(open) <= 0) continue;
+            if (cents(left) > cents(open)) {
+                r.received = roundCents(r.received + open);
+                left = roundCents(left - open);
+                r.paidDate = t.ZDATE;
+            } else {
+                r.received = roundCents(r.received + left);
+                r.paidDate = t.ZDATE;
+                left = 0;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+template <class R>
+void fillScheduleRow(R& x, const rec::LOANS& loan, const Instalment& r, const std::string& branch,
+                     std::int64_t stamp) {
+    x.CLIENT_ID = loan.CLIENT_ID.view();
+    x.LOAN_TYPE = loan.LOAN_TYPE.view();
+    x.LOAN_NO = loan.LOAN_NO;
+    x.ZDATE = r.row.date;
+    x.AMOUNT = r.row.repay;
+    x.RUNNING_TOTAL = r.row.runningTotal;
+    x.INTEREST = r.row.interestRate;
+    x.INT_AMOUNT = r.row.intAmount;
+    x.CAPITAL = r.row.capital;
+    x.INSURANCE = r.row.insurance;
+    x.OPT_INS = r.row.optIns;
+    x.STAMP = 0;
+    x.DIVERSE = 0;
+    x.DAYS = static_cast<std::int16_t>(r.row.days);
+    x.BRANCH_ID = branch;
+    x.STATUS = "";
+    x.ZUNIQUE = stampText(stamp);
+    x.SENT = 0;
+    x.INIT_FEE = r.row.initFee;
+    x.MTH_FEE = r.row.mthFee;
+    x.VAT = r.row.vat;
+    x.HAND_FEE = r.row.handFee;
+}
+
+// The instalment the loan's quotation asked, when its schedule is at hand.
+bool quotedInstalment(store::Database& db, const rec::LOANS& loan, double& instalment, Failure& failure) {
+    store::File<rec::QSCHED> quoted(db);
+    bool found = false;
+    if (!hasRowOf(quoted, rec::QSCHED::Key::BY_CLIENT, loan, failure, found)) return false;
+    if (found) instalment = quoted.rec.AMOUNT;
+    return true;
+}
+
+enum class Step { Done, Refused, Scheduled, NoLoan };
+
+Message refusalMessage(const char* title, const char* text, Icon icon) { return {title, text, icon, {"&OK"}, 1}; }
+
+Step create(store::Database& db, const Session& s, std::optional<Message>& refusal, Failure& failure) {
+    store::File<rec::LOANS> loans(db);
+    loans.clear();
+    loans.rec.CLIENT_ID = s.CLIENT_ID;
+    loans.rec.LOAN_NO = static_cast<std::int16_t>(s.LOAN_NO);
+    loans.rec.LOAN_TYPE = s.LOAN_TYPE;
+    if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) {
+        if (st.code != store::Err::NotFound) failure = {loans.label(), st};
+        return Step::NoLoan;
+    }
+    const rec::LOANS loan = loans.rec;
+
+    const int term = static_cast<int>(std::trunc(loan.WRITEOFF_AMOUNT));
+    if (refusedStatus(loan) || term < 1 || cents(loan.LOAN_GRANTED) <= 0) {
+        refusal = refusalMessage("Schedule Create", "This Schedule need not be updated", Icon::None);
+        return Step::Refused;
+    }
+    if (!(loan.INTEREST_RATE > 0)) {
+        refusal = refusalMessage("Interest Rate Error", "The Interest Rate must be greater than 0", Icon::Stop);
+        return Step::Refused;
+    }
+
+    store::File<rec::SCHEDULE> schedule(db);
+    bool scheduled = false;
+    if (!hasRowOf(schedule, rec::SCHEDULE::Key::BY_CLIENT, loan, failure, scheduled)) return Step::Done;
+    if (scheduled) return Step::Scheduled;
+
+    store::File<rec::CLIENT> client(db);
+    client.clear();
+    client.rec.CLIENT_ID = s.CLIENT_ID;
+    bool clientRead = client.get(rec::CLIENT::Key::BY_CLIENT).ok();
+    // The frequency the loan was quoted with; the client's own when the loan holds none.
+    auto frequency = salaryFrequency(loan.PAYMENT_FREQUENCY.view());
+    if (!frequency && clientRead) frequency = salaryFrequency(client.rec.SALARY_FREQUENCY.view());
+    if (!frequency) {
+        refusal = refusalMessage("Salary Frequency Error",
+                                 "The client's salary frequency must be Weekly, Fortnightly or Monthly", Icon::Stop);
+        return Step::Refused;
+    }
+
+    ScheduleTerms terms;
+    terms.capital = loan.LOAN_GRANTED;
+    terms.annualRate = loan.INTEREST_RATE;
+    terms.saleDate = loan.LOAN_DATE;
+    terms.firstDate = loan.REPAY_DATE > loan.LOAN_DATE
+                          ? loan.REPAY_DATE
+                          : firstRepaymentDate(loan.LOAN_DATE, *frequency, clientRead ? client.rec.SALARY_DAY : 0);
+    terms.frequency = *frequency;
+    terms.term = term;
+    terms.charges = {loan.INIT_FEE, loan.HAND_FEE, loan.VAT, loan.INSURANCE_AMOUNT, loan.OPT_INS};
+    terms.monthlyFeeTotal = loan.MTH_FEE;
+
+    double start = instalmentEstimate(terms, monthlyFeeAllowance(terms.saleDate, terms.firstDate, term, *frequency));
+    if (!quotedInstalment(db, loan, start, failure)) return Step::Done;
+    HolidayCalendar holidays(db);
+    Schedule built = buildSchedule(terms, holidays.lookup(), start);
+
+    std::vector<Instalment> rows;
+    rows.reserve(built.rows.size());
+    for (const auto& r : built.rows) rows.push_back({r, 0, 0});
+    if (!layPayments(db, loan, rows, failure)) return Step::Done;
+
+    // The initial schedule is written only when the loan has none; its rows take stamps
+    // that no initial-schedule row of the branch holds, and the schedule rows the same ones.
+    store::File<rec::ORIGSCED> initial(db);
+    bool kept = false;
+    if (!hasRowOf(initial, rec::ORIGSCED::Key::BY_CLIENT, loan, failure, kept)) return Step::Done;
+    const std::string branch = s.BRANCH_ID.substr(0, 4);
+    std::int64_t stamp = rowStamp(s.today(), s.clock());
+    std::vector<std::int64_t> stamps;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (kept) {
+            ++stamp;
+        } else if (auto st = nextFreeStamp(initial, rec::ORIGSCED::Key::BY_UNIQUE, branch, stamp); !st) {
+            failure = {initial.label(), st};
+            return Step::Done;
+        }
+        stamps.push_back(stamp);
+    }
+
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        schedule.clear();
+        fillScheduleRow(schedule.rec, loan, rows[i], branch, stamps[i]);
+        schedule.rec.RECEIVED = rows[i].received;
+        schedule.rec.PAID_DATE = rows[i].paidDate;
+        schedule.rec.ORIGDATE = 0;
+        if (auto st = schedule.add(); !st) {
+            failure = {schedule.label(), st};
+            return Step::Done;
+        }
+    }
+    if (!kept) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            initial.clear();
+            fillScheduleRow(initial.rec, loan, rows[i], branch, stamps[i]);
+            initial.rec.RECEIVED = 0;
+            initial.rec.PAID_DATE = 0;
+            initial.rec.ORIGDATE = rows[i].row.date;
+            if (auto st = initial.add(); !st) {
+                failure = {initial.label(), st};
+                return Step::Done;
+            }
+        }
+    }
+    return Step::Done;
+}
+
+}  // namespace
+
+ScheduleCreation Create_Loan_Schedule(store::Database& db, const Session& session, Prompter& prompter) {
+    Failure failure;
+    std::optional<Message> refusal;
+    Step step = Step::Done;
+    bool created = false;
+    {
+        store::Transaction frame(db);
+        if (!frame.ok()) {
+            failure = {"SCHEDULE", frame.status()};
+        } else {
+            step = create(db, session, refusal, failure);
+            if (step == Step::Done && failure.file.empty()) {
+                if (auto st = frame.commit(); st) created = true;
+                else failure = {"SCHEDULE", st};
+            }
+        }
+    }  // a frame left without its commit takes every row back
+    if (!failure.file.empty()) {
+        store::reportFileError(prompter, failure.file, failure.status);
+        return ScheduleCreation::Failed;
+    }
+    if (refusal) prompter.ask(*refusal);
+    switch (step) {
+        case Step::NoLoan: return ScheduleCreation::NoLoan;
+        case Step::Refused: return ScheduleCreation::Refused;
+        case Step::Scheduled: return ScheduleCreation::AlreadyScheduled;
+        case Step::Done: break;
+    }
+    return created ? ScheduleCreation::Created : ScheduleCreation::Failed;
+}
+
+}  // namespace tova::origination
