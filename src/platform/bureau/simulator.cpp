@@ -109,8 +109,6 @@ private:
 
 }  // namespace
 
-Clock Clock::system() { return {[] { return ::tova::today(); }, [] { return ::tova::clockNow(); }}; }
-
 Simulator::Simulator(fs::path stateFolder, Clock clock) : folder_(std::move(stateFolder)), clock_(std::move(clock)) {
     std::error_code ec;
     fs::create_directories(folder_ / "batches", ec);

@@ -20,16 +20,10 @@
 #include <string>
 
 #include "dictionary/day_number.h"
+#include "platform/bureau/clock.h"
 #include "platform/bureau/gateway.h"
 
 namespace tova::bureau {
-
-// The clock the simulator reads: today's day number and the time of day as a clock count.
-struct Clock {
-    std::function<DayNumber()> today;
-    std::function<ClockCount()> time;
-    static Clock system();
-};
 
 class Simulator : public Gateway {
 public:
