@@ -46,7 +46,9 @@ public:
             { s.clock() } -> std::convertible_to<ClockCount>;
         }
     explicit ZuniqueGenerator(const S& source)
-        : ZuniqueGenerator(Now([&source] { return std::pair<DayNumber, ClockCount>(source.today(), source.clock()); })) {}
+        : ZuniqueGenerator(Now([&source] {
+              return std::pair<DayNumber, ClockCount>(source.today(), source.clock());
+          })) {}
 
     ZuniqueGenerator(const ZuniqueGenerator&) = delete;
     ZuniqueGenerator& operator=(const ZuniqueGenerator&) = delete;

@@ -258,7 +258,8 @@ ProfileStatus ProfileFile::set(std::string_view section, std::string_view key, s
     for (int attempt = 0; attempt < 1000 && !exists && !absent; ++attempt) {
         lockFd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
         if (lockFd < 0) {
-            if (errno != ENOENT) return ProfileStatus::failure("Cannot open " + target.string() + ": " + systemError(errno));
+            if (errno != ENOENT)
+                return ProfileStatus::failure("Cannot open " + target.string() + ": " + systemError(errno));
             absent = true;
             break;
         }

@@ -198,8 +198,10 @@ TEST_F(ProfileFileTest, ConcurrentWritersKeepEachOthersEntries) {
     for (int w = 0; w < 4; ++w) {
         writers.emplace_back([&, w] {
             ProfileFile ini(path);
-            for (int i = 0; i < 15; ++i)
-                { auto st = ini.set("Writer" + std::to_string(w), "Key" + std::to_string(i), std::to_string(w * 100 + i)); EXPECT_TRUE(st.ok) << st.error; }
+            for (int i = 0; i < 15; ++i) {
+                auto st = ini.set("Writer" + std::to_string(w), "Key" + std::to_string(i), std::to_string(w * 100 + i));
+                EXPECT_TRUE(st.ok) << st.error;
+            }
         });
     }
     for (auto& t : writers) t.join();
