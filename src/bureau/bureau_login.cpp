@@ -10,8 +10,18 @@ std::string cut(std::string_view s, std::size_t width) { return std::string(s.su
 
 }  // namespace
 
+std::optional<Secret> bureauPinKey(WorkstationSettings& settings) {
+    if (auto key = settings.secret("Bureau", "PinKey")) {
+        if (validSecretKey(key->reveal())) return key;
+        return std::nullopt;
+    }
+    auto key = newSecretKey();
+    if (!settings.setSecret("Bureau", "PinKey", key)) return std::nullopt;
+    return key;
+}
+
 bool setBureauPassword(rec::MLCB& row, std::string_view pinKey, std::string_view password) {
-    Secret clear(clip(password.substr(0, 10)));
+    Secret clear{std::string(clip(password.substr(0, 10)))};
     auto sealed = seal(pinKey, clear.reveal());
     if (!sealed) return false;
     row.PIN = *sealed;

@@ -14,6 +14,7 @@
 
 #include "dictionary/records.h"
 #include "platform/bureau/secret_box.h"
+#include "platform/workstation_settings.h"
 #include "store/database.h"
 
 namespace tova::bureau {
@@ -26,6 +27,12 @@ struct BureauLogin {
     // the bureau refuses the log-in.
     bool passwordUnreadable = false;
 };
+
+// The key that seals MLC:PIN: the workstation setting [Bureau] PinKey, made on first use.
+// Workstations that share one working folder must hold the same key, as they hold the same
+// owner password. nullopt when the setting holds no valid key (it is then left as it is) or
+// a new one cannot be written.
+std::optional<Secret> bureauPinKey(WorkstationSettings& settings);
 
 // Reads the first MLCB row.
 BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey);

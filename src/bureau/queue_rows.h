@@ -6,7 +6,7 @@
 //   store::File<rec::C5NLR_LR> regs(db);
 //   bureau::startRow(regs.rec, session.today(), session.clock());   // head and tail
 //   regs.rec.ACCOUNT_NO = ...;
-//   regs.add();
+//   bureau::addQueueRow(regs, *session.stamps);                      // ZUNIQUE where the file has one
 
 #include <concepts>
 #include <cstdint>
@@ -16,7 +16,10 @@
 
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
+#include "dictionary/zunique.h"
 #include "platform/bureau/gateway.h"
+#include "store/file.h"
+#include "store/stamped_add.h"
 
 namespace tova::bureau {
 
@@ -90,6 +93,16 @@ template <QueueRow R>
 void startRow(R& row, DayNumber today, ClockCount now) {
     row = R{};
     fillHead(row, QueueKind<R>::type, QueueKind<R>::subType, today, now);
+}
+
+// Adds the row; in a file whose rows end with ZUNIQUE (the three NLR queue files) the row
+// gets the next stamp of the program's generator, and another on a clash.
+template <QueueRow R>
+store::Status addQueueRow(store::File<R>& file, ZuniqueGenerator& stamps) {
+    if constexpr (requires { file.rec.ZUNIQUE; })
+        return store::addStamped(file, "ZUNIQUE", stamps);
+    else
+        return file.add();
 }
 
 // The states of a queue row.

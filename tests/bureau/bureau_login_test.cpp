@@ -18,14 +18,20 @@ using namespace tova::bureau;
 namespace {
 
 struct Login : ::testing::Test {
-    test::TempFolder work;
+    test::TempFolder tmp;
+    fs::path work = tmp.path / "work";
+    WorkstationSettings settings{tmp.path / "settings"};
     std::unique_ptr<store::Database> db;
-    std::string key = newSecretKey();
+    std::string key;
 
     void SetUp() override {
+        fs::create_directories(work);
         store::Status st;
-        db = store::Database::open(work.path, "owner-secret", store::Database::Mode::CreateNew, st);
+        db = store::Database::open(work, "owner-secret", store::Database::Mode::CreateNew, st);
         ASSERT_TRUE(db) << st.text;
+        auto pinKey = bureauPinKey(settings);  // made on first use
+        ASSERT_TRUE(pinKey);
+        key = pinKey->reveal();
     }
     void addRow(const std::string& acc, const std::string& pin, const std::string& branch) {
         store::File<rec::MLCB> mlcb(*db);
@@ -84,14 +90,31 @@ TEST_F(Login, PasswordIsNeverInClearInTheWorkingFolder) {
     EXPECT_EQ(readBureauLogin(*db, key).password.reveal(), pin);
 
     // Another workstation's key cannot open it: the password goes out blank.
-    auto stranger = readBureauLogin(*db, newSecretKey());
+    auto stranger = readBureauLogin(*db, newSecretKey().reveal());
     EXPECT_TRUE(stranger.passwordUnreadable);
     EXPECT_EQ(stranger.password.reveal(), "");
+    // Nor can a damaged sealed text be opened.
+    rec::MLCB row;
+    ASSERT_TRUE(setBureauPassword(row, key, pin));
+    std::string sealed(row.PIN.view());
+    std::string flipped = sealed;
+    flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
+    for (const std::string& damaged : {std::string("sb1:"), std::string("sb1:!!!!"), flipped,
+                                       sealed.substr(0, sealed.size() - 4)}) {
+        row.PIN = damaged;
+        EXPECT_FALSE(bureauPassword(row, key)) << damaged;
+    }
 
+    // The key stays with the workstation: the same one comes back, and it is nowhere in the
+    // working folder; neither is the password, nor in the settings.
+    EXPECT_EQ(bureauPinKey(settings)->reveal(), key);
     db.reset();  // everything on disk
-    for (const auto& entry : fs::recursive_directory_iterator(work.path)) {
+    for (const auto& entry : fs::recursive_directory_iterator(tmp.path)) {
         if (!entry.is_regular_file()) continue;
-        EXPECT_EQ(test::readFile(entry.path()).find(pin), std::string::npos) << entry.path();
+        auto text = test::readFile(entry.path());
+        EXPECT_EQ(text.find(pin), std::string::npos) << entry.path();
+        if (entry.path().string().starts_with(work.string()))
+            EXPECT_EQ(text.find(key), std::string::npos) << entry.path();
     }
 }
 

@@ -33,7 +33,7 @@ struct ProgramAndBureau : ::testing::Test {
     fs::path work = tmp.path / "PUBLIC" / "PLEXA";
     Session session;
     std::unique_ptr<store::Database> db;
-    std::string key = newSecretKey();
+    std::string key = newSecretKey().reveal();
     Simulator simulator{tmp.path / "bureau", sessionClock(session)};
     Gateway& bureau = simulator;  // the program knows only the gateway
 
@@ -41,6 +41,7 @@ struct ProgramAndBureau : ::testing::Test {
         fs::create_directories(work);
         session.fixedToday = dayNumber(2024, 4, 15);
         session.fixedClock = clockCount(23, 55, 0);
+        session.stamps = std::make_shared<ZuniqueGenerator>(session);
         store::Status st;
         db = store::Database::open(work, "owner-secret", store::Database::Mode::CreateNew, st);
         ASSERT_TRUE(db) << st.text;
@@ -80,14 +81,14 @@ TEST_F(ProgramAndBureau, BatchSentAskedAboutAndAnswered) {
     regs.rec.ACCOUNT_NO = "8001015009087";
     regs.rec.LOAN_TYPE = "1";
     regs.rec.NLR_ENQ_REF_NO = "NLR00000017";
-    regs.rec.ZUNIQUE = "8059923550001";
-    ASSERT_TRUE(regs.add());
+    ASSERT_TRUE(addQueueRow(regs, *session.stamps));
+    EXPECT_EQ(regs.rec.ZUNIQUE, zuniqueText(session.today(), session.clock()));
     store::File<rec::C5REG_PA> payments(*db);
     for (int amount : {500, 700}) {
         startRow(payments.rec, session.today(), session.clock());
         payments.rec.IDENTITY_NUMBER = "8001015009087";
         payments.rec.PAYMENT_AMOUNT = amount;
-        ASSERT_TRUE(payments.add());
+        ASSERT_TRUE(addQueueRow(payments, *session.stamps));
     }
 
     // The batch: every unsent row, numbered in the file's order.
@@ -152,6 +153,16 @@ TEST_F(ProgramAndBureau, BatchSentAskedAboutAndAnswered) {
     ASSERT_TRUE(payments.next());
     EXPECT_EQ(payments.rec.REFERENCE_NO, 3);
     EXPECT_EQ(payments.rec.PAYMENT_AMOUNT, 700);
+}
+
+TEST_F(ProgramAndBureau, GatewayFromTheWorkstationSettings) {
+    WorkstationSettings settings(tmp.path / "settings");
+    ASSERT_TRUE(settings.setValue("Bureau", "SimulatorFolder", (tmp.path / "jobs").string()));
+    auto gateway = openGateway(settings, sessionClock(session));
+    std::ofstream(work / "b.txt", std::ios::binary) << "";
+    EXPECT_GT(gateway->SendBatchData("ABC123-1", "s3cret", "ABC123", (work / "b.txt").string(), "PIPE", "HTML",
+                                     settings.vendorName()), 0);
+    EXPECT_TRUE(fs::exists(tmp.path / "jobs" / "state.json"));
 }
 
 TEST_F(ProgramAndBureau, OnlineEnquiryPageGivesItsReference) {

@@ -9,13 +9,13 @@ namespace tova::bureau {
 namespace {
 
 // The bureau's layouts, after the common head: C<width>, F<width> or N per field.
-struct SectionSpec {
+struct SectionLayout {
     const char* type;
     const char* subType;
     const char* forms;
 };
 
-constexpr SectionSpec kSections[] = {
+constexpr SectionLayout kSections[] = {
     {"CSENQ", "GLOBAL2",
      "F1 F1 F1 C13 C25 C15 C15 C15 F1 F1 F8 C25 C25 C25 C25 C5 C7 C13 C7 C13 C12 N"},
     {"NLR", "LOANCLOSE", "F14 F1"},

@@ -44,18 +44,11 @@ std::optional<std::vector<unsigned char>> keyBytes(std::string_view keyText) {
 
 }  // namespace
 
-void Secret::wipe() noexcept {
-    // Wipe the whole buffer, not only the characters in use.
-    value_.resize(value_.capacity());
-    sodium_memzero(value_.data(), value_.size());
-    value_.clear();
-}
-
-std::string newSecretKey() {
+Secret newSecretKey() {
     ensureSodium();
     unsigned char key[crypto_secretbox_KEYBYTES];
     crypto_secretbox_keygen(key);
-    auto text = toBase64(key, sizeof key);
+    Secret text{toBase64(key, sizeof key)};
     sodium_memzero(key, sizeof key);
     return text;
 }
@@ -101,7 +94,7 @@ std::optional<Secret> open(std::string_view keyText, std::string_view sealed) {
                                         box->size() - crypto_secretbox_NONCEBYTES, box->data(), key->data());
     sodium_memzero(key->data(), key->size());
     if (rc != 0) return std::nullopt;
-    Secret secret(clear);
+    Secret secret{std::string(clear)};
     sodium_memzero(clear.data(), clear.size());
     return secret;
 }

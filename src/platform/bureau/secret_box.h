@@ -8,43 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/workstation_settings.h"
+
 namespace tova::bureau {
 
-// A clear secret held in memory for the length of one call.
-class Secret {
-public:
-    Secret() = default;
-    explicit Secret(std::string_view value) : value_(value) {}
-    Secret(const Secret& other) : value_(other.value_) {}
-    // Moves copy and wipe, so no stray copy of the characters stays behind in the source.
-    Secret(Secret&& other) noexcept : value_(other.value_) { other.wipe(); }
-    Secret& operator=(const Secret& other) {
-        if (this != &other) {
-            wipe();
-            value_ = other.value_;
-        }
-        return *this;
-    }
-    Secret& operator=(Secret&& other) noexcept {
-        if (this != &other) {
-            wipe();
-            value_ = other.value_;
-            other.wipe();
-        }
-        return *this;
-    }
-    ~Secret() { wipe(); }
-
-    const std::string& reveal() const { return value_; }
-    bool empty() const { return value_.empty(); }
-
-private:
-    void wipe() noexcept;
-    std::string value_;
-};
-
 // A new random key, as base64 text (44 characters), for a setting.
-std::string newSecretKey();
+Secret newSecretKey();
 // True when `keyText` is base64 of exactly 32 bytes.
 bool validSecretKey(std::string_view keyText);
 // True when `text` has the sealed form (it may still fail to open with a given key).

@@ -377,4 +377,10 @@ std::int32_t Simulator::doOnlineEnquiry2(
     return code::EnquiryDone;
 }
 
+std::unique_ptr<Gateway> openGateway(const WorkstationSettings& settings, Clock clock) {
+    auto folder = settings.value("Bureau", "SimulatorFolder");
+    fs::path state = folder && !folder->empty() ? fs::path(*folder) : settings.folder() / "bureau-simulator";
+    return std::make_unique<Simulator>(state, std::move(clock));
+}
+
 }  // namespace tova::bureau

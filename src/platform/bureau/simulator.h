@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "dictionary/day_number.h"
 #include "platform/bureau/clock.h"
 #include "platform/bureau/gateway.h"
+#include "platform/workstation_settings.h"
 
 namespace tova::bureau {
 
@@ -121,5 +123,10 @@ private:
     std::int64_t readyDelay_ = 0;
     std::string lastRejection_;
 };
+
+// The bureau the program talks to. The local simulator is the one that stands behind the
+// gateway; it keeps its jobs in the folder of the setting [Bureau] SimulatorFolder, else in
+// "bureau-simulator" beside the workstation settings.
+std::unique_ptr<Gateway> openGateway(const WorkstationSettings& settings, Clock clock);
 
 }  // namespace tova::bureau
