@@ -199,7 +199,7 @@ bool write(store::Database& db, const Session& s, const Quotation& q, Failure& f
 
     const std::string branch = s.BRANCH_ID.substr(0, 4);
     const std::string user = s.LOGPROG.substr(0, 10);
-    std::int64_t stamp = rowStamp(s.today(), s.clock());
+    std::int64_t stamp = stampNumber(s.stamps->nextStamp());
     if (cents(q.CASHDEP) > 0) {
         store::File<rec::TRANSACT> deposit(db);
         std::int64_t own = stamp - 1;

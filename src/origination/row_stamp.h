@@ -1,21 +1,20 @@
 #pragma once
-// The unique text of rows written in one step: the date and the clock written one after the
-// other as digits, read as a number and increased by one for each further row, so that the
-// rows stay unique under the branch-and-stamp keys. Fields hold its first 14 characters.
-// A number that a row of the branch already holds (another step in the same hundredth of a
-// second, on this or another station) is passed over.
+// The unique text of rows written in one step: the program's stamp (the date and the clock
+// written one after the other as digits, dictionary/zunique.h) read as a number and
+// increased by one for each further row, so that the rows stay unique under the
+// branch-and-stamp keys. Fields hold its first 14 characters. A number that a row of the
+// branch already holds (another step in the same hundredth of a second, on this or another
+// station) is passed over.
 
 #include <cstdint>
 #include <string>
 
-#include "dictionary/day_number.h"
+#include "dictionary/zunique.h"
 #include "store/file.h"
 
 namespace tova::origination {
 
-inline std::int64_t rowStamp(DayNumber day, ClockCount clock) {
-    return std::stoll(std::to_string(day) + std::to_string(clock));
-}
+inline std::int64_t stampNumber(const ZuniqueStamp& stamp) { return std::stoll(stamp.text()); }
 
 inline std::string stampText(std::int64_t stamp) { return std::to_string(stamp).substr(0, 14); }
 

@@ -210,7 +210,7 @@ Step create(store::Database& db, const Session& s, std::optional<Message>& refus
     bool kept = false;
     if (!hasRowOf(initial, rec::ORIGSCED::Key::BY_CLIENT, loan, failure, kept)) return Step::Done;
     const std::string branch = s.BRANCH_ID.substr(0, 4);
-    std::int64_t stamp = rowStamp(s.today(), s.clock());
+    std::int64_t stamp = stampNumber(s.stamps->nextStamp());
     std::vector<std::int64_t> stamps;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (kept) {

@@ -46,6 +46,7 @@ protected:
         session.VAT_RATE = 15;
         session.fixedToday = ymd(2025, 3, 10);
         session.fixedClock = clockCount(10, 30, 0);
+        session.stamps = std::make_shared<ZuniqueGenerator>(session);
     }
     void TearDown() override {
         db.reset();
