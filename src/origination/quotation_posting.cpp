@@ -6,6 +6,7 @@
 #include "dictionary/records.h"
 #include "origination/holiday_calendar.h"
 #include "origination/row_stamp.h"
+#include "platform/profile_file.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -312,7 +313,9 @@ bool write(store::Database& db, const Session& s, const Quotation& q, Failure& f
 
 }  // namespace
 
-bool postQuotation(store::Database& db, Session& session, Prompter& prompter, const Quotation& q) {
+bool postQuotation(store::Database& db, Session& session, Prompter& prompter, const Quotation& q,
+                   const std::filesystem::path& moneyIni) {
+    if (!moneyIni.empty()) ProfileFile(moneyIni).set("ST_Loan", "Source", session.FUND_SOURCE);
     Failure failure;
     bool posted = false;
     {

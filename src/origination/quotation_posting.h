@@ -5,8 +5,10 @@
 // instalment is affordable, the client's lay-bye deposits of the sale number (LAY2DEP).
 // All of it is written in one store transaction: either every row lands or none does.
 //
-// The form calls it after its attachment checks, then writes [ST_Loan] Source of Money.ini
-// and prints the quotation (Print_Quotation) when it returns true.
+// The form calls it after its attachment checks and prints the quotation (Print_Quotation)
+// when it returns true.
+
+#include <filesystem>
 
 #include "core/session.h"
 #include "dictionary/day_number.h"
@@ -22,11 +24,14 @@ namespace tova::origination {
 int quotationExpiryDays(DayNumber quotationDate, const HolidayLookup& isHoliday);
 
 // Posts the quotation `q` of client session.CLIENT_ID under the sale number
-// session.NEW_LOAN_NO and type session.LOAN_TYPE, dated session.END_DATE. On success sets
+// session.NEW_LOAN_NO and type session.LOAN_TYPE, dated session.END_DATE. First remembers
+// the fund source in `moneyIni` ([ST_Loan] Source; silently, and not at all when the path
+// is empty). On success sets
 // session.LOAN_NO to the sale number and session.QUOTE_FLAG to 0, tells the user
 // "Insufficient funds to grant loan" when the instalment is not covered, and returns true.
 // A failed write shows the file-error report, leaves every file as it was and returns
 // false.
-bool postQuotation(store::Database& db, Session& session, Prompter& prompter, const Quotation& q);
+bool postQuotation(store::Database& db, Session& session, Prompter& prompter, const Quotation& q,
+                   const std::filesystem::path& moneyIni = {});
 
 }  // namespace tova::origination

@@ -7,6 +7,7 @@
 #include "dictionary/money.h"
 #include "origination/loan_store_fixture.h"
 #include "origination/quotation_posting.h"
+#include "platform/profile_file.h"
 #include "platform/prompter.h"
 
 namespace tova::origination {
@@ -70,7 +71,9 @@ TEST_F(QuotationPosting, WritesTheQuotationItsScheduleAndTheClientsDeposits) {
     Quotation q = generated();
     ASSERT_EQ(q.INSTAL_COVER, "Yes");
     ScriptedPrompter prompter;
-    ASSERT_TRUE(postQuotation(*db, session, prompter, q));
+    const auto moneyIni = folder / "Money.ini";
+    ASSERT_TRUE(postQuotation(*db, session, prompter, q, moneyIni));
+    EXPECT_EQ(ProfileFile(moneyIni).get("ST_Loan", "Source"), "Petty Cash");
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(session.LOAN_NO, 1);
     EXPECT_EQ(session.QUOTE_FLAG, 0);
