@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -65,7 +66,8 @@ void BM_Quotation(benchmark::State& state, const char* frequency) {
 BENCHMARK_CAPTURE(BM_Quotation, monthly, "Monthly")->DenseRange(1, 36)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Quotation, weekly, "Weekly")->DenseRange(1, 36)->Unit(benchmark::kMicrosecond);
 
-constexpr int kLoans = 10000;
+// 10,000 loans; TOVA_BENCH_LOANS sets another number for a quick look.
+const int kLoans = std::getenv("TOVA_BENCH_LOANS") ? std::atoi(std::getenv("TOVA_BENCH_LOANS")) : 10000;
 
 std::string clientId(int i) {
     char buf[16];

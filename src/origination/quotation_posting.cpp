@@ -200,11 +200,10 @@ bool write(store::Database& db, const Session& s, const Quotation& q, Failure& f
 
     const std::string branch = s.BRANCH_ID.substr(0, 4);
     const std::string user = s.LOGPROG.substr(0, 10);
-    std::int64_t stamp = stampNumber(s.stamps->nextStamp());
+    std::int64_t stamp = 0;
     if (cents(q.CASHDEP) > 0) {
         store::File<rec::TRANSACT> deposit(db);
-        std::int64_t own = stamp - 1;
-        if (auto st = nextFreeStamp(deposit, rec::TRANSACT::Key::BY_UNIQUE, branch, own); !st) {
+        if (auto st = nextFreeStamp(deposit, rec::TRANSACT::Key::BY_UNIQUE, branch, *s.stamps, stamp); !st) {
             failure = {deposit.label(), st};
             return false;
         }
@@ -224,7 +223,7 @@ bool write(store::Database& db, const Session& s, const Quotation& q, Failure& f
         t.X_DATE = s.today();
         t.X_TIME = s.clock();
         t.X_ID = user;
-        t.ZUNIQUE = stampText(own);
+        t.ZUNIQUE = stampText(stamp);
         if (!added(deposit, failure)) return false;
     }
 
@@ -235,7 +234,7 @@ bool write(store::Database& db, const Session& s, const Quotation& q, Failure& f
 
     store::File<rec::QSCHED> schedule(db);
     for (const ScheduleRow& r : q.rows) {
-        if (auto st = nextFreeStamp(schedule, rec::QSCHED::Key::BY_UNIQUE, branch, stamp); !st) {
+        if (auto st = nextFreeStamp(schedule, rec::QSCHED::Key::BY_UNIQUE, branch, *s.stamps, stamp); !st) {
             failure = {schedule.label(), st};
             return false;
         }
@@ -288,7 +287,7 @@ bool write(store::Database& db, const Session& s, const Quotation& q, Failure& f
             const auto& t = deposits.rec;
             if (!(t.CLIENT_ID == s.CLIENT_ID) || t.LOAN_NO != s.NEW_LOAN_NO || !(t.LOAN_TYPE == s.LOAN_TYPE)) break;
             if (!(t.TYPE == "LayBye")) continue;
-            if (auto st2 = nextFreeStamp(layBye, rec::LAY2DEP::Key::BY_UNIQUE, branch, stamp); !st2) {
+            if (auto st2 = nextFreeStamp(layBye, rec::LAY2DEP::Key::BY_UNIQUE, branch, *s.stamps, stamp); !st2) {
                 failure = {layBye.label(), st2};
                 return false;
             }

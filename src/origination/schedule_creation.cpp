@@ -210,12 +210,12 @@ Step create(store::Database& db, const Session& s, std::optional<Message>& refus
     bool kept = false;
     if (!hasRowOf(initial, rec::ORIGSCED::Key::BY_CLIENT, loan, failure, kept)) return Step::Done;
     const std::string branch = s.BRANCH_ID.substr(0, 4);
-    std::int64_t stamp = stampNumber(s.stamps->nextStamp());
+    std::int64_t stamp = 0;
     std::vector<std::int64_t> stamps;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (kept) {
-            ++stamp;
-        } else if (auto st = nextFreeStamp(initial, rec::ORIGSCED::Key::BY_UNIQUE, branch, stamp); !st) {
+            stamp = stampNumber(s.stamps->nextStamp());
+        } else if (auto st = nextFreeStamp(initial, rec::ORIGSCED::Key::BY_UNIQUE, branch, *s.stamps, stamp); !st) {
             failure = {initial.label(), st};
             return Step::Done;
         }
