@@ -176,7 +176,7 @@ bool Quotation::generate(double vatRate, const HolidayLookup& isHoliday, Prompte
         DEF_AMT = LOAN_AMOUNT;
         QUOTE_FIRST_DATE = rows.back().date;
     } else {
-        QUOTE_FIRST_DATE = rows[rows.size() - 2].date;
+        if (rows.size() > 2) QUOTE_FIRST_DATE = rows[rows.size() - 2].date;  // the last row before the last
         FIRST_REPAY_DATE = rows.back().date;
     }
     RECALC_PAY = 0;
