@@ -36,7 +36,7 @@ std::vector<MenuItem> build() {
     std::vector<MenuItem> bar;
 
     bar.push_back(menu("&File", {
-        standard("P&rint Setup...", Standard::PrintSetup, "Setup Printer"),
+        item("P&rint Setup...", "Print_Setup", Visibility::Shown, "Setup Printer"),
         separator(),
         item("&Configure System", "Update_Config"),
         item("&Users", "BrowseBUsers", V::AdminOnly),

@@ -21,7 +21,9 @@ enum class Visibility {
     HiddenForBranch,  // visible; hidden when USER_BRANCH is not "All"
 };
 
-enum class Standard { None, PrintSetup, Exit };
+// Exit closes the frame itself. The printer set-up is the procedure "Print_Setup" of the
+// printing kit, so that the printer chosen is the one the reports print on.
+enum class Standard { None, Exit };
 
 // A right the frame tests before it calls the item's procedure.
 enum class Guard { None, RestoreRight };
