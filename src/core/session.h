@@ -24,6 +24,8 @@ struct Session {
     bool EOD = false;                // GLO:EOD
     std::string CONNECT_STRING;      // GLO:CONNECT_STRING, the ODBC connection of C5Resp
     std::filesystem::path WORK_FOLDER;  // the working folder (the program's ".\")
+    std::string VERSION = "[1.10 e]";  // GLO:VERSION, printed in report footers
+    bool PRINT_FLAG = true;          // GLO:PRINT_FLAG: reports may print from the preview
 
     // The current client and loan.
     std::string CLIENT_ID;           // GLO:CLIENT_ID
@@ -33,7 +35,8 @@ struct Session {
     // The selection dialogs' choices.
     std::int32_t START_DATE = 0;     // GLO:START_DATE, day number
     std::int32_t END_DATE = 0;       // GLO:END_DATE, day number
-    std::string BRANCH;              // branch chosen in a selection dialog
+    std::string BRANCH;              // GLO:BRANCH_CODE: branch chosen in a selection dialog, blank = all
+    std::string SHORTNAME;           // GLO:SHORTNAME: that branch's short name, set on Accept
     bool CANCELLED = false;          // GLO:CANCELLED
 
     // Today's date and time as the program sees them (day number, clock count); tests set
