@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "dictionary/zunique.h"
 
 namespace tova {
 
@@ -45,6 +48,10 @@ struct Session {
     std::int32_t clock() const;
     std::int32_t fixedToday = 0;     // non-zero: use this instead of the calendar
     std::int32_t fixedClock = 0;
+
+    // The program's one ZUNIQUE generator, shared by every copy of the session so that no
+    // two rows of this program get the same stamp. Tests may put in one with a fixed clock.
+    std::shared_ptr<ZuniqueGenerator> stamps = std::make_shared<ZuniqueGenerator>();
 };
 
 }  // namespace tova

@@ -7,7 +7,7 @@
 namespace tova::dict {
 namespace {
 
-enum DeclKind { FILE_ENCRYPTED, FILE_PLAIN, FILE_REMOTE, FILE_LOCAL };
+enum DeclKind { FILE_ENCRYPTED, FILE_PLAIN, FILE_REMOTE, FILE_LOCAL, FILE_LOCAL_ENCRYPTED };
 enum DeclRule { KEY_DUPS, KEY_UNIQUE, KEY_UNIQUE_AUTO, KEY_DUPS_AUTO };
 
 template <class R>
@@ -17,8 +17,8 @@ FileDef makeFile(const char* label, const char* prefix, DeclKind kind, std::size
     FileDef d;
     d.label = label;
     d.prefix = prefix;
-    d.encrypted = kind == FILE_ENCRYPTED;
-    d.kind = kind == FILE_REMOTE ? FileKind::Remote : kind == FILE_LOCAL ? FileKind::Local : FileKind::Store;
+    d.encrypted = kind == FILE_ENCRYPTED || kind == FILE_LOCAL_ENCRYPTED;
+    d.kind = kind == FILE_REMOTE ? FileKind::Remote : kind == FILE_LOCAL || kind == FILE_LOCAL_ENCRYPTED ? FileKind::Local : FileKind::Store;
     d.recordSize = size;
     d.clear = clear;
     return d;
@@ -61,7 +61,7 @@ using namespace ::tova::dict;
 #define TOVA_FILE(L, P, KIND)                                                   \
     const FileDef& L::def() {                                                   \
         static const FileDef instance = [] {                                    \
-            using R = L;                                                        \
+            using R = ::tova::rec::L; /* a field may bear the file's own name */ \
             FileDef d = makeFile(#L, P, KIND, sizeof(R), &clearRecord<R>);
 #define TOVA_FIELD_(F, T, W) d.fields.push_back({#F, FieldType::T, W, offsetof(R, F)});
 #define TOVA_BYTE(F) TOVA_FIELD_(F, Byte, 1)

@@ -86,7 +86,6 @@ private:
     Status fill(Dir dir);
     void take(Row& row);
 
-    bool opened_ = false;
     std::int64_t rowId_ = 0;
     std::int64_t version_ = 0;
 

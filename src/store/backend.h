@@ -1,0 +1,67 @@
+#pragma once
+// What a database back-end must do for the store. The SQLite back-end is the default; a
+// PostgreSQL back-end implements the same calls. Nothing above store/ sees SQL.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dictionary/file_def.h"
+#include "store/status.h"
+
+namespace tova::store {
+
+struct RowRef {
+    std::int64_t rowId = 0;     // hidden row identity, in insertion order
+    std::int64_t version = 0;   // raised by every change; detects another station's change
+};
+
+struct FetchedRow {
+    RowRef ref;
+    std::vector<char> record;   // a record buffer of the file's struct
+};
+
+// Which rows a fetch returns, in the order of a key (or of insertion with key -1).
+struct FetchSpec {
+    enum class From {
+        Start,        // from the first row in this direction
+        Values,       // from the key values of `anchor`: >= going forward, <= going backward
+        Row,          // strictly past the row (`anchor` key values, `anchorRowId`)
+        Exact,        // rows whose key equals the values of `anchor`
+    };
+    int key = -1;
+    bool backward = false;
+    From from = From::Start;
+    const void* anchor = nullptr;
+    std::int64_t anchorRowId = 0;
+    int limit = 1;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual bool tableExists(const std::string& table) = 0;
+    virtual Status createTable(const dict::FileDef& file, const std::string& table) = 0;
+    virtual Status dropTable(const std::string& table) = 0;
+    virtual Status renameTable(const std::string& from, const std::string& to) = 0;
+    virtual Status copyTable(const std::string& from, const std::string& to, const dict::FileDef& layout) = 0;
+    virtual Status rebuildIndexes(const dict::FileDef& file, const std::string& table) = 0;
+
+    virtual Status begin() = 0;      // nests
+    virtual Status commit() = 0;
+    virtual void rollback() = 0;
+    virtual int depth() const = 0;
+
+    virtual Status insert(const dict::FileDef& file, const void* record, RowRef& ref) = 0;
+    virtual Status update(const dict::FileDef& file, RowRef& ref, const void* record) = 0;
+    virtual Status remove(const dict::FileDef& file, const RowRef& ref) = 0;
+    virtual Status fetch(const dict::FileDef& file, const FetchSpec& spec, std::vector<FetchedRow>& rows) = 0;
+    virtual Status count(const dict::FileDef& file, std::int64_t& n) = 0;
+    virtual Status clear(const dict::FileDef& file) = 0;
+    virtual Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) = 0;
+    // Whether another row than `except` has the key values of `record` (finds which key clashed).
+    virtual bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) = 0;
+};
+
+}  // namespace tova::store

@@ -1,0 +1,105 @@
+#include "store/database.h"
+
+#include <system_error>
+
+#include "store/backend.h"
+#include "store/sqlite_backend.h"
+
+namespace tova::store {
+
+std::filesystem::path Database::dataPath(const std::filesystem::path& folder) { return folder / "tova-data.db"; }
+
+bool Database::exists(const std::filesystem::path& folder) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(dataPath(folder), ec);
+}
+
+std::unique_ptr<Database> Database::open(const std::filesystem::path& folder, const std::string& ownerPassword, Mode mode,
+                                         Status& status) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        status = Status::error(Err::NoFile, "the working folder does not exist");
+        return nullptr;
+    }
+    bool present = exists(folder);
+    // A missing database is never created behind the caller's back: only an installation
+    // makes one, so a wrong or empty folder is reported instead of silently starting afresh.
+    if (mode == Mode::OpenExisting && !present) {
+        status = Status::error(Err::NoFile, "the working folder holds no data");
+        return nullptr;
+    }
+    if (mode == Mode::CreateNew && present) {
+        status = Status::error(Err::AccessDenied, "the working folder already holds data");
+        return nullptr;
+    }
+    if (ownerPassword.empty()) {
+        status = Status::error(Err::BadPassword, "no owner password is set");
+        return nullptr;
+    }
+    auto backend = SqliteBackend::open(dataPath(folder), ownerPassword, mode == Mode::CreateNew, status);
+    if (!backend) return nullptr;
+    return std::unique_ptr<Database>(new Database(folder, std::move(backend)));
+}
+
+Database::Database(std::filesystem::path folder, std::unique_ptr<Backend> backend)
+    : folder_(std::move(folder)), backend_(std::move(backend)) {}
+
+Database::~Database() = default;
+
+bool Database::fileExists(const std::string& label) { return backend_->tableExists(label); }
+
+Status Database::createFile(const dict::FileDef& file) { return backend_->createTable(file, file.label); }
+
+Status Database::ensureFile(const dict::FileDef& file) {
+    if (backend_->tableExists(file.label)) return Status::success();
+    return backend_->createTable(file, file.label);
+}
+
+Status Database::removeFile(const std::string& label) { return backend_->dropTable(label); }
+
+Status Database::renameFile(const std::string& label, const std::string& newLabel) {
+    return backend_->renameTable(label, newLabel);
+}
+
+Status Database::copyFile(const std::string& label, const std::string& newLabel, const dict::FileDef& layout) {
+    return backend_->copyTable(label, newLabel, layout);
+}
+
+Status Database::rebuildKeys(const dict::FileDef& file) { return backend_->rebuildIndexes(file, file.label); }
+
+Status Database::emptyFile(const dict::FileDef& file) {
+    if (auto st = ensureFile(file); !st) return st;
+    return backend_->clear(file);
+}
+
+Status Database::createAll() {
+    Transaction frame(*this);
+    if (!frame.ok()) return frame.status();
+    for (const auto* file : dict::allFiles()) {
+        if (file->kind != dict::FileKind::Store) continue;
+        if (auto st = createFile(*file); !st) return st;
+    }
+    return frame.commit();
+}
+
+Status Database::begin() { return backend_->begin(); }
+Status Database::commit() { return backend_->commit(); }
+void Database::rollback() { backend_->rollback(); }
+bool Database::inTransaction() const { return backend_->depth() > 0; }
+
+Transaction::Transaction(Database& db) : db_(db) {
+    status_ = db_.begin();
+    open_ = status_.ok();
+}
+
+Transaction::~Transaction() {
+    if (open_) db_.rollback();
+}
+
+Status Transaction::commit() {
+    if (!open_) return status_.ok() ? Status::error(Err::System, "frame already closed") : status_;
+    open_ = false;
+    return db_.commit();
+}
+
+}  // namespace tova::store

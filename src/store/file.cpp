@@ -1,0 +1,224 @@
+#include "store/file.h"
+
+#include <cstring>
+
+#include "store/backend.h"
+
+namespace tova::store {
+
+FileBase::FileBase(Database& db, const dict::FileDef& def, void* buffer) : db_(db), def_(def), buffer_(buffer) {}
+
+void FileBase::clear() {
+    def_.clear(buffer_);
+    rowId_ = 0;
+    version_ = 0;
+}
+
+// A file missing from the store is created empty on its first use. Whether it exists is
+// asked every time (the back-end caches the answer): a creation inside a frame that was
+// rolled back is gone again.
+Status FileBase::ensureOpen() { return db_.ensureFile(def_); }
+
+void FileBase::take(Row& row) {
+    std::memcpy(buffer_, row.record.data(), def_.recordSize);
+    rowId_ = row.rowId;
+    version_ = row.version;
+}
+
+Status FileBase::get(int key) {
+    if (key < 0 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
+    if (auto st = ensureOpen(); !st) return st;
+    FetchSpec spec;
+    spec.key = key;
+    spec.from = FetchSpec::From::Exact;
+    spec.anchor = buffer_;
+    std::vector<FetchedRow> rows;
+    if (auto st = db_.backend().fetch(def_, spec, rows); !st) return st;
+    if (rows.empty()) return Status::error(Err::NotFound);
+    Row r{std::move(rows[0].record), rows[0].ref.rowId, rows[0].ref.version};
+    take(r);
+    return Status::success();
+}
+
+Status FileBase::set(int key) {
+    if (key < 0 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
+    if (auto st = ensureOpen(); !st) return st;
+    cursorKey_ = key;
+    anchor_ = Anchor::Values;
+    anchorRecord_.assign(static_cast<const char*>(buffer_), static_cast<const char*>(buffer_) + def_.recordSize);
+    page_.clear();
+    pageEnd_ = false;
+    pageSize_ = 8;
+    return Status::success();
+}
+
+Status FileBase::setFirst(int key) {
+    if (key < -1 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
+    if (auto st = ensureOpen(); !st) return st;
+    cursorKey_ = key;
+    anchor_ = Anchor::Start;
+    page_.clear();
+    pageEnd_ = false;
+    pageSize_ = 8;
+    return Status::success();
+}
+
+Status FileBase::setLast(int key) {
+    if (auto st = setFirst(key); !st) return st;
+    anchor_ = Anchor::End;
+    return Status::success();
+}
+
+Status FileBase::setFileOrder() { return setFirst(-1); }
+
+// Rows are fetched a page at a time from the current position; the page grows while the
+// caller keeps reading in one direction, so single reads stay cheap and scans fast.
+Status FileBase::fill(Dir dir) {
+    FetchSpec spec;
+    spec.key = cursorKey_;
+    spec.backward = dir == Dir::Backward;
+    spec.limit = pageSize_;
+    switch (anchor_) {
+    case Anchor::Start:
+        if (dir == Dir::Backward) return Status::error(Err::EndOfFile);
+        spec.from = FetchSpec::From::Start;
+        break;
+    case Anchor::End:
+        if (dir == Dir::Forward) return Status::error(Err::EndOfFile);
+        spec.from = FetchSpec::From::Start;
+        break;
+    case Anchor::Values:
+        spec.from = FetchSpec::From::Values;
+        spec.anchor = anchorRecord_.data();
+        break;
+    case Anchor::After:
+    case Anchor::Before:
+        spec.from = FetchSpec::From::Row;
+        spec.anchor = anchorRecord_.data();
+        spec.anchorRowId = anchorRowId_;
+        break;
+    }
+    std::vector<FetchedRow> rows;
+    if (auto st = db_.backend().fetch(def_, spec, rows); !st) return st;
+    pageEnd_ = static_cast<int>(rows.size()) < pageSize_;
+    for (auto& r : rows) page_.push_back(Row{std::move(r.record), r.ref.rowId, r.ref.version});
+    if (pageSize_ < 512) pageSize_ *= 4;
+    return Status::success();
+}
+
+Status FileBase::step(Dir dir) {
+    if (cursorKey_ == -2) return Status::error(Err::NotOpen, "no position set");
+    if (dir != lastDir_) {
+        // Turning round: continue from the row last read (or the set position).
+        page_.clear();
+        pageEnd_ = false;
+        pageSize_ = 8;
+        lastDir_ = dir;
+    }
+    if (page_.empty()) {
+        if (pageEnd_) return Status::error(Err::EndOfFile);
+        if (auto st = fill(dir); !st) return st;
+        if (page_.empty()) return Status::error(Err::EndOfFile);
+    }
+    Row row = std::move(page_.front());
+    page_.pop_front();
+    take(row);
+    anchor_ = dir == Dir::Forward ? Anchor::After : Anchor::Before;
+    anchorRecord_ = std::move(row.record);
+    anchorRowId_ = row.rowId;
+    return Status::success();
+}
+
+Status FileBase::next() { return step(Dir::Forward); }
+Status FileBase::previous() { return step(Dir::Backward); }
+
+namespace {
+// On a failed write, find the unique key whose values another row already holds.
+Status duplicateOf(Backend& backend, const dict::FileDef& def, const void* record, std::int64_t self, Status st) {
+    if (st.code != Err::DupKey) return st;
+    for (std::size_t k = 0; k < def.keys.size(); ++k) {
+        if (def.keys[k].unique && backend.keyTaken(def, static_cast<int>(k), record, self)) {
+            st.key = def.keys[k].description;
+            break;
+        }
+    }
+    return st;
+}
+}  // namespace
+
+Status FileBase::add() {
+    if (auto st = ensureOpen(); !st) return st;
+    RowRef ref;
+    Status st = db_.backend().insert(def_, buffer_, ref);
+    if (!st) return duplicateOf(db_.backend(), def_, buffer_, 0, st);
+    rowId_ = ref.rowId;
+    version_ = ref.version;
+    return st;
+}
+
+Status FileBase::addNumbered(int key) {
+    if (key < 0 || key >= static_cast<int>(def_.keys.size()) || def_.keys[static_cast<std::size_t>(key)].parts.empty())
+        return Status::error(Err::System, "no such key");
+    if (auto st = ensureOpen(); !st) return st;
+    const int field = def_.keys[static_cast<std::size_t>(key)].parts[0].field;
+    // The number is taken inside the same write frame as the add, so two stations never get
+    // the same number, whether or not the key itself is unique.
+    Status last;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Transaction frame(db_);
+        if (!frame.ok()) return frame.status();
+        std::int64_t highest = 0;
+        if (auto st = db_.backend().maxValue(def_, field, highest); !st) return st;
+        dict::setFieldInt(def_, buffer_, field, highest + 1);
+        last = add();
+        if (last.ok()) {
+            last = frame.commit();
+            if (last.ok()) return last;
+            rowId_ = version_ = 0;
+            continue;
+        }
+        rowId_ = version_ = 0;
+        if (last.code != Err::DupKey || last.key != def_.keys[static_cast<std::size_t>(key)].description) return last;
+    }
+    return last;
+}
+
+Status FileBase::put() {
+    if (auto st = ensureOpen(); !st) return st;
+    if (rowId_ == 0) return Status::error(Err::NotFound, "no row was read");
+    RowRef ref{rowId_, version_};
+    Status st = db_.backend().update(def_, ref, buffer_);
+    if (!st) return duplicateOf(db_.backend(), def_, buffer_, rowId_, st);
+    version_ = ref.version;
+    return st;
+}
+
+Status FileBase::del() {
+    if (auto st = ensureOpen(); !st) return st;
+    if (rowId_ == 0) return Status::error(Err::NotFound, "no row was read");
+    Status st = db_.backend().remove(def_, RowRef{rowId_, version_});
+    if (st) rowId_ = version_ = 0;
+    return st;
+}
+
+std::int64_t FileBase::count() {
+    if (!ensureOpen()) return 0;
+    std::int64_t n = 0;
+    db_.backend().count(def_, n);
+    return n;
+}
+
+Status FileBase::empty() {
+    if (auto st = ensureOpen(); !st) return st;
+    return db_.backend().clear(def_);
+}
+
+std::vector<char> FileBase::saveBuffer() const {
+    return {static_cast<const char*>(buffer_), static_cast<const char*>(buffer_) + def_.recordSize};
+}
+
+void FileBase::restoreBuffer(const std::vector<char>& saved) {
+    if (saved.size() == def_.recordSize) std::memcpy(buffer_, saved.data(), saved.size());
+}
+
+}  // namespace tova::store

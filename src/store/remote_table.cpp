@@ -1,0 +1,252 @@
+#include "store/remote_table.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace tova::store {
+
+using dict::FieldDef;
+using dict::FieldType;
+
+struct RemoteTable::Handles {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    ~Handles() {
+        if (dbc != SQL_NULL_HDBC) {
+            SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        }
+        if (env != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+};
+
+namespace {
+
+// The driver's own diagnostic (SQLSTATE and text); drivers do not echo the password.
+std::string diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
+    SQLCHAR state[6] = {0};
+    SQLCHAR text[512] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    if (SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &len)))
+        return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
+    return "no diagnostic";
+}
+
+std::string ident(const std::string& name) { return "\"" + name + "\""; }
+
+const char* columnType(const FieldDef& f, std::string& buf) {
+    switch (f.type) {
+    case FieldType::Real: return "DOUBLE PRECISION";
+    case FieldType::Text: buf = "VARCHAR(" + std::to_string(f.width) + ")"; return buf.c_str();
+    default: return "INTEGER";
+    }
+}
+
+class Statement {
+public:
+    explicit Statement(SQLHDBC dbc) { SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h); }
+    ~Statement() {
+        if (h != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, h);
+    }
+    SQLHSTMT h = SQL_NULL_HSTMT;
+};
+
+// Parameter storage that outlives SQLExecute.
+struct Params {
+    std::vector<long long> ints;
+    std::vector<double> reals;
+    std::vector<std::string> texts;
+    std::vector<SQLLEN> lens;
+    Params(std::size_t n) { ints.resize(n); reals.resize(n); texts.resize(n); lens.resize(n); }
+};
+
+SQLRETURN bindParam(SQLHSTMT st, SQLUSMALLINT n, const FieldDef& f, const void* record, Params& p) {
+    auto i = static_cast<std::size_t>(n - 1);
+    const char* src = static_cast<const char*>(record) + f.offset;
+    switch (f.type) {
+    case FieldType::Text: {
+        std::string s(src, static_cast<std::size_t>(f.width));
+        s.erase(s.find_last_not_of(' ') + 1);
+        p.texts[i] = s;
+        p.lens[i] = static_cast<SQLLEN>(p.texts[i].size());
+        return SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, static_cast<SQLULEN>(f.width), 0,
+                                p.texts[i].data(), static_cast<SQLLEN>(p.texts[i].size()), &p.lens[i]);
+    }
+    case FieldType::Real:
+        std::memcpy(&p.reals[i], src, sizeof(double));
+        p.lens[i] = 0;
+        return SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &p.reals[i], 0, &p.lens[i]);
+    default: {
+        long long v = 0;
+        if (f.type == FieldType::Byte) v = *reinterpret_cast<const std::uint8_t*>(src);
+        else if (f.type == FieldType::Short) { std::int16_t s; std::memcpy(&s, src, 2); v = s; }
+        else { std::int32_t l; std::memcpy(&l, src, 4); v = l; }
+        p.ints[i] = v;
+        p.lens[i] = 0;
+        return SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.ints[i], 0, &p.lens[i]);
+    }
+    }
+}
+
+}  // namespace
+
+std::string maskedConnectionString(const std::string& cs) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < cs.size()) {
+        auto semi = cs.find(';', pos);
+        std::string part = cs.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos);
+        auto eq = part.find('=');
+        if (eq != std::string::npos) {
+            std::string key = part.substr(0, eq);
+            key.erase(std::remove_if(key.begin(), key.end(), [](unsigned char c) { return std::isspace(c); }), key.end());
+            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
+            if (key == "PWD" || key == "PASSWORD") part = part.substr(0, eq + 1) + "****";
+        }
+        out += part;
+        if (semi == std::string::npos) break;
+        out += ';';
+        pos = semi + 1;
+    }
+    return out;
+}
+
+RemoteTable::RemoteTable(const dict::FileDef& file, std::unique_ptr<Handles> h) : def_(file), h_(std::move(h)) {}
+RemoteTable::~RemoteTable() = default;
+
+std::unique_ptr<RemoteTable> RemoteTable::open(const std::string& connectionString, const dict::FileDef& file,
+                                               Status& status) {
+    if (connectionString.empty()) {
+        status = Status::error(Err::NoFile, "no connection string");
+        return nullptr;
+    }
+    auto h = std::make_unique<Handles>();
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h->env)) ||
+        !SQL_SUCCEEDED(SQLSetEnvAttr(h->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+        !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, h->env, &h->dbc))) {
+        status = Status::error(Err::System, "ODBC is not available");
+        return nullptr;
+    }
+    std::vector<SQLCHAR> cs(connectionString.begin(), connectionString.end());
+    cs.push_back(0);
+    SQLRETURN rc = SQLDriverConnect(h->dbc, nullptr, cs.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    std::fill(cs.begin(), cs.end(), 0);
+    if (!SQL_SUCCEEDED(rc)) {
+        status = Status::error(Err::AccessDenied, "connection failed: " + diagnostic(SQL_HANDLE_DBC, h->dbc));
+        return nullptr;
+    }
+    std::unique_ptr<RemoteTable> table(new RemoteTable(file, std::move(h)));
+    status = table->createIfMissing();
+    if (!status) return nullptr;
+    return table;
+}
+
+Status RemoteTable::createIfMissing() {
+    {
+        Statement probe(h_->dbc);
+        std::string sql = "SELECT 1 FROM " + ident(def_.label) + " WHERE 1=0";
+        if (SQL_SUCCEEDED(SQLExecDirect(probe.h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
+            return Status::success();
+    }
+    std::string sql = "CREATE TABLE " + ident(def_.label) + " (";
+    std::string buf;
+    for (std::size_t i = 0; i < def_.fields.size(); ++i)
+        sql += (i ? ", " : "") + ident(def_.fields[i].name) + " " + columnType(def_.fields[i], buf);
+    sql += ")";
+    std::vector<std::string> statements{sql};
+    for (const auto& k : def_.keys) {
+        std::string idx = std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX " +
+                          ident(def_.label + "__" + k.name) + " ON " + ident(def_.label) + " (";
+        for (std::size_t i = 0; i < k.parts.size(); ++i)
+            idx += (i ? ", " : "") + ident(def_.fields[static_cast<std::size_t>(k.parts[i].field)].name);
+        statements.push_back(idx + ")");
+    }
+    for (auto& s : statements) {
+        Statement st(h_->dbc);
+        if (!SQL_SUCCEEDED(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS)))
+            return Status::error(Err::System, "cannot create " + def_.label + ": " + diagnostic(SQL_HANDLE_STMT, st.h));
+    }
+    return Status::success();
+}
+
+Status RemoteTable::add(const void* record) {
+    std::string sql = "INSERT INTO " + ident(def_.label) + " (";
+    std::string marks;
+    for (std::size_t i = 0; i < def_.fields.size(); ++i) {
+        sql += (i ? ", " : "") + ident(def_.fields[i].name);
+        marks += i ? ",?" : "?";
+    }
+    sql += ") VALUES (" + marks + ")";
+    Statement st(h_->dbc);
+    if (!SQL_SUCCEEDED(SQLPrepare(st.h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
+        return Status::error(Err::System, diagnostic(SQL_HANDLE_STMT, st.h));
+    Params p(def_.fields.size());
+    for (std::size_t i = 0; i < def_.fields.size(); ++i)
+        if (!SQL_SUCCEEDED(bindParam(st.h, static_cast<SQLUSMALLINT>(i + 1), def_.fields[i], record, p)))
+            return Status::error(Err::System, diagnostic(SQL_HANDLE_STMT, st.h));
+    SQLRETURN rc = SQLExecute(st.h);
+    if (!SQL_SUCCEEDED(rc)) {
+        std::string diag = diagnostic(SQL_HANDLE_STMT, st.h);
+        // Drivers report a unique-key clash in different ways: look for the clashing key.
+        std::vector<char> probe(def_.recordSize);
+        for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+            if (!def_.keys[k].unique) continue;
+            std::memcpy(probe.data(), record, def_.recordSize);
+            if (get(static_cast<int>(k), probe.data()).ok()) {
+                Status s = Status::error(Err::DupKey, diag);
+                s.key = def_.keys[k].description;
+                return s;
+            }
+        }
+        return Status::error(Err::System, diag);
+    }
+    return Status::success();
+}
+
+Status RemoteTable::get(int key, void* record) {
+    if (key < 0 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
+    const auto& k = def_.keys[static_cast<std::size_t>(key)];
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < def_.fields.size(); ++i) sql += (i ? ", " : "") + ident(def_.fields[i].name);
+    sql += " FROM " + ident(def_.label) + " WHERE ";
+    for (std::size_t i = 0; i < k.parts.size(); ++i)
+        sql += (i ? " AND " : "") + ident(def_.fields[static_cast<std::size_t>(k.parts[i].field)].name) + " = ?";
+    Statement st(h_->dbc);
+    if (!SQL_SUCCEEDED(SQLPrepare(st.h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
+        return Status::error(Err::System, diagnostic(SQL_HANDLE_STMT, st.h));
+    Params p(k.parts.size());
+    for (std::size_t i = 0; i < k.parts.size(); ++i)
+        bindParam(st.h, static_cast<SQLUSMALLINT>(i + 1), def_.fields[static_cast<std::size_t>(k.parts[i].field)], record, p);
+    if (!SQL_SUCCEEDED(SQLExecute(st.h))) return Status::error(Err::System, diagnostic(SQL_HANDLE_STMT, st.h));
+    SQLRETURN rc = SQLFetch(st.h);
+    if (rc == SQL_NO_DATA) return Status::error(Err::NotFound);
+    if (!SQL_SUCCEEDED(rc)) return Status::error(Err::System, diagnostic(SQL_HANDLE_STMT, st.h));
+    def_.clear(record);
+    for (std::size_t i = 0; i < def_.fields.size(); ++i) {
+        const auto& f = def_.fields[i];
+        auto col = static_cast<SQLUSMALLINT>(i + 1);
+        SQLLEN ind = 0;
+        if (f.type == FieldType::Text) {
+            std::vector<char> buf(static_cast<std::size_t>(f.width) + 1, 0);
+            SQLGetData(st.h, col, SQL_C_CHAR, buf.data(), static_cast<SQLLEN>(buf.size()), &ind);
+            dict::setFieldText(def_, record, static_cast<int>(i), ind == SQL_NULL_DATA ? "" : buf.data());
+        } else if (f.type == FieldType::Real) {
+            double v = 0;
+            SQLGetData(st.h, col, SQL_C_DOUBLE, &v, 0, &ind);
+            dict::setFieldReal(def_, record, static_cast<int>(i), ind == SQL_NULL_DATA ? 0 : v);
+        } else {
+            long long v = 0;
+            SQLGetData(st.h, col, SQL_C_SBIGINT, &v, 0, &ind);
+            dict::setFieldInt(def_, record, static_cast<int>(i), ind == SQL_NULL_DATA ? 0 : v);
+        }
+    }
+    return Status::success();
+}
+
+}  // namespace tova::store

@@ -1,0 +1,40 @@
+#pragma once
+// A table of a remote SQL database reached over ODBC (the bureau's response table): the
+// table is named by the file's label and its columns by the field names. The connection
+// string may hold a password: it is never logged, shown or put into an error text.
+
+#include <memory>
+#include <string>
+
+#include "dictionary/file_def.h"
+#include "store/status.h"
+
+namespace tova::store {
+
+class RemoteTable {
+public:
+    // Connects and creates the table (with its keys) when it is missing.
+    static std::unique_ptr<RemoteTable> open(const std::string& connectionString, const dict::FileDef& file,
+                                             Status& status);
+    ~RemoteTable();
+    RemoteTable(const RemoteTable&) = delete;
+    RemoteTable& operator=(const RemoteTable&) = delete;
+
+    const dict::FileDef& def() const { return def_; }
+
+    Status add(const void* record);
+    // Reads into `record` the first row whose key components equal those in `record`.
+    Status get(int key, void* record);
+
+private:
+    struct Handles;
+    RemoteTable(const dict::FileDef& file, std::unique_ptr<Handles> h);
+    Status createIfMissing();
+    const dict::FileDef& def_;
+    std::unique_ptr<Handles> h_;
+};
+
+// A connection string with the value of every PWD=/Password= entry masked, for logs.
+std::string maskedConnectionString(const std::string& connectionString);
+
+}  // namespace tova::store

@@ -1,0 +1,617 @@
+#define SQLITE_HAS_CODEC 1
+#include "store/sqlite_backend.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace tova::store {
+namespace {
+
+// Operation codes of the per-file statement cache.
+enum : int { kInsert = 1, kUpdate, kDelete, kCount, kFetch = 100 };
+
+using dict::FieldDef;
+using dict::FieldType;
+using dict::FileDef;
+using dict::KeyDef;
+
+std::string ident(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+const char* columnType(FieldType t) {
+    switch (t) {
+        case FieldType::Real:
+            return "REAL NOT NULL DEFAULT 0";
+        case FieldType::Text:
+            return "TEXT NOT NULL DEFAULT ''";
+        default:
+            return "INTEGER NOT NULL DEFAULT 0";
+    }
+}
+
+std::string columnList(const FileDef& f) {
+    std::string s;
+    for (const auto& field : f.fields) {
+        if (!s.empty()) s += ",";
+        s += ident(field.name);
+    }
+    return s;
+}
+
+std::string indexName(const std::string& table, const KeyDef& k) { return ident(table + "__" + k.name); }
+
+// Binds field `fieldIndex` of `record` to parameter `param`; texts are stored clipped so
+// that comparisons ignore trailing blanks.
+void bindField(sqlite3_stmt* st, int param, const FieldDef& f, const void* record) {
+    const char* p = static_cast<const char*>(record) + f.offset;
+    switch (f.type) {
+        case FieldType::Byte:
+            sqlite3_bind_int(st, param, *reinterpret_cast<const std::uint8_t*>(p));
+            break;
+        case FieldType::Short: {
+            std::int16_t v;
+            std::memcpy(&v, p, sizeof v);
+            sqlite3_bind_int(st, param, v);
+            break;
+        }
+        case FieldType::Long:
+        case FieldType::Date: {
+            std::int32_t v;
+            std::memcpy(&v, p, sizeof v);
+            sqlite3_bind_int(st, param, v);
+            break;
+        }
+        case FieldType::Real: {
+            double v;
+            std::memcpy(&v, p, sizeof v);
+            sqlite3_bind_double(st, param, v);
+            break;
+        }
+        case FieldType::Text: {
+            int n = f.width;
+            while (n > 0 && p[n - 1] == ' ') --n;
+            sqlite3_bind_text(st, param, p, n, SQLITE_TRANSIENT);
+            break;
+        }
+    }
+}
+
+void readField(sqlite3_stmt* st, int column, const FieldDef& f, void* record) {
+    char* p = static_cast<char*>(record) + f.offset;
+    switch (f.type) {
+        case FieldType::Byte:
+            *reinterpret_cast<std::uint8_t*>(p) = static_cast<std::uint8_t>(sqlite3_column_int(st, column));
+            break;
+        case FieldType::Short: {
+            auto v = static_cast<std::int16_t>(sqlite3_column_int(st, column));
+            std::memcpy(p, &v, sizeof v);
+            break;
+        }
+        case FieldType::Long:
+        case FieldType::Date: {
+            auto v = static_cast<std::int32_t>(sqlite3_column_int(st, column));
+            std::memcpy(p, &v, sizeof v);
+            break;
+        }
+        case FieldType::Real: {
+            double v = sqlite3_column_double(st, column);
+            std::memcpy(p, &v, sizeof v);
+            break;
+        }
+        case FieldType::Text: {
+            auto text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+            int n = sqlite3_column_bytes(st, column);
+            if (n > f.width) n = f.width;
+            if (n > 0) std::memcpy(p, text, static_cast<std::size_t>(n));
+            std::memset(p + n, ' ', static_cast<std::size_t>(f.width - n));
+            break;
+        }
+    }
+}
+
+// "after the anchor" (strict, with the row id) or "from the values" (inclusive, without it)
+// in the order of key `k`, forwards or backwards. Parameters ?1..?n are the key's
+// components, ?n+1 the row id.
+std::string positionCondition(const FileDef& f, const KeyDef& k, bool backward, bool strict) {
+    const auto n = k.parts.size();
+    bool uniform = true;
+    for (const auto& p : k.parts) uniform = uniform && !p.descending;
+    auto col = [&](std::size_t i) { return ident(f.fields[static_cast<std::size_t>(k.parts[i].field)].name); };
+    auto param = [](std::size_t i) { return "?" + std::to_string(i + 1); };
+    if (uniform) {
+        std::string lhs = "(", rhs = "(";
+        for (std::size_t i = 0; i < n; ++i) {
+            lhs += col(i) + ",";
+            rhs += param(i) + ",";
+        }
+        if (strict) {
+            lhs += "_rid)";
+            rhs += param(n) + ")";
+        } else {
+            lhs.back() = ')';
+            rhs.back() = ')';
+        }
+        const char* op = strict ? (backward ? " < " : " > ") : (backward ? " <= " : " >= ");
+        return lhs + op + rhs;
+    }
+    // Mixed directions: spell the lexicographic comparison out.
+    std::string cond = "(";
+    auto greater = [&](bool descending) { return (descending != backward) ? " < " : " > "; };
+    std::size_t total = strict ? n + 1 : n;
+    for (std::size_t i = 0; i < total; ++i) {
+        if (i) cond += " OR ";
+        cond += "(";
+        for (std::size_t j = 0; j < i; ++j) cond += col(j) + " = " + param(j) + " AND ";
+        if (i < n)
+            cond += col(i) + greater(k.parts[i].descending) + param(i);
+        else
+            cond += std::string("_rid") + (backward ? " < " : " > ") + param(n);
+        cond += ")";
+    }
+    if (!strict) {
+        cond += " OR (";
+        for (std::size_t j = 0; j < n; ++j) cond += (j ? " AND " : "") + col(j) + " = " + param(j);
+        cond += ")";
+    }
+    return cond + ")";
+}
+
+std::string orderBy(const FileDef& f, int key, bool backward) {
+    std::string s = " ORDER BY ";
+    if (key >= 0) {
+        for (const auto& p : f.keys[static_cast<std::size_t>(key)].parts) {
+            bool desc = p.descending != backward;
+            s += ident(f.fields[static_cast<std::size_t>(p.field)].name) + (desc ? " DESC," : ",");
+        }
+    }
+    return s + (backward ? "_rid DESC" : "_rid");
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& file, const std::string& password,
+                                                   bool create, Status& status) {
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        status = Status::error(rc == SQLITE_CANTOPEN ? Err::NoFile : Err::AccessDenied,
+                               db ? sqlite3_errmsg(db) : "cannot open");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<SqliteBackend> backend(new SqliteBackend(db));
+    if (sqlite3_key(db, password.data(), static_cast<int>(password.size())) != SQLITE_OK) {
+        status = Status::error(Err::BadPassword, "the key was not accepted");
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    // The first read proves the password: with a wrong one the file reads as garbage.
+    if (auto st = backend->exec("SELECT count(*) FROM sqlite_master"); !st) {
+        status = Status::error(Err::BadPassword, "the owner password does not open this data");
+        return nullptr;
+    }
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF"}) {
+        if (auto st = backend->exec(pragma); !st) {
+            status = st;
+            return nullptr;
+        }
+    }
+    status = Status::success();
+    return backend;
+}
+
+SqliteBackend::~SqliteBackend() {
+    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    for (auto& [file, byOp] : fileStatements_)
+        for (auto& [op, st] : byOp) sqlite3_finalize(st);
+    if (depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+}
+
+Status SqliteBackend::failure(int rc, const std::string& what) {
+    int primary = rc & 0xff;
+    Err code = Err::System;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        code = Err::Busy;
+    else if (primary == SQLITE_CONSTRAINT)
+        code = Err::DupKey;
+    else if (primary == SQLITE_NOTADB)
+        code = Err::BadPassword;
+    else if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN)
+        code = Err::AccessDenied;
+    return Status::error(code, what + ": " + sqlite3_errstr(rc));
+}
+
+sqlite3_stmt* SqliteBackend::prepare(const std::string& sql, Status& status) {
+    if (auto it = statements_.find(sql); it != statements_.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        status = failure(rc, sqlite3_errmsg(db_));
+        return nullptr;
+    }
+    statements_.emplace(sql, st);
+    return st;
+}
+
+template <class Build>
+sqlite3_stmt* SqliteBackend::prepareFor(const FileDef& file, int op, Build build, Status& status) {
+    auto& byOp = fileStatements_[&file];
+    if (auto it = byOp.find(op); it != byOp.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    std::string sql = build();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        status = failure(rc, sqlite3_errmsg(db_));
+        return nullptr;
+    }
+    byOp.emplace(op, st);
+    return st;
+}
+
+Status SqliteBackend::exec(const std::string& sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    std::string what = err ? err : "";
+    sqlite3_free(err);
+    return rc == SQLITE_OK ? Status::success() : failure(rc, what);
+}
+
+// Statements prepared on a table that changes shape must go.
+void SqliteBackend::forget(const std::string& table) {
+    for (auto& [file, byOp] : fileStatements_)
+        for (auto& [op, st] : byOp) sqlite3_finalize(st);
+    fileStatements_.clear();
+    for (auto it = statements_.begin(); it != statements_.end();) {
+        if (it->first.find(ident(table)) != std::string::npos) {
+            sqlite3_finalize(it->second);
+            it = statements_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    known_.clear();
+}
+
+bool SqliteBackend::tableExists(const std::string& table) {
+    if (auto it = known_.find(table); it != known_.end() && it->second) return true;
+    Status st;
+    auto* s = prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE", st);
+    if (!s) return false;
+    sqlite3_bind_text(s, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    bool exists = sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_reset(s);
+    if (exists) known_[table] = true;
+    return exists;
+}
+
+Status SqliteBackend::createIndexes(const FileDef& file, const std::string& table) {
+    for (const auto& k : file.keys) {
+        std::string sql = std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
+                          indexName(table, k) + " ON " + ident(table) + "(";
+        for (std::size_t i = 0; i < k.parts.size(); ++i) {
+            const auto& p = k.parts[i];
+            sql += (i ? "," : "") + ident(file.fields[static_cast<std::size_t>(p.field)].name) +
+                   (p.descending ? " DESC" : "");
+        }
+        sql += ")";
+        if (auto st = exec(sql); !st) return st;
+    }
+    return Status::success();
+}
+
+Status SqliteBackend::createTable(const FileDef& file, const std::string& table) {
+    if (tableExists(table)) return Status::success();
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + ident(table) +
+                      " (_rid INTEGER PRIMARY KEY AUTOINCREMENT, _ver INTEGER NOT NULL DEFAULT 1";
+    for (const auto& f : file.fields) sql += ", " + ident(f.name) + " " + columnType(f.type);
+    sql += ")";
+    bool own = depth_ == 0;
+    if (own)
+        if (auto st = exec("BEGIN IMMEDIATE"); !st) return st;
+    Status st = exec(sql);
+    if (st) st = createIndexes(file, table);
+    if (own) st ? (void)exec("COMMIT") : (void)exec("ROLLBACK");
+    if (st) known_[table] = true;
+    return st;
+}
+
+Status SqliteBackend::dropTable(const std::string& table) {
+    if (!tableExists(table)) return Status::error(Err::NoFile, table);
+    forget(table);
+    return exec("DROP TABLE " + ident(table));
+}
+
+Status SqliteBackend::renameTable(const std::string& from, const std::string& to) {
+    if (!tableExists(from)) return Status::error(Err::NoFile, from);
+    if (tableExists(to)) return Status::error(Err::AccessDenied, to + " exists");
+    forget(from);
+    forget(to);
+    // Indexes keep their old names after a rename; they are rebuilt under the new ones.
+    Status st = exec("ALTER TABLE " + ident(from) + " RENAME TO " + ident(to));
+    if (!st) return st;
+    Status dummy;
+    std::vector<std::string> indexes;
+    auto* s = prepare(
+        "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 COLLATE NOCASE AND sql IS NOT NULL", dummy);
+    if (s) {
+        sqlite3_bind_text(s, 1, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_reset(s);
+    }
+    for (const auto& name : indexes) {
+        auto sep = name.find("__");
+        if (sep == std::string::npos) continue;
+        std::string renamed = to + name.substr(sep);
+        // SQLite cannot rename an index: read its definition and create it again.
+        auto* q = prepare("SELECT sql FROM sqlite_master WHERE type='index' AND name=?1", dummy);
+        if (!q) continue;
+        sqlite3_bind_text(q, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        std::string def;
+        if (sqlite3_step(q) == SQLITE_ROW) def = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        sqlite3_reset(q);
+        auto on = def.find(" ON ");
+        if (on == std::string::npos) continue;
+        bool unique = def.rfind("CREATE UNIQUE", 0) == 0;
+        if (auto st2 = exec("DROP INDEX " + ident(name)); !st2) return st2;
+        if (auto st2 =
+                exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + ident(renamed) + def.substr(on));
+            !st2)
+            return st2;
+    }
+    return Status::success();
+}
+
+Status SqliteBackend::copyTable(const std::string& from, const std::string& to, const FileDef& layout) {
+    if (!tableExists(from)) return Status::error(Err::NoFile, from);
+    if (auto st = createTable(layout, to); !st) return st;
+    // Copies the columns both tables have, in insertion order.
+    std::vector<std::string> fromColumns;
+    Status st;
+    if (auto* s = prepare("SELECT * FROM " + ident(from) + " LIMIT 0", st)) {
+        for (int i = 0; i < sqlite3_column_count(s); ++i) fromColumns.emplace_back(sqlite3_column_name(s, i));
+        sqlite3_reset(s);
+    } else {
+        return st;
+    }
+    std::string cols;
+    for (const auto& f : layout.fields) {
+        for (const auto& c : fromColumns) {
+            if (sqlite3_stricmp(c.c_str(), f.name.c_str()) == 0) {
+                cols += (cols.empty() ? "" : ",") + ident(f.name);
+                break;
+            }
+        }
+    }
+    if (cols.empty()) return Status::success();
+    return exec("INSERT INTO " + ident(to) + "(" + cols + ") SELECT " + cols + " FROM " + ident(from) +
+                " ORDER BY _rid");
+}
+
+Status SqliteBackend::rebuildIndexes(const FileDef& file, const std::string& table) {
+    if (!tableExists(table)) return Status::error(Err::NoFile, table);
+    forget(table);
+    for (const auto& k : file.keys)
+        if (auto st = exec("DROP INDEX IF EXISTS " + indexName(table, k)); !st) return st;
+    if (auto st = createIndexes(file, table); !st) return st;
+    return exec("REINDEX " + ident(table));
+}
+
+Status SqliteBackend::begin() {
+    if (depth_ == 0) {
+        failed_ = false;
+        // IMMEDIATE takes the write lock now, so numbers taken inside are not taken twice;
+        // another station's frame is waited for through the busy timeout.
+        if (auto st = exec("BEGIN IMMEDIATE"); !st) return st;
+    } else {
+        if (auto st = exec("SAVEPOINT f" + std::to_string(depth_)); !st) return st;
+    }
+    ++depth_;
+    return Status::success();
+}
+
+Status SqliteBackend::commit() {
+    if (depth_ == 0) return Status::error(Err::System, "commit without a frame");
+    --depth_;
+    if (depth_ > 0) return exec("RELEASE f" + std::to_string(depth_));
+    if (failed_) {
+        exec("ROLLBACK");
+        return Status::error(Err::System, "an inner frame failed");
+    }
+    Status st = exec("COMMIT");
+    if (!st) exec("ROLLBACK");
+    return st;
+}
+
+void SqliteBackend::rollback() {
+    if (depth_ == 0) return;
+    --depth_;
+    if (depth_ > 0) {
+        exec("ROLLBACK TO f" + std::to_string(depth_));
+        exec("RELEASE f" + std::to_string(depth_));
+    } else {
+        exec("ROLLBACK");
+        known_.clear();  // tables created inside the frame are gone
+    }
+}
+
+Status SqliteBackend::insert(const FileDef& file, const void* record, RowRef& ref) {
+    Status st;
+    auto* s = prepareFor(
+        file, kInsert,
+        [&] {
+            std::string sql = "INSERT INTO " + ident(file.label) + "(" + columnList(file) + ") VALUES(";
+            for (std::size_t i = 0; i < file.fields.size(); ++i) sql += i ? ",?" : "?";
+            return sql + ")";
+        },
+        st);
+    if (!s) return st;
+    for (std::size_t i = 0; i < file.fields.size(); ++i) bindField(s, static_cast<int>(i + 1), file.fields[i], record);
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return failure(rc, "insert into " + file.label);
+    ref.rowId = sqlite3_last_insert_rowid(db_);
+    ref.version = 1;
+    return Status::success();
+}
+
+Status SqliteBackend::update(const FileDef& file, RowRef& ref, const void* record) {
+    const auto n = file.fields.size();
+    Status st;
+    auto* s = prepareFor(
+        file, kUpdate,
+        [&] {
+            std::string sql = "UPDATE " + ident(file.label) + " SET _ver=_ver+1";
+            for (std::size_t i = 0; i < n; ++i) sql += "," + ident(file.fields[i].name) + "=?" + std::to_string(i + 1);
+            return sql + " WHERE _rid=?" + std::to_string(n + 1) + " AND _ver=?" + std::to_string(n + 2);
+        },
+        st);
+    if (!s) return st;
+    for (std::size_t i = 0; i < n; ++i) bindField(s, static_cast<int>(i + 1), file.fields[i], record);
+    sqlite3_bind_int64(s, static_cast<int>(n + 1), ref.rowId);
+    sqlite3_bind_int64(s, static_cast<int>(n + 2), ref.version);
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return failure(rc, "update of " + file.label);
+    if (sqlite3_changes(db_) == 0) return Status::error(Err::Changed, file.label);
+    ++ref.version;
+    return Status::success();
+}
+
+Status SqliteBackend::remove(const FileDef& file, const RowRef& ref) {
+    Status st;
+    auto* s = prepareFor(
+        file, kDelete, [&] { return "DELETE FROM " + ident(file.label) + " WHERE _rid=?1 AND _ver=?2"; }, st);
+    if (!s) return st;
+    sqlite3_bind_int64(s, 1, ref.rowId);
+    sqlite3_bind_int64(s, 2, ref.version);
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return failure(rc, "delete from " + file.label);
+    if (sqlite3_changes(db_) == 0) return Status::error(Err::Changed, file.label);
+    return Status::success();
+}
+
+Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& spec, std::vector<FetchedRow>& rows) {
+    rows.clear();
+    const KeyDef* key = spec.key >= 0 ? &file.keys[static_cast<std::size_t>(spec.key)] : nullptr;
+    const int op = kFetch + ((spec.key + 1) * 2 + (spec.backward ? 1 : 0)) * 8 + static_cast<int>(spec.from);
+    Status st;
+    auto* s = prepareFor(
+        file, op,
+        [&] {
+            std::string sql = "SELECT _rid,_ver," + columnList(file) + " FROM " + ident(file.label);
+            switch (spec.from) {
+                case FetchSpec::From::Start:
+                    break;
+                case FetchSpec::From::Exact: {
+                    sql += " WHERE ";
+                    for (std::size_t i = 0; key && i < key->parts.size(); ++i)
+                        sql += (i ? " AND " : "") +
+                               ident(file.fields[static_cast<std::size_t>(key->parts[i].field)].name) + "=?" +
+                               std::to_string(i + 1);
+                    break;
+                }
+                case FetchSpec::From::Values:
+                    if (key) sql += " WHERE " + positionCondition(file, *key, spec.backward, false);
+                    break;
+                case FetchSpec::From::Row:
+                    if (key)
+                        sql += " WHERE " + positionCondition(file, *key, spec.backward, true);
+                    else
+                        sql += std::string(" WHERE _rid") + (spec.backward ? " < ?1" : " > ?1");
+                    break;
+            }
+            return sql + orderBy(file, spec.key, spec.backward) + " LIMIT ?99";
+        },
+        st);
+    if (!s) return st;
+    if (spec.from != FetchSpec::From::Start) {
+        if (key) {
+            for (std::size_t i = 0; i < key->parts.size(); ++i)
+                bindField(s, static_cast<int>(i + 1), file.fields[static_cast<std::size_t>(key->parts[i].field)],
+                          spec.anchor);
+            if (spec.from == FetchSpec::From::Row)
+                sqlite3_bind_int64(s, static_cast<int>(key->parts.size() + 1), spec.anchorRowId);
+        } else if (spec.from == FetchSpec::From::Row) {
+            sqlite3_bind_int64(s, 1, spec.anchorRowId);
+        }
+    }
+    sqlite3_bind_int(s, 99, spec.limit);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        FetchedRow row;
+        row.ref.rowId = sqlite3_column_int64(s, 0);
+        row.ref.version = sqlite3_column_int64(s, 1);
+        row.record.resize(file.recordSize);
+        file.clear(row.record.data());
+        for (std::size_t i = 0; i < file.fields.size(); ++i)
+            readField(s, static_cast<int>(i + 2), file.fields[i], row.record.data());
+        rows.push_back(std::move(row));
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return failure(rc, "read of " + file.label);
+    return Status::success();
+}
+
+Status SqliteBackend::count(const FileDef& file, std::int64_t& n) {
+    Status st;
+    auto* s = prepareFor(
+        file, kCount, [&] { return "SELECT count(*) FROM " + ident(file.label); }, st);
+    if (!s) return st;
+    int rc = sqlite3_step(s);
+    n = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_reset(s);
+    return rc == SQLITE_ROW ? Status::success() : failure(rc, "count of " + file.label);
+}
+
+Status SqliteBackend::clear(const FileDef& file) { return exec("DELETE FROM " + ident(file.label)); }
+
+Status SqliteBackend::maxValue(const FileDef& file, int field, std::int64_t& value) {
+    Status st;
+    auto* s = prepare("SELECT coalesce(max(" + ident(file.fields[static_cast<std::size_t>(field)].name) + "),0) FROM " +
+                          ident(file.label),
+                      st);
+    if (!s) return st;
+    int rc = sqlite3_step(s);
+    value = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_reset(s);
+    return rc == SQLITE_ROW ? Status::success() : failure(rc, "numbering of " + file.label);
+}
+
+bool SqliteBackend::keyTaken(const FileDef& file, int key, const void* record, std::int64_t exceptRowId) {
+    const auto& k = file.keys[static_cast<std::size_t>(key)];
+    std::string sql = "SELECT 1 FROM " + ident(file.label) + " WHERE _rid<>?99";
+    for (std::size_t i = 0; i < k.parts.size(); ++i)
+        sql += " AND " + ident(file.fields[static_cast<std::size_t>(k.parts[i].field)].name) + "=?" +
+               std::to_string(i + 1);
+    sql += " LIMIT 1";
+    Status st;
+    auto* s = prepare(sql, st);
+    if (!s) return false;
+    for (std::size_t i = 0; i < k.parts.size(); ++i)
+        bindField(s, static_cast<int>(i + 1), file.fields[static_cast<std::size_t>(k.parts[i].field)], record);
+    sqlite3_bind_int64(s, 99, exceptRowId);
+    bool taken = sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_reset(s);
+    return taken;
+}
+
+}  // namespace tova::store

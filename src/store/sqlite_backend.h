@@ -1,0 +1,64 @@
+#pragma once
+// The SQLite (SQLCipher) back-end: one encrypted database file per working folder, one
+// table per data file, one index per key, WAL mode with full sync.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "store/backend.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tova::store {
+
+class SqliteBackend : public Backend {
+public:
+    // Opens or creates the database file with the owner password (the key of the encryption).
+    static std::unique_ptr<SqliteBackend> open(const std::filesystem::path& file, const std::string& password,
+                                               bool create, Status& status);
+    ~SqliteBackend() override;
+
+    bool tableExists(const std::string& table) override;
+    Status createTable(const dict::FileDef& file, const std::string& table) override;
+    Status dropTable(const std::string& table) override;
+    Status renameTable(const std::string& from, const std::string& to) override;
+    Status copyTable(const std::string& from, const std::string& to, const dict::FileDef& layout) override;
+    Status rebuildIndexes(const dict::FileDef& file, const std::string& table) override;
+
+    Status begin() override;
+    Status commit() override;
+    void rollback() override;
+    int depth() const override { return depth_; }
+
+    Status insert(const dict::FileDef& file, const void* record, RowRef& ref) override;
+    Status update(const dict::FileDef& file, RowRef& ref, const void* record) override;
+    Status remove(const dict::FileDef& file, const RowRef& ref) override;
+    Status fetch(const dict::FileDef& file, const FetchSpec& spec, std::vector<FetchedRow>& rows) override;
+    Status count(const dict::FileDef& file, std::int64_t& n) override;
+    Status clear(const dict::FileDef& file) override;
+    Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) override;
+    bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) override;
+
+private:
+    explicit SqliteBackend(sqlite3* db) : db_(db) {}
+    sqlite3_stmt* prepare(const std::string& sql, Status& status);
+    // A statement of a file's operation, built once per file and operation code.
+    template <class Build>
+    sqlite3_stmt* prepareFor(const dict::FileDef& file, int op, Build build, Status& status);
+    Status exec(const std::string& sql);
+    Status failure(int rc, const std::string& what);
+    Status createIndexes(const dict::FileDef& file, const std::string& table);
+    void forget(const std::string& table);
+
+    sqlite3* db_;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::unordered_map<const dict::FileDef*, std::unordered_map<int, sqlite3_stmt*>> fileStatements_;
+    std::unordered_map<std::string, bool> known_;   // table -> exists
+    int depth_ = 0;
+    bool failed_ = false;                           // an inner frame rolled back
+};
+
+}  // namespace tova::store

@@ -1,0 +1,30 @@
+#include "store/status.h"
+
+namespace tova::store {
+
+const char* errorText(Err code) {
+    switch (code) {
+    case Err::None: return "";
+    case Err::NoFile: return "File Not Found";
+    case Err::AccessDenied: return "Access Denied";
+    case Err::EndOfFile: return "Record Not Available";
+    case Err::NotFound: return "Record Not Found";
+    case Err::NotOpen: return "File Not Open";
+    case Err::DupKey: return "Creates Duplicate Key";
+    case Err::BadPassword: return "Invalid Data File";
+    case Err::Busy: return "Record Is Already Held";
+    case Err::Changed: return "Record Changed By Another Station";
+    case Err::System: return "File System Error";
+    }
+    return "File System Error";
+}
+
+Status Status::error(Err code, std::string detail) {
+    Status s;
+    s.code = code;
+    s.text = errorText(code);
+    s.detail = std::move(detail);
+    return s;
+}
+
+}  // namespace tova::store

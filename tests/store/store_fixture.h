@@ -1,0 +1,90 @@
+#pragma once
+// A small data file of its own for the store's tests: one unique key, one descending key
+// with duplicates, one two-part key with duplicates.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "dictionary/file_def.h"
+#include "dictionary/text.h"
+#include "store/database.h"
+#include "store/file.h"
+
+namespace tova::store::testing {
+
+struct Item {
+    Text<10> CODE;
+    std::int32_t NUMBER = 0;
+    double AMOUNT = 0;
+    Text<20> NAME;
+};
+
+inline const dict::FileDef& itemDef() {
+    static const dict::FileDef def = [] {
+        dict::FileDef d;
+        d.label = "ITEM";
+        d.prefix = "ITM";
+        d.encrypted = true;
+        d.kind = dict::FileKind::Store;
+        d.recordSize = sizeof(Item);
+        d.clear = [](void* p) { *static_cast<Item*>(p) = Item{}; };
+        d.fields = {{"CODE", dict::FieldType::Text, 10, offsetof(Item, CODE)},
+                    {"NUMBER", dict::FieldType::Long, 4, offsetof(Item, NUMBER)},
+                    {"AMOUNT", dict::FieldType::Real, 8, offsetof(Item, AMOUNT)},
+                    {"NAME", dict::FieldType::Text, 20, offsetof(Item, NAME)}};
+        d.keys = {{"BY_CODE", "Itm:By_Code", true, false, {{0, false}}},
+                  {"BY_NUMBER", "Itm:By_Number", false, true, {{1, true}}},
+                  {"BY_NAME", "Itm:By_Name", false, false, {{3, false}, {0, false}}}};
+        return d;
+    }();
+    return def;
+}
+
+enum ItemKey { BY_CODE = 0, BY_NUMBER = 1, BY_NAME = 2 };
+
+class ItemFile : public FileBase {
+public:
+    explicit ItemFile(Database& db) : FileBase(db, itemDef(), &rec) {}
+    Item rec;
+};
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        folder = std::filesystem::temp_directory_path() / ("tova-store-" + std::to_string(rd()));
+        std::filesystem::create_directories(folder);
+        db = openDb(Database::Mode::CreateNew);
+        ASSERT_TRUE(db);
+    }
+    void TearDown() override {
+        db.reset();
+        std::filesystem::remove_all(folder);
+    }
+    std::unique_ptr<Database> openDb(Database::Mode mode = Database::Mode::OpenExisting,
+                                     const std::string& password = "owner-secret") {
+        Status st;
+        auto d = Database::open(folder, password, mode, st);
+        lastStatus = st;
+        return d;
+    }
+    Status addItem(ItemFile& f, const std::string& code, int number, const std::string& name, double amount = 0) {
+        f.clear();
+        f.rec.CODE = code;
+        f.rec.NUMBER = number;
+        f.rec.NAME = name;
+        f.rec.AMOUNT = amount;
+        return f.add();
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<Database> db;
+    Status lastStatus;
+};
+
+}  // namespace tova::store::testing

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/prompter.h"
+#include "store/error_report.h"
+#include "store_fixture.h"
+
+namespace tova::store::testing {
+namespace {
+
+std::vector<std::string> codesInOrder(ItemFile& f, int key, bool backward = false) {
+    std::vector<std::string> codes;
+    backward ? f.setLast(key) : f.setFirst(key);
+    while (backward ? f.previous().ok() : f.next().ok()) codes.push_back(f.rec.CODE.str());
+    return codes;
+}
+
+TEST_F(StoreTest, AddGetPutDeleteWithFixedLengthText) {
+    ItemFile f(*db);
+    ASSERT_TRUE(addItem(f, "ABCDEFGHIJKLMNOP", 5, "Mokoena", 12.5));  // cut to 10
+    f.clear();
+    f.rec.CODE = "ABCDEFGHIJ   ";  // trailing blanks do not matter
+    ASSERT_TRUE(f.get(BY_CODE));
+    EXPECT_EQ(f.rec.CODE.padded(), "ABCDEFGHIJ");
+    EXPECT_EQ(f.rec.NAME, "Mokoena");
+    EXPECT_DOUBLE_EQ(f.rec.AMOUNT, 12.5);
+
+    f.rec.AMOUNT = 99.99;
+    ASSERT_TRUE(f.put());
+    f.clear();
+    f.rec.CODE = "ABCDEFGHIJ";
+    ASSERT_TRUE(f.get(BY_CODE));
+    EXPECT_DOUBLE_EQ(f.rec.AMOUNT, 99.99);
+    ASSERT_TRUE(f.del());
+    EXPECT_EQ(f.get(BY_CODE).code, Err::NotFound);
+    EXPECT_EQ(f.count(), 0);
+}
+
+TEST_F(StoreTest, DuplicateKeyNamesTheKeyAndFormMessage) {
+    ItemFile f(*db);
+    ASSERT_TRUE(addItem(f, "A1", 1, "X"));
+    Status st = addItem(f, "A1 ", 2, "Y");
+    EXPECT_EQ(st.code, Err::DupKey);
+    EXPECT_EQ(st.text, "Creates Duplicate Key");
+    EXPECT_EQ(st.key, "Itm:By_Code");
+    auto m = formErrorMessage(itemDef(), FormAction::Insert, st);
+    EXPECT_EQ(m.title, "Duplicate Key Error");
+    EXPECT_EQ(m.text, "Adding this record creates a duplicate entry for the key: Itm:By_Code");
+    EXPECT_EQ(f.count(), 1);
+
+    // A put that would clash is refused the same way and changes nothing.
+    ASSERT_TRUE(addItem(f, "B1", 1, "Z"));
+    f.rec.CODE = "A1";
+    EXPECT_EQ(f.put().key, "Itm:By_Code");
+}
+
+TEST_F(StoreTest, ChangeByAnotherStationIsDetected) {
+    ItemFile mine(*db);
+    ASSERT_TRUE(addItem(mine, "C1", 1, "Before"));
+    auto other = openDb();
+    ASSERT_TRUE(other);
+    ItemFile theirs(*other);
+
+    mine.clear();
+    mine.rec.CODE = "C1";
+    ASSERT_TRUE(mine.get(BY_CODE));
+    theirs.rec.CODE = "C1";
+    ASSERT_TRUE(theirs.get(BY_CODE));
+    theirs.rec.NAME = "Theirs";
+    ASSERT_TRUE(theirs.put());
+
+    mine.rec.NAME = "Mine";
+    Status st = mine.put();
+    EXPECT_EQ(st.code, Err::Changed);
+    auto m = formErrorMessage(itemDef(), FormAction::Change, st);
+    EXPECT_EQ(m.title, "Record Was Not Updated");
+    EXPECT_EQ(m.text, "This record was changed by another station.");
+    EXPECT_EQ(mine.del().code, Err::Changed);
+
+    // After reading again the change goes through.
+    mine.rec.CODE = "C1";
+    ASSERT_TRUE(mine.get(BY_CODE));
+    EXPECT_EQ(mine.rec.NAME, "Theirs");
+    mine.rec.NAME = "Mine";
+    EXPECT_TRUE(mine.put());
+    // The other station's delete of a row changed since it read it is refused too.
+    EXPECT_EQ(theirs.del().code, Err::Changed);
+}
+
+TEST_F(StoreTest, KeyOrderDescendingDuplicatesInInsertionOrderBothWays) {
+    ItemFile f(*db);
+    ASSERT_TRUE(addItem(f, "K1", 10, "Zulu"));
+    ASSERT_TRUE(addItem(f, "K2", 30, "Alpha"));
+    ASSERT_TRUE(addItem(f, "K3", 10, "Alpha"));
+    ASSERT_TRUE(addItem(f, "K4", 20, "Mike"));
+    ASSERT_TRUE(addItem(f, "K5", 30, "Alpha"));
+
+    EXPECT_EQ(codesInOrder(f, BY_NUMBER), (std::vector<std::string>{"K2", "K5", "K4", "K1", "K3"}));
+    EXPECT_EQ(codesInOrder(f, BY_NUMBER, true), (std::vector<std::string>{"K3", "K1", "K4", "K5", "K2"}));
+    EXPECT_EQ(codesInOrder(f, BY_NAME), (std::vector<std::string>{"K2", "K3", "K5", "K4", "K1"}));
+    EXPECT_EQ(codesInOrder(f, -1), (std::vector<std::string>{"K1", "K2", "K3", "K4", "K5"}));
+
+    // set() positions at the buffer's values: next reads >=, previous reads <= in key order.
+    f.clear();
+    f.rec.NUMBER = 20;
+    ASSERT_TRUE(f.set(BY_NUMBER));
+    ASSERT_TRUE(f.next());
+    EXPECT_EQ(f.rec.CODE, "K4");
+    ASSERT_TRUE(f.next());
+    EXPECT_EQ(f.rec.CODE, "K1");
+    ASSERT_TRUE(f.previous());  // turning round continues from the row last read
+    EXPECT_EQ(f.rec.CODE, "K4");
+    f.clear();
+    f.rec.NAME = "B";
+    ASSERT_TRUE(f.set(BY_NAME));
+    ASSERT_TRUE(f.previous());
+    EXPECT_EQ(f.rec.CODE, "K5");
+
+    // A key that allows duplicates gets the first row in insertion order.
+    f.clear();
+    f.rec.NUMBER = 30;
+    ASSERT_TRUE(f.get(BY_NUMBER));
+    EXPECT_EQ(f.rec.CODE, "K2");
+}
+
+TEST_F(StoreTest, LongScansPageWithoutLosingOrSkippingRows) {
+    ItemFile f(*db);
+    {
+        Transaction frame(*db);
+        for (int i = 0; i < 2000; ++i) ASSERT_TRUE(addItem(f, "N" + std::to_string(i), i % 7, "Name"));
+        ASSERT_TRUE(frame.commit());
+    }
+    int n = 0, lastNumber = 1 << 30;
+    f.setFirst(BY_NUMBER);
+    while (f.next()) {
+        EXPECT_LE(f.rec.NUMBER, lastNumber);
+        lastNumber = f.rec.NUMBER;
+        ++n;
+    }
+    EXPECT_EQ(n, 2000);
+    EXPECT_EQ(f.next().code, Err::EndOfFile);
+    EXPECT_EQ(f.count(), 2000);
+}
+
+TEST_F(StoreTest, RolledBackFramesLeaveNothing) {
+    ItemFile f(*db);
+    {
+        Transaction frame(*db);
+        ASSERT_TRUE(addItem(f, "T1", 1, "A"));
+        {
+            Transaction inner(*db);
+            ASSERT_TRUE(addItem(f, "T2", 2, "B"));
+            ASSERT_TRUE(inner.commit());
+        }
+        // no commit: leaving the block rolls both rows back
+    }
+    EXPECT_EQ(f.count(), 0);
+    {
+        Transaction frame(*db);
+        ASSERT_TRUE(addItem(f, "T3", 3, "C"));
+        {
+            Transaction inner(*db);
+            ASSERT_TRUE(addItem(f, "T4", 4, "D"));
+        }  // the inner frame alone rolls back
+        ASSERT_TRUE(frame.commit());
+    }
+    EXPECT_EQ(codesInOrder(f, -1), (std::vector<std::string>{"T3"}));
+}
+
+TEST_F(StoreTest, AutoNumbersOneAboveHighestAcrossStations) {
+    ItemFile f(*db);
+    auto other = openDb();
+    ItemFile g(*other);
+    f.clear();
+    f.rec.CODE = "A";
+    ASSERT_TRUE(f.addNumbered(BY_NUMBER));
+    EXPECT_EQ(f.rec.NUMBER, 1);
+    g.clear();
+    g.rec.CODE = "B";
+    ASSERT_TRUE(g.addNumbered(BY_NUMBER));
+    EXPECT_EQ(g.rec.NUMBER, 2);
+    f.clear();
+    f.rec.CODE = "C";
+    ASSERT_TRUE(f.addNumbered(BY_NUMBER));
+    EXPECT_EQ(f.rec.NUMBER, 3);
+    // Deleting from the middle does not give a number out twice.
+    f.clear();
+    f.rec.CODE = "B";
+    ASSERT_TRUE(f.get(BY_CODE));
+    ASSERT_TRUE(f.del());
+    f.clear();
+    f.rec.CODE = "D";
+    ASSERT_TRUE(f.addNumbered(BY_NUMBER));
+    EXPECT_EQ(f.rec.NUMBER, 4);
+    // A failed numbered add leaves no placeholder row behind.
+    f.clear();
+    f.rec.CODE = "D";
+    EXPECT_EQ(f.addNumbered(BY_NUMBER).code, Err::DupKey);
+    EXPECT_EQ(f.count(), 3);
+}
+
+TEST_F(StoreTest, EncryptedAtRestAndWrongPasswordRefused) {
+    {
+        ItemFile f(*db);
+        ASSERT_TRUE(addItem(f, "8001015009087", 1, "Ndlovukazi"));
+    }
+    db.reset();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find("Ndlovukazi"), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find("8001015009"), std::string::npos) << entry.path();
+    }
+    EXPECT_FALSE(openDb(Database::Mode::OpenExisting, "wrong-password"));
+    EXPECT_EQ(lastStatus.code, Err::BadPassword);
+    db = openDb();
+    ASSERT_TRUE(db);
+    ItemFile f(*db);
+    EXPECT_EQ(f.count(), 1);
+}
+
+TEST_F(StoreTest, NeverCreatesDataWhereItExpectedSome) {
+    auto empty = folder / "elsewhere";
+    std::filesystem::create_directories(empty);
+    Status st;
+    EXPECT_FALSE(Database::open(empty, "pw", Database::Mode::OpenExisting, st));
+    EXPECT_EQ(st.code, Err::NoFile);
+    EXPECT_FALSE(Database::exists(empty));
+    EXPECT_FALSE(Database::open(folder, "owner-secret", Database::Mode::CreateNew, st));
+    EXPECT_FALSE(Database::open(folder / "missing", "pw", Database::Mode::CreateNew, st));
+}
+
+TEST_F(StoreTest, FileOperationsByLabel) {
+    EXPECT_FALSE(db->fileExists("ITEM"));
+    ItemFile f(*db);
+    EXPECT_EQ(f.count(), 0);  // created empty on first use
+    EXPECT_TRUE(db->fileExists("ITEM"));
+    ASSERT_TRUE(addItem(f, "R1", 1, "A"));
+    ASSERT_TRUE(addItem(f, "R2", 2, "B"));
+
+    ASSERT_TRUE(db->copyFile("ITEM", "ITEMCOPY", itemDef()));
+    ASSERT_TRUE(db->removeFile("ITEM"));
+    EXPECT_FALSE(db->fileExists("ITEM"));
+    ASSERT_TRUE(db->renameFile("ITEMCOPY", "ITEM"));
+    ASSERT_TRUE(db->rebuildKeys(itemDef()));
+    ItemFile g(*db);
+    EXPECT_EQ(codesInOrder(g, BY_NUMBER), (std::vector<std::string>{"R2", "R1"}));
+    EXPECT_EQ(addItem(g, "R1", 3, "C").code, Err::DupKey) << "unique key survives copy and rename";
+    ASSERT_TRUE(db->emptyFile(itemDef()));
+    EXPECT_EQ(g.count(), 0);
+    EXPECT_EQ(db->removeFile("NOSUCH").code, Err::NoFile);
+}
+
+TEST(FileErrorReport, ExactText) {
+    ScriptedPrompter prompter;
+    reportFileError(prompter, "TRANSACT", Status::error(Err::DupKey));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.last().title, "Corruption Dedected");
+    EXPECT_EQ(prompter.last().text, "Please run \"Qrevon.EXE\"for file TRANSACT. Error is Creates Duplicate Key");
+    EXPECT_EQ(prompter.last().icon, Icon::Stop);
+}
+
+}  // namespace
+}  // namespace tova::store::testing
