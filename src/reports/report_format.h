@@ -16,8 +16,8 @@ namespace tova::reports {
 
 // dd/mm/yyyy; a zero day number (no date) gives an empty text.
 std::string formatDate(DayNumber day);
-// A date typed as d/m/yyyy (one or two digits for day and month); blank text is no date (0).
-// nullopt when the text is no valid date.
+// A date typed into a dd/mm/yyyy entry (a two-digit year is read as the display pictures
+// read it); blank text is no date (0); nullopt when the text is no valid date.
 std::optional<DayNumber> parseDate(std::string_view text);
 // hh:mm of a clock count; 0 (no time) gives an empty text.
 std::string formatTime(ClockCount clock);

@@ -137,7 +137,7 @@ TEST(ReportTexts, DatesTimesAndAmounts) {
 
     const std::pair<const char*, std::optional<DayNumber>> typed[] = {
         {"28/02/2022", 80781}, {"5/3/2022", mar(5)}, {" 05/03/2022 ", mar(5)}, {"", 0}, {"   ", 0},
-        {"29/02/2022", std::nullopt}, {"28-02-2022", std::nullopt}, {"28/02/22", std::nullopt},
+        {"29/02/2022", std::nullopt}, {"28-02-2022", 80781}, {"28/02/22", 80781}, {"28.02.2O22", std::nullopt},
         {"123/02/2022", std::nullopt}, {"28/02", std::nullopt}, {"1/1/1800", std::nullopt},
     };
     for (auto [text, day] : typed) EXPECT_EQ(parseDate(text), day) << text;
