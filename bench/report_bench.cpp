@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTemporaryDir>
-
 #include <cstdio>
 
 #include "platform/report_writer.h"
@@ -23,12 +22,9 @@ tova::report::PageSet longReport() {
     l.company = "Tova Finance, 1 Main Road, Soweto, Gauteng";
     l.title = "Monthly Fee";
     l.headings = {"Selection: 01/02/2022 to 28/02/2022"};
-    l.columns = {{"Client ID", 0, 70},
-                 {"Loan #", 75, 35, tova::report::Align::Right},
-                 {"Issued|Date", 120, 55},
-                 {"Issued|Mth Fee", 180, 55, tova::report::Align::Right},
-                 {"Received|Date", 250, 55},
-                 {"Received|Mth Fee", 310, 55, tova::report::Align::Right}};
+    l.columns = {{"Client ID", 0, 70},       {"Loan #", 75, 35, tova::report::Align::Right},
+                 {"Issued|Date", 120, 55},   {"Issued|Mth Fee", 180, 55, tova::report::Align::Right},
+                 {"Received|Date", 250, 55}, {"Received|Mth Fee", 310, 55, tova::report::Align::Right}};
     l.footer = {"01/03/2022", "10:15", "0001", "[1.10 e]", true};
     tova::report::ReportWriter w(l);
     char id[16];

@@ -85,8 +85,8 @@ bool CsvWriter::write(const std::vector<std::string>& values) {
     std::string line;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (i) line += ',';
-        line += field(i < values.size() ? std::string_view(values[i]) : std::string_view{}, columns_[i].width,
-                      quoting_);
+        line +=
+            field(i < values.size() ? std::string_view(values[i]) : std::string_view{}, columns_[i].width, quoting_);
     }
     line += "\r\n";
     errno = 0;

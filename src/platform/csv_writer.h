@@ -29,14 +29,14 @@ namespace tova {
 class Prompter;
 
 struct CsvColumn {
-    std::string name;         // the record field's name, e.g. "CLIENTID"
-    std::size_t width = 0;    // at most this many characters; 0 = no limit
-    std::string caption;      // the header row's text; empty = the name
+    std::string name;       // the record field's name, e.g. "CLIENTID"
+    std::size_t width = 0;  // at most this many characters; 0 = no limit
+    std::string caption;    // the header row's text; empty = the name
 };
 
 enum class CsvQuoting {
-    AsNeeded,   // only values holding a comma, a double quote, CR or LF
-    Always,     // every value (files whose reader expects every text field in quotes)
+    AsNeeded,  // only values holding a comma, a double quote, CR or LF
+    Always,    // every value (files whose reader expects every text field in quotes)
 };
 
 // One line of the file, addressed by column name; every field starts blank.
@@ -54,8 +54,7 @@ private:
 
 class CsvWriter {
 public:
-    CsvWriter(std::filesystem::path file, std::vector<CsvColumn> columns,
-              CsvQuoting quoting = CsvQuoting::AsNeeded);
+    CsvWriter(std::filesystem::path file, std::vector<CsvColumn> columns, CsvQuoting quoting = CsvQuoting::AsNeeded);
     ~CsvWriter();
     CsvWriter(const CsvWriter&) = delete;
     CsvWriter& operator=(const CsvWriter&) = delete;

@@ -18,7 +18,7 @@ struct TextItem {
     double width = 0, height = 0;  // the box; text wider than it is cut at its edge
     std::string text;              // UTF-8
     Align align = Align::Left;
-    double size = 8;               // font size in points
+    double size = 8;  // font size in points
     bool bold = false;
 };
 

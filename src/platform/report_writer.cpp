@@ -109,8 +109,8 @@ void ReportWriter::place(Page& page, double y, const std::vector<std::string>& c
     for (std::size_t i = 0; i < n; ++i) {
         if (cells[i].empty()) continue;
         const Column& c = layout_.columns[i];
-        page.texts.push_back({layout_.margin + c.x, y, c.width, layout_.lineHeight, cells[i], c.align,
-                              layout_.fontSize, bold});
+        page.texts.push_back(
+            {layout_.margin + c.x, y, c.width, layout_.lineHeight, cells[i], c.align, layout_.fontSize, bold});
     }
 }
 

@@ -16,8 +16,8 @@
 namespace tova::report {
 
 struct Column {
-    std::string caption;   // '|' starts a second caption line
-    double x = 0;          // from the left margin
+    std::string caption;  // '|' starts a second caption line
+    double x = 0;         // from the left margin
     double width = 0;
     Align align = Align::Left;
 };
@@ -34,14 +34,14 @@ struct Footer {
 
 struct Layout {
     bool landscape = false;
-    std::string company;                 // the configuration's name and address, one line
+    std::string company;  // the configuration's name and address, one line
     std::string title;
-    std::vector<std::string> headings;   // lines under the title ("Selection: ... to ...")
+    std::vector<std::string> headings;  // lines under the title ("Selection: ... to ...")
     std::vector<Column> columns;
     Footer footer;
     double fontSize = 8;
     double lineHeight = 11;
-    double margin = 28.35;               // 10 mm all round
+    double margin = 28.35;  // 10 mm all round
 };
 
 class ReportWriter {

@@ -24,28 +24,28 @@ void takeShortName(Session& session, const BranchLookup& branches) {
 
 bool acceptSelection(DateDialog dialog, Session& session, Prompter& prompter, const BranchLookup& branches) {
     switch (dialog) {
-    case DateDialog::Range:
-    case DateDialog::DateRange:
-        if (session.START_DATE > session.END_DATE) {
-            prompter.ask({"Range Error", "Invalid Date Range", Icon::None, {"&OK"}, 1});
-            return false;
-        }
-        session.CANCELLED = false;
-        return true;
-    case DateDialog::Date:
-        session.CANCELLED = false;
-        return true;
-    case DateDialog::DateRangeBranch:
-        if (session.START_DATE > session.END_DATE) {
-            prompter.ask({"Date Error", "Start Date cannot be greater than End Date", Icon::Question, {"&OK"}, 1});
-            session.START_DATE = session.END_DATE - 1;
-            return false;
-        }
-        [[fallthrough]];
-    case DateDialog::DateBranch:
-        session.CANCELLED = false;
-        takeShortName(session, branches);
-        return true;
+        case DateDialog::Range:
+        case DateDialog::DateRange:
+            if (session.START_DATE > session.END_DATE) {
+                prompter.ask({"Range Error", "Invalid Date Range", Icon::None, {"&OK"}, 1});
+                return false;
+            }
+            session.CANCELLED = false;
+            return true;
+        case DateDialog::Date:
+            session.CANCELLED = false;
+            return true;
+        case DateDialog::DateRangeBranch:
+            if (session.START_DATE > session.END_DATE) {
+                prompter.ask({"Date Error", "Start Date cannot be greater than End Date", Icon::Question, {"&OK"}, 1});
+                session.START_DATE = session.END_DATE - 1;
+                return false;
+            }
+            [[fallthrough]];
+        case DateDialog::DateBranch:
+            session.CANCELLED = false;
+            takeShortName(session, branches);
+            return true;
     }
     return false;
 }

@@ -5,7 +5,6 @@
 
 #include <QDate>
 #include <QDialog>
-
 #include <optional>
 
 #include "dictionary/day_number.h"
@@ -15,7 +14,7 @@ class QPushButton;
 
 namespace tova::ui {
 
-QDate toQDate(DayNumber day);        // an invalid QDate for 0
+QDate toQDate(DayNumber day);  // an invalid QDate for 0
 DayNumber fromQDate(const QDate& date);
 
 class CalendarPopup : public QDialog {

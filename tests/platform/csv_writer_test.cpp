@@ -1,10 +1,11 @@
+#include "platform/csv_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "platform/csv_writer.h"
 #include "platform/prompter.h"
 
 namespace tova {
@@ -49,7 +50,8 @@ TEST_F(CsvWriterTest, ReturnWithTitleHeaderDataAndTotalRowsMatchesGolden) {
                                             {"INSPREM", 25, "Insurance Premium"},
                                             {"ADDRESS", 40, "Address"}});
     ASSERT_TRUE(out.create());
-    EXPECT_TRUE(out.write(out.blankRow().set("SURNAME", "UNITYSURE REPORT").set("ADDRESS", "Period: 17/12/2020 to 15/01/2021")));
+    EXPECT_TRUE(out.write(
+        out.blankRow().set("SURNAME", "UNITYSURE REPORT").set("ADDRESS", "Period: 17/12/2020 to 15/01/2021")));
     EXPECT_TRUE(out.writeHeader());
     EXPECT_TRUE(out.write({"0010000001", "Thandi", "Van der Merwe, Jnr", "      R35.00", "12 Long Street"}));
     EXPECT_TRUE(out.write({"0010000002", "Pieter \"Piet\"", "O'Neill   ", "     R-12.50", "Flat 3\r\nMain Road"}));
@@ -84,10 +86,10 @@ TEST_F(CsvWriterTest, FieldsAreCutClippedAndQuotedOnlyWhereNeeded) {
         {"say \"hi\"", 0, CsvQuoting::AsNeeded, "\"say \"\"hi\"\"\""},
         {"two\nlines", 0, CsvQuoting::AsNeeded, "\"two\nlines\""},
         {"ABCDEFGHIJ", 4, CsvQuoting::AsNeeded, "ABCD"},
-        {"AB,CDEF", 2, CsvQuoting::AsNeeded, "AB"},          // the comma is cut off: no quotes
+        {"AB,CDEF", 2, CsvQuoting::AsNeeded, "AB"},  // the comma is cut off: no quotes
         {"AB   ", 0, CsvQuoting::AsNeeded, "AB"},
         {"   12.50", 0, CsvQuoting::AsNeeded, "   12.50"},
-        {"ÅÅÅÅ", 2, CsvQuoting::AsNeeded, "ÅÅ"},              // characters, not bytes
+        {"ÅÅÅÅ", 2, CsvQuoting::AsNeeded, "ÅÅ"},  // characters, not bytes
         {"", 0, CsvQuoting::Always, "\"\""},
         {"x", 0, CsvQuoting::Always, "\"x\""},
     };
@@ -102,8 +104,8 @@ TEST_F(CsvWriterTest, FailuresAreReportedNamingTheFileAndNeverAsSuccess) {
     EXPECT_FALSE(missing.create());
     EXPECT_FALSE(missing.write({"x"}));
     EXPECT_FALSE(missing.close());
-    const std::string expected = "Unable to create " + (dir_ / "no-such-folder" / "Cred0001.csv").string() +
-                                 ": No such file or directory";
+    const std::string expected =
+        "Unable to create " + (dir_ / "no-such-folder" / "Cred0001.csv").string() + ": No such file or directory";
     EXPECT_EQ(missing.error(), expected);
     reportFileFailure(prompter, missing);
     ASSERT_EQ(prompter.texts().size(), 1u);

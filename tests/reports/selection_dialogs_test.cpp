@@ -1,5 +1,7 @@
 // The selection dialogs' windows, driven offscreen: what they show, what leaving a field,
 // the calendar and lookup buttons, Accept, Cancel and the close box do to the session.
+#include "reports/ui/selection_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,10 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-
 #include <map>
-
-#include "reports/ui/selection_dialogs.h"
 
 namespace tova::reports {
 namespace {
@@ -72,9 +71,15 @@ TEST(SelectionDialogs, CaptionsAndFields) {
         {DateDialog::Range, "Select Date Range", true, false, {"Start Date:", "End Date:"}},
         {DateDialog::DateRange, "Select Date Range", true, false, {"Start Date:", "End Date:"}},
         {DateDialog::Date, "Select Date", false, false, {"Transaction Date"}},
-        {DateDialog::DateRangeBranch, "Select Date Range and Branch", true, true,
+        {DateDialog::DateRangeBranch,
+         "Select Date Range and Branch",
+         true,
+         true,
          {"Start Date", "End Date", "Branch Code", "Leave BLANK to print ALL branches"}},
-        {DateDialog::DateBranch, "Select Date", false, true,
+        {DateDialog::DateBranch,
+         "Select Date",
+         false,
+         true,
          {"End Date", "Branch Code", "Leave BLANK to print ALL branches"}},
     };
     for (const auto& c : cases) {

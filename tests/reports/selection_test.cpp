@@ -1,10 +1,11 @@
 // The selection dialogs' checks and messages, the branch lookup, and the report texts.
+#include "reports/selection.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "reports/report_format.h"
-#include "reports/selection.h"
 
 namespace tova::reports {
 namespace {
@@ -13,8 +14,8 @@ constexpr DayNumber mar(int day) { return 80781 + day; }  // 80781 is 28/02/2022
 
 struct FakeBranches {
     std::map<std::string, std::string> rows{{"001", "Head Office"}, {"002", "Soweto"}};
-    std::vector<std::string> browsedAt;      // the code the list was opened at, each time
-    std::optional<std::string> pick;         // the branch the user picks; none = cancelled
+    std::vector<std::string> browsedAt;  // the code the list was opened at, each time
+    std::optional<std::string> pick;     // the branch the user picks; none = cancelled
     BranchLookup lookup() {
         return {[this](const std::string& code) -> std::optional<std::string> {
                     auto it = rows.find(code);
@@ -136,9 +137,18 @@ TEST(ReportTexts, DatesTimesAndAmounts) {
     for (auto [day, text] : dates) EXPECT_EQ(formatDate(day), text);
 
     const std::pair<const char*, std::optional<DayNumber>> typed[] = {
-        {"28/02/2022", 80781}, {"5/3/2022", mar(5)}, {" 05/03/2022 ", mar(5)}, {"", 0}, {"   ", 0},
-        {"29/02/2022", std::nullopt}, {"28-02-2022", 80781}, {"28/02/22", 80781}, {"28.02.2O22", std::nullopt},
-        {"123/02/2022", std::nullopt}, {"28/02", std::nullopt}, {"1/1/1800", std::nullopt},
+        {"28/02/2022", 80781},
+        {"5/3/2022", mar(5)},
+        {" 05/03/2022 ", mar(5)},
+        {"", 0},
+        {"   ", 0},
+        {"29/02/2022", std::nullopt},
+        {"28-02-2022", 80781},
+        {"28/02/22", 80781},
+        {"28.02.2O22", std::nullopt},
+        {"123/02/2022", std::nullopt},
+        {"28/02", std::nullopt},
+        {"1/1/1800", std::nullopt},
     };
     for (auto [text, day] : typed) EXPECT_EQ(parseDate(text), day) << text;
 
@@ -147,8 +157,8 @@ TEST(ReportTexts, DatesTimesAndAmounts) {
     EXPECT_EQ(formatTime(0), "");
 
     const std::pair<double, const char*> amounts[] = {
-        {1234.5, "1234.50"}, {2.675, "2.68"}, {-0.005, "-0.01"}, {-12.5, "-12.50"},
-        {1000000, "1000000.00"}, {0, "0.00"}, {0.004, "0.00"},
+        {1234.5, "1234.50"},     {2.675, "2.68"}, {-0.005, "-0.01"}, {-12.5, "-12.50"},
+        {1000000, "1000000.00"}, {0, "0.00"},     {0.004, "0.00"},
     };
     for (auto [amount, text] : amounts) EXPECT_EQ(formatAmount(amount), text) << amount;
 }

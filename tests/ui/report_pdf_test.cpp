@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <regex>
 #include <sstream>
 
@@ -22,9 +21,7 @@ void ensureApp() {
     if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
-std::string collapse(const std::string& s) {
-    return std::regex_replace(s, std::regex("[ \t]+"), " ");
-}
+std::string collapse(const std::string& s) { return std::regex_replace(s, std::regex("[ \t]+"), " "); }
 
 // The pages of a PDF file as pdftotext reads them, blanks between words collapsed.
 std::vector<std::string> pdfPages(const QString& file) {
@@ -46,12 +43,9 @@ report::Layout feeLayout() {
     l.company = "Tova Finance, 1 Main Road, Soweto, Gauteng";
     l.title = "Monthly Fee";
     l.headings = {"Selection: 01/02/2022 to 28/02/2022"};
-    l.columns = {{"Client ID", 0, 70},
-                 {"Loan #", 75, 35, report::Align::Right},
-                 {"Issued|Date", 120, 55},
-                 {"Issued|Mth Fee", 180, 55, report::Align::Right},
-                 {"Received|Date", 250, 55},
-                 {"Received|Mth Fee", 310, 55, report::Align::Right}};
+    l.columns = {{"Client ID", 0, 70},       {"Loan #", 75, 35, report::Align::Right},
+                 {"Issued|Date", 120, 55},   {"Issued|Mth Fee", 180, 55, report::Align::Right},
+                 {"Received|Date", 250, 55}, {"Received|Mth Fee", 310, 55, report::Align::Right}};
     l.footer = {"01/03/2022", "10:15", "0001", "[1.10 e]", true};
     return l;
 }

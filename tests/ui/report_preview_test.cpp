@@ -1,19 +1,20 @@
 // The report preview: its paging and zoom rules (a table over the navigator), the window
 // driven offscreen, and its two small dialogs.
+#include "ui/report/report_preview.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "platform/report_writer.h"
 #include "ui/report/preview_navigator.h"
-#include "ui/report/report_preview.h"
 
 namespace tova::ui {
 namespace {
@@ -137,8 +138,9 @@ TEST(PreviewNavigator, ClicksFieldsAndZoomChoices) {
     EXPECT_EQ(nav.down(), 10);
 
     const std::pair<Zoom, const char*> texts[] = {
-        {Zoom::None, "No Zoom"},        {Zoom::PageWidth, "Zoom (Page Width)"}, {Zoom::P50, "Zoom (50%)"},
-        {Zoom::P75, "Zoom (75%)"},      {Zoom::P100, "Zoom (100%)"},            {Zoom::P200, "Zoom (200%)"},
+        {Zoom::None, "No Zoom"},     {Zoom::PageWidth, "Zoom (Page Width)"},
+        {Zoom::P50, "Zoom (50%)"},   {Zoom::P75, "Zoom (75%)"},
+        {Zoom::P100, "Zoom (100%)"}, {Zoom::P200, "Zoom (200%)"},
         {Zoom::P300, "Zoom (300%)"},
     };
     for (auto [zoom, text] : texts) {
@@ -336,7 +338,7 @@ TEST(ReportPreviewDialogs, ChangeTheDisplayKeepsWhatTheFieldsHold) {
         QTest::keyClicks(dialog.acrossField(), "4");
         dialog.downField()->selectAll();
         QTest::keyClicks(dialog.downField(), "30");  // beyond 10
-        dialog.close();  // the close box keeps the values too
+        dialog.close();                              // the close box keeps the values too
     }
     EXPECT_EQ(across, 4);
     EXPECT_EQ(down, 10);

@@ -31,21 +31,21 @@ struct DialogSpec {
 
 DialogSpec specOf(DateDialog kind) {
     switch (kind) {
-    case DateDialog::Range:
-    case DateDialog::DateRange:
-        return {"Select Date Range",
-                DateFieldSpec{"Start Date:", "Start Date Range", "Start Date"},
-                {"End Date:", "End Date Range", "End Date"},
-                false};
-    case DateDialog::Date:
-        return {"Select Date", std::nullopt, {"Transaction Date", "Start Date Range", "End Date"}, false};
-    case DateDialog::DateRangeBranch:
-        return {"Select Date Range and Branch",
-                DateFieldSpec{"Start Date", "Start Date Range", "Select a Date"},
-                {"End Date", "Start Date Range", "End Date"},
-                true};
-    case DateDialog::DateBranch:
-        return {"Select Date", std::nullopt, {"End Date", "Start Date Range", "End Date"}, true};
+        case DateDialog::Range:
+        case DateDialog::DateRange:
+            return {"Select Date Range",
+                    DateFieldSpec{"Start Date:", "Start Date Range", "Start Date"},
+                    {"End Date:", "End Date Range", "End Date"},
+                    false};
+        case DateDialog::Date:
+            return {"Select Date", std::nullopt, {"Transaction Date", "Start Date Range", "End Date"}, false};
+        case DateDialog::DateRangeBranch:
+            return {"Select Date Range and Branch",
+                    DateFieldSpec{"Start Date", "Start Date Range", "Select a Date"},
+                    {"End Date", "Start Date Range", "End Date"},
+                    true};
+        case DateDialog::DateBranch:
+            return {"Select Date", std::nullopt, {"End Date", "Start Date Range", "End Date"}, true};
     }
     return {};
 }

@@ -5,7 +5,6 @@
 // messages are in reports/selection.h; this is the window around them.
 
 #include <QDialog>
-
 #include <functional>
 #include <optional>
 
@@ -30,7 +29,7 @@ public:
     // The calendar pop-up (title, current date); tests replace it.
     std::function<std::optional<DayNumber>(const QString& title, DayNumber current)> pickDate;
 
-    QLineEdit* startField() const { return start_; }   // null where the dialog has none
+    QLineEdit* startField() const { return start_; }  // null where the dialog has none
     QLineEdit* endField() const { return end_; }
     QLineEdit* branchField() const { return branch_; }
     QToolButton* startCalendar() const { return startCalendar_; }

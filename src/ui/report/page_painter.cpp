@@ -45,8 +45,7 @@ bool paintAll(const report::PageSet& pages, QPagedPaintDevice& device, QPainter&
 
 }  // namespace
 
-void paintPage(QPainter& painter, const report::Page& page, double pageWidth, double pageHeight,
-               const QRectF& target) {
+void paintPage(QPainter& painter, const report::Page& page, double pageWidth, double pageHeight, const QRectF& target) {
     if (pageWidth <= 0 || pageHeight <= 0 || target.width() <= 0 || target.height() <= 0) return;
     painter.save();
     painter.translate(target.topLeft());
@@ -81,7 +80,7 @@ void paintPage(QPainter& painter, const report::Page& page, double pageWidth, do
         QFontMetricsF fm(painter.font(), painter.device());
         QString text = fitted(fm, QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size())), t.width);
         int align = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
-        align |= t.align == report::Align::Right ? Qt::AlignRight
+        align |= t.align == report::Align::Right    ? Qt::AlignRight
                  : t.align == report::Align::Center ? Qt::AlignHCenter
                                                     : Qt::AlignLeft;
         painter.drawText(QRectF(t.x, t.y, t.width, t.height), align, text);

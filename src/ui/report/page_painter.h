@@ -15,8 +15,7 @@ namespace tova::ui {
 
 // Draws `page` (of a set whose pages measure pageWidth x pageHeight points) filling `target`
 // in the painter's coordinates.
-void paintPage(QPainter& painter, const report::Page& page, double pageWidth, double pageHeight,
-               const QRectF& target);
+void paintPage(QPainter& painter, const report::Page& page, double pageWidth, double pageHeight, const QRectF& target);
 
 // Writes every page into a PDF file. False with `error` (naming the file) when the file
 // cannot be created or written.

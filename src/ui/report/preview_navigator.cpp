@@ -25,34 +25,47 @@ bool PreviewNavigator::previousEnabled() const { return browsable() && current_ 
 
 std::string PreviewNavigator::pageStatus() const {
     const std::string of = " of " + std::to_string(pageCount_);
-    if (!grid() || thumbnailCount() < 2 || current_ >= pageCount_)
-        return "Page " + std::to_string(current_) + of;
+    if (!grid() || thumbnailCount() < 2 || current_ >= pageCount_) return "Page " + std::to_string(current_) + of;
     int last = std::min(current_ + thumbnailCount() - 1, pageCount_);
     return "Pages " + std::to_string(current_) + "-" + std::to_string(last) + of;
 }
 
 std::string PreviewNavigator::zoomStatus() const {
     switch (zoom_) {
-    case Zoom::None: return "No Zoom";
-    case Zoom::PageWidth: return "Zoom (Page Width)";
-    case Zoom::P50: return "Zoom (50%)";
-    case Zoom::P75: return "Zoom (75%)";
-    case Zoom::P100: return "Zoom (100%)";
-    case Zoom::P200: return "Zoom (200%)";
-    case Zoom::P300: return "Zoom (300%)";
+        case Zoom::None:
+            return "No Zoom";
+        case Zoom::PageWidth:
+            return "Zoom (Page Width)";
+        case Zoom::P50:
+            return "Zoom (50%)";
+        case Zoom::P75:
+            return "Zoom (75%)";
+        case Zoom::P100:
+            return "Zoom (100%)";
+        case Zoom::P200:
+            return "Zoom (200%)";
+        case Zoom::P300:
+            return "Zoom (300%)";
     }
     return {};
 }
 
 const char* PreviewNavigator::zoomName(Zoom zoom) {
     switch (zoom) {
-    case Zoom::None: return "No Zoom";
-    case Zoom::PageWidth: return "Page Width";
-    case Zoom::P50: return "50%";
-    case Zoom::P75: return "75%";
-    case Zoom::P100: return "100%";
-    case Zoom::P200: return "200%";
-    case Zoom::P300: return "300%";
+        case Zoom::None:
+            return "No Zoom";
+        case Zoom::PageWidth:
+            return "Page Width";
+        case Zoom::P50:
+            return "50%";
+        case Zoom::P75:
+            return "75%";
+        case Zoom::P100:
+            return "100%";
+        case Zoom::P200:
+            return "200%";
+        case Zoom::P300:
+            return "300%";
     }
     return "";
 }
@@ -105,8 +118,8 @@ void PreviewNavigator::clickThumbnail(int cell) {
 
 void PreviewNavigator::clickZoomedPage() { zoom_ = Zoom::None; }
 
-std::vector<PreviewNavigator::Cell> PreviewNavigator::gridLayout(int viewWidth, int viewHeight, int across,
-                                                                 int down, double ratio) {
+std::vector<PreviewNavigator::Cell> PreviewNavigator::gridLayout(int viewWidth, int viewHeight, int across, int down,
+                                                                 double ratio) {
     across = clampGrid(across);
     down = clampGrid(down);
     int w = (viewWidth - (3 * across - 1)) / across;
@@ -128,13 +141,19 @@ std::vector<PreviewNavigator::Cell> PreviewNavigator::gridLayout(int viewWidth, 
 
 double PreviewNavigator::zoomFactor(Zoom zoom, double viewWidth, double pageWidth) {
     switch (zoom) {
-    case Zoom::PageWidth: return pageWidth > 0 ? viewWidth / pageWidth : 1.0;
-    case Zoom::P50: return 0.5;
-    case Zoom::P75: return 0.75;
-    case Zoom::P200: return 2.0;
-    case Zoom::P300: return 3.0;
-    case Zoom::None:
-    case Zoom::P100: return 1.0;
+        case Zoom::PageWidth:
+            return pageWidth > 0 ? viewWidth / pageWidth : 1.0;
+        case Zoom::P50:
+            return 0.5;
+        case Zoom::P75:
+            return 0.75;
+        case Zoom::P200:
+            return 2.0;
+        case Zoom::P300:
+            return 3.0;
+        case Zoom::None:
+        case Zoom::P100:
+            return 1.0;
     }
     return 1.0;
 }

@@ -18,7 +18,7 @@ public:
     explicit PreviewNavigator(int pageCount);
 
     int pageCount() const { return pageCount_; }
-    int currentPage() const { return current_; }   // the first page shown; 0 only without pages
+    int currentPage() const { return current_; }  // the first page shown; 0 only without pages
     int across() const { return across_; }
     int down() const { return down_; }
     Zoom zoom() const { return zoom_; }
@@ -42,13 +42,13 @@ public:
     // Events.
     void next();
     void previous();
-    void setCurrentPage(int page);        // the page field; out of range -> nearest bound
-    void setAcross(int across);           // the across field: back to the grid
-    void setDown(int down);               // the down field: back to the grid
-    void setGrid(int across, int down);   // Change Display: the view stays as it was
+    void setCurrentPage(int page);       // the page field; out of range -> nearest bound
+    void setAcross(int across);          // the across field: back to the grid
+    void setDown(int down);              // the down field: back to the grid
+    void setGrid(int across, int down);  // Change Display: the view stays as it was
     void setZoom(Zoom zoom);
-    void clickThumbnail(int cell);        // that cell's page at page width
-    void clickZoomedPage();               // back to the grid, starting at the current page
+    void clickThumbnail(int cell);  // that cell's page at page width
+    void clickZoomedPage();         // back to the grid, starting at the current page
 
     // Where the cells of the grid stand in a view of the given size (pixels), for pages whose
     // height is `ratio` times their width.
@@ -59,7 +59,7 @@ public:
 
     // The scale of the zoomed page: Page Width fits the page's natural width into the view.
     static double zoomFactor(Zoom zoom, double viewWidth, double pageWidth);
-    static const char* zoomName(Zoom zoom);   // the Zoom menu's item texts without '&'
+    static const char* zoomName(Zoom zoom);  // the Zoom menu's item texts without '&'
 
 private:
     static int clampGrid(int v);

@@ -21,7 +21,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "ui/report/page_painter.h"
@@ -96,7 +95,7 @@ void PageImage::mousePressEvent(QMouseEvent* event) {
 namespace {
 
 constexpr Zoom kZooms[7] = {Zoom::None, Zoom::PageWidth, Zoom::P50, Zoom::P75, Zoom::P100, Zoom::P200, Zoom::P300};
-const char* const kZoomMenuTexts[7] = {"No &Zoom",       "Page &Width",    "&50 Percent", "&75 Percent",
+const char* const kZoomMenuTexts[7] = {"No &Zoom",     "Page &Width",  "&50 Percent", "&75 Percent",
                                        "&100 Percent", "&200 Percent", "&300 Percent"};
 
 QLabel* buddyLabel(const QString& text, QWidget* buddy) {
@@ -333,7 +332,8 @@ void ReportPreview::showGrid() {
         builtAcross_ = nav_.across();
         builtDown_ = nav_.down();
     }
-    const auto layout = PreviewNavigator::gridLayout(area_->width(), area_->height(), nav_.across(), nav_.down(), ratio_);
+    const auto layout =
+        PreviewNavigator::gridLayout(area_->width(), area_->height(), nav_.across(), nav_.down(), ratio_);
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const auto& g = layout[i];
         cells_[i]->setGeometry(g.x, g.y, g.width, g.height);

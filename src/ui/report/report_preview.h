@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QPointer>
 #include <QSpinBox>
-
 #include <vector>
 
 #include "platform/report_pages.h"
@@ -48,7 +47,7 @@ class PageImage : public QWidget {
     Q_OBJECT
 public:
     PageImage(const report::PageSet& pages, QWidget* parent = nullptr);
-    void setPage(int page);   // 1-based
+    void setPage(int page);  // 1-based
     int page() const { return page_; }
 
 signals:
