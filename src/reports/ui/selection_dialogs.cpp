@@ -16,32 +16,32 @@
 namespace tova::reports {
 namespace {
 
-struct DateFieldSpec {
+struct DateFieldLook {
     const char* prompt;
     const char* tip;
     const char* calendarTitle;
 };
 
-struct DialogSpec {
+struct DialogLook {
     const char* caption;
-    std::optional<DateFieldSpec> start;
-    DateFieldSpec end;
+    std::optional<DateFieldLook> start;
+    DateFieldLook end;
     bool branch;
 };
 
-DialogSpec specOf(DateDialog kind) {
+DialogLook lookOf(DateDialog kind) {
     switch (kind) {
         case DateDialog::Range:
         case DateDialog::DateRange:
             return {"Select Date Range",
-                    DateFieldSpec{"Start Date:", "Start Date Range", "Start Date"},
+                    DateFieldLook{"Start Date:", "Start Date Range", "Start Date"},
                     {"End Date:", "End Date Range", "End Date"},
                     false};
         case DateDialog::Date:
             return {"Select Date", std::nullopt, {"Transaction Date", "Start Date Range", "End Date"}, false};
         case DateDialog::DateRangeBranch:
             return {"Select Date Range and Branch",
-                    DateFieldSpec{"Start Date", "Start Date Range", "Select a Date"},
+                    DateFieldLook{"Start Date", "Start Date Range", "Select a Date"},
                     {"End Date", "Start Date Range", "End Date"},
                     true};
         case DateDialog::DateBranch:
@@ -62,8 +62,8 @@ QToolButton* dotsButton(QWidget* parent) {
 SelectionDialog::SelectionDialog(DateDialog kind, Session& session, Prompter& prompter, const BranchLookup& branches,
                                  QWidget* parent)
     : QDialog(parent), kind_(kind), session_(session), prompter_(prompter), branches_(branches) {
-    const DialogSpec spec = specOf(kind);
-    setWindowTitle(QString::fromLatin1(spec.caption));
+    const DialogLook look = lookOf(kind);
+    setWindowTitle(QString::fromLatin1(look.caption));
     pickDate = [this](const QString& title, DayNumber current) { return ui::Calendar_Popup(title, current, this); };
 
     // Every way out but a successful Accept reports the dialog as cancelled.
@@ -71,7 +71,7 @@ SelectionDialog::SelectionDialog(DateDialog kind, Session& session, Prompter& pr
 
     auto* grid = new QGridLayout;
     int row = 0;
-    auto addDate = [&](const DateFieldSpec& f, QLineEdit*& edit, QToolButton*& button, std::int32_t& value) {
+    auto addDate = [&](const DateFieldLook& f, QLineEdit*& edit, QToolButton*& button, std::int32_t& value) {
         edit = new QLineEdit(this);
         edit->setStatusTip(QString::fromLatin1(f.tip));
         edit->setToolTip(edit->statusTip());
@@ -89,9 +89,9 @@ SelectionDialog::SelectionDialog(DateDialog kind, Session& session, Prompter& pr
         grid->addWidget(button, row, 2);
         ++row;
     };
-    if (spec.start) addDate(*spec.start, start_, startCalendar_, session_.START_DATE);
-    addDate(spec.end, end_, endCalendar_, session_.END_DATE);
-    if (spec.branch) {
+    if (look.start) addDate(*look.start, start_, startCalendar_, session_.START_DATE);
+    addDate(look.end, end_, endCalendar_, session_.END_DATE);
+    if (look.branch) {
         branch_ = new QLineEdit(this);
         branch_->setMaxLength(3);
         auto* label = new QLabel(QStringLiteral("Branch Code"), this);
