@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dictionary/zunique.h"
+#include "platform/workstation_settings.h"
 
 namespace tova {
 
@@ -73,10 +74,8 @@ struct Session {
     bool SECURITY = false;           // GLO:SECURITY
     bool EOD = false;                // GLO:EOD
     std::string CONNECT_STRING;      // GLO:CONNECT_STRING, the ODBC connection of C5Resp
-    std::string OWNER_PASSWORD;      // GLO:OWNER_PASSWORD: opens the data; never logged or shown
+    Secret OWNER_PASSWORD;           // GLO:OWNER_PASSWORD: opens the data; never logged or shown
     std::string CS_VENDOR;           // GLO:CS_VENDOR, the vendor name given to the bureau's library
-    std::string VERSION;             // GLO:VERSION, "[1.10 e]"
-    bool PRINT_FLAG = false;         // GLO:PRINT_FLAG: reports may print from the preview
     std::string SYS_TYPE;            // GLO:SYS_TYPE
     std::filesystem::path WORK_FOLDER;  // the working folder (the program's ".\")
     std::string VERSION = "[1.10 e]";  // GLO:VERSION, printed in report footers

@@ -98,9 +98,10 @@ Startup::Outcome Startup::halt(const std::string& title, const std::string& text
 
 bool Startup::openData() {
     const auto password = settings_.ownerPassword();
-    session_.OWNER_PASSWORD = password ? password->reveal() : std::string();
+    session_.OWNER_PASSWORD = password ? *password : Secret();
     store::Status st;
-    db_ = store::Database::open(session_.WORK_FOLDER, session_.OWNER_PASSWORD, store::Database::Mode::OpenExisting, st);
+    db_ = store::Database::open(session_.WORK_FOLDER, session_.OWNER_PASSWORD.reveal(),
+                                store::Database::Mode::OpenExisting, st);
     if (db_) return true;
     // A folder without data is never given a new, empty store: that would start the
     // program on nothing. It has no configuration, and is reported so.
