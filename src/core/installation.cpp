@@ -1,5 +1,8 @@
 #include "core/installation.h"
 
+#include <sodium.h>
+
+#include <stdexcept>
 #include <system_error>
 
 #include "dictionary/records.h"
@@ -76,6 +79,14 @@ Installation demoInstallation(const std::filesystem::path& folder) {
     demo.branches = {{"001", "Demo Branch"}};
     demo.connectString = "DRIVER=SQLite3;Database=" + (absolute.lexically_normal() / "c5resp.db").string();
     return demo;
+}
+
+std::string newOwnerPassword() {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+    static constexpr char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    std::string password;
+    for (int i = 0; i < 20; ++i) password += kChars[randombytes_uniform(sizeof(kChars) - 1)];
+    return password;
 }
 
 InstallResult createResponseTable(const std::string& connectString) {

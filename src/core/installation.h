@@ -40,6 +40,9 @@ InstallResult install(const std::filesystem::path& folder, const std::string& ow
 // table in a local SQLite database of the folder reached over ODBC.
 Installation demoInstallation(const std::filesystem::path& folder);
 
+// A fresh random owner password for a new installation (20 letters and digits).
+std::string newOwnerPassword();
+
 // Creates the response table in the database the connection string names.
 InstallResult createResponseTable(const std::string& connectString);
 

@@ -1,5 +1,7 @@
 #include "core/users.h"
 
+#include <cstring>
+
 #include "core/password.h"
 #include "core/rights.h"
 #include "store/error_report.h"
@@ -42,8 +44,21 @@ bool deleteUser(store::Database& db, int code, Prompter& prompter) {
     return true;
 }
 
-UserForm::UserForm(store::Database& db, Session& session, Prompter& prompter)
-    : db_(db), session_(session), prompter_(prompter), file_(db) {}
+UserForm::UserForm(store::Database& db, Session& session, Prompter& prompter, store::FileBase& users)
+    : db_(db), session_(session), prompter_(prompter), file_(users) {}
+
+rec::BUSERS UserForm::handleRecord() const {
+    rec::BUSERS r;
+    const auto bytes = file_.saveBuffer();
+    std::memcpy(static_cast<void*>(&r), bytes.data(), sizeof r);
+    return r;
+}
+
+void UserForm::setHandleRecord(const rec::BUSERS& record) {
+    std::vector<char> bytes(sizeof record);
+    std::memcpy(bytes.data(), static_cast<const void*>(&record), sizeof record);
+    file_.restoreBuffer(bytes);
+}
 
 bool UserForm::open(Request request, int code) {
     request_ = request;
@@ -52,16 +67,21 @@ bool UserForm::open(Request request, int code) {
         primeNewUser(user);
         // The code shown is the next one; the number itself is taken when the user is saved,
         // so an abandoned form reserves nothing.
+        store::File<rec::BUSERS> probe(db_);
         std::int16_t highest = 0;
-        file_.clear();
-        if (file_.setLast(rec::BUSERS::Key::KEYCODE) && file_.previous()) highest = file_.rec.CODE;
+        if (probe.setLast(rec::BUSERS::Key::KEYCODE) && probe.previous()) highest = probe.rec.CODE;
         user.CODE = static_cast<std::int16_t>(highest + 1);
         file_.clear();
+        setHandleRecord(user);
     } else {
-        file_.clear();
-        file_.rec.CODE = static_cast<std::int16_t>(code);
-        if (!file_.get(rec::BUSERS::Key::KEYCODE)) return false;
-        user = file_.rec;
+        if (code != 0 || !file_.hasRow()) {
+            file_.clear();
+            rec::BUSERS key;
+            key.CODE = static_cast<std::int16_t>(code);
+            setHandleRecord(key);
+            if (!file_.get(static_cast<int>(rec::BUSERS::Key::KEYCODE))) return false;
+        }
+        user = handleRecord();
     }
     opening_ = user;
     return true;
@@ -94,41 +114,40 @@ bool UserForm::checkPassword() {
     return true;
 }
 
-UserForm::Field UserForm::save() {
-    if (request_ == Request::View) return Field::None;
+UserForm::Field UserForm::validate() {
     if (!checkUserName()) return Field::UserName;
     if (!checkPassword()) return Field::Password;
+    return Field::None;
+}
 
+store::Status UserForm::write() {
     rec::BUSERS record = user;
     if (!clip(password).empty()) {
         record.PASSWORD = hashPassword(password);
-        if (record.PASSWORD.blank()) {
-            prompter_.inform("Password Error", "The password could not be stored.", Icon::Stop);
-            return Field::Password;
-        }
+        if (record.PASSWORD.blank()) return store::Status::error(store::Err::System, "the password could not be hashed");
     }
 
     bool written = false;
-    store::FormAction action = request_ == Request::Insert ? store::FormAction::Insert : store::FormAction::Change;
-    const dict::FileDef* failedFile = &rec::BUSERS::def();
     store::Status st;
     {
         store::Transaction frame(db_);
         st = frame.status();
         if (st) {
-            file_.rec = record;
-            st = request_ == Request::Insert ? file_.addNumbered(rec::BUSERS::Key::KEYCODE) : file_.put();
+            setHandleRecord(record);
+            st = request_ == Request::Insert ? file_.addNumbered(static_cast<int>(rec::BUSERS::Key::KEYCODE))
+                                             : file_.put();
             written = st.ok();
         }
+        if (st) record = handleRecord();   // with the code given on insert
         if (st) {
             store::File<rec::AUDIT> audit(db_);
             for (const auto& right : auditedRights()) {
                 const auto before = opening_.*(right.field);
-                const auto after = file_.rec.*(right.field);
+                const auto after = record.*(right.field);
                 if (before == after) continue;
                 audit.clear();
                 audit.rec.DATE = session_.today();
-                audit.rec.CLIENT_ID = file_.rec.USERNAME.view();
+                audit.rec.CLIENT_ID = record.USERNAME.view();
                 audit.rec.C_BEFORE = std::to_string(before);
                 audit.rec.C_AFTER = std::to_string(after);
                 audit.rec.DESCRIP = right.description;
@@ -136,11 +155,7 @@ UserForm::Field UserForm::save() {
                 audit.rec.TIME = session_.clock();
                 audit.rec.AMOUNT = 0;
                 audit.rec.SENT = 0;
-                if (st = audit.add(); !st) {
-                    failedFile = &rec::AUDIT::def();
-                    action = store::FormAction::Insert;
-                    break;
-                }
+                if (st = audit.add(); !st) break;
             }
         }
         if (st) st = frame.commit();
@@ -149,18 +164,33 @@ UserForm::Field UserForm::save() {
         // The frame undid the write: read the row back as it stands, so that the next
         // attempt changes exactly the row the form opened on.
         if (written && request_ == Request::Change) {
+            rec::BUSERS key;
+            key.CODE = user.CODE;
             file_.clear();
-            file_.rec.CODE = user.CODE;
-            file_.get(rec::BUSERS::Key::KEYCODE);
+            setHandleRecord(key);
+            file_.get(static_cast<int>(rec::BUSERS::Key::KEYCODE));
         }
-        prompter_.ask(store::formErrorMessage(*failedFile, action, st));
-        return Field::Other;
+        return st;
     }
-
-    user = file_.rec;
+    user = record;
     opening_ = user;
     password.clear();
+    return st;
+}
+
+void UserForm::saved() {
     if (user.CODE == session_.USER_CODE) copyRights(user, session_);
+}
+
+UserForm::Field UserForm::save() {
+    if (request_ == Request::View) return Field::None;
+    if (auto field = validate(); field != Field::None) return field;
+    if (auto st = write(); !st) {
+        prompter_.ask(store::formErrorMessage(
+            rec::BUSERS::def(), request_ == Request::Insert ? store::FormAction::Insert : store::FormAction::Change, st));
+        return Field::Other;
+    }
+    saved();
     return Field::None;
 }
 

@@ -30,9 +30,11 @@ public:
     enum class Request { Insert, Change, View };
     enum class Field { None, UserName, Password, Other };
 
-    UserForm(store::Database& db, Session& session, Prompter& prompter);
+    // `users` is the handle on BUSERS the form reads and writes through (the list's buffer).
+    UserForm(store::Database& db, Session& session, Prompter& prompter, store::FileBase& users);
 
     // Prepares the form: a primed new user, or the user with `code` (false when not found).
+    // With code 0 a change works on the row the handle last read.
     bool open(Request request, int code = 0);
     Request request() const { return request_; }
     std::string caption() const;   // "Adding a Users Record", "Changing a Users Record", "View Record"
@@ -47,17 +49,30 @@ public:
     bool checkUserName();
     bool checkPassword();
 
-    // OK: checks every field, then saves the user and the audit rows of the rights that
-    // changed, in one transaction. On success the logged-in user's own rights are copied
-    // into the session. Returns the field to go back to, Field::None when saved (or, in view
-    // mode, when there was nothing to save).
+    // The checks of OK: the field to go back to, Field::None when all pass.
+    Field validate();
+
+    // Saves `user` (with the hash of a typed password) and the audit rows of the rights that
+    // changed since the form opened, in one transaction: all of it lands or none. Shows no
+    // message; on failure the handle holds the row as stored.
+    store::Status write();
+
+    // After a save: the logged-in user's own record gives the session its rights.
+    void saved();
+
+    // OK as one step: validate, write (its failure shown with the store's message), saved.
+    // Returns the field to go back to, Field::None when saved (or, in view mode, when there
+    // was nothing to save), Field::Other when the write failed.
     Field save();
 
 private:
+    rec::BUSERS handleRecord() const;
+    void setHandleRecord(const rec::BUSERS& record);
+
     store::Database& db_;
     Session& session_;
     Prompter& prompter_;
-    store::File<rec::BUSERS> file_;
+    store::FileBase& file_;
     Request request_ = Request::Insert;
     rec::BUSERS opening_;   // the rights as the form opened
 };

@@ -101,7 +101,8 @@ TEST_F(UsersTest, DeleteMarksTheUserAndSparesTheAdministrator) {
     EXPECT_EQ(loginAs("teller1", "teller-pass"), LoginResult::Halt);
 
     // The deleted user's code is not given again.
-    UserForm form(*db, session, prompter);
+    store::File<rec::BUSERS> formUsers(*db);
+    UserForm form(*db, session, prompter, formUsers);
     ASSERT_TRUE(form.open(UserForm::Request::Insert));
     EXPECT_EQ(form.user.CODE, 4);
 }
@@ -129,7 +130,8 @@ TEST_F(UsersTest, FieldRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPrompter p;
-        UserForm form(*db, session, p);
+        store::File<rec::BUSERS> formUsers(*db);
+        UserForm form(*db, session, p, formUsers);
         ASSERT_TRUE(form.open(c.request, 3));
         form.user.USERNAME = c.userName;
         if (c.request == UserForm::Request::Insert) form.user.IDNUMBER = std::string(c.name).substr(0, 13);
@@ -143,7 +145,8 @@ TEST_F(UsersTest, FieldRules) {
 }
 
 TEST_F(UsersTest, NewUserRights) {
-    UserForm form(*db, session, prompter);
+    store::File<rec::BUSERS> formUsers(*db);
+    UserForm form(*db, session, prompter, formUsers);
     ASSERT_TRUE(form.open(UserForm::Request::Insert));
     EXPECT_EQ(form.caption(), "Adding a Users Record");
     // Every right the form cannot show starts at 0; the ones it shows start as the form's
@@ -168,7 +171,8 @@ TEST_F(UsersTest, AuditRowsOnlyForSavedChangesOfAuditedRights) {
     const std::int32_t today = session.today();
     // A new user saved untouched: no row; the primed values are the opening values.
     {
-        UserForm form(*db, session, prompter);
+        store::File<rec::BUSERS> formUsers(*db);
+        UserForm form(*db, session, prompter, formUsers);
         ASSERT_TRUE(form.open(UserForm::Request::Insert));
         form.user.USERNAME = "newbie";
         form.user.IDNUMBER = "7001015009087";
@@ -179,7 +183,8 @@ TEST_F(UsersTest, AuditRowsOnlyForSavedChangesOfAuditedRights) {
     }
     // Unticking "Receive Payments" on a new user: exactly one row.
     {
-        UserForm form(*db, session, prompter);
+        store::File<rec::BUSERS> formUsers(*db);
+        UserForm form(*db, session, prompter, formUsers);
         ASSERT_TRUE(form.open(UserForm::Request::Insert));
         form.user.USERNAME = "newbie2";
         form.user.IDNUMBER = "7001015009088";
@@ -191,7 +196,8 @@ TEST_F(UsersTest, AuditRowsOnlyForSavedChangesOfAuditedRights) {
     }
     // A report right alone: no row. Two audited rights: two rows in the audit order.
     {
-        UserForm form(*db, session, prompter);
+        store::File<rec::BUSERS> formUsers(*db);
+        UserForm form(*db, session, prompter, formUsers);
         ASSERT_TRUE(form.open(UserForm::Request::Change, 3));
         form.user.R_MAN = 1;
         form.user.MPAY = 0;
@@ -204,11 +210,14 @@ TEST_F(UsersTest, AuditRowsOnlyForSavedChangesOfAuditedRights) {
     }
     // A change that is cancelled, or whose save fails, leaves neither the user nor a row.
     {
-        UserForm cancelled(*db, session, prompter);
+        store::File<rec::BUSERS> cancelledUsers(*db);
+        UserForm cancelled(*db, session, prompter, cancelledUsers);
         ASSERT_TRUE(cancelled.open(UserForm::Request::Change, 3));
         cancelled.user.U_REST = 0;   // and then the window is closed without OK
 
-        UserForm form(*db, session, prompter);
+        store::File<rec::BUSERS> formUsers(*db);
+
+        UserForm form(*db, session, prompter, formUsers);
         ASSERT_TRUE(form.open(UserForm::Request::Change, 3));
         form.user.U_REST = 0;
         form.user.USERNAME = "manager";   // taken
@@ -230,7 +239,8 @@ TEST_F(UsersTest, SavingCopiesRightsOnlyIntoTheLoggedInUsersSession) {
     // The administrator edits a teller: the administrator's session keeps its own rights.
     session.RIGHT_MPAY = 0;
     {
-        UserForm form(*db, session, prompter);
+        store::File<rec::BUSERS> formUsers(*db);
+        UserForm form(*db, session, prompter, formUsers);
         ASSERT_TRUE(form.open(UserForm::Request::Change, 3));
         form.user.MPAY = 1;
         form.user.XOFF = 1;
@@ -244,7 +254,8 @@ TEST_F(UsersTest, SavingCopiesRightsOnlyIntoTheLoggedInUsersSession) {
     session.USER_BRANCH = "All";
     session.EOD = true;
     {
-        UserForm form(*db, session, prompter);
+        store::File<rec::BUSERS> formUsers(*db);
+        UserForm form(*db, session, prompter, formUsers);
         ASSERT_TRUE(form.open(UserForm::Request::Change, 1));
         form.user.R_MAN = 1;
         form.user.MPAY = 1;
@@ -258,7 +269,8 @@ TEST_F(UsersTest, SavingCopiesRightsOnlyIntoTheLoggedInUsersSession) {
 }
 
 TEST_F(UsersTest, ViewModeStoresNothing) {
-    UserForm form(*db, session, prompter);
+    store::File<rec::BUSERS> formUsers(*db);
+    UserForm form(*db, session, prompter, formUsers);
     ASSERT_TRUE(form.open(UserForm::Request::View, 3));
     EXPECT_EQ(form.caption(), "View Record");
     EXPECT_TRUE(form.readOnly());
