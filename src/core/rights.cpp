@@ -139,27 +139,27 @@ const std::vector<AuditedRight>& auditedRights() {
 const std::vector<FormRight>& formRights() {
     using B = rec::BUSERS;
     static const std::vector<FormRight> table = {
-        {&B::LINFO, "General", "Client Information", ""},
-        {&B::ADMIN, "General", "Allow User to place|Client under Admin", ""},
-        {&B::R_BK_PC, "General", "Grant Access to Users", ""},
-        {&B::U_REST, "General", "Restore Data", "Utilities Menu"},
-        {&B::U_DEACT, "General", "Deactivate Clients", "Utilities Menu"},
-        {&B::R_PAYSCHED, "Reports", "Payment Schedules", ""},
-        {&B::R_BAD, "Reports", "Bad Debt", ""},
-        {&B::R_DEL, "Reports", "Deleted Transactions", ""},
-        {&B::R_MAN, "Reports", "Management Report", ""},
-        {&B::REACT, "Sales Info", "Re-Activate Client", ""},
-        {&B::ED_CLI, "Sales Info", "Edit Client Data", ""},
-        {&B::MDEL, "Sales Info", "Delete Sales", ""},
-        {&B::MPAY, "Sales Info", "Receive Payments", ""},
-        {&B::XOFF, "Sales Info", "Query", ""},
-        {&B::SCHED, "Sales Info", "Adjust Schedule", ""},
-        {&B::ISSUE, "Sales Info", "Issue Sales", ""},
-        {&B::EMP_EXP_DATE, "Sales Info", "Override Employer Expiry Date", ""},
+        {&B::LINFO, "LINFO", "General", "Client Information", ""},
+        {&B::ADMIN, "ADMIN", "General", "Allow User to place|Client under Admin", ""},
+        {&B::R_BK_PC, "R_BK_PC", "General", "Grant Access to Users", ""},
+        {&B::U_REST, "U_REST", "General", "Restore Data", "Utilities Menu"},
+        {&B::U_DEACT, "U_DEACT", "General", "Deactivate Clients", "Utilities Menu"},
+        {&B::R_PAYSCHED, "R_PAYSCHED", "Reports", "Payment Schedules", ""},
+        {&B::R_BAD, "R_BAD", "Reports", "Bad Debt", ""},
+        {&B::R_DEL, "R_DEL", "Reports", "Deleted Transactions", ""},
+        {&B::R_MAN, "R_MAN", "Reports", "Management Report", ""},
+        {&B::REACT, "REACT", "Sales Info", "Re-Activate Client", ""},
+        {&B::ED_CLI, "ED_CLI", "Sales Info", "Edit Client Data", ""},
+        {&B::MDEL, "MDEL", "Sales Info", "Delete Sales", ""},
+        {&B::MPAY, "MPAY", "Sales Info", "Receive Payments", ""},
+        {&B::XOFF, "XOFF", "Sales Info", "Query", ""},
+        {&B::SCHED, "SCHED", "Sales Info", "Adjust Schedule", ""},
+        {&B::ISSUE, "ISSUE", "Sales Info", "Issue Sales", ""},
+        {&B::EMP_EXP_DATE, "EMP_EXP_DATE", "Sales Info", "Override Employer Expiry Date", ""},
         // The workspace tests these two rights for loans other than "Short Term"; without
         // a check box they could be neither granted nor withdrawn.
-        {&B::T_DEL, "Sales Info", "Delete Term Sales", ""},
-        {&B::T_SCHED, "Sales Info", "Adjust Term Schedule", ""},
+        {&B::T_DEL, "T_DEL", "Sales Info", "Delete Term Sales", ""},
+        {&B::T_SCHED, "T_SCHED", "Sales Info", "Adjust Term Schedule", ""},
     };
     return table;
 }

@@ -36,6 +36,7 @@ const std::vector<AuditedRight>& auditedRights();
 // The rights the users form shows, by tab, in the form's order.
 struct FormRight {
     RightField field;
+    const char* name;          // the field's name in the record ("MPAY")
     const char* tab;           // "General", "Reports", "Sales Info"
     const char* caption;
     const char* group;         // a group box the check box stands in, or ""

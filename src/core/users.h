@@ -49,6 +49,9 @@ public:
     bool checkUserName();
     bool checkPassword();
 
+    // Takes the user as the handle's buffer holds it now (a window's entries were stored there).
+    void takeFromHandle() { user = handleRecord(); }
+
     // The checks of OK: the field to go back to, Field::None when all pass.
     Field validate();
 

@@ -333,3 +333,22 @@ TEST_F(StartupTest, NoResendProceduresLeaveTheCounterAlone) {
 
 }  // namespace
 }  // namespace tova::core::testing
+
+namespace tova::core::testing {
+namespace {
+
+// A working folder is made once: a second installation leaves the data as it is.
+TEST_F(StartupTest, InstallationNeverOverwritesData) {
+    installWork();
+    editConfig([](rec::CONFIG& c) { c.NAME = "Kept"; });
+    Installation other = standardInstallation();
+    other.name = "Overwritten";
+    const auto result = install(work, ownerPassword(), other);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("already holds data"), std::string::npos);
+    EXPECT_EQ(readConfig().NAME, "Kept");
+    EXPECT_EQ(result.error.find(ownerPassword()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tova::core::testing

@@ -160,6 +160,14 @@ TEST_F(UsersTest, NewUserRights) {
     EXPECT_EQ(form.user.MPAY, 1);
     EXPECT_EQ(form.user.U_REST, 1);
     EXPECT_EQ(form.user.EMP_EXP_DATE, 0);
+    // Each check box stands on the field it names.
+    for (const auto& r : formRights()) {
+        SCOPED_TRACE(r.name);
+        rec::BUSERS probe;
+        const auto offset = reinterpret_cast<const char*>(&(probe.*(r.field))) - reinterpret_cast<const char*>(&probe);
+        ASSERT_NE(rec::BUSERS::def().field(r.name), nullptr);
+        EXPECT_EQ(rec::BUSERS::def().field(r.name)->offset, static_cast<std::size_t>(offset));
+    }
     // Every right the program's procedures test can be set on the form.
     for (auto tested : {&rec::BUSERS::ED_CLI, &rec::BUSERS::ISSUE, &rec::BUSERS::SCHED, &rec::BUSERS::T_SCHED,
                         &rec::BUSERS::REACT, &rec::BUSERS::MDEL, &rec::BUSERS::T_DEL, &rec::BUSERS::XOFF,
