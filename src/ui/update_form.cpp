@@ -1,6 +1,7 @@
 #include "ui/update_form.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QApplication>
 #include <QTabBar>
 #include <QCheckBox>
@@ -9,7 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -93,8 +94,6 @@ UpdateForm::UpdateForm(store::FileBase& file, Request request, Prompter& prompte
     layout->addLayout(buttons);
     connect(ok_, &QPushButton::clicked, this, [this] { accept_(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
-    auto* recall = new QShortcut(QKeySequence(QStringLiteral("Ctrl+H")), this);
-    connect(recall, &QShortcut::activated, this, [this] { recallHistory(); });
 }
 
 UpdateForm::~UpdateForm() = default;
@@ -124,6 +123,7 @@ EntryBinding* UpdateForm::addEntry(const QString& prompt, std::string_view field
     auto* form = page();
     auto b = std::make_unique<EntryBinding>(file_.def(), field, form->parentWidget(), decimals, digits);
     auto* raw = b.get();
+    raw->entry()->installEventFilter(this);
     form->addRow(prompt, raw->entry());
     bindings_.push_back(std::move(b));
     return raw;
@@ -133,6 +133,7 @@ CheckBinding* UpdateForm::addCheck(const QString& caption, std::string_view fiel
     auto* form = page();
     auto b = std::make_unique<CheckBinding>(file_.def(), field, caption, form->parentWidget());
     auto* raw = b.get();
+    raw->box()->installEventFilter(this);
     form->addRow(QString(), raw->box());
     bindings_.push_back(std::move(b));
     return raw;
@@ -143,6 +144,7 @@ OptionBinding* UpdateForm::addOption(const QString& caption, std::string_view fi
     auto* form = page();
     auto b = std::make_unique<OptionBinding>(file_.def(), field, caption, std::move(choices), form->parentWidget());
     auto* raw = b.get();
+    for (auto* button : raw->buttons()->buttons()) button->installEventFilter(this);
     form->addRow(QString(), raw->widget());
     bindings_.push_back(std::move(b));
     return raw;
@@ -359,19 +361,35 @@ void UpdateForm::reject() {
     QDialog::reject();
 }
 
-void UpdateForm::recallHistory() {
-    if (!history_ || request_ == Request::View) return;
+bool UpdateForm::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+H in a bound control: the field history (the line entry would take it as a
+    // backspace otherwise).
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_H && key->modifiers() == Qt::ControlModifier) {
+            if (event->type() == QEvent::KeyPress) recallHistory(qobject_cast<QWidget*>(watched));
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void UpdateForm::recallHistory(QWidget* control) {
+    if (!history_ || !control || request_ == Request::View) return;
     const std::vector<char>* last = history_->last(file_.label());
     if (!last) return;
-    QWidget* focus = QApplication::focusWidget();
     for (const auto& b : bindings_) {
         QWidget* w = b->widget();
-        if (focus && (w == focus || w->isAncestorOf(focus))) {
-            if (qobject_cast<QLineEdit*>(w) && static_cast<QLineEdit*>(w)->isReadOnly()) return;
+        if (w != control && !w->isAncestorOf(control)) continue;
+        if (auto* entry = qobject_cast<QLineEdit*>(w)) {
+            if (entry->isReadOnly()) return;
             b->load(last->data());
-            if (auto* entry = qobject_cast<QLineEdit*>(w)) entry->setModified(true);
-            return;
+            entry->setModified(true);
+        } else if (w->isEnabled()) {
+            b->load(last->data());
         }
+        return;
     }
 }
 

@@ -134,6 +134,7 @@ public:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Check {
@@ -143,7 +144,7 @@ private:
     void accept_();
     bool runCheck(const Check& check);
     bool checkLookup(EntryBinding* entry, const Lookup& lookup, bool onOk);
-    void recallHistory();
+    void recallHistory(QWidget* control);
     void makeReadOnly();
     QFormLayout* page();
     Response deleteRow();

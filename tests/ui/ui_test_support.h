@@ -15,15 +15,10 @@
 
 namespace tova::ui::testing {
 
-// The one application object of the test program; windows need it.
-inline QApplication& app() {
-    if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance())) return *a;
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
-}
+// The one application object of the test program; windows need it. It is made before
+// the first test and destroyed after the last (ui_test_support.cpp), before the program's
+// own exit, where Qt cannot be taken down safely.
+QApplication& app();
 
 // Calls `action` with the modal window as soon as one is open (from inside its event loop).
 inline void whenModal(std::function<void(QWidget*)> action) {
