@@ -142,6 +142,7 @@ void BrowseRows::setCapacity(int rows) {
 
 store::Status BrowseRows::first() {
     rows_.clear();
+    located_ = 0;
     noneBefore_ = true;
     noneAfter_ = false;
     if (auto st = top_.setFirst(key_); !st) return st;
@@ -157,6 +158,7 @@ store::Status BrowseRows::first() {
 
 store::Status BrowseRows::last() {
     rows_.clear();
+    located_ = 0;
     noneAfter_ = true;
     noneBefore_ = false;
     if (auto st = top_.setLast(key_); !st) return st;
@@ -167,23 +169,44 @@ store::Status BrowseRows::last() {
     }
     rows_.push_back(take(top_));
     fillUp();
+    located_ = static_cast<int>(rows_.size()) - 1;
     return store::Status::success();
 }
 
-store::Status BrowseRows::locate(const void* record) {
-    if (key_ < 0) return first();
+store::Status BrowseRows::locate(const void* record) { return locateRow(record, 0); }
+
+store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
+    if (key_ < 0) {
+        // Record order has no key values to aim at: step down to the row (files listed in
+        // record order are small).
+        if (auto st = first(); !st) return st;
+        while (!rows_.empty() && rows_[static_cast<std::size_t>(located_)].rowId < rowId) {
+            if (located_ + 1 < static_cast<int>(rows_.size())) ++located_;
+            else if (scroll(1) != 1) break;
+            else located_ = static_cast<int>(rows_.size()) - 1;
+        }
+        return store::Status::success();
+    }
     rows_.clear();
     noneBefore_ = false;
     noneAfter_ = false;
+    located_ = 0;
     std::vector<char> values(static_cast<const char*>(record), static_cast<const char*>(record) + file_.recordSize);
-    top_.restoreBuffer(values);
-    bottom_.restoreBuffer(values);
-    if (auto st = top_.set(key_); !st) return st;
-    if (auto st = bottom_.set(key_); !st) return st;
-    if (!readNext(top_) || !readNext(bottom_)) return last();  // nothing at or after the values
+    // Rows with equal key values come in the order of their identity: step over those
+    // before the one wanted.
+    auto seek = [&](RecordHandle& cursor) {
+        cursor.restoreBuffer(values);
+        if (!cursor.set(key_)) return false;
+        while (readNext(cursor))
+            if (cursor.rowId() >= rowId || !keyValuesEqual(file_, key_, cursor.record(), values.data())) return true;
+        return false;
+    };
+    if (!seek(top_) || !seek(bottom_)) return last();  // nothing at or after the values
     rows_.push_back(take(bottom_));
     fillDown();
+    std::size_t below = rows_.size();
     fillUp();
+    located_ = static_cast<int>(rows_.size() - below);
     return store::Status::success();
 }
 
@@ -224,18 +247,11 @@ int BrowseRows::scroll(int delta) {
 
 store::Status BrowseRows::refresh() {
     endsKnown_ = false;
-    if (rows_.empty() || key_ < 0) {
-        // In record order there are no key values to come back to: count the rows down.
-        std::int64_t topId = rows_.empty() ? 0 : rows_.front().rowId;
-        if (auto st = first(); !st) return st;
-        while (!rows_.empty() && rows_.front().rowId < topId && scroll(1) == 1) {
-        }
-        return store::Status::success();
-    }
-    bool wasFirst = noneBefore_;
-    std::vector<char> top = rows_.front().record;
-    if (wasFirst) return first();
-    return locate(top.data());
+    if (rows_.empty() || noneBefore_) return first();
+    Row top = rows_.front();
+    auto st = locateRow(top.record.data(), top.rowId);
+    located_ = 0;
+    return st;
 }
 
 bool BrowseRows::atStart() const { return noneBefore_; }

@@ -56,6 +56,11 @@ public:
     store::Status last();
     store::Status locate(const void* record);
     store::Status locateValue(std::string_view value);
+    // The same for one row: the row with the key values of `record` and the identity
+    // `rowId` (or, when it is gone, the row that follows it).
+    store::Status locateRow(const void* record, std::int64_t rowId);
+    // Where in the window the row that first(), last() or a locate went to stands.
+    int located() const { return located_; }
     // Moves the window by `delta` rows (negative: towards the start); returns how many it
     // moved, less than asked at either end of the file.
     int scroll(int delta);
@@ -92,6 +97,7 @@ private:
     RecordHandle top_;      // sits on the first row of the window
     RecordHandle bottom_;   // sits on the last row of the window
     std::deque<Row> rows_;
+    int located_ = 0;
     bool noneBefore_ = true;
     bool noneAfter_ = true;
     std::int64_t rowsRead_ = 0;

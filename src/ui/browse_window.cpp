@@ -208,7 +208,7 @@ void BrowseWindow::start() {
     } else {
         rows_.first();
     }
-    current_ = 0;
+    current_ = rows_.located();
     showWindow();
     view_->setFocus();
 }
@@ -254,10 +254,9 @@ void BrowseWindow::selectTab(int index) {
     std::int64_t rowId = row ? row->rowId : 0;
     rows_.setKey(keyOf(buffer_.def(), spec_.tabs[static_cast<std::size_t>(index)]));
     setLocatorFor(index);
-    if (row && rows_.key() >= 0) rows_.locate(record.data());
+    if (row) rows_.locateRow(record.data(), rowId);
     else rows_.first();
-    current_ = 0;
-    showRow(rowId);
+    current_ = rows_.located();
     showWindow();
 }
 
@@ -272,7 +271,7 @@ void BrowseWindow::locate(const QString& text) {
         value = std::to_string(*day);
     }
     rows_.locateValue(value);
-    current_ = 0;
+    current_ = rows_.located();
     showWindow();
 }
 
@@ -348,13 +347,13 @@ void BrowseWindow::pageBy(int pages) {
 
 void BrowseWindow::toFirst() {
     rows_.first();
-    current_ = 0;
+    current_ = rows_.located();
     showWindow();
 }
 
 void BrowseWindow::toLast() {
     rows_.last();
-    current_ = static_cast<int>(rows_.rows().size()) - 1;
+    current_ = rows_.located();
     showWindow();
 }
 
@@ -364,11 +363,11 @@ void BrowseWindow::scrollAction(int action) {
     case QAbstractSlider::SliderSingleStepSub: rows_.scroll(-1); break;
     case QAbstractSlider::SliderPageStepAdd: rows_.scroll(rows_.capacity()); break;
     case QAbstractSlider::SliderPageStepSub: rows_.scroll(-rows_.capacity()); break;
-    case QAbstractSlider::SliderToMinimum: rows_.first(); current_ = 0; break;
-    case QAbstractSlider::SliderToMaximum: rows_.last(); current_ = static_cast<int>(rows_.rows().size()) - 1; break;
+    case QAbstractSlider::SliderToMinimum: rows_.first(); current_ = rows_.located(); break;
+    case QAbstractSlider::SliderToMaximum: rows_.last(); current_ = rows_.located(); break;
     case QAbstractSlider::SliderMove:
         rows_.locateFraction(static_cast<double>(scroll_->sliderPosition()) / kScrollRange);
-        current_ = 0;
+        current_ = rows_.located();
         model_->windowChanged();
         showWindow();
         return;  // the thumb stays where the user holds it
@@ -444,11 +443,9 @@ void BrowseWindow::act(Request request) {
     if (request == Request::Delete || !buffer_.hasRow()) {
         rows_.refresh();
     } else {
-        std::int64_t rowId = buffer_.rowId();
-        if (rows_.key() >= 0) rows_.locate(buffer_.saveBuffer().data());
-        else rows_.refresh();
-        current_ = 0;
-        showRow(rowId);
+        // The row just saved is highlighted, wherever the order puts it.
+        rows_.locateRow(buffer_.saveBuffer().data(), buffer_.rowId());
+        current_ = rows_.located();
     }
     showWindow();
 }
