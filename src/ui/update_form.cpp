@@ -1,16 +1,16 @@
 #include "ui/update_form.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QApplication>
-#include <QTabBar>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QKeyEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,7 +43,8 @@ Message invalidRequestMessage(Request request) {
     return stopBox("Invalid Request", what);
 }
 
-Lookup lookupIn(store::Database& db, const dict::FileDef& file, std::string_view field, Procedure list) {
+Lookup lookupIn(store::Database& db, const dict::FileDef& file, std::string_view field, Procedure list,
+                std::function<void(const store::FileBase& row)> chosen) {
     int f = file.fieldIndex(field);
     if (f < 0) throw std::invalid_argument("no field " + std::string(field) + " in " + file.label);
     int key = -1;
@@ -51,10 +52,11 @@ Lookup lookupIn(store::Database& db, const dict::FileDef& file, std::string_view
         if (!file.keys[i].parts.empty() && file.keys[i].parts[0].field == f) key = static_cast<int>(i);
     auto handle = std::make_shared<RecordHandle>(db, file);
     Lookup lookup;
-    lookup.choose = [handle, f, list](const std::string& value) -> std::optional<std::string> {
+    lookup.choose = [handle, f, list, chosen](const std::string& value) -> std::optional<std::string> {
         handle->clear();
         dict::setFieldText(handle->def(), handle->record(), f, value);
         if (list(Request::Select, *handle) != Response::Completed) return std::nullopt;
+        if (chosen) chosen(*handle);
         return dict::fieldText(handle->def(), handle->record(), f);
     };
     lookup.exists = [handle, f, key](const std::string& value) {
@@ -183,10 +185,10 @@ void UpdateForm::addLookup(EntryBinding* entry, Lookup lookup) {
         if (auto chosen = shared->choose(entry->value())) entry->setValue(*chosen);
         entry->entry()->setFocus();
     });
-    addFieldCheck(entry->entry(), [this, entry, shared] { return checkLookup(entry, *shared, false); });
+    addFieldCheck(entry->entry(), [this, entry, shared] { return checkLookup(entry, *shared); });
 }
 
-bool UpdateForm::checkLookup(EntryBinding* entry, const Lookup& lookup, bool) {
+bool UpdateForm::checkLookup(EntryBinding* entry, const Lookup& lookup) {
     std::string value = entry->value();
     if (value.empty() || lookup.exists(value)) return true;
     auto chosen = lookup.choose(value);

@@ -74,7 +74,9 @@ struct Lookup {
 
 // The usual lookup: `field` of `file` found by the first key that starts with it, chosen
 // with `list` (called with the select request and a handle whose `field` holds the value).
-Lookup lookupIn(store::Database& db, const dict::FileDef& file, std::string_view field, Procedure list);
+// `chosen` sees the whole row picked in the list, for forms that copy more of it.
+Lookup lookupIn(store::Database& db, const dict::FileDef& file, std::string_view field, Procedure list,
+                std::function<void(const store::FileBase& row)> chosen = {});
 
 class UpdateForm : public QDialog {
     Q_OBJECT
@@ -143,7 +145,7 @@ private:
     };
     void accept_();
     bool runCheck(const Check& check);
-    bool checkLookup(EntryBinding* entry, const Lookup& lookup, bool onOk);
+    bool checkLookup(EntryBinding* entry, const Lookup& lookup);
     void recallHistory(QWidget* control);
     void makeReadOnly();
     QFormLayout* page();

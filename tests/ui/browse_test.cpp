@@ -300,7 +300,7 @@ TEST(BrowseWithForm, InsertChangeDeleteThroughTheForm) {
         UpdateForm form(row, r, prompter, "Form Branch");
         form.addEntry("Branch ID", "BRANCH_ID");
         form.addEntry("Name", "SHORTNAME");
-        testing::whenModal([&](QWidget* w) { drive(*static_cast<UpdateForm*>(w)); });
+        auto watch = testing::whenModal([&](QWidget* w) { drive(*static_cast<UpdateForm*>(w)); });
         return form.run();
     };
     store::File<BRANCH> buffer(store.db());

@@ -77,7 +77,7 @@ TEST(MessageBox, ShownBoxAnswersTheButtonPressed) {
         SCOPED_TRACE(c.name);
         QString shownText, shownTitle, defaultCaption;
         QStringList captions;
-        testing::whenModal([&](QWidget* w) {
+        auto watch = testing::whenModal([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
             shownText = box->text();
@@ -107,7 +107,7 @@ TEST(QtPrompter, TextPromptsMaskPasswordsAndCancel) {
     for (const auto& c : cases) {
         QLineEdit::EchoMode echo = QLineEdit::Normal;
         QString label;
-        testing::whenModal([&](QWidget* w) {
+        auto watch = testing::whenModal([&](QWidget* w) {
             auto* dialog = qobject_cast<QInputDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             label = dialog->labelText();

@@ -20,19 +20,40 @@ namespace tova::ui::testing {
 // own exit, where Qt cannot be taken down safely.
 QApplication& app();
 
-// Calls `action` with the modal window as soon as one is open (from inside its event loop).
-inline void whenModal(std::function<void(QWidget*)> action) {
-    auto shared = std::make_shared<std::function<void(QWidget*)>>(std::move(action));
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [shared, poll] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            (*shared)(w);
-            *poll = nullptr;
-        } else {
-            QTimer::singleShot(0, [poll] { if (*poll) (*poll)(); });
-        }
+// Calls `action` with the modal window as soon as one is open (from inside its event
+// loop). The watch ends when the returned object is destroyed, so a window that never
+// opens leaves nothing behind for a later test.
+class ModalWatch {
+public:
+    explicit ModalWatch(std::function<void(QWidget*)> action) : state_(std::make_shared<State>()) {
+        state_->action = std::move(action);
+        poll(state_);
+    }
+    ModalWatch(const ModalWatch&) = delete;
+    ModalWatch& operator=(const ModalWatch&) = delete;
+
+private:
+    struct State {
+        bool armed = true;
+        std::function<void(QWidget*)> action;
     };
-    QTimer::singleShot(0, [poll] { if (*poll) (*poll)(); });
+    static void poll(std::weak_ptr<State> weak) {
+        QTimer::singleShot(0, [weak] {
+            auto state = weak.lock();
+            if (!state || !state->armed) return;
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                state->armed = false;
+                state->action(w);
+            } else {
+                poll(weak);
+            }
+        });
+    }
+    std::shared_ptr<State> state_;
+};
+
+[[nodiscard]] inline std::unique_ptr<ModalWatch> whenModal(std::function<void(QWidget*)> action) {
+    return std::make_unique<ModalWatch>(std::move(action));
 }
 
 // A working folder with a new, empty store, removed afterwards.

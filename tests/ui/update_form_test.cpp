@@ -221,12 +221,17 @@ protected:
             return false;
         });
         auto* branch = form->addEntry("Allow Access to Branch Code", "BRANCH_CODE");
-        form->addLookup(branch, lookupIn(store.db(), BRANCH::def(), "BRANCH_ID", std::move(list)));
+        form->addLookup(branch, lookupIn(store.db(), BRANCH::def(), "BRANCH_ID", std::move(list),
+                                         [this](const store::FileBase& row) {
+                                             chosenName = dict::fieldText(row.def(), row.saveBuffer().data(),
+                                                                          row.def().fieldIndex("SHORTNAME"));
+                                         }));
         form->addCheck("Client Information", "LINFO");
         return form;
     }
     FieldHistory history;
     int primed = 0;
+    std::string chosenName;  // the name of the branch row picked in the list
 };
 
 TEST_F(UsersFormTest, NumberedKeyFieldCheckAndHistory) {
@@ -279,16 +284,18 @@ TEST_F(UsersFormTest, LookupAcceptsKnownValuesAndChoosesMissingOnes) {
         std::vector<std::string> listCalls;  // the value the list was opened at
         bool saved;
         std::string stored;
+        std::string chosen;
     };
     const Case cases[] = {
-        {"known value", "001", Response::Completed, {}, true, "001"},
-        {"blank", "", Response::Completed, {}, true, ""},
-        {"missing value, row chosen", "00X", Response::Completed, {"00X"}, true, "002"},
-        {"missing value, list cancelled", "00X", Response::Cancelled, {"00X"}, false, ""},
+        {"known value", "001", Response::Completed, {}, true, "001", ""},
+        {"blank", "", Response::Completed, {}, true, "", ""},
+        {"missing value, row chosen", "00X", Response::Completed, {"00X"}, true, "002", "Mthatha"},
+        {"missing value, list cancelled", "00X", Response::Cancelled, {"00X"}, false, "", ""},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        chosenName.clear();
         std::vector<std::string> calls;
         Procedure list = [&](Request r, store::FileBase& branch) {
             EXPECT_EQ(r, Request::Select);
@@ -308,6 +315,7 @@ TEST_F(UsersFormTest, LookupAcceptsKnownValuesAndChoosesMissingOnes) {
         QTest::keyClicks(entry(*form, "BRANCH_CODE"), c.typed);
         form->okButton()->click();
         EXPECT_EQ(calls, c.listCalls);
+        EXPECT_EQ(chosenName, c.chosen);
         EXPECT_EQ(form->response() == Response::Completed, c.saved);
         if (c.saved) EXPECT_EQ(users.rec.BRANCH_CODE, c.stored);
         else EXPECT_TRUE(form->isVisible());
