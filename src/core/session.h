@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "dictionary/zunique.h"
 
 namespace tova {
 
@@ -24,6 +27,8 @@ struct Session {
     bool EOD = false;                // GLO:EOD
     std::string CONNECT_STRING;      // GLO:CONNECT_STRING, the ODBC connection of C5Resp
     std::filesystem::path WORK_FOLDER;  // the working folder (the program's ".\")
+    std::string VERSION = "[1.10 e]";  // GLO:VERSION, printed in report footers
+    bool PRINT_FLAG = true;          // GLO:PRINT_FLAG: reports may print from the preview
 
     // The current client and loan.
     std::string CLIENT_ID;           // GLO:CLIENT_ID
@@ -33,7 +38,8 @@ struct Session {
     // The selection dialogs' choices.
     std::int32_t START_DATE = 0;     // GLO:START_DATE, day number
     std::int32_t END_DATE = 0;       // GLO:END_DATE, day number
-    std::string BRANCH;              // branch chosen in a selection dialog
+    std::string BRANCH;              // GLO:BRANCH_CODE: branch chosen in a selection dialog, blank = all
+    std::string SHORTNAME;           // GLO:SHORTNAME: that branch's short name, set on Accept
     bool CANCELLED = false;          // GLO:CANCELLED
 
     // Today's date and time as the program sees them (day number, clock count); tests set
@@ -42,6 +48,10 @@ struct Session {
     std::int32_t clock() const;
     std::int32_t fixedToday = 0;     // non-zero: use this instead of the calendar
     std::int32_t fixedClock = 0;
+
+    // The program's one ZUNIQUE generator, shared by every copy of the session so that no
+    // two rows of this program get the same stamp. Tests may put in one with a fixed clock.
+    std::shared_ptr<ZuniqueGenerator> stamps = std::make_shared<ZuniqueGenerator>();
 };
 
 }  // namespace tova

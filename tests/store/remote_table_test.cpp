@@ -45,3 +45,33 @@ TEST(RemoteTable, ConnectionFailureNeverCarriesThePassword) {
 
 }  // namespace
 }  // namespace tova::store::testing
+
+#include "dictionary/records.h"
+#include "platform/profile_file.h"
+
+namespace tova::store::testing {
+namespace {
+
+// The bureau's response table, reached with the connection string of .\Location.ini.
+TEST_F(StoreTest, ResponseTableThroughLocationIni) {
+    ProfileFile location(folder / "Location.ini");
+    ASSERT_TRUE(location.set("Tova", "Location", "DRIVER={SQLite3};Database=" + (folder / "c5resp.db").string() + ";").ok);
+    Status st;
+    auto table = RemoteTable::open(ProfileFile(folder / "Location.ini").get("TOVA", "location"), rec::C5Resp::def(), st);
+    ASSERT_TRUE(table) << st.detail;
+    rec::C5Resp row;
+    row.JOBID = 4711;
+    row.REFERENCE_NO = 2;
+    row.TRANS_STATUS = "Success";
+    row.ZUNIQUE = "807813600001";
+    ASSERT_TRUE(table->add(&row));
+    rec::C5Resp found;
+    found.JOBID = 4711;
+    found.REFERENCE_NO = 2;
+    ASSERT_TRUE(table->get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &found));
+    EXPECT_EQ(found.TRANS_STATUS, "Success");
+    EXPECT_EQ(table->add(&row).key, "C5Res:By_Unique");
+}
+
+}  // namespace
+}  // namespace tova::store::testing

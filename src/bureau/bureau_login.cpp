@@ -1,0 +1,57 @@
+#include "bureau/bureau_login.h"
+
+#include "store/file.h"
+
+namespace tova::bureau {
+
+namespace {
+
+std::string cut(std::string_view s, std::size_t width) { return std::string(s.substr(0, width)); }
+
+}  // namespace
+
+std::optional<Secret> bureauPinKey(WorkstationSettings& settings) {
+    if (auto key = settings.secret("Bureau", "PinKey")) {
+        if (validSecretKey(key->reveal())) return key;
+        return std::nullopt;
+    }
+    auto key = newSecretKey();
+    if (!settings.setSecret("Bureau", "PinKey", key)) return std::nullopt;
+    return key;
+}
+
+bool setBureauPassword(rec::MLCB& row, std::string_view pinKey, std::string_view password) {
+    Secret clear{std::string(clip(password.substr(0, 10)))};
+    auto sealed = seal(pinKey, clear.reveal());
+    if (!sealed) return false;
+    row.PIN = *sealed;
+    return true;
+}
+
+std::optional<Secret> bureauPassword(const rec::MLCB& row, std::string_view pinKey) {
+    auto stored = row.PIN.view();
+    if (!isSealed(stored)) return Secret(cut(stored, 10));
+    return open(pinKey, stored);
+}
+
+BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey) {
+    BureauLogin login;
+    store::File<rec::MLCB> mlcb(db);
+    mlcb.setFileOrder();
+    if (!mlcb.next()) return login;  // an empty file gives blank values
+
+    login.user = cut(mlcb.rec.ACC.view(), 10);
+    login.branch = cut(mlcb.rec.BNCHCODE.view(), 6);
+    if (auto password = bureauPassword(mlcb.rec, pinKey)) {
+        login.password = std::move(*password);
+        // An older installation's clear password is sealed at once.
+        if (!isSealed(mlcb.rec.PIN.view()) && !mlcb.rec.PIN.blank() &&
+            setBureauPassword(mlcb.rec, pinKey, login.password.reveal()))
+            mlcb.put();
+    } else {
+        login.passwordUnreadable = true;
+    }
+    return login;
+}
+
+}  // namespace tova::bureau

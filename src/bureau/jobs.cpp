@@ -1,0 +1,35 @@
+#include "bureau/jobs.h"
+
+#include "bureau/queue_rows.h"
+#include "store/file.h"
+
+namespace tova::bureau {
+
+rec::C5JOBID newJob(std::string_view batchFileName, std::int32_t job, DayNumber today) {
+    rec::C5JOBID row;
+    row.FILENAME = batchFileName;  // cut to the field's 20 characters
+    row.JOB_ID = job;
+    row.DATE_SENT = today;
+    row.DATE_REC = 0;
+    row.PROCESSED = 0;
+    return row;
+}
+
+store::Status recordJob(store::Database& db, std::string_view batchFileName, std::int32_t job, DayNumber today) {
+    store::File<rec::C5JOBID> jobs(db);
+    jobs.rec = newJob(batchFileName, job, today);
+    return jobs.add();
+}
+
+bool awaitingResponse(const rec::C5JOBID& job) { return job.DATE_REC <= 0 && job.PROCESSED != 1; }
+
+void markReceived(rec::C5JOBID& job, DayNumber today) {
+    job.DATE_REC = today;
+    job.PROCESSED = 1;
+}
+
+std::string responseFileName(const rec::C5JOBID& job) {
+    return "Resp_" + createdDate(job.DATE_SENT) + "_" + std::to_string(job.JOB_ID) + ".pipe";
+}
+
+}  // namespace tova::bureau

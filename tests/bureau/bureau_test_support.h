@@ -1,0 +1,47 @@
+#pragma once
+// Small helpers of the bureau tests: a temporary folder, a clock the test sets, whole files.
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "dictionary/day_number.h"
+#include "platform/bureau/simulator.h"
+
+namespace tova::test {
+
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        static std::atomic<int> counter{0};
+        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        path = std::filesystem::temp_directory_path() /
+               ("tova-bureau-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(path);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+// The one clock of a test: the program's code and the simulator both read it.
+struct FixedClock {
+    DayNumber day;
+    ClockCount time;
+    bureau::Clock clock() {
+        return {[this] { return day; }, [this] { return time; }};
+    }
+};
+
+inline std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace tova::test
