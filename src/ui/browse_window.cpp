@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "dictionary/picture.h"
 #include "ui/field_binding.h"
 
 namespace tova::ui {
@@ -56,10 +57,15 @@ QString BrowseModel::text(int row, int column) const {
     if (c.text) return c.text(record);
     const auto& file = rows_.file();
     int f = fields_[static_cast<std::size_t>(column)];
-    switch (file.fields[static_cast<std::size_t>(f)].type) {
+    const auto type = file.fields[static_cast<std::size_t>(f)].type;
+    if (!c.picture.empty()) {
+        if (type == dict::FieldType::Text) return toQt(formatText(dict::fieldText(file, record, f), c.picture));
+        return toQt(format(dict::fieldReal(file, record, f), c.picture)).trimmed();
+    }
+    switch (type) {
     case dict::FieldType::Text: return toQt(dict::fieldText(file, record, f));
     case dict::FieldType::Date: return dateText(static_cast<std::int32_t>(dict::fieldInt(file, record, f)));
-    case dict::FieldType::Real: return QString::number(dict::fieldReal(file, record, f), 'f', c.decimals);
+    case dict::FieldType::Real: return QString::number(dict::fieldReal(file, record, f), 'f', 2);
     default: return QString::number(dict::fieldInt(file, record, f));
     }
 }
@@ -232,6 +238,10 @@ void BrowseWindow::setLocatorFor(int tab) {
     const auto& f = file.fields[static_cast<std::size_t>(file.keys[static_cast<std::size_t>(rows_.key())].parts[0].field)];
     if (f.type == dict::FieldType::Text) {
         locator_->setMaxLength(f.width);
+    } else if (locatesDates()) {
+        locator_->setMaxLength(10);
+        locator_->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("^[0-9]{0,2}(/[0-9]{0,2}(/[0-9]{0,4})?)?$")), locator_));
     } else {
         locator_->setMaxLength(20);
         locator_->setValidator(new QRegularExpressionValidator(
@@ -262,10 +272,8 @@ void BrowseWindow::selectTab(int index) {
 
 void BrowseWindow::locate(const QString& text) {
     if (rows_.key() < 0) return;
-    const auto& file = buffer_.def();
-    const auto& f = file.fields[static_cast<std::size_t>(file.keys[static_cast<std::size_t>(rows_.key())].parts[0].field)];
     std::string value = fromQt(text);
-    if (f.type == dict::FieldType::Date) {
+    if (locatesDates()) {
         auto day = parseDate(text);
         if (!day) return;  // not a whole date yet
         value = std::to_string(*day);
@@ -273,6 +281,20 @@ void BrowseWindow::locate(const QString& text) {
     rows_.locateValue(value);
     current_ = rows_.located();
     showWindow();
+}
+
+// A key's first field holds dates when it is a date field or a column shows it as a date.
+bool BrowseWindow::locatesDates() const {
+    if (rows_.key() < 0) return false;
+    const auto& file = buffer_.def();
+    int field = file.keys[static_cast<std::size_t>(rows_.key())].parts[0].field;
+    if (file.fields[static_cast<std::size_t>(field)].type == dict::FieldType::Date) return true;
+    for (const auto& c : spec_.columns) {
+        std::string_view p = c.picture;
+        if (!p.empty() && p.front() == '@') p.remove_prefix(1);
+        if (file.fieldIndex(c.field) == field && !p.empty() && (p.front() == 'd' || p.front() == 'D')) return true;
+    }
+    return false;
 }
 
 void BrowseWindow::fitCapacity() {

@@ -48,9 +48,10 @@ struct BrowseColumn {
     std::string field;                  // "BRANCH_ID" or "BRA:BRANCH_ID"
     QString title;
     Qt::Alignment align = Qt::AlignLeft;
-    int decimals = 2;                   // for real fields
-    // Own formatting of the column (a long that holds a day number, a picture); the
-    // field then only names the column.
+    // A display picture ("d06" for a long that holds a day number, "n-_12.2", "s20");
+    // empty: the field's own form (texts as stored, dates dd/mm/yyyy, reals two decimals).
+    std::string picture = {};
+    // Own formatting of the column; the field then only names the column.
     std::function<QString(const void* record)> text = {};
 };
 
@@ -147,6 +148,7 @@ private:
     void activate();
     void scrollAction(int action);
     void setLocatorFor(int tab);
+    bool locatesDates() const;
 
     store::FileBase& buffer_;
     BrowseSpec spec_;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "dictionary/day_number.h"
+#include "dictionary/picture.h"
 #include "dictionary/text.h"
 
 namespace tova::ui {
@@ -75,24 +76,12 @@ private:
 QString toQt(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string fromQt(const QString& s) { return s.toStdString(); }
 
-QString dateText(std::int32_t day) {
-    if (day == 0) return {};
-    auto ymd = calendarDate(day);
-    return QString::asprintf("%02u/%02u/%04d", static_cast<unsigned>(ymd.day()), static_cast<unsigned>(ymd.month()),
-                             static_cast<int>(ymd.year()));
-}
+QString dateText(std::int32_t day) { return toQt(format(day, "d06")); }
 
 std::optional<std::int32_t> parseDate(const QString& text) {
-    QString s = text.trimmed();
-    if (s.isEmpty()) return 0;
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-    auto m = re.match(s);
-    if (!m.hasMatch()) return std::nullopt;
-    std::chrono::year_month_day ymd{std::chrono::year{m.captured(3).toInt()},
-                                    std::chrono::month{m.captured(2).toUInt()},
-                                    std::chrono::day{m.captured(1).toUInt()}};
-    if (!ymd.ok()) return std::nullopt;
-    return dayNumber(ymd);
+    auto day = deformat(fromQt(text), "d06", today());
+    if (!day) return std::nullopt;
+    return static_cast<std::int32_t>(*day);
 }
 
 FieldBinding::FieldBinding(const dict::FileDef& file, std::string_view field)
@@ -125,6 +114,19 @@ EntryBinding::EntryBinding(const dict::FileDef& file, std::string_view field, QW
         if (digits > 0) entry_->setMaxLength(digits);
         break;
     }
+}
+
+std::unique_ptr<EntryBinding> EntryBinding::date(const dict::FileDef& file, std::string_view field, QWidget* parent) {
+    auto b = std::make_unique<EntryBinding>(file, field, parent);
+    auto type = b->fieldDef().type;
+    if (type != FieldType::Date && type != FieldType::Long)
+        throw std::invalid_argument("no day number in " + file.label + ":" + std::string(field));
+    b->kind_ = Kind::Date;
+    b->entry_->setAlignment(Qt::AlignLeft);
+    b->entry_->setMaxLength(10);
+    b->entry_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^[0-9]{0,2}(/[0-9]{0,2}(/[0-9]{0,4})?)?$")), b->entry_));
+    return b;
 }
 
 QWidget* EntryBinding::widget() const { return entry_; }

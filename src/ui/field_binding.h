@@ -25,7 +25,8 @@ namespace tova::ui {
 QString toQt(std::string_view s);
 std::string fromQt(const QString& s);
 
-// Day number as dd/mm/yyyy (blank for 0) and back; nullopt for a text that is no date.
+// Day number as dd/mm/yyyy (blank for 0) and back (a two-digit year as the display
+// pictures read it); nullopt for a text that is no date.
 QString dateText(std::int32_t day);
 std::optional<std::int32_t> parseDate(const QString& text);
 
@@ -55,6 +56,8 @@ public:
     enum class Kind { Text, Number, Date };
     // `decimals` for real numbers; `digits` limits the characters of a number (0: by type).
     EntryBinding(const dict::FileDef& file, std::string_view field, QWidget* parent, int decimals = 2, int digits = 0);
+    // A date entry (dd/mm/yyyy) on a date field or on a long that holds a day number.
+    static std::unique_ptr<EntryBinding> date(const dict::FileDef& file, std::string_view field, QWidget* parent);
     QWidget* widget() const override;
     QLineEdit* entry() const { return entry_; }
     Kind kind() const { return kind_; }

@@ -18,6 +18,7 @@
 
 #include "dictionary/text.h"
 #include "store/error_report.h"
+#include "ui/calendar_popup.h"
 #include "ui/record_handle.h"
 
 namespace tova::ui {
@@ -131,6 +132,17 @@ EntryBinding* UpdateForm::addEntry(const QString& prompt, std::string_view field
     return raw;
 }
 
+EntryBinding* UpdateForm::addDate(const QString& prompt, std::string_view field, const QString& calendarTitle) {
+    auto* form = page();
+    auto b = EntryBinding::date(file_.def(), field, form->parentWidget());
+    auto* raw = b.get();
+    raw->entry()->installEventFilter(this);
+    form->addRow(prompt, raw->entry());
+    bindings_.push_back(std::move(b));
+    addCalendar(raw, calendarTitle.isEmpty() ? prompt : calendarTitle);
+    return raw;
+}
+
 CheckBinding* UpdateForm::addCheck(const QString& caption, std::string_view field) {
     auto* form = page();
     auto b = std::make_unique<CheckBinding>(file_.def(), field, caption, form->parentWidget());
@@ -167,8 +179,8 @@ void UpdateForm::addWidget(const QString& prompt, QWidget* widget) {
     else form->addRow(prompt, widget);
 }
 
-void UpdateForm::addLookup(EntryBinding* entry, Lookup lookup) {
-    // The entry and a "..." button share the entry's row.
+QToolButton* UpdateForm::attachButton(EntryBinding* entry, const QString& name) {
+    // The entry and the button share the entry's row.
     QWidget* owner = entry->entry()->parentWidget();
     auto* row = new QWidget(owner);
     auto* h = new QHBoxLayout(row);
@@ -178,14 +190,32 @@ void UpdateForm::addLookup(EntryBinding* entry, Lookup lookup) {
     h->addWidget(entry->entry());
     auto* button = new QToolButton(row);
     button->setText(QStringLiteral("..."));
-    button->setObjectName(entry->entry()->objectName() + QStringLiteral("_lookup"));
+    button->setObjectName(entry->entry()->objectName() + name);
     h->addWidget(button);
+    return button;
+}
+
+void UpdateForm::addLookup(EntryBinding* entry, Lookup lookup) {
+    auto* button = attachButton(entry, QStringLiteral("_lookup"));
     auto shared = std::make_shared<Lookup>(std::move(lookup));
-    connect(button, &QToolButton::clicked, this, [this, entry, shared] {
+    connect(button, &QToolButton::clicked, this, [entry, shared] {
         if (auto chosen = shared->choose(entry->value())) entry->setValue(*chosen);
         entry->entry()->setFocus();
     });
     addFieldCheck(entry->entry(), [this, entry, shared] { return checkLookup(entry, *shared); });
+}
+
+void UpdateForm::addCalendar(EntryBinding* entry, const QString& title) {
+    auto* button = attachButton(entry, QStringLiteral("_calendar"));
+    button->setToolTip(QStringLiteral("Calendar"));
+    connect(button, &QToolButton::clicked, this, [this, entry, title] {
+        DayNumber current = parseDate(entry->entry()->text()).value_or(0);
+        if (auto picked = Calendar_Popup(title, current, this)) {
+            entry->entry()->setText(dateText(*picked));
+            entry->entry()->setModified(true);
+        }
+        entry->entry()->setFocus();
+    });
 }
 
 bool UpdateForm::checkLookup(EntryBinding* entry, const Lookup& lookup) {

@@ -43,6 +43,7 @@ class QPushButton;
 class QLineEdit;
 class QCheckBox;
 class QLabel;
+class QToolButton;
 
 namespace tova::ui {
 
@@ -89,6 +90,9 @@ public:
     // without tabs has one page).
     QWidget* addTab(const QString& caption);
     EntryBinding* addEntry(const QString& prompt, std::string_view field, int decimals = 2, int digits = 0);
+    // A date entry (dd/mm/yyyy) on a date field or a long holding a day number, with the
+    // calendar button beside it.
+    EntryBinding* addDate(const QString& prompt, std::string_view field, const QString& calendarTitle = {});
     CheckBinding* addCheck(const QString& caption, std::string_view field);
     OptionBinding* addOption(const QString& caption, std::string_view field, std::vector<OptionBinding::Choice> choices);
     QLabel* addNote(const QString& text);
@@ -97,6 +101,9 @@ public:
     // A "..." button beside the entry opens the lookup's list; a typed value that the
     // lookup does not find opens it too; OK refuses a value that is not found.
     void addLookup(EntryBinding* entry, Lookup lookup);
+    // A "..." button beside a date entry opens the calendar at the entry's date; a picked
+    // date replaces it.
+    void addCalendar(EntryBinding* entry, const QString& title);
     // A check of one entry, run when the entry is left after a change and again, for every
     // checked entry in form order, when OK is pressed. It shows its own message and returns
     // false to put the focus back on the entry.
@@ -146,6 +153,7 @@ private:
     void accept_();
     bool runCheck(const Check& check);
     bool checkLookup(EntryBinding* entry, const Lookup& lookup);
+    QToolButton* attachButton(EntryBinding* entry, const QString& name);
     void recallHistory(QWidget* control);
     void makeReadOnly();
     QFormLayout* page();

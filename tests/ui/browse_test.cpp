@@ -79,8 +79,7 @@ protected:
         s.title = "Browse the Audit file";
         s.message = "Browsing the Audit file";
         s.columns = {{"CLIENT_ID", "Client"},
-                     {"DATE", "Date", Qt::AlignLeft, 0,
-                      [](const void* r) { return dateText(static_cast<const AUDIT*>(r)->DATE); }},
+                     {"DATE", "Date", Qt::AlignLeft, "d06"},
                      {"DESCRIP", "Description"}};
         s.tabs = {{"By Client", "BY_CLIENTID", "Client"}, {"By Date", "BY_DATE", "Date"}};
         s.filter = leaveOut(AUDIT::def(), "C_AFTER", "DEL");
@@ -130,6 +129,7 @@ TEST_F(LargeBrowseTest, KeysMoveThroughEachOrderReadingOnlyWhatIsShown) {
         ASSERT_GE(cap, 5u);
         EXPECT_EQ(w->model().rowCount(), static_cast<int>(cap));
         EXPECT_EQ(window(*w), slice(all, 0, cap));
+        if (tab == 1) EXPECT_EQ(w->model().text(0, 1), "09/01/2020");  // day 80000 through "d06"
         auto* list = w->list();
 
         struct Step {
@@ -201,7 +201,7 @@ TEST_F(LargeBrowseTest, LocatorMovesToTheFirstMatchingRow) {
         {0, "C00500", [](const Expected& e) { return e.client >= "C00500"; }},
         {0, "C0099998", [](const Expected& e) { return e.client >= "C0099998"; }},
         {0, "C1", [](const Expected&) { return false; }},  // after the last: the list shows the end
-        {1, "80123", [](const Expected& e) { return e.date >= 80123; }},
+        {1, "11/05/2020", [](const Expected& e) { return e.date >= 80123; }},  // the date column's picture makes a date locator
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -8,6 +10,7 @@
 
 #include "dictionary/records.h"
 #include "store/file.h"
+#include "ui/calendar_popup.h"
 #include "ui/update_form.h"
 #include "ui_test_support.h"
 
@@ -322,10 +325,50 @@ TEST_F(UsersFormTest, LookupAcceptsKnownValuesAndChoosesMissingOnes) {
     }
 }
 
+TEST_F(UpdateFormTest, DateEntriesTakeTypedOrPickedDates) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::optional<QDate> picked;  // from the calendar
+        std::optional<std::int32_t> stored;
+    };
+    const Case cases[] = {
+        {"typed", "28/02/2022", std::nullopt, 80781},
+        {"no such day", "31/02/2022", std::nullopt, std::nullopt},
+        {"picked in the calendar", "28/02/2022", QDate(2022, 3, 1), 80782},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempStore fresh;
+        store::File<rec::HOLIDAY> holiday(fresh.db());
+        UpdateForm form(holiday, Request::Insert, prompter, "Holiday");
+        auto* date = form.addDate("Date", "DATE");
+        form.addEntry("Description", "DESCRIPTION");
+        ASSERT_TRUE(form.start());
+        form.show();
+        QTest::keyClicks(date->entry(), c.typed);
+        if (c.picked) {
+            auto watch = testing::whenModal([&](QWidget* w) {
+                auto* popup = qobject_cast<CalendarPopup*>(w);
+                ASSERT_NE(popup, nullptr);
+                EXPECT_EQ(popup->calendar()->selectedDate(), QDate(2022, 2, 28));  // opened at the entry's date
+                popup->calendar()->setSelectedDate(*c.picked);
+                popup->okButton()->click();
+            });
+            form.findChild<QToolButton*>("DATE_calendar")->click();
+        }
+        form.okButton()->click();
+        EXPECT_EQ(form.response() == Response::Completed, c.stored.has_value());
+        EXPECT_EQ(holiday.count(), c.stored ? 1 : 0);
+        if (c.stored) EXPECT_EQ(holiday.rec.DATE, *c.stored);
+        else EXPECT_TRUE(form.isVisible());  // refused: the form stays open with the date typed
+    }
+}
+
 TEST(DateEntry, DayNumbersShowAsDayMonthYear) {
     const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
         {"28/02/2022", 80781}, {"1/3/2022", 80782}, {"", 0}, {"31/02/2022", std::nullopt},
-        {"12/2022", std::nullopt}, {"01/01/1801", 4},
+        {"12/2022", std::nullopt}, {"01/01/1801", 4}, {"11/05/2020", 80123},
     };
     for (const auto& [text, day] : cases) EXPECT_EQ(parseDate(text), day) << text;
     EXPECT_EQ(dateText(80781), "28/02/2022");
