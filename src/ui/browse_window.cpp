@@ -98,16 +98,16 @@ void BrowseModel::windowChanged() {
 
 // The window.
 
-BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseSpec spec, Request request, QWidget* parent)
-    : QDialog(parent), buffer_(buffer), spec_(std::move(spec)), request_(request),
-      rows_(buffer.database(), buffer.def(), spec_.filter) {
-    if (spec_.tabs.empty()) spec_.tabs.push_back({});
-    setWindowTitle(spec_.title);
-    setObjectName(spec_.title);
+BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request request, QWidget* parent)
+    : QDialog(parent), buffer_(buffer), def_(std::move(def)), request_(request),
+      rows_(buffer.database(), buffer.def(), def_.filter) {
+    if (def_.tabs.empty()) def_.tabs.push_back({});
+    setWindowTitle(def_.title);
+    setObjectName(def_.title);
     auto* layout = new QVBoxLayout(this);
 
     tabs_ = new QTabBar(this);
-    for (const auto& t : spec_.tabs) tabs_->addTab(t.caption);
+    for (const auto& t : def_.tabs) tabs_->addTab(t.caption);
     layout->addWidget(tabs_);
 
     auto* locatorRow = new QHBoxLayout;
@@ -120,7 +120,7 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseSpec spec, Request req
 
     auto* listRow = new QHBoxLayout;
     view_ = new QTableView(this);
-    model_ = new BrowseModel(rows_, spec_.columns, this);
+    model_ = new BrowseModel(rows_, def_.columns, this);
     view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -130,11 +130,11 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseSpec spec, Request req
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->setTabKeyNavigation(false);
-    view_->setStatusTip(spec_.message);
+    view_->setStatusTip(def_.message);
     {
         QFontMetrics fm(view_->font());
-        for (std::size_t i = 0; i < spec_.columns.size(); ++i) {
-            const auto& c = spec_.columns[i];
+        for (std::size_t i = 0; i < def_.columns.size(); ++i) {
+            const auto& c = def_.columns[i];
             int f = buffer.def().fieldIndex(c.field);
             int chars = f >= 0 ? buffer.def().fields[static_cast<std::size_t>(f)].width : 10;
             if (f >= 0 && buffer.def().fields[static_cast<std::size_t>(f)].type != dict::FieldType::Text) chars = 10;
@@ -157,7 +157,7 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseSpec spec, Request req
     change_->setToolTip(QStringLiteral("Change the Record"));
     delete_ = new QPushButton(QStringLiteral("&Delete"), this);
     delete_->setToolTip(QStringLiteral("Delete the Record"));
-    close_ = new QPushButton(spec_.closeCaption, this);
+    close_ = new QPushButton(def_.closeCaption, this);
     close_->setToolTip(QStringLiteral("Close Window"));
     for (auto* b : {select_, insert_, change_, delete_, close_}) {
         b->setAutoDefault(false);
@@ -165,16 +165,16 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseSpec spec, Request req
     }
     buttons->insertStretch(0);
     layout->addLayout(buttons);
-    message_ = new QLabel(spec_.message, this);
+    message_ = new QLabel(def_.message, this);
     layout->addWidget(message_);
 
     // A list opened to view only offers no Insert, Change or Delete; one opened to choose
     // a row offers them too, so that a missing row can be added on the way.
-    const bool editing = request_ != Request::View && spec_.form;
+    const bool editing = request_ != Request::View && def_.form;
     select_->setVisible(request_ == Request::Select);
-    insert_->setVisible(editing && spec_.canInsert);
-    change_->setVisible(editing && spec_.canChange);
-    delete_->setVisible(editing && spec_.canDelete);
+    insert_->setVisible(editing && def_.canInsert);
+    change_->setVisible(editing && def_.canChange);
+    delete_->setVisible(editing && def_.canDelete);
 
     connect(select_, &QPushButton::clicked, this, [this] { selectRow(); });
     connect(insert_, &QPushButton::clicked, this, [this] { insertRow(); });
@@ -205,7 +205,7 @@ void BrowseWindow::start() {
     if (started_) return;
     started_ = true;
     tab_ = 0;
-    rows_.setKey(keyOf(buffer_.def(), spec_.tabs[0]));
+    rows_.setKey(keyOf(buffer_.def(), def_.tabs[0]));
     setLocatorFor(0);
     fitCapacity();
     if (request_ == Request::Select && rows_.key() >= 0) {
@@ -226,7 +226,7 @@ Response BrowseWindow::run() {
 }
 
 void BrowseWindow::setLocatorFor(int tab) {
-    const auto& t = spec_.tabs[static_cast<std::size_t>(tab)];
+    const auto& t = def_.tabs[static_cast<std::size_t>(tab)];
     bool has = rows_.key() >= 0 && !t.locator.isEmpty();
     locatorPrompt_->setText(t.locator);
     locatorPrompt_->setVisible(has);
@@ -252,7 +252,7 @@ void BrowseWindow::setLocatorFor(int tab) {
 }
 
 void BrowseWindow::selectTab(int index) {
-    if (index < 0 || index >= static_cast<int>(spec_.tabs.size()) || index == tab_) return;
+    if (index < 0 || index >= static_cast<int>(def_.tabs.size()) || index == tab_) return;
     if (tabs_->currentIndex() != index) {
         QSignalBlocker block(tabs_);
         tabs_->setCurrentIndex(index);
@@ -262,7 +262,7 @@ void BrowseWindow::selectTab(int index) {
     const BrowseRows::Row* row = current();
     std::vector<char> record = row ? row->record : std::vector<char>{};
     std::int64_t rowId = row ? row->rowId : 0;
-    rows_.setKey(keyOf(buffer_.def(), spec_.tabs[static_cast<std::size_t>(index)]));
+    rows_.setKey(keyOf(buffer_.def(), def_.tabs[static_cast<std::size_t>(index)]));
     setLocatorFor(index);
     if (row) rows_.locateRow(record.data(), rowId);
     else rows_.first();
@@ -289,7 +289,7 @@ bool BrowseWindow::locatesDates() const {
     const auto& file = buffer_.def();
     int field = file.keys[static_cast<std::size_t>(rows_.key())].parts[0].field;
     if (file.fields[static_cast<std::size_t>(field)].type == dict::FieldType::Date) return true;
-    for (const auto& c : spec_.columns) {
+    for (const auto& c : def_.columns) {
         std::string_view p = c.picture;
         if (!p.empty() && p.front() == '@') p.remove_prefix(1);
         if (file.fieldIndex(c.field) == field && !p.empty() && (p.front() == 'd' || p.front() == 'D')) return true;
@@ -449,7 +449,7 @@ void BrowseWindow::activate() {
 }
 
 void BrowseWindow::act(Request request) {
-    if (!spec_.form) return;
+    if (!def_.form) return;
     if (request != Request::Insert) {
         const BrowseRows::Row* row = current();
         if (!row) return;
@@ -460,7 +460,7 @@ void BrowseWindow::act(Request request) {
             return;
         }
     }
-    Response answer = spec_.form(request, buffer_);
+    Response answer = def_.form(request, buffer_);
     if (answer != Response::Completed) return;
     if (request == Request::Delete || !buffer_.hasRow()) {
         rows_.refresh();

@@ -4,13 +4,13 @@
 // the file's update form, and Select when the list is opened to choose a row.
 //
 //   Response Browse_Branch(store::FileBase& branch, Request request, Prompter& prompter, QWidget* parent) {
-//       BrowseSpec spec;
-//       spec.title = "Browse the Branch file";
-//       spec.message = "Browsing the Branch file";
-//       spec.columns = {{"BRANCH_ID", "Branch Code", Qt::AlignCenter}, {"SHORTNAME", "Name"}};
-//       spec.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
-//       spec.form = [&](Request r, store::FileBase& row) { return UpdateBranch(row, r, prompter, parent); };
-//       BrowseWindow list(branch, std::move(spec), request, parent);
+//       BrowseDef def;
+//       def.title = "Browse the Branch file";
+//       def.message = "Browsing the Branch file";
+//       def.columns = {{"BRANCH_ID", "Branch Code", Qt::AlignCenter}, {"SHORTNAME", "Name"}};
+//       def.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
+//       def.form = [&](Request r, store::FileBase& row) { return UpdateBranch(row, r, prompter, parent); };
+//       BrowseWindow list(branch, std::move(def), request, parent);
 //       return list.run();
 //   }
 //
@@ -61,7 +61,7 @@ struct BrowseTab {
     QString locator;                    // the locator's prompt; empty: no locator
 };
 
-struct BrowseSpec {
+struct BrowseDef {
     QString title;                      // window caption
     QString message;                    // the list's message, shown under it
     std::vector<BrowseColumn> columns;
@@ -96,7 +96,7 @@ private:
 class BrowseWindow : public QDialog {
     Q_OBJECT
 public:
-    BrowseWindow(store::FileBase& buffer, BrowseSpec spec, Request request, QWidget* parent = nullptr);
+    BrowseWindow(store::FileBase& buffer, BrowseDef def, Request request, QWidget* parent = nullptr);
     ~BrowseWindow() override;
 
     // Shows the list modally; the answer by the request/response convention.
@@ -151,7 +151,7 @@ private:
     bool locatesDates() const;
 
     store::FileBase& buffer_;
-    BrowseSpec spec_;
+    BrowseDef def_;
     Request request_;
     Response response_ = Response::Cancelled;
     BrowseRows rows_;

@@ -74,8 +74,8 @@ protected:
         return numbers;
     }
 
-    BrowseSpec spec() {
-        BrowseSpec s;
+    BrowseDef def() {
+        BrowseDef s;
         s.title = "Browse the Audit file";
         s.message = "Browsing the Audit file";
         s.columns = {{"CLIENT_ID", "Client"},
@@ -87,7 +87,7 @@ protected:
     }
 
     std::unique_ptr<BrowseWindow> open(store::FileBase& buffer, Request request) {
-        auto w = std::make_unique<BrowseWindow>(buffer, spec(), request);
+        auto w = std::make_unique<BrowseWindow>(buffer, def(), request);
         w->start();
         w->show();
         QApplication::processEvents();
@@ -291,11 +291,11 @@ TEST(BrowseWithForm, InsertChangeDeleteThroughTheForm) {
     }
     std::vector<std::pair<Request, std::string>> calls;  // request and the row in the buffer
     std::function<void(UpdateForm&)> drive;
-    BrowseSpec spec;
-    spec.title = "Browse the Branch file";
-    spec.columns = {{"BRANCH_ID", "Branch Code", Qt::AlignCenter}, {"SHORTNAME", "Name"}};
-    spec.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
-    spec.form = [&](Request r, store::FileBase& row) {
+    BrowseDef def;
+    def.title = "Browse the Branch file";
+    def.columns = {{"BRANCH_ID", "Branch Code", Qt::AlignCenter}, {"SHORTNAME", "Name"}};
+    def.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
+    def.form = [&](Request r, store::FileBase& row) {
         calls.emplace_back(r, dict::fieldText(row.def(), row.saveBuffer().data(), 0));
         UpdateForm form(row, r, prompter, "Form Branch");
         form.addEntry("Branch ID", "BRANCH_ID");
@@ -304,7 +304,7 @@ TEST(BrowseWithForm, InsertChangeDeleteThroughTheForm) {
         return form.run();
     };
     store::File<BRANCH> buffer(store.db());
-    BrowseWindow list(buffer, spec, Request::None);
+    BrowseWindow list(buffer, def, Request::None);
     list.start();
     list.show();
     EXPECT_FALSE(list.selectButton()->isVisible());
@@ -370,11 +370,11 @@ TEST(BrowseWithForm, ButtonsOfferedByRequest) {
     for (const Case& c : {Case{Request::None, false, true}, Case{Request::Select, true, true},
                           Case{Request::View, false, false}}) {
         store::File<BRANCH> buffer(store.db());
-        BrowseSpec spec;
-        spec.columns = {{"BRANCH_ID", "Branch Code"}};
-        spec.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
-        spec.form = [](Request, store::FileBase&) { return Response::Cancelled; };
-        BrowseWindow list(buffer, spec, c.request);
+        BrowseDef def;
+        def.columns = {{"BRANCH_ID", "Branch Code"}};
+        def.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
+        def.form = [](Request, store::FileBase&) { return Response::Cancelled; };
+        BrowseWindow list(buffer, def, c.request);
         list.start();
         list.show();
         EXPECT_EQ(list.selectButton()->isVisible(), c.select);
