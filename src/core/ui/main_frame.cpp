@@ -49,7 +49,13 @@ MainFrame::MainFrame(Session& session, Prompter& prompter, const Procedures& pro
     for (int i = 0; i < 4; ++i) {
         zones_[i] = new QLabel(this);
         zones_[i]->setObjectName(QString("zone%1").arg(i + 1));
-        statusBar()->addWidget(zones_[i], i == 0 ? 1 : 0);
+        if (i == 0) {
+            statusBar()->addWidget(zones_[i], 1);
+        } else {
+            zones_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            zones_[i]->setMinimumWidth(fontMetrics().horizontalAdvance(i == 3 ? "12:00AM" : "Wednesday, September 30, 2000"));
+            statusBar()->addPermanentWidget(zones_[i]);
+        }
     }
     clock_ = new QTimer(this);
     clock_->setInterval(1000);   // one tick a second
