@@ -40,6 +40,15 @@ Status FileBase::get(int key) {
     return Status::success();
 }
 
+Status FileBase::reget(std::int64_t rowId) {
+    if (auto st = ensureOpen(); !st) return st;
+    FetchedRow fetched;
+    if (auto st = db_.backend().fetchRow(def_, rowId, fetched); !st) return st;
+    Row r{std::move(fetched.record), fetched.ref.rowId, fetched.ref.version};
+    take(r);
+    return Status::success();
+}
+
 Status FileBase::set(int key) {
     if (key < 0 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
     if (auto st = ensureOpen(); !st) return st;

@@ -9,7 +9,7 @@ namespace tova::store {
 namespace {
 
 // Operation codes of the per-file statement cache.
-enum : int { kInsert = 1, kUpdate, kDelete, kCount, kFetch = 100 };
+enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kFetch = 100 };
 
 using dict::FieldDef;
 using dict::FieldType;
@@ -198,7 +198,9 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
         status = Status::error(Err::BadPassword, "the owner password does not open this data");
         return nullptr;
     }
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF"}) {
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
+                                 // Large postings touch many index pages; keep them in memory.
+                                 "PRAGMA cache_size=-65536"}) {
         if (auto st = backend->exec(pragma); !st) {
             status = st;
             return nullptr;
@@ -569,6 +571,27 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& spec, std::vec
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) return failure(rc, "read of " + file.label);
     return Status::success();
+}
+
+Status SqliteBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
+    Status st;
+    auto* s = prepareFor(
+        file, kRow, [&] { return "SELECT _rid,_ver," + columnList(file) + " FROM " + ident(file.label) + " WHERE _rid=?1"; },
+        st);
+    if (!s) return st;
+    sqlite3_bind_int64(s, 1, rowId);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        row.ref.rowId = sqlite3_column_int64(s, 0);
+        row.ref.version = sqlite3_column_int64(s, 1);
+        row.record.resize(file.recordSize);
+        file.clear(row.record.data());
+        for (std::size_t i = 0; i < file.fields.size(); ++i)
+            readField(s, static_cast<int>(i + 2), file.fields[i], row.record.data());
+    }
+    sqlite3_reset(s);
+    if (rc == SQLITE_ROW) return Status::success();
+    return rc == SQLITE_DONE ? Status::error(Err::NotFound) : failure(rc, "read of " + file.label);
 }
 
 Status SqliteBackend::count(const FileDef& file, std::int64_t& n) {
