@@ -43,13 +43,13 @@ void standardTips(UpdateForm& form) {
 }  // namespace
 
 Response Browse_Branch(WindowContext& ctx, store::FileBase& branch, Request request) {
-    BrowseDef spec;
-    spec.title = "Browse the Branch file";
-    spec.message = "Browsing the Branch file";
-    spec.columns = {{"BRANCH_ID", "Branch Code", Qt::AlignCenter}, {"SHORTNAME", "Name"}};
-    spec.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
-    spec.form = [&ctx](Request r, store::FileBase& row) { return UpdateBranch(ctx, row, r); };
-    BrowseWindow list(branch, std::move(spec), request, ctx.parent);
+    BrowseDef list;
+    list.title = "Browse the Branch file";
+    list.message = "Browsing the Branch file";
+    list.columns = {{"BRANCH_ID", "Branch Code", Qt::AlignCenter}, {"SHORTNAME", "Name"}};
+    list.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
+    list.form = [&ctx](Request r, store::FileBase& row) { return UpdateBranch(ctx, row, r); };
+    BrowseWindow list(branch, std::move(list), request, ctx.parent);
     standardTips(list);
     return list.run();
 }
@@ -71,15 +71,15 @@ Response UpdateBranch(WindowContext& ctx, store::FileBase& branch, Request reque
 }
 
 Response Browse_Branch_Detail(WindowContext& ctx, store::FileBase& detail, Request request) {
-    BrowseDef spec;
-    spec.title = "Browse the Branch Detal file";
-    spec.message = "Browsing the BDetal file";
-    spec.columns = {{"BUS_NAME", "Bussiness Name"}, {"PHYS1", "Address"},   {"PHYS2", "Add 2"},
+    BrowseDef list;
+    list.title = "Browse the Branch Detal file";
+    list.message = "Browsing the BDetal file";
+    list.columns = {{"BUS_NAME", "Bussiness Name"}, {"PHYS1", "Address"},   {"PHYS2", "Add 2"},
                     {"PHYS3", "Add 3"},             {"CODE", "Code"},       {"TELEPHONE", "Telephone"},
                     {"FAX", "Fax"},                 {"EMAIL", "EM ail"}};
-    spec.tabs = {{"", "", ""}};
-    spec.form = [&ctx](Request r, store::FileBase& row) { return UpdateBDetal(ctx, row, r); };
-    BrowseWindow list(detail, std::move(spec), request, ctx.parent);
+    list.tabs = {{"", "", ""}};
+    list.form = [&ctx](Request r, store::FileBase& row) { return UpdateBDetal(ctx, row, r); };
+    BrowseWindow list(detail, std::move(list), request, ctx.parent);
     standardTips(list);
     return list.run();
 }
@@ -105,19 +105,19 @@ Response UpdateBDetal(WindowContext& ctx, store::FileBase& detail, Request reque
 }
 
 Response BrowseBUsers(WindowContext& ctx, store::FileBase& users, Request request) {
-    BrowseDef spec;
-    spec.title = "Browse the Users File";
-    spec.columns = {{"CODE", "Code"},
+    BrowseDef list;
+    list.title = "Browse the Users File";
+    list.columns = {{"CODE", "Code"},
                     {"SURNAME", "Surname"},
                     {"NAME1", "Name 1"},
                     {"NAME2", "Name 2"},
                     {"IDNUMBER", "ID Number"}};
-    spec.tabs = {{"By Code", "KEYCODE", "Code"},
+    list.tabs = {{"By Code", "KEYCODE", "Code"},
                  {"By User Name", "KEYUSERNAME", "User Name"},
                  {"By ID Number", "BY_IDNUMBER", "ID Number"}};
-    spec.filter = tova::ui::leaveOut(rec::BUSERS::def(), "STATUS", "DEL");
-    spec.closeCaption = "Clos&e";
-    spec.form = [&ctx](Request r, store::FileBase& row) -> Response {
+    list.filter = tova::ui::leaveOut(rec::BUSERS::def(), "STATUS", "DEL");
+    list.closeCaption = "Clos&e";
+    list.form = [&ctx](Request r, store::FileBase& row) -> Response {
         const int code = recordOf<rec::BUSERS>(row).CODE;
         switch (r) {
             case Request::Insert:
@@ -132,7 +132,7 @@ Response BrowseBUsers(WindowContext& ctx, store::FileBase& users, Request reques
         }
         return UpdateBUsers(ctx, row, r);
     };
-    BrowseWindow list(users, std::move(spec), request, ctx.parent);
+    BrowseWindow list(users, std::move(list), request, ctx.parent);
     return list.run();
 }
 
