@@ -43,13 +43,13 @@ void standardTips(UpdateForm& form) {
 }  // namespace
 
 Response Browse_Branch(WindowContext& ctx, store::FileBase& branch, Request request) {
-    BrowseDef list;
-    list.title = "Browse the Branch file";
-    list.message = "Browsing the Branch file";
-    list.columns = {{"BRANCH_ID", "Branch Code", Qt::AlignCenter}, {"SHORTNAME", "Name"}};
-    list.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
-    list.form = [&ctx](Request r, store::FileBase& row) { return UpdateBranch(ctx, row, r); };
-    BrowseWindow list(branch, std::move(list), request, ctx.parent);
+    BrowseDef browseDef;
+    browseDef.title = "Browse the Branch file";
+    browseDef.message = "Browsing the Branch file";
+    browseDef.columns = {{"BRANCH_ID", "Branch Code", Qt::AlignCenter}, {"SHORTNAME", "Name"}};
+    browseDef.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
+    browseDef.form = [&ctx](Request r, store::FileBase& row) { return UpdateBranch(ctx, row, r); };
+    BrowseWindow list(branch, std::move(browseDef), request, ctx.parent);
     standardTips(list);
     return list.run();
 }
@@ -71,15 +71,15 @@ Response UpdateBranch(WindowContext& ctx, store::FileBase& branch, Request reque
 }
 
 Response Browse_Branch_Detail(WindowContext& ctx, store::FileBase& detail, Request request) {
-    BrowseDef list;
-    list.title = "Browse the Branch Detal file";
-    list.message = "Browsing the BDetal file";
-    list.columns = {{"BUS_NAME", "Bussiness Name"}, {"PHYS1", "Address"},   {"PHYS2", "Add 2"},
+    BrowseDef browseDef;
+    browseDef.title = "Browse the Branch Detal file";
+    browseDef.message = "Browsing the BDetal file";
+    browseDef.columns = {{"BUS_NAME", "Bussiness Name"}, {"PHYS1", "Address"},   {"PHYS2", "Add 2"},
                     {"PHYS3", "Add 3"},             {"CODE", "Code"},       {"TELEPHONE", "Telephone"},
                     {"FAX", "Fax"},                 {"EMAIL", "EM ail"}};
-    list.tabs = {{"", "", ""}};
-    list.form = [&ctx](Request r, store::FileBase& row) { return UpdateBDetal(ctx, row, r); };
-    BrowseWindow list(detail, std::move(list), request, ctx.parent);
+    browseDef.tabs = {{"", "", ""}};
+    browseDef.form = [&ctx](Request r, store::FileBase& row) { return UpdateBDetal(ctx, row, r); };
+    BrowseWindow list(detail, std::move(browseDef), request, ctx.parent);
     standardTips(list);
     return list.run();
 }
@@ -105,19 +105,19 @@ Response UpdateBDetal(WindowContext& ctx, store::FileBase& detail, Request reque
 }
 
 Response BrowseBUsers(WindowContext& ctx, store::FileBase& users, Request request) {
-    BrowseDef list;
-    list.title = "Browse the Users File";
-    list.columns = {{"CODE", "Code"},
+    BrowseDef browseDef;
+    browseDef.title = "Browse the Users File";
+    browseDef.columns = {{"CODE", "Code"},
                     {"SURNAME", "Surname"},
                     {"NAME1", "Name 1"},
                     {"NAME2", "Name 2"},
                     {"IDNUMBER", "ID Number"}};
-    list.tabs = {{"By Code", "KEYCODE", "Code"},
+    browseDef.tabs = {{"By Code", "KEYCODE", "Code"},
                  {"By User Name", "KEYUSERNAME", "User Name"},
                  {"By ID Number", "BY_IDNUMBER", "ID Number"}};
-    list.filter = tova::ui::leaveOut(rec::BUSERS::def(), "STATUS", "DEL");
-    list.closeCaption = "Clos&e";
-    list.form = [&ctx](Request r, store::FileBase& row) -> Response {
+    browseDef.filter = tova::ui::leaveOut(rec::BUSERS::def(), "STATUS", "DEL");
+    browseDef.closeCaption = "Clos&e";
+    browseDef.form = [&ctx](Request r, store::FileBase& row) -> Response {
         const int code = recordOf<rec::BUSERS>(row).CODE;
         switch (r) {
             case Request::Insert:
@@ -132,7 +132,7 @@ Response BrowseBUsers(WindowContext& ctx, store::FileBase& users, Request reques
         }
         return UpdateBUsers(ctx, row, r);
     };
-    BrowseWindow list(users, std::move(list), request, ctx.parent);
+    BrowseWindow list(users, std::move(browseDef), request, ctx.parent);
     return list.run();
 }
 
