@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dictionary/zunique.h"
+#include "platform/workstation_settings.h"
 
 namespace tova {
 
@@ -19,14 +20,66 @@ struct Session {
     std::string LOGPROG;             // GLO:LOGPROG, the user name
     std::string USER_BRANCH;         // GLO:USER_BRANCH: "All", a branch code, or blank
 
+    // The logged-in user's rights (GLO:RIGHT_...), 1 = allowed. Set by the login and by the
+    // users form when the logged-in user's own record is saved; all 0 without a login.
+    // The end-of-day withdrawal clears USER_INV ("0") and the transaction rights.
+    std::string USER_INV = "0";      // GLO:USER_INV, "0" or "1" (Capital Source)
+    std::uint8_t RIGHT_EOD = 0;
+    std::uint8_t RIGHT_AXOFF = 0;
+    std::uint8_t RIGHT_LINFO = 0;
+    std::uint8_t RIGHT_EXP = 0;
+    std::uint8_t RIGHT_MQUERY = 0;
+    std::uint8_t RIGHT_STAFF = 0;
+    std::uint8_t RIGHT_R_LG = 0;
+    std::uint8_t RIGHT_R_PR = 0;
+    std::uint8_t RIGHT_R_BK_PC = 0;
+    std::uint8_t RIGHT_R_OTHER = 0;
+    std::uint8_t RIGHT_R_PAYSCHED = 0;
+    std::uint8_t RIGHT_R_BAD = 0;
+    std::uint8_t RIGHT_R_ADJ = 0;
+    std::uint8_t RIGHT_R_DEL = 0;
+    std::uint8_t RIGHT_R_MFRC = 0;
+    std::uint8_t RIGHT_R_AGE = 0;
+    std::uint8_t RIGHT_R_MAN = 0;
+    std::uint8_t RIGHT_REACT = 0;
+    std::uint8_t RIGHT_ED_CLI = 0;
+    std::uint8_t RIGHT_ISSUE = 0;
+    std::uint8_t RIGHT_MDEL = 0;
+    std::uint8_t RIGHT_MPAY = 0;
+    std::uint8_t RIGHT_XOFF = 0;
+    std::uint8_t RIGHT_SCHED = 0;
+    std::uint8_t RIGHT_SCHED2 = 0;   // second copy of the schedule right, kept after end of day
+    std::uint8_t RIGHT_T_ISSUE = 0;
+    std::uint8_t RIGHT_T_DEL = 0;
+    std::uint8_t RIGHT_T_PAY = 0;
+    std::uint8_t RIGHT_T_XOFF = 0;
+    std::uint8_t RIGHT_T_SCHED = 0;
+    std::uint8_t RIGHT_U_REST = 0;
+    std::uint8_t RIGHT_U_DEACT = 0;
+    std::uint8_t RIGHT_U_ADJ = 0;
+    std::uint8_t RIGHT_ADMIN = 0;
+    std::uint8_t RIGHT_EMP_EXP_DATE = 0;
+    std::uint8_t RIGHT_DISC = 0;
+    std::uint8_t RIGHT_STK_PUR = 0;
+    std::uint8_t RIGHT_STK_DES = 0;
+    std::uint8_t RIGHT_EARLY_SET = 0;
+    std::uint8_t RIGHT_TELLBAL = 0;
+
     // The installation.
     std::string BRANCH_ID;           // GLO:BRANCH_ID (CON:BRANCH_ID)
+    std::string TRAN_BRANCH;         // GLO:TRAN_BRANCH (CON:BRANCH_ID)
+    std::string CLIBRANCH;           // GLO:CLIBRANCH: branch of the branch-limited workspace
     double VAT_RATE = 0;             // GLO:VAT_RATE, percent
-    std::string INSTALL_DRIVE;       // GLO:INSTALL_DRIVE, e.g. "C"
+    std::string INSTALL_DRIVE;       // GLO:INSTALL_DRIVE, a drive root such as "C:\"; blank until found
     bool SECURITY = false;           // GLO:SECURITY
     bool EOD = false;                // GLO:EOD
     std::string CONNECT_STRING;      // GLO:CONNECT_STRING, the ODBC connection of C5Resp
+    Secret OWNER_PASSWORD;           // GLO:OWNER_PASSWORD: opens the data; never logged or shown
+    std::string CS_VENDOR;           // GLO:CS_VENDOR, the vendor name given to the bureau's library
+    std::string SYS_TYPE;            // GLO:SYS_TYPE
     std::filesystem::path WORK_FOLDER;  // the working folder (the program's ".\")
+    std::string VERSION = "[1.10 e]";  // GLO:VERSION, printed in report footers
+    bool PRINT_FLAG = true;          // GLO:PRINT_FLAG: reports may print from the preview
 
     // The current client and loan.
     std::string CLIENT_ID;           // GLO:CLIENT_ID
@@ -36,7 +89,8 @@ struct Session {
     // The selection dialogs' choices.
     std::int32_t START_DATE = 0;     // GLO:START_DATE, day number
     std::int32_t END_DATE = 0;       // GLO:END_DATE, day number
-    std::string BRANCH;              // branch chosen in a selection dialog
+    std::string BRANCH;              // GLO:BRANCH_CODE: branch chosen in a selection dialog, blank = all
+    std::string SHORTNAME;           // GLO:SHORTNAME: that branch's short name, set on Accept
     bool CANCELLED = false;          // GLO:CANCELLED
 
     // Today's date and time as the program sees them (day number, clock count); tests set

@@ -28,14 +28,23 @@ void FileBase::take(Row& row) {
 Status FileBase::get(int key) {
     if (key < 0 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
     if (auto st = ensureOpen(); !st) return st;
-    FetchSpec spec;
-    spec.key = key;
-    spec.from = FetchSpec::From::Exact;
-    spec.anchor = buffer_;
+    FetchSpec query;
+    query.key = key;
+    query.from = FetchSpec::From::Exact;
+    query.anchor = buffer_;
     std::vector<FetchedRow> rows;
-    if (auto st = db_.backend().fetch(def_, spec, rows); !st) return st;
+    if (auto st = db_.backend().fetch(def_, query, rows); !st) return st;
     if (rows.empty()) return Status::error(Err::NotFound);
     Row r{std::move(rows[0].record), rows[0].ref.rowId, rows[0].ref.version};
+    take(r);
+    return Status::success();
+}
+
+Status FileBase::reget(std::int64_t rowId) {
+    if (auto st = ensureOpen(); !st) return st;
+    FetchedRow fetched;
+    if (auto st = db_.backend().fetchRow(def_, rowId, fetched); !st) return st;
+    Row r{std::move(fetched.record), fetched.ref.rowId, fetched.ref.version};
     take(r);
     return Status::success();
 }
@@ -74,32 +83,32 @@ Status FileBase::setFileOrder() { return setFirst(-1); }
 // Rows are fetched a page at a time from the current position; the page grows while the
 // caller keeps reading in one direction, so single reads stay cheap and scans fast.
 Status FileBase::fill(Dir dir) {
-    FetchSpec spec;
-    spec.key = cursorKey_;
-    spec.backward = dir == Dir::Backward;
-    spec.limit = pageSize_;
+    FetchSpec query;
+    query.key = cursorKey_;
+    query.backward = dir == Dir::Backward;
+    query.limit = pageSize_;
     switch (anchor_) {
     case Anchor::Start:
         if (dir == Dir::Backward) return Status::error(Err::EndOfFile);
-        spec.from = FetchSpec::From::Start;
+        query.from = FetchSpec::From::Start;
         break;
     case Anchor::End:
         if (dir == Dir::Forward) return Status::error(Err::EndOfFile);
-        spec.from = FetchSpec::From::Start;
+        query.from = FetchSpec::From::Start;
         break;
     case Anchor::Values:
-        spec.from = FetchSpec::From::Values;
-        spec.anchor = anchorRecord_.data();
+        query.from = FetchSpec::From::Values;
+        query.anchor = anchorRecord_.data();
         break;
     case Anchor::After:
     case Anchor::Before:
-        spec.from = FetchSpec::From::Row;
-        spec.anchor = anchorRecord_.data();
-        spec.anchorRowId = anchorRowId_;
+        query.from = FetchSpec::From::Row;
+        query.anchor = anchorRecord_.data();
+        query.anchorRowId = anchorRowId_;
         break;
     }
     std::vector<FetchedRow> rows;
-    if (auto st = db_.backend().fetch(def_, spec, rows); !st) return st;
+    if (auto st = db_.backend().fetch(def_, query, rows); !st) return st;
     pageEnd_ = static_cast<int>(rows.size()) < pageSize_;
     for (auto& r : rows) page_.push_back(Row{std::move(r.record), r.ref.rowId, r.ref.version});
     if (pageSize_ < 512) pageSize_ *= 4;

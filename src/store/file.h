@@ -52,6 +52,9 @@ public:
     Status next();                             // Err::EndOfFile past the end
     Status previous();
 
+    // Reads again the row with this row identity (e.g. the row a list showed).
+    Status reget(std::int64_t rowId);
+
     Status add();                              // insert the buffer as a new row
     // Gives the auto-numbered key's field the next number (one above the highest) and adds
     // the row, in one frame; retries on a clash of that key only.

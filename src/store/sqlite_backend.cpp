@@ -9,7 +9,7 @@ namespace tova::store {
 namespace {
 
 // Operation codes of the per-file statement cache.
-enum : int { kInsert = 1, kUpdate, kDelete, kCount, kFetch = 100 };
+enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kFetch = 100 };
 
 using dict::FieldDef;
 using dict::FieldType;
@@ -198,7 +198,9 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
         status = Status::error(Err::BadPassword, "the owner password does not open this data");
         return nullptr;
     }
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF"}) {
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
+                                 // Large postings touch many index pages; keep them in memory.
+                                 "PRAGMA cache_size=-65536"}) {
         if (auto st = backend->exec(pragma); !st) {
             status = st;
             return nullptr;
@@ -509,16 +511,16 @@ Status SqliteBackend::remove(const FileDef& file, const RowRef& ref) {
     return Status::success();
 }
 
-Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& spec, std::vector<FetchedRow>& rows) {
+Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
     rows.clear();
-    const KeyDef* key = spec.key >= 0 ? &file.keys[static_cast<std::size_t>(spec.key)] : nullptr;
-    const int op = kFetch + ((spec.key + 1) * 2 + (spec.backward ? 1 : 0)) * 8 + static_cast<int>(spec.from);
+    const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
+    const int op = kFetch + ((query.key + 1) * 2 + (query.backward ? 1 : 0)) * 8 + static_cast<int>(query.from);
     Status st;
     auto* s = prepareFor(
         file, op,
         [&] {
             std::string sql = "SELECT _rid,_ver," + columnList(file) + " FROM " + ident(file.label);
-            switch (spec.from) {
+            switch (query.from) {
                 case FetchSpec::From::Start:
                     break;
                 case FetchSpec::From::Exact: {
@@ -530,31 +532,31 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& spec, std::vec
                     break;
                 }
                 case FetchSpec::From::Values:
-                    if (key) sql += " WHERE " + positionCondition(file, *key, spec.backward, false);
+                    if (key) sql += " WHERE " + positionCondition(file, *key, query.backward, false);
                     break;
                 case FetchSpec::From::Row:
                     if (key)
-                        sql += " WHERE " + positionCondition(file, *key, spec.backward, true);
+                        sql += " WHERE " + positionCondition(file, *key, query.backward, true);
                     else
-                        sql += std::string(" WHERE _rid") + (spec.backward ? " < ?1" : " > ?1");
+                        sql += std::string(" WHERE _rid") + (query.backward ? " < ?1" : " > ?1");
                     break;
             }
-            return sql + orderBy(file, spec.key, spec.backward) + " LIMIT ?99";
+            return sql + orderBy(file, query.key, query.backward) + " LIMIT ?99";
         },
         st);
     if (!s) return st;
-    if (spec.from != FetchSpec::From::Start) {
+    if (query.from != FetchSpec::From::Start) {
         if (key) {
             for (std::size_t i = 0; i < key->parts.size(); ++i)
                 bindField(s, static_cast<int>(i + 1), file.fields[static_cast<std::size_t>(key->parts[i].field)],
-                          spec.anchor);
-            if (spec.from == FetchSpec::From::Row)
-                sqlite3_bind_int64(s, static_cast<int>(key->parts.size() + 1), spec.anchorRowId);
-        } else if (spec.from == FetchSpec::From::Row) {
-            sqlite3_bind_int64(s, 1, spec.anchorRowId);
+                          query.anchor);
+            if (query.from == FetchSpec::From::Row)
+                sqlite3_bind_int64(s, static_cast<int>(key->parts.size() + 1), query.anchorRowId);
+        } else if (query.from == FetchSpec::From::Row) {
+            sqlite3_bind_int64(s, 1, query.anchorRowId);
         }
     }
-    sqlite3_bind_int(s, 99, spec.limit);
+    sqlite3_bind_int(s, 99, query.limit);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         FetchedRow row;
@@ -569,6 +571,27 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& spec, std::vec
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) return failure(rc, "read of " + file.label);
     return Status::success();
+}
+
+Status SqliteBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
+    Status st;
+    auto* s = prepareFor(
+        file, kRow, [&] { return "SELECT _rid,_ver," + columnList(file) + " FROM " + ident(file.label) + " WHERE _rid=?1"; },
+        st);
+    if (!s) return st;
+    sqlite3_bind_int64(s, 1, rowId);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        row.ref.rowId = sqlite3_column_int64(s, 0);
+        row.ref.version = sqlite3_column_int64(s, 1);
+        row.record.resize(file.recordSize);
+        file.clear(row.record.data());
+        for (std::size_t i = 0; i < file.fields.size(); ++i)
+            readField(s, static_cast<int>(i + 2), file.fields[i], row.record.data());
+    }
+    sqlite3_reset(s);
+    if (rc == SQLITE_ROW) return Status::success();
+    return rc == SQLITE_DONE ? Status::error(Err::NotFound) : failure(rc, "read of " + file.label);
 }
 
 Status SqliteBackend::count(const FileDef& file, std::int64_t& n) {

@@ -36,7 +36,8 @@ public:
     Status insert(const dict::FileDef& file, const void* record, RowRef& ref) override;
     Status update(const dict::FileDef& file, RowRef& ref, const void* record) override;
     Status remove(const dict::FileDef& file, const RowRef& ref) override;
-    Status fetch(const dict::FileDef& file, const FetchSpec& spec, std::vector<FetchedRow>& rows) override;
+    Status fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) override;
+    Status fetchRow(const dict::FileDef& file, std::int64_t rowId, FetchedRow& row) override;
     Status count(const dict::FileDef& file, std::int64_t& n) override;
     Status clear(const dict::FileDef& file) override;
     Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) override;

@@ -34,8 +34,13 @@ TEST_F(StoreTest, AddGetPutDeleteWithFixedLengthText) {
     f.rec.CODE = "ABCDEFGHIJ";
     ASSERT_TRUE(f.get(BY_CODE));
     EXPECT_DOUBLE_EQ(f.rec.AMOUNT, 99.99);
+    const auto row = f.rowId();
+    f.clear();
+    ASSERT_TRUE(f.reget(row));  // the row a list showed, read again by its identity
+    EXPECT_EQ(f.rec.CODE, "ABCDEFGHIJ");
     ASSERT_TRUE(f.del());
     EXPECT_EQ(f.get(BY_CODE).code, Err::NotFound);
+    EXPECT_EQ(f.reget(row).code, Err::NotFound);
     EXPECT_EQ(f.count(), 0);
 }
 

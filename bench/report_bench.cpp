@@ -1,0 +1,88 @@
+// Report pages of a long report: laying out 10,000 lines into pages, showing the first page
+// in the preview, and writing every page to PDF.
+//   build/bench/bench/bench_report_bench
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "platform/report_writer.h"
+#include "ui/report/page_painter.h"
+#include "ui/report/report_preview.h"
+
+namespace {
+
+constexpr int kLines = 10000;
+
+tova::report::PageSet longReport() {
+    tova::report::Layout l;
+    l.company = "Tova Finance, 1 Main Road, Soweto, Gauteng";
+    l.title = "Monthly Fee";
+    l.headings = {"Selection: 01/02/2022 to 28/02/2022"};
+    l.columns = {{"Client ID", 0, 70},       {"Loan #", 75, 35, tova::report::Align::Right},
+                 {"Issued|Date", 120, 55},   {"Issued|Mth Fee", 180, 55, tova::report::Align::Right},
+                 {"Received|Date", 250, 55}, {"Received|Mth Fee", 310, 55, tova::report::Align::Right}};
+    l.footer = {"01/03/2022", "10:15", "0001", "[1.10 e]", true};
+    tova::report::ReportWriter w(l);
+    char id[16];
+    for (int i = 1; i <= kLines; ++i) {
+        if (i % 1000 == 1) w.group("Branch " + std::to_string(i / 1000 + 1), false);
+        std::snprintf(id, sizeof id, "00%08d", i);
+        w.detail({id, std::to_string(i % 9 + 1), "16/02/2022", "30.00", "17/02/2022", "12.50"});
+    }
+    w.total({"Total", "", "", "300000.00", "", "125000.00"});
+    return w.finish();
+}
+
+void BM_LayOutPages(benchmark::State& state) {
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        auto set = longReport();
+        pages = set.size();
+        benchmark::DoNotOptimize(set);
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_LayOutPages)->Unit(benchmark::kMillisecond);
+
+// From the first line handed to the writer to the first page drawn in the preview window.
+void BM_FirstPageInPreview(benchmark::State& state) {
+    for (auto _ : state) {
+        auto set = longReport();
+        tova::ui::ReportPreview preview(set, true);
+        preview.show();
+        QPixmap first = preview.cells().front()->grab();
+        benchmark::DoNotOptimize(first);
+        state.PauseTiming();
+        preview.close();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPageInPreview)->Unit(benchmark::kMillisecond);
+
+void BM_AllPagesToPdf(benchmark::State& state) {
+    const auto set = longReport();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("long.pdf"));
+    for (auto _ : state) {
+        if (!tova::ui::writePdf(set, file)) state.SkipWithError("PDF not written");
+    }
+    state.counters["pages"] = static_cast<double>(set.size());
+    state.counters["MB"] = static_cast<double>(QFileInfo(file).size()) / 1e6;
+}
+BENCHMARK(BM_AllPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

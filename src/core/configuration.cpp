@@ -1,0 +1,65 @@
+#include "core/configuration.h"
+
+#include "dictionary/records.h"
+#include "store/error_report.h"
+#include "store/file.h"
+
+namespace tova::core {
+
+ConfigForm::ConfigForm(store::Database& db, Session& session, Prompter& prompter)
+    : db_(db), session_(session), prompter_(prompter) {}
+
+bool ConfigForm::open() {
+    store::File<rec::CONFIG> config(db_);
+    hasRecord_ = config.setFileOrder() && config.next();
+    if (hasRecord_) {
+        vatRate = config.rec.VATRATE;
+        security = config.rec.SECURITY == 1;
+    }
+
+    bool allowed = true;
+    store::File<rec::BUSERS> users(db_);
+    if (!(users.setFileOrder() && users.next())) {
+        prompter_.inform("Access Error",
+                         "Please enter System Administrator data in USERS menu option before accessing this option.");
+        allowed = false;
+    }
+    if (session_.SECURITY && session_.USER_CODE != 1) {
+        prompter_.inform("Access Error", "You do not have access to this option.");
+        allowed = false;
+    }
+    return allowed;
+}
+
+bool ConfigForm::accept() {
+    if (!(vatRate >= 0 && vatRate <= 100)) {
+        prompter_.inform("Invalid VAT Rate", "The VAT rate must be from 0 to 100 percent.", Icon::Stop);
+        return false;
+    }
+    if (!hasRecord_) return true;   // nothing to change
+
+    // The record is read again at the moment of writing and only the two settings change,
+    // so a business day started meanwhile by another station is never written back.
+    store::File<rec::CONFIG> config(db_);
+    store::Status st;
+    {
+        store::Transaction frame(db_);
+        st = frame.status();
+        if (st) st = config.setFileOrder();
+        if (st) st = config.next();
+        if (st) {
+            config.rec.VATRATE = vatRate;
+            config.rec.SECURITY = security ? 1 : 0;
+            st = config.put();
+        }
+        if (st) st = frame.commit();
+    }
+    if (!st) {
+        prompter_.ask(store::formErrorMessage(rec::CONFIG::def(), store::FormAction::Change, st));
+        return false;
+    }
+    session_.VAT_RATE = vatRate;
+    return true;
+}
+
+}  // namespace tova::core

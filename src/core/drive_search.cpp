@@ -1,0 +1,45 @@
+#include "core/drive_search.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace tova::core {
+
+namespace {
+
+bool fileExists(const DriveMap& drives, const std::string& windowsPath) {
+    auto local = drives.localPath(windowsPath);
+    if (!local) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(*local, ec);   // an unreadable drive counts as not found
+}
+
+std::string root(char upper) { return std::string(1, upper) + ":\\"; }
+
+}  // namespace
+
+int Find_Program_Drive(Session& session, Prompter& prompter, const DriveMap& drives) {
+    int hits = 0;
+    for (char upper = 'C'; upper <= 'Z'; ++upper) {
+        const char d = static_cast<char>(upper - 'A' + 'a');
+        const std::string drive(1, d);
+        if (fileExists(drives, drive + ":\\plexa\\tova.exe") || fileExists(drives, drive + ":\\public\\plexa\\tova.exe")) {
+            session.INSTALL_DRIVE = root(upper);
+            ++hits;
+        }
+    }
+    if (hits > 1)
+        prompter.inform("Tova.exe Error", "More than one instance of Tova.exe Found|This could lead to problems!!",
+                        Icon::Stop);
+    return hits;
+}
+
+void Find_Public_Drive(Session& session, const DriveMap& drives) {
+    for (char upper = 'C'; upper <= 'Z'; ++upper) {
+        const char d = static_cast<char>(upper - 'A' + 'a');
+        if (fileExists(drives, std::string(1, d) + ":\\public\\plexa\\Tova.EXE")) session.INSTALL_DRIVE = root(upper);
+    }
+}
+
+}  // namespace tova::core

@@ -1,0 +1,99 @@
+#include "core/installation.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+#include <system_error>
+
+#include "dictionary/records.h"
+#include "platform/profile_file.h"
+#include "platform/workstation_settings.h"
+#include "store/database.h"
+#include "store/file.h"
+#include "store/remote_table.h"
+
+namespace tova::core {
+
+namespace {
+InstallResult failed(std::string why) { return {false, std::move(why)}; }
+}  // namespace
+
+InstallResult install(const std::filesystem::path& folder, const std::string& ownerPassword,
+                      const Installation& installation) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return failed("the folder " + folder.string() + " could not be made: " + ec.message());
+    if (store::Database::exists(folder)) return failed("the folder " + folder.string() + " already holds data");
+
+    store::Status st;
+    auto db = store::Database::open(folder, ownerPassword, store::Database::Mode::CreateNew, st);
+    if (!db) return failed("the data could not be created: " + st.text);
+    if (st = db->createAll(); !st) return failed("the data files could not be created: " + st.text);
+
+    {
+        store::Transaction frame(*db);
+        if (!frame.ok()) return failed("the data could not be written: " + frame.status().text);
+
+        store::File<rec::CONFIG> config(*db);
+        config.clear();
+        config.rec.BRANCH_ID = installation.branchId;
+        config.rec.NAME = installation.name;
+        config.rec.VATRATE = installation.vatRate;
+        config.rec.SECURITY = installation.security ? 1 : 0;
+        config.rec.DATE = installation.businessDay;
+        if (st = config.add(); !st) return failed("CONFIG: " + st.text);
+
+        store::File<rec::BDETAL> detail(*db);
+        detail.clear();
+        detail.rec.BUS_NAME = installation.businessName;
+        detail.rec.REPORATE = installation.repoRate;
+        if (st = detail.add(); !st) return failed("BDETAL: " + st.text);
+
+        store::File<rec::BRANCH> branch(*db);
+        for (const auto& b : installation.branches) {
+            branch.clear();
+            branch.rec.BRANCH_ID = b.id;
+            branch.rec.SHORTNAME = b.name;
+            if (st = branch.add(); !st) return failed("BRANCH " + b.id + ": " + st.text);
+        }
+        if (st = frame.commit(); !st) return failed("the data could not be written: " + st.text);
+    }
+
+    ProfileFile location(WorkstationSettings::locationIni(folder));
+    if (auto ps = location.set("Tova", "Location", installation.connectString); !ps)
+        return failed("Location.ini: " + ps.error);
+    return {true, {}};
+}
+
+Installation demoInstallation(const std::filesystem::path& folder) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(folder, ec);
+    if (ec) absolute = folder;
+    Installation demo;
+    demo.branchId = "0001";
+    demo.name = "Demo Branch";
+    demo.vatRate = 15;
+    demo.security = false;
+    demo.businessName = "Demo Branch";
+    demo.repoRate = 7;
+    demo.branches = {{"001", "Demo Branch"}};
+    demo.connectString = "DRIVER=SQLite3;Database=" + (absolute.lexically_normal() / "c5resp.db").string();
+    return demo;
+}
+
+std::string newOwnerPassword() {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+    static constexpr char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    std::string password;
+    for (int i = 0; i < 20; ++i) password += kChars[randombytes_uniform(sizeof(kChars) - 1)];
+    return password;
+}
+
+InstallResult createResponseTable(const std::string& connectString) {
+    store::Status st;
+    auto table = store::RemoteTable::open(connectString, rec::C5Resp::def(), st);
+    if (!table) return failed("the response table could not be made: " + st.text);
+    return {true, {}};
+}
+
+}  // namespace tova::core

@@ -1,0 +1,75 @@
+#include "core/login.h"
+
+#include "core/password.h"
+#include "core/rights.h"
+#include "store/file.h"
+
+namespace tova::core {
+
+Login::Login(store::Database& db, Session& session, Prompter& prompter)
+    : db_(db), session_(session), prompter_(prompter) {}
+
+void Login::open() {
+    store::File<rec::CONFIG> config(db_);
+    if (config.setFileOrder() && config.next()) session_.BRANCH_ID = config.rec.BRANCH_ID.str();
+}
+
+bool Login::findUser(const std::string& userName, rec::BUSERS& user, bool& found) {
+    store::File<rec::BUSERS> users(db_);
+    users.clear();
+    users.rec.USERNAME = userName.substr(0, 10);
+    found = users.get(rec::BUSERS::Key::KEYUSERNAME).ok();
+    user = users.rec;
+    return found;
+}
+
+bool Login::validUser(const std::string& userName, const rec::BUSERS& user, bool found) const {
+    return found && user.USERNAME == userName && userName.size() <= 10 && !(user.STATUS == "DEL");
+}
+
+void Login::refuseUserName() { prompter_.inform("User Name Error", "Incorrect User Name", Icon::Stop); }
+void Login::refusePassword() { prompter_.inform("Password ERROR", "Incorrect Password", Icon::Stop); }
+
+LoginResult Login::userNameAccepted(const std::string& userName) {
+    rec::BUSERS user;
+    bool found = false;
+    findUser(userName, user, found);
+    if (!validUser(userName, user, found)) {
+        refuseUserName();
+        return LoginResult::Halt;
+    }
+    return LoginResult::Stay;
+}
+
+LoginResult Login::passwordAccepted(const std::string& userName, const std::string& password) {
+    rec::BUSERS user;
+    bool found = false;
+    findUser(userName, user, found);
+    if (!found || !passwordMatches(user.PASSWORD.view(), password)) {
+        refusePassword();
+        return LoginResult::FocusPassword;
+    }
+    return LoginResult::Stay;
+}
+
+LoginResult Login::loginPressed(const std::string& userName, const std::string& password) {
+    rec::BUSERS user;
+    bool found = false;
+    findUser(userName, user, found);
+    if (!found || !passwordMatches(user.PASSWORD.view(), password)) {
+        refusePassword();
+        return LoginResult::FocusPassword;
+    }
+    if (!validUser(userName, user, found)) {
+        refuseUserName();
+        return LoginResult::Halt;
+    }
+    session_.CANCELLED = false;
+    session_.LOGPROG = userName;
+    copyLoginValues(user, session_);
+    return LoginResult::LoggedIn;
+}
+
+void Login::exitPressed() { session_.CANCELLED = true; }
+
+}  // namespace tova::core

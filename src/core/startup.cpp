@@ -1,0 +1,241 @@
+#include "core/startup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "core/drive_search.h"
+#include "core/rights.h"
+#include "dictionary/picture.h"
+#include "dictionary/text.h"
+#include "platform/profile_file.h"
+#include "store/error_report.h"
+#include "store/file.h"
+
+namespace tova::core {
+
+namespace {
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// The working folder as a Windows path through the drive mapping: the mapped folder that
+// holds it (the deepest, when mappings nest) gives the letter. Empty when no drive holds it.
+std::string windowsPathOf(const std::filesystem::path& folder, const DriveMap& drives) {
+    std::error_code ec;
+    const auto here = std::filesystem::weakly_canonical(folder, ec);
+    std::string best;
+    std::size_t bestDepth = 0;
+    for (char letter : drives.letters()) {
+        auto root = drives.folder(letter);
+        if (!root) continue;
+        const auto base = std::filesystem::weakly_canonical(*root, ec);
+        auto rel = here.lexically_relative(base);
+        if (rel.empty() || *rel.begin() == "..") continue;
+        const auto depth = static_cast<std::size_t>(std::distance(base.begin(), base.end()));
+        if (!best.empty() && depth <= bestDepth) continue;
+        std::string path = std::string(1, letter) + ":";
+        for (const auto& part : rel) {
+            if (part == ".") continue;
+            path += "\\" + part.string();
+        }
+        if (path.size() == 2) path += "\\";
+        best = path;
+        bestDepth = depth;
+    }
+    return best;
+}
+
+}  // namespace
+
+std::string versionOf(const std::string& caption) {
+    const auto at = caption.find("Version");
+    std::string version;
+    if (at != std::string::npos && at + 8 < caption.size()) version = caption.substr(at + 8, 8);
+    return "[" + std::string(clip(version)) + "]";
+}
+
+bool isTestArea(const std::filesystem::path& workFolder, const DriveMap& drives) {
+    const auto path = upper(windowsPathOf(workFolder, drives));
+    return path.find(":\\PLEXA") == std::string::npos && path.find(":\\PUBLIC\\PLEXA") == std::string::npos;
+}
+
+std::string userZoneText(const Session& session) {
+    if (session.SECURITY) return "User: " + std::string(clip(session.LOGPROG));
+    return "User : No Teller Selected";
+}
+
+std::string dateZoneText(DayNumber day) {
+    return std::string(weekdayName(day)) + ", " + std::string(clip(format(day, "@d4")));
+}
+
+std::string timeZoneText(ClockCount clock) {
+    auto text = format(clock, "@t3");
+    text.erase(0, text.find_first_not_of(' '));
+    return text;
+}
+
+bool countFuneralPlanResend(const std::filesystem::path& moneyIni, const std::string& branchId) {
+    const auto id = clip(branchId);
+    if (id != "0305" && id != "0322") return false;
+    ProfileFile money(moneyIni);
+    const long count = money.getInt("CredLife", "Print", 0);
+    if (count >= 4) return false;
+    return money.set("CredLife", "Print", std::to_string(count + 1)).ok;
+}
+
+Startup::Startup(Session& session, Prompter& prompter, const WorkstationSettings& settings, SingleInstance& instance,
+                 StartupHooks hooks)
+    : session_(session), prompter_(prompter), settings_(settings), instance_(instance), hooks_(std::move(hooks)),
+      drives_(DriveMap::fromSettings(settings)) {}
+
+Startup::Outcome Startup::halt(const std::string& title, const std::string& text, Icon icon) {
+    prompter_.inform(title, text, icon);
+    return Outcome::Halt;
+}
+
+bool Startup::openData() {
+    const auto password = settings_.ownerPassword();
+    session_.OWNER_PASSWORD = password ? *password : Secret();
+    store::Status st;
+    db_ = store::Database::open(session_.WORK_FOLDER, session_.OWNER_PASSWORD.reveal(),
+                                store::Database::Mode::OpenExisting, st);
+    if (db_) return true;
+    // A folder without data is never given a new, empty store: that would start the
+    // program on nothing. It has no configuration, and is reported so.
+    if (st.code == store::Err::NoFile)
+        prompter_.inform("Program Halted", "No Configuration File", Icon::Exclamation);
+    else
+        prompter_.inform("Program Halted", "The data files could not be opened.|Error is " + st.text, Icon::Stop);
+    return false;
+}
+
+Startup::Outcome Startup::run() {
+    // The owner password and the connection string of the bureau's response table.
+    session_.CONNECT_STRING =
+        ProfileFile(WorkstationSettings::locationIni(session_.WORK_FOLDER)).get("Tova", "Location", "").substr(0, 200);
+    if (clip(session_.CONNECT_STRING).empty())
+        return halt("", "No connection string available, unable to connect to the remote database.", Icon::Stop);
+
+    if (!openData()) return Outcome::Halt;
+    if (hooks_.convertFiles) hooks_.convertFiles(*db_);
+    session_.CS_VENDOR = settings_.vendorName();
+
+    // Branch scope: more than one branch makes an installation work on all of them.
+    {
+        store::File<rec::BRANCH> branch(*db_);
+        session_.CLIBRANCH.clear();
+        if (branch.setFileOrder() && branch.next()) session_.CLIBRANCH = branch.rec.BRANCH_ID.str();
+        session_.USER_BRANCH = branch.count() > 1 ? "All" : "";
+    }
+
+    // The frame's files; the configuration file is never made here (see below).
+    for (const auto* def : {&rec::BDETAL::def(), &rec::BUSERS::def(), &rec::BALANCE::def(), &rec::BRANCH::def(),
+                            &rec::CON_DATA::def()}) {
+        if (auto st = db_->ensureFile(*def); !st)
+            return halt("File Access Error", "File " + def->label + " could not be opened.  Error: " + st.text + ".",
+                        Icon::Stop);
+    }
+
+    if (hooks_.openFrame) hooks_.openFrame();
+
+    if (!instance_.acquire(SingleInstance::currentUser())) {
+        prompter_.inform("Hello!", "Already Running!", Icon::Exclamation);
+        return Outcome::AlreadyRunning;
+    }
+
+    // The configuration record. Without it the program would run with no branch, no VAT
+    // rate and no login at all, so a missing record halts like a missing file.
+    {
+        store::File<rec::CONFIG> config(*db_);
+        if (!db_->fileExists("CONFIG") || !(config.setFileOrder() && config.next()))
+            return halt("Program Halted", "No Configuration File", Icon::Exclamation);
+        config_ = config.rec;
+    }
+
+    if (config_.SECURITY == 1) {
+        session_.CANCELLED = true;
+        if (!hooks_.login || !hooks_.login(*db_)) return Outcome::Halt;
+        if (session_.CANCELLED) return halt("Login Error", "Incorrect Login.... System Halted", Icon::Stop);
+    } else {
+        session_.USER_CODE = 1;
+    }
+
+    // The frame opens.
+    caption = kFrameCaption;
+    session_.VERSION = versionOf(caption);
+    testArea = isTestArea(session_.WORK_FOLDER, drives_);
+    if (testArea) caption += " - TEST AREA";
+    session_.PRINT_FLAG = true;
+    session_.TRAN_BRANCH = config_.BRANCH_ID.str();
+    session_.BRANCH_ID = config_.BRANCH_ID.str();
+    session_.VAT_RATE = config_.VATRATE;
+    if (config_.VATRATE == 0)
+        prompter_.inform("Zero VAT Rate", "VAT rate is zero. You might want to set it up correctly", Icon::Stop);
+    session_.CANCELLED = false;
+    session_.SECURITY = config_.SECURITY == 1;
+    Find_Program_Drive(session_, prompter_, drives_);
+
+    if (!startBusinessDay()) return Outcome::Halt;
+
+    session_.EOD = config_.EOD == 1;
+    if (session_.EOD) withdrawEndOfDay(session_);
+
+    caption += " - " + std::string(config_.NAME.padded()) + "    Ref No Zq" + std::string(config_.BRANCH_ID.padded());
+    resendFuneralPlanFiles();
+    userZone = userZoneText(session_);
+    session_.SYS_TYPE = "F";
+    return Outcome::Run;
+}
+
+// The business day: a zero date becomes today; an older one starts a new day (end of day
+// cleared); a later one means the clock is wrong and halts before anything is written. The
+// record is read again inside the write's frame, so that a day another station started
+// meanwhile is taken as it is and the date never moves backwards.
+bool Startup::startBusinessDay() {
+    const DayNumber today = session_.today();
+    if (config_.DATE != 0 && today < config_.DATE) {
+        prompter_.inform("Program Halted", "Invalid System Date", Icon::Exclamation);
+        return false;
+    }
+    if (config_.DATE == today) return true;
+
+    store::File<rec::CONFIG> config(*db_);
+    store::Status st;
+    {
+        store::Transaction frame(*db_);
+        st = frame.status();
+        if (st) st = config.setFileOrder();
+        if (st) st = config.next();
+        if (st && config.rec.DATE != 0 && today < config.rec.DATE) {
+            config_ = config.rec;
+            prompter_.inform("Program Halted", "Invalid System Date", Icon::Exclamation);
+            return false;
+        }
+        if (st && config.rec.DATE != today) {
+            if (config.rec.DATE != 0) config.rec.EOD = 0;   // a new business day
+            config.rec.DATE = today;
+            st = config.put();
+        }
+        if (st) st = frame.commit();
+    }
+    if (!st) {
+        store::reportFileError(prompter_, "CONFIG", st);
+        return true;   // the program runs on the day as read; nothing was written
+    }
+    config_ = config.rec;
+    return true;
+}
+
+void Startup::resendFuneralPlanFiles() {
+    // Until the insurer returns are part of the program there is nothing to send, and the
+    // counter is left alone so that the re-sends are still due when they are.
+    if (!hooks_.sendUnityUnderwriter || !hooks_.sendUnityPolicies) return;
+    if (!countFuneralPlanResend(settings_.moneyIni(), config_.BRANCH_ID.str())) return;
+    hooks_.sendUnityUnderwriter();
+    hooks_.sendUnityPolicies();
+}
+
+}  // namespace tova::core

@@ -1,0 +1,180 @@
+#include "core/ui/settings_windows.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace tova::core::ui {
+
+namespace {
+
+QLineEdit* maskedEntry(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setEchoMode(QLineEdit::Password);
+    e->setMaxLength(128);
+    return e;
+}
+
+}  // namespace
+
+PasswordWindow::PasswordWindow(store::Database& db, Session& session, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), change_(db, session, prompter) {
+    setWindowTitle("Change Password");
+    setObjectName("Change_Password");
+    auto* picture = new QLabel(this);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(48, 48));
+    old_ = maskedEntry(this, "OldPassword");
+    new_ = maskedEntry(this, "NewPassword");
+    confirm_ = maskedEntry(this, "ConfirmPassword");
+    ok_ = new QPushButton("&OK", this);
+    auto* cancel = new QPushButton("&Cancel", this);
+    ok_->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+
+    auto* fields = new QFormLayout;
+    fields->addRow("Old Password", old_);
+    fields->addRow("New Password", new_);
+    fields->addRow("Confirm Password", confirm_);
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture);
+    top->addLayout(fields);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addLayout(buttons);
+
+    // Each check runs when its entry was changed and is confirmed or left.
+    auto onLeave = [this](QLineEdit* entry, std::function<bool()> check, PasswordChange::Field back) {
+        connect(entry, &QLineEdit::editingFinished, this, [this, entry, check, back] {
+            if (closing_ || !entry->isModified()) return;
+            entry->setModified(false);
+            if (!check()) focus(back);
+        });
+    };
+    onLeave(old_, [this] { return change_.checkOld(old_->text().toStdString()); }, PasswordChange::Field::Old);
+    onLeave(new_, [this] { return change_.checkNew(old_->text().toStdString(), new_->text().toStdString()); },
+            PasswordChange::Field::New);
+    onLeave(confirm_,
+            [this] { return change_.checkConfirm(new_->text().toStdString(), confirm_->text().toStdString()); },
+            PasswordChange::Field::Confirm);
+    connect(ok_, &QPushButton::clicked, this, &PasswordWindow::ok);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        closing_ = true;
+        reject();
+    });
+}
+
+void PasswordWindow::focus(PasswordChange::Field field) {
+    QLineEdit* entry = field == PasswordChange::Field::Old   ? old_
+                       : field == PasswordChange::Field::New ? new_
+                                                             : confirm_;
+    entry->setFocus();
+    entry->selectAll();
+}
+
+void PasswordWindow::ok() {
+    for (auto* e : {old_, new_, confirm_}) e->setModified(false);
+    const auto field =
+        change_.accept(old_->text().toStdString(), new_->text().toStdString(), confirm_->text().toStdString());
+    if (field != PasswordChange::Field::None) {
+        focus(field);
+        return;
+    }
+    closing_ = true;
+    accept();
+}
+
+ConfigWindow::ConfigWindow(ConfigForm& form, QWidget* parent) : QDialog(parent), form_(form) {
+    setWindowTitle("Update Config Data");
+    setObjectName("Update_Config");
+    auto* tabs = new QTabWidget(this);
+    auto* general = new QWidget(tabs);
+    tabs->addTab(general, "General");
+
+    vat_ = new QDoubleSpinBox(general);
+    vat_->setObjectName("VATRATE");
+    vat_->setDecimals(2);
+    vat_->setRange(-999.99, 999.99);   // the form itself tells what it refuses
+    vat_->setToolTip("VAT Rate");
+    vat_->setValue(form.vatRate);
+
+    auto* security = new QGroupBox("Security", general);
+    yes_ = new QRadioButton("Yes", security);
+    no_ = new QRadioButton("No", security);
+    auto* radios = new QHBoxLayout(security);
+    radios->addWidget(yes_);
+    radios->addWidget(no_);
+    (form.security ? yes_ : no_)->setChecked(true);
+
+    auto* fields = new QFormLayout(general);
+    fields->addRow("Vat Rate", vat_);
+    fields->addRow(security);
+
+    accept_ = new QPushButton("&Accept", this);
+    auto* cancel = new QPushButton("&Cancel", this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(accept_);
+    buttons->addWidget(cancel);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(tabs);
+    all->addLayout(buttons);
+    connect(accept_, &QPushButton::clicked, this, &ConfigWindow::acceptPressed);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void ConfigWindow::acceptPressed() {
+    vat_->interpretText();
+    form_.vatRate = vat_->value();
+    form_.security = yes_->isChecked();
+    if (form_.accept()) accept();
+}
+
+void Change_Password(store::Database& db, Session& session, Prompter& prompter, QWidget* parent) {
+    PasswordWindow window(db, session, prompter, parent);
+    window.exec();
+}
+
+void Update_Config(store::Database& db, Session& session, Prompter& prompter, QWidget* parent) {
+    ConfigForm form(db, session, prompter);
+    if (!form.open()) return;
+    ConfigWindow window(form, parent);
+    window.exec();
+}
+
+void ContactNo(const Session& session, const WorkstationSettings& settings, QWidget* parent) {
+    QDialog window(parent);
+    window.setWindowTitle("Contact Numbers");
+    window.setObjectName("ContactNo");
+    auto* fields = new QFormLayout;
+    auto line = [&](const char* label, const std::string& value) {
+        auto* text = new QLabel(QString::fromStdString(value), &window);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        fields->addRow(label, text);
+    };
+    line("Supplier", session.CS_VENDOR);
+    for (const char* entry : {"Address", "Telephone", "Fax", "E-Mail", "Bank"})
+        line(entry, settings.value("Contact", entry).value_or(""));
+    auto* ok = new QPushButton("&OK", &window);
+    QObject::connect(ok, &QPushButton::clicked, &window, &QDialog::accept);
+    auto* all = new QVBoxLayout(&window);
+    all->addLayout(fields);
+    all->addWidget(ok, 0, Qt::AlignRight);
+    window.exec();
+}
+
+}  // namespace tova::core::ui

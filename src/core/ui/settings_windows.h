@@ -1,0 +1,66 @@
+#pragma once
+// The small windows of the File and Contact menus: Change_Password, Update_Config and
+// ContactNo.
+
+#include <QDialog>
+
+#include "core/configuration.h"
+#include "core/password_change.h"
+#include "platform/workstation_settings.h"
+
+class QLineEdit;
+class QDoubleSpinBox;
+class QRadioButton;
+class QPushButton;
+
+namespace tova::core::ui {
+
+class PasswordWindow : public QDialog {
+    Q_OBJECT
+public:
+    PasswordWindow(store::Database& db, Session& session, Prompter& prompter, QWidget* parent = nullptr);
+
+    QLineEdit* oldPassword() const { return old_; }
+    QLineEdit* newPassword() const { return new_; }
+    QLineEdit* confirmation() const { return confirm_; }
+    QPushButton* okButton() const { return ok_; }
+
+private:
+    void focus(PasswordChange::Field field);
+    void ok();
+
+    PasswordChange change_;
+    QLineEdit* old_ = nullptr;
+    QLineEdit* new_ = nullptr;
+    QLineEdit* confirm_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    bool closing_ = false;
+};
+
+class ConfigWindow : public QDialog {
+    Q_OBJECT
+public:
+    ConfigWindow(ConfigForm& form, QWidget* parent = nullptr);
+
+    QDoubleSpinBox* vatRate() const { return vat_; }
+    QRadioButton* securityYes() const { return yes_; }
+    QRadioButton* securityNo() const { return no_; }
+    QPushButton* acceptButton() const { return accept_; }
+
+private:
+    void acceptPressed();
+
+    ConfigForm& form_;
+    QDoubleSpinBox* vat_ = nullptr;
+    QRadioButton* yes_ = nullptr;
+    QRadioButton* no_ = nullptr;
+    QPushButton* accept_ = nullptr;
+};
+
+// The procedures as the menu calls them.
+void Change_Password(store::Database& db, Session& session, Prompter& prompter, QWidget* parent);
+void Update_Config(store::Database& db, Session& session, Prompter& prompter, QWidget* parent);
+// The supplier's contact details; the texts are the workstation settings' [Contact] entries.
+void ContactNo(const Session& session, const WorkstationSettings& settings, QWidget* parent);
+
+}  // namespace tova::core::ui

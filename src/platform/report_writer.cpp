@@ -1,0 +1,173 @@
+#include "platform/report_writer.h"
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+
+namespace tova::report {
+namespace {
+
+constexpr double kCompanySize = 10, kCompanyHeight = 14;
+constexpr double kTitleSize = 12, kTitleHeight = 17;
+
+std::vector<std::string> splitCaption(const std::string& caption) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(caption);
+    while (std::getline(in, line, '|')) lines.push_back(line);
+    if (lines.empty()) lines.emplace_back();
+    return lines;
+}
+
+}  // namespace
+
+ReportWriter::ReportWriter(Layout layout) : layout_(std::move(layout)) {
+    if (layout_.landscape) std::swap(set_.width, set_.height);
+}
+
+double ReportWriter::bodyTop() const {
+    double y = layout_.margin;
+    if (!layout_.company.empty()) y += kCompanyHeight;
+    if (!layout_.title.empty()) y += kTitleHeight;
+    y += layout_.lineHeight * static_cast<double>(layout_.headings.size());
+    std::size_t captionLines = 0;
+    for (const auto& c : layout_.columns) captionLines = std::max(captionLines, splitCaption(c.caption).size());
+    if (!layout_.columns.empty()) y += 4 + layout_.lineHeight * static_cast<double>(captionLines) + 4;
+    return y;
+}
+
+double ReportWriter::bodyBottom() const { return set_.height - layout_.margin - layout_.lineHeight - 6; }
+
+void ReportWriter::startPage() {
+    set_.pages.emplace_back();
+    Page& page = set_.pages.back();
+    const double left = layout_.margin, width = set_.width - 2 * layout_.margin;
+    double y = layout_.margin;
+    if (!layout_.company.empty()) {
+        page.texts.push_back({left, y, width, kCompanyHeight, layout_.company, Align::Center, kCompanySize, true});
+        y += kCompanyHeight;
+    }
+    if (!layout_.title.empty()) {
+        page.texts.push_back({left, y, width, kTitleHeight, layout_.title, Align::Center, kTitleSize, true});
+        y += kTitleHeight;
+    }
+    for (const auto& h : layout_.headings) {
+        page.texts.push_back({left, y, width, layout_.lineHeight, h, Align::Center, layout_.fontSize, false});
+        y += layout_.lineHeight;
+    }
+    if (!layout_.columns.empty()) {
+        y += 4;
+        std::size_t rows = 0;
+        for (const auto& c : layout_.columns) {
+            auto lines = splitCaption(c.caption);
+            rows = std::max(rows, lines.size());
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                page.texts.push_back({left + c.x, y + layout_.lineHeight * static_cast<double>(i), c.width,
+                                      layout_.lineHeight, lines[i], c.align, layout_.fontSize, true});
+        }
+        y += layout_.lineHeight * static_cast<double>(rows) + 2;
+        page.rules.push_back({left, y, left + width, y, 0.5});
+        y += 2;
+    }
+    y_ = y;
+    pageOpen_ = true;
+    pageHasLines_ = false;
+}
+
+void ReportWriter::endPage() {
+    if (!pageOpen_) return;
+    Page& page = set_.pages.back();
+    const double left = layout_.margin, right = set_.width - layout_.margin;
+    const double y = set_.height - layout_.margin - layout_.lineHeight;
+    const double size = layout_.fontSize, h = layout_.lineHeight;
+    const Footer& f = layout_.footer;
+    page.rules.push_back({left, y - 3, right, y - 3, 0.5});
+    if (!f.date.empty() || !f.time.empty()) {
+        page.texts.push_back({left, y, 78, h, "Report Date/Time:", Align::Left, size, false});
+        page.texts.push_back({left + 78, y, 50, h, f.date, Align::Left, size, false});
+        page.texts.push_back({left + 128, y, 40, h, f.time, Align::Left, size, false});
+    }
+    if (!f.branchId.empty()) page.texts.push_back({left + 180, y, 60, h, f.branchId, Align::Left, size, false});
+    if (!f.version.empty()) page.texts.push_back({left + 250, y, 80, h, f.version, Align::Left, size, false});
+    if (f.pageNumber) {
+        page.texts.push_back({right - 70, y, 30, h, "Page:", Align::Left, size, false});
+        page.texts.push_back({right - 40, y, 40, h, std::to_string(set_.pages.size()), Align::Right, size, false});
+    }
+    pageOpen_ = false;
+}
+
+void ReportWriter::ensureRoom(double height) {
+    if (!pageOpen_) startPage();
+    if (y_ + height > bodyBottom() && pageHasLines_) {
+        endPage();
+        startPage();
+    }
+}
+
+void ReportWriter::place(Page& page, double y, const std::vector<std::string>& cells, bool bold) {
+    const auto n = std::min(cells.size(), layout_.columns.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (cells[i].empty()) continue;
+        const Column& c = layout_.columns[i];
+        page.texts.push_back(
+            {layout_.margin + c.x, y, c.width, layout_.lineHeight, cells[i], c.align, layout_.fontSize, bold});
+    }
+}
+
+void ReportWriter::detail(const std::vector<std::string>& cells) {
+    ensureRoom(layout_.lineHeight);
+    place(set_.pages.back(), y_, cells, false);
+    y_ += layout_.lineHeight;
+    pageHasLines_ = true;
+}
+
+void ReportWriter::total(const std::vector<std::string>& cells) {
+    ensureRoom(layout_.lineHeight + 3);
+    Page& page = set_.pages.back();
+    const auto n = std::min(cells.size(), layout_.columns.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (cells[i].empty()) continue;
+        const Column& c = layout_.columns[i];
+        page.rules.push_back({layout_.margin + c.x, y_ + 1, layout_.margin + c.x + c.width, y_ + 1, 0.5});
+    }
+    y_ += 3;
+    place(page, y_, cells, true);
+    y_ += layout_.lineHeight;
+    pageHasLines_ = true;
+}
+
+void ReportWriter::text(const std::string& line, bool bold) {
+    ensureRoom(layout_.lineHeight);
+    set_.pages.back().texts.push_back({layout_.margin, y_, set_.width - 2 * layout_.margin, layout_.lineHeight, line,
+                                       Align::Left, layout_.fontSize, bold});
+    y_ += layout_.lineHeight;
+    pageHasLines_ = true;
+}
+
+void ReportWriter::blank() {
+    ensureRoom(layout_.lineHeight);
+    y_ += layout_.lineHeight;
+    pageHasLines_ = true;
+}
+
+void ReportWriter::group(const std::string& heading, bool newPageFirst) {
+    if (newPageFirst) newPage();
+    // The heading and the first line of its group stay together.
+    ensureRoom(2 * layout_.lineHeight);
+    if (!heading.empty()) text(heading, true);
+}
+
+void ReportWriter::newPage() {
+    if (pageOpen_ && pageHasLines_) endPage();
+}
+
+PageSet ReportWriter::finish() {
+    if (!pageOpen_ && set_.pages.empty()) startPage();
+    endPage();
+    PageSet out = std::move(set_);
+    set_ = PageSet{};
+    if (layout_.landscape) std::swap(set_.width, set_.height);
+    return out;
+}
+
+}  // namespace tova::report

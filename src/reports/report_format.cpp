@@ -1,0 +1,52 @@
+#include "reports/report_format.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "dictionary/money.h"
+#include "dictionary/picture.h"
+
+namespace tova::reports {
+
+std::string formatDate(DayNumber day) { return format(day, "@d06"); }
+
+std::optional<DayNumber> parseDate(std::string_view text) {
+    auto value = deformat(text, "@d06");
+    if (!value) return std::nullopt;
+    return static_cast<DayNumber>(*value);
+}
+
+std::string formatTime(ClockCount clock) { return format(clock, "@t01"); }
+
+std::string formatAmount(double amount) {
+    auto c = cents(amount);
+    auto whole = std::llabs(c) / 100, frac = std::llabs(c) % 100;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", c < 0 ? "-" : "", static_cast<long long>(whole),
+                  static_cast<long long>(frac));
+    return buf;
+}
+
+std::string headerAddress(const rec::CONFIG& config) {
+    std::string s = std::string(config.NAME.view()) + ", " + std::string(config.ADDR1.view()) + ", " +
+                    std::string(config.ADDR2.view()) + ", " + std::string(config.ADDR3.view());
+    // At most 65 characters (UTF-8 aware).
+    std::size_t i = 0;
+    for (int n = 0; i < s.size() && n < 65; ++n) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    }
+    s.resize(i);
+    return s;
+}
+
+report::Footer standardFooter(const Session& session, DayNumber runDate, ClockCount runTime) {
+    report::Footer f;
+    f.date = formatDate(runDate);
+    f.time = formatTime(runTime);
+    f.branchId = session.BRANCH_ID;
+    f.version = session.VERSION;
+    return f;
+}
+
+}  // namespace tova::reports

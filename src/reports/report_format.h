@@ -1,0 +1,35 @@
+#pragma once
+// The texts every printed report shares: dates dd/mm/yyyy with leading zeros, times hh:mm,
+// amounts with two decimals and no thousands separators, the header's company line and the
+// standard footer.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/session.h"
+#include "dictionary/day_number.h"
+#include "dictionary/records.h"
+#include "platform/report_writer.h"
+
+namespace tova::reports {
+
+// dd/mm/yyyy; a zero day number (no date) gives an empty text.
+std::string formatDate(DayNumber day);
+// A date typed into a dd/mm/yyyy entry (a two-digit year is read as the display pictures
+// read it); blank text is no date (0); nullopt when the text is no valid date.
+std::optional<DayNumber> parseDate(std::string_view text);
+// hh:mm of a clock count; 0 (no time) gives an empty text.
+std::string formatTime(ClockCount clock);
+// Two decimals, a leading minus when negative, no thousands separators: 1234.5 -> "1234.50".
+std::string formatAmount(double amount);
+
+// The report header's company line: the configuration's name and its three address lines,
+// each without trailing blanks, joined by ", ", at most 65 characters.
+std::string headerAddress(const rec::CONFIG& config);
+
+// The footer every report carries: the run's date and time, the installation's branch id and
+// the program version, and the page number.
+report::Footer standardFooter(const Session& session, DayNumber runDate, ClockCount runTime);
+
+}  // namespace tova::reports

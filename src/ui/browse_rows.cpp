@@ -1,0 +1,339 @@
+#include "ui/browse_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace tova::ui {
+namespace {
+
+bool keyValuesEqual(const dict::FileDef& file, int key, const void* a, const void* b) {
+    for (const auto& part : file.keys[static_cast<std::size_t>(key)].parts) {
+        const auto& f = file.fields[static_cast<std::size_t>(part.field)];
+        if (std::memcmp(static_cast<const char*>(a) + f.offset, static_cast<const char*>(b) + f.offset,
+                        static_cast<std::size_t>(f.width)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Texts are placed on a line by their bytes after the prefix the two ends share: the
+// first seven bytes as the digits of a fraction in base 256 (the store orders texts by
+// their bytes).
+constexpr int kTextDigits = 7;
+
+double textScalar(std::string_view text, std::size_t prefix) {
+    double v = 0, scale = 1.0 / 256;
+    for (std::size_t i = prefix; i < text.size() && i < prefix + kTextDigits; ++i) {
+        v += static_cast<unsigned char>(text[i]) * scale;
+        scale /= 256;
+    }
+    return v;
+}
+
+std::string textOf(double scalar, std::string_view prefix) {
+    std::string out(prefix);
+    for (int i = 0; i < kTextDigits; ++i) {
+        scalar *= 256;
+        double digit = std::floor(scalar);
+        scalar -= digit;
+        int b = static_cast<int>(std::clamp(digit, 0.0, 255.0));
+        if (b == 0) break;
+        out += static_cast<char>(b);
+    }
+    return out;
+}
+
+}  // namespace
+
+RowFilter leaveOut(const dict::FileDef& file, std::string_view field, std::string mark) {
+    int f = file.fieldIndex(field);
+    if (f < 0) throw std::invalid_argument("no field " + std::string(field) + " in " + file.label);
+    return [&file, f, mark = std::move(mark)](const void* record) { return dict::fieldText(file, record, f) != mark; };
+}
+
+store::Status readRow(store::FileBase& file, int key, const std::vector<char>& record, std::int64_t rowId) {
+    const auto& def = file.def();
+    auto notFound = [&] {
+        // Never leave the handle on another row: a put() would reach the wrong one.
+        file.clear();
+        file.restoreBuffer(record);
+        return store::Status::error(store::Err::NotFound);
+    };
+    // A unique key finds the row at once.
+    for (std::size_t k = 0; k < def.keys.size(); ++k) {
+        if (!def.keys[k].unique) continue;
+        file.restoreBuffer(record);
+        if (file.get(static_cast<int>(k)) && file.rowId() == rowId) return store::Status::success();
+        return notFound();
+    }
+    // Otherwise step through the rows with the same key values (the store orders them by
+    // their identity), or through the file in record order.
+    file.restoreBuffer(record);
+    if (auto st = key >= 0 ? file.set(key) : file.setFileOrder(); !st) return notFound();
+    while (file.next()) {
+        if (file.rowId() == rowId) return store::Status::success();
+        if (file.rowId() > rowId) break;
+        if (key >= 0 && !keyValuesEqual(def, key, file.saveBuffer().data(), record.data())) break;
+    }
+    return notFound();
+}
+
+BrowseRows::BrowseRows(store::Database& db, const dict::FileDef& file, RowFilter filter)
+    : file_(file), filter_(std::move(filter)), top_(db, file), bottom_(db, file) {}
+
+void BrowseRows::setKey(int key) {
+    if (key < -1 || key >= static_cast<int>(file_.keys.size())) throw std::out_of_range("no such key");
+    key_ = key;
+    endsKnown_ = false;
+}
+
+bool BrowseRows::readNext(RecordHandle& cursor) {
+    while (cursor.next()) {
+        ++rowsRead_;
+        if (!filter_ || filter_(cursor.record())) return true;
+    }
+    return false;
+}
+
+bool BrowseRows::readPrevious(RecordHandle& cursor) {
+    while (cursor.previous()) {
+        ++rowsRead_;
+        if (!filter_ || filter_(cursor.record())) return true;
+    }
+    return false;
+}
+
+BrowseRows::Row BrowseRows::take(const RecordHandle& cursor) const {
+    const char* p = static_cast<const char*>(cursor.record());
+    return Row{std::vector<char>(p, p + file_.recordSize), cursor.rowId()};
+}
+
+void BrowseRows::fillDown() {
+    while (static_cast<int>(rows_.size()) < capacity_ && !noneAfter_) {
+        if (readNext(bottom_)) rows_.push_back(take(bottom_));
+        else noneAfter_ = true;
+    }
+}
+
+void BrowseRows::fillUp() {
+    while (static_cast<int>(rows_.size()) < capacity_ && !noneBefore_) {
+        if (readPrevious(top_)) rows_.push_front(take(top_));
+        else noneBefore_ = true;
+    }
+}
+
+void BrowseRows::trimTo(int n) {
+    while (static_cast<int>(rows_.size()) > n) {
+        rows_.pop_back();
+        readPrevious(bottom_);
+        noneAfter_ = false;
+    }
+}
+
+void BrowseRows::setCapacity(int rows) {
+    capacity_ = std::max(1, rows);
+    if (rows_.empty()) return;
+    trimTo(capacity_);
+    fillDown();
+    fillUp();
+}
+
+store::Status BrowseRows::first() {
+    rows_.clear();
+    located_ = 0;
+    noneBefore_ = true;
+    noneAfter_ = false;
+    if (auto st = top_.setFirst(key_); !st) return st;
+    if (auto st = bottom_.setFirst(key_); !st) return st;
+    if (!readNext(top_) || !readNext(bottom_)) {
+        noneAfter_ = true;
+        return store::Status::success();
+    }
+    rows_.push_back(take(bottom_));
+    fillDown();
+    return store::Status::success();
+}
+
+store::Status BrowseRows::last() {
+    rows_.clear();
+    located_ = 0;
+    noneAfter_ = true;
+    noneBefore_ = false;
+    if (auto st = top_.setLast(key_); !st) return st;
+    if (auto st = bottom_.setLast(key_); !st) return st;
+    if (!readPrevious(top_) || !readPrevious(bottom_)) {
+        noneBefore_ = true;
+        return store::Status::success();
+    }
+    rows_.push_back(take(top_));
+    fillUp();
+    located_ = static_cast<int>(rows_.size()) - 1;
+    return store::Status::success();
+}
+
+store::Status BrowseRows::locate(const void* record) { return locateRow(record, 0); }
+
+store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
+    if (key_ < 0) {
+        // Record order has no key values to aim at: step down to the row (files listed in
+        // record order are small).
+        if (auto st = first(); !st) return st;
+        while (!rows_.empty() && rows_[static_cast<std::size_t>(located_)].rowId < rowId) {
+            if (located_ + 1 < static_cast<int>(rows_.size())) ++located_;
+            else if (scroll(1) != 1) break;
+            else located_ = static_cast<int>(rows_.size()) - 1;
+        }
+        return store::Status::success();
+    }
+    rows_.clear();
+    noneBefore_ = false;
+    noneAfter_ = false;
+    located_ = 0;
+    std::vector<char> values(static_cast<const char*>(record), static_cast<const char*>(record) + file_.recordSize);
+    // Rows with equal key values come in the order of their identity: step over those
+    // before the one wanted.
+    auto seek = [&](RecordHandle& cursor) {
+        cursor.restoreBuffer(values);
+        if (!cursor.set(key_)) return false;
+        while (readNext(cursor))
+            if (cursor.rowId() >= rowId || !keyValuesEqual(file_, key_, cursor.record(), values.data())) return true;
+        return false;
+    };
+    if (!seek(top_) || !seek(bottom_)) return last();  // nothing at or after the values
+    rows_.push_back(take(bottom_));
+    fillDown();
+    std::size_t below = rows_.size();
+    fillUp();
+    located_ = static_cast<int>(rows_.size() - below);
+    return store::Status::success();
+}
+
+store::Status BrowseRows::locateValue(std::string_view value) {
+    if (key_ < 0) return first();
+    RecordHandle probe(top_.database(), file_);
+    int field = file_.keys[static_cast<std::size_t>(key_)].parts[0].field;
+    dict::setFieldText(file_, probe.record(), field, value);
+    return locate(probe.record());
+}
+
+int BrowseRows::scroll(int delta) {
+    if (rows_.empty() || delta == 0) return 0;
+    int moved = 0;
+    if (delta > 0) {
+        while (moved < delta && !noneAfter_) {
+            if (readNext(bottom_)) {
+                rows_.push_back(take(bottom_));
+                ++moved;
+            } else noneAfter_ = true;
+        }
+        while (static_cast<int>(rows_.size()) > capacity_) {
+            rows_.pop_front();
+            readNext(top_);
+            noneBefore_ = false;
+        }
+    } else {
+        while (moved < -delta && !noneBefore_) {
+            if (readPrevious(top_)) {
+                rows_.push_front(take(top_));
+                ++moved;
+            } else noneBefore_ = true;
+        }
+        trimTo(capacity_);
+    }
+    return moved;
+}
+
+store::Status BrowseRows::refresh() {
+    endsKnown_ = false;
+    if (rows_.empty() || noneBefore_) return first();
+    Row top = rows_.front();
+    auto st = locateRow(top.record.data(), top.rowId);
+    located_ = 0;
+    return st;
+}
+
+bool BrowseRows::atStart() const { return noneBefore_; }
+bool BrowseRows::atEnd() const { return noneAfter_; }
+
+void BrowseRows::readEnds() {
+    if (endsKnown_) return;
+    RecordHandle probe(top_.database(), file_);
+    firstRecord_.clear();
+    lastRecord_.clear();
+    if (probe.setFirst(key_) && probe.next()) {
+        firstRecord_ = probe.saveBuffer();
+        firstRowId_ = probe.rowId();
+    }
+    if (probe.setLast(key_) && probe.previous()) {
+        lastRecord_ = probe.saveBuffer();
+        lastRowId_ = probe.rowId();
+    }
+    endsKnown_ = true;
+}
+
+double BrowseRows::position() {
+    if (rows_.empty() || noneBefore_) return 0;
+    if (noneAfter_) return 1;
+    readEnds();
+    if (firstRecord_.empty() || lastRecord_.empty()) return 0;
+    const Row& top = rows_.front();
+    double lo, hi, v;
+    if (key_ < 0) {
+        lo = static_cast<double>(firstRowId_);
+        hi = static_cast<double>(lastRowId_);
+        v = static_cast<double>(top.rowId);
+    } else {
+        int field = file_.keys[static_cast<std::size_t>(key_)].parts[0].field;
+        if (file_.fields[static_cast<std::size_t>(field)].type == dict::FieldType::Text) {
+            std::string a = dict::fieldText(file_, firstRecord_.data(), field);
+            std::string b = dict::fieldText(file_, lastRecord_.data(), field);
+            std::size_t prefix = static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+            lo = textScalar(a, prefix);
+            hi = textScalar(b, prefix);
+            v = textScalar(dict::fieldText(file_, top.record.data(), field), prefix);
+        } else {
+            lo = dict::fieldReal(file_, firstRecord_.data(), field);
+            hi = dict::fieldReal(file_, lastRecord_.data(), field);
+            v = dict::fieldReal(file_, top.record.data(), field);
+        }
+    }
+    if (hi == lo) return 0.5;
+    return std::clamp((v - lo) / (hi - lo), 0.0, 1.0);
+}
+
+store::Status BrowseRows::locateFraction(double fraction) {
+    if (fraction <= 0) return first();
+    if (fraction >= 1) return last();
+    if (key_ < 0) {
+        // Record order has no values to aim at: step there (files listed in record order
+        // are small).
+        if (rows_.empty()) return first();
+        auto rowsInFile = static_cast<double>(top_.count());
+        scroll(static_cast<int>(std::lround((fraction - position()) * rowsInFile)));
+        return store::Status::success();
+    }
+    readEnds();
+    if (firstRecord_.empty() || lastRecord_.empty()) return first();
+    int field = file_.keys[static_cast<std::size_t>(key_)].parts[0].field;
+    RecordHandle probe(top_.database(), file_);
+    if (file_.fields[static_cast<std::size_t>(field)].type == dict::FieldType::Text) {
+        std::string a = dict::fieldText(file_, firstRecord_.data(), field);
+        std::string b = dict::fieldText(file_, lastRecord_.data(), field);
+        std::size_t prefix = static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+        double lo = textScalar(a, prefix), hi = textScalar(b, prefix);
+        dict::setFieldText(file_, probe.record(), field, textOf(lo + (hi - lo) * fraction, a.substr(0, prefix)));
+    } else {
+        double lo = dict::fieldReal(file_, firstRecord_.data(), field);
+        double hi = dict::fieldReal(file_, lastRecord_.data(), field);
+        double v = lo + (hi - lo) * fraction;
+        if (file_.fields[static_cast<std::size_t>(field)].type == dict::FieldType::Real)
+            dict::setFieldReal(file_, probe.record(), field, v);
+        else
+            dict::setFieldInt(file_, probe.record(), field, std::llround(v));
+    }
+    return locate(probe.record());
+}
+
+}  // namespace tova::ui

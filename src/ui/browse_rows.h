@@ -1,0 +1,110 @@
+#pragma once
+// The rows a list shows: a window of consecutive rows of one data file in the order of one
+// key, read a page at a time through the store's cursors. Nothing is read by row number
+// and the file is never read whole: two cursors sit on the first and the last row of the
+// window and step on from there, so moving through a file of a million rows costs what
+// moving through one of a hundred does.
+//
+// Qt-free, so that paging can be checked without a window.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/file.h"
+#include "ui/record_handle.h"
+
+namespace tova::ui {
+
+// Which rows a list shows; rows it leaves out are stepped over.
+using RowFilter = std::function<bool(const void* record)>;
+
+// The usual filter: rows whose text field `field` holds `mark` (say STATUS "DEL") are left out.
+RowFilter leaveOut(const dict::FileDef& file, std::string_view field, std::string mark);
+
+// Reads into `file` exactly the row with identity `rowId`, whose record (for the key's
+// values) is `record`, so that put() and del() act on it. Err::NotFound when another
+// station removed it or changed its key values.
+store::Status readRow(store::FileBase& file, int key, const std::vector<char>& record, std::int64_t rowId);
+
+class BrowseRows {
+public:
+    struct Row {
+        std::vector<char> record;
+        std::int64_t rowId = 0;
+    };
+
+    BrowseRows(store::Database& db, const dict::FileDef& file, RowFilter filter = {});
+
+    const dict::FileDef& file() const { return file_; }
+    int key() const { return key_; }
+    // Changes the order (-1: record order); call first(), last() or locate() after it.
+    void setKey(int key);
+
+    // How many rows the window holds (the lines the list has room for).
+    int capacity() const { return capacity_; }
+    void setCapacity(int rows);
+
+    // Moves the window to the first rows, the last rows, or so that it starts at the first
+    // row at or after the key values of `record` (ending at the last row when too few
+    // follow). locateValue() does the same for a value of the key's first field typed
+    // into a locator.
+    store::Status first();
+    store::Status last();
+    store::Status locate(const void* record);
+    store::Status locateValue(std::string_view value);
+    // The same for one row: the row with the key values of `record` and the identity
+    // `rowId` (or, when it is gone, the row that follows it).
+    store::Status locateRow(const void* record, std::int64_t rowId);
+    // Where in the window the row that first(), last() or a locate went to stands.
+    int located() const { return located_; }
+    // Moves the window by `delta` rows (negative: towards the start); returns how many it
+    // moved, less than asked at either end of the file.
+    int scroll(int delta);
+    // Reads the window again from its first row (after a change to the file).
+    store::Status refresh();
+
+    const std::deque<Row>& rows() const { return rows_; }
+    bool empty() const { return rows_.empty(); }
+    bool atStart() const;   // no row before the window
+    bool atEnd() const;     // no row after the window
+
+    // Where the window stands in the file, 0 (start) to 1 (end), estimated from the values
+    // of the key's first field between the file's first and last rows; and the move to
+    // such a place (a scroll bar dragged).
+    double position();
+    store::Status locateFraction(double fraction);
+
+    // Rows read from the store since construction: what the window cost.
+    std::int64_t rowsRead() const { return rowsRead_; }
+
+private:
+    bool readNext(RecordHandle& cursor);
+    bool readPrevious(RecordHandle& cursor);
+    Row take(const RecordHandle& cursor) const;
+    void fillDown();
+    void fillUp();
+    void trimTo(int rows);
+    void readEnds();
+
+    const dict::FileDef& file_;
+    RowFilter filter_;
+    int key_ = -1;
+    int capacity_ = 20;
+    RecordHandle top_;      // sits on the first row of the window
+    RecordHandle bottom_;   // sits on the last row of the window
+    std::deque<Row> rows_;
+    int located_ = 0;
+    bool noneBefore_ = true;
+    bool noneAfter_ = true;
+    std::int64_t rowsRead_ = 0;
+    // The file's first and last rows in this order, for position().
+    bool endsKnown_ = false;
+    std::vector<char> firstRecord_, lastRecord_;
+    std::int64_t firstRowId_ = 0, lastRowId_ = 0;
+};
+
+}  // namespace tova::ui

@@ -1,0 +1,176 @@
+#pragma once
+// The list (browse) window over one data file: one tab per key, the rows in that key's
+// order, a locator on the key's first field, the buttons Insert / Change / Delete that run
+// the file's update form, and Select when the list is opened to choose a row.
+//
+//   Response Browse_Branch(store::FileBase& branch, Request request, Prompter& prompter, QWidget* parent) {
+//       BrowseDef def;
+//       def.title = "Browse the Branch file";
+//       def.message = "Browsing the Branch file";
+//       def.columns = {{"BRANCH_ID", "Branch Code", Qt::AlignCenter}, {"SHORTNAME", "Name"}};
+//       def.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
+//       def.form = [&](Request r, store::FileBase& row) { return UpdateBranch(row, r, prompter, parent); };
+//       BrowseWindow list(branch, std::move(def), request, parent);
+//       return list.run();
+//   }
+//
+// The handle given is the caller's record buffer: the list puts the highlighted row in it
+// (read, so that the form's put and del reach it) before it calls the form, and leaves the
+// chosen row in it after a selection. Opened with Request::Select, the list starts at the
+// key values already in the buffer; Select ends it completed, Close cancelled. Opened with
+// Request::View, it offers no Insert, Change or Delete. Otherwise Close ends it completed.
+//
+// The list holds only the rows it shows (see BrowseRows); the scroll bar shows and sets an
+// estimated place in the file.
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/file.h"
+#include "ui/browse_rows.h"
+#include "ui/request.h"
+
+class QTableView;
+class QLineEdit;
+class QLabel;
+class QTabBar;
+class QScrollBar;
+class QPushButton;
+
+namespace tova::ui {
+
+struct BrowseColumn {
+    std::string field;                  // "BRANCH_ID" or "BRA:BRANCH_ID"
+    QString title;
+    Qt::Alignment align = Qt::AlignLeft;
+    // A display picture ("d06" for a long that holds a day number, "n-_12.2", "s20");
+    // empty: the field's own form (texts as stored, dates dd/mm/yyyy, reals two decimals).
+    std::string picture = {};
+    // Own formatting of the column; the field then only names the column.
+    std::function<QString(const void* record)> text = {};
+};
+
+struct BrowseTab {
+    QString caption;                    // "By Branch ID"
+    std::string key;                    // "BY_BRANCHID"; empty: record order
+    QString locator;                    // the locator's prompt; empty: no locator
+};
+
+struct BrowseDef {
+    QString title;                      // window caption
+    QString message;                    // the list's message, shown under it
+    std::vector<BrowseColumn> columns;
+    std::vector<BrowseTab> tabs;        // at least one
+    RowFilter filter;                   // rows shown; empty: all
+    Procedure form;                     // the file's update form
+    bool canInsert = true, canChange = true, canDelete = true;
+    QString closeCaption = QStringLiteral("&Close");
+};
+
+class BrowseModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    BrowseModel(const BrowseRows& rows, std::vector<BrowseColumn> columns, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    QString text(int row, int column) const;
+    // After the rows' window has moved.
+    void windowChanged();
+
+private:
+    const BrowseRows& rows_;
+    std::vector<BrowseColumn> columns_;
+    std::vector<int> fields_;
+    int shownRows_ = 0;
+};
+
+class BrowseWindow : public QDialog {
+    Q_OBJECT
+public:
+    BrowseWindow(store::FileBase& buffer, BrowseDef def, Request request, QWidget* parent = nullptr);
+    ~BrowseWindow() override;
+
+    // Shows the list modally; the answer by the request/response convention.
+    Response run();
+    // The same in two halves: start() opens the rows (then show() or exec()).
+    void start();
+    Response response() const { return response_; }
+
+    // The buttons' actions.
+    void insertRow();
+    void changeRow();
+    void deleteRow();
+    void selectRow();
+    void closeList();
+
+    // Moving through the list as the keys and the scroll bar do.
+    void moveBy(int rows);              // arrows: the highlight moves, the window follows
+    void pageBy(int pages);             // page keys: the window moves a page
+    void toFirst();
+    void toLast();
+    void selectTab(int index);
+
+    int currentRow() const { return current_; }
+    void setCurrentRow(int row);
+    const BrowseRows::Row* current() const;
+
+    BrowseRows& rows() { return rows_; }
+    BrowseModel& model() { return *model_; }
+    QTableView* list() const { return view_; }
+    QLineEdit* locator() const { return locator_; }
+    QTabBar* tabBar() const { return tabs_; }
+    QScrollBar* scrollBar() const { return scroll_; }
+    QPushButton* selectButton() const { return select_; }
+    QPushButton* insertButton() const { return insert_; }
+    QPushButton* changeButton() const { return change_; }
+    QPushButton* deleteButton() const { return delete_; }
+    QPushButton* closeButton() const { return close_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reject() override;
+
+private:
+    void act(Request request);
+    void showWindow();                  // model, highlight, scroll bar, buttons after a move
+    void showRow(std::int64_t rowId);   // highlight this row when the window holds it
+    void fitCapacity();
+    void locate(const QString& text);
+    void activate();
+    void scrollAction(int action);
+    void setLocatorFor(int tab);
+    bool locatesDates() const;
+
+    store::FileBase& buffer_;
+    BrowseDef def_;
+    Request request_;
+    Response response_ = Response::Cancelled;
+    BrowseRows rows_;
+    BrowseModel* model_ = nullptr;
+    int current_ = 0;
+    int tab_ = 0;
+
+    QTabBar* tabs_ = nullptr;
+    QLabel* locatorPrompt_ = nullptr;
+    QLineEdit* locator_ = nullptr;
+    QTableView* view_ = nullptr;
+    QScrollBar* scroll_ = nullptr;
+    QPushButton* select_ = nullptr;
+    QPushButton* insert_ = nullptr;
+    QPushButton* change_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    QPushButton* close_ = nullptr;
+    QLabel* message_ = nullptr;
+    bool started_ = false;
+};
+
+}  // namespace tova::ui

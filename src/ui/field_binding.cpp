@@ -1,0 +1,252 @@
+#include "ui/field_binding.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <QValidator>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "dictionary/day_number.h"
+#include "dictionary/picture.h"
+#include "dictionary/text.h"
+
+namespace tova::ui {
+namespace {
+
+using dict::FieldType;
+
+int checkedField(const dict::FileDef& file, std::string_view name) {
+    int i = file.fieldIndex(name);
+    if (i < 0) throw std::invalid_argument("no field " + std::string(name) + " in " + file.label);
+    return i;
+}
+
+// Holds a text entry to the field's width in bytes as stored (UTF-8), so that nothing
+// typed is cut off when it reaches the record.
+class WidthValidator : public QValidator {
+public:
+    WidthValidator(int width, QObject* parent) : QValidator(parent), width_(width) {}
+    State validate(QString& input, int&) const override {
+        return input.toUtf8().size() <= width_ ? Acceptable : Invalid;
+    }
+
+private:
+    int width_;
+};
+
+// Whole numbers within the range of the field's type; reals with up to `decimals` places.
+class NumberValidator : public QValidator {
+public:
+    NumberValidator(FieldType type, int decimals, int digits, QObject* parent)
+        : QValidator(parent), type_(type), decimals_(decimals), digits_(digits) {}
+    State validate(QString& input, int&) const override {
+        QString s = input.trimmed();
+        if (digits_ > 0 && s.size() > digits_) return Invalid;
+        static const QRegularExpression partial(QStringLiteral("^-?[0-9]*(\\.[0-9]*)?$"));
+        if (!partial.match(s).hasMatch()) return Invalid;
+        int dot = static_cast<int>(s.indexOf(u'.'));
+        if (dot >= 0 && (type_ != FieldType::Real || s.size() - dot - 1 > decimals_)) return Invalid;
+        if (s.isEmpty() || s == u"-" || s == u".") return Intermediate;
+        bool ok = false;
+        double v = s.toDouble(&ok);
+        if (!ok) return Intermediate;
+        if (type_ == FieldType::Byte && (v < 0 || v > 255)) return Invalid;
+        if (type_ == FieldType::Short && (v < -32768 || v > 32767)) return Invalid;
+        if ((type_ == FieldType::Long) &&
+            (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()))
+            return Invalid;
+        return Acceptable;
+    }
+
+private:
+    FieldType type_;
+    int decimals_;
+    int digits_;
+};
+
+}  // namespace
+
+QString toQt(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string fromQt(const QString& s) { return s.toStdString(); }
+
+QString dateText(std::int32_t day) { return toQt(format(day, "d06")); }
+
+std::optional<std::int32_t> parseDate(const QString& text) {
+    auto day = deformat(fromQt(text), "d06", today());
+    if (!day) return std::nullopt;
+    return static_cast<std::int32_t>(*day);
+}
+
+FieldBinding::FieldBinding(const dict::FileDef& file, std::string_view field)
+    : file_(file), field_(checkedField(file, field)) {}
+
+// Entries.
+
+EntryBinding::EntryBinding(const dict::FileDef& file, std::string_view field, QWidget* parent, int decimals,
+                           int digits)
+    : FieldBinding(file, field), entry_(new QLineEdit(parent)), decimals_(decimals) {
+    const auto& f = fieldDef();
+    entry_->setObjectName(toQt(f.name));
+    switch (f.type) {
+    case FieldType::Text:
+        kind_ = Kind::Text;
+        entry_->setMaxLength(f.width);
+        entry_->setValidator(new WidthValidator(f.width, entry_));
+        break;
+    case FieldType::Date:
+        kind_ = Kind::Date;
+        entry_->setMaxLength(10);
+        entry_->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("^[0-9]{0,2}(/[0-9]{0,2}(/[0-9]{0,4})?)?$")), entry_));
+        break;
+    default:
+        kind_ = Kind::Number;
+        if (f.type != FieldType::Real) decimals_ = 0;
+        entry_->setAlignment(Qt::AlignRight);
+        entry_->setValidator(new NumberValidator(f.type, decimals_, digits, entry_));
+        if (digits > 0) entry_->setMaxLength(digits);
+        break;
+    }
+}
+
+std::unique_ptr<EntryBinding> EntryBinding::date(const dict::FileDef& file, std::string_view field, QWidget* parent) {
+    auto b = std::make_unique<EntryBinding>(file, field, parent);
+    auto type = b->fieldDef().type;
+    if (type != FieldType::Date && type != FieldType::Long)
+        throw std::invalid_argument("no day number in " + file.label + ":" + std::string(field));
+    b->kind_ = Kind::Date;
+    b->entry_->setAlignment(Qt::AlignLeft);
+    b->entry_->setMaxLength(10);
+    b->entry_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^[0-9]{0,2}(/[0-9]{0,2}(/[0-9]{0,4})?)?$")), b->entry_));
+    return b;
+}
+
+QWidget* EntryBinding::widget() const { return entry_; }
+
+void EntryBinding::load(const void* record) {
+    const auto& f = fieldDef();
+    switch (kind_) {
+    case Kind::Text: entry_->setText(toQt(dict::fieldText(file_, record, field_))); break;
+    case Kind::Date: entry_->setText(dateText(static_cast<std::int32_t>(dict::fieldInt(file_, record, field_)))); break;
+    case Kind::Number:
+        if (f.type == FieldType::Real)
+            entry_->setText(QString::number(dict::fieldReal(file_, record, field_), 'f', decimals_));
+        else
+            entry_->setText(QString::number(dict::fieldInt(file_, record, field_)));
+        break;
+    }
+    entry_->setModified(false);
+}
+
+bool EntryBinding::store(void* record) const {
+    const auto& f = fieldDef();
+    QString s = entry_->text();
+    switch (kind_) {
+    case Kind::Text:
+        if (s.toUtf8().size() > f.width) return false;
+        dict::setFieldText(file_, record, field_, s.toStdString());
+        return true;
+    case Kind::Date: {
+        auto day = parseDate(s);
+        if (!day) return false;
+        dict::setFieldInt(file_, record, field_, *day);
+        return true;
+    }
+    case Kind::Number: {
+        QString t = s.trimmed();
+        if (t.isEmpty() || t == u"-" || t == u".") t = QStringLiteral("0");
+        int pos = 0;
+        if (entry_->validator() && entry_->validator()->validate(t, pos) != QValidator::Acceptable) return false;
+        if (f.type == FieldType::Real) {
+            bool ok = false;
+            double v = t.toDouble(&ok);
+            if (!ok) return false;
+            dict::setFieldReal(file_, record, field_, v);
+        } else {
+            bool ok = false;
+            qlonglong v = t.toLongLong(&ok);
+            if (!ok) return false;
+            dict::setFieldInt(file_, record, field_, v);
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+void EntryBinding::setReadOnly(bool readOnly) { entry_->setReadOnly(readOnly); }
+
+std::string EntryBinding::value() const { return std::string(clip(entry_->text().toStdString())); }
+
+void EntryBinding::setValue(const std::string& value) {
+    entry_->setText(toQt(value));
+    entry_->setModified(true);
+}
+
+// Check boxes.
+
+CheckBinding::CheckBinding(const dict::FileDef& file, std::string_view field, const QString& caption, QWidget* parent)
+    : FieldBinding(file, field), box_(new QCheckBox(caption, parent)) {
+    box_->setObjectName(toQt(fieldDef().name));
+}
+
+QWidget* CheckBinding::widget() const { return box_; }
+
+void CheckBinding::load(const void* record) { box_->setChecked(dict::fieldInt(file_, record, field_) != 0); }
+
+bool CheckBinding::store(void* record) const {
+    dict::setFieldInt(file_, record, field_, box_->isChecked() ? 1 : 0);
+    return true;
+}
+
+void CheckBinding::setReadOnly(bool readOnly) { box_->setEnabled(!readOnly); }
+
+// Option groups.
+
+OptionBinding::OptionBinding(const dict::FileDef& file, std::string_view field, const QString& caption,
+                             std::vector<Choice> choices, QWidget* parent)
+    : FieldBinding(file, field), box_(new QGroupBox(caption, parent)), group_(new QButtonGroup(box_)),
+      choices_(std::move(choices)) {
+    box_->setObjectName(toQt(fieldDef().name));
+    auto* layout = new QVBoxLayout(box_);
+    for (std::size_t i = 0; i < choices_.size(); ++i) {
+        auto* b = new QRadioButton(choices_[i].caption, box_);
+        group_->addButton(b, static_cast<int>(i));
+        layout->addWidget(b);
+    }
+}
+
+QWidget* OptionBinding::widget() const { return box_; }
+
+void OptionBinding::load(const void* record) {
+    std::string v = dict::fieldText(file_, record, field_);
+    for (std::size_t i = 0; i < choices_.size(); ++i)
+        if (choices_[i].value == v) {
+            group_->button(static_cast<int>(i))->setChecked(true);
+            return;
+        }
+    // A value that is none of the choices shows no button pressed.
+    group_->setExclusive(false);
+    for (auto* b : group_->buttons()) b->setChecked(false);
+    group_->setExclusive(true);
+}
+
+bool OptionBinding::store(void* record) const {
+    int id = group_->checkedId();
+    if (id < 0) return true;  // nothing chosen: the field keeps its value
+    return dict::setFieldText(file_, record, field_, choices_[static_cast<std::size_t>(id)].value);
+}
+
+void OptionBinding::setReadOnly(bool readOnly) {
+    for (auto* b : group_->buttons()) b->setEnabled(!readOnly);
+}
+
+}  // namespace tova::ui

@@ -1,0 +1,112 @@
+#pragma once
+// Entry controls bound to fields of a record buffer by the field's name ("SHORTNAME" or
+// "BRA:SHORTNAME"): load() shows the field's value, store() takes what was typed back into
+// the record. Text entries take no more characters than the field holds.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/file_def.h"
+
+class QWidget;
+class QLineEdit;
+class QCheckBox;
+class QButtonGroup;
+class QGroupBox;
+
+namespace tova::ui {
+
+// Record text to screen text and back (UTF-8 both ways).
+QString toQt(std::string_view s);
+std::string fromQt(const QString& s);
+
+// Day number as dd/mm/yyyy (blank for 0) and back (a two-digit year as the display
+// pictures read it); nullopt for a text that is no date.
+QString dateText(std::int32_t day);
+std::optional<std::int32_t> parseDate(const QString& text);
+
+class FieldBinding {
+public:
+    FieldBinding(const dict::FileDef& file, std::string_view field);
+    virtual ~FieldBinding() = default;
+
+    const dict::FileDef& file() const { return file_; }
+    int field() const { return field_; }
+    const dict::FieldDef& fieldDef() const { return file_.fields[static_cast<std::size_t>(field_)]; }
+
+    virtual QWidget* widget() const = 0;
+    virtual void load(const void* record) = 0;
+    // False when the entry holds something the field cannot take (the record is unchanged).
+    virtual bool store(void* record) const = 0;
+    virtual void setReadOnly(bool readOnly) = 0;
+
+protected:
+    const dict::FileDef& file_;
+    int field_;
+};
+
+// A one-line entry on a text, number or date field.
+class EntryBinding : public FieldBinding {
+public:
+    enum class Kind { Text, Number, Date };
+    // `decimals` for real numbers; `digits` limits the characters of a number (0: by type).
+    EntryBinding(const dict::FileDef& file, std::string_view field, QWidget* parent, int decimals = 2, int digits = 0);
+    // A date entry (dd/mm/yyyy) on a date field or on a long that holds a day number.
+    static std::unique_ptr<EntryBinding> date(const dict::FileDef& file, std::string_view field, QWidget* parent);
+    QWidget* widget() const override;
+    QLineEdit* entry() const { return entry_; }
+    Kind kind() const { return kind_; }
+    void load(const void* record) override;
+    bool store(void* record) const override;
+    void setReadOnly(bool readOnly) override;
+    // The text of the entry as the field would hold it (clipped).
+    std::string value() const;
+    void setValue(const std::string& value);
+
+private:
+    QLineEdit* entry_;
+    Kind kind_;
+    int decimals_;
+};
+
+// A check box on a byte (or other number) field: ticked is 1, clear is 0.
+class CheckBinding : public FieldBinding {
+public:
+    CheckBinding(const dict::FileDef& file, std::string_view field, const QString& caption, QWidget* parent);
+    QWidget* widget() const override;
+    QCheckBox* box() const { return box_; }
+    void load(const void* record) override;
+    bool store(void* record) const override;
+    void setReadOnly(bool readOnly) override;
+
+private:
+    QCheckBox* box_;
+};
+
+// A group of radio buttons on a field: each button stands for one value of the field.
+class OptionBinding : public FieldBinding {
+public:
+    struct Choice {
+        QString caption;
+        std::string value;
+    };
+    OptionBinding(const dict::FileDef& file, std::string_view field, const QString& caption,
+                  std::vector<Choice> choices, QWidget* parent);
+    QWidget* widget() const override;
+    QButtonGroup* buttons() const { return group_; }
+    void load(const void* record) override;
+    bool store(void* record) const override;
+    void setReadOnly(bool readOnly) override;
+
+private:
+    QGroupBox* box_;
+    QButtonGroup* group_;
+    std::vector<Choice> choices_;
+};
+
+}  // namespace tova::ui

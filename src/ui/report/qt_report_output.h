@@ -1,0 +1,35 @@
+#pragma once
+// The report output of the running program: the preview window, and the default printer for
+// the pages the user chose to print. On a workstation without a printer the pages are saved
+// as a PDF file the user names instead, so nothing chosen for printing is silently lost.
+
+#include <QString>
+#include <functional>
+
+#include "platform/report_output.h"
+
+class QWidget;
+
+namespace tova {
+class Prompter;
+}
+
+namespace tova::ui {
+
+class QtReportOutput : public report::ReportOutput {
+public:
+    QtReportOutput(Prompter& prompter, QWidget* parent = nullptr);
+
+    bool preview(const report::PageSet& pages, bool printAllowed) override;
+    bool print(const report::PageSet& pages) override;
+
+    // Where pages go when there is no printer: asks for a PDF file name (empty = cancelled).
+    // Tests replace it.
+    std::function<QString()> askPdfFile;
+
+private:
+    Prompter& prompter_;
+    QWidget* parent_;
+};
+
+}  // namespace tova::ui

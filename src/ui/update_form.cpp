@@ -1,0 +1,428 @@
+#include "ui/update_form.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "dictionary/text.h"
+#include "store/error_report.h"
+#include "ui/calendar_popup.h"
+#include "ui/record_handle.h"
+
+namespace tova::ui {
+namespace {
+
+Message stopBox(std::string title, std::string text) {
+    return {std::move(title), std::move(text), Icon::Stop, {"&OK"}, 1};
+}
+
+// The automatically numbered key of a file, or -1.
+int autoNumberKey(const dict::FileDef& def) {
+    for (std::size_t i = 0; i < def.keys.size(); ++i)
+        if (def.keys[i].autoNumber) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+Message invalidRequestMessage(Request request) {
+    const char* what = request == Request::Insert   ? "This form cannot be used to insert a record"
+                       : request == Request::Delete ? "This form cannot be used to delete a record"
+                                                    : "This form cannot be used to update a record";
+    return stopBox("Invalid Request", what);
+}
+
+Lookup lookupIn(store::Database& db, const dict::FileDef& file, std::string_view field, Procedure list,
+                std::function<void(const store::FileBase& row)> chosen) {
+    int f = file.fieldIndex(field);
+    if (f < 0) throw std::invalid_argument("no field " + std::string(field) + " in " + file.label);
+    int key = -1;
+    for (std::size_t i = 0; i < file.keys.size() && key < 0; ++i)
+        if (!file.keys[i].parts.empty() && file.keys[i].parts[0].field == f) key = static_cast<int>(i);
+    auto handle = std::make_shared<RecordHandle>(db, file);
+    Lookup lookup;
+    lookup.choose = [handle, f, list, chosen](const std::string& value) -> std::optional<std::string> {
+        handle->clear();
+        dict::setFieldText(handle->def(), handle->record(), f, value);
+        if (list(Request::Select, *handle) != Response::Completed) return std::nullopt;
+        if (chosen) chosen(*handle);
+        return dict::fieldText(handle->def(), handle->record(), f);
+    };
+    lookup.exists = [handle, f, key](const std::string& value) {
+        handle->clear();
+        dict::setFieldText(handle->def(), handle->record(), f, value);
+        std::string wanted = dict::fieldText(handle->def(), handle->record(), f);
+        if (key >= 0) {
+            if (!handle->set(key) || !handle->next()) return false;
+            return dict::fieldText(handle->def(), handle->record(), f) == wanted;
+        }
+        // No key starts with the field: look through the file in record order.
+        if (!handle->setFileOrder()) return false;
+        while (handle->next())
+            if (dict::fieldText(handle->def(), handle->record(), f) == wanted) return true;
+        return false;
+    };
+    return lookup;
+}
+
+UpdateForm::UpdateForm(store::FileBase& file, Request request, Prompter& prompter, const QString& windowTitle,
+                       QWidget* parent)
+    : QDialog(parent), file_(file), request_(request), prompter_(prompter),
+      insertCaption_(QStringLiteral("Record Will Be Added")), changeCaption_(QStringLiteral("Record Will Be Changed")) {
+    setObjectName(windowTitle);
+    setAccessibleName(windowTitle);
+    setWindowTitle(windowTitle);
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    ok_ = new QPushButton(QStringLiteral("&OK"), this);
+    ok_->setToolTip(QStringLiteral("Accept data and close the window"));
+    ok_->setDefault(true);
+    cancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel_->setToolTip(QStringLiteral("Cancel operation"));
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    layout->addLayout(buttons);
+    connect(ok_, &QPushButton::clicked, this, [this] { accept_(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+UpdateForm::~UpdateForm() = default;
+
+QFormLayout* UpdateForm::page() {
+    if (!current_) {
+        single_ = new QWidget(this);
+        current_ = new QFormLayout(single_);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, single_);
+    }
+    return current_;
+}
+
+QWidget* UpdateForm::addTab(const QString& caption) {
+    if (!tabs_) {
+        tabs_ = new QTabWidget(this);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, tabs_);
+        if (single_) tabs_->addTab(single_, QString());
+    }
+    auto* w = new QWidget(tabs_);
+    current_ = new QFormLayout(w);
+    tabs_->addTab(w, caption);
+    return w;
+}
+
+EntryBinding* UpdateForm::addEntry(const QString& prompt, std::string_view field, int decimals, int digits) {
+    auto* form = page();
+    auto b = std::make_unique<EntryBinding>(file_.def(), field, form->parentWidget(), decimals, digits);
+    auto* raw = b.get();
+    raw->entry()->installEventFilter(this);
+    form->addRow(prompt, raw->entry());
+    bindings_.push_back(std::move(b));
+    return raw;
+}
+
+EntryBinding* UpdateForm::addDate(const QString& prompt, std::string_view field, const QString& calendarTitle) {
+    auto* form = page();
+    auto b = EntryBinding::date(file_.def(), field, form->parentWidget());
+    auto* raw = b.get();
+    raw->entry()->installEventFilter(this);
+    form->addRow(prompt, raw->entry());
+    bindings_.push_back(std::move(b));
+    addCalendar(raw, calendarTitle.isEmpty() ? prompt : calendarTitle);
+    return raw;
+}
+
+CheckBinding* UpdateForm::addCheck(const QString& caption, std::string_view field) {
+    auto* form = page();
+    auto b = std::make_unique<CheckBinding>(file_.def(), field, caption, form->parentWidget());
+    auto* raw = b.get();
+    raw->box()->installEventFilter(this);
+    form->addRow(QString(), raw->box());
+    bindings_.push_back(std::move(b));
+    return raw;
+}
+
+OptionBinding* UpdateForm::addOption(const QString& caption, std::string_view field,
+                                     std::vector<OptionBinding::Choice> choices) {
+    auto* form = page();
+    auto b = std::make_unique<OptionBinding>(file_.def(), field, caption, std::move(choices), form->parentWidget());
+    auto* raw = b.get();
+    for (auto* button : raw->buttons()->buttons()) button->installEventFilter(this);
+    form->addRow(QString(), raw->widget());
+    bindings_.push_back(std::move(b));
+    return raw;
+}
+
+QLabel* UpdateForm::addNote(const QString& text) {
+    auto* form = page();
+    auto* label = new QLabel(text, form->parentWidget());
+    label->setWordWrap(true);
+    form->addRow(label);
+    return label;
+}
+
+void UpdateForm::addWidget(const QString& prompt, QWidget* widget) {
+    auto* form = page();
+    widget->setParent(form->parentWidget());
+    if (prompt.isEmpty()) form->addRow(widget);
+    else form->addRow(prompt, widget);
+}
+
+QToolButton* UpdateForm::attachButton(EntryBinding* entry, const QString& name) {
+    // The entry and the button share the entry's row.
+    QWidget* owner = entry->entry()->parentWidget();
+    auto* row = new QWidget(owner);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    if (auto* l = qobject_cast<QFormLayout*>(owner->layout()))
+        if (auto* old = l->replaceWidget(entry->entry(), row)) delete old;
+    h->addWidget(entry->entry());
+    auto* button = new QToolButton(row);
+    button->setText(QStringLiteral("..."));
+    button->setObjectName(entry->entry()->objectName() + name);
+    h->addWidget(button);
+    return button;
+}
+
+void UpdateForm::addLookup(EntryBinding* entry, Lookup lookup) {
+    auto* button = attachButton(entry, QStringLiteral("_lookup"));
+    auto shared = std::make_shared<Lookup>(std::move(lookup));
+    connect(button, &QToolButton::clicked, this, [entry, shared] {
+        if (auto chosen = shared->choose(entry->value())) entry->setValue(*chosen);
+        entry->entry()->setFocus();
+    });
+    addFieldCheck(entry->entry(), [this, entry, shared] { return checkLookup(entry, *shared); });
+}
+
+void UpdateForm::addCalendar(EntryBinding* entry, const QString& title) {
+    auto* button = attachButton(entry, QStringLiteral("_calendar"));
+    button->setToolTip(QStringLiteral("Calendar"));
+    connect(button, &QToolButton::clicked, this, [this, entry, title] {
+        DayNumber current = parseDate(entry->entry()->text()).value_or(0);
+        if (auto picked = Calendar_Popup(title, current, this)) {
+            entry->entry()->setText(dateText(*picked));
+            entry->entry()->setModified(true);
+        }
+        entry->entry()->setFocus();
+    });
+}
+
+bool UpdateForm::checkLookup(EntryBinding* entry, const Lookup& lookup) {
+    std::string value = entry->value();
+    if (value.empty() || lookup.exists(value)) return true;
+    auto chosen = lookup.choose(value);
+    if (!chosen) return false;
+    entry->setValue(*chosen);
+    return true;
+}
+
+void UpdateForm::addFieldCheck(QWidget* widget, std::function<bool()> check) {
+    checks_.push_back({widget, std::move(check)});
+    if (auto* entry = qobject_cast<QLineEdit*>(widget)) {
+        auto index = checks_.size() - 1;
+        connect(entry, &QLineEdit::editingFinished, this, [this, entry, index] {
+            // Only a changed entry is checked as it is left, and not on the way to Cancel.
+            if (!entry->isModified() || checking_ || entry->isReadOnly()) return;
+            if (QApplication::focusWidget() == cancel_) return;
+            if (runCheck(checks_[index])) entry->setModified(false);
+        });
+    }
+}
+
+bool UpdateForm::runCheck(const Check& check) {
+    checking_ = true;
+    bool ok = check.check();
+    checking_ = false;
+    if (!ok) {
+        if (tabs_)
+            for (int i = 0; i < tabs_->count(); ++i)
+                if (tabs_->widget(i)->isAncestorOf(check.widget)) tabs_->setCurrentIndex(i);
+        check.widget->setFocus();
+        if (auto* entry = qobject_cast<QLineEdit*>(check.widget)) entry->selectAll();
+    }
+    return ok;
+}
+
+void UpdateForm::refuse(Request request) { refused_.push_back(request); }
+
+void UpdateForm::setCaptions(const QString& insertCaption, const QString& changeCaption) {
+    insertCaption_ = insertCaption;
+    changeCaption_ = changeCaption;
+}
+
+FieldBinding* UpdateForm::binding(std::string_view field) const {
+    int f = file_.def().fieldIndex(field);
+    for (const auto& b : bindings_)
+        if (b->field() == f) return b.get();
+    return nullptr;
+}
+
+std::vector<char> UpdateForm::record() const {
+    std::vector<char> rec = file_.saveBuffer();
+    for (const auto& b : bindings_) b->store(rec.data());
+    return rec;
+}
+
+void UpdateForm::takeEntries() { file_.restoreBuffer(record()); }
+
+void UpdateForm::showRecord() {
+    std::vector<char> rec = file_.saveBuffer();
+    for (const auto& b : bindings_) b->load(rec.data());
+}
+
+void UpdateForm::primeNumber() {
+    int key = autoNumberKey(file_.def());
+    if (key < 0) return;
+    const auto& k = file_.def().keys[static_cast<std::size_t>(key)];
+    int field = k.parts.back().field;
+    // The number is given when the row is added; the entry shows the one it will most
+    // likely get and cannot be typed over.
+    if (k.parts.size() == 1) {
+        RecordHandle probe(file_.database(), file_.def());
+        std::int64_t next = 1;
+        if (probe.setLast(key) && probe.previous()) next = dict::fieldInt(file_.def(), probe.record(), field) + 1;
+        std::vector<char> rec = file_.saveBuffer();
+        dict::setFieldInt(file_.def(), rec.data(), field, next);
+        file_.restoreBuffer(rec);
+    }
+    for (const auto& b : bindings_)
+        if (b->field() == field) b->setReadOnly(true);
+}
+
+void UpdateForm::makeReadOnly() {
+    for (const auto& b : bindings_) b->setReadOnly(true);
+    // Controls of the form's own and the lookup buttons too.
+    for (auto* entry : findChildren<QLineEdit*>()) entry->setReadOnly(true);
+    for (auto* button : findChildren<QAbstractButton*>())
+        if (button != ok_ && button != cancel_ && !qobject_cast<QTabBar*>(button->parentWidget()))
+            button->setEnabled(false);
+}
+
+bool UpdateForm::start() {
+    if (std::find(refused_.begin(), refused_.end(), request_) != refused_.end()) {
+        prompter_.ask(invalidRequestMessage(request_));
+        response_ = Response::Cancelled;
+        return false;
+    }
+    switch (request_) {
+    case Request::Delete: response_ = deleteRow(); return false;
+    case Request::Insert:
+        file_.clear();
+        primeNumber();
+        if (prime) prime();
+        setWindowTitle(insertCaption_);
+        break;
+    case Request::Change: setWindowTitle(changeCaption_); break;
+    default:
+        request_ = Request::View;
+        setWindowTitle(QStringLiteral("View Record"));
+        break;
+    }
+    showRecord();
+    if (request_ == Request::View) makeReadOnly();
+    response_ = Response::Cancelled;
+    return true;
+}
+
+Response UpdateForm::run() {
+    if (!start()) return response_;
+    exec();
+    return response_;
+}
+
+Response UpdateForm::deleteRow() {
+    if (!prompter_.confirm("Confirm Delete", "Are you sure you want to delete the highlighted record?"))
+        return Response::Cancelled;
+    if (auto st = file_.del(); !st) {
+        prompter_.ask(store::formErrorMessage(file_.def(), store::FormAction::Delete, st));
+        return Response::Cancelled;
+    }
+    return Response::Completed;
+}
+
+void UpdateForm::accept_() {
+    if (request_ == Request::View) {
+        response_ = Response::Completed;
+        QDialog::accept();
+        return;
+    }
+    for (const auto& c : checks_)
+        if (!runCheck(c)) return;
+    std::vector<char> rec = file_.saveBuffer();
+    for (const auto& b : bindings_) {
+        if (!b->store(rec.data())) {
+            // An entry its field cannot take (a date that does not exist): back to it.
+            QApplication::beep();
+            runCheck({b->widget(), [] { return false; }});
+            return;
+        }
+    }
+    file_.restoreBuffer(rec);
+    if (validate && !validate()) return;
+    store::Status st;
+    if (save) st = save();
+    else if (request_ == Request::Insert) {
+        int key = autoNumberKey(file_.def());
+        st = key >= 0 ? file_.addNumbered(key) : file_.add();
+    } else
+        st = file_.put();
+    if (!st) {
+        prompter_.ask(store::formErrorMessage(
+            file_.def(), request_ == Request::Insert ? store::FormAction::Insert : store::FormAction::Change, st));
+        return;
+    }
+    if (history_) history_->remember(file_.label(), file_.saveBuffer());
+    if (saved) saved();
+    response_ = Response::Completed;
+    QDialog::accept();
+}
+
+void UpdateForm::reject() {
+    response_ = Response::Cancelled;
+    QDialog::reject();
+}
+
+bool UpdateForm::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+H in a bound control: the field history (the line entry would take it as a
+    // backspace otherwise).
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_H && key->modifiers() == Qt::ControlModifier) {
+            if (event->type() == QEvent::KeyPress) recallHistory(qobject_cast<QWidget*>(watched));
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void UpdateForm::recallHistory(QWidget* control) {
+    if (!history_ || !control || request_ == Request::View) return;
+    const std::vector<char>* last = history_->last(file_.label());
+    if (!last) return;
+    for (const auto& b : bindings_) {
+        QWidget* w = b->widget();
+        if (w != control && !w->isAncestorOf(control)) continue;
+        if (auto* entry = qobject_cast<QLineEdit*>(w)) {
+            if (entry->isReadOnly()) return;
+            b->load(last->data());
+            entry->setModified(true);
+        } else if (w->isEnabled()) {
+            b->load(last->data());
+        }
+        return;
+    }
+}
+
+}  // namespace tova::ui

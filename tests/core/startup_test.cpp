@@ -1,0 +1,354 @@
+// The start-up: its halts and notices, the business day, the branch scope and the menus it
+// shows, the caption and the status texts, and the funeral-plan re-send counter.
+
+#include "core/startup.h"
+
+#include <fstream>
+
+#include "core/login.h"
+#include "core/menu.h"
+#include "core_fixture.h"
+#include "platform/profile_file.h"
+
+namespace tova::core::testing {
+namespace {
+
+class StartupTest : public CoreTest {
+protected:
+    struct Run {
+        Startup::Outcome outcome;
+        std::string caption;
+        std::string userZone;
+        bool frameOpened = false;
+        int underwriterSends = 0;
+        int policySends = 0;
+    };
+
+    // Starts the program in the working folder; `loginAs` answers the login window (empty:
+    // Exit is pressed).
+    Run start(const std::string& loginAs = {}, const std::string& password = {}) {
+        Run run{};
+        std::vector<std::string> order;
+        StartupHooks hooks;
+        hooks.openFrame = [&] { run.frameOpened = true; };
+        hooks.login = [&](store::Database& data) {
+            Login login(data, session, prompter);
+            login.open();
+            if (loginAs.empty()) {
+                login.exitPressed();
+                return true;
+            }
+            if (login.userNameAccepted(loginAs) == LoginResult::Halt) return false;
+            return login.loginPressed(loginAs, password) != LoginResult::Halt;
+        };
+        if (withSends) {
+            hooks.sendUnityUnderwriter = [&] {
+                ++run.underwriterSends;
+                order.push_back("underwriter");
+            };
+            hooks.sendUnityPolicies = [&] {
+                ++run.policySends;
+                order.push_back("policies");
+            };
+        }
+        SingleInstance instance(root / "locks");
+        Startup startup(session, prompter, *settings, instance, hooks);
+        run.outcome = startup.run();
+        run.caption = startup.caption;
+        run.userZone = startup.userZone;
+        if (!order.empty()) EXPECT_EQ(order.front(), "underwriter");
+        return run;
+    }
+
+    // Top-level menus and Administration / Maintenance items the frame shows.
+    std::vector<std::string> visibleMenus() {
+        std::vector<std::string> shown;
+        for (const auto& menu : menuBar()) {
+            if (!isVisible(menu, session)) continue;
+            shown.push_back(menu.caption);
+            if (menu.caption != "&Administration" && menu.caption != "&Maintenance" && menu.caption != "&File") continue;
+            for (const auto& item : menu.items)
+                if (!item.separator() && isVisible(item, session)) shown.push_back("  " + item.caption);
+        }
+        return shown;
+    }
+
+    bool withSends = false;
+};
+
+const std::int32_t kToday = dayNumber(2024, 3, 15);
+
+TEST_F(StartupTest, Halts) {
+    struct Case {
+        const char* name;
+        std::function<void(Installation&)> prepare;     // before the installation
+        std::function<void(StartupTest&)> alter;         // after it
+        std::string message;
+        bool frameOpened;
+    };
+    const Case cases[] = {
+        {"no connection string", [](Installation& in) { in.connectString = ""; }, {},
+         ": No connection string available, unable to connect to the remote database.", false},
+        {"no data in the folder", {}, [](StartupTest& t) {
+             t.db.reset();
+             std::filesystem::remove_all(t.work);
+             std::filesystem::create_directories(t.work);
+             ProfileFile(t.work / "Location.ini").set("Tova", "Location", "DSN=x");
+         }, "Program Halted: No Configuration File", false},
+        {"no configuration record", {}, [](StartupTest& t) {
+             store::File<rec::CONFIG> config(*t.db);
+             ASSERT_TRUE(config.empty());
+         }, "Program Halted: No Configuration File", true},
+        {"no configuration file", {}, [](StartupTest& t) { ASSERT_TRUE(t.db->removeFile("CONFIG")); },
+         "Program Halted: No Configuration File", true},
+        {"business day tomorrow", [](Installation& in) { in.businessDay = kToday + 1; }, {},
+         "Program Halted: Invalid System Date", true},
+        {"security on, login abandoned", [](Installation& in) { in.security = true; }, {},
+         "Login Error: Incorrect Login.... System Halted", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Installation in = standardInstallation();
+        if (c.prepare) c.prepare(in);
+        installWork(in);
+        if (c.alter) c.alter(*this);
+        const auto run = start();
+        EXPECT_EQ(run.outcome, Startup::Outcome::Halt);
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.texts().back(), c.message);
+        EXPECT_EQ(run.frameOpened, c.frameOpened);
+        if (db && db->fileExists("CONFIG") && c.alter == nullptr) {
+            // Nothing was written: the business day stands as installed.
+            EXPECT_EQ(readConfig().DATE, in.businessDay);
+        }
+    }
+}
+
+TEST_F(StartupTest, BusinessDayAndEndOfDay) {
+    struct Case {
+        const char* name;
+        std::int32_t day;
+        std::uint8_t eod;
+        std::int32_t dayAfter;
+        std::uint8_t eodAfter;
+        bool rightsWithdrawn;
+    };
+    const Case cases[] = {
+        {"first start (no day yet)", 0, 0, kToday, 0, false},
+        {"no day yet, end of day set", 0, 1, kToday, 1, true},
+        {"yesterday, end of day done", kToday - 1, 1, kToday, 0, false},
+        {"last month", kToday - 40, 0, kToday, 0, false},
+        {"today, end of day done", kToday, 1, kToday, 1, true},
+        {"today, open", kToday, 0, kToday, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Installation in = standardInstallation();
+        in.security = true;
+        in.businessDay = c.day;
+        installWork(in);
+        editConfig([&](rec::CONFIG& config) { config.EOD = c.eod; });
+        addUser(1, "sysadmin", "admin-pass");
+        addUser(2, "teller1", "teller-pass", [](rec::BUSERS& u) {
+            u.MPAY = 1;
+            u.R_MAN = 1;
+            u.SCHED = 1;
+            u.INV = 1;
+        });
+        const auto run = start("teller1", "teller-pass");
+        ASSERT_EQ(run.outcome, Startup::Outcome::Run);
+        const auto config = readConfig();
+        EXPECT_EQ(config.DATE, c.dayAfter);
+        EXPECT_EQ(config.EOD, c.eodAfter);
+        EXPECT_EQ(session.EOD, c.eodAfter == 1);
+        EXPECT_EQ(session.RIGHT_MPAY, c.rightsWithdrawn ? 0 : 1);
+        EXPECT_EQ(session.USER_INV, c.rightsWithdrawn ? "0" : "1");
+        EXPECT_EQ(session.RIGHT_R_MAN, 1);
+        EXPECT_EQ(session.RIGHT_SCHED2, 1);
+        EXPECT_EQ(run.userZone, "User: teller1");
+        EXPECT_TRUE(prompter.shown.empty()) << prompter.texts().front();
+    }
+}
+
+TEST_F(StartupTest, BranchScopeUserAndMenus) {
+    struct Case {
+        const char* name;
+        std::vector<InstallBranch> branches;
+        bool security;
+        std::string userBranch;   // the logged-in user's BUSE:BRANCH_CODE
+        std::string scope;
+        std::string clibranch;
+        std::vector<std::string> menus;
+    };
+    const std::vector<std::string> single = {
+        "&File", "  P&rint Setup...", "  &Configure System", "  &Users", "  Change &Password", "  Export",
+        "  E&xit", "&Administration", "  & Branch Sales", "&Sales and Purchases", "&Maintenance",
+        "  &Branch Detail", "  &Public Holidays", "  &Employers", "  &Postal Codes", "  Branch &List",
+        "  &Calculate Monthly Interest", "Branch &Reports", "&Utilities", "&Contact No's"};
+    const std::vector<std::string> all = {
+        "&File", "  P&rint Setup...", "  &Configure System", "  &Users", "  Change &Password", "  Export",
+        "  E&xit", "&Administration", "  &Sales", "  &Interest Calculations", "&Sales and Purchases", "&CompuScan",
+        "&Maintenance", "  &Branch Detail", "  &Public Holidays", "  &Employers", "  &Postal Codes",
+        "  Branch &List", "  &Calculate Monthly Interest", "  Calculate &Year End Interest",
+        "  &Utility to Remove Existing Int, Ins, Opt Ins", "&Reports", "&Utilities", "&Contact No's"};
+    std::vector<std::string> allWithoutUsers = all;
+    std::erase(allWithoutUsers, "  &Users");
+    const Case cases[] = {
+        {"one branch, no login", {{"001", "Main"}}, false, "", "", "001", single},
+        {"two branches, no login", {{"002", "North"}, {"001", "Main"}}, false, "", "All", "002", all},
+        {"one branch, user of all branches", {{"001", "Main"}}, true, "All", "All", "001", allWithoutUsers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Installation in = standardInstallation();
+        in.branches = c.branches;
+        in.security = c.security;
+        installWork(in);
+        addUser(1, "sysadmin", "admin-pass");
+        addUser(2, "teller1", "teller-pass", [&](rec::BUSERS& u) { u.BRANCH_CODE = c.userBranch; });
+        const auto run = c.security ? start("teller1", "teller-pass") : start();
+        ASSERT_EQ(run.outcome, Startup::Outcome::Run);
+        EXPECT_EQ(session.USER_BRANCH, c.scope);
+        EXPECT_EQ(session.CLIBRANCH, c.clibranch);
+        EXPECT_EQ(session.USER_CODE, c.security ? 2 : 1);
+        EXPECT_EQ(run.userZone, c.security ? "User: teller1" : "User : No Teller Selected");
+        EXPECT_EQ(visibleMenus(), c.menus);
+    }
+}
+
+TEST_F(StartupTest, CaptionGlobalsAndNotices) {
+    struct Case {
+        const char* name;
+        double vat;
+        bool insideInstallation;
+        std::string caption;
+        std::vector<std::string> messages;
+    };
+    const std::string name = "ACME" + std::string(46, ' ');
+    const Case cases[] = {
+        {"outside the installation folders", 15, false,
+         "Tovarian - Version 1.10 e - TEST AREA - " + name + "    Ref No Zq0322", {}},
+        {"in C:\\PLEXA", 15, true, "Tovarian - Version 1.10 e - " + name + "    Ref No Zq0322", {}},
+        {"zero VAT rate", 0, true, "Tovarian - Version 1.10 e - " + name + "    Ref No Zq0322",
+         {"Zero VAT Rate: VAT rate is zero. You might want to set it up correctly"}},
+        {"tiny VAT rate", 0.001, true, "Tovarian - Version 1.10 e - " + name + "    Ref No Zq0322", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.insideInstallation) {
+            settings->setDrive('C', root / "c");
+            work = root / "c" / "Plexa";
+            session.WORK_FOLDER = work;
+        }
+        Installation in = standardInstallation();
+        in.branchId = "0322";
+        in.name = "ACME";
+        in.vatRate = c.vat;
+        installWork(in);
+        const auto run = start();
+        ASSERT_EQ(run.outcome, Startup::Outcome::Run);
+        EXPECT_EQ(run.caption, c.caption);
+        EXPECT_EQ(prompter.texts(), c.messages);
+        EXPECT_EQ(session.VERSION, "[1.10 e]");
+        EXPECT_EQ(session.BRANCH_ID, "0322");
+        EXPECT_EQ(session.TRAN_BRANCH, "0322");
+        EXPECT_DOUBLE_EQ(session.VAT_RATE, c.vat);
+        EXPECT_EQ(session.CONNECT_STRING, in.connectString);
+        EXPECT_EQ(session.CS_VENDOR, "Quorvin Software");
+        EXPECT_TRUE(session.PRINT_FLAG);
+        EXPECT_EQ(session.SYS_TYPE, "F");
+    }
+    EXPECT_EQ(dateZoneText(kToday), "Friday, March 15, 2024");
+    EXPECT_EQ(timeZoneText(clockCount(9, 5, 0)), "9:05AM");
+    EXPECT_EQ(timeZoneText(clockCount(21, 30, 0)), "9:30PM");
+}
+
+TEST_F(StartupTest, SecondCopyUnderTheSameLogOnIsRefused) {
+    installWork();
+    SingleInstance first(root / "locks");
+    ASSERT_TRUE(first.acquire(SingleInstance::currentUser()));
+    SingleInstance second(root / "locks");
+    bool opened = false;
+    StartupHooks hooks;
+    hooks.openFrame = [&] { opened = true; };
+    Startup startup(session, prompter, *settings, second, hooks);
+    EXPECT_EQ(startup.run(), Startup::Outcome::AlreadyRunning);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Hello!: Already Running!"});
+    EXPECT_EQ(prompter.last().icon, Icon::Exclamation);
+}
+
+TEST_F(StartupTest, FuneralPlanResendCounter) {
+    withSends = true;
+    struct Case {
+        std::string branch;
+        std::vector<int> sendsPerStart;
+        std::string counterAfter;
+    };
+    const Case cases[] = {
+        {"0305", {1, 1, 1, 1, 0, 0}, "4"},
+        {"0322", {1, 1, 1, 1, 0}, "4"},
+        {"0001", {0, 0}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.branch);
+        TearDown();
+        SetUp();
+        Installation in = standardInstallation();
+        in.branchId = c.branch;
+        installWork(in);
+        for (int sends : c.sendsPerStart) {
+            const auto run = start();
+            ASSERT_EQ(run.outcome, Startup::Outcome::Run);
+            EXPECT_EQ(run.underwriterSends, sends);
+            EXPECT_EQ(run.policySends, sends);
+        }
+        EXPECT_EQ(ProfileFile(settings->moneyIni()).get("CredLife", "Print", ""), c.counterAfter);
+    }
+    // A counter at or past the limit, or one that cannot be written, sends nothing.
+    ProfileFile(root / "money1.ini").set("CredLife", "Print", "7");
+    EXPECT_FALSE(countFuneralPlanResend(root / "money1.ini", "0322"));
+    ProfileFile(root / "money2.ini").set("CredLife", "Print", "2");
+    EXPECT_TRUE(countFuneralPlanResend(root / "money2.ini", "0305 "));
+    EXPECT_EQ(ProfileFile(root / "money2.ini").get("CredLife", "Print"), "3");
+    EXPECT_FALSE(countFuneralPlanResend(root / "no-such-folder" / "Money.ini", "0305"));
+}
+
+// Without the insurer procedures the start-up sends nothing and leaves the counter alone.
+TEST_F(StartupTest, NoResendProceduresLeaveTheCounterAlone) {
+    Installation in = standardInstallation();
+    in.branchId = "0305";
+    installWork(in);
+    ASSERT_EQ(start().outcome, Startup::Outcome::Run);
+    EXPECT_FALSE(ProfileFile(settings->moneyIni()).find("CredLife", "Print"));
+}
+
+}  // namespace
+}  // namespace tova::core::testing
+
+namespace tova::core::testing {
+namespace {
+
+// A working folder is made once: a second installation leaves the data as it is.
+TEST_F(StartupTest, InstallationNeverOverwritesData) {
+    installWork();
+    editConfig([](rec::CONFIG& c) { c.NAME = "Kept"; });
+    Installation other = standardInstallation();
+    other.name = "Overwritten";
+    const auto result = install(work, ownerPassword(), other);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("already holds data"), std::string::npos);
+    EXPECT_EQ(readConfig().NAME, "Kept");
+    EXPECT_EQ(result.error.find(ownerPassword()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tova::core::testing
