@@ -107,6 +107,10 @@ bool Startup::openData() {
     // program on nothing. It has no configuration, and is reported so.
     if (st.code == store::Err::NoFile)
         prompter_.inform("Program Halted", "No Configuration File", Icon::Exclamation);
+    else if (st.code == store::Err::BadPassword)
+        prompter_.inform("Program Halted",
+                         "The data files could not be opened.|The owner password of this workstation does not open them.",
+                         Icon::Stop);
     else
         prompter_.inform("Program Halted", "The data files could not be opened.|Error is " + st.text, Icon::Stop);
     return false;

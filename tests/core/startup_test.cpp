@@ -126,6 +126,23 @@ TEST_F(StartupTest, Halts) {
     }
 }
 
+// A workstation whose owner password does not match the data is told so, and nothing opens.
+TEST_F(StartupTest, WrongOwnerPasswordHaltsWithAClearMessage) {
+    installWork(standardInstallation());
+    db.reset();
+    const char* saved = std::getenv("TOVA_OWNER_PASSWORD");
+    const std::string previous = saved ? saved : "";
+    ::setenv("TOVA_OWNER_PASSWORD", "not-the-owner-password", 1);
+    const auto run = start();
+    if (saved) ::setenv("TOVA_OWNER_PASSWORD", previous.c_str(), 1);
+    else ::unsetenv("TOVA_OWNER_PASSWORD");
+    EXPECT_EQ(run.outcome, Startup::Outcome::Halt);
+    EXPECT_FALSE(run.frameOpened);
+    EXPECT_EQ(prompter.texts().back(),
+              "Program Halted: The data files could not be opened.|The owner password of this workstation does not "
+              "open them.");
+}
+
 TEST_F(StartupTest, BusinessDayAndEndOfDay) {
     struct Case {
         const char* name;
