@@ -11,6 +11,7 @@
 #include "dictionary/day_number.h"
 #include "dictionary/money.h"
 #include "origination/instalment_dates.h"
+#include "origination/quotation_calculator.h"
 #include "origination/repayment_schedule.h"
 
 namespace tova::origination::testing {
@@ -134,6 +135,26 @@ void expectRows(const std::string& what, const std::vector<Row>& expected, const
         EXPECT_EQ(a.days, e.days) << at << " days";
         EXPECT_EQ(cents(a.runningTotal), cents(e.runningTotal)) << at << " running total";
     }
+}
+
+// The quotation of a worked example as the form sets it up: repo rate 7, purchase 5750.00,
+// cash deposit 750.00, handling fee 115.00, default initiation fee, optional insurance 2 % a
+// month.
+inline Quotation quotedSale(const Worked& w) {
+    Quotation q;
+    q.DATE = w.date;
+    q.FREQUENCY = w.frequency;
+    q.rates(7);
+    q.firstRepaymentDate(w.salaryDay);
+    q.PURCHASE = 5750;
+    q.CASHDEP = 750;
+    q.HAND_FEE = 115;
+    q.LOAN_AMOUNT = 5000;
+    q.INIT_FEE = 500;
+    q.TERM = w.term;
+    q.OPT_INS = q.LOAN_AMOUNT * 0.02 * q.TERM;
+    q.RECALC_PAY = 1;
+    return q;
 }
 
 }  // namespace tova::origination::testing

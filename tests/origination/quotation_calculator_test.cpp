@@ -14,24 +14,7 @@ namespace {
 using testing::holidays;
 using testing::ymd;
 
-// The quotation of a worked example as the form sets it up: repo rate 7, purchase 5750.00,
-// cash deposit 750.00, handling fee 115.00, default initiation fee.
-Quotation quoted(const testing::Worked& w) {
-    Quotation q;
-    q.DATE = w.date;
-    q.FREQUENCY = w.frequency;
-    q.rates(7);
-    q.firstRepaymentDate(w.salaryDay);
-    q.PURCHASE = 5750;
-    q.CASHDEP = 750;
-    q.HAND_FEE = 115;
-    q.LOAN_AMOUNT = 5000;
-    q.INIT_FEE = 500;
-    q.TERM = w.term;
-    q.OPT_INS = q.LOAN_AMOUNT * 0.02 * q.TERM;
-    q.RECALC_PAY = 1;
-    return q;
-}
+Quotation quoted(const testing::Worked& w) { return testing::quotedSale(w); }
 
 TEST(QuotationCalculator, WorkedQuotationsToTheCent) {
     for (const auto& w : testing::workedQuotations()) {

@@ -21,20 +21,7 @@ protected:
     // figures and a ticked confirmation.
     Quotation generated(double salary = 12000) {
         const auto& w = testing::workedQuotations()[0];
-        Quotation q;
-        q.DATE = w.date;
-        q.FREQUENCY = w.frequency;
-        q.rates(7);
-        q.firstRepaymentDate(w.salaryDay);
-        q.PURCHASE = 5750;
-        q.CASHDEP = 750;
-        q.DEPOSIT = 0;
-        q.HAND_FEE = 115;
-        q.LOAN_AMOUNT = 5000;
-        q.INIT_FEE = 500;
-        q.TERM = 3;
-        q.OPT_INS = 300;
-        q.RECALC_PAY = 1;
+        Quotation q = testing::quotedSale(w);
         q.A_TOT = salary;
         q.B_TOT = 500;
         q.E_TOT = 1000;

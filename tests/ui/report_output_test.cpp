@@ -11,18 +11,12 @@
 
 #include "platform/prompter.h"
 #include "platform/report_writer.h"
+#include "ui/ui_test_support.h"
 #include "ui/report/qt_report_output.h"
 #include "ui/report/report_preview.h"
 
 namespace tova::ui {
 namespace {
-
-void ensureApp() {
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 report::PageSet smallReport() {
     report::Layout l;
@@ -43,7 +37,7 @@ void answerPreview(bool print) {
 }
 
 TEST(ReportOutput, PrintChosenInThePreviewSavesThePagesWithoutAPrinter) {
-    ensureApp();
+    tova::ui::testing::app();
     if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is installed; nothing is sent to it";
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("list.pdf"));

@@ -9,17 +9,11 @@
 #include <sstream>
 
 #include "platform/report_writer.h"
+#include "ui/ui_test_support.h"
 #include "ui/report/page_painter.h"
 
 namespace tova::ui {
 namespace {
-
-void ensureApp() {
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 std::string collapse(const std::string& s) { return std::regex_replace(s, std::regex("[ \t]+"), " "); }
 
@@ -77,7 +71,7 @@ int pageOf(const std::vector<std::string>& pages, const std::string& text) {
 }
 
 TEST(ReportPages, GroupsTotalsHeaderAndFooterLandOnTheRightPagesOfThePdf) {
-    ensureApp();
+    tova::ui::testing::app();
     const report::PageSet set = feeReport();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("fee.pdf"));
@@ -143,7 +137,7 @@ TEST(ReportPages, PageTextFollowsTheWritersLinesInReadingOrder) {
 }
 
 TEST(ReportPages, LandscapeReportsAreWiderThanTall) {
-    ensureApp();
+    tova::ui::testing::app();
     report::Layout l = feeLayout();
     l.landscape = true;
     report::ReportWriter w(l);
@@ -161,7 +155,7 @@ TEST(ReportPages, LandscapeReportsAreWiderThanTall) {
 }
 
 TEST(ReportPages, AFileThatCannotBeWrittenIsReportedByName) {
-    ensureApp();
+    tova::ui::testing::app();
     QString error;
     EXPECT_FALSE(writePdf(feeReport(), QStringLiteral("/no-such-folder/report.pdf"), &error));
     EXPECT_EQ(error.toStdString(), "Unable to create /no-such-folder/report.pdf");

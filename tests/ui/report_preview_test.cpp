@@ -15,16 +15,10 @@
 
 #include "platform/report_writer.h"
 #include "ui/report/preview_navigator.h"
+#include "ui/ui_test_support.h"
 
 namespace tova::ui {
 namespace {
-
-void ensureApp() {
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 report::PageSet pagesOf(int n) {
     report::PageSet set;
@@ -184,7 +178,7 @@ std::vector<int> shownPages(const ReportPreview& preview) {
 }
 
 TEST(ReportPreviewWindow, PagesZoomsAndEndsWithPrint) {
-    ensureApp();
+    tova::ui::testing::app();
     const auto pages = pagesOf(5);
     ReportPreview preview(pages, true);
     preview.show();
@@ -262,7 +256,7 @@ TEST(ReportPreviewWindow, PagesZoomsAndEndsWithPrint) {
 }
 
 TEST(ReportPreviewWindow, OnePageNoPrintAndEmptyReports) {
-    ensureApp();
+    tova::ui::testing::app();
     {
         const auto one = pagesOf(1);
         ReportPreview preview(one, false);
@@ -299,7 +293,7 @@ TEST(ReportPreviewWindow, OnePageNoPrintAndEmptyReports) {
 }
 
 TEST(ReportPreviewDialogs, JumpToAPage) {
-    ensureApp();
+    tova::ui::testing::app();
     {
         JumpPageDialog dialog(3, 12);
         dialog.show();
@@ -327,7 +321,7 @@ TEST(ReportPreviewDialogs, JumpToAPage) {
 }
 
 TEST(ReportPreviewDialogs, ChangeTheDisplayKeepsWhatTheFieldsHold) {
-    ensureApp();
+    tova::ui::testing::app();
     int across = 2, down = 1;
     {
         PagesDisplayedDialog dialog(across, down);

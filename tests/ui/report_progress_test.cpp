@@ -10,17 +10,11 @@
 
 #include "platform/progress.h"
 #include "ui/calendar_popup.h"
+#include "ui/ui_test_support.h"
 #include "ui/progress_window.h"
 
 namespace tova::ui {
 namespace {
-
-void ensureApp() {
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 struct RecordedProgress : Progress {
     std::vector<std::pair<int, std::int64_t>> shown;
@@ -48,7 +42,7 @@ TEST(ProgressCounter, ShowsTheWholePartOfTheRunningPercentage) {
 }
 
 TEST(ProgressWindow, ShowsProgressAndCancelsOnlyWhereAllowed) {
-    ensureApp();
+    tova::ui::testing::app();
     ProgressWindow window(QStringLiteral("Generating Report"), QStringLiteral("Printing Client List, please wait ..."),
                           true);
     window.setTotal(500);
@@ -75,7 +69,7 @@ TEST(ProgressWindow, ShowsProgressAndCancelsOnlyWhereAllowed) {
 }
 
 TEST(CalendarPopup, OpensAtTheFieldsDateAndReturnsOnlyAPick) {
-    ensureApp();
+    tova::ui::testing::app();
     const DayNumber feb28 = 80781;  // 28/02/2022
     {
         CalendarPopup popup(QStringLiteral("Start Date"), feb28);
