@@ -41,25 +41,24 @@ LoginResult Login::userNameAccepted(const std::string& userName) {
     return LoginResult::Stay;
 }
 
+bool Login::passwordMatchesUser(const std::string& userName, const std::string& password, rec::BUSERS& user,
+                                bool& found) {
+    findUser(userName, user, found);
+    if (found && passwordMatches(user.PASSWORD.view(), password)) return true;
+    refusePassword();
+    return false;
+}
+
 LoginResult Login::passwordAccepted(const std::string& userName, const std::string& password) {
     rec::BUSERS user;
     bool found = false;
-    findUser(userName, user, found);
-    if (!found || !passwordMatches(user.PASSWORD.view(), password)) {
-        refusePassword();
-        return LoginResult::FocusPassword;
-    }
-    return LoginResult::Stay;
+    return passwordMatchesUser(userName, password, user, found) ? LoginResult::Stay : LoginResult::FocusPassword;
 }
 
 LoginResult Login::loginPressed(const std::string& userName, const std::string& password) {
     rec::BUSERS user;
     bool found = false;
-    findUser(userName, user, found);
-    if (!found || !passwordMatches(user.PASSWORD.view(), password)) {
-        refusePassword();
-        return LoginResult::FocusPassword;
-    }
+    if (!passwordMatchesUser(userName, password, user, found)) return LoginResult::FocusPassword;
     if (!validUser(userName, user, found)) {
         refuseUserName();
         return LoginResult::Halt;

@@ -39,6 +39,8 @@ private:
     bool validUser(const std::string& userName, const rec::BUSERS& user, bool found) const;
     void refuseUserName();
     void refusePassword();
+    // Reads the user and checks the password, showing the refusal when it does not match.
+    bool passwordMatchesUser(const std::string& userName, const std::string& password, rec::BUSERS& user, bool& found);
 
     store::Database& db_;
     Session& session_;
