@@ -1,6 +1,7 @@
 #include "stock/stock_units.h"
 
 #include "dictionary/text.h"
+#include "stock/record_buffer.h"
 
 namespace tova::stock {
 
@@ -56,11 +57,11 @@ store::Status highestUnitNumber(store::Database& db, std::int32_t& number) {
     return store::Status::success();
 }
 
-store::Status addInvoiceLine(store::Database& db, const Session& session, store::File<rec::INVD_S>& line,
+store::Status addInvoiceLine(store::Database& db, const Session& session, store::FileBase& line,
                              std::int32_t proposal, const LineUnit& unit) {
     store::Transaction frame(db);
     if (!frame.ok()) return frame.status();
-    auto& l = line.rec;
+    auto l = recordOf<rec::INVD_S>(line);
 
     store::File<rec::STOCK> units(db);
     units.clear();
@@ -88,6 +89,7 @@ store::Status addInvoiceLine(store::Database& db, const Session& session, store:
     if (st = units.put(); !st) return st;
     l.NUMBER = u.NUMBER;
     l.STOCKCODE = u.STOCKCODE.view();
+    setRecord(line, l);
 
     if (st = line.add(); !st) return st;
     if (st = addMovement(db, u.STOCKCODE.view(), l.INVNO.view().substr(0, 10), unit.shortName, session.today(),
@@ -110,11 +112,12 @@ store::Status addInvoiceLine(store::Database& db, const Session& session, store:
     return frame.commit();
 }
 
-store::Status addStockUnit(store::Database& db, const Session& session, store::File<rec::STOCK>& unit) {
+store::Status addStockUnit(store::Database& db, const Session& session, store::FileBase& unit) {
     store::Transaction frame(db);
     if (!frame.ok()) return frame.status();
-    auto& u = unit.rec;
+    auto u = recordOf<rec::STOCK>(unit);
     u.STOCKCODE = stockCode(u.CODE.view(), u.NUMBER);
+    setRecord(unit, u);
     if (auto st = numberFree(db, u.NUMBER, 0); !st) return st;
     if (auto st = unit.add(); !st) return st;
     if (auto st = addMovement(db, u.STOCKCODE.view(), u.BRANCH.view(), u.SHNAME.view(), session.today(), "Purchased");
@@ -123,12 +126,13 @@ store::Status addStockUnit(store::Database& db, const Session& session, store::F
     return frame.commit();
 }
 
-store::Status changeStockUnit(store::Database& db, const Session& session, store::File<rec::STOCK>& unit,
+store::Status changeStockUnit(store::Database& db, const Session& session, store::FileBase& unit,
                               const std::string& oldBranch) {
     store::Transaction frame(db);
     if (!frame.ok()) return frame.status();
-    auto& u = unit.rec;
+    auto u = recordOf<rec::STOCK>(unit);
     u.STOCKCODE = stockCode(u.CODE.view(), u.NUMBER);
+    setRecord(unit, u);
     if (auto st = numberFree(db, u.NUMBER, unit.rowId()); !st) return st;
     if (u.BRANCH != oldBranch) {
         if (auto st = addMovement(db, u.STOCKCODE.view(), u.BRANCH.view(), u.SHNAME.view(), session.today(),

@@ -38,17 +38,17 @@ struct LineUnit {
 // unit's "Purchased" movement (the invoice number's first ten characters as its branch) and
 // the line's cost as the master item's cost. The line's number and stock code are those
 // of the unit made.
-store::Status addInvoiceLine(store::Database& db, const Session& session, store::File<rec::INVD_S>& line,
+store::Status addInvoiceLine(store::Database& db, const Session& session, store::FileBase& line,
                              std::int32_t proposal, const LineUnit& unit);
 
 // A unit added by hand, in one transaction: the unit (its stock code built from its code
 // and number; a number another unit holds is refused) and its "Purchased" movement with
 // the unit's branch.
-store::Status addStockUnit(store::Database& db, const Session& session, store::File<rec::STOCK>& unit);
+store::Status addStockUnit(store::Database& db, const Session& session, store::FileBase& unit);
 
 // A changed unit, in one transaction: when its branch is no longer `oldBranch`, a
 // "Transferred" movement to the new branch; then the unit itself (the row last read).
-store::Status changeStockUnit(store::Database& db, const Session& session, store::File<rec::STOCK>& unit,
+store::Status changeStockUnit(store::Database& db, const Session& session, store::FileBase& unit,
                               const std::string& oldBranch);
 
 }  // namespace tova::stock

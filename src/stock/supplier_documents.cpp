@@ -1,6 +1,7 @@
 #include "stock/supplier_documents.h"
 
 #include "dictionary/money.h"
+#include "stock/record_buffer.h"
 
 namespace tova::stock {
 
@@ -30,11 +31,11 @@ store::Status highestCode(store::Database& db, typename R::Key key, std::int32_t
 
 }  // namespace
 
-PostingResult addSupplierInvoice(store::Database& db, const Session& session, store::File<rec::INVH_S>& header) {
+PostingResult addSupplierInvoice(store::Database& db, const Session& session, store::FileBase& header) {
     store::Transaction frame(db);
     if (!frame.ok()) return fromStatus(frame.status());
     if (auto st = header.add(); !st) return fromStatus(st);
-    const auto& h = header.rec;
+    const auto h = recordOf<rec::INVH_S>(header);
     SupplierTransaction t;
     t.kind = SupplierDocument::Invoice;
     t.supplier = h.CODE;
@@ -46,8 +47,8 @@ PostingResult addSupplierInvoice(store::Database& db, const Session& session, st
     return land(frame, postSupplierDebit(db, h.CODE, h.DATE, t.amount, h.INVNO.str(), 0));
 }
 
-PostingResult addSupplierPayment(store::Database& db, const Session& session, store::File<rec::PAYS>& payment) {
-    const auto& p = payment.rec;
+PostingResult addSupplierPayment(store::Database& db, const Session& session, store::FileBase& payment) {
+    const auto p = recordOf<rec::PAYS>(payment);
     const std::int64_t amount = cents(p.AMOUNT);
     if (amount < 1) return fromStatus(store::Status::error(store::Err::System, "payment amount below 0.01"));
     store::Transaction frame(db);
@@ -62,11 +63,11 @@ PostingResult addSupplierPayment(store::Database& db, const Session& session, st
     return land(frame, fromStatus(addSupplierTransaction(db, session, t)));
 }
 
-PostingResult addSupplierJournal(store::Database& db, const Session& session, store::File<rec::JNL_S>& journal) {
+PostingResult addSupplierJournal(store::Database& db, const Session& session, store::FileBase& journal) {
     store::Transaction frame(db);
     if (!frame.ok()) return fromStatus(frame.status());
     if (auto st = journal.add(); !st) return fromStatus(st);
-    const auto& j = journal.rec;
+    const auto j = recordOf<rec::JNL_S>(journal);
     SupplierTransaction t;
     t.supplier = j.CODE;
     t.date = j.DATE;
@@ -93,12 +94,14 @@ store::Status nextSupplierCode(store::Database& db, std::int32_t& code) {
     return store::Status::success();
 }
 
-store::Status addSupplier(store::Database& db, store::File<rec::SUPPLIER>& supplier) {
+store::Status addSupplier(store::Database& db, store::FileBase& supplier) {
     store::Transaction frame(db);
     if (!frame.ok()) return frame.status();
     std::int32_t code = 0;
     if (auto st = nextSupplierCode(db, code); !st) return st;
-    supplier.rec.CODE = code;
+    auto s = recordOf<rec::SUPPLIER>(supplier);
+    s.CODE = code;
+    setRecord(supplier, s);
     if (auto st = supplier.add(); !st) return st;
     store::File<rec::AGES_S> ages(db);
     ages.clear();
