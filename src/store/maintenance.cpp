@@ -139,7 +139,7 @@ bool sameLayout(sqlite3* db, const dict::FileDef& file, const std::string& table
 class KeyedFile {
 public:
     KeyedFile(const std::filesystem::path& file, const std::string& password, bool create) {
-        int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+        int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
         int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
             status_ = sqliteError(db_, rc, "open");
@@ -284,7 +284,8 @@ Status integrityCheck(Database& db, std::string& answer) {
     return Status::success();
 }
 
-Status onlineCopy(Database& db, const std::string& password, const std::filesystem::path& target) {
+Status onlineCopy(Database& db, const std::string& password, const std::filesystem::path& target,
+                  const std::vector<std::string>& leftEmpty) {
     sqlite3* live = connectionOf(db);
     if (!live) return Status::error(Err::NoFile, "the data is not kept in a file here");
     if (db.inTransaction()) return Status::error(Err::Busy, "a frame is open on this connection");
@@ -295,10 +296,17 @@ Status onlineCopy(Database& db, const std::string& password, const std::filesyst
         KeyedFile copy(target, password, true);
         if (!copy.status().ok()) return copy.status();
         st = copyWhole(live, copy.get());
-        // The copy stands alone: no write-ahead log beside it.
+        // Emptied rows are overwritten; the copy stands alone, with no write-ahead log beside it.
+        std::string work = "PRAGMA secure_delete=ON;";
+        for (const auto& label : leftEmpty) {
+            Statement exists(copy.get(), "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1");
+            if (exists.ok()) sqlite3_bind_text(exists.get(), 1, label.c_str(), -1, SQLITE_TRANSIENT);
+            if (st && exists.ok() && exists.step() == SQLITE_ROW) work += "DELETE FROM " + sqlName(label) + ";";
+        }
+        work += "PRAGMA journal_mode=DELETE;";
         if (st) {
-            int rc = sqlite3_exec(copy.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) st = sqliteError(copy.get(), rc, "journal mode");
+            int rc = sqlite3_exec(copy.get(), work.c_str(), nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) st = sqliteError(copy.get(), rc, "copy");
         }
     }
     if (!st) std::filesystem::remove(target, ec);

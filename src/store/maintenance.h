@@ -55,8 +55,10 @@ Status integrityCheck(Database& db, std::string& answer);
 // Writes the whole data, as it stands at one moment, into a new self-contained database file
 // `target` encrypted with `password` (the owner password of the data). Writers on other
 // connections go on; a frame they commit during the copy is in it wholly or not at all.
-// Err::NoFile when the data is not kept in a file on this machine (a data server).
-Status onlineCopy(Database& db, const std::string& password, const std::filesystem::path& target);
+// The files named in `leftEmpty` are emptied in the copy (their rows overwritten, not only
+// unlinked). Err::NoFile when the data is not kept in a file on this machine (a data server).
+Status onlineCopy(Database& db, const std::string& password, const std::filesystem::path& target,
+                  const std::vector<std::string>& leftEmpty = {});
 
 // Replaces the whole data by that of the database file `source` (encrypted with `password`)
 // in one step: other connections see the old data or the new, never a mixture.
