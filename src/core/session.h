@@ -93,6 +93,10 @@ struct Session {
     std::string SHORTNAME;           // GLO:SHORTNAME: that branch's short name, set on Accept
     bool CANCELLED = false;          // GLO:CANCELLED
 
+    // The account-number change's two numbers.
+    std::string OLD_CLIENT_ID;       // GLO:OLD_CLIENT_ID
+    std::string NEW_CLIENT_ID;       // GLO:NEW_CLIENT_ID
+
     // Today's date and time as the program sees them (day number, clock count); tests set
     // them, the program takes them from the clock.
     std::int32_t today() const;
