@@ -43,12 +43,12 @@ Status sqliteError(sqlite3* db, int rc, const std::string& what) {
 class Statement {
 public:
     Statement(sqlite3* db, const std::string& sql) : db_(db) {
-        rc_ = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st_, nullptr);
+        prepared_ = rc_ = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st_, nullptr);
     }
     ~Statement() { sqlite3_finalize(st_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    bool ok() const { return rc_ == SQLITE_OK; }
+    bool ok() const { return prepared_ == SQLITE_OK; }
     Status error(const std::string& what) const { return sqliteError(db_, rc_, what); }
     sqlite3_stmt* get() const { return st_; }
     int step() { return rc_ = sqlite3_step(st_); }
@@ -60,7 +60,8 @@ public:
 private:
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
-    int rc_;
+    int prepared_;
+    int rc_;   // of the last call
 };
 
 std::string upper(std::string s) {

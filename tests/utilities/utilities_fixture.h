@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -53,7 +54,7 @@ protected:
     }
     void TearDown() override {
         db.reset();
-        std::filesystem::remove_all(root);
+        if (!std::getenv("TOVA_KEEP")) std::filesystem::remove_all(root);
     }
 
     void addClient(const std::string& id, const std::string& surname) {
