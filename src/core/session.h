@@ -100,6 +100,10 @@ struct Session {
     // Tested as "non-zero" by the dialogs that only cancel; 3 tells a re-schedule apart.
     std::uint8_t CANCELLED = kNotCancelled;
 
+    // The account-number change's two numbers.
+    std::string OLD_CLIENT_ID;       // GLO:OLD_CLIENT_ID
+    std::string NEW_CLIENT_ID;       // GLO:NEW_CLIENT_ID
+
     // Today's date and time as the program sees them (day number, clock count); tests set
     // them, the program takes them from the clock.
     std::int32_t today() const;
