@@ -161,6 +161,19 @@ TEST_F(StockWindows, PurchasesSupplierInvoiceLineAndPayment) {
         });
         headers->insertRow();
         ASSERT_EQ(headers->text(0, 1), "HD-1001");
+
+        // The same invoice number again: refused, the form stays open, nothing posted.
+        whenModal([&](QWidget* f) {
+            auto* form = qobject_cast<UpdateForm*>(f);
+            ASSERT_TRUE(form);
+            retype(entry(form, "INVNO"), "HD-1001");
+            typeAndLeave(entry(form, "INV_TOT"), "50.00");
+            form->okButton()->click();
+            EXPECT_EQ(prompter.shown.back().message.title, "Duplicate Key Error");
+            EXPECT_TRUE(form->isVisible());
+            form->cancelButton()->click();
+        });
+        headers->insertRow();
         EXPECT_EQ(session.SUPPLIER_CODE, 1);
         EXPECT_EQ(session.PARTY_NAME, "Hisense Distributors");
 
@@ -363,6 +376,15 @@ TEST_F(StockWindows, StockTransferMasterAndDepartments) {
     });
     EXPECT_EQ(stock::ui::Update_StkMas(wc, master, Request::Insert), Response::Completed);
     EXPECT_EQ(allRows<rec::STKMAS>().at(1).DEPART.str(), "Electrical");
+    // Two items share the code TV: both stored, both listed.
+    whenModal([&](QWidget* w) {
+        guard(w);
+        auto* list = static_cast<BrowseWindow*>(w);
+        EXPECT_EQ(list->model().text(0, 0), "TV");
+        EXPECT_EQ(list->model().text(1, 0), "TV");
+        list->closeList();
+    });
+    stock::ui::Browse_Stock_Master(wc, master, Request::None);
 
     // Departments: the same name twice is refused, other letter case is another one.
     store::File<rec::DEPAT> departments(*db);
