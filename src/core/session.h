@@ -14,6 +14,11 @@
 namespace tova {
 
 
+// The values of GLO:CANCELLED.
+inline constexpr std::uint8_t kNotCancelled = 0;
+inline constexpr std::uint8_t kCancelled = 1;
+inline constexpr std::uint8_t kReschedule = 3;
+
 struct Session {
     // The logged-in user.
     int USER_CODE = 0;               // GLO:USER_CODE; 1 is the system administrator
@@ -91,7 +96,9 @@ struct Session {
     std::int32_t END_DATE = 0;       // GLO:END_DATE, day number
     std::string BRANCH;              // GLO:BRANCH_CODE: branch chosen in a selection dialog, blank = all
     std::string SHORTNAME;           // GLO:SHORTNAME: that branch's short name, set on Accept
-    bool CANCELLED = false;          // GLO:CANCELLED
+    // GLO:CANCELLED: 0 = went on, 1 = cancelled, 3 = the user asked for a re-schedule.
+    // Tested as "non-zero" by the dialogs that only cancel; 3 tells a re-schedule apart.
+    std::uint8_t CANCELLED = kNotCancelled;
 
     // Today's date and time as the program sees them (day number, clock count); tests set
     // them, the program takes them from the clock.
