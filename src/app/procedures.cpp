@@ -5,6 +5,8 @@
 #include "dictionary/records.h"
 #include "reports/selection.h"
 #include "store/file.h"
+#include "workspace/ui/client_windows.h"
+#include "workspace/ui/client_workspace.h"
 
 namespace tova::app {
 
@@ -36,6 +38,31 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         store::File<rec::BDETAL> detail(*ctx.db);
         core::ui::Browse_Branch_Detail(wc, detail, Request::None);
+    });
+
+    // The client workspace and the reference files of the client form.
+    procedures.add("Browse_Clients_Quote_New", [&ctx] {
+        auto wc = windowContext(ctx);
+        workspace::ui::Browse_Clients_Quote_New(wc);
+    });
+    procedures.add("Browse_Clients_Quote_Filter", [&ctx] {
+        auto wc = windowContext(ctx);
+        workspace::ui::Browse_Clients_Quote_Filter(wc);
+    });
+    procedures.add("Browse_Employers", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::EMPLOYER> employer(*ctx.db);
+        workspace::ui::Browse_Employers(wc, employer, Request::None);
+    });
+    procedures.add("BrowsePost", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::POSTAL> postal(*ctx.db);
+        workspace::ui::BrowsePost(wc, postal, Request::None);
+    });
+    procedures.add("Browse_Holidays", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::HOLIDAY> holiday(*ctx.db);
+        workspace::ui::Browse_Holidays(wc, holiday, Request::None);
     });
 
     // The branch file as the report dialogs look it up.

@@ -86,6 +86,18 @@ struct Session {
     int LOAN_NO = 0;                 // GLO:LOAN_NO
     std::string LOAN_TYPE;           // GLO:LOAN_TYPE
 
+    // The client workspace.
+    std::string ID_NUMBER;           // GLO:ID_NUMBER: ID number of a client about to be captured
+    std::string EMP_NAME;            // GLO:EMP_NAME: the employer last highlighted in an employer list
+    double BALST = 0;                // GLO:BALST: the client's existing commitment (client panel)
+    double DEBTCOUNAMT = 0;          // GLO:DEBTCOUNAMT: amount established by a debt counsellor
+    int LOAN_COUNT = 0;              // GLO:LOAN_COUNT, GLO:LAST_LOAN_NO, GLO:LAST_INT_RATE,
+    int LAST_LOAN_NO = 0;            // GLO:LAST_LOAN_DATE: the client's loans as counted by
+    double LAST_INT_RATE = 0;        // Count_Client_Loans
+    std::int32_t LAST_LOAN_DATE = 0;
+    std::int32_t LAST_TRAN_DATE = 0; // GLO:LAST_TRAN_DATE, GLO:LAST_TRAN_TIME: the payment a
+    std::int32_t LAST_TRAN_TIME = 0; // receipt prints
+
     // The selection dialogs' choices.
     std::int32_t START_DATE = 0;     // GLO:START_DATE, day number
     std::int32_t END_DATE = 0;       // GLO:END_DATE, day number
