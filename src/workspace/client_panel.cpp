@@ -101,7 +101,7 @@ double Compute_Client_Balance(store::Database& db, const std::string& clientId, 
     std::int64_t total = 0;
     forEachLoan(db, clientId, [&](const rec::LOANS& loan) {
         bool counts = workspace == Workspace::Full ? loan.STATUS.view().empty() : !(loan.STATUS == "DEL");
-        if (counts) total += accounts::listBalanceCents(loan);
+        if (counts) total += accounts::loanFigures(loan, {}).balance;
     });
     return static_cast<double>(total) / 100.0;
 }
@@ -137,7 +137,7 @@ ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter
     forEachLoan(db, id, [&](const rec::LOANS& loan) { loans.push_back(loan); });
     for (const auto& loan : loans) {
         if (!live(loan)) continue;
-        std::int64_t total = accounts::contractTotalCents(loan);
+        std::int64_t total = accounts::contractTotals(loan).sum();
         std::int64_t repaid = std::min(cents(loan.AMOUNT_REPAID), total);
         if (repaid == total) markPaidUpSchedule(db, prompter, loan);
     }
@@ -155,7 +155,7 @@ ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter
                                [paid](rec::LOANS& l) { l.AMOUNT_REPAID = paid; });
             loan.AMOUNT_REPAID = paid;
         }
-        balst += accounts::listBalanceCents(loan) + salesAdjust;
+        balst += accounts::loanFigures(loan, {}).balance + salesAdjust;
         lastLive = loan.LOAN_NO;
     }
     session.BALST = static_cast<double>(balst) / 100.0;

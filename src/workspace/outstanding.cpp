@@ -14,7 +14,7 @@ std::vector<OutstandingLoan> outstandingLoans(store::Database& db, const std::st
     if (!loans.set(rec::LOANS::Key::BY_CLIENT)) return due;
     while (loans.next() && loans.rec.CLIENT_ID == clientId) {
         if (loans.rec.STATUS == "DEL" || loans.rec.STATUS == "BAD") continue;
-        std::int64_t owed = accounts::outstandingCents(loans.rec);
+        std::int64_t owed = accounts::loanFigures(loans.rec, {}).amountLeft;
         if (owed > 1) due.push_back({loans.rec.LOAN_NO, static_cast<double>(owed) / 100.0});
     }
     return due;

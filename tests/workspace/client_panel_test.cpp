@@ -70,12 +70,12 @@ TEST_F(ClientPanelTest, MonthlyFeesAreChargedOnceInsideFinance) {
     rec::LOANS l;
     workedSale(l);
     l.MTH_FEE = 120;   // the contract's monthly fees: already inside INTCALC as they are charged
-    EXPECT_EQ(accounts::listBalanceCents(l), 82250);
+    EXPECT_EQ(accounts::loanFigures(l, {}).balance, 82250);
     // The contract total counts the monthly fees as issued.
     l.INTEREST_AMOUNT = 200;
     l.INSURANCE_AMOUNT = 30;
     l.OPT_INS = 20;
-    EXPECT_EQ(accounts::contractTotalCents(l), 900'00 + 200'00 + 30'00 + 20'00 + 120'00 + 100'00 + 50'00 + 22'50);
+    EXPECT_EQ(accounts::contractTotals(l).sum(), 900'00 + 200'00 + 30'00 + 20'00 + 120'00 + 100'00 + 50'00 + 22'50);
 }
 
 TEST_F(ClientPanelTest, ClientWithoutLoans) {
