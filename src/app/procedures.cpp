@@ -8,6 +8,9 @@
 #include "store/file.h"
 #include "utilities/data_exports.h"
 #include "utilities/ui/utility_windows.h"
+#include "accounts/receipt.h"
+#include "ui/report/qt_report_output.h"
+#include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
 #include "workspace/ui/client_workspace.h"
 
@@ -80,6 +83,15 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     procedures.add("Browse_Clients_Quote_Filter", [&ctx] {
         auto wc = windowContext(ctx);
         workspace::ui::Browse_Clients_Quote_Filter(wc);
+    });
+    // The branch workspace's receipt print (its other prints come with their reports).
+    workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {
+        if (!a.client || !a.sale || !a.transaction) return workspace::ui::After::Nothing;
+        if (!workspace::receiptRequest(a.session, *a.client, *a.sale, *a.transaction))
+            return workspace::ui::After::Nothing;
+        tova::ui::QtReportOutput output(a.prompter, a.parent);
+        accounts::reprintReceipt(a.db, a.session, output);
+        return workspace::ui::After::Reset;
     });
     procedures.add("Browse_Employers", [&ctx] {
         auto wc = windowContext(ctx);
