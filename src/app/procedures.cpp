@@ -5,6 +5,7 @@
 #include "dictionary/records.h"
 #include "reports/selection.h"
 #include "store/file.h"
+#include "ui/report/print_setup.h"
 
 namespace tova::app {
 
@@ -21,6 +22,11 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
     procedures.add("Change_Password",
                    [&ctx] { core::ui::Change_Password(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
+    procedures.add("Print_Setup", [&ctx] {
+        // The choice is this workstation's: written to its own settings file.
+        WorkstationSettings settings(ctx.settings.folder());
+        tova::ui::Print_Setup(settings, ctx.prompter, ctx.frame);
+    });
     procedures.add("ContactNo", [&ctx] { core::ui::ContactNo(ctx.session, ctx.settings, ctx.frame); });
     procedures.add("BrowseBUsers", [&ctx] {
         auto wc = windowContext(ctx);
