@@ -237,6 +237,43 @@ TEST_F(KeyboardWindowTest, UsersFormSavedWithAltOFromThePassword) {
     EXPECT_EQ(clerks, 1);
 }
 
+// A form filled in from the keyboard: it opens in its first field, Enter moves from field to
+// field and on the last one saves; a duplicate key sends the focus back to the key's field.
+TEST_F(KeyboardWindowTest, BranchFormFilledWithEnter) {
+    ui::WindowContext ctx{*db, session, prompter};
+    store::File<rec::BRANCH> branch(*db);
+    std::vector<std::string> visited;
+    std::string afterRefusal;
+    whenModal([&](QWidget* w) {
+        auto* form = qobject_cast<UpdateForm*>(w);
+        ASSERT_TRUE(form);
+        QTimer::singleShot(5000, form, [form] { form->cancelButton()->click(); });
+        ASSERT_TRUE(activate(form));
+        const char* typed[] = {"001", "North", "1 Main Road", "", "Polokwane", "0700", "", "015 000 0000"};
+        for (const char* text : typed) {
+            QWidget* entry = QApplication::focusWidget();
+            visited.push_back(entry->objectName().toStdString());
+            QTest::keyClicks(entry, text);
+            QTest::keyClick(entry, Qt::Key_Return);
+        }
+        // "001" exists: refused, and the focus is back on the branch id.
+        afterRefusal = QApplication::focusWidget()->objectName().toStdString();
+        QTest::keyClicks(QApplication::focusWidget(), "002");
+        QTest::keyClick(form, Qt::Key_O, Qt::AltModifier);
+    });
+    EXPECT_EQ(ui::UpdateBranch(ctx, branch, ui::Request::Insert), ui::Response::Completed);
+    EXPECT_EQ(visited, (std::vector<std::string>{"BRANCH_ID", "SHORTNAME", "ADD1", "ADD2", "TOWN", "CODE", "FAX", "TEL"}));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].message.title, "Duplicate Key Error");
+    EXPECT_EQ(afterRefusal, "BRANCH_ID");
+    store::File<rec::BRANCH> check(*db);
+    check.clear();
+    check.rec.BRANCH_ID = "002";
+    ASSERT_TRUE(check.get(rec::BRANCH::Key::BY_BRANCHID));
+    EXPECT_EQ(check.rec.TOWN, "Polokwane");
+    EXPECT_EQ(check.rec.TEL, "015 000 0000");
+}
+
 // Enter in the password, or on the focused Login button, logs in; Enter in the user name
 // moves on to the password.
 TEST_F(KeyboardWindowTest, EnterLogsIn) {
