@@ -18,7 +18,9 @@
 #include <stdexcept>
 
 #include "dictionary/picture.h"
+#include "store/error_report.h"
 #include "ui/field_binding.h"
+#include "ui/message_box.h"
 
 namespace tova::ui {
 namespace {
@@ -229,9 +231,9 @@ void BrowseWindow::start() {
     fitCapacity();
     if (request_ == Request::Select && rows_.key() >= 0) {
         // A lookup starts at the value the caller put in the buffer.
-        rows_.locate(buffer_.saveBuffer().data());
+        reading(rows_.locate(buffer_.saveBuffer().data()));
     } else {
-        rows_.first();
+        reading(rows_.first());
     }
     current_ = rows_.located();
     showWindow();
@@ -283,8 +285,8 @@ void BrowseWindow::selectTab(int index) {
     std::int64_t rowId = row ? row->rowId : 0;
     rows_.setKey(keyOf(buffer_.def(), def_.tabs[static_cast<std::size_t>(index)]));
     setLocatorFor(index);
-    if (row) rows_.locateRow(record.data(), rowId);
-    else rows_.first();
+    if (row) reading(rows_.locateRow(record.data(), rowId));
+    else reading(rows_.first());
     current_ = rows_.located();
     showWindow();
 }
@@ -297,7 +299,7 @@ void BrowseWindow::locate(const QString& text) {
         if (!day) return;  // not a whole date yet
         value = std::to_string(*day);
     }
-    rows_.locateValue(value);
+    reading(rows_.locateValue(value));
     current_ = rows_.located();
     showWindow();
 }
@@ -386,14 +388,19 @@ void BrowseWindow::pageBy(int pages) {
     showWindow();
 }
 
+// A read of the list that the store refused: the list shows what it has, and says why.
+void BrowseWindow::reading(const store::Status& status) {
+    if (!status) showMessage(store::fileAccessMessage(buffer_.label(), status), this);
+}
+
 void BrowseWindow::toFirst() {
-    rows_.first();
+    reading(rows_.first());
     current_ = rows_.located();
     showWindow();
 }
 
 void BrowseWindow::toLast() {
-    rows_.last();
+    reading(rows_.last());
     current_ = rows_.located();
     showWindow();
 }
@@ -404,10 +411,10 @@ void BrowseWindow::scrollAction(int action) {
     case QAbstractSlider::SliderSingleStepSub: rows_.scroll(-1); break;
     case QAbstractSlider::SliderPageStepAdd: rows_.scroll(rows_.capacity()); break;
     case QAbstractSlider::SliderPageStepSub: rows_.scroll(-rows_.capacity()); break;
-    case QAbstractSlider::SliderToMinimum: rows_.first(); current_ = rows_.located(); break;
-    case QAbstractSlider::SliderToMaximum: rows_.last(); current_ = rows_.located(); break;
+    case QAbstractSlider::SliderToMinimum: reading(rows_.first()); current_ = rows_.located(); break;
+    case QAbstractSlider::SliderToMaximum: reading(rows_.last()); current_ = rows_.located(); break;
     case QAbstractSlider::SliderMove:
-        rows_.locateFraction(static_cast<double>(scroll_->sliderPosition()) / kScrollRange);
+        reading(rows_.locateFraction(static_cast<double>(scroll_->sliderPosition()) / kScrollRange));
         current_ = rows_.located();
         model_->windowChanged();
         showWindow();
@@ -474,7 +481,7 @@ void BrowseWindow::act(Request request) {
         if (!row) return;
         if (!readRow(buffer_, rows_.key(), row->record, row->rowId)) {
             // Another station removed the row or moved it in this order: show the file as it is.
-            rows_.refresh();
+            reading(rows_.refresh());
             showWindow();
             return;
         }
@@ -482,10 +489,10 @@ void BrowseWindow::act(Request request) {
     Response answer = def_.form(request, buffer_);
     if (answer != Response::Completed) return;
     if (request == Request::Delete || !buffer_.hasRow()) {
-        rows_.refresh();
+        reading(rows_.refresh());
     } else {
         // The row just saved is highlighted, wherever the order puts it.
-        rows_.locateRow(buffer_.saveBuffer().data(), buffer_.rowId());
+        reading(rows_.locateRow(buffer_.saveBuffer().data(), buffer_.rowId()));
         current_ = rows_.located();
     }
     showWindow();
@@ -500,7 +507,7 @@ void BrowseWindow::selectRow() {
     const BrowseRows::Row* row = current();
     if (!row) return;
     if (!readRow(buffer_, rows_.key(), row->record, row->rowId)) {
-        rows_.refresh();
+        reading(rows_.refresh());
         showWindow();
         return;
     }

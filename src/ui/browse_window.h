@@ -120,6 +120,7 @@ public:
     // Moving through the list as the keys and the scroll bar do.
     void moveBy(int rows);              // arrows: the highlight moves, the window follows
     void pageBy(int pages);             // page keys: the window moves a page
+    void reading(const store::Status& status);
     void toFirst();
     void toLast();
     void selectTab(int index);

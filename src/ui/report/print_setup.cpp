@@ -29,7 +29,10 @@ PrintSetup loadPrintSetup(const WorkstationSettings& settings) {
     setup.printer = QString::fromStdString(settings.value(kSection, "Name").value_or(""));
     const QString paper = QString::fromStdString(settings.value(kSection, "Paper").value_or(""));
     for (auto id : printPapers())
-        if (paperKey(id) == paper) setup.paper = id;
+        if (paperKey(id) == paper) {
+            setup.paper = id;
+            setup.paperChosen = true;
+        }
     return setup;
 }
 
@@ -86,6 +89,7 @@ PrintSetup PrintSetupDialog::chosen() const {
     PrintSetup setup;
     if (anyPrinter_) setup.printer = printer_->currentText();
     setup.paper = static_cast<QPageSize::PageSizeId>(paper_->currentData().toInt());
+    setup.paperChosen = true;
     return setup;
 }
 

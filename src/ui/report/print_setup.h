@@ -23,6 +23,7 @@ namespace tova::ui {
 struct PrintSetup {
     QString printer;                       // empty: the default printer
     QPageSize::PageSizeId paper = QPageSize::A4;
+    bool paperChosen = false;              // false: each report's own page size
 };
 
 // The papers offered, in the order shown.

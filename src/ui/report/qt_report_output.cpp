@@ -3,9 +3,9 @@
 #include <QFileDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <optional>
 
 #include "platform/prompter.h"
+#include "platform/workstation_settings.h"
 #include "ui/report/page_painter.h"
 #include "ui/report/print_setup.h"
 #include "ui/report/report_preview.h"
@@ -28,11 +28,11 @@ bool QtReportOutput::preview(const report::PageSet& pages, bool printAllowed) {
 bool QtReportOutput::print(const report::PageSet& pages) {
     if (pages.empty()) return false;
     QString error;
-    std::optional<PrintSetup> setup;
-    if (settings_) setup = loadPrintSetup(*settings_);
-    const QPageSize paper(setup ? setup->paper : QPageSize::A4);
-    const QPageSize* chosenPaper = setup ? &paper : nullptr;
-    QPrinterInfo info = setup && !setup->printer.isEmpty() ? QPrinterInfo::printerInfo(setup->printer) : QPrinterInfo();
+    const WorkstationSettings workstation;
+    const PrintSetup setup = loadPrintSetup(settings_ ? *settings_ : workstation);
+    const QPageSize paper(setup.paper);
+    const QPageSize* chosenPaper = setup.paperChosen ? &paper : nullptr;
+    QPrinterInfo info = setup.printer.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(setup.printer);
     if (info.isNull()) info = QPrinterInfo::defaultPrinter();   // the chosen one is gone
     if (!info.isNull()) {
         QPrinter printer(info, QPrinter::HighResolution);

@@ -21,8 +21,7 @@ namespace tova::ui {
 
 class QtReportOutput : public report::ReportOutput {
 public:
-    // `settings`: where the print set-up is kept; none: the default printer, A4 or the
-    // pages' own size.
+    // `settings`: where the print set-up is kept; none: this workstation's own settings.
     QtReportOutput(Prompter& prompter, QWidget* parent = nullptr, const WorkstationSettings* settings = nullptr);
 
     bool preview(const report::PageSet& pages, bool printAllowed) override;
