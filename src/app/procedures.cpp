@@ -6,6 +6,7 @@
 #include "reports/selection.h"
 #include "stock/ui/stock_windows.h"
 #include "store/file.h"
+#include "ui/report/print_setup.h"
 #include "utilities/data_exports.h"
 #include "utilities/ui/utility_windows.h"
 #include "accounts/receipt.h"
@@ -58,6 +59,11 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
     procedures.add("Change_Password",
                    [&ctx] { core::ui::Change_Password(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
+    procedures.add("Print_Setup", [&ctx] {
+        // The choice is this workstation's: written to its own settings file.
+        WorkstationSettings settings(ctx.settings.folder());
+        tova::ui::Print_Setup(settings, ctx.prompter, ctx.frame);
+    });
     procedures.add("ContactNo", [&ctx] { core::ui::ContactNo(ctx.session, ctx.settings, ctx.frame); });
     procedures.add("BrowseBUsers", [&ctx] {
         auto wc = windowContext(ctx);
