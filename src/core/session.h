@@ -124,6 +124,10 @@ struct Session {
     // Tested as "non-zero" by the dialogs that only cancel; 3 tells a re-schedule apart.
     std::uint8_t CANCELLED = kNotCancelled;
 
+    // The account-number change's two numbers.
+    std::string OLD_CLIENT_ID;       // GLO:OLD_CLIENT_ID
+    std::string NEW_CLIENT_ID;       // GLO:NEW_CLIENT_ID
+
     // Today's date and time as the program sees them (day number, clock count); tests set
     // them, the program takes them from the clock.
     std::int32_t today() const;
@@ -139,6 +143,12 @@ struct Session {
     int NEW_LOAN_NO = 0;             // GLO:NEW_LOAN_NO, the sale number of a new quotation or cash sale
     std::string FUND_SOURCE;         // GLO:FUND_SOURCE, the fund source of a new sale
     int QUOTE_FLAG = 0;              // GLO:QUOTE_FLAG, 1 while printing for a quotation just issued
+
+    // The current supplier and invoice (the supplier workspaces, client invoicing).
+    std::int32_t SUPPLIER_CODE = 0;  // GLO:SUPPLIER_CODE: the supplier the workspaces work on
+    std::string PARTY_NAME;          // GLO:PARTY_NAME: that supplier's (or client's) name
+    std::int32_t LAST_STOCK_NO = 0;  // GLO:LAST_STOCK_NO: highest unit number when a line form opens
+    std::string INVOICE_NO;          // GLO:INVOICE_NO: the current invoice number
 };
 
 }  // namespace tova

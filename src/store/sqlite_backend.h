@@ -43,6 +43,9 @@ public:
     Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) override;
     bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) override;
 
+    // The connection itself, for the store's maintenance calls (store/maintenance.h).
+    sqlite3* handle() const { return db_; }
+
 private:
     explicit SqliteBackend(sqlite3* db) : db_(db) {}
     sqlite3_stmt* prepare(const std::string& sql, Status& status);
