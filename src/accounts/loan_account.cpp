@@ -126,6 +126,12 @@ Components chargedToDate(const rec::LOANS& l) {
     return c;
 }
 
+std::int64_t contractTotalCents(const rec::LOANS& loan) { return contractTotals(loan).sum(); }
+
+std::int64_t outstandingCents(const rec::LOANS& loan) { return contractTotalCents(loan) - cents(loan.AMOUNT_REPAID); }
+
+std::int64_t listBalanceCents(const rec::LOANS& loan) { return chargedToDate(loan).sum() - cents(loan.AMOUNT_REPAID); }
+
 void LivePaymentStatus::see(const rec::TRANSACT& row) {
     if (!(row.TYPE == "Payment") || row.STATUS == "DEL" || row.STATUS == "JNL") return;
     const bool reversal = cents(row.DEBIT) > 0 && cents(row.CREDIT) == 0;
@@ -202,9 +208,9 @@ LoanFigures loanFigures(const rec::LOANS& loan, const Components& paid) {
     f.paid = paid;
     for (int i = 0; i < kParts; ++i) f.outstanding.cents[i] = std::max<std::int64_t>(0, f.charged.cents[i] - paid.cents[i]);
     f.repaid = cents(loan.AMOUNT_REPAID);
-    f.amountLeft = contractTotals(loan).sum() - f.repaid;
+    f.amountLeft = outstandingCents(loan);
     f.settlement = f.outstanding.sum();
-    f.balance = f.charged.sum() - f.repaid;
+    f.balance = listBalanceCents(loan);
     return f;
 }
 

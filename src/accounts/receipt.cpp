@@ -15,7 +15,7 @@ std::string lineOf(const char* label, const std::string& value) { return std::st
 }  // namespace
 
 std::string receiptMessage(const rec::LOANS& loan, int loanNo) {
-    const std::int64_t balance = contractTotals(loan).sum() - cents(loan.AMOUNT_REPAID);
+    const std::int64_t balance = outstandingCents(loan);
     if (balance > 0 && cents(loan.INTEREST_EARLY) == 0)
         return "The Balance Owing on Loan No: " + std::to_string(loanNo) + " is R " +
                reports::formatAmount(amount(balance));

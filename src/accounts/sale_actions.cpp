@@ -43,7 +43,7 @@ bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {
         ctx.prompter.ask({"Schedule Error", "This loan has been deleted.", Icon::Stop, {"&OK"}, 1});
         return false;
     }
-    if (contractTotals(selected).sum() - cents(selected.AMOUNT_REPAID) <= 0) {
+    if (outstandingCents(selected) <= 0) {
         ctx.prompter.ask({"Payment Error", "This loan is already settled.", Icon::Stop, {"&OK"}, 1});
         return false;
     }
