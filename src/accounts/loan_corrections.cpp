@@ -9,38 +9,12 @@
 #include "dictionary/picture.h"
 #include "origination/instalment_dates.h"
 #include "origination/row_stamp.h"
+#include "accounts/loan_rows.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
 namespace tova::accounts {
 namespace {
-
-template <class R>
-void keyOf(store::File<R>& f, const Session& s) {
-    f.clear();
-    f.rec.CLIENT_ID = s.CLIENT_ID;
-    f.rec.LOAN_NO = static_cast<std::int16_t>(s.LOAN_NO);
-    f.rec.LOAN_TYPE = "Short Term";
-}
-
-template <class R>
-bool ofLoan(const R& r, const Session& s) {
-    return r.CLIENT_ID == s.CLIENT_ID && r.LOAN_NO == s.LOAN_NO && r.LOAN_TYPE == "Short Term";
-}
-
-// The rows of the session's loan in `f` by its client key, as row identities.
-template <class R>
-store::Status loanRowIds(store::File<R>& f, typename R::Key key, const Session& s, std::vector<std::int64_t>& ids) {
-    keyOf(f, s);
-    if (auto st = f.set(key); !st) return st;
-    while (true) {
-        auto st = f.next();
-        if (st.code == store::Err::EndOfFile) return store::Status::success();
-        if (!st) return st;
-        if (!ofLoan(f.rec, s)) return store::Status::success();
-        ids.push_back(f.rowId());
-    }
-}
 
 // Runs `work` in a store transaction; commits when it succeeds. A failure is reported with
 // the file it names and nothing is written.
@@ -95,7 +69,7 @@ bool saveOpeningBalances(ActionContext& ctx, const OpeningBalances& v) {
     // The opening amounts are kept in their own fields; the charge totals beside them hold
     // only what the statement charged after the cut-over, so nothing is counted twice.
     auto store = [&](auto& f, std::string& file, store::Status& failure) {
-        keyOf(f, key);
+        keyTo(f, LoanKey::shortTerm(key));
         auto st = f.get(std::remove_reference_t<decltype(f)>::Key::BY_CLIENT);
         if (st.code == store::Err::NotFound) return true;
         if (!st) {
@@ -127,7 +101,7 @@ DebtCounsellorOutcome debtCounsellorReschedule(ActionContext& ctx,
     auto& s = ctx.session;
     s.LOAN_TYPE = "Short Term";
     store::File<rec::LOANS> loans(ctx.db);
-    keyOf(loans, s);
+    keyTo(loans, LoanKey::shortTerm(s));
     if (!loans.get(rec::LOANS::Key::BY_CLIENT)) return DebtCounsellorOutcome::Stopped;
     if (loans.rec.DEBTCOUN == 1) {
         ctx.prompter.ask({"Re-Schedule Error", "This client has already been re-schedule for Debt Counsellor",
@@ -163,7 +137,7 @@ DebtCounsellorOutcome debtCounsellorReschedule(ActionContext& ctx,
         };
         store::File<rec::SCHEDULE> schedule(ctx.db);
         std::vector<std::int64_t> ids;
-        if (auto st = loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, s, ids); !st)
+        if (auto st = loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::shortTerm(s), ids); !st)
             return fail(schedule.label(), st);
         std::int64_t balance = 0;
         DayNumber last = 0;
@@ -205,7 +179,7 @@ DebtCounsellorOutcome debtCounsellorReschedule(ActionContext& ctx,
             r.ZUNIQUE = origination::stampText(origination::stampNumber(s.stamps->nextStamp()));
             if (auto st = schedule.add(); !st) return fail(schedule.label(), st);
         }
-        keyOf(loans, s);
+        keyTo(loans, LoanKey::shortTerm(s));
         if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) return fail(loans.label(), st);
         loans.rec.DEBTCOUN = 1;
         if (auto st = loans.put(); !st) return fail(loans.label(), st);
@@ -217,7 +191,7 @@ DebtCounsellorOutcome debtCounsellorReschedule(ActionContext& ctx,
 VatOutcome recalcVat(ActionContext& ctx) {
     auto& s = ctx.session;
     store::File<rec::LOANS> loans(ctx.db);
-    keyOf(loans, s);
+    keyTo(loans, LoanKey::shortTerm(s));
     if (!loans.get(rec::LOANS::Key::BY_CLIENT)) return VatOutcome::Unchanged;
     const auto& l = loans.rec;
     const double fresh = vatOn(l.INIT_FEE + l.MTH_FEE + l.HAND_FEE, s.VAT_RATE);
@@ -232,7 +206,7 @@ VatOutcome recalcVat(ActionContext& ctx) {
             failure = st;
             return false;
         };
-        keyOf(loans, s);
+        keyTo(loans, LoanKey::shortTerm(s));
         if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) return fail(loans.label(), st);
         loans.rec.VAT = fresh;
         loans.rec.SENT = 0;
@@ -240,7 +214,7 @@ VatOutcome recalcVat(ActionContext& ctx) {
         // The quotation and the issue-time copy: a missing one is reported and the rest
         // still lands.
         auto copy = [&](auto& f) {
-            keyOf(f, s);
+            keyTo(f, LoanKey::shortTerm(s));
             auto st = f.get(std::remove_reference_t<decltype(f)>::Key::BY_CLIENT);
             if (st.code == store::Err::NotFound) {
                 store::reportFileError(ctx.prompter, f.label(), st);
@@ -257,7 +231,7 @@ VatOutcome recalcVat(ActionContext& ctx) {
 
         store::File<rec::TRANSACT> tra(ctx.db);
         std::vector<std::int64_t> ids;
-        if (auto st = loanRowIds(tra, rec::TRANSACT::Key::BY_CLIENT, s, ids); !st) return fail(tra.label(), st);
+        if (auto st = loanRowIds(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::shortTerm(s), ids); !st) return fail(tra.label(), st);
         for (auto id : ids) {
             if (auto st = tra.reget(id); !st) return fail(tra.label(), st);
             if (!(tra.rec.TYPE == "Loan")) continue;
@@ -266,7 +240,7 @@ VatOutcome recalcVat(ActionContext& ctx) {
         }
         store::File<rec::SCHEDULE> schedule(ctx.db);
         ids.clear();
-        if (auto st = loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, s, ids); !st)
+        if (auto st = loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::shortTerm(s), ids); !st)
             return fail(schedule.label(), st);
         for (std::size_t i = 0; i < ids.size(); ++i) {
             if (auto st = schedule.reget(ids[i]); !st) return fail(schedule.label(), st);
@@ -303,7 +277,7 @@ bool saveLoanComment(ActionContext& ctx, const std::string& text) {
 bool updateLoansFile(ActionContext& ctx) {
     return inFrame(ctx, [&](std::string& file, store::Status& failure) {
         store::File<rec::LOANS> loans(ctx.db);
-        keyOf(loans, ctx.session);
+        keyTo(loans, LoanKey::shortTerm(ctx.session));
         auto st = loans.get(rec::LOANS::Key::BY_CLIENT);
         LoanRows rows;
         if (st) st = readLoanRows(ctx.db, loans.rec, rows);

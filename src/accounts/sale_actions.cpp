@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "accounts/loan_rows.h"
 #include "accounts/payment_reallocation.h"
 #include "accounts/receipt.h"
 #include "dictionary/money.h"
@@ -48,21 +49,13 @@ bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {
         return false;
     }
     store::File<rec::TRANSACT> tra(ctx.db);
-    tra.clear();
-    tra.rec.CLIENT_ID = s.CLIENT_ID;
-    tra.rec.LOAN_NO = static_cast<std::int16_t>(s.LOAN_NO);
-    tra.rec.LOAN_TYPE = "Short Term";
-    s.CANCELLED = false;
-    if (tra.set(rec::TRANSACT::Key::BY_CLIENT)) {
-        while (tra.next()) {
-            const auto& t = tra.rec;
-            if (!(t.CLIENT_ID == s.CLIENT_ID) || t.LOAN_NO != s.LOAN_NO || !(t.LOAN_TYPE == "Short Term")) break;
-            if (t.REMARKS == "Early Settlement Full") {
-                s.CANCELLED = true;
-                ctx.prompter.ask({"Insert error", "You cannot edit an Early Settlement loan", Icon::Stop, {"&OK"}, 1});
-                return false;
-            }
-        }
+    bool early = false;
+    (void)forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::shortTerm(s),
+                         [&](const rec::TRANSACT& t) { early = early || t.REMARKS == "Early Settlement Full"; });
+    s.CANCELLED = early;
+    if (early) {
+        ctx.prompter.ask({"Insert error", "You cannot edit an Early Settlement loan", Icon::Stop, {"&OK"}, 1});
+        return false;
     }
     return true;
 }
@@ -97,20 +90,13 @@ ContractValues contractValues(store::Database& db, const rec::LOANS& loan, const
     else if (salaryFrequency == "Fortnightly") v.instalments = term * 2;
     else if (salaryFrequency == "Weekly") v.instalments = term * 4;
     store::File<rec::SCHEDULE> schedule(db);
-    schedule.clear();
-    schedule.rec.CLIENT_ID = loan.CLIENT_ID.view();
-    schedule.rec.LOAN_NO = loan.LOAN_NO;
-    schedule.rec.LOAN_TYPE = loan.LOAN_TYPE.view();
-    if (!schedule.set(rec::SCHEDULE::Key::BY_CLIENT)) return v;
     bool first = true;
-    while (schedule.next()) {
-        const auto& r = schedule.rec;
-        if (!(r.CLIENT_ID == loan.CLIENT_ID) || r.LOAN_NO != loan.LOAN_NO || !(r.LOAN_TYPE == loan.LOAN_TYPE)) break;
+    (void)forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::SCHEDULE& r) {
         if (first) v.firstDate = r.ZDATE;
         first = false;
         v.lastDate = r.ZDATE;
         if (cents(v.instalment) == 0 && cents(r.AMOUNT) != 0) v.instalment = r.AMOUNT;
-    }
+    });
     return v;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "accounts/loan_rows.h"
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "store/error_report.h"
@@ -24,21 +25,10 @@ struct SaleRows {
 
 store::Status saleRows(store::Database& db, const rec::LOANS& l, SaleRows& found) {
     store::File<rec::TRANSACT> tra(db);
-    tra.clear();
-    tra.rec.CLIENT_ID = l.CLIENT_ID.view();
-    tra.rec.LOAN_NO = l.LOAN_NO;
-    tra.rec.LOAN_TYPE = l.LOAN_TYPE.view();
-    if (auto st = tra.set(rec::TRANSACT::Key::BY_CLIENT); !st) return st;
-    while (true) {
-        auto st = tra.next();
-        if (st.code == store::Err::EndOfFile) return store::Status::success();
-        if (!st) return st;
-        const auto& t = tra.rec;
-        if (!(t.CLIENT_ID == l.CLIENT_ID) || t.LOAN_NO != l.LOAN_NO || !(t.LOAN_TYPE == l.LOAN_TYPE))
-            return store::Status::success();
+    return forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(l), [&](const rec::TRANSACT& t) {
         if (t.TYPE == "Loan") found.loanRow = true;
         if (t.TYPE == "Payment") found.paymentRow = true;
-    }
+    });
 }
 
 void fillLoanRow(rec::TRANSACT& t, const rec::LOANS& l) {
