@@ -4,6 +4,7 @@
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
 #include "reports/selection.h"
+#include "stock/ui/stock_windows.h"
 #include "store/file.h"
 #include "utilities/data_exports.h"
 #include "utilities/ui/utility_windows.h"
@@ -67,6 +68,31 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         store::File<rec::BDETAL> detail(*ctx.db);
         core::ui::Browse_Branch_Detail(wc, detail, Request::None);
+    });
+
+    // Sales and Purchases: the supplier workspaces, the stock master, departments and stock.
+    procedures.add("Browse_Supplier", [&ctx] {
+        auto wc = windowContext(ctx);
+        stock::ui::Browse_Supplier(wc);
+    });
+    procedures.add("Browse_Supplier_Acc", [&ctx] {
+        auto wc = windowContext(ctx);
+        stock::ui::Browse_Supplier_Acc(wc);
+    });
+    procedures.add("Browse_Stock_Master", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::STKMAS> master(*ctx.db);
+        stock::ui::Browse_Stock_Master(wc, master, Request::None);
+    });
+    procedures.add("Browse_Department", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::DEPAT> departments(*ctx.db);
+        stock::ui::Browse_Department(wc, departments, Request::None);
+    });
+    procedures.add("Browse_Stock", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::STOCK> units(*ctx.db);
+        stock::ui::Browse_Stock(wc, units, Request::None);
     });
 
     // The branch file as the report dialogs look it up.

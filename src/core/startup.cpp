@@ -126,11 +126,19 @@ Startup::Outcome Startup::run() {
     session_.CS_VENDOR = settings_.vendorName();
 
     // Branch scope: more than one branch makes an installation work on all of them.
+    // A store failure is no answer ("no branches" would narrow the menus): it halts.
     {
         store::File<rec::BRANCH> branch(*db_);
         session_.CLIBRANCH.clear();
-        if (branch.setFileOrder() && branch.next()) session_.CLIBRANCH = branch.rec.BRANCH_ID.str();
-        session_.USER_BRANCH = branch.count() > 1 ? "All" : "";
+        std::int64_t branches = 0;
+        store::Status st = branch.count(branches);
+        if (st && branches > 0) {
+            if (st = branch.setFileOrder(); st) st = branch.next();
+            if (st) session_.CLIBRANCH = branch.rec.BRANCH_ID.str();
+        }
+        if (!st)
+            return halt("File Access Error", "File BRANCH could not be opened.  Error: " + st.text + ".", Icon::Stop);
+        session_.USER_BRANCH = branches > 1 ? "All" : "";
     }
 
     // The frame's files; the configuration file is never made here (see below).
