@@ -315,20 +315,19 @@ bool write(store::Database& db, const Session& s, const Quotation& q, Failure& f
 bool postQuotation(store::Database& db, Session& session, Prompter& prompter, const Quotation& q,
                    const std::filesystem::path& moneyIni) {
     if (!moneyIni.empty()) ProfileFile(moneyIni).set("ST_Loan", "Source", session.FUND_SOURCE);
-    Failure failure;
-    bool posted = false;
-    {
-        store::Transaction frame(db);
-        if (!frame.ok()) {
-            failure = {"QLOANS", frame.status()};
-        } else if (write(db, session, q, failure)) {
-            if (auto st = frame.commit(); st) posted = true;
-            else failure = {"QLOANS", st};
-        }
-    }  // a frame left without its commit takes every row of the posting back
-    if (!posted) {
-        store::reportFileError(prompter, failure.file, failure.status);
-        return false;
+    for (bool posted = false; !posted;) {
+        Failure failure;
+        {
+            store::Transaction frame(db);
+            if (!frame.ok()) {
+                failure = {"QLOANS", frame.status()};
+            } else if (write(db, session, q, failure)) {
+                if (auto st = frame.commit(); st) posted = true;
+                else failure = {"QLOANS", st};
+            }
+        }  // a frame left without its commit takes every row of the posting back
+        // Nothing is left written, so a busy store can be tried again from the start.
+        if (!posted && !store::reportFileError(prompter, failure.file, failure.status)) return false;
     }
     session.LOAN_NO = session.NEW_LOAN_NO;
     session.QUOTE_FLAG = 0;
