@@ -11,6 +11,9 @@ namespace {
 // Operation codes of the per-file statement cache.
 enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kFetch = 100 };
 
+// The page size of the data file: SQLCipher's default as this store uses it.
+constexpr std::uintmax_t kPageSize = 1024;
+
 using dict::FieldDef;
 using dict::FieldType;
 using dict::FileDef;
@@ -180,10 +183,19 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
                                                    bool create, Status& status) {
     // An empty data file would open as a new, empty store and be written to: it is what is
     // left of a data file, so it is refused as damaged.
+    // A data file is whole pages; one cut short of that is damaged too (a first page cut
+    // short would otherwise read like a wrong password). While its write-ahead log holds
+    // pages (another connection has it open, or one ended without a checkpoint) the file
+    // itself may still be short or empty, and the log decides.
     std::error_code ec;
-    if (!create && std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec) {
-        status = Status::error(Err::Damaged, "the data file is empty");
-        return nullptr;
+    const auto wal = std::filesystem::path(file.string() + "-wal");
+    const bool logged = std::filesystem::is_regular_file(wal, ec) && std::filesystem::file_size(wal, ec) > 0 && !ec;
+    if (!create && !logged && std::filesystem::is_regular_file(file, ec)) {
+        const auto size = std::filesystem::file_size(file, ec);
+        if (!ec && (size == 0 || size % kPageSize != 0)) {
+            status = Status::error(Err::Damaged, size == 0 ? "the data file is empty" : "the data file is cut short");
+            return nullptr;
+        }
     }
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);

@@ -19,16 +19,18 @@ namespace tova::test {
 
 class FaultBackend : public store::Backend {
 public:
-    enum class Op { Insert, Update, Remove, Commit };
+    enum class Op { Insert, Update, Remove, Commit, Create };
     enum class Fault { IoError, DiskFull, Busy, Clash };
 
     explicit FaultBackend(std::unique_ptr<store::Backend> inner) : inner_(std::move(inner)) {}
 
-    // Fails the nth call of `op` from now (1 = the next one); clears any earlier fault.
-    void failAt(Op op, int nth, Fault fault) {
+    // Fails the nth call of `op` from now (1 = the next one) and the `times` - 1 calls of it
+    // after that; clears any earlier fault.
+    void failAt(Op op, int nth, Fault fault, int times = 1) {
         op_ = op;
         left_ = nth;
         fault_ = fault;
+        times_ = times;
         fired_ = false;
     }
     void clear() { left_ = 0; }
@@ -51,6 +53,7 @@ public:
 
     bool tableExists(const std::string& table) override { return inner_->tableExists(table); }
     store::Status createTable(const dict::FileDef& file, const std::string& table) override {
+        if (auto st = injected(Op::Create, &file); !st) return st;
         return inner_->createTable(file, table);
     }
     store::Status dropTable(const std::string& table) override { return inner_->dropTable(table); }
@@ -115,6 +118,7 @@ private:
     store::Status injected(Op op, const dict::FileDef* file) {
         ++counts_[static_cast<int>(op)];
         if (left_ <= 0 || op != op_ || --left_ > 0) return store::Status::success();
+        if (--times_ > 0) left_ = 1;   // the next call fails too
         fired_ = true;
         firedOn_ = file ? file->label : std::string();
         clashPending_ = fault_ == Fault::Clash;
@@ -125,10 +129,11 @@ private:
     Op op_ = Op::Insert;
     Fault fault_ = Fault::IoError;
     int left_ = 0;
+    int times_ = 1;
     bool fired_ = false;
     std::string firedOn_;
     bool clashPending_ = false;
-    int counts_[4] = {};
+    int counts_[5] = {};
 };
 
 // Puts a FaultBackend in front of the database's back-end and returns it (owned by `db`).
