@@ -1,6 +1,7 @@
 // tova-install --demo <folder>: makes a new working folder deliberately, with every data
-// file, the configuration, branch detail and one branch, and a Location.ini pointing at a
-// local response database. Security is off, so the program starts without a login.
+// file, the configuration, the branch detail with its contact details, one branch, the
+// administrator, and a Location.ini pointing at a local response database. Security is off,
+// so the program starts without a login; the administrator's password is printed once.
 // A folder that already holds data is left alone.
 
 #include <cstdio>
@@ -30,13 +31,16 @@ int main(int argc, char** argv) {
         password = fresh;
     }
 
-    const auto demo = tova::core::demoInstallation(folder);
+    const auto demo = tova::core::demoInstallation(folder, tova::core::newUserPassword());
     if (auto result = tova::core::install(folder, password->reveal(), demo); !result.ok) {
         std::cerr << "tova-install: " << result.error << "\n";
         return 1;
     }
     if (auto result = tova::core::createResponseTable(demo.connectString); !result.ok)
         std::cerr << "tova-install: warning: " << result.error << "\n";
-    std::cout << "tova-install: demo working folder made in " << folder.string() << "\n";
+    std::cout << "tova-install: demo working folder made in " << folder.string() << "\n"
+              << "tova-install: administrator user name " << demo.administrator.userName << ", password "
+              << demo.administrator.password << "\n"
+              << "tova-install: the password is shown only this once; change it with File > Change Password\n";
     return 0;
 }

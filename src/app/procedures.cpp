@@ -4,7 +4,16 @@
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
 #include "reports/selection.h"
+#include "stock/ui/stock_windows.h"
 #include "store/file.h"
+#include "ui/report/print_setup.h"
+#include "utilities/data_exports.h"
+#include "utilities/ui/utility_windows.h"
+#include "accounts/receipt.h"
+#include "ui/report/qt_report_output.h"
+#include "workspace/print_requests.h"
+#include "workspace/ui/client_windows.h"
+#include "workspace/ui/client_workspace.h"
 
 namespace tova::app {
 
@@ -14,13 +23,47 @@ core::ui::WindowContext windowContext(AppContext& ctx) {
     return core::ui::WindowContext{*ctx.db, ctx.session, ctx.prompter, &ctx.history, ctx.frame};
 }
 
+utilities::ui::UtilityContext utilityContext(AppContext& ctx) {
+    return utilities::ui::UtilityContext{*ctx.db, ctx.session, ctx.prompter, ctx.settings,
+                                         DriveMap::fromSettings(ctx.settings), ctx.frame};
+}
+
+void registerUtilities(core::Procedures& procedures, AppContext& ctx) {
+    using Run = void (*)(utilities::ui::UtilityContext&);
+    const std::pair<const char*, Run> items[] = {
+        {"Backup_Data", utilities::ui::Backup_Data},
+        {"Restore_Data", utilities::ui::Restore_Data},
+        {"Rebuild_Indexes", utilities::ui::Rebuild_Indexes},
+        {"Change_Account_Numbers", utilities::ui::Change_Account_Numbers},
+        {"Correct_Loan_Amounts", utilities::ui::Correct_Loan_Amounts},
+        {"Fix_Zero_VAT", utilities::ui::Fix_Zero_VAT},
+        {"Remove_Insurance", utilities::ui::Remove_Insurance},
+    };
+    for (const auto& [name, run] : items)
+        procedures.add(name, [&ctx, run = run] {
+            auto uc = utilityContext(ctx);
+            run(uc);
+        });
+    for (const auto& spec : utilities::exportSpecs())
+        procedures.add(spec.procedure, [&ctx, procedure = spec.procedure] {
+            auto uc = utilityContext(ctx);
+            utilities::ui::runExport(uc, procedure);
+        });
+}
+
 }  // namespace
 
 void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     using tova::ui::Request;
+    registerUtilities(procedures, ctx);
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
     procedures.add("Change_Password",
                    [&ctx] { core::ui::Change_Password(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
+    procedures.add("Print_Setup", [&ctx] {
+        // The choice is this workstation's: written to its own settings file.
+        WorkstationSettings settings(ctx.settings.folder());
+        tova::ui::Print_Setup(settings, ctx.prompter, ctx.frame);
+    });
     procedures.add("ContactNo", [&ctx] { core::ui::ContactNo(ctx.session, ctx.settings, ctx.frame); });
     procedures.add("BrowseBUsers", [&ctx] {
         auto wc = windowContext(ctx);
@@ -36,6 +79,65 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         store::File<rec::BDETAL> detail(*ctx.db);
         core::ui::Browse_Branch_Detail(wc, detail, Request::None);
+    });
+
+    // The client workspace and the reference files of the client form.
+    procedures.add("Browse_Clients_Quote_New", [&ctx] {
+        auto wc = windowContext(ctx);
+        workspace::ui::Browse_Clients_Quote_New(wc);
+    });
+    procedures.add("Browse_Clients_Quote_Filter", [&ctx] {
+        auto wc = windowContext(ctx);
+        workspace::ui::Browse_Clients_Quote_Filter(wc);
+    });
+    // The branch workspace's receipt print (its other prints come with their reports).
+    workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {
+        if (!a.client || !a.sale || !a.transaction) return workspace::ui::After::Nothing;
+        if (!workspace::receiptRequest(a.session, *a.client, *a.sale, *a.transaction))
+            return workspace::ui::After::Nothing;
+        tova::ui::QtReportOutput output(a.prompter, a.parent);
+        accounts::reprintReceipt(a.db, a.session, output);
+        return workspace::ui::After::Reset;
+    });
+    procedures.add("Browse_Employers", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::EMPLOYER> employer(*ctx.db);
+        workspace::ui::Browse_Employers(wc, employer, Request::None);
+    });
+    procedures.add("BrowsePost", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::POSTAL> postal(*ctx.db);
+        workspace::ui::BrowsePost(wc, postal, Request::None);
+    });
+    procedures.add("Browse_Holidays", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::HOLIDAY> holiday(*ctx.db);
+        workspace::ui::Browse_Holidays(wc, holiday, Request::None);
+    });
+
+    // Sales and Purchases: the supplier workspaces, the stock master, departments and stock.
+    procedures.add("Browse_Supplier", [&ctx] {
+        auto wc = windowContext(ctx);
+        stock::ui::Browse_Supplier(wc);
+    });
+    procedures.add("Browse_Supplier_Acc", [&ctx] {
+        auto wc = windowContext(ctx);
+        stock::ui::Browse_Supplier_Acc(wc);
+    });
+    procedures.add("Browse_Stock_Master", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::STKMAS> master(*ctx.db);
+        stock::ui::Browse_Stock_Master(wc, master, Request::None);
+    });
+    procedures.add("Browse_Department", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::DEPAT> departments(*ctx.db);
+        stock::ui::Browse_Department(wc, departments, Request::None);
+    });
+    procedures.add("Browse_Stock", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::STOCK> units(*ctx.db);
+        stock::ui::Browse_Stock(wc, units, Request::None);
     });
 
     // The branch file as the report dialogs look it up.

@@ -21,8 +21,8 @@ std::string upper(std::string s) {
     return s;
 }
 
-// The working folder as a Windows path through the drive mapping: the mapped folder that
-// holds it (the deepest, when mappings nest) gives the letter. Empty when no drive holds it.
+}  // namespace
+
 std::string windowsPathOf(const std::filesystem::path& folder, const DriveMap& drives) {
     std::error_code ec;
     const auto here = std::filesystem::weakly_canonical(folder, ec);
@@ -47,8 +47,6 @@ std::string windowsPathOf(const std::filesystem::path& folder, const DriveMap& d
     }
     return best;
 }
-
-}  // namespace
 
 std::string versionOf(const std::string& caption) {
     const auto at = caption.find("Version");

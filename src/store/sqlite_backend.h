@@ -49,6 +49,8 @@ public:
     Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) override;
     bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) override;
 
+    // The connection itself, for the store's maintenance calls (store/maintenance.h).
+    sqlite3* handle() const { return db_; }
     // The wait covers the writers' queue and SQLite's write lock together.
     void setBusyWait(std::chrono::milliseconds wait) override { busyWait_ = wait; }
     int writersQueued() const override { return queue_.waiting(); }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -101,7 +102,7 @@ void BrowseModel::windowChanged() {
 // The window.
 
 BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request request, QWidget* parent)
-    : QDialog(parent), buffer_(buffer), def_(std::move(def)), request_(request),
+    : Dialog(parent), buffer_(buffer), def_(std::move(def)), request_(request),
       rows_(buffer.database(), buffer.def(), def_.filter) {
     if (def_.tabs.empty()) def_.tabs.push_back({});
     setWindowTitle(def_.title);
@@ -110,11 +111,13 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
 
     tabs_ = new QTabBar(this);
     for (const auto& t : def_.tabs) tabs_->addTab(t.caption);
+    tabs_->setVisible(def_.tabs.size() > 1);
     layout->addWidget(tabs_);
 
     auto* locatorRow = new QHBoxLayout;
     locatorPrompt_ = new QLabel(this);
     locator_ = new QLineEdit(this);
+    locator_->setProperty("tovaOwnEnter", true);   // Enter chooses the row found
     locatorPrompt_->setBuddy(locator_);
     locatorRow->addWidget(locatorPrompt_);
     locatorRow->addWidget(locator_, 1);
@@ -133,17 +136,11 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->setTabKeyNavigation(false);
     view_->setStatusTip(def_.message);
-    {
-        QFontMetrics fm(view_->font());
-        for (std::size_t i = 0; i < def_.columns.size(); ++i) {
-            const auto& c = def_.columns[i];
-            int f = buffer.def().fieldIndex(c.field);
-            int chars = f >= 0 ? buffer.def().fields[static_cast<std::size_t>(f)].width : 10;
-            if (f >= 0 && buffer.def().fields[static_cast<std::size_t>(f)].type != dict::FieldType::Text) chars = 10;
-            int w = std::max(fm.horizontalAdvance(c.title) + 16, fm.averageCharWidth() * std::min(chars, 40) + 12);
-            view_->setColumnWidth(static_cast<int>(i), w);
-        }
-    }
+    view_->setWordWrap(false);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    sizeColumns();
     scroll_ = new QScrollBar(Qt::Vertical, this);
     scroll_->setRange(0, kScrollRange);
     scroll_->setPageStep(kScrollRange / 10);
@@ -198,7 +195,29 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
     locator_->installEventFilter(this);
-    resize(640, 420);
+
+    // Wide enough for every column, as far as the screen allows.
+    int columns = 2 * view_->frameWidth() + scroll_->sizeHint().width() + 2 * layout->contentsMargins().left() + 8;
+    for (int i = 0; i < model_->columnCount(); ++i) columns += view_->columnWidth(i);
+    const QScreen* screen = this->screen();
+    const int room = screen ? screen->availableGeometry().width() * 95 / 100 : 1200;
+    resize(std::min(std::max(columns, 480), room), 420);
+}
+
+// Each column holds its field's picture (up to a sensible width) and its whole header.
+void BrowseWindow::sizeColumns() {
+    const QFontMetrics cells(view_->font());
+    const QFontMetrics header(view_->horizontalHeader()->font());
+    const auto& file = buffer_.def();
+    for (std::size_t i = 0; i < def_.columns.size(); ++i) {
+        const auto& c = def_.columns[i];
+        int f = file.fieldIndex(c.field);
+        int chars = f >= 0 ? pictureChars(file.fields[static_cast<std::size_t>(f)]) : 10;
+        if (!c.picture.empty()) chars = std::max(chars, static_cast<int>(c.picture.size()));
+        const int text = cells.averageCharWidth() * std::min(chars, kEntryMaxChars);
+        const int title = header.horizontalAdvance(c.title) + 24;   // margins and the sort mark
+        view_->setColumnWidth(static_cast<int>(i), std::max(title, text + 12));
+    }
 }
 
 BrowseWindow::~BrowseWindow() = default;

@@ -159,7 +159,8 @@ TEST_F(ProgramAndBureau, GatewayFromTheWorkstationSettings) {
     WorkstationSettings settings(tmp.path / "settings");
     ASSERT_TRUE(settings.setValue("Bureau", "SimulatorFolder", (tmp.path / "jobs").string()));
     auto gateway = openGateway(settings, sessionClock(session));
-    std::ofstream(work / "b.txt", std::ios::binary) << "";
+    std::ofstream(work / "b.txt", std::ios::binary)
+        << "\"NLR\"|\"LOANCLOSE\"|\"1\"|\"20240415\"|\"093015\"|\"ZA\"|\"RG000000000001\"|\"C\"\r\n";
     EXPECT_GT(gateway->SendBatchData("ABC123-1", "s3cret", "ABC123", (work / "b.txt").string(), "PIPE", "HTML",
                                      settings.vendorName()), 0);
     EXPECT_TRUE(fs::exists(tmp.path / "jobs" / "state.json"));
