@@ -15,6 +15,7 @@
 #include "dictionary/records.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "store/sqlite_backend.h"
 
 namespace {
 
@@ -179,7 +180,9 @@ Times runPlain() {
     sqlite3* db = nullptr;
     sqlite3_open(store::Database::dataPath(folder).c_str(), &db);
     sqlite3_key(db, kPassword, static_cast<int>(std::strlen(kPassword)));
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // The same settings as the store's connections (page cache included), so the ratios
+    // compare the same work.
+    for (const char* pragma : store::SqliteBackend::kConnectionPragmas) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
     const auto& tdef = rec::TRANSACT::def();
     const auto& cdef = rec::CLIENT::def();
     std::string marks;
