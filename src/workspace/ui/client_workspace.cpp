@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -579,10 +580,13 @@ void ClientWorkspace::clientChanged() {
     }
     rec::LOANS l;
     l.CLIENT_ID = rememberedClient_;
-    sales_->setRange(&l, 1);
-    sales_->toLast();
+    {
+        // One recomputation of what hangs on the sale (and the panel) below.
+        QSignalBlocker quiet(sales_);
+        sales_->setRange(&l, 1);
+        sales_->toLast();
+    }
     saleChanged();
-    refreshPanel();
 }
 
 void ClientWorkspace::quotationChanged() {
@@ -608,7 +612,10 @@ void ClientWorkspace::saleChanged() {
         t.LOAN_NO = -1;
         transactions_->setRange(&t, 2);
     }
-    transactions_->toLast();
+    {
+        QSignalBlocker quiet(transactions_);
+        transactions_->toLast();
+    }
 
     // The totals over the sale's whole list, not only the rows on show.
     TransactionTotals totals;
