@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "ui/field_binding.h"
+#include "ui/browse_window.h"
 #include "ui/update_form.h"
 #include "workspace/ui/client_windows.h"
 #include "workspace/ui/client_workspace.h"
@@ -312,6 +313,43 @@ TEST_F(ClientFormTest, ChildrenAreTheClientsOwn) {
     client.rec.CLIENT_ID = "0010000001";
     ASSERT_TRUE(client.get(rec::CLIENT::Key::BY_CLIENT));
     EXPECT_EQ(client.rec.BLACKLISTED, 1);
+}
+
+}  // namespace
+}  // namespace tova::workspace::testing
+
+namespace tova::workspace::testing {
+namespace {
+
+class EmployerListTest : public WorkspaceTest {
+protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        app();
+    }
+};
+
+TEST_F(EmployerListTest, ChooseListKeepsTheLastHighlightedName) {
+    for (const char* name : {"Alpha Mines", "Beta Farms", "Gamma Stores"}) {
+        store::File<rec::EMPLOYER> emp(*db);
+        emp.clear();
+        emp.rec.NAME = name;
+        ASSERT_TRUE(emp.add());
+    }
+    bool offersChanges = true;
+    whenModal([&](QWidget* w) {
+        auto* list = qobject_cast<tova::ui::BrowseWindow*>(w);
+        ASSERT_NE(list, nullptr);
+        offersChanges = list->insertButton() && list->insertButton()->isVisible();
+        list->moveBy(1);
+        list->closeButton()->click();
+    });
+    store::File<rec::EMPLOYER> emp(*db);
+    emp.clear();
+    auto ctx = core::ui::WindowContext{*db, session, prompter, nullptr, nullptr};
+    EXPECT_EQ(ui::Browse_Emp(ctx, emp, tova::ui::Request::Select), tova::ui::Response::Cancelled);
+    EXPECT_EQ(session.EMP_NAME, "Beta Farms");
+    EXPECT_FALSE(offersChanges);
 }
 
 }  // namespace
