@@ -41,14 +41,14 @@ RecalcOutcome recalculateInterest(store::Database& db, const Session& s, Prompte
         Cents insured = cents(l.INS1602), optCharged = cents(l.OPTINS1602);
         if (auto st = forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, key, [&](const rec::CSTAT& c) {
                 const bool redone = c.ZDATE > start && c.ZDATE <= end && c.ZDATE != opening &&
-                                    (c.TYPE == "Int" || c.TYPE == "Insure" || c.TYPE == optType);
+                                    (c.TYPE == "Int" || c.TYPE == "Insure" || chargeTypeIs(c, optType));
                 if (redone) {
                     ids.push_back(charges.rowId());
                     double& total = chargeTotalField(l, chargeTotal(c.TYPE.view()));
                     total = roundCents(total - c.DEBIT);
                 } else if (c.ZDATE != opening && c.TYPE == "Insure") {
                     insured += cents(c.DEBIT);
-                } else if (c.ZDATE != opening && (c.TYPE == "Opt Ins" || c.TYPE == "Funeral Policy")) {
+                } else if (c.ZDATE != opening && (chargeTypeIs(c, "Opt Ins") || chargeTypeIs(c, "Funeral Policy"))) {
                     optCharged += cents(c.DEBIT);
                 }
             });

@@ -5,6 +5,7 @@
 
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
+#include "accounts/run_register.h"
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "dictionary/zunique.h"
@@ -147,7 +148,7 @@ store::Status Engine::chargeLoan(std::int64_t rowId, bool& written) {
             if (c.ZDATE <= runDate_) chargesToRunDate += debit;
             if (isInterestRow(c.TYPE.view())) interestRows += debit;
             else if (c.TYPE == "Insure") insureRows += debit;
-            else if (c.TYPE == "Opt Ins" || c.TYPE == "Funeral Policy") optRows += debit;
+            else if (chargeTypeIs(c, "Opt Ins") || chargeTypeIs(c, "Funeral Policy")) optRows += debit;
             else if (c.TYPE == "Mth Fee") feeRows += debit;
         });
         !st)
@@ -298,6 +299,18 @@ store::Status Engine::chargeLoan(std::int64_t rowId, bool& written) {
 
 RunSettings monthlyRun() { return {"Monthly Interest", 16, true, false, false}; }
 RunSettings yearEndRun() { return {"Annual Interest", 28, false, true, true}; }
+
+RunStart startRun(store::Database& db, Prompter& prompter, DayNumber runDate, store::Status& failure) {
+    if (failure = openRegister(db); !failure) return RunStart::Failed;
+    bool holds = false;
+    DayNumber lastRead = 0;
+    if (failure = findRunDate(db, runDate, holds, lastRead); !failure) return RunStart::Failed;
+    if (holds && !prompter.confirm("Calc Interest Error",
+                                   "This process has already been run this month. Do you want to proceed anyway?"))
+        return RunStart::Declined;
+    if (failure = recordRunDate(db, runDate, lastRead); !failure) return RunStart::Failed;
+    return RunStart::Go;
+}
 
 std::string loanStatusLine(const std::string& clientId, int loanNo) {
     return "Client " + clientId + " # " + std::to_string(loanNo);

@@ -18,6 +18,7 @@
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "platform/progress.h"
+#include "platform/prompter.h"
 #include "store/database.h"
 #include "store/status.h"
 
@@ -41,6 +42,12 @@ struct RunResult {
     std::vector<std::string> zeroTerm;    // "client # loan" of loans with charges and a term of 0
     std::vector<std::string> duplicates;  // loans with a charge refused as already posted
 };
+
+enum class RunStart { Go, Declined, Failed };
+// The run register before a run: started when missing or empty; when it already holds the
+// run date, asks "Calc Interest Error" whether to proceed (No ends the run); records a run
+// date on or after the 16th that is later than the row read last.
+RunStart startRun(store::Database& db, Prompter& prompter, DayNumber runDate, store::Status& failure);
 
 // "Client " + id + " # " + loan number: the status line of the loan in hand.
 std::string loanStatusLine(const std::string& clientId, int loanNo);

@@ -26,9 +26,12 @@ ChargeTotal chargeTotal(std::string_view type) {
     type = clip(type);
     if (type == "Int" || type == "Interest" || type == "Mth Fee") return ChargeTotal::IntCalc;
     if (type == "Insure") return ChargeTotal::InsCalc;
-    if (type == "Opt Ins" || type == "Funeral Policy") return ChargeTotal::OptInsCalc;
+    if (type == "Opt Ins" || type == "Funeral Policy" || type == std::string_view("Funeral Policy").substr(0, 10))
+        return ChargeTotal::OptInsCalc;
     return ChargeTotal::None;
 }
+
+bool chargeTypeIs(const rec::CSTAT& row, const char* name) { return row.TYPE == decltype(row.TYPE)(name); }
 
 bool isInterestRow(std::string_view type) {
     type = clip(type);

@@ -143,7 +143,10 @@ RetotalOutcome retotalLoan(store::Database& db, Session& session, Prompter& prom
 // Which stored total a statement charge of this type adds to: "Int", "Interest" and "Mth Fee"
 // to LOA:INTCALC, "Insure" to LOA:INSCALC, "Opt Ins" and "Funeral Policy" to LOA:OPTINSCALC.
 enum class ChargeTotal { None, IntCalc, InsCalc, OptInsCalc };
+// `type` as stored (the type field cuts "Funeral Policy" to its width).
 ChargeTotal chargeTotal(std::string_view type);
+// Whether the row's type is `name` as the type field holds it (cut to its width).
+bool chargeTypeIs(const rec::CSTAT& row, const char* name);
 // "Int" or "Interest": the rows that count as interest alone (the penalty base).
 bool isInterestRow(std::string_view type);
 // The stored total a charge of that kind adds to.
