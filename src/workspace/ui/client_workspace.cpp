@@ -15,8 +15,10 @@
 #include <QVBoxLayout>
 
 #include "dictionary/picture.h"
+#include "store/error_report.h"
 #include "store/file.h"
 #include "ui/field_binding.h"
+#include "ui/message_box.h"
 #include "workspace/client_record.h"
 #include "workspace/client_status.h"
 #include "workspace/list_rules.h"
@@ -487,7 +489,8 @@ void ClientWorkspace::insertClient() {
         Update_Clients(ctx_, client, Request::Change);
     } else if (Update_Clients(ctx_, client, Request::Insert) == Response::Completed) {
         auditNewClient(ctx_.db, ctx_.session, ctx_.prompter, client.rec.CLIENT_ID.str());
-        clients_->rows().locateRow(&client.rec, client.rowId());
+        if (auto st = clients_->rows().locateRow(&client.rec, client.rowId()); !st)
+            tova::ui::showMessage(tova::store::fileAccessMessage("CLIENT", st), this);
         clients_->setCurrentRow(clients_->rows().located());
     }
 }

@@ -8,6 +8,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "store/error_report.h"
+#include "ui/message_box.h"
+
 namespace tova::workspace::ui {
 
 class RecordList::Model : public tova::ui::BrowseModel {
@@ -61,18 +64,23 @@ void RecordList::setRange(const void* record, int parts) { rows_.setRange(record
 
 void RecordList::attachLocator(QLineEdit* locator) {
     connect(locator, &QLineEdit::textEdited, this, [this](const QString& text) {
-        rows_.locateValue(text.toStdString());
+        reading(rows_.locateValue(text.toStdString()));
         show(rows_.located());
     });
 }
 
+// A read the store refused: the list shows what it has, and says why.
+void RecordList::reading(const tova::store::Status& status) {
+    if (!status) tova::ui::showMessage(tova::store::fileAccessMessage(rows_.file().label, status), this);
+}
+
 void RecordList::toFirst() {
-    rows_.first();
+    reading(rows_.first());
     show(rows_.located());
 }
 
 void RecordList::toLast() {
-    rows_.last();
+    reading(rows_.last());
     show(rows_.located());
 }
 
@@ -83,7 +91,7 @@ void RecordList::reload() {
         return;
     }
     std::vector<char> record(static_cast<const char*>(r), static_cast<const char*>(r) + rows_.file().recordSize);
-    rows_.locateRow(record.data(), currentRowId());
+    reading(rows_.locateRow(record.data(), currentRowId()));
     show(rows_.located());
 }
 

@@ -74,6 +74,7 @@ protected:
 private:
     class Model;
     void show(int row);
+    void reading(const tova::store::Status& status);
 
     tova::ui::BrowseRows rows_;
     Model* model_ = nullptr;
