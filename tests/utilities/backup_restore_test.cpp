@@ -88,8 +88,8 @@ TEST_F(BackupRestoreTest, RoundTripBringsBackTheDataAndKeepsTheLiveConfiguration
     ASSERT_EQ(config.size(), 1u);
     EXPECT_EQ(config[0].NAME.str(), "Tova Furnishers Renamed");
     EXPECT_EQ(ProfileFile(root / "WIN.INI").get("Windows", "xdata"), "Restored: 14/12/2026 - 16:40");
-    for (const auto& name : namesIn(folder))  // no work folder or marker is left behind
-        EXPECT_TRUE(name.rfind("tova-data.db", 0) == 0 || name == kFixedArchive || name == "Chosen.zip") << name;
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"tova-data.db", "tova-data.db-wal", "tova-data.db-shm",
+                                                      "tova-data.db-queue", kFixedArchive, "Chosen.zip"}));
 
     // Another connection (another station) sees the restored data.
     store::Status st;
