@@ -8,9 +8,6 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "store/error_report.h"
-#include "ui/message_box.h"
-
 namespace tova::workspace::ui {
 
 class RecordList::Model : public tova::ui::BrowseModel {
@@ -69,9 +66,8 @@ void RecordList::attachLocator(QLineEdit* locator) {
     });
 }
 
-// A read the store refused: the list shows what it has, and says why.
-void RecordList::reading(const tova::store::Status& status) {
-    if (!status) tova::ui::showMessage(tova::store::fileAccessMessage(rows_.file().label, status), this);
+void RecordList::reading(const store::Status& status) {
+    if (!status && readErrors_) readErrors_(status);
 }
 
 void RecordList::toFirst() {
