@@ -156,8 +156,7 @@ void recalculate(InterestContext& ctx, const rec::CSTAT& row) {
 
 }  // namespace
 
-void Browse_Stat(InterestContext& ctx) {
-    store::File<rec::CSTAT> stat(ctx.db);
+tova::ui::BrowseDef statBrowse(InterestContext& ctx, store::File<rec::CSTAT>& stat) {
     tova::ui::BrowseDef def;
     def.title = "Browse the Stat file";
     def.message = "Browsing the Stat file";
@@ -172,7 +171,12 @@ void Browse_Stat(InterestContext& ctx) {
         }
         return UpdateStat(row, request, ctx.prompter, ctx.parent);
     };
-    tova::ui::BrowseWindow list(stat, std::move(def), tova::ui::Request::None, ctx.parent);
+    return def;
+}
+
+void Browse_Stat(InterestContext& ctx) {
+    store::File<rec::CSTAT> stat(ctx.db);
+    tova::ui::BrowseWindow list(stat, statBrowse(ctx, stat), tova::ui::Request::None, ctx.parent);
     list.run();
 }
 
