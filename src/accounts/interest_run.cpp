@@ -17,12 +17,6 @@ namespace {
 DayNumber funeralPolicyFrom() { return dayNumber(2017, 7, 31); }   // loans dated after it
 DayNumber termKeptOn() { return dayNumber(2010, 6, 16); }          // a run that keeps REMTERM
 
-bool skippedStatus(const rec::LOANS& l) {
-    for (const char* s : {"DEL", "SBX", "REP", "XOF", "BAD"})
-        if (l.STATUS == s) return true;
-    return false;
-}
-
 struct Payment {
     DayNumber day;
     Cents credit;
@@ -131,7 +125,7 @@ store::Status Engine::chargeLoan(std::int64_t rowId, bool& written) {
         }
     }
 
-    if (skippedStatus(l) || l.LOAN_DATE == runDate_) return store::Status::success();
+    if (!liveForInterest(l) || l.LOAN_DATE == runDate_) return store::Status::success();
     clients_.clear();
     clients_.rec.CLIENT_ID = k.clientId;
     if (auto st = clients_.get(rec::CLIENT::Key::BY_CLIENT); !st) {

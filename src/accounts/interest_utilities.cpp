@@ -15,12 +15,6 @@
 namespace tova::accounts {
 namespace {
 
-bool liveLoan(const rec::LOANS& l) {
-    for (const char* s : {"DEL", "SBX", "REP", "XOF", "BAD"})
-        if (l.STATUS == s) return false;
-    return true;
-}
-
 // Calls `each(file)` for every row of the file in stored order, with the row just read in the
 // buffer (so that put and del reach it).
 template <class R, class F>
@@ -53,7 +47,7 @@ store::Status setIntCalcDate(store::Database& db, DayNumber day, Progress& progr
     store::File<rec::LOANS> loans(db);
     if (auto st = forEachRow(loans, progress, [&](store::File<rec::LOANS>& f) {
             auto& l = f.rec;
-            if (!liveLoan(l)) return store::Status::success();
+            if (!liveForInterest(l)) return store::Status::success();
             l.INTCALCDATE = std::max<DayNumber>(l.INTCALCDATE < l.LOAN_DATE ? l.LOAN_DATE : day, l.LOAN_DATE);
             return f.put();
         });
@@ -172,7 +166,7 @@ CorrectionOutcome correctInsuranceAmounts(store::Database& db, Prompter& prompte
             return st;
         store::File<rec::LOANS> loans(db);
         if (auto st = forEachRow(loans, progress, [&](store::File<rec::LOANS>& f) {
-                if (!liveLoan(f.rec)) return store::Status::success();
+                if (!liveForInterest(f.rec)) return store::Status::success();
                 LoanRows rows;
                 if (auto st = readLoanRows(db, f.rec, rows); !st) return st;
                 f.rec.INSCALC = amount(rows.insCalc);

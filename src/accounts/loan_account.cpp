@@ -22,6 +22,12 @@ std::int64_t monthly(double total, double term) {
 
 DayNumber cutOverDate() { return dayNumber(2009, 2, 16); }
 
+bool liveForInterest(const rec::LOANS& loan) {
+    for (const char* s : {"DEL", "SBX", "REP", "XOF", "BAD"})
+        if (loan.STATUS == s) return false;
+    return true;
+}
+
 ChargeTotal chargeTotal(std::string_view type) {
     type = clip(type);
     if (type == "Int" || type == "Interest" || type == "Mth Fee") return ChargeTotal::IntCalc;

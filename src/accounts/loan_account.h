@@ -140,6 +140,10 @@ enum class RetotalOutcome {
 RetotalOutcome retotalLoan(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
                            int loanNo, const std::string& loanType, rec::LOANS& loan, LoanFigures& figures);
 
+// A live loan for the interest runs and their utilities: status none of "DEL", "SBX", "REP",
+// "XOF", "BAD".
+bool liveForInterest(const rec::LOANS& loan);
+
 // Which stored total a statement charge of this type adds to: "Int", "Interest" and "Mth Fee"
 // to LOA:INTCALC, "Insure" to LOA:INSCALC, "Opt Ins" and "Funeral Policy" to LOA:OPTINSCALC.
 enum class ChargeTotal { None, IntCalc, InsCalc, OptInsCalc };
