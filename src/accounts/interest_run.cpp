@@ -123,6 +123,7 @@ store::Status Engine::chargeLoan(std::int64_t rowId, bool& written) {
             charges_.rec.DEBIT = 0;
             if (auto st = charges_.put(); !st) return st;
         }
+        l.INSCALC = 0;   // its "Insure" rows now hold nothing (written with the loan's charges)
     }
 
     if (!liveForInterest(l) || l.LOAN_DATE == runDate_) return store::Status::success();

@@ -186,6 +186,7 @@ TEST_F(InterestTest, LoanAfterJuly2017PostsFuneralPolicyAndNoInsurance) {
     BookLoan b;
     b.client = "FUN0000001";
     b.loanDate = ymd(2017, 8, 10);
+    b.insCalc = 5;
     addBookLoan(b);
     addRow("FUN0000001", ymd(2017, 8, 16), "Insure", 5);
     ASSERT_TRUE(run(ymd(2017, 9, 16)).failure.ok());
