@@ -6,9 +6,11 @@
 #include "reports/selection.h"
 #include "stock/ui/stock_windows.h"
 #include "store/file.h"
+#include "ui/report/print_setup.h"
 #include "utilities/data_exports.h"
 #include "utilities/ui/utility_windows.h"
 #include "accounts/receipt.h"
+#include "accounts/ui/payment_actions.h"
 #include "ui/report/qt_report_output.h"
 #include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
@@ -58,6 +60,11 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
     procedures.add("Change_Password",
                    [&ctx] { core::ui::Change_Password(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
+    procedures.add("Print_Setup", [&ctx] {
+        // The choice is this workstation's: written to its own settings file.
+        WorkstationSettings settings(ctx.settings.folder());
+        tova::ui::Print_Setup(settings, ctx.prompter, ctx.frame);
+    });
     procedures.add("ContactNo", [&ctx] { core::ui::ContactNo(ctx.session, ctx.settings, ctx.frame); });
     procedures.add("BrowseBUsers", [&ctx] {
         auto wc = windowContext(ctx);
@@ -84,6 +91,8 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         workspace::ui::Browse_Clients_Quote_Filter(wc);
     });
+    // The workspace's payment and sale-correction buttons.
+    accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
     // The branch workspace's receipt print (its other prints come with their reports).
     workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {
         if (!a.client || !a.sale || !a.transaction) return workspace::ui::After::Nothing;

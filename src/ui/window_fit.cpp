@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -15,8 +17,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+
+#include "ui/message_box.h"
 
 namespace tova::ui {
 namespace {
@@ -49,6 +54,19 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            // Once the entry has taken the focus (and perhaps selected its text), its text
+            // is shown from the start: selected backwards, the cursor stays on the first
+            // character.
+            if (auto* entry = qobject_cast<QLineEdit*>(watched))
+                QTimer::singleShot(0, entry, [entry] {
+                    if (!entry->hasFocus()) return;
+                    const auto n = static_cast<int>(entry->text().size());
+                    if (entry->selectedText().size() == n) entry->setSelection(n, -n);
+                    else if (!entry->hasSelectedText()) entry->setCursorPosition(0);
+                });
+            return false;
+        }
         if (event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
@@ -122,7 +140,31 @@ void settleMenu(QMenu* menu, bool reachable) {
     }
 }
 
+// Settles each dialog as it shows.
+class WindowRules : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow() || qobject_cast<QFileDialog*>(dialog)) return false;
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            if (!box->property(kSettled).toBool()) {
+                box->setProperty(kSettled, true);
+                fitMessageBox(*box);
+            }
+            return false;
+        }
+        settleWindow(dialog);
+        return false;
+    }
+};
+
 }  // namespace
+
+void settleEveryWindow(QApplication& application) { application.installEventFilter(new WindowRules(&application)); }
 
 QString hotKeyCaption(const QString& caption) {
     QString out;

@@ -14,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
@@ -94,7 +89,7 @@ TEST_F(BackupRestoreTest, RoundTripBringsBackTheDataAndKeepsTheLiveConfiguration
     EXPECT_EQ(config[0].NAME.str(), "Tova Furnishers Renamed");
     EXPECT_EQ(ProfileFile(root / "WIN.INI").get("Windows", "xdata"), "Restored: 14/12/2026 - 16:40");
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"tova-data.db", "tova-data.db-wal", "tova-data.db-shm",
-                                                      kFixedArchive, "Chosen.zip"}));
+                                                      "tova-data.db-queue", kFixedArchive, "Chosen.zip"}));
 
     // Another connection (another station) sees the restored data.
     store::Status st;
