@@ -14,6 +14,7 @@
 namespace tova::store {
 
 class Backend;
+struct ServerLogin;
 
 class Database {
 public:
@@ -27,6 +28,11 @@ public:
     static std::unique_ptr<Database> open(const std::filesystem::path& folder,
                                           const std::string& ownerPassword, Mode mode, Status& status);
     // Where the data of a working folder lives.
+    // The data of `folder` on a database server instead (see store/postgres_backend.h):
+    // OpenExisting needs the server's database to hold the data files of this program,
+    // CreateNew refuses one that holds any of them.
+    static std::unique_ptr<Database> openServer(const std::filesystem::path& folder, const ServerLogin& login,
+                                                Mode mode, Status& status);
     static std::filesystem::path dataPath(const std::filesystem::path& folder);
     static bool exists(const std::filesystem::path& folder);
 
@@ -35,6 +41,9 @@ public:
     Database& operator=(const Database&) = delete;
 
     const std::filesystem::path& folder() const { return folder_; }
+    // Which data this is, for the user: "the working folder" or "<database> on <host>".
+    const std::string& where() const { return where_; }
+    bool onServer() const { return onServer_; }
 
     // File-level operations by label.
     bool fileExists(const std::string& label);
@@ -61,6 +70,8 @@ private:
     Database(std::filesystem::path folder, std::unique_ptr<Backend> backend);
     std::filesystem::path folder_;
     std::unique_ptr<Backend> backend_;
+    std::string where_ = "the working folder";
+    bool onServer_ = false;
 };
 
 // A transaction frame for one block of work: commit() lands it; leaving the block

@@ -18,7 +18,7 @@ std::vector<std::string> codesInOrder(ItemFile& f, int key, bool backward = fals
     return codes;
 }
 
-TEST_F(StoreTest, AddGetPutDeleteWithFixedLengthText) {
+TEST_P(BothStores, AddGetPutDeleteWithFixedLengthText) {
     ItemFile f(*db);
     ASSERT_TRUE(addItem(f, "ABCDEFGHIJKLMNOP", 5, "Mokoena", 12.5));  // cut to 10
     f.clear();
@@ -44,7 +44,7 @@ TEST_F(StoreTest, AddGetPutDeleteWithFixedLengthText) {
     EXPECT_EQ(f.count(), 0);
 }
 
-TEST_F(StoreTest, DuplicateKeyNamesTheKeyAndFormMessage) {
+TEST_P(BothStores, DuplicateKeyNamesTheKeyAndFormMessage) {
     ItemFile f(*db);
     ASSERT_TRUE(addItem(f, "A1", 1, "X"));
     Status st = addItem(f, "A1 ", 2, "Y");
@@ -62,7 +62,7 @@ TEST_F(StoreTest, DuplicateKeyNamesTheKeyAndFormMessage) {
     EXPECT_EQ(f.put().key, "Itm:By_Code");
 }
 
-TEST_F(StoreTest, ChangeByAnotherStationIsDetected) {
+TEST_P(BothStores, ChangeByAnotherStationIsDetected) {
     ItemFile mine(*db);
     ASSERT_TRUE(addItem(mine, "C1", 1, "Before"));
     auto other = openDb();
@@ -95,7 +95,7 @@ TEST_F(StoreTest, ChangeByAnotherStationIsDetected) {
     EXPECT_EQ(theirs.del().code, Err::Changed);
 }
 
-TEST_F(StoreTest, KeyOrderDescendingDuplicatesInInsertionOrderBothWays) {
+TEST_P(BothStores, KeyOrderDescendingDuplicatesInInsertionOrderBothWays) {
     ItemFile f(*db);
     ASSERT_TRUE(addItem(f, "K1", 10, "Zulu"));
     ASSERT_TRUE(addItem(f, "K2", 30, "Alpha"));
@@ -131,7 +131,7 @@ TEST_F(StoreTest, KeyOrderDescendingDuplicatesInInsertionOrderBothWays) {
     EXPECT_EQ(f.rec.CODE, "K2");
 }
 
-TEST_F(StoreTest, LongScansPageWithoutLosingOrSkippingRows) {
+TEST_P(BothStores, LongScansPageWithoutLosingOrSkippingRows) {
     ItemFile f(*db);
     {
         Transaction frame(*db);
@@ -150,7 +150,7 @@ TEST_F(StoreTest, LongScansPageWithoutLosingOrSkippingRows) {
     EXPECT_EQ(f.count(), 2000);
 }
 
-TEST_F(StoreTest, RolledBackFramesLeaveNothing) {
+TEST_P(BothStores, RolledBackFramesLeaveNothing) {
     ItemFile f(*db);
     {
         Transaction frame(*db);
@@ -175,7 +175,7 @@ TEST_F(StoreTest, RolledBackFramesLeaveNothing) {
     EXPECT_EQ(codesInOrder(f, -1), (std::vector<std::string>{"T3"}));
 }
 
-TEST_F(StoreTest, AutoNumbersOneAboveHighestAcrossStations) {
+TEST_P(BothStores, AutoNumbersOneAboveHighestAcrossStations) {
     ItemFile f(*db);
     auto other = openDb();
     ItemFile g(*other);
@@ -238,7 +238,7 @@ TEST_F(StoreTest, NeverCreatesDataWhereItExpectedSome) {
     EXPECT_FALSE(Database::open(folder / "missing", "pw", Database::Mode::CreateNew, st));
 }
 
-TEST_F(StoreTest, FileOperationsByLabel) {
+TEST_P(BothStores, FileOperationsByLabel) {
     EXPECT_FALSE(db->fileExists("ITEM"));
     ItemFile f(*db);
     EXPECT_EQ(f.count(), 0);  // created empty on first use
@@ -258,6 +258,8 @@ TEST_F(StoreTest, FileOperationsByLabel) {
     EXPECT_EQ(g.count(), 0);
     EXPECT_EQ(db->removeFile("NOSUCH").code, Err::NoFile);
 }
+
+INSTANTIATE_TEST_SUITE_P(Store, BothStores, ::testing::Values(Where::Local, Where::Server), whereName);
 
 TEST(FileErrorReport, ExactText) {
     ScriptedPrompter prompter;
