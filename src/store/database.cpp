@@ -118,6 +118,11 @@ Status Database::createAll() {
     return frame.commit();
 }
 
+Status Database::abandonNew() {
+    if (!onServer_) return Status::error(Err::AccessDenied, "only new server data is abandoned");
+    return backend_->dropTable(kServerMark);
+}
+
 Status Database::begin() { return backend_->begin(); }
 Status Database::commit() { return backend_->commit(); }
 void Database::rollback() { backend_->rollback(); }

@@ -56,6 +56,9 @@ public:
     Status rebuildKeys(const dict::FileDef& file);
     Status emptyFile(const dict::FileDef& file);
     Status createAll();                                     // every store file of the dictionary
+    // Server data just made whose installation failed: removes the mark that says the
+    // database holds the data, so that the installation can be run again.
+    Status abandonNew();
 
     // Transaction frames; they nest (only the outermost commits). Beginning waits a short
     // while for another station's frame to end, then fails with Err::Busy.

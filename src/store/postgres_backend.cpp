@@ -257,7 +257,7 @@ std::unique_ptr<PostgresBackend> PostgresBackend::open(const ServerLogin& login,
     set("port", login.port);
     set("dbname", login.database);
     set("user", login.user);
-    set("password", login.password);
+    set("password", login.password.reveal());
     set("sslmode", login.sslMode.empty() ? std::string("verify-full") : login.sslMode);
     set("sslrootcert", login.sslRootCert);
     pairs.emplace_back("connect_timeout", "10");

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/workstation_settings.h"
 #include "store/backend.h"
 
 struct pg_conn;
@@ -29,7 +30,7 @@ struct ServerLogin {
     std::string port;               // empty: the server's default
     std::string database;
     std::string user;
-    std::string password;
+    Secret password;
     std::string sslMode = "verify-full";
     std::string sslRootCert;        // the CA file that signs the server's certificate
     int busyWaitMs = 2000;          // how long a station waits for another's frame or row

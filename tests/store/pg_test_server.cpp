@@ -39,7 +39,7 @@ TestServer::TestServer() {
     admin_.host = values["host"];
     admin_.port = values["port"];
     admin_.user = values["user"];
-    admin_.password = values["password"];
+    admin_.password = Secret(values["password"]);
     admin_.database = values["database"];
     admin_.sslMode = "disable";  // a Unix socket of this machine
     available_ = true;
@@ -49,7 +49,7 @@ bool TestServer::execute(const std::string& sql, const std::string& schema) cons
     ServerLogin login = admin_;
     std::vector<const char*> keywords{"host", "port", "user", "password", "dbname", "sslmode"};
     std::vector<const char*> values{login.host.c_str(),     login.port.c_str(),     login.user.c_str(),
-                                    login.password.c_str(), login.database.c_str(), "disable"};
+                                    login.password.reveal().c_str(), login.database.c_str(), "disable"};
     const std::string options = "-c search_path=" + schema;
     if (!schema.empty()) {
         keywords.push_back("options");
@@ -77,6 +77,23 @@ ServerLogin TestServer::freshSchema(std::string& schema) const {
     login.extra.emplace_back("options", "-c search_path=" + schema);
     login.busyWaitMs = 100;  // a refusal shows in a tenth of a second
     return login;
+}
+
+ServerLogin TestServer::freshRole(std::string& role) const {
+    std::random_device rd;
+    role = "r" + std::to_string(rd()) + std::to_string(rd());
+    const std::string password = "p" + std::to_string(rd()) + std::to_string(rd());
+    execute("CREATE ROLE " + role + " LOGIN PASSWORD '" + password + "'; CREATE SCHEMA " + role + " AUTHORIZATION " +
+            role);
+    ServerLogin login = admin_;
+    login.user = role;
+    login.password = Secret(password);
+    login.busyWaitMs = 100;
+    return login;
+}
+
+void TestServer::dropRole(const std::string& role) const {
+    execute("DROP SCHEMA IF EXISTS " + role + " CASCADE; DROP ROLE IF EXISTS " + role);
 }
 
 void TestServer::dropSchema(const std::string& schema) const { execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE"); }

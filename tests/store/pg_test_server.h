@@ -22,6 +22,10 @@ public:
     // Creates an empty schema and gives a login that works in it.
     ServerLogin freshSchema(std::string& schema) const;
     void dropSchema(const std::string& schema) const;
+    // Creates a role of its own with a schema of the same name (its first on the search
+    // path): the login works there without further options, as a workstation's would.
+    ServerLogin freshRole(std::string& role) const;
+    void dropRole(const std::string& role) const;
     // Runs SQL as the superuser; false when it fails.
     bool execute(const std::string& sql, const std::string& schema = {}) const;
 
