@@ -1,10 +1,12 @@
 // tova-install: makes a new working folder deliberately.
 //
 //   tova-install --demo <folder>            the data in the folder itself, with every data
-//                                           file, the configuration, branch detail and one
-//                                           branch, and a Location.ini pointing at a local
-//                                           response database. Security is off, so the
-//                                           program starts without a login.
+//                                           file, the configuration, the branch detail with
+//                                           its contact details, one branch, the
+//                                           administrator, and a Location.ini pointing at a
+//                                           local response database. Security is off, so the
+//                                           program starts without a login; the
+//                                           administrator's password is printed once.
 //   tova-install --server <folder>          the same installation with the data on the
 //                                           database server that the [Data] section of the
 //                                           workstation settings names; refused when that
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
     if (mode == "--copy-to-server") return copyToServer(folder, settings);
     if (mode != "--demo" && mode != "--server") return usage();
 
-    const auto demo = tova::core::demoInstallation(folder);
+    const auto demo = tova::core::demoInstallation(folder, tova::core::newUserPassword());
     tova::core::InstallResult result;
     if (mode == "--server") {
         auto login = server(settings);
@@ -136,5 +138,9 @@ int main(int argc, char** argv) {
     if (auto response = tova::core::createResponseTable(demo.connectString); !response.ok)
         std::cerr << "tova-install: warning: " << response.error << "\n";
     std::cout << "tova-install: demo working folder made in " << folder.string() << "\n";
+    if (mode == "--server") std::cout << "tova-install: its data is on " << server(settings)->describe() << "\n";
+    std::cout << "tova-install: administrator user name " << demo.administrator.userName << ", password "
+              << demo.administrator.password << "\n"
+              << "tova-install: the password is shown only this once; change it with File > Change Password\n";
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "core/ui/login_window.h"
 #include "core/ui/main_frame.h"
 #include "ui/qt_prompter.h"
+#include "utilities/ui/utility_windows.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     tova::core::StartupHooks hooks;
     hooks.openFrame = [&] { frame.show(); };
     hooks.login = [&](tova::store::Database& db) { return tova::core::ui::Pass_Win(db, session, prompter, &frame); };
+    hooks.convertFiles = [&](tova::store::Database& db) { tova::utilities::ui::Convert_Files(db, prompter, &frame); };
 
     tova::core::SingleInstance instance;
     tova::core::Startup startup(session, prompter, settings, instance, hooks);

@@ -4,7 +4,10 @@
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
 #include "reports/selection.h"
+#include "stock/ui/stock_windows.h"
 #include "store/file.h"
+#include "utilities/data_exports.h"
+#include "utilities/ui/utility_windows.h"
 
 namespace tova::app {
 
@@ -14,10 +17,39 @@ core::ui::WindowContext windowContext(AppContext& ctx) {
     return core::ui::WindowContext{*ctx.db, ctx.session, ctx.prompter, &ctx.history, ctx.frame};
 }
 
+utilities::ui::UtilityContext utilityContext(AppContext& ctx) {
+    return utilities::ui::UtilityContext{*ctx.db, ctx.session, ctx.prompter, ctx.settings,
+                                         DriveMap::fromSettings(ctx.settings), ctx.frame};
+}
+
+void registerUtilities(core::Procedures& procedures, AppContext& ctx) {
+    using Run = void (*)(utilities::ui::UtilityContext&);
+    const std::pair<const char*, Run> items[] = {
+        {"Backup_Data", utilities::ui::Backup_Data},
+        {"Restore_Data", utilities::ui::Restore_Data},
+        {"Rebuild_Indexes", utilities::ui::Rebuild_Indexes},
+        {"Change_Account_Numbers", utilities::ui::Change_Account_Numbers},
+        {"Correct_Loan_Amounts", utilities::ui::Correct_Loan_Amounts},
+        {"Fix_Zero_VAT", utilities::ui::Fix_Zero_VAT},
+        {"Remove_Insurance", utilities::ui::Remove_Insurance},
+    };
+    for (const auto& [name, run] : items)
+        procedures.add(name, [&ctx, run = run] {
+            auto uc = utilityContext(ctx);
+            run(uc);
+        });
+    for (const auto& spec : utilities::exportSpecs())
+        procedures.add(spec.procedure, [&ctx, procedure = spec.procedure] {
+            auto uc = utilityContext(ctx);
+            utilities::ui::runExport(uc, procedure);
+        });
+}
+
 }  // namespace
 
 void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     using tova::ui::Request;
+    registerUtilities(procedures, ctx);
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
     procedures.add("Change_Password",
                    [&ctx] { core::ui::Change_Password(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
@@ -36,6 +68,31 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         store::File<rec::BDETAL> detail(*ctx.db);
         core::ui::Browse_Branch_Detail(wc, detail, Request::None);
+    });
+
+    // Sales and Purchases: the supplier workspaces, the stock master, departments and stock.
+    procedures.add("Browse_Supplier", [&ctx] {
+        auto wc = windowContext(ctx);
+        stock::ui::Browse_Supplier(wc);
+    });
+    procedures.add("Browse_Supplier_Acc", [&ctx] {
+        auto wc = windowContext(ctx);
+        stock::ui::Browse_Supplier_Acc(wc);
+    });
+    procedures.add("Browse_Stock_Master", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::STKMAS> master(*ctx.db);
+        stock::ui::Browse_Stock_Master(wc, master, Request::None);
+    });
+    procedures.add("Browse_Department", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::DEPAT> departments(*ctx.db);
+        stock::ui::Browse_Department(wc, departments, Request::None);
+    });
+    procedures.add("Browse_Stock", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::STOCK> units(*ctx.db);
+        stock::ui::Browse_Stock(wc, units, Request::None);
     });
 
     // The branch file as the report dialogs look it up.

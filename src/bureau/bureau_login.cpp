@@ -1,5 +1,6 @@
 #include "bureau/bureau_login.h"
 
+#include "store/error_report.h"
 #include "store/file.h"
 
 namespace tova::bureau {
@@ -37,8 +38,7 @@ std::optional<Secret> bureauPassword(const rec::MLCB& row, std::string_view pinK
 BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey) {
     BureauLogin login;
     store::File<rec::MLCB> mlcb(db);
-    mlcb.setFileOrder();
-    if (!mlcb.next()) return login;  // an empty file gives blank values
+    if (!mlcb.setFileOrder() || !mlcb.next()) return login;  // an empty file gives blank values
 
     login.user = cut(mlcb.rec.ACC.view(), 10);
     login.branch = cut(mlcb.rec.BNCHCODE.view(), 6);
@@ -47,10 +47,16 @@ BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey) {
         // An older installation's clear password is sealed at once.
         if (!isSealed(mlcb.rec.PIN.view()) && !mlcb.rec.PIN.blank() &&
             setBureauPassword(mlcb.rec, pinKey, login.password.reveal()))
-            mlcb.put();
+            login.sealing = mlcb.put();
     } else {
         login.passwordUnreadable = true;
     }
+    return login;
+}
+
+BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey, Prompter& prompter) {
+    BureauLogin login = readBureauLogin(db, pinKey);
+    if (!login.sealing) (void)store::reportFileError(prompter, "MLCB", login.sealing);
     return login;
 }
 

@@ -14,6 +14,7 @@
 
 #include "dictionary/records.h"
 #include "platform/bureau/secret_box.h"
+#include "platform/prompter.h"
 #include "platform/workstation_settings.h"
 #include "store/database.h"
 
@@ -26,6 +27,10 @@ struct BureauLogin {
     // The password is sealed with a key this workstation does not hold: it goes out blank and
     // the bureau refuses the log-in.
     bool passwordUnreadable = false;
+    // Sealing an older installation's clear password failed to write: the password is still
+    // in clear in MLCB. Reported by the caller with the file-error report (readBureauLogin
+    // with a prompter does so itself).
+    store::Status sealing;
 };
 
 // The key that seals MLC:PIN: the workstation setting [Bureau] PinKey, made on first use.
@@ -36,6 +41,8 @@ std::optional<Secret> bureauPinKey(WorkstationSettings& settings);
 
 // Reads the first MLCB row.
 BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey);
+// The same, reporting a failed write of the sealed password with the file-error report.
+BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey, Prompter& prompter);
 
 // Puts a password (its first 10 characters) into the row in sealed form; false when the key
 // is not usable, leaving the row unchanged.

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/password.h"
+#include "core/rights.h"
 #include "dictionary/records.h"
 #include "platform/profile_file.h"
 #include "platform/workstation_settings.h"
@@ -21,7 +23,8 @@ InstallResult failed(std::string why) { return {false, std::move(why)}; }
 namespace {
 
 // The installation step proper, on data just made: every file, the configuration, branch
-// detail and branches in one frame (all or nothing), then the folder's Location.ini.
+// detail, branches and administrator in one frame (all or nothing), then the folder's
+// Location.ini. `written` tells whether the data landed.
 InstallResult fill(store::Database& db, const std::filesystem::path& folder, const Installation& installation,
                    bool& written) {
     written = false;
@@ -44,6 +47,16 @@ InstallResult fill(store::Database& db, const std::filesystem::path& folder, con
         detail.clear();
         detail.rec.BUS_NAME = installation.businessName;
         detail.rec.REPORATE = installation.repoRate;
+        const auto& c = installation.contact;
+        detail.rec.NCR_REG = c.ncrReg;
+        detail.rec.VAT_REG = c.vatReg;
+        detail.rec.PHYS1 = c.address1;
+        detail.rec.PHYS2 = c.address2;
+        detail.rec.PHYS3 = c.town;
+        detail.rec.CODE = c.code;
+        detail.rec.TELEPHONE = c.telephone;
+        detail.rec.FAX = c.fax;
+        detail.rec.EMAIL = c.email;
         if (st = detail.add(); !st) return failed("BDETAL: " + st.text);
 
         store::File<rec::BRANCH> branch(db);
@@ -52,6 +65,20 @@ InstallResult fill(store::Database& db, const std::filesystem::path& folder, con
             branch.rec.BRANCH_ID = b.id;
             branch.rec.SHORTNAME = b.name;
             if (st = branch.add(); !st) return failed("BRANCH " + b.id + ": " + st.text);
+        }
+        if (const auto& admin = installation.administrator; !admin.userName.empty()) {
+            store::File<rec::BUSERS> users(db);
+            users.clear();
+            primeNewUser(users.rec);
+            users.rec.CODE = 1;
+            users.rec.USERNAME = admin.userName;
+            users.rec.SURNAME = admin.surname;
+            users.rec.NAME1 = admin.firstName;
+            users.rec.BRANCH_CODE = "All";
+            const std::string hash = hashPassword(admin.password);
+            if (hash.empty()) return failed("the administrator's password could not be hashed");
+            users.rec.PASSWORD = hash;
+            if (st = users.add(); !st) return failed("BUSERS: " + st.text);
         }
         if (st = frame.commit(); !st) return failed("the data could not be written: " + st.text);
         written = true;
@@ -94,7 +121,7 @@ InstallResult installOnServer(const std::filesystem::path& folder, const store::
     return result;
 }
 
-Installation demoInstallation(const std::filesystem::path& folder) {
+Installation demoInstallation(const std::filesystem::path& folder, const std::string& adminPassword) {
     std::error_code ec;
     auto absolute = std::filesystem::absolute(folder, ec);
     if (ec) absolute = folder;
@@ -105,18 +132,26 @@ Installation demoInstallation(const std::filesystem::path& folder) {
     demo.security = false;
     demo.businessName = "Demo Branch";
     demo.repoRate = 7;
+    demo.contact = {"NCRCP0000", "4000000000", "1 Demo Street", "Demo Park", "Johannesburg", "2001",
+                    "011 000 0000", "011 000 0001", "demo@example.co.za"};
+    demo.administrator = {"sysadmin", adminPassword, "Administrator", "System"};
     demo.branches = {{"001", "Demo Branch"}};
     demo.connectString = "DRIVER=SQLite3;Database=" + (absolute.lexically_normal() / "c5resp.db").string();
     return demo;
 }
 
-std::string newOwnerPassword() {
+namespace {
+std::string randomPassword(int length) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
     static constexpr char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
     std::string password;
-    for (int i = 0; i < 20; ++i) password += kChars[randombytes_uniform(sizeof(kChars) - 1)];
+    for (int i = 0; i < length; ++i) password += kChars[randombytes_uniform(sizeof(kChars) - 1)];
     return password;
 }
+}  // namespace
+
+std::string newOwnerPassword() { return randomPassword(20); }
+std::string newUserPassword() { return randomPassword(10); }
 
 InstallResult createResponseTable(const std::string& connectString) {
     store::Status st;

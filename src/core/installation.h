@@ -17,6 +17,20 @@ struct InstallBranch {
     std::string name;        // BRA:SHORTNAME
 };
 
+// The first user of a new folder: the system administrator (code 1).
+struct InstallUser {
+    std::string userName;            // BUSE:USERNAME, 6 to 10 characters
+    std::string password;            // stored only as its hash
+    std::string surname, firstName;
+};
+
+// The branch's contact details (BDETAL).
+struct InstallContact {
+    std::string ncrReg, vatReg;
+    std::string address1, address2, town, code;
+    std::string telephone, fax, email;
+};
+
 struct Installation {
     std::string branchId;            // CON:BRANCH_ID, 4 characters
     std::string name;                // CON:NAME
@@ -25,6 +39,8 @@ struct Installation {
     std::int32_t businessDay = 0;    // CON:DATE (0: set to today at the first start)
     std::string businessName;        // BDE:BUS_NAME
     double repoRate = 0;             // BDE:REPORATE, percent
+    InstallContact contact;          // the rest of the branch detail
+    InstallUser administrator;       // none when its user name is blank
     std::vector<InstallBranch> branches;
     std::string connectString;       // [Tova] Location of .\Location.ini
 };
@@ -43,9 +59,13 @@ InstallResult install(const std::filesystem::path& folder, const std::string& ow
 InstallResult installOnServer(const std::filesystem::path& folder, const store::ServerLogin& server,
                               const Installation& installation);
 
-// The demo installation of `folder`: one branch, security off, and the bureau's response
-// table in a local SQLite database of the folder reached over ODBC.
-Installation demoInstallation(const std::filesystem::path& folder);
+// The demo installation of `folder`: one branch with its contact details, the administrator
+// "sysadmin" with `adminPassword`, security off, and the bureau's response table in a local
+// SQLite database of the folder reached over ODBC.
+Installation demoInstallation(const std::filesystem::path& folder, const std::string& adminPassword);
+
+// A fresh random password for a first user (10 letters and digits).
+std::string newUserPassword();
 
 // A fresh random owner password for a new installation (20 letters and digits).
 std::string newOwnerPassword();

@@ -14,6 +14,11 @@
 namespace tova {
 
 
+// The values of GLO:CANCELLED.
+inline constexpr std::uint8_t kNotCancelled = 0;
+inline constexpr std::uint8_t kCancelled = 1;
+inline constexpr std::uint8_t kReschedule = 3;
+
 struct Session {
     // The logged-in user.
     int USER_CODE = 0;               // GLO:USER_CODE; 1 is the system administrator
@@ -86,12 +91,42 @@ struct Session {
     int LOAN_NO = 0;                 // GLO:LOAN_NO
     std::string LOAN_TYPE;           // GLO:LOAN_TYPE
 
+    // The current loan's figures, set by the loan re-total before a payment or a query and
+    // by the payment re-allocation (accounts/loan_account.h).
+    double AMOUNT_LEFT = 0;          // GLO:AMOUNT_LEFT, the outstanding amount
+    double SETTLEMENT_AMOUNT = 0;    // GLO:SETTLEMENT_AMOUNT, the sum of the nine OUT_ values
+    double OUT_CAPITAL = 0;          // GLO:OUT_CAPITAL ... GLO:OUT_DIVERSE: outstanding per component
+    double OUT_FINANCE = 0;
+    double OUT_INSURANCE = 0;
+    double OUT_OPT_INS = 0;
+    double OUT_INIT_FEE = 0;
+    double OUT_HAND_FEE = 0;
+    double OUT_MTH_FEE = 0;
+    double OUT_VAT = 0;
+    double OUT_DIVERSE = 0;
+    double STATEMENT_BALANCE = 0;    // GLO:STATEMENT_BALANCE, closing balance of the statement
+    double DEBTCOUNAMT = 0;          // GLO:DEBTCOUNAMT, the debt counsellor's instalment
+    std::string EMP_NAME;            // GLO:EMP_NAME, the employer last chosen in a list
+    // The last payment posted (its TRA:X_DATE and TRA:X_TIME), by which a receipt reprint
+    // finds its row.
+    std::int32_t LAST_TRAN_DATE = 0; // GLO:LAST_TRAN_DATE
+    std::int32_t LAST_TRAN_TIME = 0; // GLO:LAST_TRAN_TIME
+    // The "Print Receipt" tick: kept for the whole run, clear at start, shared with the
+    // deposit form.
+    bool PRINT_RECEIPT = false;      // GLO:PRINT_RECEIPT
+
     // The selection dialogs' choices.
     std::int32_t START_DATE = 0;     // GLO:START_DATE, day number
     std::int32_t END_DATE = 0;       // GLO:END_DATE, day number
     std::string BRANCH;              // GLO:BRANCH_CODE: branch chosen in a selection dialog, blank = all
     std::string SHORTNAME;           // GLO:SHORTNAME: that branch's short name, set on Accept
-    bool CANCELLED = false;          // GLO:CANCELLED
+    // GLO:CANCELLED: 0 = went on, 1 = cancelled, 3 = the user asked for a re-schedule.
+    // Tested as "non-zero" by the dialogs that only cancel; 3 tells a re-schedule apart.
+    std::uint8_t CANCELLED = kNotCancelled;
+
+    // The account-number change's two numbers.
+    std::string OLD_CLIENT_ID;       // GLO:OLD_CLIENT_ID
+    std::string NEW_CLIENT_ID;       // GLO:NEW_CLIENT_ID
 
     // Today's date and time as the program sees them (day number, clock count); tests set
     // them, the program takes them from the clock.
@@ -108,6 +143,12 @@ struct Session {
     int NEW_LOAN_NO = 0;             // GLO:NEW_LOAN_NO, the sale number of a new quotation or cash sale
     std::string FUND_SOURCE;         // GLO:FUND_SOURCE, the fund source of a new sale
     int QUOTE_FLAG = 0;              // GLO:QUOTE_FLAG, 1 while printing for a quotation just issued
+
+    // The current supplier and invoice (the supplier workspaces, client invoicing).
+    std::int32_t SUPPLIER_CODE = 0;  // GLO:SUPPLIER_CODE: the supplier the workspaces work on
+    std::string PARTY_NAME;          // GLO:PARTY_NAME: that supplier's (or client's) name
+    std::int32_t LAST_STOCK_NO = 0;  // GLO:LAST_STOCK_NO: highest unit number when a line form opens
+    std::string INVOICE_NO;          // GLO:INVOICE_NO: the current invoice number
 };
 
 }  // namespace tova

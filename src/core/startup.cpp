@@ -22,8 +22,8 @@ std::string upper(std::string s) {
     return s;
 }
 
-// The working folder as a Windows path through the drive mapping: the mapped folder that
-// holds it (the deepest, when mappings nest) gives the letter. Empty when no drive holds it.
+}  // namespace
+
 std::string windowsPathOf(const std::filesystem::path& folder, const DriveMap& drives) {
     std::error_code ec;
     const auto here = std::filesystem::weakly_canonical(folder, ec);
@@ -48,8 +48,6 @@ std::string windowsPathOf(const std::filesystem::path& folder, const DriveMap& d
     }
     return best;
 }
-
-}  // namespace
 
 std::string versionOf(const std::string& caption) {
     const auto at = caption.find("Version");
@@ -168,11 +166,19 @@ Startup::Outcome Startup::run() {
     session_.CS_VENDOR = settings_.vendorName();
 
     // Branch scope: more than one branch makes an installation work on all of them.
+    // A store failure is no answer ("no branches" would narrow the menus): it halts.
     {
         store::File<rec::BRANCH> branch(*db_);
         session_.CLIBRANCH.clear();
-        if (branch.setFileOrder() && branch.next()) session_.CLIBRANCH = branch.rec.BRANCH_ID.str();
-        session_.USER_BRANCH = branch.count() > 1 ? "All" : "";
+        std::int64_t branches = 0;
+        store::Status st = branch.count(branches);
+        if (st && branches > 0) {
+            if (st = branch.setFileOrder(); st) st = branch.next();
+            if (st) session_.CLIBRANCH = branch.rec.BRANCH_ID.str();
+        }
+        if (!st)
+            return halt("File Access Error", "File BRANCH could not be opened.  Error: " + st.text + ".", Icon::Stop);
+        session_.USER_BRANCH = branches > 1 ? "All" : "";
     }
 
     // The frame's files; the configuration file is never made here (see below).

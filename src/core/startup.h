@@ -82,6 +82,10 @@ private:
 // "[1.10 e]": the 8 characters that start 8 after "Version" in the caption, clipped, in brackets.
 std::string versionOf(const std::string& caption);
 
+// A folder as a Windows path through the drive mapping: the mapped folder that holds it (the
+// deepest, when mappings nest) gives the letter. Empty when no drive holds it.
+std::string windowsPathOf(const std::filesystem::path& folder, const DriveMap& drives);
+
 // True when the working folder, seen as a Windows path through the drive mapping, lies in
 // neither installation folder (":\PLEXA" or ":\PUBLIC\PLEXA").
 bool isTestArea(const std::filesystem::path& workFolder, const DriveMap& drives);

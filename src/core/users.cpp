@@ -168,7 +168,8 @@ store::Status UserForm::write() {
             key.CODE = user.CODE;
             file_.clear();
             setHandleRecord(key);
-            file_.get(static_cast<int>(rec::BUSERS::Key::KEYCODE));
+            // When even that read fails the form holds no row: that failure is the one to show.
+            if (auto reread = file_.get(static_cast<int>(rec::BUSERS::Key::KEYCODE)); !reread) return reread;
         }
         return st;
     }

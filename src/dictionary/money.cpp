@@ -1,30 +1,30 @@
 #include "dictionary/money.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace tova {
 namespace {
 
 const double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
-// Scales by 10^places and rounds half away from zero. The scaled value is first taken to
-// 9 significant decimals beyond the point through its shortest decimal form, so 2.675
-// (held as 2.67499999...) scales to 267.5 and rounds to 268, as a person would round it.
+// Scales by 10^places and rounds half away from zero. An amount such as 2.675 is held as
+// 2.67499999..., and arithmetic on amounts leaves errors of a few units in the last place,
+// so a fraction within a guard of the half counts as the half: half a billionth of the last
+// place kept, widened for large values to a few units in the last place of the scaled value.
+// No text conversion: this runs for every figure of every schedule row.
 double scaledRound(double amount, int places) {
     if (!std::isfinite(amount)) return 0;
-    double scaled = amount * kPow10[places];
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.9f", scaled);
-    double cleaned = std::strtod(buf, nullptr);
-    // Values near the half after cleaning: decide on the cleaned value.
-    return std::copysign(std::floor(std::fabs(cleaned) + 0.5), cleaned);
+    const double scaled = std::fabs(amount * kPow10[places]);
+    double whole = std::floor(scaled);
+    const double fraction = scaled - whole;  // exact: no bits are lost taking the floor off
+    const double guard = std::min(std::max(5e-10, scaled * 0x1p-50), 0x1p-5);
+    if (fraction >= 0.5 - guard) whole += 1;
+    return whole == 0 ? 0.0 : std::copysign(whole, amount);
 }
-
 }  // namespace
 
-std::int64_t cents(double amount) { return static_cast<std::int64_t>(scaledRound(amount, 2)); }
+Cents cents(double amount) { return static_cast<Cents>(scaledRound(amount, 2)); }
 
 double roundTo(double amount, int places) {
     if (places < 0) places = 0;

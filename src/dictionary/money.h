@@ -2,13 +2,22 @@
 // Money is an 8-byte real in the records. Every rounding goes through these helpers: half
 // away from zero, and right for values such as 2.675 or 1.005 that binary floating point
 // holds just below the half. Amounts are compared in whole cents, never with == on doubles.
+//
+// Sums over many rows (schedules, runs, reports, reconciliations) are added up as whole
+// cents and converted back once, so a total never drifts by a cent however many rows it
+// covers. Products with rates stay in double and are rounded here where the figures round.
 
 #include <cstdint>
 
 namespace tova {
 
+// An amount in whole cents.
+using Cents = std::int64_t;
+
 // Whole cents of an amount, rounded half away from zero.
-std::int64_t cents(double amount);
+Cents cents(double amount);
+// The amount of a number of whole cents.
+inline double fromCents(Cents c) { return static_cast<double>(c) / 100; }
 // The amount rounded to the cent / to whole rand.
 double roundCents(double amount);
 double roundRand(double amount);
@@ -16,6 +25,26 @@ double roundRand(double amount);
 double roundTo(double amount, int places);
 
 inline bool sameCents(double a, double b) { return cents(a) == cents(b); }
+
+// A running total kept in whole cents: each amount added is first rounded to the cent.
+class CentSum {
+public:
+    CentSum& operator+=(double amount) { total_ += tova::cents(amount); return *this; }
+    CentSum& operator-=(double amount) { total_ -= tova::cents(amount); return *this; }
+    Cents cents() const { return total_; }
+    double amount() const { return fromCents(total_); }
+
+private:
+    Cents total_ = 0;
+};
+
+// The sum, in whole cents, of `field(item)` over a range of items, converted once.
+template <class Range, class Field>
+double sumCents(const Range& items, Field field) {
+    CentSum sum;
+    for (const auto& item : items) sum += field(item);
+    return sum.amount();
+}
 
 // The VAT share of a VAT-inclusive amount: amount / (rate + 100) * rate, to the cent.
 double vatIncluded(double inclusiveAmount, double ratePercent);

@@ -1,5 +1,8 @@
 #include "origination/quotation_posting.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "dictionary/money.h"
@@ -30,9 +33,12 @@ int quotationExpiryDays(DayNumber quotationDate, const HolidayLookup& isHoliday)
 namespace {
 
 // A failed write: the report names the file, and the caller rolls the frame back.
+// `numberTaken`: the quotation row clashed with one another workstation has just saved under
+// the same sale number.
 struct Failure {
     std::string file;
     store::Status status;
+    bool numberTaken = false;
 };
 
 template <class R>
@@ -196,7 +202,10 @@ bool write(store::Database& db, const Session& s, const Quotation& q, Failure& f
     store::File<rec::QLOANS> quotation(db);
     quotation.clear();
     fillQuotation(quotation.rec, q, client.rec, s, expiry);
-    if (!added(quotation, failure)) return false;
+    if (!added(quotation, failure)) {
+        failure.numberTaken = failure.status.code == store::Err::DupKey;
+        return false;
+    }
 
     const std::string branch = s.BRANCH_ID.substr(0, 4);
     const std::string user = s.LOGPROG.substr(0, 10);
@@ -312,23 +321,70 @@ bool write(store::Database& db, const Session& s, const Quotation& q, Failure& f
 
 }  // namespace
 
+std::optional<std::string> scheduleFault(const Quotation& q) {
+    if (q.rows.empty()) return "The quotation has no repayment schedule.|Press Generate to calculate it.";
+    const auto frequency = salaryFrequency(q.FREQUENCY);
+    const std::size_t perMonth = frequency ? static_cast<std::size_t>(instalmentsPerMonth(*frequency)) : 0;
+    const std::size_t rowCount = q.TERM == 1 ? perMonth : perMonth * static_cast<std::size_t>(std::max(q.TERM, 0));
+    const double dailyRate = q.INT_RATE12 / 365;
+    const bool sameRate = std::all_of(q.rows.begin(), q.rows.end(), [&](const ScheduleRow& r) {
+        return std::fabs(r.interestRate - dailyRate) <= 1e-12 * std::max(1.0, std::fabs(dailyRate));
+    });
+    const double capital = sumCents(q.rows, [](const ScheduleRow& r) { return r.capital; });
+    if (q.rows.size() != rowCount || !sameRate || !sameCents(capital, q.LOAN_AMOUNT) ||
+        !sameCents(q.rows.front().defAmt, q.LOAN_AMOUNT))
+        return "The repayment schedule does not match the term, loan amount and interest rate.|"
+               "Press Generate to calculate it again.";
+    return std::nullopt;
+}
+
+int nextSaleNumber(store::Database& db, const std::string& clientId) {
+    store::File<rec::QLOANS> quotations(db);
+    quotations.clear();
+    quotations.rec.CLIENT_ID = clientId;
+    quotations.rec.LOAN_NO = 0;
+    int last = 0;
+    if (!quotations.set(rec::QLOANS::Key::BY_CLIENT)) return 1;
+    while (quotations.next() && quotations.rec.CLIENT_ID == clientId) last = quotations.rec.LOAN_NO;
+    return last + 1;
+}
+
 bool postQuotation(store::Database& db, Session& session, Prompter& prompter, const Quotation& q,
                    const std::filesystem::path& moneyIni) {
-    if (!moneyIni.empty()) ProfileFile(moneyIni).set("ST_Loan", "Source", session.FUND_SOURCE);
-    Failure failure;
-    bool posted = false;
-    {
-        store::Transaction frame(db);
-        if (!frame.ok()) {
-            failure = {"QLOANS", frame.status()};
-        } else if (write(db, session, q, failure)) {
-            if (auto st = frame.commit(); st) posted = true;
-            else failure = {"QLOANS", st};
-        }
-    }  // a frame left without its commit takes every row of the posting back
-    if (!posted) {
-        store::reportFileError(prompter, failure.file, failure.status);
+    if (auto fault = scheduleFault(q)) {
+        prompter.inform("Quotation Not Saved", *fault, Icon::Stop);
         return false;
+    }
+    if (!moneyIni.empty()) ProfileFile(moneyIni).set("ST_Loan", "Source", session.FUND_SOURCE);
+    while (true) {
+        Failure failure;
+        bool posted = false;
+        {
+            store::Transaction frame(db);
+            if (!frame.ok()) {
+                failure = {"QLOANS", frame.status()};
+            } else if (write(db, session, q, failure)) {
+                if (auto st = frame.commit(); st) posted = true;
+                else failure = {"QLOANS", st};
+            }
+        }  // a frame left without its commit takes every row of the posting back
+        if (posted) break;
+        if (!failure.numberTaken) {
+            store::reportFileError(prompter, failure.file, failure.status);
+            return false;
+        }
+        // Another workstation saved a quotation for this client under the same sale number
+        // first: offer the next free number and post again.
+        const int next = nextSaleNumber(db, session.CLIENT_ID);
+        const int answer = prompter.ask({"Sale Number Taken",
+                                         "Another workstation has just saved sale number " +
+                                             std::to_string(session.NEW_LOAN_NO) + " for this client.|" +
+                                             "Save this quotation as sale number " + std::to_string(next) + "?",
+                                         Icon::Question,
+                                         {"&Retry", "&Cancel"},
+                                         1});
+        if (answer != 1) return false;
+        session.NEW_LOAN_NO = next;
     }
     session.LOAN_NO = session.NEW_LOAN_NO;
     session.QUOTE_FLAG = 0;

@@ -9,6 +9,8 @@
 // when it returns true.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "core/session.h"
 #include "dictionary/day_number.h"
@@ -23,12 +25,25 @@ namespace tova::origination {
 // after it.
 int quotationExpiryDays(DayNumber quotationDate, const HolidayLookup& isHoliday);
 
+// Why the quotation's rows cannot be posted as they stand: none were generated, or they no
+// longer match its term (and salary frequency), loan amount or interest rate (the form can
+// change them after Generate). The message text, or nothing when the rows fit.
+std::optional<std::string> scheduleFault(const Quotation& q);
+
+// The client's next sale number: one above the highest of its quotations (any type, deleted
+// ones included); 1 when it has none.
+int nextSaleNumber(store::Database& db, const std::string& clientId);
+
 // Posts the quotation `q` of client session.CLIENT_ID under the sale number
 // session.NEW_LOAN_NO and type session.LOAN_TYPE, dated session.END_DATE. First remembers
 // the fund source in `moneyIni` ([ST_Loan] Source; silently, and not at all when the path
 // is empty). On success sets
 // session.LOAN_NO to the sale number and session.QUOTE_FLAG to 0, tells the user
 // "Insufficient funds to grant loan" when the instalment is not covered, and returns true.
+// A quotation whose rows do not fit (scheduleFault) is refused with "Quotation Not Saved"
+// before anything is written. When another workstation has just saved a quotation for the
+// client under the same sale number, the user is offered the next free number ("Sale Number
+// Taken", Retry / Cancel); Retry posts under it and sets session.NEW_LOAN_NO.
 // A failed write shows the file-error report, leaves every file as it was and returns
 // false.
 bool postQuotation(store::Database& db, Session& session, Prompter& prompter, const Quotation& q,

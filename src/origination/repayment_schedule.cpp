@@ -10,22 +10,20 @@
 namespace tova::origination {
 
 ScheduleTotals Schedule::totals() const {
-    ScheduleTotals t;
+    CentSum capital, interest, initFee, mthFee, handFee, vat, insurance, optIns, repay;
     for (const auto& r : rows) {
-        t.capital += r.capital;
-        t.interest += r.intAmount;
-        t.initFee += r.initFee;
-        t.mthFee += r.mthFee;
-        t.handFee += r.handFee;
-        t.vat += r.vat;
-        t.insurance += r.insurance;
-        t.optIns += r.optIns;
-        t.repay += r.repay;
+        capital += r.capital;
+        interest += r.intAmount;
+        initFee += r.initFee;
+        mthFee += r.mthFee;
+        handFee += r.handFee;
+        vat += r.vat;
+        insurance += r.insurance;
+        optIns += r.optIns;
+        repay += r.repay;
     }
-    for (double* v : {&t.capital, &t.interest, &t.initFee, &t.mthFee, &t.handFee, &t.vat, &t.insurance,
-                      &t.optIns, &t.repay})
-        *v = roundCents(*v);
-    return t;
+    return {capital.amount(), interest.amount(), initFee.amount(), mthFee.amount(), handFee.amount(),
+            vat.amount(),     insurance.amount(), optIns.amount(), repay.amount()};
 }
 
 TermsFault checkTerms(const ScheduleTerms& terms) {
@@ -70,20 +68,19 @@ void spreadByMonth(double total, int term, int perMonth, std::vector<double>& in
 // A stored fee total spread in proportion to the fees the rows earn by their days; the last
 // row takes what rounding left over.
 void spreadInProportion(double total, std::vector<double>& earned) {
-    double sum = 0;
-    for (double e : earned) sum += e;
+    const double sum = sumCents(earned, [](double e) { return e; });
     if (earned.empty()) return;
     if (!(sum > 0)) {
         std::fill(earned.begin(), earned.end(), 0.0);
         earned.front() = roundCents(total);
         return;
     }
-    double given = 0;
+    CentSum given;
     for (std::size_t i = 0; i + 1 < earned.size(); ++i) {
         earned[i] = roundCents(total * earned[i] / sum);
         given += earned[i];
     }
-    earned.back() = roundCents(total - given);
+    earned.back() = fromCents(cents(total) - given.cents());
 }
 
 Plan makePlan(const ScheduleTerms& t, const HolidayLookup& isHoliday) {
@@ -123,13 +120,21 @@ Plan makePlan(const ScheduleTerms& t, const HolidayLookup& isHoliday) {
     return p;
 }
 
-// Builds the rows at the regular instalment `pay` (into `rows` when given) and returns the
-// last instalment.
-double simulate(const Plan& p, double pay, std::vector<ScheduleRow>* rows) {
+// What a regular instalment leaves: the last instalment, and whether a balance before the
+// last row went below zero (the next row would then charge negative interest).
+struct Outcome {
+    Cents last = 0;
+    bool overpaid = false;
+    // The instalment asks too much: the last instalment below zero or a balance below zero.
+    bool tooMuch() const { return last < 0 || overpaid; }
+};
+
+// Builds the rows at the regular instalment `pay` (into `rows` when given).
+Outcome simulate(const Plan& p, double pay, std::vector<ScheduleRow>* rows) {
     const std::size_t n = p.dates.size();
     if (rows) rows->resize(n);
     double balance = p.capital;
-    double last = 0;
+    Outcome out;
     for (std::size_t j = 0; j < n; ++j) {
         double interest = roundCents(p.dailyRate * p.days[j] / 100 * balance);
         double charges = p.insurance[j] + p.optIns[j] + p.fee[j];
@@ -158,60 +163,64 @@ double simulate(const Plan& p, double pay, std::vector<ScheduleRow>* rows) {
             r.runningTotal = after;
             r.capital = roundCents(repay - interest - charges);
         }
-        last = repay;
+        if (isLast) out.last = cents(repay);
+        else if (cents(after) < 0) out.overpaid = true;
         balance = after;
     }
-    return last;
+    return out;
 }
 
 // The direct solution: the smallest whole-rand instalment whose last instalment does not
-// exceed it; when that leaves a negative last instalment, the largest instalment to the
-// cent whose last instalment is 0 or more.
+// exceed it; when that asks too much (a last instalment or a balance below zero), the
+// largest instalment to the cent that does not.
 double solveDirectly(const Plan& p) {
-    auto last = [&](double pay) { return cents(simulate(p, pay, nullptr)); };
-    std::int64_t lo = 0, hi = 1;  // last(lo) > lo, last(hi) <= hi
-    while (last(static_cast<double>(hi)) > hi * 100 && hi < (std::int64_t{1} << 40)) {
+    auto at = [&](std::int64_t centsPay) { return simulate(p, fromCents(centsPay), nullptr); };
+    std::int64_t lo = 0, hi = 1;  // in rand: last(lo) > lo, last(hi) <= hi
+    while (at(hi * 100).last > hi * 100 && hi < (std::int64_t{1} << 40)) {
         lo = hi;
         hi *= 2;
     }
     while (hi - lo > 1) {
         std::int64_t mid = lo + (hi - lo) / 2;
-        (last(static_cast<double>(mid)) > mid * 100 ? lo : hi) = mid;
+        (at(mid * 100).last > mid * 100 ? lo : hi) = mid;
     }
-    if (last(static_cast<double>(hi)) >= 0) return static_cast<double>(hi);
-    std::int64_t good = 0, bad = hi * 100;  // in cents: last(good) >= 0, last(bad) < 0
+    if (!at(hi * 100).tooMuch()) return static_cast<double>(hi);
+    std::int64_t good = 0, bad = hi * 100;  // in cents: good does not ask too much, bad does
     while (bad - good > 1) {
         std::int64_t mid = good + (bad - good) / 2;
-        (last(mid / 100.0) >= 0 ? good : bad) = mid;
+        (at(mid).tooMuch() ? bad : good) = mid;
     }
-    return good / 100.0;
+    return fromCents(good);
 }
 
+// Lowered by R10 at a time while the instalment asks too much (a last instalment or a
+// balance before the last row below zero); raised by the excess over the term while the
+// last instalment is more than twice the regular one.
 double settleInstalment(const Plan& p, double start) {
-    auto last = [&](double pay) { return simulate(p, pay, nullptr); };
+    auto at = [&](double pay) { return simulate(p, pay, nullptr); };
     double pay = roundCents(start);
     std::set<std::int64_t> tried;
     for (int round = 0; round < 64; ++round) {
         if (!tried.insert(cents(pay)).second) break;  // swinging between the two adjustments
-        double z = last(pay);
-        if (cents(z) < 0) {
-            // Lowered by R10 at a time until the last instalment is 0 or more: find that
-            // step by doubling and halving instead of rebuilding the rows for every R10.
+        Outcome z = at(pay);
+        if (z.tooMuch()) {
+            // Find the first R10 step that no longer asks too much by doubling and halving
+            // instead of rebuilding the rows for every R10.
             std::int64_t below = 0, enough = 1;
-            while (cents(last(pay - 10.0 * enough)) < 0) {
+            while (at(pay - 10.0 * enough).tooMuch()) {
                 below = enough;
                 enough *= 2;
                 if (enough > (std::int64_t{1} << 40)) return solveDirectly(p);
             }
             while (enough - below > 1) {
                 std::int64_t mid = below + (enough - below) / 2;
-                (cents(last(pay - 10.0 * mid)) < 0 ? below : enough) = mid;
+                (at(pay - 10.0 * mid).tooMuch() ? below : enough) = mid;
             }
             pay = roundCents(pay - 10.0 * enough);
             continue;
         }
-        if (cents(z) - cents(pay) > cents(pay)) {
-            pay = roundCents(pay + roundCents((z - pay) / p.term));
+        if (z.last - cents(pay) > cents(pay)) {
+            pay = roundCents(pay + roundCents((fromCents(z.last) - pay) / p.term));
             continue;
         }
         return pay;
@@ -275,9 +284,7 @@ double earnedMonthlyFees(const ScheduleTerms& terms, const HolidayLookup& isHoli
     }
     ScheduleTerms t = terms;
     t.monthlyFeeTotal.reset();
-    double sum = 0;
-    for (double f : makePlan(t, isHoliday).fee) sum += f;
-    return roundCents(sum);
+    return sumCents(makePlan(t, isHoliday).fee, [](double f) { return f; });
 }
 
 double monthlyFeeAllowance(DayNumber saleDate, DayNumber firstDate, int term, SalaryFrequency frequency) {

@@ -16,6 +16,7 @@
 // - Credit-life and optional insurance: one month's share (total / term, to the cent) on the
 //   first row of each month of term, the last month taking what rounding left over.
 // - Every row but the last asks the regular instalment; the last asks what is still owed.
+// - No balance before the last row is below zero.
 // A term of one month is paid in k equal parts of what is owed at the end of the month.
 
 #include <optional>
@@ -95,12 +96,13 @@ double monthlyFeeAllowance(DayNumber saleDate, DayNumber firstDate, int term, Sa
 double instalmentEstimate(const ScheduleTerms& terms, double monthlyFeeAllowance);
 
 // The schedule for the terms, starting from `startInstalment` (terms longer than a month).
-// The instalment is adjusted until the last instalment is neither below 0 nor more than
-// twice the regular one: lowered by R10 while the last is negative, raised by the excess
-// spread over the term while it is too large. Should that not settle (it can swing between
-// the two), the instalment is solved directly: the smallest whole-rand amount whose last
-// instalment does not exceed it, or, when that last instalment would be negative, the
-// largest amount to the cent whose last instalment is 0 or more.
+// The instalment is adjusted until no balance before the last row is below zero (so no row
+// charges negative interest) and the last instalment is neither below 0 nor more than twice
+// the regular one: lowered by R10 while a balance or the last instalment is below zero,
+// raised by the excess spread over the term while the last is too large. Should that not
+// settle (it can swing between the two), the instalment is solved directly: the smallest
+// whole-rand amount whose last instalment does not exceed it, or, when that amount leaves a
+// balance or the last instalment below zero, the largest amount to the cent that does not.
 // Empty when the capital is 0 or the terms are faulty.
 Schedule buildSchedule(const ScheduleTerms& terms, const HolidayLookup& isHoliday, double startInstalment);
 

@@ -9,6 +9,7 @@
 #include "dictionary/records.h"
 #include "origination/holiday_calendar.h"
 #include "origination/row_stamp.h"
+#include "origination/schedule_laying.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -82,21 +83,15 @@ bool layPayments(store::Database& db, const rec::LOANS& loan, std::vector<Instal
         const auto& t = payments.rec;
         if (!sameLoan(t, loan)) break;
         if (!(t.TYPE == "Payment") || t.STATUS == "DEL" || t.STATUS == "JNL") continue;
-        double left = roundCents(t.CREDIT);
-        if (cents(left) <= 0) continue;
-        for (auto& r : rows) {
-            double open = r.row.repay - r.received;
-            if (cents(open) <= 0) continue;
-            if (cents(left) > cents(open)) {
-                r.received = roundCents(r.received + open);
-                left = roundCents(left - open);
-                r.paidDate = t.ZDATE;
-            } else {
-                r.received = roundCents(r.received + left);
-                r.paidDate = t.ZDATE;
-                left = 0;
-                break;
-            }
+        if (cents(t.CREDIT) <= 0) continue;
+        std::vector<LaidInstalment> laid;
+        laid.reserve(rows.size());
+        for (const auto& r : rows) laid.push_back({r.row.repay, r.received});
+        layPayment(laid, t.CREDIT);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!laid[i].touched) continue;
+            rows[i].received = laid[i].received;
+            rows[i].paidDate = t.ZDATE;
         }
     }
     return true;

@@ -88,7 +88,9 @@ Status Database::createFile(const dict::FileDef& file) { return backend_->create
 
 Status Database::ensureFile(const dict::FileDef& file) {
     if (backend_->tableExists(file.label)) return Status::success();
-    return backend_->createTable(file, file.label);
+    Status st = backend_->createTable(file, file.label);
+    st.creating = !st.ok();
+    return st;
 }
 
 Status Database::removeFile(const std::string& label) { return backend_->dropTable(label); }

@@ -60,8 +60,11 @@ public:
     // database holds the data, so that the installation can be run again.
     Status abandonNew();
 
-    // Transaction frames; they nest (only the outermost commits). Beginning waits a short
-    // while for another station's frame to end, then fails with Err::Busy.
+    // Transaction frames; they nest. The frame rule: an inner frame that is committed hands
+    // its rows to the frame around it (only the outermost commit lands them); an inner frame
+    // rolled back undoes only its own rows, and the outer frame goes on and decides whether
+    // the rest lands. Beginning the outermost frame waits for another station's frame to
+    // end (see setBusyWait), then fails with Err::Busy.
     Status begin();
     Status commit();
     void rollback();

@@ -2,12 +2,70 @@
 
 namespace tova::store {
 
-void reportFileError(Prompter& prompter, const std::string& file, const Status& status) {
-    prompter.inform("Corruption Dedected",
-                    "Please run \"Qrevon.EXE\"for file " + file + ". Error is " + status.text, Icon::Stop);
+namespace {
+
+Message stop(std::string title, std::string text) { return {std::move(title), std::move(text), Icon::Stop, {"&OK"}, 1}; }
+
+bool cannotOpen(const Status& status) {
+    return status.code == Err::AccessDenied || status.code == Err::NoFile || status.code == Err::NotOpen;
+}
+
+}  // namespace
+
+Message fileCreationMessage(const std::string& file, const Status& status) {
+    return stop("File Creation Error", "Error: (" + status.text + ") creating " + file + ".");
+}
+
+Message fileAccessMessage(const std::string& file, const Status& status) {
+    return stop("File Access Error", "File " + file + " could not be opened.  Error: " + status.text + ".");
+}
+
+Message readOnlyMessage(const std::string& file) {
+    return {"Access Denied", "Could not get write access to " + file + " so trying read-only.", Icon::Exclamation,
+            {"&OK"}, 1};
+}
+
+Message busyMessage(const std::string& file) {
+    return {"Data Files Busy",
+            "Another workstation is still writing to the data files, so " + file +
+                " could not be written.|Try Again?",
+            Icon::Question,
+            {"&Yes", "&No"},
+            1};
+}
+
+Message autoIncrementMessage(const dict::FileDef& file, int key, const Status& status) {
+    const std::string description =
+        key >= 0 && key < static_cast<int>(file.keys.size()) ? file.keys[static_cast<std::size_t>(key)].description : "";
+    return {"Auto Increment Error",
+            "Attempts to automatically number this record have failed.|File: " + file.label + "|Key: " + description +
+                "|Error: " + status.text + ".|Try Again?",
+            Icon::Question,
+            {"&Yes", "&No"},
+            1};
+}
+
+bool reportFileError(Prompter& prompter, const std::string& file, const Status& status) {
+    if (status.code == Err::Busy) return prompter.ask(busyMessage(file)) == 1;
+    if (status.creating)
+        prompter.ask(fileCreationMessage(file, status));
+    else if (cannotOpen(status))
+        prompter.ask(fileAccessMessage(file, status));
+    else
+        prompter.inform("Corruption Dedected",
+                        "Please run \"Qrevon.EXE\"for file " + file + ". Error is " + status.text, Icon::Stop);
+    return false;
 }
 
 Message formErrorMessage(const dict::FileDef& file, FormAction action, const Status& status) {
+    if (status.code == Err::Busy)
+        return {"Data Files Busy",
+                "Another workstation is still writing to the data files, so " + file.label +
+                    " could not be written.|Press OK on the form to try again.",
+                Icon::Exclamation,
+                {"&OK"},
+                1};
+    if (status.creating) return fileCreationMessage(file.label, status);
     Message m;
     m.icon = Icon::Exclamation;
     m.buttons = {"&OK"};
@@ -21,6 +79,7 @@ Message formErrorMessage(const dict::FileDef& file, FormAction action, const Sta
         m.text = "This record was changed by another station.";
         break;
     default:
+        if (cannotOpen(status)) return fileAccessMessage(file.label, status);
         switch (action) {
         case FormAction::Insert: m.title = "Record Insert Error"; break;
         case FormAction::Change: m.title = "Record Was Not Updated"; break;

@@ -1,6 +1,8 @@
 #pragma once
-// How store failures reach the user: the one file-error report that procedures show after a
-// failed direct write, and the messages of writes made through a form.
+// How store failures reach the user: the one report that procedures show after a failed
+// direct write, the data file frame's own messages (a file that cannot be created or
+// opened, numbering that keeps clashing, a store another station keeps busy), and the
+// messages of writes made through a form.
 
 #include <string>
 
@@ -10,14 +12,31 @@
 
 namespace tova::store {
 
-// "Corruption Dedected": Please run "Qrevon.EXE"for file <file>. Error is <error>
-// (stop icon, OK). Nothing written before is undone; the caller decides what comes next.
-void reportFileError(Prompter& prompter, const std::string& file, const Status& status);
+// "File Creation Error": Error: (<error>) creating <file>.   (stop, OK)
+Message fileCreationMessage(const std::string& file, const Status& status);
+// "File Access Error": File <file> could not be opened.  Error: <error>.   (stop, OK)
+Message fileAccessMessage(const std::string& file, const Status& status);
+// "Access Denied": Could not get write access to <file> so trying read-only.   (exclamation, OK)
+Message readOnlyMessage(const std::string& file);
+// "Data Files Busy": another station held the data files past the wait; Yes tries again.
+Message busyMessage(const std::string& file);
+// "Auto Increment Error": numbering `key` of `file` still clashed after its attempts; Yes
+// tries again.
+Message autoIncrementMessage(const dict::FileDef& file, int key, const Status& status);
+
+// Reports a failed direct write of `file` with the message the failure calls for: a busy
+// store with busyMessage (the only one that offers another try), a missing file that could
+// not be created with fileCreationMessage, a file that cannot be opened or written with
+// fileAccessMessage, anything else with "Corruption Dedected": Please run "Qrevon.EXE"for
+// file <file>. Error is <error> (stop icon, OK). Nothing written before is undone here;
+// true when the user asked to try again.
+bool reportFileError(Prompter& prompter, const std::string& file, const Status& status);
 
 enum class FormAction { Insert, Change, Delete };
 
 // The title and text a form shows for a failed write ("Duplicate Key Error", "Record Was
-// Not Updated", ...).
+// Not Updated", ...); a busy store and a file that cannot be created or opened get the
+// frame's messages above.
 Message formErrorMessage(const dict::FileDef& file, FormAction action, const Status& status);
 
 }  // namespace tova::store

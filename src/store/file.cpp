@@ -210,11 +210,15 @@ Status FileBase::del() {
     return st;
 }
 
+Status FileBase::count(std::int64_t& rows) {
+    rows = 0;
+    if (auto st = ensureOpen(); !st) return st;
+    return db_.backend().count(def_, rows);
+}
+
 std::int64_t FileBase::count() {
-    if (!ensureOpen()) return 0;
-    std::int64_t n = 0;
-    db_.backend().count(def_, n);
-    return n;
+    std::int64_t rows = 0;
+    return count(rows) ? rows : 0;
 }
 
 Status FileBase::empty() {

@@ -62,7 +62,10 @@ public:
     Status put();                              // change the row last read
     Status del();                              // delete the row last read
 
-    std::int64_t count();                      // rows in the file
+    Status count(std::int64_t& rows);          // rows in the file
+    // Rows in the file for a display (a scroll bar, a test); 0 when the store fails, so
+    // never for a decision: use the Status form there.
+    std::int64_t count();
     Status empty();                            // remove every row
 
     bool hasRow() const { return rowId_ != 0; }  // the buffer holds a row read from the file

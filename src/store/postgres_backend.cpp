@@ -620,7 +620,7 @@ Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
     return Status::success();
 }
 
-Status PostgresBackend::readRows(const FileDef& file, const Result& result, std::vector<FetchedRow>& rows) {
+void PostgresBackend::readRows(const FileDef& file, const Result& result, std::vector<FetchedRow>& rows) {
     for (int r = 0; r < result.rows(); ++r) {
         FetchedRow row;
         row.ref.rowId = result.integer(r, 0);
@@ -633,7 +633,6 @@ Status PostgresBackend::readRows(const FileDef& file, const Result& result, std:
         }
         rows.push_back(std::move(row));
     }
-    return Status::success();
 }
 
 Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
@@ -681,7 +680,8 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
         },
         p, res);
     if (!st) return st;
-    return readRows(file, res, rows);
+    readRows(file, res, rows);
+    return Status::success();
 }
 
 Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {

@@ -86,7 +86,7 @@ private:
     Status run(const dict::FileDef& file, int op, Build build, const Params& params, Result& result);
     Status failure(const pg_result* res, const std::string& what);
     Status createIndexes(const dict::FileDef& file, const std::string& table);
-    Status readRows(const dict::FileDef& file, const Result& result, std::vector<FetchedRow>& rows);
+    void readRows(const dict::FileDef& file, const Result& result, std::vector<FetchedRow>& rows);
     void forget();
 
     pg_conn* conn_;

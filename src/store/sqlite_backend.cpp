@@ -329,7 +329,10 @@ Status SqliteBackend::createTable(const FileDef& file, const std::string& table)
         if (auto st = exec("BEGIN IMMEDIATE"); !st) return st;
     Status st = exec(sql);
     if (st) st = createIndexes(file, table);
-    if (own) st ? (void)exec("COMMIT") : (void)exec("ROLLBACK");
+    if (own) {
+        if (st) st = exec("COMMIT");
+        if (!st && !sqlite3_get_autocommit(db_)) (void)exec("ROLLBACK");
+    }
     if (st) known_[table] = true;
     return st;
 }
@@ -418,9 +421,8 @@ Status SqliteBackend::rebuildIndexes(const FileDef& file, const std::string& tab
 
 Status SqliteBackend::begin() {
     if (depth_ == 0) {
-        failed_ = false;
         // IMMEDIATE takes the write lock now, so numbers taken inside are not taken twice;
-        // another station's frame is waited for through the busy timeout.
+        // another station's frame is waited for through the busy handler.
         if (auto st = exec("BEGIN IMMEDIATE"); !st) return st;
     } else {
         if (auto st = exec("SAVEPOINT f" + std::to_string(depth_)); !st) return st;
@@ -433,12 +435,8 @@ Status SqliteBackend::commit() {
     if (depth_ == 0) return Status::error(Err::System, "commit without a frame");
     --depth_;
     if (depth_ > 0) return exec("RELEASE f" + std::to_string(depth_));
-    if (failed_) {
-        exec("ROLLBACK");
-        return Status::error(Err::System, "an inner frame failed");
-    }
     Status st = exec("COMMIT");
-    if (!st) exec("ROLLBACK");
+    if (!st) abandon();
     return st;
 }
 
@@ -446,12 +444,23 @@ void SqliteBackend::rollback() {
     if (depth_ == 0) return;
     --depth_;
     if (depth_ > 0) {
-        exec("ROLLBACK TO f" + std::to_string(depth_));
-        exec("RELEASE f" + std::to_string(depth_));
+        // Undoes the inner frame's rows only; the outer frame goes on and decides itself.
+        // Should even that fail, the whole frame is abandoned rather than committed later
+        // with the inner rows still in it.
+        if (!exec("ROLLBACK TO f" + std::to_string(depth_)) || !exec("RELEASE f" + std::to_string(depth_))) {
+            depth_ = 0;
+            abandon();
+        }
     } else {
-        exec("ROLLBACK");
-        known_.clear();  // tables created inside the frame are gone
+        abandon();
     }
+}
+
+// Ends the outermost frame without keeping anything. When SQLite already ended it (a
+// failed COMMIT may do so), the ROLLBACK has nothing left to undo.
+void SqliteBackend::abandon() {
+    if (!sqlite3_get_autocommit(db_)) (void)exec("ROLLBACK");
+    known_.clear();  // tables created inside the frame are gone
 }
 
 Status SqliteBackend::insert(const FileDef& file, const void* record, RowRef& ref) {

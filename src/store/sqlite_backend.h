@@ -43,6 +43,9 @@ public:
     Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) override;
     bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) override;
 
+    // The connection itself, for the store's maintenance calls (store/maintenance.h).
+    sqlite3* handle() const { return db_; }
+
 private:
     explicit SqliteBackend(sqlite3* db) : db_(db) {}
     sqlite3_stmt* prepare(const std::string& sql, Status& status);
@@ -53,13 +56,13 @@ private:
     Status failure(int rc, const std::string& what);
     Status createIndexes(const dict::FileDef& file, const std::string& table);
     void forget(const std::string& table);
+    void abandon();
 
     sqlite3* db_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::unordered_map<const dict::FileDef*, std::unordered_map<int, sqlite3_stmt*>> fileStatements_;
     std::unordered_map<std::string, bool> known_;   // table -> exists
     int depth_ = 0;
-    bool failed_ = false;                           // an inner frame rolled back
 };
 
 }  // namespace tova::store

@@ -12,6 +12,8 @@ const char* errorText(Err code) {
     case Err::NotOpen: return "File Not Open";
     case Err::DupKey: return "Creates Duplicate Key";
     case Err::BadPassword: return "Invalid Data File";
+    case Err::Damaged: return "Data File Damaged";
+    case Err::DiskFull: return "Disk Full";
     case Err::Busy: return "Record Is Already Held";
     case Err::Changed: return "Record Changed By Another Station";
     case Err::System: return "File System Error";

@@ -15,16 +15,19 @@ enum class Err {
     NotOpen = 37,        // "File Not Open"
     DupKey = 40,         // "Creates Duplicate Key"
     BadPassword = 47,    // "Invalid Data File": wrong owner password or not a data file
+    Damaged = 48,        // "Data File Damaged": the data file is damaged (truncated, malformed)
+    DiskFull = 49,       // "Disk Full": no room left on the drive of the data files
     Busy = 56,           // "Record Is Already Held": another station holds the store
     Changed = 89,        // "Record Changed By Another Station"
     System = 90,         // "File System Error"
 };
 
-struct Status {
+struct [[nodiscard]] Status {
     Err code = Err::None;
     std::string text;    // the store's error text, e.g. "Creates Duplicate Key"
     std::string key;     // for DupKey: the description of the key ("Loa:By_Client")
     std::string detail;  // what the back-end said, for the log; never holds record values
+    bool creating = false;  // met while creating a file missing from the store
 
     bool ok() const { return code == Err::None; }
     explicit operator bool() const { return ok(); }

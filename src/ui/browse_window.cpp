@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -17,7 +18,9 @@
 #include <stdexcept>
 
 #include "dictionary/picture.h"
+#include "store/error_report.h"
 #include "ui/field_binding.h"
+#include "ui/message_box.h"
 
 namespace tova::ui {
 namespace {
@@ -99,7 +102,7 @@ void BrowseModel::windowChanged() {
 // The window.
 
 BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request request, QWidget* parent)
-    : QDialog(parent), buffer_(buffer), def_(std::move(def)), request_(request),
+    : Dialog(parent), buffer_(buffer), def_(std::move(def)), request_(request),
       rows_(buffer.database(), buffer.def(), def_.filter) {
     if (def_.tabs.empty()) def_.tabs.push_back({});
     setWindowTitle(def_.title);
@@ -108,11 +111,13 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
 
     tabs_ = new QTabBar(this);
     for (const auto& t : def_.tabs) tabs_->addTab(t.caption);
+    tabs_->setVisible(def_.tabs.size() > 1);
     layout->addWidget(tabs_);
 
     auto* locatorRow = new QHBoxLayout;
     locatorPrompt_ = new QLabel(this);
     locator_ = new QLineEdit(this);
+    locator_->setProperty("tovaOwnEnter", true);   // Enter chooses the row found
     locatorPrompt_->setBuddy(locator_);
     locatorRow->addWidget(locatorPrompt_);
     locatorRow->addWidget(locator_, 1);
@@ -131,17 +136,11 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->setTabKeyNavigation(false);
     view_->setStatusTip(def_.message);
-    {
-        QFontMetrics fm(view_->font());
-        for (std::size_t i = 0; i < def_.columns.size(); ++i) {
-            const auto& c = def_.columns[i];
-            int f = buffer.def().fieldIndex(c.field);
-            int chars = f >= 0 ? buffer.def().fields[static_cast<std::size_t>(f)].width : 10;
-            if (f >= 0 && buffer.def().fields[static_cast<std::size_t>(f)].type != dict::FieldType::Text) chars = 10;
-            int w = std::max(fm.horizontalAdvance(c.title) + 16, fm.averageCharWidth() * std::min(chars, 40) + 12);
-            view_->setColumnWidth(static_cast<int>(i), w);
-        }
-    }
+    view_->setWordWrap(false);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    sizeColumns();
     scroll_ = new QScrollBar(Qt::Vertical, this);
     scroll_->setRange(0, kScrollRange);
     scroll_->setPageStep(kScrollRange / 10);
@@ -196,7 +195,29 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
     locator_->installEventFilter(this);
-    resize(640, 420);
+
+    // Wide enough for every column, as far as the screen allows.
+    int columns = 2 * view_->frameWidth() + scroll_->sizeHint().width() + 2 * layout->contentsMargins().left() + 8;
+    for (int i = 0; i < model_->columnCount(); ++i) columns += view_->columnWidth(i);
+    const QScreen* screen = this->screen();
+    const int room = screen ? screen->availableGeometry().width() * 95 / 100 : 1200;
+    resize(std::min(std::max(columns, 480), room), 420);
+}
+
+// Each column holds its field's picture (up to a sensible width) and its whole header.
+void BrowseWindow::sizeColumns() {
+    const QFontMetrics cells(view_->font());
+    const QFontMetrics header(view_->horizontalHeader()->font());
+    const auto& file = buffer_.def();
+    for (std::size_t i = 0; i < def_.columns.size(); ++i) {
+        const auto& c = def_.columns[i];
+        int f = file.fieldIndex(c.field);
+        int chars = f >= 0 ? pictureChars(file.fields[static_cast<std::size_t>(f)]) : 10;
+        if (!c.picture.empty()) chars = std::max(chars, static_cast<int>(c.picture.size()));
+        const int text = cells.averageCharWidth() * std::min(chars, kEntryMaxChars);
+        const int title = header.horizontalAdvance(c.title) + 24;   // margins and the sort mark
+        view_->setColumnWidth(static_cast<int>(i), std::max(title, text + 12));
+    }
 }
 
 BrowseWindow::~BrowseWindow() = default;
@@ -210,9 +231,9 @@ void BrowseWindow::start() {
     fitCapacity();
     if (request_ == Request::Select && rows_.key() >= 0) {
         // A lookup starts at the value the caller put in the buffer.
-        rows_.locate(buffer_.saveBuffer().data());
+        reading(rows_.locate(buffer_.saveBuffer().data()));
     } else {
-        rows_.first();
+        reading(rows_.first());
     }
     current_ = rows_.located();
     showWindow();
@@ -264,8 +285,8 @@ void BrowseWindow::selectTab(int index) {
     std::int64_t rowId = row ? row->rowId : 0;
     rows_.setKey(keyOf(buffer_.def(), def_.tabs[static_cast<std::size_t>(index)]));
     setLocatorFor(index);
-    if (row) rows_.locateRow(record.data(), rowId);
-    else rows_.first();
+    if (row) reading(rows_.locateRow(record.data(), rowId));
+    else reading(rows_.first());
     current_ = rows_.located();
     showWindow();
 }
@@ -278,7 +299,7 @@ void BrowseWindow::locate(const QString& text) {
         if (!day) return;  // not a whole date yet
         value = std::to_string(*day);
     }
-    rows_.locateValue(value);
+    reading(rows_.locateValue(value));
     current_ = rows_.located();
     showWindow();
 }
@@ -367,14 +388,19 @@ void BrowseWindow::pageBy(int pages) {
     showWindow();
 }
 
+// A read of the list that the store refused: the list shows what it has, and says why.
+void BrowseWindow::reading(const store::Status& status) {
+    if (!status) showMessage(store::fileAccessMessage(buffer_.label(), status), this);
+}
+
 void BrowseWindow::toFirst() {
-    rows_.first();
+    reading(rows_.first());
     current_ = rows_.located();
     showWindow();
 }
 
 void BrowseWindow::toLast() {
-    rows_.last();
+    reading(rows_.last());
     current_ = rows_.located();
     showWindow();
 }
@@ -385,10 +411,10 @@ void BrowseWindow::scrollAction(int action) {
     case QAbstractSlider::SliderSingleStepSub: rows_.scroll(-1); break;
     case QAbstractSlider::SliderPageStepAdd: rows_.scroll(rows_.capacity()); break;
     case QAbstractSlider::SliderPageStepSub: rows_.scroll(-rows_.capacity()); break;
-    case QAbstractSlider::SliderToMinimum: rows_.first(); current_ = rows_.located(); break;
-    case QAbstractSlider::SliderToMaximum: rows_.last(); current_ = rows_.located(); break;
+    case QAbstractSlider::SliderToMinimum: reading(rows_.first()); current_ = rows_.located(); break;
+    case QAbstractSlider::SliderToMaximum: reading(rows_.last()); current_ = rows_.located(); break;
     case QAbstractSlider::SliderMove:
-        rows_.locateFraction(static_cast<double>(scroll_->sliderPosition()) / kScrollRange);
+        reading(rows_.locateFraction(static_cast<double>(scroll_->sliderPosition()) / kScrollRange));
         current_ = rows_.located();
         model_->windowChanged();
         showWindow();
@@ -455,7 +481,7 @@ void BrowseWindow::act(Request request) {
         if (!row) return;
         if (!readRow(buffer_, rows_.key(), row->record, row->rowId)) {
             // Another station removed the row or moved it in this order: show the file as it is.
-            rows_.refresh();
+            reading(rows_.refresh());
             showWindow();
             return;
         }
@@ -463,10 +489,10 @@ void BrowseWindow::act(Request request) {
     Response answer = def_.form(request, buffer_);
     if (answer != Response::Completed) return;
     if (request == Request::Delete || !buffer_.hasRow()) {
-        rows_.refresh();
+        reading(rows_.refresh());
     } else {
         // The row just saved is highlighted, wherever the order puts it.
-        rows_.locateRow(buffer_.saveBuffer().data(), buffer_.rowId());
+        reading(rows_.locateRow(buffer_.saveBuffer().data(), buffer_.rowId()));
         current_ = rows_.located();
     }
     showWindow();
@@ -481,7 +507,7 @@ void BrowseWindow::selectRow() {
     const BrowseRows::Row* row = current();
     if (!row) return;
     if (!readRow(buffer_, rows_.key(), row->record, row->rowId)) {
-        rows_.refresh();
+        reading(rows_.refresh());
         showWindow();
         return;
     }

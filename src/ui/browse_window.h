@@ -20,6 +20,10 @@
 // key values already in the buffer; Select ends it completed, Close cancelled. Opened with
 // Request::View, it offers no Insert, Change or Delete. Otherwise Close ends it completed.
 //
+// The list opens wide enough for its columns (up to the screen's width; beyond that it
+// scrolls sideways with every header whole), its rows are one line high, and the tab bar is
+// shown only when there are two or more tabs to choose from.
+//
 // The list holds only the rows it shows (see BrowseRows); the scroll bar shows and sets an
 // estimated place in the file.
 
@@ -34,6 +38,7 @@
 #include "store/file.h"
 #include "ui/browse_rows.h"
 #include "ui/request.h"
+#include "ui/window_fit.h"
 
 class QTableView;
 class QLineEdit;
@@ -93,7 +98,7 @@ private:
     int shownRows_ = 0;
 };
 
-class BrowseWindow : public QDialog {
+class BrowseWindow : public Dialog {
     Q_OBJECT
 public:
     BrowseWindow(store::FileBase& buffer, BrowseDef def, Request request, QWidget* parent = nullptr);
@@ -115,6 +120,7 @@ public:
     // Moving through the list as the keys and the scroll bar do.
     void moveBy(int rows);              // arrows: the highlight moves, the window follows
     void pageBy(int pages);             // page keys: the window moves a page
+    void reading(const store::Status& status);
     void toFirst();
     void toLast();
     void selectTab(int index);
@@ -149,6 +155,7 @@ private:
     void scrollAction(int action);
     void setLocatorFor(int tab);
     bool locatesDates() const;
+    void sizeColumns();
 
     store::FileBase& buffer_;
     BrowseDef def_;

@@ -16,6 +16,7 @@
 #include "dictionary/day_number.h"
 #include "dictionary/picture.h"
 #include "dictionary/text.h"
+#include "ui/window_fit.h"
 
 namespace tova::ui {
 namespace {
@@ -47,6 +48,9 @@ public:
     NumberValidator(FieldType type, int decimals, int digits, QObject* parent)
         : QValidator(parent), type_(type), decimals_(decimals), digits_(digits) {}
     State validate(QString& input, int&) const override {
+        // South African users type a decimal comma: it is the decimal point (never a
+        // thousands mark, which would make "7,25" seven hundred and twenty-five).
+        if (type_ == FieldType::Real && decimals_ > 0) input.replace(u',', u'.');
         QString s = input.trimmed();
         if (digits_ > 0 && s.size() > digits_) return Invalid;
         static const QRegularExpression partial(QStringLiteral("^-?[0-9]*(\\.[0-9]*)?$"));
@@ -72,6 +76,10 @@ private:
 };
 
 }  // namespace
+
+QValidator* decimalValidator(int decimals, QObject* parent) {
+    return new NumberValidator(FieldType::Real, decimals, 0, parent);
+}
 
 QString toQt(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string fromQt(const QString& s) { return s.toStdString(); }
@@ -114,6 +122,19 @@ EntryBinding::EntryBinding(const dict::FileDef& file, std::string_view field, QW
         if (digits > 0) entry_->setMaxLength(digits);
         break;
     }
+    sizeEntry(entry_, pictureChars(f, decimals_, digits));
+}
+
+int pictureChars(const dict::FieldDef& field, int decimals, int digits) {
+    if (digits > 0) return digits;
+    switch (field.type) {
+    case FieldType::Text: return field.width;
+    case FieldType::Date: return 10;
+    case FieldType::Byte: return 3;
+    case FieldType::Short: return 6;
+    case FieldType::Real: return 10 + (decimals > 0 ? decimals + 1 : 0);   // sign, 9 digits, point, decimals
+    default: return 11;
+    }
 }
 
 std::unique_ptr<EntryBinding> EntryBinding::date(const dict::FileDef& file, std::string_view field, QWidget* parent) {
@@ -126,6 +147,7 @@ std::unique_ptr<EntryBinding> EntryBinding::date(const dict::FileDef& file, std:
     b->entry_->setMaxLength(10);
     b->entry_->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^[0-9]{0,2}(/[0-9]{0,2}(/[0-9]{0,4})?)?$")), b->entry_));
+    sizeEntry(b->entry_, 10);
     return b;
 }
 
@@ -143,6 +165,7 @@ void EntryBinding::load(const void* record) {
             entry_->setText(QString::number(dict::fieldInt(file_, record, field_)));
         break;
     }
+    showFromStart(entry_);
     entry_->setModified(false);
 }
 
@@ -162,7 +185,7 @@ bool EntryBinding::store(void* record) const {
     }
     case Kind::Number: {
         QString t = s.trimmed();
-        if (t.isEmpty() || t == u"-" || t == u".") t = QStringLiteral("0");
+        if (t.isEmpty() || t == u"-" || t == u"." || t == u",") t = QStringLiteral("0");
         int pos = 0;
         if (entry_->validator() && entry_->validator()->validate(t, pos) != QValidator::Acceptable) return false;
         if (f.type == FieldType::Real) {
@@ -188,6 +211,7 @@ std::string EntryBinding::value() const { return std::string(clip(entry_->text()
 
 void EntryBinding::setValue(const std::string& value) {
     entry_->setText(toQt(value));
+    showFromStart(entry_);
     entry_->setModified(true);
 }
 

@@ -13,6 +13,8 @@
 
 #include "dictionary/file_def.h"
 
+class QObject;
+class QValidator;
 class QWidget;
 class QLineEdit;
 class QCheckBox;
@@ -29,6 +31,13 @@ std::string fromQt(const QString& s);
 // pictures read it); nullopt for a text that is no date.
 QString dateText(std::int32_t day);
 std::optional<std::int32_t> parseDate(const QString& text);
+
+// The characters an entry on `field` shows: a text's width, a date's ten, a number's
+// digits (the given `digits`, or as many as its type holds, with sign and decimals).
+int pictureChars(const dict::FieldDef& field, int decimals = 2, int digits = 0);
+
+// A real-number entry's check: up to `decimals` places, a decimal comma taken as the point.
+QValidator* decimalValidator(int decimals, QObject* parent);
 
 class FieldBinding {
 public:

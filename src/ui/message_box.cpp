@@ -2,8 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <algorithm>
+
+#include "ui/window_fit.h"
 
 namespace tova::ui {
 namespace {
@@ -19,20 +23,16 @@ QMessageBox::Icon qtIcon(Icon icon) {
     return QMessageBox::NoIcon;
 }
 
-// The caption as read, without the hot-key marks ("&&" stays a literal '&').
-QString plainCaption(const QString& caption) {
-    QString out;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&') {
-            if (i + 1 < caption.size() && caption[i + 1] == u'&') out += u'&', ++i;
-            continue;
-        }
-        out += caption[i];
-    }
-    return out.trimmed();
-}
-
 }  // namespace
+
+void fitMessageBox(QMessageBox& box) {
+    // The box sizes itself to its text and buttons; a row of the caption's width keeps the
+    // caption whole in the title bar as well.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth(&box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    for (auto* b : box.buttons()) b->setText(hotKeyCaption(b->text()));
+}
 
 QString messageText(std::string_view text) {
     QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -88,6 +88,7 @@ int showMessage(const Message& message, QWidget* parent) {
         buttons.push_back(box.addButton(caption, QMessageBox::ActionRole));
     box.setDefaultButton(buttons[static_cast<std::size_t>(l.defaultButton)]);
     box.setEscapeButton(buttons[static_cast<std::size_t>(l.escapeButton)]);
+    fitMessageBox(box);
     box.exec();
     auto* clicked = box.clickedButton();
     for (std::size_t i = 0; i < buttons.size(); ++i)

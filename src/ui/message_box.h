@@ -36,6 +36,9 @@ std::vector<std::string> splitButtons(std::string_view captions);
 // The system's text convention: '|' starts a new line.
 QString messageText(std::string_view text);
 
+// Makes the box at least as wide as its caption; blank hot keys show no underline.
+void fitMessageBox(QMessageBox& box);
+
 // Shows the message modally and returns the 1-based number of the button pressed.
 int showMessage(const Message& message, QWidget* parent = nullptr);
 

@@ -79,7 +79,7 @@ Lookup lookupIn(store::Database& db, const dict::FileDef& file, std::string_view
 
 UpdateForm::UpdateForm(store::FileBase& file, Request request, Prompter& prompter, const QString& windowTitle,
                        QWidget* parent)
-    : QDialog(parent), file_(file), request_(request), prompter_(prompter),
+    : Dialog(parent), file_(file), request_(request), prompter_(prompter),
       insertCaption_(QStringLiteral("Record Will Be Added")), changeCaption_(QStringLiteral("Record Will Be Changed")) {
     setObjectName(windowTitle);
     setAccessibleName(windowTitle);
@@ -233,7 +233,7 @@ void UpdateForm::addFieldCheck(QWidget* widget, std::function<bool()> check) {
         auto index = checks_.size() - 1;
         connect(entry, &QLineEdit::editingFinished, this, [this, entry, index] {
             // Only a changed entry is checked as it is left, and not on the way to Cancel.
-            if (!entry->isModified() || checking_ || entry->isReadOnly()) return;
+            if (finished_ || !entry->isModified() || checking_ || entry->isReadOnly()) return;
             if (QApplication::focusWidget() == cancel_) return;
             if (runCheck(checks_[index])) entry->setModified(false);
         });
@@ -244,14 +244,47 @@ bool UpdateForm::runCheck(const Check& check) {
     checking_ = true;
     bool ok = check.check();
     checking_ = false;
-    if (!ok) {
-        if (tabs_)
-            for (int i = 0; i < tabs_->count(); ++i)
-                if (tabs_->widget(i)->isAncestorOf(check.widget)) tabs_->setCurrentIndex(i);
-        check.widget->setFocus();
-        if (auto* entry = qobject_cast<QLineEdit*>(check.widget)) entry->selectAll();
-    }
+    if (!ok) focusControl(check.widget);
     return ok;
+}
+
+void UpdateForm::focusControl(QWidget* control) {
+    if (!control) return;
+    if (tabs_)
+        for (int i = 0; i < tabs_->count(); ++i)
+            if (tabs_->widget(i)->isAncestorOf(control)) tabs_->setCurrentIndex(i);
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* entry = qobject_cast<QLineEdit*>(control)) entry->selectAll();
+}
+
+bool UpdateForm::focusField(std::string_view field) {
+    FieldBinding* b = binding(field);
+    if (!b) return false;
+    QWidget* w = b->widget();
+    if (auto* option = dynamic_cast<OptionBinding*>(b); option && option->buttons()->checkedButton())
+        w = option->buttons()->checkedButton();
+    focusControl(w);
+    return true;
+}
+
+// A duplicate key names its key: the focus goes to the first of its fields on the form.
+void UpdateForm::focusKeyOf(const store::Status& status) {
+    if (status.code != store::Err::DupKey) return;
+    for (const auto& k : file_.def().keys) {
+        if (k.description != status.key) continue;
+        for (const auto& part : k.parts)
+            if (focusField(file_.def().fields[static_cast<std::size_t>(part.field)].name)) return;
+    }
+}
+
+// The buttons come after the fields in the focus order, whatever order they were made in.
+void UpdateForm::buttonsLast() {
+    QWidget* last = nullptr;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (w != ok_ && w != cancel_ && (w->focusPolicy() & Qt::TabFocus)) last = w;
+    if (!last) return;
+    setTabOrder(last, ok_);
+    setTabOrder(ok_, cancel_);
 }
 
 void UpdateForm::refuse(Request request) { refused_.push_back(request); }
@@ -331,7 +364,13 @@ bool UpdateForm::start() {
     }
     showRecord();
     if (request_ == Request::View) makeReadOnly();
+    buttonsLast();
+    // A lone tab without a caption is no tab to show.
+    if (tabs_) tabs_->tabBar()->setVisible(tabs_->count() > 1 || !tabs_->tabText(0).isEmpty());
+    if (QWidget* first = firstEditable(this)) first->setFocus(Qt::OtherFocusReason);
+    else ok_->setFocus(Qt::OtherFocusReason);
     response_ = Response::Cancelled;
+    finished_ = false;
     return true;
 }
 
@@ -380,8 +419,11 @@ void UpdateForm::accept_() {
     if (!st) {
         prompter_.ask(store::formErrorMessage(
             file_.def(), request_ == Request::Insert ? store::FormAction::Insert : store::FormAction::Change, st));
+        focusKeyOf(st);
         return;
     }
+    // Saved: the window closes without a further check, whatever leaving its entries sets off.
+    finished_ = true;
     if (history_) history_->remember(file_.label(), file_.saveBuffer());
     if (saved) saved();
     response_ = Response::Completed;
@@ -389,6 +431,7 @@ void UpdateForm::accept_() {
 }
 
 void UpdateForm::reject() {
+    finished_ = true;
     response_ = Response::Cancelled;
     QDialog::reject();
 }

@@ -18,7 +18,11 @@
 // - delete asks "Are you sure you want to delete the highlighted record?" and removes the
 //   row without showing the window.
 // The caption is the request's text ("Record Will Be Added", "Record Will Be Changed",
-// "View Record"). A failed save shows the store's error message and leaves the form open
+// "View Record"). The form opens with the focus on its first editable field, Enter moves
+// from field to field and on the last one presses OK, and every entry is as wide as its
+// field. After a refusal the focus is on the field the refusal names (a duplicate key: the
+// key's first field on the form). Once the save has succeeded nothing is checked or
+// refused any more. A failed save shows the store's error message and leaves the form open
 // with everything typed. Ctrl+H in an entry brings back that field's value from the row of
 // the same file saved last (when the form is given a FieldHistory).
 
@@ -36,6 +40,7 @@
 #include "store/file.h"
 #include "ui/field_binding.h"
 #include "ui/request.h"
+#include "ui/window_fit.h"
 
 class QTabWidget;
 class QFormLayout;
@@ -79,7 +84,7 @@ struct Lookup {
 Lookup lookupIn(store::Database& db, const dict::FileDef& file, std::string_view field, Procedure list,
                 std::function<void(const store::FileBase& row)> chosen = {});
 
-class UpdateForm : public QDialog {
+class UpdateForm : public Dialog {
     Q_OBJECT
 public:
     UpdateForm(store::FileBase& file, Request request, Prompter& prompter, const QString& windowTitle,
@@ -137,6 +142,10 @@ public:
     void showRecord();    // the handle's buffer into the entries
 
     FieldBinding* binding(std::string_view field) const;
+    // Puts the focus on the control of `field` (and its tab in front), after a refusal that
+    // names it; false when the form has no control for it.
+    bool focusField(std::string_view field);
+    void focusControl(QWidget* control);
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
     QTabWidget* tabs() const { return tabs_; }
@@ -159,6 +168,8 @@ private:
     QFormLayout* page();
     Response deleteRow();
     void primeNumber();
+    void buttonsLast();
+    void focusKeyOf(const store::Status& status);
 
     store::FileBase& file_;
     Request request_;
@@ -176,6 +187,7 @@ private:
     std::vector<std::unique_ptr<FieldBinding>> bindings_;
     std::vector<Check> checks_;
     bool checking_ = false;
+    bool finished_ = false;   // saved or cancelled: no more checks
 };
 
 }  // namespace tova::ui

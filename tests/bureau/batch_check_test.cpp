@@ -45,10 +45,10 @@ TEST(BatchCheck, EveryRuleOfTheLineFormat) {
     const std::string crlf = "\r\n";
     const std::vector<Case> cases = {
         {"well formed", kTelephone + crlf + kClosure + crlf, BatchRule::None, 0},
-        {"empty file", "", BatchRule::None, 0},
         {"blanks after the closing quote, 950 in all", pad(kTelephone, 950) + crlf, BatchRule::None, 0},
         {"negative and zero numbers", kTelephone + crlf + loanLine("0") + crlf, BatchRule::None, 0},
 
+        {"empty file", "", BatchRule::Empty, 1},
         {"bare LF", kTelephone + "\n" + kClosure + crlf, BatchRule::LineEnd, 1},
         {"CR inside a line", kTelephone.substr(0, 10) + "\r" + kTelephone.substr(10) + crlf, BatchRule::LineEnd, 1},
         {"last line not ended", kTelephone + crlf + kClosure, BatchRule::LineEnd, 2},

@@ -82,7 +82,7 @@ TEST_F(Login, PasswordIsNeverInClearInTheWorkingFolder) {
     addRow("ABC123-1", pin, "ABC123");
     {
         store::File<rec::MLCB> mlcb(*db);
-        mlcb.setFileOrder();
+        ASSERT_TRUE(mlcb.setFileOrder());
         ASSERT_TRUE(mlcb.next());
         EXPECT_TRUE(isSealed(mlcb.rec.PIN.view()));
         EXPECT_EQ(mlcb.rec.PIN.view().find(pin), std::string_view::npos);
@@ -130,7 +130,7 @@ TEST_F(Login, OlderClearPasswordIsReadAndSealed) {
     }
     EXPECT_EQ(readBureauLogin(*db, key).password.reveal(), "oldpin");
     store::File<rec::MLCB> mlcb(*db);
-    mlcb.setFileOrder();
+    ASSERT_TRUE(mlcb.setFileOrder());
     ASSERT_TRUE(mlcb.next());
     EXPECT_TRUE(isSealed(mlcb.rec.PIN.view()));
     EXPECT_EQ(mlcb.rec.ACC, "ABC123-1");

@@ -94,12 +94,12 @@ TEST_F(ProgramAndBureau, BatchSentAskedAboutAndAnswered) {
     // The batch: every unsent row, numbered in the file's order.
     auto name = "2024041523550.txt";
     BatchFile batch(work / name);
-    regs.setFileOrder();
+    ASSERT_TRUE(regs.setFileOrder());
     while (regs.next()) {
         setLineNumber(regs.rec, batch.write(regs.rec));
         ASSERT_TRUE(regs.put());
     }
-    payments.setFileOrder();
+    ASSERT_TRUE(payments.setFileOrder());
     while (payments.next()) {
         setLineNumber(payments.rec, batch.write(payments.rec));
         ASSERT_TRUE(payments.put());
@@ -115,7 +115,7 @@ TEST_F(ProgramAndBureau, BatchSentAskedAboutAndAnswered) {
     ASSERT_TRUE(recordJob(*db, name, job, session.today()));
 
     store::File<rec::C5JOBID> jobs(*db);
-    jobs.setFileOrder();
+    ASSERT_TRUE(jobs.setFileOrder());
     ASSERT_TRUE(jobs.next());
     ASSERT_TRUE(awaitingResponse(jobs.rec));
     EXPECT_EQ(bureau.RequestJobStatus(login.user, login.password.reveal(), login.branch, job), code::JobQueued);
@@ -148,7 +148,7 @@ TEST_F(ProgramAndBureau, BatchSentAskedAboutAndAnswered) {
     EXPECT_EQ(lines[3][6], "Invalid ID");
 
     // The rows carry the line numbers the answers refer to.
-    payments.setFileOrder();
+    ASSERT_TRUE(payments.setFileOrder());
     ASSERT_TRUE(payments.next());
     ASSERT_TRUE(payments.next());
     EXPECT_EQ(payments.rec.REFERENCE_NO, 3);
@@ -159,7 +159,8 @@ TEST_F(ProgramAndBureau, GatewayFromTheWorkstationSettings) {
     WorkstationSettings settings(tmp.path / "settings");
     ASSERT_TRUE(settings.setValue("Bureau", "SimulatorFolder", (tmp.path / "jobs").string()));
     auto gateway = openGateway(settings, sessionClock(session));
-    std::ofstream(work / "b.txt", std::ios::binary) << "";
+    std::ofstream(work / "b.txt", std::ios::binary)
+        << "\"NLR\"|\"LOANCLOSE\"|\"1\"|\"20240415\"|\"093015\"|\"ZA\"|\"RG000000000001\"|\"C\"\r\n";
     EXPECT_GT(gateway->SendBatchData("ABC123-1", "s3cret", "ABC123", (work / "b.txt").string(), "PIPE", "HTML",
                                      settings.vendorName()), 0);
     EXPECT_TRUE(fs::exists(tmp.path / "jobs" / "state.json"));

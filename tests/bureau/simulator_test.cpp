@@ -138,6 +138,55 @@ TEST_F(Exchange, ResultCodesOfFaultyCalls) {
     EXPECT_FALSE(fs::exists(plexa / "Resp_20240415_99.pipe"));
 }
 
+TEST_F(Exchange, AJobNumberIsNeverHandedOutTwice) {
+    auto file = writeBatch("b.txt", batchOfFour());
+    ASSERT_EQ(send(file), 1);
+    ASSERT_EQ(send(file), 2);
+    const auto stateFile = state / "state.json";
+    const std::string kept = test::readFile(stateFile);
+
+    struct Case {
+        const char* name;
+        void (*damage)(const fs::path& stateFile);
+    };
+    const Case cases[] = {
+        {"cut short", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "{\"nextJob\": 3, \"jo"; }},
+        {"emptied", [](const fs::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc); }},
+        {"not an object", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "[3]"; }},
+        {"no next number", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "{\"jobs\": []}"; }},
+        {"a folder in its place", [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_directory(f);
+         }},
+    };
+    for (const auto& c : cases) {
+        c.damage(stateFile);
+        Simulator later(state, clock.clock());
+        EXPECT_EQ(later.SendBatchData("ABC123-1", "secret", "ABC123", file, "PIPE", "HTML", "V"),
+                  code::BatchWriteProblem)
+            << c.name;
+        EXPECT_NE(later.lastRejection().find("cannot be read or is damaged"), std::string::npos) << c.name;
+        EXPECT_EQ(later.RequestJobStatus("u", "p", "b", 1), code::JobError) << c.name;
+        EXPECT_EQ(later.RequestResponseFile("u", "p", "b", plexa.string(), 1, 0), code::ResponseNotReady) << c.name;
+        EXPECT_FALSE(fs::exists(state / "batches" / "3.txt")) << c.name;
+        std::error_code ec;
+        fs::remove_all(stateFile, ec);
+        std::ofstream(stateFile, std::ios::binary) << kept;
+    }
+
+    // The state file removed: the kept batch copies still hold the numbers given out.
+    fs::remove(stateFile);
+    Simulator fresh(state, clock.clock());
+    EXPECT_EQ(fresh.SendBatchData("ABC123-1", "secret", "ABC123", file, "PIPE", "HTML", "V"), 3);
+    EXPECT_EQ(send(file), 4);
+}
+
+TEST_F(Exchange, AnEmptyBatchFileIsRefusedAsMalformed) {
+    EXPECT_EQ(send(writeBatch("empty.txt", "")), code::FormatNotCorrect);
+    EXPECT_EQ(sim.lastRejection(), "empty.txt, line 1: the file is empty");
+    EXPECT_EQ(send(writeBatch("b.txt", batchOfFour())), 1) << "the refused file took no number";
+}
+
 TEST_F(Exchange, ScriptedAnswers) {
     auto file = writeBatch("b.txt", batchOfFour());
     sim.setNextJob(123320);

@@ -41,7 +41,7 @@ protected:
     std::vector<AuditRow> auditRows() {
         std::vector<AuditRow> rows;
         store::File<rec::AUDIT> audit(*db);
-        audit.setFileOrder();
+        EXPECT_TRUE(audit.setFileOrder());
         while (audit.next())
             rows.push_back({audit.rec.CLIENT_ID.str(), audit.rec.C_BEFORE.str(), audit.rec.C_AFTER.str(),
                             audit.rec.DESCRIP.str(), audit.rec.USERNAME.str(), audit.rec.DATE});

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "dictionary/money.h"
 
 namespace tova {
@@ -18,6 +21,41 @@ TEST(Money, RoundsHalfAwayFromZeroIncludingBinaryNearHalves) {
     }
     EXPECT_EQ(cents(2.675), 268);
     EXPECT_TRUE(sameCents(0.1 + 0.2, 0.3));
+}
+
+TEST(Money, WholeCentsOfLargeNearHalfAndComputedAmounts) {
+    struct Case { double in; Cents cents; };
+    const Case cases[] = {
+        {1234567.675, 123456768},            // held below the half, scaled where the place is coarse
+        {-1234567.675, -123456768},
+        {12345678901.235, 1234567890124},
+        {98765432109.994, 9876543210999},    // a fraction well below the half stays down
+        {-0.005, -1}, {-0.0049, 0}, {0.285, 29}, {4.35 * 100 / 100, 435},
+        {1.1 + 2.2 - 3.3, 0},                // arithmetic noise around zero
+        {0.575 * 3, 173},                    // 1.725 computed a unit in the last place low
+        {1e15, 100000000000000000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cents(c.in), c.cents) << c.in;
+    EXPECT_FALSE(std::signbit(roundCents(-0.001))) << "no negative zero to show as -0.00";
+    EXPECT_EQ(cents(std::nan("")), 0);
+    EXPECT_DOUBLE_EQ(roundTo(2.0005, 3), 2.001);
+    EXPECT_DOUBLE_EQ(roundTo(-7.12345, 4), -7.1235);
+}
+
+TEST(Money, SumsInWholeCentsNeverDrift) {
+    // A thousand rows of 0.10 and of 33.33 add up exactly, and rows carrying fractions of a
+    // cent add up as the cents each row shows: three rows of 0.004 make 0.00, not 0.01.
+    std::vector<double> dimes(1000, 0.10), thirds(1000, 33.33);
+    EXPECT_EQ(cents(sumCents(dimes, [](double v) { return v; })), 10000);
+    EXPECT_EQ(cents(sumCents(thirds, [](double v) { return v; })), 3333000);
+    EXPECT_EQ(cents(sumCents(std::vector<double>(3, 0.004), [](double v) { return v; })), 0);
+    CentSum sum;
+    sum += 2.675;   // each amount is taken to the cent as it is added
+    sum += 1.005;
+    sum -= 0.10;
+    EXPECT_EQ(sum.cents(), 359);
+    EXPECT_DOUBLE_EQ(sum.amount(), 3.59);
+    EXPECT_DOUBLE_EQ(fromCents(-12345), -123.45);
 }
 
 TEST(Money, VatShares) {

@@ -87,7 +87,7 @@ protected:
     std::vector<R> allRows() {
         store::File<R> f(*db);
         std::vector<R> out;
-        f.setFileOrder();
+        EXPECT_TRUE(f.setFileOrder());
         while (f.next()) out.push_back(f.rec);
         return out;
     }

@@ -215,6 +215,88 @@ TEST_F(QuotationPosting, StampsTakenByAnotherStepArePassedOver) {
     EXPECT_EQ(schedule[2].ZUNIQUE, std::to_string(std::stoll(stamp) + 4));
 }
 
+TEST_F(QuotationPosting, RowsThatNoLongerFitTheQuotationAreRefused) {
+    const std::string mismatch =
+        "Quotation Not Saved: The repayment schedule does not match the term, loan amount and interest rate.|"
+        "Press Generate to calculate it again.";
+    struct Case {
+        const char* what;
+        void (*change)(Quotation&);
+        std::string message;
+    };
+    const Case cases[] = {
+        {"never generated", [](Quotation& q) { q.rows.clear(); },
+         "Quotation Not Saved: The quotation has no repayment schedule.|Press Generate to calculate it."},
+        {"term changed", [](Quotation& q) { q.TERM = 6; }, mismatch},
+        {"term of one month", [](Quotation& q) { q.TERM = 1; }, mismatch},
+        {"loan amount changed", [](Quotation& q) { q.LOAN_AMOUNT = 4000; }, mismatch},
+        {"loan amount changed by a cent", [](Quotation& q) { q.LOAN_AMOUNT = 5000.01; }, mismatch},
+        {"rate changed", [](Quotation& q) { q.acceptAnnualRate(20); }, mismatch},
+        {"paid weekly instead", [](Quotation& q) { q.FREQUENCY = "Weekly"; }, mismatch},
+    };
+    const auto moneyIni = folder / "Money.ini";
+    for (const auto& c : cases) {
+        Quotation q = generated();
+        c.change(q);
+        ScriptedPrompter prompter;
+        EXPECT_FALSE(postQuotation(*db, session, prompter, q, moneyIni)) << c.what;
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.message}) << c.what;
+        EXPECT_TRUE(allRows<rec::QLOANS>().empty()) << c.what;
+        EXPECT_TRUE(allRows<rec::QSCHED>().empty()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(moneyIni)) << c.what;
+        EXPECT_EQ(session.LOAN_NO, 0) << c.what;
+    }
+    // Generated again after the change, it is saved.
+    Quotation q = generated();
+    q.TERM = 6;
+    q.RECALC_PAY = 1;
+    ScriptedPrompter quiet;
+    ASSERT_TRUE(q.generate(15, testing::holidays(), quiet));
+    ScriptedPrompter prompter;
+    EXPECT_TRUE(postQuotation(*db, session, prompter, q));
+    EXPECT_EQ(rowsOf<rec::QSCHED>(rec::QSCHED::Key::BY_CLIENT, "0010000001", 1).size(), 6u);
+}
+
+TEST_F(QuotationPosting, TwoStationsPostingOneSaleNumber) {
+    // Both stations opened the form for sale number 1; the other one saves first.
+    store::Status st;
+    auto other = store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, st);
+    ASSERT_TRUE(other) << st.text;
+    Session otherSession = session;
+    otherSession.LOGPROG = "branchclerk-two";
+    otherSession.stamps = std::make_shared<ZuniqueGenerator>(otherSession);
+    ScriptedPrompter otherPrompter;
+    ASSERT_TRUE(postQuotation(*other, otherSession, otherPrompter, generated()));
+
+    const std::string taken =
+        "Sale Number Taken: Another workstation has just saved sale number 1 for this client.|"
+        "Save this quotation as sale number 2?";
+    {
+        ScriptedPrompter prompter;
+        prompter.answer(2);  // Cancel
+        Quotation q = generated();
+        EXPECT_FALSE(postQuotation(*db, session, prompter, q));
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{taken});
+        EXPECT_EQ(prompter.last().buttons, (std::vector<std::string>{"&Retry", "&Cancel"}));
+        EXPECT_EQ(allRows<rec::QLOANS>().size(), 1u);
+        EXPECT_EQ(allRows<rec::AFFACT>().size(), 1u);
+        EXPECT_EQ(allRows<rec::QSCHED>().size(), 3u);
+        EXPECT_EQ(session.LOAN_NO, 0);
+    }
+    ScriptedPrompter prompter;  // Retry, the default
+    Quotation q = generated();
+    ASSERT_TRUE(postQuotation(*db, session, prompter, q));
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{taken});
+    EXPECT_EQ(session.NEW_LOAN_NO, 2);
+    EXPECT_EQ(session.LOAN_NO, 2);
+    auto mine = rowsOf<rec::QLOANS>(rec::QLOANS::Key::BY_CLIENT, "0010000001", 2);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].LOAN_NO, 2);
+    EXPECT_EQ(rowsOf<rec::QSCHED>(rec::QSCHED::Key::BY_CLIENT, "0010000001", 2).size(), 3u);
+    EXPECT_EQ(rowsOf<rec::AFFACT>(rec::AFFACT::Key::BY_CLIENT, "0010000001", 2).size(), 1u);
+    EXPECT_EQ(rowsOf<rec::QSCHED>(rec::QSCHED::Key::BY_CLIENT, "0010000001", 1).size(), 3u) << "the other's rows stay";
+}
+
 TEST(QuotationExpiry, FiveDaysAndOneMoreForEachSundayAndHoliday) {
     struct Case { DayNumber date; std::set<DayNumber> holidays; int days; };
     const Case cases[] = {

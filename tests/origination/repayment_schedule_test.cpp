@@ -30,8 +30,9 @@ TEST(RepaymentSchedule, AdjustmentOfTheInstalment) {
     struct Case { double start, instalment, last; };
     const Case cases[] = {
         {3000, 3000, 287.01},      // stands: the last instalment lies between 0 and twice the regular
-        {3500, 3130, 18.45},       // lowered by R10 at a time until the last is 0 or more
-        {3150, 3130, 18.45},
+        {3500, 3060, 163.06},      // lowered by R10 at a time until no balance and not the last
+        {3150, 3060, 163.06},      // is below zero (at 3130 the balance after row 2 is -138.37)
+        {3070, 3060, 163.06},      // a last instalment of 0 or more alone does not stand
         {1000, 2139.58, 2064.51},  // raised by the excess over the regular, spread over the term
     };
     for (const auto& c : cases) {
@@ -47,7 +48,7 @@ TEST(RepaymentSchedule, SwingingAdjustmentIsSolvedDirectly) {
     // and raising overshoots back: the instalment is then solved directly.
     struct Case { double capital; int term; double instalment, last; };
     const Case cases[] = {
-        {1000, 23, 38.45, 0.17},   // R39 would leave a last instalment below 0
+        {1000, 23, 38.32, 15.01},  // R39 leaves a last instalment below 0, R38.45 a balance below 0
         {5000, 21, 125, 35.68},
     };
     for (const auto& c : cases) {
@@ -72,8 +73,10 @@ TEST(RepaymentSchedule, SwingingAdjustmentIsSolvedDirectly) {
 
 // Rules every quotation and its issued loan keep, over a table of generated sales: the rows
 // collect every stored charge once and nothing else, VAT is charged once on the fees the
-// rows carry, the last instalment lies between 0 and twice the regular one, and the loan
-// scheduled from its stored figures gets the quotation's rows.
+// rows carry, no balance before the last row is below zero and no row charges negative
+// interest, every row but the last asks the quoted instalment, the last instalment lies
+// between 0 and twice the regular one, and the loan scheduled from its stored figures gets
+// the quotation's rows.
 TEST(RepaymentSchedule, QuotationsAndTheirLoansAddUpToTheirComponents) {
     const char* frequencies[] = {"Weekly", "Fortnightly", "Monthly"};
     for (int term = 1; term <= 36; ++term) {
@@ -97,31 +100,30 @@ TEST(RepaymentSchedule, QuotationsAndTheirLoansAddUpToTheirComponents) {
 
                 const int perMonth = instalmentsPerMonth(*salaryFrequency(frequency));
                 ASSERT_EQ(q.rows.size(), static_cast<std::size_t>(term == 1 ? perMonth : perMonth * term)) << what;
-                double collected = 0, capital = 0, interest = 0, fees = 0, vat = 0, opt = 0, init = 0, hand = 0;
-                for (const auto& r : q.rows) {
-                    collected += r.repay;
-                    capital += r.capital;
-                    interest += r.intAmount;
-                    fees += r.mthFee;
-                    vat += r.vat;
-                    opt += r.optIns;
-                    init += r.initFee;
-                    hand += r.handFee;
-                    if (term > 1)
-                        EXPECT_EQ(cents(r.repay), cents(r.capital + r.intAmount + r.mthFee + r.vat + r.optIns +
-                                                        r.initFee + r.handFee + r.insurance))
-                            << what;
+                const auto sum = testing::sumComponents(q.rows);
+                for (std::size_t i = 0; i < q.rows.size(); ++i) {
+                    const ScheduleRow& r = q.rows[i];
+                    const std::string at = what + ", row " + std::to_string(i + 1);
+                    EXPECT_GE(cents(r.amount), 0) << at << ": a balance below zero";
+                    EXPECT_GE(cents(r.intAmount), 0) << at << ": negative interest";
+                    if (term == 1) continue;
+                    EXPECT_EQ(cents(r.repay), cents(r.capital + r.intAmount + r.mthFee + r.vat + r.optIns + r.initFee +
+                                                    r.handFee + r.insurance))
+                        << at;
+                    if (i + 1 < q.rows.size()) {
+                        EXPECT_GE(cents(r.runningTotal), 0) << at << ": a balance below zero";
+                        EXPECT_EQ(cents(r.repay), cents(q.PAY_MONTHLY)) << at << ": not the quoted instalment";
+                    }
                 }
-                EXPECT_EQ(cents(capital), cents(q.LOAN_AMOUNT)) << what;
-                EXPECT_EQ(cents(opt), cents(q.OPT_INS)) << what;
-                EXPECT_EQ(cents(init), cents(q.INIT_FEE)) << what;
-                EXPECT_EQ(cents(hand), cents(q.HAND_FEE_EXCL)) << what;
-                EXPECT_EQ(cents(vat), cents(roundCents((roundCents(fees) + q.INIT_FEE + q.HAND_FEE_EXCL) * 15 / 100)))
+                EXPECT_EQ(sum.capital, cents(q.LOAN_AMOUNT)) << what;
+                EXPECT_EQ(sum.optIns, cents(q.OPT_INS)) << what;
+                EXPECT_EQ(sum.initFee, cents(q.INIT_FEE)) << what;
+                EXPECT_EQ(sum.handFee, cents(q.HAND_FEE_EXCL)) << what;
+                EXPECT_EQ(sum.vat, cents((fromCents(sum.mthFee) + q.INIT_FEE + q.HAND_FEE_EXCL) * 15 / 100)) << what;
+                EXPECT_EQ(sum.repay, cents(q.LOAN_AMOUNT) + sum.interest + cents(q.INIT_FEE) + sum.mthFee +
+                                         cents(q.HAND_FEE_EXCL) + sum.vat + cents(q.OPT_INS))
                     << what;
-                EXPECT_EQ(cents(collected), cents(q.LOAN_AMOUNT) + cents(interest) + cents(q.INIT_FEE) + cents(fees) +
-                                                cents(q.HAND_FEE_EXCL) + cents(vat) + cents(q.OPT_INS))
-                    << what;
-                EXPECT_EQ(cents(collected), cents(q.TOT_REPAY)) << what;
+                EXPECT_EQ(sum.repay, cents(q.TOT_REPAY)) << what;
                 EXPECT_GE(cents(q.rows.back().repay), 0) << what;
                 if (term > 1) EXPECT_LE(cents(q.rows.back().repay), 2 * cents(q.PAY_MONTHLY)) << what;
 
@@ -163,7 +165,9 @@ TEST(RepaymentSchedule, StoredMonthlyFeeIsSpreadLikeTheEarnedOne) {
     EXPECT_EQ(cents(s.rows[0].mthFee), 1800);
     EXPECT_EQ(cents(s.rows[1].mthFee), 2800);
     EXPECT_EQ(cents(s.rows[2].mthFee), 3000);
-    EXPECT_EQ(cents(s.totals().repay), cents(5000 + s.totals().interest + 500 + 100 + 112.80 + 300 + 76));
+    const auto sum = testing::sumComponents(s.rows);
+    EXPECT_EQ(sum.repay, cents(5000 + 500 + 100 + 112.80 + 300 + 76) + sum.interest);
+    EXPECT_EQ(cents(s.totals().repay), sum.repay);
 }
 
 }  // namespace

@@ -82,29 +82,18 @@ protected:
 
 template <class R>
 void expectCollectsTheLoan(const std::string& what, const std::vector<R>& rows, const rec::LOANS& l) {
-    double repay = 0, capital = 0, interest = 0, fee = 0, vat = 0, opt = 0, ins = 0, init = 0, hand = 0;
-    for (const auto& r : rows) {
-        repay += r.AMOUNT;
-        capital += r.CAPITAL;
-        interest += r.INT_AMOUNT;
-        fee += r.MTH_FEE;
-        vat += r.VAT;
-        opt += r.OPT_INS;
-        ins += r.INSURANCE;
-        init += r.INIT_FEE;
-        hand += r.HAND_FEE;
-    }
-    EXPECT_EQ(cents(repay), cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + cents(l.INIT_FEE) + cents(l.MTH_FEE) +
-                                cents(l.HAND_FEE) + cents(l.VAT) + cents(l.INSURANCE_AMOUNT) + cents(l.OPT_INS))
+    const auto sum = testing::sumComponents(rows, [](const R& x) { return testing::asRow(x); });
+    EXPECT_EQ(sum.repay, cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + cents(l.INIT_FEE) + cents(l.MTH_FEE) +
+                             cents(l.HAND_FEE) + cents(l.VAT) + cents(l.INSURANCE_AMOUNT) + cents(l.OPT_INS))
         << what;
-    EXPECT_EQ(cents(capital), cents(l.LOAN_GRANTED)) << what;
-    EXPECT_EQ(cents(interest), cents(l.INTEREST_AMOUNT)) << what;
-    EXPECT_EQ(cents(fee), cents(l.MTH_FEE)) << what;
-    EXPECT_EQ(cents(vat), cents(l.VAT)) << what;
-    EXPECT_EQ(cents(opt), cents(l.OPT_INS)) << what;
-    EXPECT_EQ(cents(ins), cents(l.INSURANCE_AMOUNT)) << what;
-    EXPECT_EQ(cents(init), cents(l.INIT_FEE)) << what;
-    EXPECT_EQ(cents(hand), cents(l.HAND_FEE)) << what;
+    EXPECT_EQ(sum.capital, cents(l.LOAN_GRANTED)) << what;
+    EXPECT_EQ(sum.interest, cents(l.INTEREST_AMOUNT)) << what;
+    EXPECT_EQ(sum.mthFee, cents(l.MTH_FEE)) << what;
+    EXPECT_EQ(sum.vat, cents(l.VAT)) << what;
+    EXPECT_EQ(sum.optIns, cents(l.OPT_INS)) << what;
+    EXPECT_EQ(sum.insurance, cents(l.INSURANCE_AMOUNT)) << what;
+    EXPECT_EQ(sum.initFee, cents(l.INIT_FEE)) << what;
+    EXPECT_EQ(sum.handFee, cents(l.HAND_FEE)) << what;
 }
 
 TEST_F(LoanSchedule, IssuedLoanGetsTheScheduleItsQuotationShowed) {
@@ -160,19 +149,19 @@ TEST_F(LoanSchedule, LeapYearSchedulesAnchoredOnThe28thAndThe31st) {
     };
     const Case cases[] = {
         {"anchored on the 28th", ymd(2024, 1, 10), 28, 332, 109.80, 0,
-         {{2024, 1, 26, 3000.00, 33.40, 234.80, 36, 60, 0, 874, 16, 2765.20},
-          {2024, 2, 28, 2765.20, 63.50, 690.50, 60, 60, 0, 874, 33, 2074.70},
-          {2024, 3, 28, 2074.70, 41.87, 714.13, 58, 60, 0, 874, 29, 1360.57},
-          {2024, 4, 26, 1360.57, 27.46, 728.54, 58, 60, 0, 874, 29, 632.03},
-          {2024, 5, 28, 632.03, 14.07, 739.93, 60, 60, 0, 874, 32, -107.90},
-          {2024, 6, 28, -107.90, -2.33, -107.90, 60, 60, 0, 9.77, 31, 0}}},
+         {{2024, 1, 26, 3000.00, 33.40, 204.80, 36, 60, 0, 844, 16, 2795.20},
+          {2024, 2, 28, 2795.20, 64.19, 659.81, 60, 60, 0, 844, 33, 2135.39},
+          {2024, 3, 28, 2135.39, 43.09, 682.91, 58, 60, 0, 844, 29, 1452.48},
+          {2024, 4, 26, 1452.48, 29.31, 696.69, 58, 60, 0, 844, 29, 755.79},
+          {2024, 5, 28, 755.79, 16.83, 707.17, 60, 60, 0, 844, 32, 48.62},
+          {2024, 6, 28, 48.62, 1.05, 48.62, 60, 60, 0, 169.67, 31, 0}}},
         {"anchored on the 31st", ymd(2024, 1, 15), 31, 322, 108.30, 120,
-         {{2024, 1, 31, 3000.00, 33.40, 236.30, 32, 60, 20, 890, 16, 2763.70},
-          {2024, 2, 29, 2763.70, 55.77, 696.23, 58, 60, 20, 890, 29, 2067.47},
-          {2024, 3, 28, 2067.47, 40.28, 713.72, 56, 60, 20, 890, 28, 1353.75},
-          {2024, 4, 30, 1353.75, 31.09, 718.91, 60, 60, 20, 890, 33, 634.84},
-          {2024, 5, 31, 634.84, 13.70, 736.30, 60, 60, 20, 890, 31, -101.46},
-          {2024, 6, 28, -101.46, -1.98, -101.46, 56, 60, 20, 32.56, 28, 0}}},
+         {{2024, 1, 31, 3000.00, 33.40, 216.30, 32, 60, 20, 870, 16, 2783.70},
+          {2024, 2, 29, 2783.70, 56.18, 675.82, 58, 60, 20, 870, 29, 2107.88},
+          {2024, 3, 28, 2107.88, 41.07, 692.93, 56, 60, 20, 870, 28, 1414.95},
+          {2024, 4, 30, 1414.95, 32.49, 697.51, 60, 60, 20, 870, 33, 717.44},
+          {2024, 5, 31, 717.44, 15.48, 714.52, 60, 60, 20, 870, 31, 2.92},
+          {2024, 6, 28, 2.92, 0.06, 2.92, 56, 60, 20, 138.98, 28, 0}}},
     };
     int n = 20;
     for (const auto& c : cases) {

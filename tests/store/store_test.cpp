@@ -139,7 +139,7 @@ TEST_P(BothStores, LongScansPageWithoutLosingOrSkippingRows) {
         ASSERT_TRUE(frame.commit());
     }
     int n = 0, lastNumber = 1 << 30;
-    f.setFirst(BY_NUMBER);
+    ASSERT_TRUE(f.setFirst(BY_NUMBER));
     while (f.next()) {
         EXPECT_LE(f.rec.NUMBER, lastNumber);
         lastNumber = f.rec.NUMBER;

@@ -12,7 +12,7 @@
 namespace tova::core::ui {
 
 LoginWindow::LoginWindow(store::Database& db, Session& session, Prompter& prompter, QWidget* parent)
-    : QDialog(parent), login_logic_(db, session, prompter) {
+    : tova::ui::Dialog(parent), login_logic_(db, session, prompter) {
     setWindowTitle("User Login");
     setObjectName("Pass_Win");
 
@@ -31,8 +31,10 @@ LoginWindow::LoginWindow(store::Database& db, Session& session, Prompter& prompt
 
     login_ = new QPushButton("&Login", this);
     exit_ = new QPushButton("&Exit", this);
-    login_->setAutoDefault(false);
-    exit_->setAutoDefault(false);
+    login_->setDefault(true);
+    // Both entries are ten characters wide; the password takes longer phrases.
+    tova::ui::sizeEntry(user_, 10);
+    tova::ui::sizeEntry(password_, 10);
 
     auto* fields = new QFormLayout;
     fields->addRow("User Name", user_);
@@ -50,6 +52,7 @@ LoginWindow::LoginWindow(store::Database& db, Session& session, Prompter& prompt
     setTabOrder(user_, password_);
     setTabOrder(password_, login_);
     setTabOrder(login_, exit_);
+    user_->setFocus(Qt::OtherFocusReason);
 
     connect(user_, &QLineEdit::editingFinished, this, &LoginWindow::userNameLeft);
     connect(password_, &QLineEdit::editingFinished, this, &LoginWindow::passwordLeft);

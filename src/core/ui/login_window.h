@@ -1,18 +1,20 @@
 #pragma once
 // Pass_Win: the "User Login" window over the frame. A user name that does not exist ends
-// the program; a wrong password sends the user back to the password entry.
+// the program; a wrong password sends the user back to the password entry. Enter in the
+// user name moves to the password; Enter in the password (or on the Login button) logs in.
 
 #include <QDialog>
 #include <memory>
 
 #include "core/login.h"
+#include "ui/window_fit.h"
 
 class QLineEdit;
 class QPushButton;
 
 namespace tova::core::ui {
 
-class LoginWindow : public QDialog {
+class LoginWindow : public tova::ui::Dialog {
     Q_OBJECT
 public:
     LoginWindow(store::Database& db, Session& session, Prompter& prompter, QWidget* parent = nullptr);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "core/startup.h"
+#include "ui/window_fit.h"
 
 namespace tova::core::ui {
 
@@ -60,6 +61,7 @@ MainFrame::MainFrame(Session& session, Prompter& prompter, const Procedures& pro
     clock_ = new QTimer(this);
     clock_->setInterval(1000);   // one tick a second
     connect(clock_, &QTimer::timeout, this, &MainFrame::refreshClock);
+    tova::ui::settleMenuHotKeys(menuBar());
     resize(900, 600);
 }
 
@@ -118,6 +120,8 @@ void MainFrame::applyStartup(const std::string& caption, bool testArea, const st
         centralWidget()->setPalette(pal);
     }
     applyVisibility(core::menuBar(), "");
+    // Hidden and disabled items give their hot keys up to the items shown.
+    tova::ui::settleMenuHotKeys(menuBar());
     zones_[1]->setText(QString::fromStdString(userZone));
     refreshClock();
     clock_->start();

@@ -158,6 +158,7 @@ Response UpdateBUsers(WindowContext& ctx, store::FileBase& users, Request reques
     password->setObjectName("PASSWORD");
     password->setEchoMode(QLineEdit::Password);
     password->setMaxLength(128);   // the stored hash has no width: long pass phrases are welcome
+    tova::ui::sizeEntry(password, 10);
     form.addWidget("Password", password);
 
     auto addRights = [&](const char* tab) {
@@ -194,7 +195,13 @@ Response UpdateBUsers(WindowContext& ctx, store::FileBase& users, Request reques
     form.validate = [&] {
         user.takeFromHandle();
         user.password = password->text().toStdString();
-        return user.validate() == UserForm::Field::None;
+        switch (user.validate()) {
+            case UserForm::Field::None: return true;
+            case UserForm::Field::UserName: form.focusField("USERNAME"); break;
+            case UserForm::Field::Password: form.focusControl(password); break;
+            case UserForm::Field::Other: break;
+        }
+        return false;
     };
     form.save = [&] { return user.write(); };
     form.saved = [&] {

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +13,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ui/field_binding.h"
+
 namespace tova::core::ui {
 
 namespace {
@@ -23,13 +24,14 @@ QLineEdit* maskedEntry(QWidget* parent, const char* name) {
     e->setObjectName(name);
     e->setEchoMode(QLineEdit::Password);
     e->setMaxLength(128);
+    tova::ui::sizeEntry(e, 10);
     return e;
 }
 
 }  // namespace
 
 PasswordWindow::PasswordWindow(store::Database& db, Session& session, Prompter& prompter, QWidget* parent)
-    : QDialog(parent), change_(db, session, prompter) {
+    : tova::ui::Dialog(parent), change_(db, session, prompter) {
     setWindowTitle("Change Password");
     setObjectName("Change_Password");
     auto* picture = new QLabel(this);
@@ -39,8 +41,7 @@ PasswordWindow::PasswordWindow(store::Database& db, Session& session, Prompter& 
     confirm_ = maskedEntry(this, "ConfirmPassword");
     ok_ = new QPushButton("&OK", this);
     auto* cancel = new QPushButton("&Cancel", this);
-    ok_->setAutoDefault(false);
-    cancel->setAutoDefault(false);
+    ok_->setDefault(true);
 
     auto* fields = new QFormLayout;
     fields->addRow("Old Password", old_);
@@ -98,19 +99,22 @@ void PasswordWindow::ok() {
     accept();
 }
 
-ConfigWindow::ConfigWindow(ConfigForm& form, QWidget* parent) : QDialog(parent), form_(form) {
+ConfigWindow::ConfigWindow(ConfigForm& form, QWidget* parent) : tova::ui::Dialog(parent), form_(form) {
     setWindowTitle("Update Config Data");
     setObjectName("Update_Config");
     auto* tabs = new QTabWidget(this);
     auto* general = new QWidget(tabs);
     tabs->addTab(general, "General");
 
-    vat_ = new QDoubleSpinBox(general);
+    // A number with two decimals; a decimal comma is the point. The form itself tells what
+    // it refuses.
+    vat_ = new QLineEdit(general);
     vat_->setObjectName("VATRATE");
-    vat_->setDecimals(2);
-    vat_->setRange(-999.99, 999.99);   // the form itself tells what it refuses
+    vat_->setAlignment(Qt::AlignRight);
+    vat_->setValidator(tova::ui::decimalValidator(2, vat_));
     vat_->setToolTip("VAT Rate");
-    vat_->setValue(form.vatRate);
+    vat_->setText(QString::number(form.vatRate, 'f', 2));
+    tova::ui::sizeEntry(vat_, 7);
 
     auto* security = new QGroupBox("Security", general);
     yes_ = new QRadioButton("Yes", security);
@@ -125,6 +129,7 @@ ConfigWindow::ConfigWindow(ConfigForm& form, QWidget* parent) : QDialog(parent),
     fields->addRow(security);
 
     accept_ = new QPushButton("&Accept", this);
+    accept_->setDefault(true);
     auto* cancel = new QPushButton("&Cancel", this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -138,8 +143,9 @@ ConfigWindow::ConfigWindow(ConfigForm& form, QWidget* parent) : QDialog(parent),
 }
 
 void ConfigWindow::acceptPressed() {
-    vat_->interpretText();
-    form_.vatRate = vat_->value();
+    QString rate = vat_->text().trimmed();
+    rate.replace(u',', u'.');
+    form_.vatRate = rate.toDouble();   // blank is zero
     form_.security = yes_->isChecked();
     if (form_.accept()) accept();
 }
@@ -157,7 +163,7 @@ void Update_Config(store::Database& db, Session& session, Prompter& prompter, QW
 }
 
 void ContactNo(const Session& session, const WorkstationSettings& settings, QWidget* parent) {
-    QDialog window(parent);
+    tova::ui::Dialog window(parent);
     window.setWindowTitle("Contact Numbers");
     window.setObjectName("ContactNo");
     auto* fields = new QFormLayout;
@@ -170,6 +176,7 @@ void ContactNo(const Session& session, const WorkstationSettings& settings, QWid
     for (const char* entry : {"Address", "Telephone", "Fax", "E-Mail", "Bank"})
         line(entry, settings.value("Contact", entry).value_or(""));
     auto* ok = new QPushButton("&OK", &window);
+    ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, &window, &QDialog::accept);
     auto* all = new QVBoxLayout(&window);
     all->addLayout(fields);

@@ -7,15 +7,15 @@
 #include "core/configuration.h"
 #include "core/password_change.h"
 #include "platform/workstation_settings.h"
+#include "ui/window_fit.h"
 
 class QLineEdit;
-class QDoubleSpinBox;
 class QRadioButton;
 class QPushButton;
 
 namespace tova::core::ui {
 
-class PasswordWindow : public QDialog {
+class PasswordWindow : public tova::ui::Dialog {
     Q_OBJECT
 public:
     PasswordWindow(store::Database& db, Session& session, Prompter& prompter, QWidget* parent = nullptr);
@@ -37,12 +37,12 @@ private:
     bool closing_ = false;
 };
 
-class ConfigWindow : public QDialog {
+class ConfigWindow : public tova::ui::Dialog {
     Q_OBJECT
 public:
     ConfigWindow(ConfigForm& form, QWidget* parent = nullptr);
 
-    QDoubleSpinBox* vatRate() const { return vat_; }
+    QLineEdit* vatRate() const { return vat_; }
     QRadioButton* securityYes() const { return yes_; }
     QRadioButton* securityNo() const { return no_; }
     QPushButton* acceptButton() const { return accept_; }
@@ -51,7 +51,7 @@ private:
     void acceptPressed();
 
     ConfigForm& form_;
-    QDoubleSpinBox* vat_ = nullptr;
+    QLineEdit* vat_ = nullptr;
     QRadioButton* yes_ = nullptr;
     QRadioButton* no_ = nullptr;
     QPushButton* accept_ = nullptr;

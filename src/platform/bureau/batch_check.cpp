@@ -118,6 +118,7 @@ BatchCheck checkBatchFile(std::string_view content) {
         return check;
     };
 
+    if (content.empty()) return fail(BatchRule::Empty, 1, "the file is empty");
     std::size_t pos = 0;
     int number = 0;
     while (pos < content.size()) {

@@ -28,6 +28,7 @@ enum class BatchRule {
     FieldWidth,    // a C field longer than its width, an F field not at its width
     Number,        // an N field that is not a whole number
     HeadDate,      // the created date is not eight digits
+    Empty,         // the file holds no line at all
 };
 
 inline constexpr std::size_t MaxBatchLine = 950;

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QString>
@@ -100,12 +101,30 @@ class StateLock {
 public:
     explicit StateLock(const fs::path& folder) : lock_(qpath(folder / "bureau.lock")) {
         lock_.setStaleLockTime(30'000);
-        lock_.lock();
+        held_ = lock_.lock();
     }
+    // False when the lock file cannot be made (the folder is not writable).
+    bool held() const { return held_; }
 
 private:
     QLockFile lock_;
+    bool held_ = false;
 };
+
+// The highest job number of the batch copies kept in `batches`: the numbers already handed
+// out, should the state file have been removed.
+std::int32_t highestBatchCopy(const fs::path& batches) {
+    std::int32_t highest = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(batches, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto stem = it->path().stem().string();
+        if (it->path().extension() != ".txt" || stem.empty() || stem.size() > 9 ||
+            !std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        highest = std::max(highest, static_cast<std::int32_t>(std::stol(stem)));
+    }
+    return highest;
+}
 
 }  // namespace
 
@@ -122,9 +141,10 @@ void Simulator::requireLogin(std::string user, std::string password, std::string
 
 void Simulator::setNextJob(std::int32_t job) {
     StateLock lock(folder_);
-    auto state = load();
-    state.nextJob = std::max(state.nextJob, job);
-    save(state);
+    auto state = lock.held() ? load() : std::nullopt;
+    if (!state) return;  // a damaged state stays as it is for the calls to report
+    state->nextJob = std::max(state->nextJob, job);
+    save(*state);
 }
 
 std::int64_t Simulator::now() const {
@@ -143,26 +163,44 @@ fs::path Simulator::batchCopy(std::int32_t job) const {
     return folder_ / "batches" / (std::to_string(job) + ".txt");
 }
 
-Simulator::State Simulator::load() const {
+std::optional<Simulator::State> Simulator::load() const {
     State state;
-    QFile file(qpath(folder_ / "state.json"));
-    if (!file.open(QIODevice::ReadOnly)) return state;
-    auto root = QJsonDocument::fromJson(file.readAll()).object();
-    state.nextJob = std::max(1, root.value("nextJob").toInt(1));
-    state.nextReference = std::max<qint64>(1, root.value("nextReference").toInteger(1));
-    for (const auto& v : root.value("jobs").toArray()) {
-        auto o = v.toObject();
-        Job job;
-        job.number = o.value("job").toInt();
-        job.sentDay = o.value("sentDay").toInt();
-        job.readyAt = o.value("readyAt").toInteger();
-        job.delivered = o.value("delivered").toBool();
-        state.jobs[job.number] = job;
+    const fs::path path = folder_ / "state.json";
+    std::error_code ec;
+    const bool present = fs::exists(path, ec);
+    if (ec) return std::nullopt;
+    if (present) {
+        QFile file(qpath(path));
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        QJsonParseError error;
+        const auto document = QJsonDocument::fromJson(file.readAll(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+        const auto root = document.object();
+        const auto nextJob = root.value("nextJob");
+        const auto nextReference = root.value("nextReference");
+        const auto jobs = root.value("jobs");
+        if (!nextJob.isDouble() || nextJob.toInt() < 1 || !nextReference.isDouble() || !jobs.isArray())
+            return std::nullopt;
+        state.nextJob = nextJob.toInt();
+        state.nextReference = std::max<qint64>(1, nextReference.toInteger());
+        for (const auto& v : jobs.toArray()) {
+            const auto o = v.toObject();
+            Job job;
+            job.number = o.value("job").toInt();
+            if (job.number < 1) return std::nullopt;
+            job.sentDay = o.value("sentDay").toInt();
+            job.readyAt = o.value("readyAt").toInteger();
+            job.delivered = o.value("delivered").toBool();
+            state.jobs[job.number] = job;
+            state.nextJob = std::max(state.nextJob, job.number + 1);
+        }
     }
+    // A number whose batch copy is kept was handed out, whatever the state file says.
+    state.nextJob = std::max(state.nextJob, highestBatchCopy(folder_ / "batches") + 1);
     return state;
 }
 
-void Simulator::save(const State& state) const {
+bool Simulator::save(const State& state) const {
     QJsonArray jobs;
     for (const auto& [number, job] : state.jobs) {
         QJsonObject o;
@@ -177,7 +215,7 @@ void Simulator::save(const State& state) const {
     root["nextReference"] = static_cast<qint64>(state.nextReference);
     root["jobs"] = jobs;
     auto text = QJsonDocument(root).toJson();
-    writeWhole(folder_ / "state.json", text.toStdString());
+    return writeWhole(folder_ / "state.json", text.toStdString());
 }
 
 std::int32_t Simulator::SendBatchData(const std::string& user, const std::string& password,
@@ -209,15 +247,29 @@ std::int32_t Simulator::SendBatchData(const std::string& user, const std::string
     }
 
     StateLock lock(folder_);
-    auto state = load();
+    auto state = lock.held() ? load() : std::nullopt;
+    if (!state) {
+        lastRejection_ = "the job state in " + folder_.string() + " cannot be read or is damaged";
+        return code::BatchWriteProblem;
+    }
     Job job;
-    job.number = state.nextJob++;
-    if (job.number == ExcludedJob) job.number = state.nextJob++;  // that number marks held-back rows
+    job.number = state->nextJob++;
+    if (job.number == ExcludedJob) job.number = state->nextJob++;  // that number marks held-back rows
     job.sentDay = clock_.today();
     job.readyAt = now() + readyDelay_;
+    // The number is spent before the batch is kept, so a failure later never hands it out again.
+    if (!save(*state)) {
+        lastRejection_ = "the job state in " + folder_.string() + " cannot be written";
+        return code::BatchWriteProblem;
+    }
     if (!writeWhole(batchCopy(job.number), content)) return code::BatchWriteProblem;
-    state.jobs[job.number] = job;
-    save(state);
+    state->jobs[job.number] = job;
+    if (!save(*state)) {
+        std::error_code ec;
+        fs::remove(batchCopy(job.number), ec);
+        lastRejection_ = "the job state in " + folder_.string() + " cannot be written";
+        return code::BatchWriteProblem;
+    }
     return job.number;
 }
 
@@ -230,8 +282,9 @@ std::int32_t Simulator::RequestJobStatus(const std::string& user, const std::str
     }
     if (auto r = checkLogin(user, password, branch)) return r;
     auto state = load();
-    auto it = state.jobs.find(job);
-    if (it == state.jobs.end()) return code::JobMissing;
+    if (!state) return code::JobError;
+    auto it = state->jobs.find(job);
+    if (it == state->jobs.end()) return code::JobMissing;
     return now() < it->second.readyAt ? code::JobQueued : code::Ready;
 }
 
@@ -247,9 +300,10 @@ std::int32_t Simulator::RequestResponseFile(const std::string& user, const std::
     if (folder.empty()) return code::ParametersEmpty;
     if (auto r = checkLogin(user, password, branch)) return r;
     StateLock lock(folder_);
-    auto state = load();
-    auto it = state.jobs.find(job);
-    if (it == state.jobs.end()) return code::JobMissing;
+    auto state = lock.held() ? load() : std::nullopt;
+    if (!state) return code::ResponseNotReady;
+    auto it = state->jobs.find(job);
+    if (it == state->jobs.end()) return code::JobMissing;
     if (now() < it->second.readyAt) return code::ResponseNotReady;
     std::error_code ec;
     if (!fs::is_directory(fs::path(folder), ec)) return code::DestinationMissing;
@@ -261,11 +315,11 @@ std::int32_t Simulator::RequestResponseFile(const std::string& user, const std::
     }
     auto name = "Resp_" + yyyymmdd(it->second.sentDay) + "_" + std::to_string(job) + ".pipe";
     if (form != ResponseForm::Missing) {
-        auto text = responseText(it->second, form, state);
+        auto text = responseText(it->second, form, *state);
         if (!writeWhole(fs::path(folder) / name, text)) return code::DestinationMissing;
     }
     it->second.delivered = true;
-    save(state);
+    if (!save(*state)) return code::ResponseNotReady;  // the numbers it gave out are not kept
     return code::Ready;
 }
 
@@ -356,9 +410,10 @@ std::int32_t Simulator::doOnlineEnquiry2(
             references_.pop_front();
         } else {
             StateLock lock(folder_);
-            auto state = load();
-            reference = "NLR" + padNumber(state.nextReference++, 8);
-            save(state);
+            auto state = lock.held() ? load() : std::nullopt;
+            if (!state) return code::EnquirySaveFailed;
+            reference = "NLR" + padNumber(state->nextReference++, 8);
+            if (!save(*state)) return code::EnquirySaveFailed;  // never hand out a reference twice
         }
     }
 

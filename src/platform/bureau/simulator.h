@@ -107,8 +107,10 @@ private:
     std::int32_t checkLogin(const std::string& user, const std::string& password,
                             const std::string& branch) const;
     std::int64_t now() const;
-    State load() const;
-    void save(const State& state) const;
+    // The kept state; a fresh one when the folder holds none, nothing when the state file
+    // cannot be read or is damaged (then no job number is handed out: it could repeat one).
+    std::optional<State> load() const;
+    bool save(const State& state) const;
     std::filesystem::path batchCopy(std::int32_t job) const;
     std::string responseText(const Job& job, ResponseForm form, State& state);
 

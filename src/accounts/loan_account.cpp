@@ -1,0 +1,285 @@
+#include "accounts/loan_account.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dictionary/money.h"
+#include "store/error_report.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+namespace {
+
+template <class R>
+bool sameLoan(const R& row, const rec::LOANS& loan) {
+    return row.CLIENT_ID == loan.CLIENT_ID && row.LOAN_NO == loan.LOAN_NO && row.LOAN_TYPE == loan.LOAN_TYPE;
+}
+
+template <class R>
+store::Status atLoan(store::File<R>& f, typename R::Key key, const rec::LOANS& loan) {
+    f.clear();
+    f.rec.CLIENT_ID = loan.CLIENT_ID.view();
+    f.rec.LOAN_NO = loan.LOAN_NO;
+    f.rec.LOAN_TYPE = loan.LOAN_TYPE.view();
+    return f.set(key);
+}
+
+// Steps through the loan's rows of `f`, calling `each` for every row; stops at the first row
+// of another loan.
+template <class R, class F>
+store::Status forEachRow(store::File<R>& f, typename R::Key key, const rec::LOANS& loan, F each) {
+    if (auto st = atLoan(f, key, loan); !st) return st;
+    while (true) {
+        auto st = f.next();
+        if (st.code == store::Err::EndOfFile) return store::Status::success();
+        if (!st) return st;
+        if (!sameLoan(f.rec, loan)) return store::Status::success();
+        each(f.rec);
+    }
+}
+
+// The monthly share of a contract total over the loan's term, to the cent; none for a term
+// below one month.
+std::int64_t monthly(double total, double term) {
+    if (!(term >= 1)) return -1;
+    return cents(total / term);
+}
+
+}  // namespace
+
+DayNumber cutOverDate() { return dayNumber(2009, 2, 16); }
+
+std::int64_t Components::sum() const {
+    std::int64_t s = 0;
+    for (auto c : cents) s += c;
+    return s;
+}
+
+Components& Components::operator+=(const Components& o) {
+    for (int i = 0; i < kParts; ++i) cents[i] += o.cents[i];
+    return *this;
+}
+
+bool paymentCounts(const rec::TRANSACT& row) {
+    if (!(row.TYPE == "Payment")) return false;
+    for (const char* s : {"DEL", "JNL", "SBX", "XOF", "BAD"})
+        if (row.STATUS == s) return false;
+    return true;
+}
+
+bool isWriteOffCode(std::string_view status) {
+    auto s = clip(status);
+    return s == "BAD" || s == "XOF" || s == "SBX" || s == "REP";
+}
+
+Components paymentParts(const rec::TRANSACT& t) {
+    Components c;
+    c[Part::Capital] = cents(t.CAPITAL);
+    c[Part::Finance] = cents(t.FINANCE);
+    c[Part::Insurance] = cents(t.INSURANCE);
+    c[Part::OptIns] = cents(t.OPT_INS);
+    c[Part::InitFee] = cents(t.INIT_FEE);
+    c[Part::HandFee] = cents(t.HAND_FEE);
+    c[Part::MthFee] = cents(t.MTH_FEE);
+    c[Part::Vat] = cents(t.VAT_AMOUNT);
+    c[Part::Diverse] = cents(t.DIVERSE);
+    return c;
+}
+
+void setPaymentParts(rec::TRANSACT& t, const Components& c) {
+    t.CAPITAL = amount(c[Part::Capital]);
+    t.FINANCE = amount(c[Part::Finance]);
+    t.INSURANCE = amount(c[Part::Insurance]);
+    t.OPT_INS = amount(c[Part::OptIns]);
+    t.INIT_FEE = amount(c[Part::InitFee]);
+    t.HAND_FEE = amount(c[Part::HandFee]);
+    t.MTH_FEE = amount(c[Part::MthFee]);
+    t.VAT_AMOUNT = amount(c[Part::Vat]);
+    t.DIVERSE = amount(c[Part::Diverse]);
+}
+
+Components contractTotals(const rec::LOANS& l) {
+    Components c;
+    c[Part::Capital] = cents(l.LOAN_GRANTED);
+    c[Part::Finance] = cents(l.INTEREST_AMOUNT);
+    c[Part::Insurance] = cents(l.INSURANCE_AMOUNT);
+    c[Part::OptIns] = cents(l.OPT_INS);
+    c[Part::InitFee] = cents(l.INIT_FEE);
+    c[Part::HandFee] = cents(l.HAND_FEE);
+    c[Part::MthFee] = cents(l.MTH_FEE);
+    c[Part::Vat] = cents(l.VAT);
+    c[Part::Diverse] = cents(l.DIVERSE_COSTS);
+    return c;
+}
+
+Components chargedToDate(const rec::LOANS& l) {
+    Components c;
+    c[Part::Capital] = cents(l.LOAN_GRANTED);
+    c[Part::Finance] = cents(l.INT1602) + cents(l.INTCALC);
+    c[Part::Insurance] = cents(l.INS1602) + cents(l.INSCALC);
+    c[Part::OptIns] = cents(l.OPTINS1602) + cents(l.OPTINSCALC);
+    c[Part::InitFee] = cents(l.INIT_FEE);
+    c[Part::HandFee] = cents(l.HAND_FEE);
+    c[Part::MthFee] = 0;
+    c[Part::Vat] = cents(l.VAT);
+    c[Part::Diverse] = cents(l.DIVERSE_COSTS);
+    return c;
+}
+
+void LivePaymentStatus::see(const rec::TRANSACT& row) {
+    if (!(row.TYPE == "Payment") || row.STATUS == "DEL" || row.STATUS == "JNL") return;
+    const bool reversal = cents(row.DEBIT) > 0 && cents(row.CREDIT) == 0;
+    if (reversal) {
+        code_.clear();
+        return;
+    }
+    code_ = isWriteOffCode(row.STATUS.view()) ? row.STATUS.str() : std::string{};
+}
+
+Part chargeKind(const rec::CSTAT& row, const rec::LOANS& loan) {
+    const auto type = row.TYPE.view();
+    if (type == "Int" || type == "Interest" || type == "Mth Fee") return Part::Finance;
+    if (type == "Insure") return Part::Insurance;
+    // The type field holds "Funeral Policy" cut to its width.
+    if (type == "Opt Ins" || row.TYPE == decltype(row.TYPE)("Funeral Policy")) return Part::OptIns;
+    const auto debit = cents(row.DEBIT);
+    if (debit == monthly(loan.OPT_INS, loan.WRITEOFF_AMOUNT)) return Part::OptIns;
+    if (debit == monthly(loan.INSURANCE_AMOUNT, loan.WRITEOFF_AMOUNT)) return Part::Insurance;
+    return Part::Finance;
+}
+
+store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows& rows) {
+    rows = {};
+    LivePaymentStatus live;
+    store::File<rec::TRANSACT> tra(db);
+    auto st = forEachRow(tra, rec::TRANSACT::Key::BY_CLIENT, loan, [&](const rec::TRANSACT& t) {
+        if (t.STATUS == "DEL" || t.STATUS == "JNL") return;
+        live.see(t);
+        if (t.TYPE == "Deposit") rows.deposit += cents(t.CREDIT);
+        if (!paymentCounts(t)) return;
+        rows.repaid += cents(t.CREDIT);
+        rows.paid += paymentParts(t);
+    });
+    if (!st) return st;
+    rows.writeOffCode = live.code();
+
+    store::File<rec::CSTAT> charges(db);
+    const DayNumber opening = cutOverDate();
+    return forEachRow(charges, rec::CSTAT::Key::BY_CLIENT, loan, [&](const rec::CSTAT& c) {
+        if (c.ZDATE == opening) return;
+        switch (chargeKind(c, loan)) {
+            case Part::Insurance: rows.insCalc += cents(c.DEBIT); break;
+            case Part::OptIns: rows.optInsCalc += cents(c.DEBIT); break;
+            default: rows.intCalc += cents(c.DEBIT); break;
+        }
+    });
+}
+
+bool applyLoanRows(rec::LOANS& loan, const LoanRows& rows) {
+    bool changed = false;
+    auto store = [&changed](double& field, std::int64_t value) {
+        if (cents(field) != value) {
+            field = amount(value);
+            changed = true;
+        }
+    };
+    store(loan.DEPOSIT, rows.deposit);
+    if (loan.STATUS.blank() && !rows.writeOffCode.empty()) {
+        loan.STATUS = rows.writeOffCode;
+        changed = true;
+    }
+    store(loan.AMOUNT_REPAID, rows.repaid);
+    store(loan.INTCALC, rows.intCalc);
+    store(loan.INSCALC, rows.insCalc);
+    store(loan.OPTINSCALC, rows.optInsCalc);
+    if (changed) loan.SENT = 0;
+    return changed;
+}
+
+LoanFigures loanFigures(const rec::LOANS& loan, const Components& paid) {
+    LoanFigures f;
+    f.charged = chargedToDate(loan);
+    f.paid = paid;
+    for (int i = 0; i < kParts; ++i) f.outstanding.cents[i] = std::max<std::int64_t>(0, f.charged.cents[i] - paid.cents[i]);
+    f.repaid = cents(loan.AMOUNT_REPAID);
+    f.amountLeft = contractTotals(loan).sum() - f.repaid;
+    f.settlement = f.outstanding.sum();
+    f.balance = f.charged.sum() - f.repaid;
+    return f;
+}
+
+store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFigures& figures) {
+    LoanRows rows;
+    if (auto st = readLoanRows(db, loan, rows); !st) return st;
+    rec::LOANS now = loan;
+    applyLoanRows(now, rows);
+    figures = loanFigures(now, rows.paid);
+    return store::Status::success();
+}
+
+void setSessionFigures(Session& s, const LoanFigures& f) {
+    s.AMOUNT_LEFT = amount(f.amountLeft);
+    s.SETTLEMENT_AMOUNT = amount(f.settlement);
+    s.OUT_CAPITAL = amount(f.outstanding[Part::Capital]);
+    s.OUT_FINANCE = amount(f.outstanding[Part::Finance]);
+    s.OUT_INSURANCE = amount(f.outstanding[Part::Insurance]);
+    s.OUT_OPT_INS = amount(f.outstanding[Part::OptIns]);
+    s.OUT_INIT_FEE = amount(f.outstanding[Part::InitFee]);
+    s.OUT_HAND_FEE = amount(f.outstanding[Part::HandFee]);
+    s.OUT_MTH_FEE = amount(f.outstanding[Part::MthFee]);
+    s.OUT_VAT = amount(f.outstanding[Part::Vat]);
+    s.OUT_DIVERSE = amount(f.outstanding[Part::Diverse]);
+}
+
+RetotalOutcome retotalLoan(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
+                           int loanNo, const std::string& loanType, rec::LOANS& loan, LoanFigures& figures) {
+    store::File<rec::LOANS> loans(db);
+    LoanRows rows;
+    std::string failedFile;
+    store::Status failure;
+    {
+        store::Transaction frame(db);
+        if (!frame.ok()) {
+            store::reportFileError(prompter, loans.label(), frame.status());
+            return RetotalOutcome::Failed;
+        }
+        loans.clear();
+        loans.rec.CLIENT_ID = clientId;
+        loans.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+        loans.rec.LOAN_TYPE = loanType;
+        if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) {
+            if (st.code == store::Err::NotFound) return RetotalOutcome::NoLoan;
+            store::reportFileError(prompter, loans.label(), st);
+            return RetotalOutcome::Failed;
+        }
+        if (auto st = readLoanRows(db, loans.rec, rows); !st) {
+            failedFile = "TRANSACT";
+            failure = st;
+        } else if (applyLoanRows(loans.rec, rows)) {
+            if (auto put = loans.put(); !put) {
+                failedFile = loans.label();
+                failure = put;
+            }
+        }
+        if (failedFile.empty()) {
+            if (auto st = frame.commit(); !st) {
+                failedFile = loans.label();
+                failure = st;
+            }
+        }
+    }
+    if (!failedFile.empty()) {
+        store::reportFileError(prompter, failedFile, failure);
+        return RetotalOutcome::Failed;
+    }
+    loan = loans.rec;
+    if (loan.STATUS == "DEL") {
+        prompter.inform("Statement Error", "This loan has been deleted", Icon::Stop);
+        return RetotalOutcome::Deleted;
+    }
+    figures = loanFigures(loan, rows.paid);
+    setSessionFigures(session, figures);
+    return RetotalOutcome::Done;
+}
+
+}  // namespace tova::accounts

@@ -1,0 +1,139 @@
+#pragma once
+// A loan's figures, computed in one place: every window, report, run and posting that shows
+// or uses a loan's balance takes it from here, so a client sees one balance everywhere.
+//
+// Stored totals and what they mean:
+//   LOA:INTCALC      interest and monthly fees charged on the statement after the cut-over
+//                    (16/02/2009): "Int", "Interest" and "Mth Fee" rows, and rows of other
+//                    types classified as interest by amount;
+//   LOA:INSCALC      insurance charged after the cut-over ("Insure");
+//   LOA:OPTINSCALC   optional insurance charged after the cut-over ("Opt Ins", "Funeral Policy");
+//   LOA:INT1602, INS1602, OPTINS1602  the opening amounts (never counted twice: CSTAT rows
+//                    dated 16/02/2009 are opening rows and are skipped);
+//   LOA:AMOUNT_REPAID  the payments that count (paymentCounts()).
+//
+// Every sum is in whole cents (std::int64_t); amounts are read from the records through
+// dictionary/money.h and written back as cents / 100.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/session.h"
+#include "dictionary/day_number.h"
+#include "dictionary/records.h"
+#include "platform/prompter.h"
+#include "store/database.h"
+
+namespace tova::accounts {
+
+// The cut-over date: statement rows of this day are opening rows.
+DayNumber cutOverDate();
+
+// The nine components of a loan and of a payment, in whole cents.
+enum class Part { Capital, Finance, Insurance, OptIns, InitFee, HandFee, MthFee, Vat, Diverse };
+inline constexpr int kParts = 9;
+
+struct Components {
+    std::array<std::int64_t, kParts> cents{};
+
+    std::int64_t& operator[](Part p) { return cents[static_cast<int>(p)]; }
+    std::int64_t operator[](Part p) const { return cents[static_cast<int>(p)]; }
+    std::int64_t sum() const;
+    Components& operator+=(const Components& o);
+    friend bool operator==(const Components&, const Components&) = default;
+};
+
+// A payment row counts as money received: type "Payment", status none of "DEL", "JNL",
+// "SBX", "XOF", "BAD" (a write-off's hidden row carries its kind code; "REP" counts). The
+// one list used by the re-total, the components paid and every later reader.
+bool paymentCounts(const rec::TRANSACT& row);
+// "BAD", "XOF", "SBX" or "REP".
+bool isWriteOffCode(std::string_view status);
+
+// The nine parts of a TRANSACT payment row, and setting them from cents.
+Components paymentParts(const rec::TRANSACT& row);
+void setPaymentParts(rec::TRANSACT& row, const Components& parts);
+
+// The contract totals of the loan as issued (a settlement or a write-off replaces them).
+Components contractTotals(const rec::LOANS& loan);
+// Charged to date: capital, finance = INT1602 + INTCALC (monthly fees inside), insurance =
+// INS1602 + INSCALC, optional insurance = OPTINS1602 + OPTINSCALC, the one-off fees, VAT and
+// diverse costs as contracted; the monthly fee is 0 (it is charged inside finance).
+Components chargedToDate(const rec::LOANS& loan);
+
+// The write-off code that the last payment gives a loan with a blank status: a payment row's
+// write-off code counts only while no later row reverses it (a reversal row has credit and
+// debit swapped: a "Payment" row with a debit and no credit). Fed with the loan's rows in
+// date order.
+class LivePaymentStatus {
+public:
+    void see(const rec::TRANSACT& row);
+    const std::string& code() const { return code_; }
+
+private:
+    std::string code_;
+};
+
+// What the loan's TRANSACT and CSTAT rows add up to.
+struct LoanRows {
+    std::int64_t deposit = 0;      // "Deposit" credits, status other than "DEL" and "JNL"
+    std::int64_t repaid = 0;       // credits of the payments that count
+    Components paid;               // their parts
+    std::string writeOffCode;      // LivePaymentStatus of the payments
+    std::int64_t intCalc = 0;      // statement charges after the cut-over, by meaning above
+    std::int64_t insCalc = 0;
+    std::int64_t optInsCalc = 0;
+};
+
+// The CSTAT row's charge kind by its type (and, for other types, by its amount against the
+// monthly optional insurance and insurance of the loan's term).
+Part chargeKind(const rec::CSTAT& row, const rec::LOANS& loan);
+
+// Walks the loan's rows (read only).
+store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows& rows);
+
+// Stores into `loan` what the rows say (deposit, repaid, the three charge totals and a
+// write-off code into a blank status). Returns whether anything changed; a change sets
+// LOA:SENT to 0.
+bool applyLoanRows(rec::LOANS& loan, const LoanRows& rows);
+
+// The loan's figures from its (re-totalled) row and the parts of its payments.
+struct LoanFigures {
+    Components charged;       // chargedToDate
+    Components paid;          // parts of the payments that count
+    Components outstanding;   // charged less paid per component, never below 0
+    std::int64_t amountLeft = 0;   // outstanding amount: contract totals less LOA:AMOUNT_REPAID
+    std::int64_t settlement = 0;   // the sum of `outstanding`
+    std::int64_t balance = 0;      // a list's balance: charged less repaid, sign kept
+    std::int64_t repaid = 0;       // LOA:AMOUNT_REPAID
+};
+LoanFigures loanFigures(const rec::LOANS& loan, const Components& paid);
+
+// The figures of the loan as its rows stand now, without writing anything: what a list, a
+// panel or a report shows.
+store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFigures& figures);
+
+// Copies the figures into the payment globals: AMOUNT_LEFT, SETTLEMENT_AMOUNT and the nine
+// OUT_ values.
+void setSessionFigures(Session& session, const LoanFigures& figures);
+
+enum class RetotalOutcome {
+    Done,       // figures computed (and the loan written when its totals changed)
+    Deleted,    // "This loan has been deleted" was shown; the writes stay
+    NoLoan,     // the loan does not exist
+    Failed,     // a read or the write failed: the file-error report was shown
+};
+
+// The loan re-total of Make Payment and Query: reads the loan (client, number, type),
+// totals its rows, writes what changed (in one store transaction, re-reading the row there),
+// refuses a deleted loan with "Statement Error" / "This loan has been deleted", and sets the
+// session's payment globals. `loan` and `figures` get the loan as stored and its figures.
+RetotalOutcome retotalLoan(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
+                           int loanNo, const std::string& loanType, rec::LOANS& loan, LoanFigures& figures);
+
+// Whole cents as an amount for a record field.
+inline double amount(std::int64_t c) { return static_cast<double>(c) / 100.0; }
+
+}  // namespace tova::accounts

@@ -1,0 +1,94 @@
+#include "accounts/payment_entry.h"
+
+#include "dictionary/money.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+
+std::int64_t proposePayment(store::Database& db, const Session& session, const LoanFigures& figures) {
+    std::int64_t sum = 0;
+    bool nextTaken = false;
+    store::File<rec::SCHEDULE> schedule(db);
+    schedule.clear();
+    schedule.rec.CLIENT_ID = session.CLIENT_ID;
+    schedule.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
+    schedule.rec.LOAN_TYPE = "Short Term";
+    if (schedule.set(rec::SCHEDULE::Key::BY_CLIENT)) {
+        while (schedule.next()) {
+            const auto& s = schedule.rec;
+            if (!(s.CLIENT_ID == session.CLIENT_ID) || s.LOAN_NO != session.LOAN_NO || !(s.LOAN_TYPE == "Short Term"))
+                break;
+            const std::int64_t unpaid = cents(s.AMOUNT) - cents(s.RECEIVED);
+            if (unpaid <= 0) continue;
+            if (s.ZDATE < session.END_DATE) {
+                sum += unpaid;
+            } else if (!nextTaken) {
+                sum += unpaid;
+                nextTaken = true;
+            }
+        }
+    }
+    if (sum > figures.amountLeft) sum = figures.amountLeft;
+    const std::int64_t cap = figures.amountLeft > figures.settlement ? figures.settlement : figures.amountLeft;
+    std::int64_t credit = sum < cap ? sum : cap;
+
+    store::File<rec::LOANS> loans(db);
+    loans.clear();
+    loans.rec.CLIENT_ID = session.CLIENT_ID;
+    loans.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
+    loans.rec.LOAN_TYPE = "Short Term";
+    if (loans.get(rec::LOANS::Key::BY_CLIENT) && loans.rec.STATUS == "BAD") credit = figures.amountLeft;
+    return credit;
+}
+
+std::optional<std::string> checkPaymentAmount(std::int64_t credit, const LoanFigures& f, bool onAccept) {
+    if (onAccept && credit == 0) return "Payment cannot be ZERO";
+    if (credit < 0) return "Payment cannot be negative";
+    if (f.amountLeft >= f.settlement) {
+        if (credit > f.amountLeft) return "Payment is more than Outstanding Amount";
+        if (credit > f.settlement) return "Payment is more than Settlement Amount";
+    } else if (credit > f.settlement) {
+        return "Payment is more than Settlement Amount";
+    }
+    return std::nullopt;
+}
+
+std::string penaltyInfo(const LoanFigures& f) { return f.settlement > f.amountLeft ? "Penalty Interest Added" : ""; }
+
+PaymentDraft openPayment(store::Database& db, Session& session, const LoanFigures& figures, const ProfileFile& money) {
+    session.CANCELLED = false;
+    PaymentDraft d;
+    d.figures = figures;
+    auto& t = d.row;
+    t.ZDATE = session.END_DATE;
+    t.TYPE = "Payment";
+    t.SOURCE = "Cash";
+    t.ACCOUNT = money.get("HowRepay", "Source", "Petty Cash");
+    t.CLIENT_ID = session.CLIENT_ID;
+    t.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
+    t.LOAN_TYPE = "Short Term";
+    t.DEBIT = 0;
+    t.CREDIT = amount(proposePayment(db, session, figures));
+    t.EXPENSE = "0";
+    t.STATUS = "";
+    t.HIDDEN = 0;
+    t.DELETED = 0;
+    t.BRANCH_ID = session.TRAN_BRANCH.substr(0, 4);
+    t.REMARKS = std::string(clip(session.CLIENT_ID)) + " - " + std::to_string(session.LOAN_NO);
+    d.contractPrint = money.get("Contract", "Print", "1");
+    d.info = penaltyInfo(figures);
+
+    store::File<rec::LOANS> loans(db);
+    loans.clear();
+    loans.rec.CLIENT_ID = session.CLIENT_ID;
+    loans.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
+    loans.rec.LOAN_TYPE = "Short Term";
+    if (loans.get(rec::LOANS::Key::BY_CLIENT)) {
+        d.loanFound = true;
+        d.repaidSeen = loans.rec.AMOUNT_REPAID;
+        d.statusSeen = loans.rec.STATUS.str();
+    }
+    return d;
+}
+
+}  // namespace tova::accounts

@@ -1,0 +1,114 @@
+#include "accounts/receipt.h"
+
+#include "accounts/loan_account.h"
+#include "dictionary/money.h"
+#include "dictionary/picture.h"
+#include "platform/report_writer.h"
+#include "reports/report_format.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+namespace {
+
+std::string lineOf(const char* label, const std::string& value) { return std::string(label) + " " + value; }
+
+}  // namespace
+
+std::string receiptMessage(const rec::LOANS& loan, int loanNo) {
+    const std::int64_t balance = contractTotals(loan).sum() - cents(loan.AMOUNT_REPAID);
+    if (balance > 0 && cents(loan.INTEREST_EARLY) == 0)
+        return "The Balance Owing on Loan No: " + std::to_string(loanNo) + " is R " +
+               reports::formatAmount(amount(balance));
+    return "Thank you for paying back Loan No: " + std::to_string(loanNo);
+}
+
+report::PageSet receiptPages(store::Database& db, const Session& session, const rec::TRANSACT& payment) {
+    store::File<rec::CONFIG> config(db);
+    config.clear();
+    if (config.setFileOrder()) (void)config.next();
+    store::File<rec::CLIENT> clients(db);
+    clients.clear();
+    clients.rec.CLIENT_ID = session.CLIENT_ID;
+    if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) clients.clear();
+    store::File<rec::LOANS> loans(db);
+    loans.clear();
+    loans.rec.CLIENT_ID = session.CLIENT_ID;
+    loans.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
+    loans.rec.LOAN_TYPE = session.LOAN_TYPE;
+    if (!loans.get(rec::LOANS::Key::BY_CLIENT)) loans.clear();
+    const auto& con = config.rec;
+    const auto& cli = clients.rec;
+    const auto& loa = loans.rec;
+
+    const bool settlement = payment.REMARKS == "Early Settlement Full" || payment.REMARKS == "Early Settlement Deducted";
+    const double paid = settlement ? loa.AMOUNT_REPAID : payment.CREDIT;
+    const std::string name =
+        (std::string(cli.INITIALS.view()) + ", " + std::string(cli.SURNAME.view())).substr(0, 40);
+    const std::string message = receiptMessage(loa, session.LOAN_NO).substr(0, 50);
+
+    report::Layout layout;
+    layout.title = "RECEIPT";
+    layout.footer.pageNumber = false;
+    layout.fontSize = 10;
+    layout.lineHeight = 14;
+    report::ReportWriter w(layout);
+    for (int copy = 1; copy <= 2; ++copy) {
+        w.text("RECEIPT", true);
+        w.text(lineOf("Branch Name:", std::string(con.NAME.view())));
+        w.text(lineOf("Branch Code:", std::string(con.BRANCH_ID.view())));
+        w.text(lineOf("Current Date:", reports::formatDate(session.today()) + " " + reports::formatTime(session.clock())));
+        w.text(lineOf("Transaction Date:", reports::formatDate(payment.ZDATE)));
+        w.text(lineOf("Loan Date:", reports::formatDate(loa.LOAN_DATE)));
+        w.text(lineOf("Client Name:", name));
+        w.text(lineOf("Address:", std::string(cli.H_ADDR1.view())));
+        w.text(lineOf("        ", std::string(cli.H_ADDR2.view())));
+        w.text(lineOf("        ", std::string(cli.H_ADDR3.view())));
+        w.text(lineOf("Client Number:", std::string(cli.CLIENT_ID.view())));
+        w.text(lineOf("Amount Paid:", "R " + reports::formatAmount(roundCents(paid))));
+        w.text(lineOf("Receipt Message:", message));
+        w.text("Received without prejudice of rights");
+        if (copy == 2) {
+            w.text("as set out below");
+            w.text("I acknowledge receipt of change");
+            w.blank();
+            w.text("______________________________");
+            w.text("Signature of Client");
+        } else {
+            w.blank();
+            w.text("- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -");
+            w.blank();
+        }
+    }
+    return w.finish();
+}
+
+void Print_Receipt(store::Database& db, const Session& session, report::ReportOutput& output,
+                   const rec::TRANSACT& payment) {
+    if (!session.PRINT_FLAG) return;
+    output.print(receiptPages(db, session, payment));
+}
+
+std::optional<rec::TRANSACT> findReceiptPayment(store::Database& db, const Session& session) {
+    store::File<rec::TRANSACT> tra(db);
+    tra.clear();
+    tra.rec.CLIENT_ID = session.CLIENT_ID;
+    tra.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
+    tra.rec.LOAN_TYPE = "Short Term";
+    if (!tra.set(rec::TRANSACT::Key::BY_CLIENT)) return std::nullopt;
+    while (tra.next()) {
+        const auto& t = tra.rec;
+        if (!(t.CLIENT_ID == session.CLIENT_ID) || t.LOAN_NO != session.LOAN_NO || !(t.LOAN_TYPE == "Short Term")) break;
+        if (t.TYPE == "Payment" && t.X_DATE == session.LAST_TRAN_DATE && t.X_TIME == session.LAST_TRAN_TIME) return t;
+    }
+    return std::nullopt;
+}
+
+bool reprintReceipt(store::Database& db, const Session& session, report::ReportOutput& output) {
+    if (!session.PRINT_FLAG) return false;
+    auto payment = findReceiptPayment(db, session);
+    if (!payment) return false;
+    Print_Receipt(db, session, output, *payment);
+    return true;
+}
+
+}  // namespace tova::accounts

@@ -1,0 +1,36 @@
+#pragma once
+// Print_Receipt: the receipt of a payment, report "RECEIPT", straight to the printer (a PDF
+// where no printer is installed): one page with two copies, the second for the client's
+// signature. Nothing is read or printed while session.PRINT_FLAG is off.
+
+#include <optional>
+
+#include "core/session.h"
+#include "dictionary/records.h"
+#include "platform/report_output.h"
+#include "platform/report_pages.h"
+#include "store/database.h"
+
+namespace tova::accounts {
+
+// The balance message: "The Balance Owing on Loan No: <n> is R <balance>" while the loan
+// owes something and has no early-settlement interest, else "Thank you for paying back
+// Loan No: <n>". The balance is the loan's outstanding amount.
+std::string receiptMessage(const rec::LOANS& loan, int loanNo);
+
+// The receipt's page for the payment row, as printed.
+report::PageSet receiptPages(store::Database& db, const Session& session, const rec::TRANSACT& payment);
+
+// Prints the receipt of the payment row (the posting's call).
+void Print_Receipt(store::Database& db, const Session& session, report::ReportOutput& output,
+                   const rec::TRANSACT& payment);
+
+// The payment a reprint is for: the session's client and loan ("Short Term"), with X_DATE
+// and X_TIME equal to session.LAST_TRAN_DATE and LAST_TRAN_TIME.
+std::optional<rec::TRANSACT> findReceiptPayment(store::Database& db, const Session& session);
+
+// The workspace's receipt button: finds the payment and prints its receipt; false when no
+// such payment is found (nothing printed).
+bool reprintReceipt(store::Database& db, const Session& session, report::ReportOutput& output);
+
+}  // namespace tova::accounts

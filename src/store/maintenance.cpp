@@ -1,0 +1,326 @@
+#define SQLITE_HAS_CODEC 1
+#include "store/maintenance.h"
+
+#include <sqlite3.h>
+
+#include <system_error>
+
+#include "store/sqlite_backend.h"
+
+namespace tova::store {
+namespace {
+
+// The store's usual wait for another station's frame (see the back-end's open).
+constexpr int kUsualBusyWaitMs = 2000;
+
+std::string sqlName(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+sqlite3* connectionOf(Database& db) {
+    auto* sqlite = dynamic_cast<SqliteBackend*>(&db.backend());
+    return sqlite ? sqlite->handle() : nullptr;
+}
+
+Status sqliteError(sqlite3* db, int rc, const std::string& what) {
+    int primary = rc & 0xff;
+    Err code = Err::System;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        code = Err::Busy;
+    else if (primary == SQLITE_NOTADB)
+        code = Err::BadPassword;
+    else if (primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_READONLY)
+        code = Err::AccessDenied;
+    return Status::error(code, what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+}
+
+// A prepared statement that finalizes itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql) : db_(db) {
+        prepared_ = rc_ = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return prepared_ == SQLITE_OK; }
+    Status error(const std::string& what) const { return sqliteError(db_, rc_, what); }
+    sqlite3_stmt* get() const { return st_; }
+    int step() { return rc_ = sqlite3_step(st_); }
+    std::string text(int column) const {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, column));
+        return p ? p : "";
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+    int prepared_;
+    int rc_;   // of the last call
+};
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const char* declaredType(dict::FieldType t) {
+    switch (t) {
+        case dict::FieldType::Real:
+            return "REAL";
+        case dict::FieldType::Text:
+            return "TEXT";
+        default:
+            return "INTEGER";
+    }
+}
+
+struct StoredIndex {
+    bool unique = false;
+    std::vector<std::string> columns;
+};
+
+bool sameLayout(sqlite3* db, const dict::FileDef& file, const std::string& table, Status& failure) {
+    std::vector<std::pair<std::string, std::string>> columns;  // name, type
+    {
+        Statement info(db, "PRAGMA table_info(" + sqlName(table) + ")");
+        if (!info.ok()) {
+            failure = info.error("table_info");
+            return false;
+        }
+        while (info.step() == SQLITE_ROW) {
+            auto name = info.text(1);
+            if (name == "_rid" || name == "_ver") continue;
+            columns.emplace_back(upper(name), upper(info.text(2)));
+        }
+    }
+    if (columns.size() != file.fields.size()) return false;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].first != upper(file.fields[i].name)) return false;
+        if (columns[i].second.rfind(declaredType(file.fields[i].type), 0) != 0) return false;
+    }
+
+    std::vector<std::pair<std::string, StoredIndex>> indexes;  // by key name
+    {
+        Statement list(db, "PRAGMA index_list(" + sqlName(table) + ")");
+        if (!list.ok()) {
+            failure = list.error("index_list");
+            return false;
+        }
+        while (list.step() == SQLITE_ROW) {
+            auto name = list.text(1);
+            if (name.rfind("sqlite_autoindex", 0) == 0) continue;
+            StoredIndex index;
+            index.unique = sqlite3_column_int(list.get(), 2) != 0;
+            Statement parts(db, "PRAGMA index_info(" + sqlName(name) + ")");
+            while (parts.ok() && parts.step() == SQLITE_ROW) index.columns.push_back(upper(parts.text(2)));
+            indexes.emplace_back(upper(name), std::move(index));
+        }
+    }
+    if (indexes.size() != file.keys.size()) return false;
+    for (const auto& key : file.keys) {
+        const auto wanted = upper(table + "__" + key.name);
+        const StoredIndex* found = nullptr;
+        for (const auto& [name, index] : indexes)
+            if (name == wanted) found = &index;
+        if (!found || found->unique != key.unique || found->columns.size() != key.parts.size()) return false;
+        for (std::size_t i = 0; i < key.parts.size(); ++i)
+            if (found->columns[i] != upper(file.fields[static_cast<std::size_t>(key.parts[i].field)].name))
+                return false;
+    }
+    return true;
+}
+
+// A connection of its own on a database file, keyed with the owner password.
+class KeyedFile {
+public:
+    KeyedFile(const std::filesystem::path& file, const std::string& password, bool create) {
+        int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+        int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            status_ = sqliteError(db_, rc, "open");
+            return;
+        }
+        if (sqlite3_key(db_, password.data(), static_cast<int>(password.size())) != SQLITE_OK) {
+            status_ = Status::error(Err::BadPassword, "the key was not accepted");
+            return;
+        }
+        // The first read proves the password.
+        rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) status_ = Status::error(Err::BadPassword, "the owner password does not open this data");
+    }
+    ~KeyedFile() { sqlite3_close(db_); }
+    KeyedFile(const KeyedFile&) = delete;
+    KeyedFile& operator=(const KeyedFile&) = delete;
+    const Status& status() const { return status_; }
+    sqlite3* get() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    Status status_;
+};
+
+// The whole of `from` into `to`, in one step under one read transaction of `from`.
+Status copyWhole(sqlite3* from, sqlite3* to) {
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) return sqliteError(to, sqlite3_errcode(to), "backup");
+    int rc = sqlite3_backup_step(backup, -1);
+    int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) return sqliteError(to, rc, "backup");
+    if (finished != SQLITE_OK) return sqliteError(to, finished, "backup");
+    return Status::success();
+}
+
+}  // namespace
+
+bool hasDataFile(Database& db) { return connectionOf(db) != nullptr; }
+
+Status checkLayout(Database& db, const dict::FileDef& file, const std::string& table) {
+    const std::string& name = table.empty() ? file.label : table;
+    if (!db.fileExists(name)) return Status::error(Err::NoFile, name);
+    sqlite3* handle = connectionOf(db);
+    if (!handle) return Status::success();  // a data server keeps its own schema
+    Status failure;
+    if (sameLayout(handle, file, name, failure)) return Status::success();
+    if (!failure.ok()) return failure;
+    return Status::error(Err::BadPassword, name + ": the stored layout differs from the declared one");
+}
+
+Status convertLayout(Database& db, const dict::FileDef& current, const std::string& keptLabel,
+                     const std::vector<AddedValue>& added, const RowProgress& progress, ConversionCount& count) {
+    count = {};
+    sqlite3* handle = connectionOf(db);
+    if (!handle) return Status::error(Err::NoFile, "the data is not kept in a file here");
+    if (!db.fileExists(current.label)) return Status::error(Err::NoFile, current.label);
+    const std::string fresh = "n" + current.label;
+
+    Transaction frame(db);
+    if (!frame.ok()) return frame.status();
+    for (const auto& label : {keptLabel, fresh})
+        if (db.fileExists(label))
+            if (auto st = db.removeFile(label); !st) return st;
+    if (auto st = db.backend().createTable(current, fresh); !st) return st;
+
+    // The columns the old file has, in the new layout's order, then the added values.
+    std::vector<std::string> oldColumns;
+    {
+        Statement info(handle, "PRAGMA table_info(" + sqlName(current.label) + ")");
+        while (info.ok() && info.step() == SQLITE_ROW) oldColumns.push_back(upper(info.text(1)));
+    }
+    std::string common, targets, params;
+    int n = 0;
+    for (const auto& f : current.fields) {
+        for (const auto& c : oldColumns) {
+            if (c != upper(f.name)) continue;
+            common += (common.empty() ? "" : ",") + sqlName(f.name);
+            ++n;
+            break;
+        }
+    }
+    targets = common;
+    for (int i = 0; i < n; ++i) params += i ? ",?" : "?";
+    for (const auto& a : added) {
+        if (current.fieldIndex(a.field) < 0) return Status::error(Err::System, "no field " + a.field);
+        targets += (targets.empty() ? "" : ",") + sqlName(a.field);
+        params += params.empty() ? "?" : ",?";
+    }
+    {
+        Statement total(handle, "SELECT count(*) FROM " + sqlName(current.label));
+        if (!total.ok() || total.step() != SQLITE_ROW) return total.error("count");
+        count.read = sqlite3_column_int64(total.get(), 0);
+    }
+    if (n > 0) {
+        Statement read(handle, "SELECT " + common + " FROM " + sqlName(current.label) + " ORDER BY _rid");
+        if (!read.ok()) return read.error("read");
+        Statement write(handle, "INSERT OR IGNORE INTO " + sqlName(fresh) + "(" + targets + ") VALUES(" + params + ")");
+        if (!write.ok()) return write.error("write");
+        std::int64_t done = 0;
+        int rc;
+        while ((rc = read.step()) == SQLITE_ROW) {
+            sqlite3_reset(write.get());
+            for (int i = 0; i < n; ++i) sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i));
+            for (std::size_t i = 0; i < added.size(); ++i)
+                sqlite3_bind_double(write.get(), n + static_cast<int>(i) + 1, added[i].value);
+            if (write.step() != SQLITE_DONE) return write.error("write");
+            count.written += sqlite3_changes(handle);
+            if (progress) progress(++done, count.read);
+        }
+        if (rc != SQLITE_DONE) return read.error("read");
+    }
+    if (auto st = db.renameFile(current.label, keptLabel); !st) return st;
+    if (auto st = db.renameFile(fresh, current.label); !st) return st;
+    return frame.commit();
+}
+
+Status rebuildKeysLocked(Database& db, const dict::FileDef& file) {
+    sqlite3* handle = connectionOf(db);
+    if (handle) sqlite3_busy_timeout(handle, 0);
+    Transaction frame(db);
+    if (handle) sqlite3_busy_timeout(handle, kUsualBusyWaitMs);
+    if (!frame.ok()) return frame.status();
+    if (auto st = db.rebuildKeys(file); !st) return st;
+    return frame.commit();
+}
+
+Status integrityCheck(Database& db, std::string& answer) {
+    answer.clear();
+    sqlite3* handle = connectionOf(db);
+    if (!handle) {
+        answer = "ok";
+        return Status::success();
+    }
+    Statement check(handle, "PRAGMA integrity_check");
+    if (!check.ok()) return check.error("integrity_check");
+    int rc;
+    while ((rc = check.step()) == SQLITE_ROW) {
+        if (!answer.empty()) answer += "\n";
+        answer += check.text(0);
+    }
+    if (rc != SQLITE_DONE) return check.error("integrity_check");
+    return Status::success();
+}
+
+Status onlineCopy(Database& db, const std::string& password, const std::filesystem::path& target,
+                  const std::vector<std::string>& leftEmpty) {
+    sqlite3* live = connectionOf(db);
+    if (!live) return Status::error(Err::NoFile, "the data is not kept in a file here");
+    if (db.inTransaction()) return Status::error(Err::Busy, "a frame is open on this connection");
+    std::error_code ec;
+    std::filesystem::remove(target, ec);
+    Status st;
+    {
+        KeyedFile copy(target, password, true);
+        if (!copy.status().ok()) return copy.status();
+        st = copyWhole(live, copy.get());
+        // Emptied rows are overwritten; the copy stands alone, with no write-ahead log beside it.
+        std::string work = "PRAGMA secure_delete=ON;";
+        for (const auto& label : leftEmpty) {
+            Statement exists(copy.get(), "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1");
+            if (exists.ok()) sqlite3_bind_text(exists.get(), 1, label.c_str(), -1, SQLITE_TRANSIENT);
+            if (st && exists.ok() && exists.step() == SQLITE_ROW) work += "DELETE FROM " + sqlName(label) + ";";
+        }
+        work += "PRAGMA journal_mode=DELETE;";
+        if (st) {
+            int rc = sqlite3_exec(copy.get(), work.c_str(), nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) st = sqliteError(copy.get(), rc, "copy");
+        }
+    }
+    if (!st) std::filesystem::remove(target, ec);
+    return st;
+}
+
+Status replaceFrom(Database& db, const std::string& password, const std::filesystem::path& source) {
+    sqlite3* live = connectionOf(db);
+    if (!live) return Status::error(Err::NoFile, "the data is not kept in a file here");
+    if (db.inTransaction()) return Status::error(Err::Busy, "a frame is open on this connection");
+    KeyedFile from(source, password, false);
+    if (!from.status().ok()) return from.status();
+    return copyWhole(from.get(), live);
+}
+
+}  // namespace tova::store

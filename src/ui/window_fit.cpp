@@ -1,0 +1,232 @@
+#include "ui/window_fit.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+#include <algorithm>
+
+namespace tova::ui {
+namespace {
+
+constexpr char kCaption[] = "tovaCaption";     // a menu item's caption with its hot-key mark
+constexpr char kSettled[] = "tovaSettled";
+
+bool takesTyping(const QWidget* w) {
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
+    if (qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)) return true;
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return b->isCheckable() && !qobject_cast<const QPushButton*>(w) && !qobject_cast<const QToolButton*>(w);
+    return false;
+}
+
+bool canFocus(const QWidget* w, const QWidget* window) {
+    return w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
+
+QPushButton* defaultButton(QWidget* window) {
+    for (auto* b : window->findChildren<QPushButton*>())
+        if (b->isDefault() && b->isVisibleTo(window) && b->isEnabled()) return b;
+    return nullptr;
+}
+
+// Enter in an entry: on to the next field, or, on the last field, the default button.
+class EnterKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        auto* entry = qobject_cast<QWidget*>(watched);
+        if (!entry) return false;
+        QWidget* window = entry->window();
+        for (QWidget* next = entry->nextInFocusChain(); next && next != entry; next = next->nextInFocusChain()) {
+            if (next == window) break;   // wrapped: the entry is the last field
+            if (qobject_cast<QToolButton*>(next) || qobject_cast<QTabBar*>(next) || !canFocus(next, window)) continue;
+            if (qobject_cast<QPushButton*>(next)) break;
+            next->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (QPushButton* button = defaultButton(window)) {
+            button->click();
+            return true;
+        }
+        return false;
+    }
+};
+
+void settleButtonsAndCaptions(QWidget* window) {
+    for (auto* b : window->findChildren<QAbstractButton*>()) {
+        if (b->text().contains(u'&')) b->setText(hotKeyCaption(b->text()));
+        // Enter on a focused button presses it, as Space does.
+        if (auto* push = qobject_cast<QPushButton*>(b)) push->setAutoDefault(true);
+    }
+    for (auto* l : window->findChildren<QLabel*>())
+        if (l->textFormat() != Qt::RichText && l->text().contains(u'&')) l->setText(hotKeyCaption(l->text()));
+    for (auto* g : window->findChildren<QGroupBox*>())
+        if (g->title().contains(u'&')) g->setTitle(hotKeyCaption(g->title()));
+    for (auto* t : window->findChildren<QTabBar*>())
+        for (int i = 0; i < t->count(); ++i)
+            if (t->tabText(i).contains(u'&')) t->setTabText(i, hotKeyCaption(t->tabText(i)));
+}
+
+void settleEntries(QWidget* window) {
+    auto* enter = new EnterKeys(window);
+    for (auto* e : window->findChildren<QLineEdit*>()) {
+        QWidget* owner = e->parentWidget();
+        if (qobject_cast<QAbstractSpinBox*>(owner) || qobject_cast<QComboBox*>(owner)) continue;
+        if (e->property("tovaOwnEnter").toBool()) continue;
+        e->installEventFilter(enter);
+        showFromStart(e);
+    }
+}
+
+void fitCaption(QDialog* window) {
+    const int need = captionWidth(window);
+    QSize min = window->layout() ? window->layout()->totalMinimumSize() : window->minimumSizeHint();
+    if (min.width() < need) window->setMinimumSize(need, min.height());
+    if (window->width() < need) window->resize(need, window->height());
+}
+
+void settleMenu(QMenu* menu, bool reachable) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        QVariant stored = a->property(kCaption);
+        if (!stored.isValid()) {
+            a->setProperty(kCaption, a->text());
+            stored = a->text();
+        }
+        const bool takes = reachable && a->isVisible() && a->isEnabled();
+        const QString caption = takes ? hotKeyCaption(stored.toString()) : plainCaption(stored.toString());
+        // A plain caption keeps its blanks; "&&" stays a literal '&'.
+        QString shown = caption;
+        if (!takes) shown.replace(u'&', QStringLiteral("&&"));
+        if (a->text() != shown) a->setText(shown);
+        if (a->menu()) settleMenu(a->menu(), takes);
+    }
+}
+
+}  // namespace
+
+QString hotKeyCaption(const QString& caption) {
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size()) {
+            if (caption[i + 1] == u'&') {
+                out += QStringLiteral("&&");
+                ++i;
+                continue;
+            }
+            if (caption[i + 1].isSpace()) continue;   // a blank takes no hot key
+        }
+        out += caption[i];
+    }
+    return out;
+}
+
+QString plainCaption(const QString& caption) {
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&') {
+            if (i + 1 < caption.size() && caption[i + 1] == u'&') out += u'&', ++i;
+            continue;
+        }
+        out += caption[i];
+    }
+    return out.trimmed();
+}
+
+QChar hotKey(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&') continue;
+        if (caption[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return caption[i + 1].isSpace() ? QChar() : caption[i + 1].toLower();
+    }
+    return {};
+}
+
+int pictureTextWidth(const QFontMetrics& metrics, int chars) {
+    return metrics.horizontalAdvance(QString(std::max(chars, 0), QLatin1Char('X')));
+}
+
+void sizeEntry(QLineEdit* entry, int chars) {
+    const int n = std::clamp(chars, 3, kEntryMaxChars);
+    const QMargins text = entry->textMargins();
+    // The frame and the entry's own inner margin on both sides, and room for the cursor.
+    const int frame = 2 * entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, entry) + 8;
+    entry->setFixedWidth(pictureTextWidth(entry->fontMetrics(), n) + text.left() + text.right() + frame);
+}
+
+void showFromStart(QLineEdit* entry) {
+    if (!entry->hasFocus()) entry->setCursorPosition(0);
+}
+
+int captionWidth(const QWidget* window) {
+    QFont title = window->font();
+    title.setBold(true);
+    // The text, the window icon and the title bar's three buttons.
+    return QFontMetrics(title).horizontalAdvance(window->windowTitle()) + 140;
+}
+
+QWidget* firstEditable(QWidget* window) {
+    QWidget* fallback = nullptr;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!canFocus(w, window) || !takesTyping(w)) continue;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)) return w;
+        if (!fallback) fallback = w;
+    }
+    return fallback;
+}
+
+void settleWindow(QDialog* window) {
+    if (!window->property(kSettled).toBool()) {
+        window->setProperty(kSettled, true);
+        settleButtonsAndCaptions(window);
+        settleEntries(window);
+        QWidget* focus = window->focusWidget();
+        if (!focus || !takesTyping(focus))
+            if (QWidget* first = firstEditable(window)) first->setFocus(Qt::OtherFocusReason);
+    }
+    fitCaption(window);
+}
+
+void settleMenuHotKeys(QMenuBar* bar) {
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator()) continue;
+        if (!a->property(kCaption).isValid()) a->setProperty(kCaption, a->text());
+        const QString stored = a->property(kCaption).toString();
+        const bool takes = a->isVisible() && a->isEnabled();
+        QString shown = takes ? hotKeyCaption(stored) : plainCaption(stored).replace(u'&', QStringLiteral("&&"));
+        if (a->text() != shown) a->setText(shown);
+        if (a->menu()) settleMenu(a->menu(), takes);
+    }
+}
+
+Dialog::Dialog(QWidget* parent) : QDialog(parent) {}
+
+void Dialog::showEvent(QShowEvent* event) {
+    settleWindow(this);
+    QDialog::showEvent(event);
+}
+
+}  // namespace tova::ui

@@ -1,0 +1,71 @@
+#pragma once
+// What every window of the kit does the same way, so that a window built on the kit gets it
+// without asking:
+//
+// - Keyboard: Enter in an entry moves to the next field, and on the last field presses the
+//   window's default button; Enter or Space on a focused button presses that button. Where
+//   two buttons share a hot key, Alt+letter moves between them (the platform's rule for a
+//   shared shortcut) and Enter presses the one reached.
+// - Hot keys: a caption whose hot key falls on a blank ("& Branch Sales") shows no underline;
+//   a hidden or disabled menu item gives up its hot key, so it never takes a letter from a
+//   visible one.
+// - Sizes: an entry is as wide as its field's picture (up to a sensible maximum) and shows
+//   its text from the start; a window is at least as wide as its caption.
+// - Focus: a window opens with the focus on its first editable field.
+
+#include <QDialog>
+#include <QString>
+
+class QFontMetrics;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QWidget;
+
+namespace tova::ui {
+
+// The caption with its hot-key mark taken off a blank: "& Branch Sales" -> " Branch Sales".
+QString hotKeyCaption(const QString& caption);
+// The caption as read, without hot-key marks ("&&" stays a literal '&'), trimmed.
+QString plainCaption(const QString& caption);
+// The letter a caption's hot key falls on (lower case), or a null character.
+QChar hotKey(const QString& caption);
+
+// Entries: the characters an entry is sized for at most, and the width of `chars` characters
+// of a picture ('X' is the widest letter of the field's text, as the picture allows it).
+constexpr int kEntryMaxChars = 40;
+int pictureTextWidth(const QFontMetrics& metrics, int chars);
+// Sizes the entry to show `chars` characters (bounded by kEntryMaxChars, at least 3).
+void sizeEntry(QLineEdit* entry, int chars);
+// Puts `text` into the entry and shows it from its first character.
+void showFromStart(QLineEdit* entry);
+
+// The width a window needs for its caption in the title bar: the text and the title bar's
+// buttons.
+int captionWidth(const QWidget* window);
+
+// Applies the keyboard, hot-key and size rules above to a window about to be shown. Safe
+// to call again (it does each thing once).
+void settleWindow(QDialog* window);
+
+// The first field of the window that takes typing (an entry neither read-only nor disabled,
+// then any other input control), in focus order; nullptr when there is none.
+QWidget* firstEditable(QWidget* window);
+
+// Menus: hidden or disabled items lose their hot-key marks (a shown, enabled item gets its
+// caption back), and hot keys on blanks lose their underline. The menu bar drops the
+// shortcuts of hidden menus.
+void settleMenuHotKeys(QMenuBar* bar);
+
+// The base of the kit's dialogs: settles the window when it is first shown.
+class Dialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit Dialog(QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace tova::ui

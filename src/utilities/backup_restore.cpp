@@ -1,0 +1,238 @@
+#include "utilities/backup_restore.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include "core/startup.h"
+#include "platform/profile_file.h"
+#include "platform/zip_archive.h"
+#include "reports/report_format.h"
+#include "store/file.h"
+#include "store/maintenance.h"
+
+namespace tova::utilities {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files a restored database must hold to be the data of this system.
+const char* const kRequiredFiles[] = {"CONFIG", "CLIENT", "LOANS", "TRANSACT", "CSTAT", "SCHEDULE"};
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+bool sameName(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+
+// A folder of its own inside the working folder for the copies being prepared; removed
+// with everything in it when the work ends, however it ends.
+class WorkFolder {
+public:
+    explicit WorkFolder(const fs::path& workFolder) {
+        std::random_device random;
+        path_ = workFolder / (".tova-work-" + std::to_string(random()));
+        fs::create_directory(path_, error_);
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    bool ok() const { return !error_; }
+    std::string error() const { return error_.message(); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+    std::error_code error_;
+};
+
+// "dd/mm/yyyy - hh:mm" of now.
+std::string stamp(const Session& session) {
+    return reports::formatDate(session.today()) + " - " + reports::formatTime(session.clock());
+}
+
+bool writeMarker(const fs::path& file, const Session& session) {
+    std::ofstream out(file, std::ios::trunc);
+    out << stamp(session) << "\r\n";
+    return static_cast<bool>(out.flush());
+}
+
+bool refuseRestore(Prompter& prompter, std::string& status, const std::string& archiveName, const std::string& why) {
+    prompter.inform("Restore Error", "Nothing was restored from " + archiveName + ":|" + why);
+    status = "Restore Failed";
+    return false;
+}
+
+}  // namespace
+
+std::string databaseEntryName() { return store::Database::dataPath(".").filename().string(); }
+
+std::string archiveNameOf(const rec::CONFIG& config) {
+    auto name = config.ARC_FILE.str();
+    if (name.size() > kArchiveNameMax) name.resize(kArchiveNameMax);
+    return std::string(clip(name));
+}
+
+std::string archiveNameStatus(const std::string& archiveName) {
+    return clip(archiveName).empty() ? "Select an Archive File" : "Press PROCESS to begin";
+}
+
+std::optional<fs::path> archivePath(const std::string& archiveName, const fs::path& workFolder, const DriveMap& drives) {
+    const std::string name(clip(archiveName));
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
+        return drives.localPath(name);
+    fs::path path(name);
+    if (path.is_absolute()) return path;
+    return workFolder / path;
+}
+
+void findBackupInstallDrive(Session& session, const DriveMap& drives) {
+    for (char letter = 'c'; letter <= 'z'; ++letter) {
+        if (letter == 'd') continue;
+        auto local = drives.localPath(std::string(1, letter) + ":\\Public\\plexa\\Tova.EXE");
+        std::error_code ec;
+        if (local && fs::is_regular_file(*local, ec))
+            session.INSTALL_DRIVE = std::string(1, static_cast<char>(std::toupper(letter))) + ":\\";
+    }
+}
+
+bool backupArchives(store::Database& db, const Session& session, const std::string& archiveName, const DriveMap& drives,
+                    Prompter& prompter, std::string& status) {
+    auto fail = [&](const std::string& text) {
+        prompter.inform("Backup Error", text);
+        status = "Archive Failed";
+        return false;
+    };
+    if (!store::hasDataFile(db))
+        return fail("The data is kept on the data server, so there is no data file to copy here.|Back it up on the "
+                    "data server. No archive was written.");
+    const fs::path& folder = db.folder();
+    const auto chosen = archivePath(archiveName, folder, drives);
+    if (!chosen) return fail(archiveName + " could not be written:|the drive is not available.");
+
+    WorkFolder work(folder);
+    if (!work.ok()) return fail(std::string(kFixedArchive) + " could not be written:|" + work.error());
+    const fs::path copy = work.path() / databaseEntryName();
+    const fs::path marker = folder / kMarkerEntry;
+    if (!writeMarker(marker, session)) return fail(std::string(kFixedArchive) + " could not be written:|" +
+                                                   std::string(kMarkerEntry) + " cannot be written.");
+    struct MarkerRemoval {
+        fs::path file;
+        ~MarkerRemoval() {
+            std::error_code ec;
+            fs::remove(file, ec);
+        }
+    } removeMarker{marker};
+
+    if (auto st = store::onlineCopy(db, session.OWNER_PASSWORD.reveal(), copy, {rec::CONFIG::def().label}); !st)
+        return fail(std::string(kFixedArchive) + " could not be written:|the data could not be copied (" + st.text +
+                    ").");
+    const std::vector<ZipSource> entries{{databaseEntryName(), copy}, {kMarkerEntry, marker}};
+    std::string error;
+    if (!writeZip(folder / kFixedArchive, entries, error))
+        return fail(std::string(kFixedArchive) + " could not be written:|" + error);
+    if (!writeZip(*chosen, entries, error)) return fail(archiveName + " could not be written:|" + error);
+    status = "Archive Complete";
+    return true;
+}
+
+void saveArchiveName(store::Database& db, const std::string& archiveName) {
+    store::File<rec::CONFIG> config(db);
+    if (!config.setFileOrder() || !config.next()) return;
+    config.rec.ARC_FILE = archiveName;
+    (void)config.put();
+}
+
+void removeBitmapArchive(const Session& session, const DriveMap& drives) {
+    if (session.INSTALL_DRIVE.empty()) return;
+    if (auto local = drives.localPath(session.INSTALL_DRIVE + "Plexa\\BMP.zip")) {
+        std::error_code ec;
+        fs::remove(*local, ec);
+    }
+}
+
+bool restoreMayRun(const Session& session, const DriveMap& drives, Prompter& prompter) {
+    if (session.SECURITY && session.RIGHT_U_REST != 1) {
+        prompter.inform("Access Error", "You do not have access rights to this option.");
+        return false;
+    }
+    if (upper(core::windowsPathOf(session.WORK_FOLDER, drives)).find("C:\\PUBLIC\\PLEXA") == std::string::npos) {
+        prompter.inform("Restore Error", "Please run the Restore Process on the Server Machine Only");
+        return false;
+    }
+    return true;
+}
+
+bool restoreArchive(store::Database& db, const Session& session, const std::string& archiveName, const DriveMap& drives,
+                    const fs::path& winIni, Prompter& prompter, std::string& status) {
+    if (!store::hasDataFile(db))
+        return refuseRestore(prompter, status, archiveName, "the data is kept on the data server; restore it there.");
+    const auto archive = archivePath(archiveName, db.folder(), drives);
+    std::error_code ec;
+    if (!archive || !fs::is_regular_file(*archive, ec))
+        return refuseRestore(prompter, status, archiveName, "the archive cannot be found.");
+
+    std::vector<ZipEntryInfo> entries;
+    std::string error;
+    if (!listZip(*archive, entries, error))
+        return refuseRestore(prompter, status, archiveName, "it cannot be read as an archive (" + error + ").");
+    int databases = 0;
+    for (const auto& entry : entries) {
+        if (!entry.link && entry.name == databaseEntryName()) {
+            ++databases;
+        } else if (entry.link || !sameName(entry.name, kMarkerEntry)) {
+            return refuseRestore(prompter, status, archiveName,
+                                 "it holds \"" + entry.name + "\", which is no part of a back-up of this data.");
+        }
+    }
+    if (databases != 1) return refuseRestore(prompter, status, archiveName, "it holds no back-up of this data.");
+
+    WorkFolder work(db.folder());
+    if (!work.ok()) return refuseRestore(prompter, status, archiveName, work.error());
+    const fs::path copy = work.path() / databaseEntryName();
+    if (!extractZipEntry(*archive, databaseEntryName(), copy, error))
+        return refuseRestore(prompter, status, archiveName, "the archive is damaged (" + error + ").");
+    {
+        store::Status st;
+        auto restored = store::Database::open(work.path(), session.OWNER_PASSWORD.reveal(),
+                                              store::Database::Mode::OpenExisting, st);
+        if (!restored)
+            return refuseRestore(prompter, status, archiveName,
+                                 "its data does not open with this installation's owner password, or it is damaged.");
+        std::string answer;
+        if (auto check = store::integrityCheck(*restored, answer); !check || answer != "ok")
+            return refuseRestore(prompter, status, archiveName, "its data is damaged (" +
+                                                                    (check ? answer.substr(0, 200) : check.text) + ").");
+        for (const char* label : kRequiredFiles)
+            if (!restored->fileExists(label))
+                return refuseRestore(prompter, status, archiveName,
+                                     std::string("its data holds no ") + label + " file.");
+        // The branch's own configuration survives the restore.
+        store::Transaction frame(*restored);
+        store::File<rec::CONFIG> live(db);
+        store::File<rec::CONFIG> kept(*restored);
+        store::Status put = frame.status();
+        if (put) put = kept.empty();
+        if (put) put = live.setFileOrder();
+        while (put && (put = live.next())) {
+            kept.rec = live.rec;
+            put = kept.add();
+        }
+        if (put.code == store::Err::EndOfFile) put = frame.commit();
+        if (!put) return refuseRestore(prompter, status, archiveName, "the configuration could not be kept (" + put.text + ").");
+    }
+    if (auto st = store::replaceFrom(db, session.OWNER_PASSWORD.reveal(), copy); !st)
+        return refuseRestore(prompter, status, archiveName, "the data could not be replaced (" + st.text + ").");
+    status = "Restore Complete";
+    ProfileFile(winIni).set("Windows", "xdata", "Restored: " + stamp(session));
+    return true;
+}
+
+}  // namespace tova::utilities

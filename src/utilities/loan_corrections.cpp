@@ -1,0 +1,297 @@
+#include "utilities/loan_corrections.h"
+
+#include "dictionary/money.h"
+#include "platform/report_writer.h"
+#include "reports/report_format.h"
+#include "store/file.h"
+
+namespace tova::utilities {
+namespace {
+
+constexpr const char* kLoanType = "Loan";
+
+bool isDeleted(const Text<20>& status) { return status == "DEL"; }
+
+// The configuration record (blank when there is none).
+rec::CONFIG readConfig(store::Database& db) {
+    store::File<rec::CONFIG> config(db);
+    if (config.setFileOrder() && config.next()) return config.rec;
+    return {};
+}
+
+bool failed(Prompter& prompter, const std::string& title, const std::string& what, const store::Status& st) {
+    prompter.inform(title, what + " could not be saved (" + st.text + ").|Nothing of it was changed.");
+    return false;
+}
+
+// Steps through a file in row order; `each` returns the status of its save (success when it
+// saved nothing). Stops at the first failure.
+template <class R, class Each>
+store::Status everyRow(store::File<R>& file, Progress& progress, Each each) {
+    ProgressCounter counter(progress, file.count());
+    store::Status st = file.setFileOrder();
+    while (st && (st = file.next())) {
+        counter.step();
+        if (auto saved = each(); !saved) return saved;
+    }
+    return st.code == store::Err::EndOfFile ? store::Status::success() : st;
+}
+
+store::Status keepCopies(store::Database& db) {
+    const std::pair<const dict::FileDef*, const char*> copies[] = {
+        {&rec::TRANSACT::def(), "Transact.Bag"}, {&rec::LOANS::def(), "Loans.Bag"},
+        {&rec::QLOANS::def(), "QLoans.Bag"},     {&rec::ORIGLOAN::def(), "OrigLoan.Bag"},
+        {&rec::SCHEDULE::def(), "Schedule.Bag"}};
+    store::Transaction frame(db);
+    if (!frame.ok()) return frame.status();
+    for (const auto& [def, bag] : copies) {
+        if (db.fileExists(bag))
+            if (auto st = db.removeFile(bag); !st) return st;
+        if (auto st = db.ensureFile(*def); !st) return st;
+        if (auto st = db.copyFile(def->label, bag, *def); !st) return st;
+    }
+    return frame.commit();
+}
+
+store::Status correctQuotations(store::Database& db, double rate, Progress& progress) {
+    store::Transaction frame(db);
+    if (!frame.ok()) return frame.status();
+    store::File<rec::QLOANS> q(db);
+    auto& r = q.rec;
+    auto st = everyRow(q, progress, [&] {
+        if (isDeleted(r.STATUS)) return store::Status::success();
+        const double vat = feeVatOfCorrection(r.MTH_FEE, r.INIT_FEE, r.HAND_FEE, r.OPT_INS, rate);
+        if (cents(vat) >= cents(r.VAT)) return store::Status::success();
+        r.VAT = vat;
+        if (r.PURCHASE > 0 && r.DEPOSIT > 0) r.LOAN_GRANTED = roundCents(r.PURCHASE - r.DEPOSIT);
+        return q.put();
+    });
+    return st ? frame.commit() : st;
+}
+
+store::Status correctIssuedCopies(store::Database& db, double rate, Progress& progress) {
+    store::Transaction frame(db);
+    if (!frame.ok()) return frame.status();
+    store::File<rec::ORIGLOAN> o(db);
+    auto& r = o.rec;
+    auto st = everyRow(o, progress, [&] {
+        if (isDeleted(r.STATUS) || r.INTEREST_ORG == 0 || r.LOAN_DATE > loanAmountCutOver())
+            return store::Status::success();
+        bool changed = false;
+        const double vat = feeVatOfCorrection(r.MTH_FEE, r.INIT_FEE, r.HAND_FEE, r.OPT_INS, rate);
+        if (!sameCents(vat, r.VAT)) {
+            r.VAT = vat;
+            changed = true;
+        }
+        if (r.PURCHASE > 0 && r.DEPOSIT > 0 && !sameCents(r.PURCHASE - r.DEPOSIT, r.LOAN_GRANTED)) {
+            r.LOAN_GRANTED = roundCents(r.PURCHASE - r.DEPOSIT);
+            changed = true;
+        }
+        return changed ? o.put() : store::Status::success();
+    });
+    return st ? frame.commit() : st;
+}
+
+// The loan's "Loan" transactions carry the new amount; its last schedule row takes up the
+// difference, so the rows add up to the loan total again.
+store::Status carryNewAmount(store::Database& db, const rec::LOANS& loan) {
+    store::File<rec::TRANSACT> tra(db);
+    tra.clear();
+    tra.rec.CLIENT_ID = loan.CLIENT_ID;
+    tra.rec.LOAN_NO = loan.LOAN_NO;
+    tra.rec.LOAN_TYPE = loan.LOAN_TYPE;
+    tra.rec.ZDATE = 0;
+    store::Status st = tra.set(rec::TRANSACT::Key::BY_CLIENT);
+    while (st && (st = tra.next()) && tra.rec.CLIENT_ID == loan.CLIENT_ID.view() && tra.rec.LOAN_NO == loan.LOAN_NO &&
+           tra.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
+        if (!(tra.rec.TYPE == kLoanType)) continue;
+        tra.rec.DEBIT = loan.LOAN_GRANTED;
+        tra.rec.CAPITAL = loan.LOAN_GRANTED;
+        if (auto saved = tra.put(); !saved) return saved;
+    }
+    if (!st && st.code != store::Err::EndOfFile) return st;
+
+    store::File<rec::SCHEDULE> sch(db);
+    sch.clear();
+    sch.rec.CLIENT_ID = loan.CLIENT_ID;
+    sch.rec.LOAN_NO = loan.LOAN_NO;
+    sch.rec.LOAN_TYPE = loan.LOAN_TYPE;
+    std::int64_t last = 0;
+    std::int64_t sumCents = 0, lastCents = 0;
+    st = sch.set(rec::SCHEDULE::Key::BY_CLIENT);
+    while (st && (st = sch.next()) && sch.rec.CLIENT_ID == loan.CLIENT_ID.view() && sch.rec.LOAN_NO == loan.LOAN_NO &&
+           sch.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
+        last = sch.rowId();
+        lastCents = cents(sch.rec.AMOUNT);
+        sumCents += lastCents;
+    }
+    if (!st && st.code != store::Err::EndOfFile) return st;
+    if (last == 0) return store::Status::success();
+    if (auto again = sch.reget(last); !again) return again;
+    const std::int64_t lastAmount = cents(correctionLoanTotal(loan)) - (sumCents - lastCents);
+    if (lastAmount == lastCents) return store::Status::success();
+    sch.rec.AMOUNT = static_cast<double>(lastAmount) / 100.0;
+    return sch.put();
+}
+
+store::Status correctLoans(store::Database& db, double rate, Progress& progress, std::vector<CorrectedLoan>& corrected) {
+    store::Transaction frame(db);
+    if (!frame.ok()) return frame.status();
+    store::File<rec::LOANS> loans(db);
+    store::File<rec::CLIENT> clients(db);
+    auto& r = loans.rec;
+    auto st = everyRow(loans, progress, [&] {
+        if (isDeleted(r.STATUS) || r.INTEREST_ORG == 0 || r.LOAN_DATE > loanAmountCutOver())
+            return store::Status::success();
+        clients.clear();
+        clients.rec.CLIENT_ID = r.CLIENT_ID;
+        const bool haveClient = static_cast<bool>(clients.get(rec::CLIENT::Key::BY_CLIENT));
+        const double before = r.LOAN_GRANTED;
+        bool changed = false;
+        const double vat = feeVatOfCorrection(r.MTH_FEE, r.INIT_FEE, r.HAND_FEE, r.OPT_INS, rate);
+        if (!sameCents(vat, r.VAT)) {
+            r.VAT = vat;
+            changed = true;
+        }
+        const bool newAmount = r.PURCHASE > 0 && r.DEPOSIT > 0 && !sameCents(r.PURCHASE - r.DEPOSIT, before);
+        if (newAmount) {
+            r.LOAN_GRANTED = roundCents(r.PURCHASE - r.DEPOSIT);
+            changed = true;
+        }
+        if (changed)
+            if (auto saved = loans.put(); !saved) return saved;
+        if (!newAmount) return store::Status::success();
+        corrected.push_back({r.CLIENT_ID.str(), r.LOAN_NO, haveClient ? clients.rec.FIRSTNAME.str() : "",
+                             haveClient ? clients.rec.SURNAME.str() : "", before, r.LOAN_GRANTED});
+        return carryNewAmount(db, r);
+    });
+    return st ? frame.commit() : st;
+}
+
+}  // namespace
+
+DayNumber loanAmountCutOver() { return dayNumber(2009, 2, 16); }
+DayNumber insuranceCutOff() { return dayNumber(2017, 7, 31); }
+
+double feeVatOfCorrection(double mthFee, double initFee, double handFee, double optIns, double vatRate) {
+    return roundCents((mthFee + initFee + handFee + optIns) * vatRate / 100.0);
+}
+
+double correctionLoanTotal(const rec::LOANS& l) {
+    return roundCents(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.INSURANCE_AMOUNT + l.INIT_FEE + l.MTH_FEE + l.VAT +
+                      l.OPT_INS + l.HAND_FEE);
+}
+
+bool correctLoanAmounts(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
+                        std::vector<CorrectedLoan>& corrected) {
+    constexpr const char* title = "Correct Loan Amounts";
+    session.VAT_RATE = readConfig(db).VATRATE;
+    if (auto st = keepCopies(db); !st) return failed(prompter, title, "The back-up copies (.Bag)", st);
+    if (auto st = correctQuotations(db, session.VAT_RATE, progress); !st)
+        return failed(prompter, title, "The QLoans file", st);
+    if (auto st = correctIssuedCopies(db, session.VAT_RATE, progress); !st)
+        return failed(prompter, title, "The OrigLoan file", st);
+    std::vector<CorrectedLoan> listed;
+    if (auto st = correctLoans(db, session.VAT_RATE, progress, listed); !st)
+        return failed(prompter, title, "The Loans file", st);
+    corrected = std::move(listed);
+    return true;
+}
+
+report::PageSet loanAmountReport(const rec::CONFIG& config, const Session& session, DayNumber runDate,
+                                 ClockCount runTime, const std::vector<CorrectedLoan>& corrected) {
+    report::Layout layout;
+    layout.company = reports::headerAddress(config);
+    layout.title = "CORRECTED LOAN AMOUNT ERRORS";
+    layout.columns = {{"Account No", 0, 60},
+                      {"Seq #", 62, 30, report::Align::Right},
+                      {"First Name", 100, 110},
+                      {"Surname", 212, 110},
+                      {"Existing Loan Amount", 330, 90, report::Align::Right},
+                      {"New Calculated Loan Amount", 425, 110, report::Align::Right}};
+    layout.footer = reports::standardFooter(session, runDate, runTime);
+    layout.footer.branchId = config.BRANCH_ID.str();
+    report::ReportWriter writer(layout);
+    for (const auto& c : corrected)
+        writer.detail({c.clientId, std::to_string(c.loanNo), c.firstName.substr(0, 20), c.surname.substr(0, 20),
+                       reports::formatAmount(c.before), reports::formatAmount(c.after)});
+    return writer.finish();
+}
+
+void Correct_Loan_Amounts(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
+                          report::ReportOutput& output) {
+    const DayNumber runDate = session.today();
+    const ClockCount runTime = session.clock();
+    std::vector<CorrectedLoan> corrected;
+    if (!correctLoanAmounts(db, session, prompter, progress, corrected)) return;
+    output.preview(loanAmountReport(readConfig(db), session, runDate, runTime, corrected), session.PRINT_FLAG);
+}
+
+bool Fix_Zero_VAT(store::Database& db, Prompter& prompter, Progress& progress) {
+    const double rate = readConfig(db).VATRATE;
+    store::Transaction frame(db);
+    if (!frame.ok()) return failed(prompter, "Zero VAT Utility", "The Loans file", frame.status());
+    store::File<rec::LOANS> loans(db);
+    store::File<rec::ORIGLOAN> orig(db);
+    store::File<rec::QLOANS> quotes(db);
+    store::File<rec::TRANSACT> tra(db);
+    auto& l = loans.rec;
+    auto st = everyRow(loans, progress, [&]() -> store::Status {
+        if (l.INTEREST_AMOUNT == 0 || cents(l.VAT) > 0) return store::Status::success();
+        l.VAT = roundCents((l.INIT_FEE + l.HAND_FEE) * rate / 100.0);
+        if (auto saved = loans.put(); !saved) return saved;
+        orig.clear();
+        orig.rec.CLIENT_ID = l.CLIENT_ID;
+        orig.rec.LOAN_NO = l.LOAN_NO;
+        orig.rec.LOAN_TYPE = l.LOAN_TYPE;
+        if (orig.get(rec::ORIGLOAN::Key::BY_CLIENT)) {
+            orig.rec.VAT = l.VAT;
+            if (auto saved = orig.put(); !saved) return saved;
+        }
+        quotes.clear();
+        quotes.rec.CLIENT_ID = l.CLIENT_ID;
+        quotes.rec.LOAN_NO = l.LOAN_NO;
+        quotes.rec.LOAN_TYPE = l.LOAN_TYPE;
+        if (quotes.get(rec::QLOANS::Key::BY_CLIENT)) {
+            quotes.rec.VAT = l.VAT;
+            if (auto saved = quotes.put(); !saved) return saved;
+        }
+        tra.clear();
+        tra.rec.CLIENT_ID = l.CLIENT_ID;
+        tra.rec.LOAN_NO = l.LOAN_NO;
+        tra.rec.LOAN_TYPE = l.LOAN_TYPE;
+        store::Status step = tra.set(rec::TRANSACT::Key::BY_CLIENT);
+        while (step && (step = tra.next()) && tra.rec.CLIENT_ID == l.CLIENT_ID.view() &&
+               tra.rec.LOAN_NO == l.LOAN_NO && tra.rec.LOAN_TYPE == l.LOAN_TYPE.view()) {
+            if (!(tra.rec.TYPE == kLoanType)) continue;
+            tra.rec.VAT_AMOUNT = l.VAT;
+            if (auto saved = tra.put(); !saved) return saved;
+        }
+        return step.code == store::Err::EndOfFile || step ? store::Status::success() : step;
+    });
+    if (st) st = frame.commit();
+    return st ? true : failed(prompter, "Zero VAT Utility", "The VAT correction", st);
+}
+
+bool Remove_Insurance(store::Database& db, Prompter& prompter, Progress& progress) {
+    const DayNumber cutOff = insuranceCutOff();
+    store::Transaction frame(db);
+    if (!frame.ok()) return failed(prompter, "Remove Insurance", "The Loans file", frame.status());
+    store::File<rec::LOANS> loans(db);
+    auto st = everyRow(loans, progress, [&] {
+        if (loans.rec.LOAN_DATE <= cutOff || loans.rec.INSURANCE_AMOUNT == 0) return store::Status::success();
+        loans.rec.INSURANCE_AMOUNT = 0;
+        return loans.put();
+    });
+    store::File<rec::TRANSACT> tra(db);
+    if (st)
+        st = everyRow(tra, progress, [&] {
+            if (tra.rec.ZDATE <= cutOff || tra.rec.INSURANCE == 0) return store::Status::success();
+            tra.rec.INSURANCE = 0;
+            return tra.put();
+        });
+    if (st) st = frame.commit();
+    return st ? true : failed(prompter, "Remove Insurance", "The insurance removal", st);
+}
+
+}  // namespace tova::utilities

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "accounts/account_fixture.h"
+#include "accounts/ui/payment_form.h"
+#include "platform/profile_file.h"
+#include "platform/prompter.h"
+#include "platform/report_output.h"
+
+namespace tova::accounts {
+namespace {
+
+using testing::kClient;
+using testing::ymd;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "test_accounts";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+class PaymentWindow : public testing::AccountTest {
+protected:
+    void SetUp() override {
+        app();
+        AccountTest::SetUp();
+        money = std::make_unique<ProfileFile>(folder / "Money.ini");
+        ScriptedPrompter p;
+        rec::LOANS l;
+        ASSERT_EQ(retotalLoan(*db, session, p, kClient, 1, "Short Term", l, figures), RetotalOutcome::Done);
+    }
+
+    std::unique_ptr<ProfileFile> money;
+    LoanFigures figures;
+    ScriptedPrompter prompter;
+    report::RecordingReportOutput output;
+};
+
+TEST_F(PaymentWindow, RefusesTooMuchThenPostsTheTypedAmountWithItsReceipt) {
+    PaymentServices sv{*db, session, prompter, output, *money, ""};
+    PaymentForm form(sv, openPayment(*db, session, figures, *money), false);
+    form.show();
+    EXPECT_EQ(form.amountField()->text(), "918.00");  // the proposal
+    EXPECT_EQ(form.remarksField()->text(), "ABC0000123 - 1");
+    EXPECT_EQ(form.infoLabel()->text(), "");
+
+    form.amountField()->selectAll();
+    QTest::keyClicks(form.amountField(), "1300");
+    QTest::mouseClick(form.acceptButton(), Qt::LeftButton);
+    ASSERT_EQ(prompter.texts().size(), 1u);
+    EXPECT_EQ(prompter.texts()[0], "Payment Error: Payment is more than Settlement Amount");
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(allRows<rec::TRANSACT>().empty());
+
+    form.amountField()->selectAll();
+    QTest::keyClicks(form.amountField(), "910");
+    QTest::keyClicks(form.receiptField(), "R123");
+    form.printReceiptBox()->setChecked(true);
+    QTest::mouseClick(form.acceptButton(), Qt::LeftButton);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    auto rows = allRows<rec::TRANSACT>();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].CREDIT, 910);
+    EXPECT_EQ(rows[0].RECEIPT_NO.str(), "R123");
+    EXPECT_EQ(output.printed.size(), 1u);
+    EXPECT_TRUE(session.PRINT_RECEIPT);  // the tick is kept for the next payment
+}
+
+TEST_F(PaymentWindow, ChangeRequestIsRefused) {
+    PaymentServices sv{*db, session, prompter, output, *money, ""};
+    EXPECT_EQ(Update_Payment_New(sv, figures, ui::Request::Change), ui::Response::Cancelled);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(allRows<rec::TRANSACT>().empty());
+}
+
+}  // namespace
+}  // namespace tova::accounts

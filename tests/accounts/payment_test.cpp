@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include "accounts/account_fixture.h"
+#include "accounts/loan_account.h"
+#include "accounts/payment_entry.h"
+#include "accounts/payment_posting.h"
+#include "accounts/payment_split.h"
+#include "dictionary/money.h"
+#include "platform/profile_file.h"
+#include "platform/prompter.h"
+#include "platform/report_output.h"
+
+namespace tova::accounts {
+namespace {
+
+using testing::kClient;
+using testing::ymd;
+
+class Payment : public testing::AccountTest {
+protected:
+    LoanFigures figures() {
+        ScriptedPrompter p;
+        rec::LOANS l;
+        LoanFigures f;
+        EXPECT_EQ(retotalLoan(*db, session, p, kClient, 1, "Short Term", l, f), RetotalOutcome::Done);
+        return f;
+    }
+
+    // Opens the form on the payment date, types the amount and accepts.
+    PaymentOutcome pay(double credit, DayNumber date = ymd(2017, 6, 20)) {
+        session.END_DATE = date;
+        PaymentDraft d = openPayment(*db, session, figures(), money());
+        d.row.CREDIT = credit;
+        PaymentServices sv{*db, session, prompter, output, money(), ""};
+        auto outcome = acceptPayment(sv, d);
+        posted = d.row;
+        return outcome;
+    }
+
+    void addPolicy(int loanNo) {
+        store::File<rec::UNITY> unity(*db);
+        unity.clear();
+        unity.rec.CLIENT_ID = kClient;
+        unity.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+        unity.rec.XACTIVE = 1;
+        ASSERT_TRUE(unity.add());
+    }
+
+    ScriptedPrompter prompter;
+    report::RecordingReportOutput output;
+    void SetUp() override {
+        AccountTest::SetUp();
+        moneyFile = std::make_unique<ProfileFile>(folder / "Money.ini");
+    }
+    std::unique_ptr<ProfileFile> moneyFile;
+    ProfileFile& money() { return *moneyFile; }
+    rec::TRANSACT posted;
+};
+
+TEST_F(Payment, ProposalIsArrearsAndTheNextInstalmentWithinTheCaps) {
+    struct Case {
+        const char* name;
+        DayNumber date;
+        const char* status;
+        std::int64_t expected;
+    } cases[] = {
+        {"one overdue and the next", ymd(2017, 6, 20), "", 91800},
+        {"an instalment due on the day is the next one", ymd(2017, 6, 16), "", 45900},
+        {"all overdue: capped at the settlement", ymd(2017, 9, 1), "", 124200},
+        {"bad debt: the outstanding amount", ymd(2017, 6, 1), "BAD", 137600},
+    };
+    for (const auto& c : cases) {
+        updateLoan([&](rec::LOANS& l) { l.STATUS = c.status; });
+        session.END_DATE = c.date;
+        EXPECT_EQ(proposePayment(*db, session, figures()), c.expected) << c.name;
+    }
+}
+
+TEST_F(Payment, ProposalCountsOnlyTheUnpaidPartOfAnInstalment) {
+    store::File<rec::SCHEDULE> schedule(*db);
+    schedule.clear();
+    schedule.rec.CLIENT_ID = kClient;
+    schedule.rec.LOAN_NO = 1;
+    schedule.rec.LOAN_TYPE = "Short Term";
+    ASSERT_TRUE(schedule.get(rec::SCHEDULE::Key::BY_CLIENT));
+    schedule.rec.RECEIVED = 400;
+    ASSERT_TRUE(schedule.put());
+    session.END_DATE = ymd(2017, 6, 20);
+    EXPECT_EQ(proposePayment(*db, session, figures()), 5900 + 45900);
+}
+
+TEST_F(Payment, AmountChecks) {
+    LoanFigures plain;
+    plain.amountLeft = 137600;
+    plain.settlement = 124200;
+    LoanFigures penalty;
+    penalty.amountLeft = 100000;
+    penalty.settlement = 110000;
+    struct Case {
+        std::int64_t credit;
+        const LoanFigures* f;
+        bool onAccept;
+        const char* refusal;
+    } cases[] = {
+        {140000, &plain, false, "Payment is more than Outstanding Amount"},
+        {130000, &plain, false, "Payment is more than Settlement Amount"},
+        {-5000, &plain, false, "Payment cannot be negative"},
+        {0, &plain, false, ""},
+        {0, &plain, true, "Payment cannot be ZERO"},
+        {124200, &plain, true, ""},
+        {105000, &penalty, true, ""},  // between the outstanding and the settlement amount
+        {110001, &penalty, true, "Payment is more than Settlement Amount"},
+    };
+    for (const auto& c : cases) {
+        auto r = checkPaymentAmount(c.credit, *c.f, c.onAccept);
+        EXPECT_EQ(r.value_or(""), c.refusal) << c.credit;
+    }
+    EXPECT_EQ(penaltyInfo(penalty), "Penalty Interest Added");
+    EXPECT_EQ(penaltyInfo(plain), "");
+}
+
+TEST_F(Payment, SplitAddsUpToThePayment) {
+    const LoanFigures f = figures();
+    rec::LOANS l = loan();
+    struct Case {
+        std::int64_t credit;
+        Components expected;
+    };
+    auto parts = [](std::int64_t optIns, std::int64_t fin, std::int64_t ins, std::int64_t init, std::int64_t vat,
+                    std::int64_t cap) {
+        Components c;
+        c[Part::OptIns] = optIns;
+        c[Part::Finance] = fin;
+        c[Part::Insurance] = ins;
+        c[Part::InitFee] = init;
+        c[Part::Vat] = vat;
+        c[Part::Capital] = cap;
+        return c;
+    };
+    const Case cases[] = {
+        {91000, parts(400, 9000, 1000, 10000, 1500, 69100)},
+        {12000, parts(400, 9000, 1000, 1391, 209, 0)},       // the fee takes the VAT-exclusive rest
+        {124200, parts(800, 9000, 2000, 10000, 2400, 100000)},  // the rest fills the instalment-limited parts
+        {300, parts(300, 0, 0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        Components got = splitPayment(c.credit, l, f.outstanding, 15);
+        EXPECT_EQ(got, c.expected) << c.credit;
+        EXPECT_EQ(got.sum(), c.credit) << c.credit;
+    }
+}
+
+TEST_F(Payment, SplitWithoutVatTakesDiverseCostsBeforeInsurance) {
+    rec::LOANS l = loan();
+    l.VAT = 0;
+    l.DIVERSE_COSTS = 50;
+    l.WRITEOFF_AMOUNT = 0;  // no term: no instalment limit on the insurances
+    Components out;
+    out[Part::OptIns] = 800;
+    out[Part::Finance] = 9000;
+    out[Part::Diverse] = 5000;
+    out[Part::Insurance] = 2000;
+    out[Part::InitFee] = 10000;
+    out[Part::Capital] = 100000;
+    Components got = splitPayment(15900, l, out, 15);
+    EXPECT_EQ(got[Part::OptIns], 800);
+    EXPECT_EQ(got[Part::Finance], 9000);
+    EXPECT_EQ(got[Part::Diverse], 5000);
+    EXPECT_EQ(got[Part::Insurance], 1100);
+    EXPECT_EQ(got[Part::InitFee], 0);
+    EXPECT_EQ(got[Part::Vat], 0);
+}
+
+TEST_F(Payment, PartialPaymentPostsEveryRowTogether) {
+    addPolicy(1);
+    session.PRINT_RECEIPT = true;
+    ASSERT_EQ(pay(910), PaymentOutcome::Posted) << (prompter.shown.empty() ? "" : prompter.texts().back());
+
+    auto tra = rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT);
+    ASSERT_EQ(tra.size(), 1u);
+    const auto& t = tra[0];
+    EXPECT_DOUBLE_EQ(t.OPT_INS, 4);
+    EXPECT_DOUBLE_EQ(t.FINANCE, 90);
+    EXPECT_DOUBLE_EQ(t.INSURANCE, 10);
+    EXPECT_DOUBLE_EQ(t.INIT_FEE, 100);
+    EXPECT_DOUBLE_EQ(t.VAT_AMOUNT, 15);
+    EXPECT_DOUBLE_EQ(t.CAPITAL, 691);
+    EXPECT_EQ(t.REMARKS.str(), "ABC0000123 - 1");
+    EXPECT_EQ(t.X_DATE, ymd(2017, 6, 20));
+    EXPECT_EQ(t.ZUNIQUE.view().substr(0, 5), std::to_string(ymd(2017, 6, 20)));
+    EXPECT_EQ(session.LAST_TRAN_TIME, t.X_TIME);
+
+    auto paid = allRows<rec::PAID>();
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(paid[0].ZUNIQUE.str(), t.ZUNIQUE.str());
+    EXPECT_DOUBLE_EQ(paid[0].CAPITAL, 691);
+    EXPECT_EQ(paid[0].REMARKS.str(), "ABC0000123 - 1");
+
+    auto sched = rowsOfL1<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT);
+    ASSERT_EQ(sched.size(), 3u);
+    EXPECT_DOUBLE_EQ(sched[0].RECEIVED, 459);
+    EXPECT_DOUBLE_EQ(sched[1].RECEIVED, 451);
+    EXPECT_DOUBLE_EQ(sched[2].RECEIVED, 0);
+    EXPECT_EQ(sched[1].PAID_DATE, ymd(2017, 6, 20));
+    EXPECT_EQ(sched[1].SENT, 0);
+    EXPECT_EQ(sched[2].SENT, 1);
+
+    rec::LOANS l = loan();
+    EXPECT_DOUBLE_EQ(l.AMOUNT_REPAID, 910);
+    EXPECT_EQ(l.DATE_REPAID, ymd(2017, 6, 20));
+    EXPECT_EQ(allRows<rec::UNITY>().at(0).XACTIVE, 1);
+
+    auto accounts = allRows<rec::C5NLR_BB>();
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0].CURRENT_BALANCE, 454);
+    EXPECT_EQ(accounts[0].SETTLEMENT_AMOUNT, 454);
+    EXPECT_EQ(accounts[0].TOTAL_AMOUNT_REPAYABLE, 1364);
+    EXPECT_EQ(accounts[0].RAND_VALUE_TOT_CHARGE_CREDIT, 364);
+    EXPECT_EQ(accounts[0].ANNUAL_RATE_FOR_TOT_CHARGE_OF_CREDIT, 36);
+    EXPECT_EQ(accounts[0].DATE_LAST_PAYMENT.str(), "20170620");
+    EXPECT_EQ(accounts[0].STATUS_CODE.str(), "");
+    EXPECT_EQ(accounts[0].END_USE_CODE.str(), "O");
+    auto regs = allRows<rec::C5REG_PA>();
+    ASSERT_EQ(regs.size(), 1u);
+    EXPECT_EQ(regs[0].PAYMENT_TYPE.str(), "P");
+    EXPECT_EQ(regs[0].PAYMENT_REF_NO.str(), "PABC0000123ST1");
+    EXPECT_EQ(regs[0].LOAN_REF_NO.str(), "ABC0000123ST1");
+    EXPECT_EQ(regs[0].PAYMENT_AMOUNT, 910);
+    EXPECT_TRUE(allRows<rec::C5NLR_LC>().empty());
+
+    ASSERT_EQ(output.printed.size(), 1u);
+    const std::string page = report::pageText(output.printed[0].pages.at(0));
+    EXPECT_NE(page.find("Receipt Message: The Balance Owing on Loan No: 1 is R 466.00"), std::string::npos) << page;
+    EXPECT_NE(page.find("Amount Paid: R 910.00"), std::string::npos);
+    EXPECT_NE(page.find("Signature of Client"), std::string::npos);
+
+    EXPECT_EQ(money().get("HowRepay", "Source"), "Petty Cash");
+    EXPECT_EQ(money().get("Contract", "Print"), "1");
+
+    // The re-total afterwards: what is left of each charge, interest paid not owed twice.
+    LoanFigures after = figures();
+    EXPECT_EQ(after.amountLeft, 46600);
+    EXPECT_EQ(after.settlement, 33200);
+}
+
+TEST_F(Payment, SettlementClosesTheLoan) {
+    addPolicy(1);
+    ASSERT_EQ(pay(1242), PaymentOutcome::Posted);
+    auto t = rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT).at(0);
+    EXPECT_DOUBLE_EQ(t.OPT_INS, 8);
+    EXPECT_DOUBLE_EQ(t.FINANCE, 90);
+    EXPECT_DOUBLE_EQ(t.INSURANCE, 20);
+    EXPECT_DOUBLE_EQ(t.INIT_FEE, 100);
+    EXPECT_DOUBLE_EQ(t.VAT_AMOUNT, 24);
+    EXPECT_DOUBLE_EQ(t.CAPITAL, 1000);
+
+    rec::LOANS l = loan();
+    EXPECT_DOUBLE_EQ(l.MTH_FEE, 0);
+    EXPECT_DOUBLE_EQ(l.INTEREST_AMOUNT, 90);
+    EXPECT_DOUBLE_EQ(l.INSURANCE_AMOUNT, 20);
+    EXPECT_DOUBLE_EQ(l.OPT_INS, 8);
+    LoanFigures after = figures();
+    EXPECT_EQ(after.amountLeft, 0);
+    EXPECT_EQ(after.settlement, 0);
+    for (const auto& s : rowsOfL1<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT)) EXPECT_DOUBLE_EQ(s.RECEIVED, s.AMOUNT);
+    EXPECT_EQ(allRows<rec::UNITY>().at(0).XACTIVE, 0);
+
+    auto closures = allRows<rec::C5NLR_LC>();
+    ASSERT_EQ(closures.size(), 1u);
+    EXPECT_EQ(closures[0].NLR_LOAN_CLOSE_CODE.str(), "C");
+    EXPECT_EQ(closures[0].NLR_LOAN_REG_NO.str(), "ST0000000001");
+    auto acc = allRows<rec::C5NLR_BB>().at(0);
+    EXPECT_EQ(acc.STATUS_CODE.str(), "C");
+    EXPECT_EQ(acc.CURRENT_BALANCE, 0);
+    EXPECT_EQ(allRows<rec::C5REG_PA>().at(0).PAYMENT_TYPE.str(), "F");
+    auto client = allRows<rec::CLIENT>().at(0);
+    EXPECT_EQ(client.ST_MFRC_REG.str(), "");
+    EXPECT_EQ(client.ST_NLR_REG.str(), "");
+    EXPECT_EQ(client.ST_DATE, 0);
+}
+
+TEST_F(Payment, ClosingAnotherLoanLeavesTheClientsNlrNumbers) {
+    updateLoan([](rec::LOANS& l) { l.MFRC_REG = "ST0000000999"; });
+    ASSERT_EQ(pay(1242), PaymentOutcome::Posted);
+    EXPECT_EQ(allRows<rec::CLIENT>().at(0).ST_MFRC_REG.str(), "ST0000000001");
+}
+
+TEST_F(Payment, WrittenOffLoanTakesTheReceiptWithoutSplit) {
+    updateLoan([](rec::LOANS& l) { l.STATUS = "XOF"; });
+    addPolicy(1);
+    ASSERT_EQ(pay(100), PaymentOutcome::Posted);
+    auto t = rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT).at(0);
+    EXPECT_EQ(t.STATUS.str(), "REC");
+    EXPECT_EQ(paymentParts(t).sum(), 0);
+    auto sched = rowsOfL1<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT);
+    EXPECT_DOUBLE_EQ(sched[0].RECEIVED, 0);
+    EXPECT_EQ(sched[0].PAID_DATE, ymd(2017, 6, 20));
+    EXPECT_EQ(sched[1].PAID_DATE, 0);
+    EXPECT_EQ(allRows<rec::UNITY>().at(0).XACTIVE, 1);  // untouched
+    EXPECT_EQ(allRows<rec::C5NLR_BB>().at(0).MONTHLY_INSTALMENT, 459);
+    EXPECT_DOUBLE_EQ(loan().AMOUNT_REPAID, 100);
+}
+
+TEST_F(Payment, RefusalsWriteNothing) {
+    struct Case {
+        double credit;
+        const char* message;
+        bool cancelled;
+    } cases[] = {
+        {0, "Payment Error: Payment cannot be ZERO", true},
+        {-50, "Payment Error: Payment cannot be negative", false},
+        {1400, "Payment Error: Payment is more than Outstanding Amount", false},
+        {1300, "Payment Error: Payment is more than Settlement Amount", false},
+    };
+    for (const auto& c : cases) {
+        ScriptedPrompter fresh;
+        prompter = fresh;
+        EXPECT_EQ(pay(c.credit), PaymentOutcome::Refused);
+        EXPECT_EQ(prompter.texts().back(), c.message);
+        EXPECT_EQ(session.CANCELLED, c.cancelled) << c.credit;
+    }
+    EXPECT_TRUE(allRows<rec::TRANSACT>().empty());
+}
+
+TEST_F(Payment, LoanChangedSinceTheFormOpenedIsRefused) {
+    PaymentDraft d = openPayment(*db, session, figures(), money());
+    d.row.CREDIT = 100;
+    addTransaction(ymd(2017, 6, 19), "Payment", 50);  // another station's payment
+    updateLoan([](rec::LOANS& l) { l.AMOUNT_REPAID = 50; });
+    PaymentServices sv{*db, session, prompter, output, money(), ""};
+    EXPECT_EQ(acceptPayment(sv, d), PaymentOutcome::Refused);
+    EXPECT_EQ(prompter.texts().back(), "Record Was Not Updated: This record was changed by another station.");
+    EXPECT_EQ(allRows<rec::TRANSACT>().size(), 1u);
+    EXPECT_TRUE(allRows<rec::PAID>().empty());
+}
+
+TEST_F(Payment, AFailingWriteTakesBackEveryRow) {
+    // The payment registration file is replaced by one of another layout: its add fails
+    // after the loan, schedule, paid copy and account record were written.
+    (void)db->removeFile("C5REG_PA");  // not there until first used
+    ASSERT_TRUE(db->ensureFile(rec::MLCB::def()));
+    ASSERT_TRUE(db->copyFile("MLCB", "C5REG_PA", rec::MLCB::def()));
+    EXPECT_EQ(pay(910), PaymentOutcome::Failed);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.last().title, "Corruption Dedected");
+    EXPECT_DOUBLE_EQ(loan().AMOUNT_REPAID, 0);
+    EXPECT_TRUE(allRows<rec::TRANSACT>().empty());
+    EXPECT_TRUE(allRows<rec::PAID>().empty());
+    EXPECT_TRUE(allRows<rec::C5NLR_BB>().empty());
+    for (const auto& s : rowsOfL1<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT)) EXPECT_DOUBLE_EQ(s.RECEIVED, 0);
+    EXPECT_FALSE(money().find("HowRepay", "Source"));
+}
+
+}  // namespace
+}  // namespace tova::accounts

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "platform/profile_file.h"
+#include "platform/zip_archive.h"
+#include "utilities/backup_restore.h"
+#include "utilities_fixture.h"
+
+namespace tova::utilities::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+class BackupRestoreTest : public UtilitiesTest {
+protected:
+    std::vector<std::string> surnames() {
+        std::vector<std::string> out;
+        for (const auto& c : rows<rec::CLIENT>()) out.push_back(c.SURNAME.str());
+        return out;
+    }
+    bool backup(const std::string& chosen) {
+        return backupArchives(*db, session, chosen, drives, prompter, status);
+    }
+    bool restore(const std::string& chosen) {
+        return restoreArchive(*db, session, chosen, drives, root / "WIN.INI", prompter, status);
+    }
+    // The database inside an archive, opened on its own.
+    std::unique_ptr<store::Database> openArchived(const fs::path& archive, const fs::path& into) {
+        fs::create_directories(into);
+        std::string error;
+        EXPECT_TRUE(extractZipEntry(archive, databaseEntryName(), into / databaseEntryName(), error)) << error;
+        store::Status st;
+        return store::Database::open(into, kOwnerPassword, store::Database::Mode::OpenExisting, st);
+    }
+
+    ScriptedPrompter prompter;
+    std::string status;
+};
+
+TEST_F(BackupRestoreTest, RoundTripBringsBackTheDataAndKeepsTheLiveConfiguration) {
+    addClient("0010000001", "Mokoena");
+    ASSERT_TRUE(backup("Chosen.zip")) << ::testing::PrintToString(prompter.texts());
+    EXPECT_EQ(status, "Archive Complete");
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_FALSE(fs::exists(folder / kMarkerEntry));
+
+    for (const char* name : {kFixedArchive, "Chosen.zip"}) {
+        const auto archive = folder / name;
+        ASSERT_TRUE(fs::exists(archive)) << name;
+        EXPECT_EQ(bytesOf(archive).find("Mokoena"), std::string::npos) << "client bytes in clear in " << name;
+        std::vector<ZipEntryInfo> entries;
+        std::string error;
+        ASSERT_TRUE(listZip(archive, entries, error));
+        std::set<std::string> names;
+        for (const auto& e : entries) names.insert(e.name);
+        EXPECT_EQ(names, (std::set<std::string>{databaseEntryName(), kMarkerEntry}));
+        auto archived = openArchived(archive, root / ("open-" + std::string(name)));
+        ASSERT_TRUE(archived);
+        store::File<rec::CONFIG> config(*archived);
+        EXPECT_EQ(config.count(), 0) << "the configuration record travels in " << name;
+    }
+    std::string error;
+    ASSERT_TRUE(extractZipEntry(folder / kFixedArchive, kMarkerEntry, root / "marker.txt", error));
+    EXPECT_EQ(bytesOf(root / "marker.txt"), "14/12/2026 - 09:05\r\n");
+
+    // The data moves on; the configuration is changed too.
+    addClient("0010000002", "Dlamini");
+    {
+        store::File<rec::CONFIG> config(*db);
+        ASSERT_TRUE(config.setFileOrder() && config.next());
+        config.rec.NAME = "Tova Furnishers Renamed";
+        ASSERT_TRUE(config.put());
+    }
+    session.fixedClock = clockCount(16, 40, 0);
+    ASSERT_TRUE(restore("Chosen.zip")) << ::testing::PrintToString(prompter.texts());
+    EXPECT_EQ(status, "Restore Complete");
+    EXPECT_EQ(surnames(), std::vector<std::string>{"Mokoena"});
+    auto config = rows<rec::CONFIG>();
+    ASSERT_EQ(config.size(), 1u);
+    EXPECT_EQ(config[0].NAME.str(), "Tova Furnishers Renamed");
+    EXPECT_EQ(ProfileFile(root / "WIN.INI").get("Windows", "xdata"), "Restored: 14/12/2026 - 16:40");
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"tova-data.db", "tova-data.db-wal", "tova-data.db-shm",
+                                                      kFixedArchive, "Chosen.zip"}));
+
+    // Another connection (another station) sees the restored data.
+    store::Status st;
+    auto other = store::Database::open(folder, kOwnerPassword, store::Database::Mode::OpenExisting, st);
+    ASSERT_TRUE(other);
+    store::File<rec::CLIENT> clients(*other);
+    EXPECT_EQ(clients.count(), 1);
+}
+
+TEST_F(BackupRestoreTest, AFrameOpenOnAnotherStationIsNotInTheArchive) {
+    addClient("0010000001", "Mokoena");
+    store::Status st;
+    auto station = store::Database::open(folder, kOwnerPassword, store::Database::Mode::OpenExisting, st);
+    ASSERT_TRUE(station);
+    {
+        store::Transaction frame(*station);
+        ASSERT_TRUE(frame.ok());
+        store::File<rec::CLIENT> clients(*station);
+        clients.clear();
+        clients.rec.CLIENT_ID = "0010000002";
+        clients.rec.SURNAME = "Dlamini";
+        ASSERT_TRUE(clients.add());
+        ASSERT_TRUE(backup("Chosen.zip"));
+        ASSERT_TRUE(frame.commit());
+    }
+    auto archived = openArchived(folder / "Chosen.zip", root / "open");
+    ASSERT_TRUE(archived);
+    store::File<rec::CLIENT> clients(*archived);
+    EXPECT_EQ(clients.count(), 1);
+}
+
+TEST_F(BackupRestoreTest, AFailedArchiveKeepsThePreviousOneAndIsReported) {
+    addClient("0010000001", "Mokoena");
+    ASSERT_TRUE(backup("Chosen.zip"));
+    const auto before = bytesOf(folder / kFixedArchive);
+    addClient("0010000002", "Dlamini");
+    // The chosen archive's folder does not exist: the second archive cannot be written.
+    EXPECT_FALSE(backup("Missing/Chosen.zip"));
+    EXPECT_EQ(status, "Archive Failed");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.last().title, "Backup Error");
+    EXPECT_EQ(prompter.last().text.rfind("Missing/Chosen.zip could not be written:|", 0), 0u) << prompter.last().text;
+    EXPECT_FALSE(fs::exists(folder / kMarkerEntry));
+    EXPECT_NE(bytesOf(folder / kFixedArchive), before);  // the first archive is the new one
+    EXPECT_EQ(namesIn(folder).count("Missing"), 0u);
+}
+
+TEST_F(BackupRestoreTest, BadArchivesAreRefusedWithTheDataUntouched) {
+    addClient("0010000001", "Mokoena");
+    ASSERT_TRUE(backup("Good.zip"));
+    const auto good = folder / "Good.zip";
+    std::string error;
+    ASSERT_TRUE(extractZipEntry(good, databaseEntryName(), root / "db", error));
+    std::ofstream(root / "other.txt") << "x";
+
+    // A database made with another owner password.
+    fs::create_directories(root / "foreign");
+    {
+        store::Status st;
+        auto foreign = store::Database::open(root / "foreign", "another-password", store::Database::Mode::CreateNew, st);
+        ASSERT_TRUE(foreign && foreign->createAll());
+    }
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::string dbName = databaseEntryName();
+    auto zipOf = [](std::vector<ZipSource> entries) {
+        return [entries](const fs::path& archive) {
+            std::string e;
+            ASSERT_TRUE(writeZip(archive, entries, e)) << e;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"truncated",
+         [&](const fs::path& a) {
+             fs::copy_file(good, a);
+             fs::resize_file(a, fs::file_size(a) / 2);
+         }},
+        {"one byte flipped",
+         [&](const fs::path& a) {
+             auto bytes = bytesOf(good);
+             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x40);
+             std::ofstream(a, std::ios::binary) << bytes;
+         }},
+        {"another owner password", zipOf({{dbName, root / "foreign" / dbName}})},
+        {"parent entry", zipOf({{dbName, root / "db"}, {"../x", root / "other.txt"}})},
+        {"absolute entry", zipOf({{dbName, root / "db"}, {"/tmp/tova-x", root / "other.txt"}})},
+        {"extra entry", zipOf({{dbName, root / "db"}, {"Notes.txt", root / "other.txt"}})},
+        {"old data files", zipOf({{"Client.tps", root / "other.txt"}, {"Dummy.Txt", root / "other.txt"}})},
+        {"no zip at all", [&](const fs::path& a) { fs::copy_file(root / "other.txt", a); }},
+    };
+    addClient("0010000002", "Dlamini");
+    const auto names = namesIn(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto archive = root / "Bad.zip";
+        fs::remove(archive);
+        c.make(archive);
+        prompter.shown.clear();
+        EXPECT_FALSE(restore(archive.string()));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.last().title, "Restore Error");
+        EXPECT_EQ(prompter.last().text.rfind("Nothing was restored from " + archive.string() + ":|", 0), 0u) << prompter.last().text;
+        EXPECT_NE(status, "Restore Complete");
+        EXPECT_EQ(surnames(), (std::vector<std::string>{"Mokoena", "Dlamini"}));
+        EXPECT_EQ(namesIn(folder), names);
+        EXPECT_FALSE(fs::exists(folder.parent_path() / "x"));
+        EXPECT_FALSE(fs::exists("/tmp/tova-x"));
+        EXPECT_FALSE(fs::exists(root / "WIN.INI"));
+    }
+}
+
+TEST_F(BackupRestoreTest, RestoreRunsOnlyOnTheServerAndWithTheRight) {
+    struct Case {
+        bool security;
+        int right;
+        bool onServer;
+        const char* refusal;  // nullptr: allowed
+    };
+    const Case cases[] = {
+        {false, 0, true, nullptr},
+        {true, 1, true, nullptr},
+        {true, 0, true, "Access Error: You do not have access rights to this option."},
+        {false, 0, false, "Restore Error: Please run the Restore Process on the Server Machine Only"},
+    };
+    for (const auto& c : cases) {
+        ScriptedPrompter p;
+        session.SECURITY = c.security;
+        session.RIGHT_U_REST = static_cast<std::uint8_t>(c.right);
+        DriveMap map;
+        map.set('C', c.onServer ? root / "C" : root);
+        map.set('F', root / "C");
+        EXPECT_EQ(restoreMayRun(session, map, p), c.refusal == nullptr);
+        EXPECT_EQ(p.texts(), c.refusal ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(BackupRestoreTest, ArchiveNamesAndTheInstallDrive) {
+    rec::CONFIG config;
+    config.ARC_FILE = std::string(70, 'a');
+    EXPECT_EQ(archiveNameOf(config).size(), 59u);
+    EXPECT_EQ(archiveNameStatus(""), "Select an Archive File");
+    EXPECT_EQ(archiveNameStatus("A:\\Backup.zip"), "Press PROCESS to begin");
+
+    DriveMap map;
+    map.set('A', root / "floppy");
+    EXPECT_EQ(archivePath("a:\\Week.zip", folder, map), root / "floppy" / "Week.zip");
+    EXPECT_EQ(archivePath("Week.zip", folder, map), folder / "Week.zip");
+    EXPECT_FALSE(archivePath("B:\\Week.zip", folder, map));
+
+    // d is never searched; the last drive found wins.
+    for (char d : {'D', 'E', 'G'}) {
+        fs::create_directories(root / std::string(1, d) / "Public" / "plexa");
+        std::ofstream(root / std::string(1, d) / "Public" / "plexa" / "Tova.EXE") << "";
+        map.set(d, root / std::string(1, d));
+    }
+    session.INSTALL_DRIVE = "";
+    findBackupInstallDrive(session, map);
+    EXPECT_EQ(session.INSTALL_DRIVE, "G:\\");
+    map = DriveMap();
+    map.set('D', root / "D");
+    session.INSTALL_DRIVE = "C:\\";
+    findBackupInstallDrive(session, map);
+    EXPECT_EQ(session.INSTALL_DRIVE, "C:\\");
+}
+
+}  // namespace
+}  // namespace tova::utilities::testing
