@@ -95,6 +95,34 @@ TEST_P(BothStores, ChangeByAnotherStationIsDetected) {
     EXPECT_EQ(theirs.del().code, Err::Changed);
 }
 
+// A refused write inside a frame refuses only itself: the frame goes on and lands the rest.
+TEST_P(BothStores, ARefusedWriteInsideAFrameLeavesTheFrameGoing) {
+    ItemFile f(*db);
+    ASSERT_TRUE(addItem(f, "D1", 1, "First"));
+    {
+        Transaction frame(*db);
+        ASSERT_TRUE(addItem(f, "D2", 2, "Second"));
+        EXPECT_EQ(addItem(f, "D1", 3, "Clash").key, "Itm:By_Code");
+        f.clear();
+        f.rec.CODE = "D2";
+        ASSERT_TRUE(f.get(BY_CODE));
+        f.rec.CODE = "D1";
+        Status st = f.put();
+        EXPECT_EQ(st.code, Err::DupKey);
+        EXPECT_EQ(st.key, "Itm:By_Code");
+        f.rec.CODE = "D2";
+        f.rec.NAME = "Second, changed";
+        ASSERT_TRUE(f.put());
+        ASSERT_TRUE(addItem(f, "D3", 4, "Third"));
+        ASSERT_TRUE(frame.commit());
+    }
+    EXPECT_EQ(codesInOrder(f, -1), (std::vector<std::string>{"D1", "D2", "D3"}));
+    f.clear();
+    f.rec.CODE = "D2";
+    ASSERT_TRUE(f.get(BY_CODE));
+    EXPECT_EQ(f.rec.NAME, "Second, changed");
+}
+
 TEST_P(BothStores, KeyOrderDescendingDuplicatesInInsertionOrderBothWays) {
     ItemFile f(*db);
     ASSERT_TRUE(addItem(f, "K1", 10, "Zulu"));
