@@ -35,16 +35,4 @@ ProfileStatus setServerLogin(WorkstationSettings& settings, const ServerLogin& l
     return settings.setSecret(kSection, "Password", login.password);
 }
 
-std::unique_ptr<Database> openData(const std::filesystem::path& folder, const WorkstationSettings& settings,
-                                   const std::string& ownerPassword, Database::Mode mode, Status& status) {
-    std::string problem;
-    auto login = serverLogin(settings, problem);
-    if (!login) return Database::open(folder, ownerPassword, mode, status);
-    if (!problem.empty()) {
-        status = Status::error(Err::AccessDenied, problem);
-        return nullptr;
-    }
-    return Database::openServer(folder, *login, mode, status);
-}
-
 }  // namespace tova::store

@@ -13,13 +13,10 @@
 //
 // The server's data is not encrypted by the store; its protection at rest is the server's.
 
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/workstation_settings.h"
-#include "store/database.h"
 #include "store/postgres_backend.h"
 
 namespace tova::store {
@@ -30,9 +27,5 @@ std::optional<ServerLogin> serverLogin(const WorkstationSettings& settings, std:
 
 // Keeps the server's login in the settings (the password as a secret).
 ProfileStatus setServerLogin(WorkstationSettings& settings, const ServerLogin& login);
-
-// Opens (or with CreateNew makes) the data of `folder` where the settings say.
-std::unique_ptr<Database> openData(const std::filesystem::path& folder, const WorkstationSettings& settings,
-                                   const std::string& ownerPassword, Database::Mode mode, Status& status);
 
 }  // namespace tova::store
