@@ -5,38 +5,11 @@
 
 #include "dictionary/money.h"
 #include "store/error_report.h"
+#include "accounts/loan_rows.h"
 #include "store/file.h"
 
 namespace tova::accounts {
 namespace {
-
-template <class R>
-bool sameLoan(const R& row, const rec::LOANS& loan) {
-    return row.CLIENT_ID == loan.CLIENT_ID && row.LOAN_NO == loan.LOAN_NO && row.LOAN_TYPE == loan.LOAN_TYPE;
-}
-
-template <class R>
-store::Status atLoan(store::File<R>& f, typename R::Key key, const rec::LOANS& loan) {
-    f.clear();
-    f.rec.CLIENT_ID = loan.CLIENT_ID.view();
-    f.rec.LOAN_NO = loan.LOAN_NO;
-    f.rec.LOAN_TYPE = loan.LOAN_TYPE.view();
-    return f.set(key);
-}
-
-// Steps through the loan's rows of `f`, calling `each` for every row; stops at the first row
-// of another loan.
-template <class R, class F>
-store::Status forEachRow(store::File<R>& f, typename R::Key key, const rec::LOANS& loan, F each) {
-    if (auto st = atLoan(f, key, loan); !st) return st;
-    while (true) {
-        auto st = f.next();
-        if (st.code == store::Err::EndOfFile) return store::Status::success();
-        if (!st) return st;
-        if (!sameLoan(f.rec, loan)) return store::Status::success();
-        each(f.rec);
-    }
-}
 
 // The monthly share of a contract total over the loan's term, to the cent; none for a term
 // below one month.
@@ -126,6 +99,12 @@ Components chargedToDate(const rec::LOANS& l) {
     return c;
 }
 
+std::int64_t contractTotalCents(const rec::LOANS& loan) { return contractTotals(loan).sum(); }
+
+std::int64_t outstandingCents(const rec::LOANS& loan) { return contractTotalCents(loan) - cents(loan.AMOUNT_REPAID); }
+
+std::int64_t listBalanceCents(const rec::LOANS& loan) { return chargedToDate(loan).sum() - cents(loan.AMOUNT_REPAID); }
+
 void LivePaymentStatus::see(const rec::TRANSACT& row) {
     if (!(row.TYPE == "Payment") || row.STATUS == "DEL" || row.STATUS == "JNL") return;
     const bool reversal = cents(row.DEBIT) > 0 && cents(row.CREDIT) == 0;
@@ -152,7 +131,7 @@ store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows
     rows = {};
     LivePaymentStatus live;
     store::File<rec::TRANSACT> tra(db);
-    auto st = forEachRow(tra, rec::TRANSACT::Key::BY_CLIENT, loan, [&](const rec::TRANSACT& t) {
+    auto st = forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::TRANSACT& t) {
         if (t.STATUS == "DEL" || t.STATUS == "JNL") return;
         live.see(t);
         if (t.TYPE == "Deposit") rows.deposit += cents(t.CREDIT);
@@ -165,7 +144,7 @@ store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows
 
     store::File<rec::CSTAT> charges(db);
     const DayNumber opening = cutOverDate();
-    return forEachRow(charges, rec::CSTAT::Key::BY_CLIENT, loan, [&](const rec::CSTAT& c) {
+    return forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::CSTAT& c) {
         if (c.ZDATE == opening) return;
         switch (chargeKind(c, loan)) {
             case Part::Insurance: rows.insCalc += cents(c.DEBIT); break;
@@ -202,9 +181,9 @@ LoanFigures loanFigures(const rec::LOANS& loan, const Components& paid) {
     f.paid = paid;
     for (int i = 0; i < kParts; ++i) f.outstanding.cents[i] = std::max<std::int64_t>(0, f.charged.cents[i] - paid.cents[i]);
     f.repaid = cents(loan.AMOUNT_REPAID);
-    f.amountLeft = contractTotals(loan).sum() - f.repaid;
+    f.amountLeft = outstandingCents(loan);
     f.settlement = f.outstanding.sum();
-    f.balance = f.charged.sum() - f.repaid;
+    f.balance = listBalanceCents(loan);
     return f;
 }
 
@@ -243,10 +222,7 @@ RetotalOutcome retotalLoan(store::Database& db, Session& session, Prompter& prom
             store::reportFileError(prompter, loans.label(), frame.status());
             return RetotalOutcome::Failed;
         }
-        loans.clear();
-        loans.rec.CLIENT_ID = clientId;
-        loans.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-        loans.rec.LOAN_TYPE = loanType;
+        keyTo(loans, {clientId, loanNo, loanType});
         if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) {
             if (st.code == store::Err::NotFound) return RetotalOutcome::NoLoan;
             store::reportFileError(prompter, loans.label(), st);

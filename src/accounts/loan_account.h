@@ -58,6 +58,13 @@ void setPaymentParts(rec::TRANSACT& row, const Components& parts);
 
 // The contract totals of the loan as issued (a settlement or a write-off replaces them).
 Components contractTotals(const rec::LOANS& loan);
+// The contract totals' sum, what the contract still asks (that sum less LOA:AMOUNT_REPAID;
+// paid up at 0 or less) and a list's balance (charged to date less LOA:AMOUNT_REPAID, sign
+// kept), in cents, from the loan row as it stands.
+std::int64_t contractTotalCents(const rec::LOANS& loan);
+std::int64_t outstandingCents(const rec::LOANS& loan);
+std::int64_t listBalanceCents(const rec::LOANS& loan);
+
 // Charged to date: capital, finance = INT1602 + INTCALC (monthly fees inside), insurance =
 // INS1602 + INSCALC, optional insurance = OPTINS1602 + OPTINSCALC, the one-off fees, VAT and
 // diverse costs as contracted; the monthly fee is 0 (it is charged inside finance).

@@ -1,5 +1,6 @@
 #include "accounts/payment_entry.h"
 
+#include "accounts/loan_rows.h"
 #include "dictionary/money.h"
 #include "store/file.h"
 
@@ -9,34 +10,23 @@ std::int64_t proposePayment(store::Database& db, const Session& session, const L
     std::int64_t sum = 0;
     bool nextTaken = false;
     store::File<rec::SCHEDULE> schedule(db);
-    schedule.clear();
-    schedule.rec.CLIENT_ID = session.CLIENT_ID;
-    schedule.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
-    schedule.rec.LOAN_TYPE = "Short Term";
-    if (schedule.set(rec::SCHEDULE::Key::BY_CLIENT)) {
-        while (schedule.next()) {
-            const auto& s = schedule.rec;
-            if (!(s.CLIENT_ID == session.CLIENT_ID) || s.LOAN_NO != session.LOAN_NO || !(s.LOAN_TYPE == "Short Term"))
-                break;
-            const std::int64_t unpaid = cents(s.AMOUNT) - cents(s.RECEIVED);
-            if (unpaid <= 0) continue;
-            if (s.ZDATE < session.END_DATE) {
-                sum += unpaid;
-            } else if (!nextTaken) {
-                sum += unpaid;
-                nextTaken = true;
-            }
+    // A schedule that cannot be read proposes what was read of it.
+    (void)forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::shortTerm(session), [&](const rec::SCHEDULE& s) {
+        const std::int64_t unpaid = cents(s.AMOUNT) - cents(s.RECEIVED);
+        if (unpaid <= 0) return;
+        if (s.ZDATE < session.END_DATE) {
+            sum += unpaid;
+        } else if (!nextTaken) {
+            sum += unpaid;
+            nextTaken = true;
         }
-    }
+    });
     if (sum > figures.amountLeft) sum = figures.amountLeft;
     const std::int64_t cap = figures.amountLeft > figures.settlement ? figures.settlement : figures.amountLeft;
     std::int64_t credit = sum < cap ? sum : cap;
 
     store::File<rec::LOANS> loans(db);
-    loans.clear();
-    loans.rec.CLIENT_ID = session.CLIENT_ID;
-    loans.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
-    loans.rec.LOAN_TYPE = "Short Term";
+    keyTo(loans, LoanKey::shortTerm(session));
     if (loans.get(rec::LOANS::Key::BY_CLIENT) && loans.rec.STATUS == "BAD") credit = figures.amountLeft;
     return credit;
 }
@@ -79,10 +69,7 @@ PaymentDraft openPayment(store::Database& db, Session& session, const LoanFigure
     d.info = penaltyInfo(figures);
 
     store::File<rec::LOANS> loans(db);
-    loans.clear();
-    loans.rec.CLIENT_ID = session.CLIENT_ID;
-    loans.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
-    loans.rec.LOAN_TYPE = "Short Term";
+    keyTo(loans, LoanKey::shortTerm(session));
     if (loans.get(rec::LOANS::Key::BY_CLIENT)) {
         d.loanFound = true;
         d.repaidSeen = loans.rec.AMOUNT_REPAID;

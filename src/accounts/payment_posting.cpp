@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "accounts/payment_bureau.h"
+#include "accounts/loan_rows.h"
 #include "accounts/payment_split.h"
 #include "accounts/receipt.h"
 #include "bureau/bureau_login.h"
@@ -31,34 +32,20 @@ bool fail(Stop& stop, const std::string& file, const store::Status& st) {
     return false;
 }
 
-template <class R>
-void atLoan(store::File<R>& f, const Session& s) {
-    f.clear();
-    f.rec.CLIENT_ID = s.CLIENT_ID;
-    f.rec.LOAN_NO = static_cast<std::int16_t>(s.LOAN_NO);
-    f.rec.LOAN_TYPE = "Short Term";
-}
-
 // The loan's instalments walked by the posting: every row is read, changed in memory and
 // put back only when the walk touched it.
 bool walkSchedule(store::Database& db, const Session& s, PaymentPath path, double credit, Stop& stop,
                   std::int32_t& largestPassed) {
     store::File<rec::SCHEDULE> schedule(db);
-    atLoan(schedule, s);
     std::vector<std::int64_t> ids;
     std::vector<origination::LaidInstalment> rows;
     std::vector<double> amounts;
-    if (auto st = schedule.set(rec::SCHEDULE::Key::BY_CLIENT); !st) return fail(stop, schedule.label(), st);
-    while (true) {
-        auto st = schedule.next();
-        if (st.code == store::Err::EndOfFile) break;
-        if (!st) return fail(stop, schedule.label(), st);
-        const auto& r = schedule.rec;
-        if (!(r.CLIENT_ID == s.CLIENT_ID) || r.LOAN_NO != s.LOAN_NO || !(r.LOAN_TYPE == "Short Term")) break;
+    auto st = forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::shortTerm(s), [&](const rec::SCHEDULE& r) {
         ids.push_back(schedule.rowId());
         rows.push_back({r.AMOUNT, r.RECEIVED});
         amounts.push_back(r.AMOUNT);
-    }
+    });
+    if (!st) return fail(stop, schedule.label(), st);
     if (path == PaymentPath::Settled) {
         for (auto& r : rows) {
             if (cents(r.received) != cents(r.amount) || r.received != r.amount) {
@@ -143,7 +130,7 @@ bool post(PaymentServices& sv, PaymentDraft& d, Stop& stop) {
     const std::int64_t credit = cents(t.CREDIT);
 
     store::File<rec::LOANS> loans(db);
-    atLoan(loans, s);
+    keyTo(loans, LoanKey::shortTerm(s));
     if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) return fail(stop, loans.label(), st);
     auto& loan = loans.rec;
     // The figures came from the loan as it stood when the form opened; a payment posted

@@ -1,6 +1,7 @@
 #include "accounts/receipt.h"
 
 #include "accounts/loan_account.h"
+#include "accounts/loan_rows.h"
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
 #include "platform/report_writer.h"
@@ -15,7 +16,7 @@ std::string lineOf(const char* label, const std::string& value) { return std::st
 }  // namespace
 
 std::string receiptMessage(const rec::LOANS& loan, int loanNo) {
-    const std::int64_t balance = contractTotals(loan).sum() - cents(loan.AMOUNT_REPAID);
+    const std::int64_t balance = outstandingCents(loan);
     if (balance > 0 && cents(loan.INTEREST_EARLY) == 0)
         return "The Balance Owing on Loan No: " + std::to_string(loanNo) + " is R " +
                reports::formatAmount(amount(balance));
@@ -90,17 +91,12 @@ void Print_Receipt(store::Database& db, const Session& session, report::ReportOu
 
 std::optional<rec::TRANSACT> findReceiptPayment(store::Database& db, const Session& session) {
     store::File<rec::TRANSACT> tra(db);
-    tra.clear();
-    tra.rec.CLIENT_ID = session.CLIENT_ID;
-    tra.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
-    tra.rec.LOAN_TYPE = "Short Term";
-    if (!tra.set(rec::TRANSACT::Key::BY_CLIENT)) return std::nullopt;
-    while (tra.next()) {
-        const auto& t = tra.rec;
-        if (!(t.CLIENT_ID == session.CLIENT_ID) || t.LOAN_NO != session.LOAN_NO || !(t.LOAN_TYPE == "Short Term")) break;
-        if (t.TYPE == "Payment" && t.X_DATE == session.LAST_TRAN_DATE && t.X_TIME == session.LAST_TRAN_TIME) return t;
-    }
-    return std::nullopt;
+    std::optional<rec::TRANSACT> found;
+    (void)forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::shortTerm(session), [&](const rec::TRANSACT& t) {
+        if (!found && t.TYPE == "Payment" && t.X_DATE == session.LAST_TRAN_DATE && t.X_TIME == session.LAST_TRAN_TIME)
+            found = t;
+    });
+    return found;
 }
 
 bool reprintReceipt(store::Database& db, const Session& session, report::ReportOutput& output) {

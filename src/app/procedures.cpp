@@ -6,8 +6,14 @@
 #include "reports/selection.h"
 #include "stock/ui/stock_windows.h"
 #include "store/file.h"
+#include "ui/report/print_setup.h"
 #include "utilities/data_exports.h"
 #include "utilities/ui/utility_windows.h"
+#include "accounts/receipt.h"
+#include "ui/report/qt_report_output.h"
+#include "workspace/print_requests.h"
+#include "workspace/ui/client_windows.h"
+#include "workspace/ui/client_workspace.h"
 
 namespace tova::app {
 
@@ -53,6 +59,11 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
     procedures.add("Change_Password",
                    [&ctx] { core::ui::Change_Password(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
+    procedures.add("Print_Setup", [&ctx] {
+        // The choice is this workstation's: written to its own settings file.
+        WorkstationSettings settings(ctx.settings.folder());
+        tova::ui::Print_Setup(settings, ctx.prompter, ctx.frame);
+    });
     procedures.add("ContactNo", [&ctx] { core::ui::ContactNo(ctx.session, ctx.settings, ctx.frame); });
     procedures.add("BrowseBUsers", [&ctx] {
         auto wc = windowContext(ctx);
@@ -68,6 +79,40 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         store::File<rec::BDETAL> detail(*ctx.db);
         core::ui::Browse_Branch_Detail(wc, detail, Request::None);
+    });
+
+    // The client workspace and the reference files of the client form.
+    procedures.add("Browse_Clients_Quote_New", [&ctx] {
+        auto wc = windowContext(ctx);
+        workspace::ui::Browse_Clients_Quote_New(wc);
+    });
+    procedures.add("Browse_Clients_Quote_Filter", [&ctx] {
+        auto wc = windowContext(ctx);
+        workspace::ui::Browse_Clients_Quote_Filter(wc);
+    });
+    // The branch workspace's receipt print (its other prints come with their reports).
+    workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {
+        if (!a.client || !a.sale || !a.transaction) return workspace::ui::After::Nothing;
+        if (!workspace::receiptRequest(a.session, *a.client, *a.sale, *a.transaction))
+            return workspace::ui::After::Nothing;
+        tova::ui::QtReportOutput output(a.prompter, a.parent);
+        accounts::reprintReceipt(a.db, a.session, output);
+        return workspace::ui::After::Reset;
+    });
+    procedures.add("Browse_Employers", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::EMPLOYER> employer(*ctx.db);
+        workspace::ui::Browse_Employers(wc, employer, Request::None);
+    });
+    procedures.add("BrowsePost", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::POSTAL> postal(*ctx.db);
+        workspace::ui::BrowsePost(wc, postal, Request::None);
+    });
+    procedures.add("Browse_Holidays", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::HOLIDAY> holiday(*ctx.db);
+        workspace::ui::Browse_Holidays(wc, holiday, Request::None);
     });
 
     // Sales and Purchases: the supplier workspaces, the stock master, departments and stock.

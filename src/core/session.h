@@ -91,6 +91,14 @@ struct Session {
     int LOAN_NO = 0;                 // GLO:LOAN_NO
     std::string LOAN_TYPE;           // GLO:LOAN_TYPE
 
+    // The client workspace.
+    std::string ID_NUMBER;           // GLO:ID_NUMBER: ID number of a client about to be captured
+    double BALST = 0;                // GLO:BALST: the client's existing commitment (client panel)
+    int LOAN_COUNT = 0;              // GLO:LOAN_COUNT, GLO:LAST_LOAN_NO, GLO:LAST_INT_RATE,
+    int LAST_LOAN_NO = 0;            // GLO:LAST_LOAN_DATE: the client's loans as counted by
+    double LAST_INT_RATE = 0;        // Count_Client_Loans
+    std::int32_t LAST_LOAN_DATE = 0;
+
     // The current loan's figures, set by the loan re-total before a payment or a query and
     // by the payment re-allocation (accounts/loan_account.h).
     double AMOUNT_LEFT = 0;          // GLO:AMOUNT_LEFT, the outstanding amount

@@ -110,6 +110,8 @@ bool Startup::openData() {
                                          store::Database::Mode::OpenExisting, st);
     if (db_) {
         dataZone = "Data: " + db_->where();
+        // Without write access the program still shows the data; every write is refused.
+        if (db_->readOnly()) prompter_.ask(store::readOnlyMessage(store::Database::dataPath(session_.WORK_FOLDER).string()));
         return true;
     }
     if (server) {
@@ -120,6 +122,10 @@ bool Startup::openData() {
     // program on nothing. It has no configuration, and is reported so.
     if (st.code == store::Err::NoFile)
         prompter_.inform("Program Halted", "No Configuration File", Icon::Exclamation);
+    else if (st.code == store::Err::Damaged)
+        prompter_.inform("Program Halted",
+                         "The data files could not be opened.|The data file is damaged: restore it from a back-up.",
+                         Icon::Stop);
     else if (st.code == store::Err::BadPassword)
         prompter_.inform("Program Halted",
                          "The data files could not be opened.|The owner password of this workstation does not open them.",
@@ -176,17 +182,20 @@ Startup::Outcome Startup::run() {
             if (st = branch.setFileOrder(); st) st = branch.next();
             if (st) session_.CLIBRANCH = branch.rec.BRANCH_ID.str();
         }
-        if (!st)
-            return halt("File Access Error", "File BRANCH could not be opened.  Error: " + st.text + ".", Icon::Stop);
+        if (!st) {
+            prompter_.ask(store::fileAccessMessage("BRANCH", st));
+            return Outcome::Halt;
+        }
         session_.USER_BRANCH = branches > 1 ? "All" : "";
     }
 
     // The frame's files; the configuration file is never made here (see below).
     for (const auto* def : {&rec::BDETAL::def(), &rec::BUSERS::def(), &rec::BALANCE::def(), &rec::BRANCH::def(),
                             &rec::CON_DATA::def()}) {
-        if (auto st = db_->ensureFile(*def); !st)
-            return halt("File Access Error", "File " + def->label + " could not be opened.  Error: " + st.text + ".",
-                        Icon::Stop);
+        if (auto st = db_->ensureFile(*def); !st) {
+            prompter_.ask(st.creating ? store::fileCreationMessage(def->label, st) : store::fileAccessMessage(def->label, st));
+            return Outcome::Halt;
+        }
     }
 
     if (hooks_.openFrame) hooks_.openFrame();
@@ -272,8 +281,10 @@ bool Startup::startBusinessDay() {
         if (st) st = frame.commit();
     }
     if (!st) {
-        store::reportFileError(prompter_, "CONFIG", st);
-        return true;   // the program runs on the day as read; nothing was written
+        // Nothing was written; a busy store may be tried again, otherwise the program runs
+        // on the day as read.
+        if (store::reportFileError(prompter_, "CONFIG", st)) return startBusinessDay();
+        return true;
     }
     config_ = config.rec;
     return true;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "dictionary/text.h"
+
 namespace tova::dict {
 namespace {
 
@@ -133,7 +135,7 @@ bool setFieldText(const FileDef& file, void* record, int field, std::string_view
     const auto& f = file.fields.at(static_cast<std::size_t>(field));
     if (f.type == FieldType::Text) {
         char* p = static_cast<char*>(record) + f.offset;
-        auto n = std::min(value.size(), static_cast<std::size_t>(f.width));
+        const auto n = fittingBytes(value, static_cast<std::size_t>(f.width));
         std::memcpy(p, value.data(), n);
         std::memset(p + n, ' ', static_cast<std::size_t>(f.width) - n);
         return true;

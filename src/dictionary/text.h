@@ -1,6 +1,7 @@
 #pragma once
-// Fixed-length text fields: assignment cuts to the width, the value is padded with
-// blanks, and comparisons ignore trailing blanks (so "ABC" equals "ABC   ").
+// Fixed-length text fields: assignment cuts to the width (at a UTF-8 character boundary),
+// the value is padded with blanks, and comparisons ignore trailing blanks (so "ABC" equals
+// "ABC   ").
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,15 @@ namespace tova {
 inline std::string_view clip(std::string_view s) {
     auto end = s.find_last_not_of(' ');
     return end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1);
+}
+
+// How many bytes of `s` fit in `width` bytes without cutting a UTF-8 character: never the
+// first bytes of a character whose remaining bytes do not fit.
+inline std::size_t fittingBytes(std::string_view s, std::size_t width) {
+    if (s.size() <= width) return s.size();
+    std::size_t n = width;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return n;
 }
 
 template <std::size_t N>
@@ -31,7 +41,7 @@ public:
     Text& operator=(const std::string& s) { assign(s); return *this; }
 
     void assign(std::string_view s) {
-        auto n = std::min(s.size(), N);
+        const auto n = fittingBytes(s, N);
         std::copy_n(s.data(), n, chars_.data());
         std::fill(chars_.begin() + n, chars_.end(), ' ');
     }

@@ -370,7 +370,8 @@ bool postQuotation(store::Database& db, Session& session, Prompter& prompter, co
         }  // a frame left without its commit takes every row of the posting back
         if (posted) break;
         if (!failure.numberTaken) {
-            store::reportFileError(prompter, failure.file, failure.status);
+            // Nothing is left written, so a busy store can be tried again from the start.
+            if (store::reportFileError(prompter, failure.file, failure.status)) continue;
             return false;
         }
         // Another workstation saved a quotation for this client under the same sale number

@@ -251,21 +251,24 @@ ScheduleCreation Create_Loan_Schedule(store::Database& db, const Session& sessio
     std::optional<Message> refusal;
     Step step = Step::Done;
     bool created = false;
-    {
-        store::Transaction frame(db);
-        if (!frame.ok()) {
-            failure = {"SCHEDULE", frame.status()};
-        } else {
-            step = create(db, session, refusal, failure);
-            if (step == Step::Done && failure.file.empty()) {
-                if (auto st = frame.commit(); st) created = true;
-                else failure = {"SCHEDULE", st};
+    for (;;) {
+        failure = {};
+        refusal.reset();
+        {
+            store::Transaction frame(db);
+            if (!frame.ok()) {
+                failure = {"SCHEDULE", frame.status()};
+            } else {
+                step = create(db, session, refusal, failure);
+                if (step == Step::Done && failure.file.empty()) {
+                    if (auto st = frame.commit(); st) created = true;
+                    else failure = {"SCHEDULE", st};
+                }
             }
-        }
-    }  // a frame left without its commit takes every row back
-    if (!failure.file.empty()) {
-        store::reportFileError(prompter, failure.file, failure.status);
-        return ScheduleCreation::Failed;
+        }  // a frame left without its commit takes every row back
+        if (failure.file.empty()) break;
+        // Nothing is left written, so a busy store can be tried again from the start.
+        if (!store::reportFileError(prompter, failure.file, failure.status)) return ScheduleCreation::Failed;
     }
     if (refusal) prompter.ask(*refusal);
     switch (step) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace tova {
@@ -126,12 +127,98 @@ SectionRange findSection(const std::vector<Line>& lines, std::string_view sectio
 
 std::string systemError(int err) { return std::strerror(err); }
 
-// Writes `content` to a new file beside `target` and renames it over `target`.
+// The hidden copy a write makes beside `target` before renaming it over: "." + the file's
+// name + "." + six letters or digits.
+bool isWorkingCopyOf(const std::string& name, const std::string& target) {
+    const std::string head = "." + target + ".";
+    if (name.size() != head.size() + 6 || name.compare(0, head.size(), head) != 0) return false;
+    for (std::size_t i = head.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    }
+    return true;
+}
+
+// Removes the working copies a write interrupted before its rename left beside `target`
+// (they can hold secrets). Called with the target's lock held, so no live write owns one.
+void removeWorkingCopies(const fs::path& target) {
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    const std::string name = target.filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!isWorkingCopyOf(it->path().filename().string(), name)) continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored) && !it->is_symlink(ignored)) fs::remove(it->path(), ignored);
+    }
+}
+
+// Writes all of `content` to `fd`.
+bool writeAll(int fd, const std::string& content) {
+    std::size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Renames `from` over `target` and makes the rename durable.
+ProfileStatus renameOver(const std::string& from, const fs::path& target, const fs::path& dir) {
+    if (::rename(from.c_str(), target.c_str()) != 0) {
+        int err = errno;
+        ::unlink(from.c_str());
+        return ProfileStatus::failure("Cannot replace " + target.string() + ": " + systemError(err));
+    }
+    // Not every file system can sync a folder.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return {};
+}
+
+// Writes `content` to a new file beside `target` and renames it over `target`. The new file
+// is made without a name where the file system allows it and named only just before the
+// rename, so a write cut short leaves no copy of the contents behind.
 ProfileStatus replaceFile(const fs::path& target, const std::string& content, mode_t mode) {
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
+    const std::string base = (dir / ("." + target.filename().string() + ".")).string();
+
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        auto fail = [&](const char* what) {
+            int err = errno;
+            ::close(fd);
+            return ProfileStatus::failure(std::string(what) + " " + target.string() + ": " + systemError(err));
+        };
+        if (!writeAll(fd, content)) return fail("Cannot write");
+        if (::fchmod(fd, mode) != 0) return fail("Cannot set the permissions of");
+        if (::fsync(fd) != 0) return fail("Cannot write");
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = base;
+            for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                ::close(fd);
+                return renameOver(name, target, dir);
+            }
+            if (errno != EEXIST) break;
+        }
+        // Naming the file failed (no /proc, say): write it the plain way below.
+        ::close(fd);
+    }
+
+    std::string tmpl = base + "XXXXXX";
+    fd = ::mkstemp(tmpl.data());
     if (fd < 0) return ProfileStatus::failure("Cannot write " + target.string() + ": " + systemError(errno));
     auto fail = [&](const char* what) {
         int err = errno;
@@ -139,15 +226,7 @@ ProfileStatus replaceFile(const fs::path& target, const std::string& content, mo
         ::unlink(tmpl.c_str());
         return ProfileStatus::failure(std::string(what) + " " + target.string() + ": " + systemError(err));
     };
-    std::size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("Cannot write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (!writeAll(fd, content)) return fail("Cannot write");
     if (::fchmod(fd, mode) != 0) return fail("Cannot set the permissions of");
     if (::fsync(fd) != 0) return fail("Cannot write");
     if (::close(fd) != 0) {
@@ -155,18 +234,7 @@ ProfileStatus replaceFile(const fs::path& target, const std::string& content, mo
         ::unlink(tmpl.c_str());
         return ProfileStatus::failure("Cannot write " + target.string() + ": " + systemError(err));
     }
-    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        return ProfileStatus::failure("Cannot replace " + target.string() + ": " + systemError(err));
-    }
-    // Make the rename itself durable; not every file system can sync a folder.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return {};
+    return renameOver(tmpl, target, dir);
 }
 
 bool validName(std::string_view name, bool section) {
@@ -235,6 +303,17 @@ std::vector<std::pair<std::string, std::string>> ProfileFile::entries(std::strin
     return out;
 }
 
+void ProfileFile::removeLeftovers() const {
+    fs::path target = path_;
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) target = fs::canonical(target, ec);
+    if (ec) return;
+    int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // no file, no write to have left a copy of it
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) removeWorkingCopies(target);  // a write holds it: leave its copy
+    ::close(fd);
+}
+
 ProfileStatus ProfileFile::set(std::string_view section, std::string_view key, std::string_view value) {
     if (!validName(section, true)) return ProfileStatus::failure("Invalid section name for " + path_.string());
     if (!validName(key, false)) return ProfileStatus::failure("Invalid entry name for " + path_.string());
@@ -286,6 +365,7 @@ ProfileStatus ProfileFile::set(std::string_view section, std::string_view key, s
 
     std::string content;
     if (exists) {
+        removeWorkingCopies(target);
         if (::access(target.c_str(), W_OK) != 0)
             return ProfileStatus::failure("Cannot write " + target.string() + ": " + systemError(errno));
         bool missing;

@@ -16,6 +16,9 @@
 //     permissions) under an advisory lock, so a reader never sees half a file and two writers
 //     on one machine do not lose each other's entries. A failed write leaves the old file
 //     and is reported; the report names the file, never the value.
+//   - The new file has no name until it is complete where the file system allows it, and a
+//     write removes the hidden copies an interrupted one left ("." + name + ".XXXXXX"): they
+//     can hold secrets.
 
 #include <filesystem>
 #include <optional>
@@ -61,6 +64,10 @@ public:
     // Writes the entry. Refused: an empty or malformed section or key name ('[', ']', '=',
     // ';' where the file would read them otherwise), and a value with a line break.
     ProfileStatus set(std::string_view section, std::string_view key, std::string_view value);
+
+    // Removes the hidden copies an interrupted write left beside the file, unless a write is
+    // under way. Every write does this as well.
+    void removeLeftovers() const;
 
 private:
     std::filesystem::path path_;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -69,6 +70,23 @@ ProfileFile WorkstationSettings::file() const {
     return ProfileFile(settingsFile(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// Takes group and other access away from `path` when someone gave it; the reason when that
+// fails, nothing when it is private (or missing).
+static std::optional<std::string> makePrivate(const fs::path& path, mode_t allowed) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || (st.st_mode & 077) == 0) return std::nullopt;
+    if (::chmod(path.c_str(), st.st_mode & allowed) == 0) return std::nullopt;
+    return "Cannot restrict the permissions of " + path.string() + ": " + std::strerror(errno);
+}
+
+ProfileStatus WorkstationSettings::restrictAccess() const {
+    if (folder_.empty()) return {};
+    if (auto why = makePrivate(folder_, 0700)) return ProfileStatus::failure(*why);
+    if (auto why = makePrivate(settingsFile(), 0700)) return ProfileStatus::failure(*why);
+    file().removeLeftovers();
+    return {};
+}
+
 ProfileStatus WorkstationSettings::prepare() const {
     if (folder_.empty())
         return ProfileStatus::failure("No folder for the workstation settings: set TOVA_SETTINGS_DIR or HOME");
@@ -86,13 +104,7 @@ ProfileStatus WorkstationSettings::prepare() const {
     }
     if (!fs::is_directory(folder_, ec))
         return ProfileStatus::failure("The settings folder " + folder_.string() + " is not a folder");
-    struct stat st {};
-    fs::path settings = settingsFile();
-    if (::stat(settings.c_str(), &st) == 0 && (st.st_mode & 077) != 0 &&
-        ::chmod(settings.c_str(), st.st_mode & 0700) != 0)
-        return ProfileStatus::failure("Cannot restrict the permissions of " + settings.string() + ": " +
-                                      std::strerror(errno));
-    return {};
+    return restrictAccess();
 }
 
 std::optional<Secret> WorkstationSettings::ownerPassword() const {
@@ -119,6 +131,7 @@ ProfileStatus WorkstationSettings::setVendorName(std::string_view name) {
 std::map<char, fs::path> WorkstationSettings::drives() const {
     std::map<char, fs::path> out;
     if (folder_.empty()) return out;
+    (void)restrictAccess();  // read anyway: a folder of another owner stays as it is
     for (const auto& [key, folder] : file().entries(kDrivesSection)) {
         if (key.size() != 1 || folder.empty()) continue;
         char letter = key[0];
@@ -137,6 +150,7 @@ ProfileStatus WorkstationSettings::setDrive(char letter, const fs::path& folder)
 
 std::optional<std::string> WorkstationSettings::value(std::string_view section, std::string_view name) const {
     if (folder_.empty()) return std::nullopt;
+    (void)restrictAccess();  // read anyway: a folder of another owner stays as it is
     return file().find(section, name);
 }
 
@@ -145,14 +159,29 @@ ProfileStatus WorkstationSettings::setValue(std::string_view section, std::strin
     return file().set(section, name, value);
 }
 
+// A profile value loses the blanks around it, so a secret that starts or ends with one is
+// kept between double quotes, and so is one that starts and ends with a quote itself.
+static bool needsQuotes(std::string_view v) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    return !v.empty() && (blank(v.front()) || blank(v.back()) || (v.size() >= 2 && v.front() == '"' && v.back() == '"'));
+}
+
 std::optional<Secret> WorkstationSettings::secret(std::string_view section, std::string_view name) const {
     auto v = value(section, name);
-    if (!v || v->empty()) return std::nullopt;
+    if (!v) return std::nullopt;
+    if (v->size() >= 2 && v->front() == '"' && v->back() == '"') {
+        std::string inner = v->substr(1, v->size() - 2);
+        std::fill(v->begin(), v->end(), '\0');
+        v = std::move(inner);
+    }
+    if (v->empty()) return std::nullopt;
     return Secret(std::move(*v));
 }
 
 ProfileStatus WorkstationSettings::setSecret(std::string_view section, std::string_view name, const Secret& secret) {
-    return setValue(section, name, secret.reveal());
+    if (!needsQuotes(secret.reveal())) return setValue(section, name, secret.reveal());
+    Secret quoted("\"" + secret.reveal() + "\"");
+    return setValue(section, name, quoted.reveal());
 }
 
 }  // namespace tova

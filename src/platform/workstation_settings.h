@@ -13,6 +13,9 @@
 // Money.ini and WIN.INI belong to the machine and live in the same folder; tova.INI and
 // Location.ini belong to the working folder.
 //
+// A secret is written between double quotes when it starts or ends with a blank (a profile
+// value loses them otherwise) and read back without them.
+//
 // Secrets come back as Secret, which has no text conversion and no stream output, so a
 // secret cannot slip into a log line or a message by accident. Error texts never hold values.
 
@@ -87,7 +90,8 @@ public:
     static std::filesystem::path locationIni(const std::filesystem::path& workFolder);
 
     // Creates the folder (0700) when missing and takes group and other access away from the
-    // settings file if someone gave it. Every write does this first.
+    // folder and the settings file if someone gave it. Every write does this first; every
+    // read does it too, and reads on when it fails.
     ProfileStatus prepare() const;
 
     // The owner password: TOVA_OWNER_PASSWORD when set and not empty, else the setting;
@@ -111,6 +115,9 @@ public:
 
 private:
     ProfileFile file() const;
+    // Makes the existing folder 0700 and file 0600 at most (the folders above keep theirs) and
+    // removes the hidden copies an interrupted write left.
+    ProfileStatus restrictAccess() const;
 
     std::filesystem::path folder_;
 };

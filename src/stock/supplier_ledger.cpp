@@ -76,12 +76,12 @@ PostingResult postSupplierDebit(store::Database& db, std::int32_t supplier, DayN
         storeAgeing(ages.rec, a);
         st = ages.put();
     }
-    if (!st) return failed(st);
+    if (!st) return failed(st, kAgeingNotUpdated);
 
     std::int64_t before = 0;
-    if (st = lastStatementBalance(db, supplier, before); !st) return failed(st);
+    if (st = lastStatementBalance(db, supplier, before); !st) return failed(st, kStatementNotUpdated);
     if (st = addStatement(db, supplier, date, reference, journalNo, before, amount, 0, before + amount); !st)
-        return failed(st);
+        return failed(st, kStatementNotUpdated);
     return PostingResult::success();
 }
 

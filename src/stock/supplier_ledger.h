@@ -18,7 +18,8 @@ namespace tova::stock {
 
 // The end of a write of a supplier document. `updateError` names the two writes whose
 // failure the users know by their own text ("Ageing not updated!!", "Statement not
-// updated!!", both titled "Update Error"); otherwise the store's status speaks.
+// updated!!", both titled "Update Error"), for a debit as for a credit; otherwise the
+// store's status speaks.
 struct PostingResult {
     store::Status status;
     std::string updateError;

@@ -2,6 +2,7 @@
 // What a database back-end must do for the store. The SQLite back-end is the default; a
 // PostgreSQL back-end implements the same calls. Nothing above store/ sees SQL.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ public:
     virtual Status renameTable(const std::string& from, const std::string& to) = 0;
     virtual Status copyTable(const std::string& from, const std::string& to, const dict::FileDef& layout) = 0;
     virtual Status rebuildIndexes(const dict::FileDef& file, const std::string& table) = 0;
+
+    // Beginning the outermost frame waits this long for other stations' frames.
+    virtual void setBusyWait(std::chrono::milliseconds wait) = 0;
+    // Writers of every connection that hold or wait for the write frame.
+    virtual int writersQueued() const = 0;
 
     virtual Status begin() = 0;      // nests
     virtual Status commit() = 0;

@@ -44,7 +44,17 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& folder, co
     }
     auto backend = SqliteBackend::open(dataPath(folder), ownerPassword, mode == Mode::CreateNew, status);
     if (!backend) return nullptr;
-    return std::unique_ptr<Database>(new Database(folder, std::move(backend)));
+    const bool readOnly = backend->readOnly();
+    std::unique_ptr<Database> db(new Database(folder, std::move(backend)));
+    db->readOnly_ = readOnly;
+    return db;
+}
+
+void Database::setBusyWait(std::chrono::milliseconds wait) { backend_->setBusyWait(wait); }
+int Database::writersQueued() const { return backend_->writersQueued(); }
+
+void Database::interpose(const std::function<std::unique_ptr<Backend>(std::unique_ptr<Backend>)>& wrap) {
+    backend_ = wrap(std::move(backend_));
 }
 
 std::unique_ptr<Database> Database::openServer(const std::filesystem::path& folder, const ServerLogin& login, Mode mode,

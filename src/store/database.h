@@ -3,7 +3,9 @@
 // encrypted database. A Database is one connection; each workstation program (and each
 // window that works like a thread of its own) may open its own.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,7 +72,18 @@ public:
     void rollback();
     bool inTransaction() const;
 
+    // How long beginning a frame waits for another station's frame before it fails with
+    // Err::Busy: 10 seconds, like the data file frame's lock recovery. Tests shorten it.
+    void setBusyWait(std::chrono::milliseconds wait);
+    // Writers of every connection that hold or wait for the write frame.
+    int writersQueued() const;
+    // The data could be opened for reading only (no write access to the data file).
+    bool readOnly() const { return readOnly_; }
+
     Backend& backend() { return *backend_; }
+    // Puts a back-end in front of the one in use (which `wrap` receives), e.g. one that
+    // injects failures in tests.
+    void interpose(const std::function<std::unique_ptr<Backend>(std::unique_ptr<Backend>)>& wrap);
 
 private:
     Database(std::filesystem::path folder, std::unique_ptr<Backend> backend);
@@ -78,6 +91,7 @@ private:
     std::unique_ptr<Backend> backend_;
     std::string where_ = "the working folder";
     bool onServer_ = false;
+    bool readOnly_ = false;
 };
 
 // A transaction frame for one block of work: commit() lands it; leaving the block

@@ -57,6 +57,20 @@ bool reportFileError(Prompter& prompter, const std::string& file, const Status& 
     return false;
 }
 
+Status addNumbered(FileBase& file, int key, Prompter& prompter) {
+    const auto& def = file.def();
+    for (;;) {
+        Status st = file.addNumbered(key);
+        const bool clash = st.code == Err::DupKey && key >= 0 && key < static_cast<int>(def.keys.size()) &&
+                           st.key == def.keys[static_cast<std::size_t>(key)].description;
+        if (!clash) return st;
+        if (prompter.ask(autoIncrementMessage(def, key, st)) != 1) {
+            st.reported = true;
+            return st;
+        }
+    }
+}
+
 Message formErrorMessage(const dict::FileDef& file, FormAction action, const Status& status) {
     if (status.code == Err::Busy)
         return {"Data Files Busy",

@@ -8,6 +8,7 @@
 
 #include "dictionary/file_def.h"
 #include "platform/prompter.h"
+#include "store/file.h"
 #include "store/status.h"
 
 namespace tova::store {
@@ -31,6 +32,12 @@ Message autoIncrementMessage(const dict::FileDef& file, int key, const Status& s
 // file <file>. Error is <error> (stop icon, OK). Nothing written before is undone here;
 // true when the user asked to try again.
 bool reportFileError(Prompter& prompter, const std::string& file, const Status& status);
+
+// Adds the buffer under the next number of `key` (FileBase::addNumbered, three attempts);
+// when the numbering still clashes, asks with autoIncrementMessage and, on Yes, makes three
+// more attempts, as often as the user asks. A clash the user gave up on comes back marked
+// `reported`.
+Status addNumbered(FileBase& file, int key, Prompter& prompter);
 
 enum class FormAction { Insert, Change, Delete };
 

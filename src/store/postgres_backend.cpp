@@ -508,6 +508,24 @@ Status PostgresBackend::rebuildIndexes(const FileDef& file, const std::string& t
     return exec("REINDEX TABLE " + ident(table));
 }
 
+void PostgresBackend::setBusyWait(std::chrono::milliseconds wait) {
+    const auto ms = wait.count() > 0 ? wait.count() : 1;  // 0 would mean no limit at all
+    (void)exec("SET lock_timeout = " + std::to_string(ms));
+}
+
+int PostgresBackend::writersQueued() const {
+    const std::string classId = std::to_string(static_cast<std::uint32_t>(kFrameLockClass));
+    const std::string objectId = std::to_string(static_cast<std::uint32_t>(lockKey_));
+    const char* values[] = {classId.c_str(), objectId.c_str()};
+    Result res;
+    res.reset(PQexecParams(conn_,
+                           "SELECT count(*) FROM pg_catalog.pg_locks WHERE locktype = 'advisory' AND database = "
+                           "(SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database()) AND "
+                           "classid = $1::oid AND objid = $2::oid AND objsubid = 2",
+                           2, nullptr, values, nullptr, nullptr, 0));
+    return PQresultStatus(res.get()) == PGRES_TUPLES_OK ? static_cast<int>(res.integer(0, 0)) : 0;
+}
+
 Status PostgresBackend::begin() {
     if (depth_ == 0) {
         // The frame lock makes frames of different stations on the same data follow one

@@ -5,10 +5,12 @@
 // a hidden row identity and a row version that detects another station's change.
 //
 // Frames behave as on the local store: the outermost frame of a station waits for the frame
-// of any other station on the same data to end (a short while, then Err::Busy), inner frames
+// of any other station on the same data to end (the busy wait, then Err::Busy), in the order
+// the stations asked (the server's lock queue is first come, first served); inner frames
 // are savepoints. Data on the server is not encrypted by the store; its protection at rest
 // is the server's.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,7 +35,7 @@ struct ServerLogin {
     Secret password;
     std::string sslMode = "verify-full";
     std::string sslRootCert;        // the CA file that signs the server's certificate
-    int busyWaitMs = 2000;          // how long a station waits for another's frame or row
+    int busyWaitMs = 10000;         // how long a station waits for another's frame or row
     // Further connection keywords (for example "options"), passed as they are.
     std::vector<std::pair<std::string, std::string>> extra;
 
@@ -59,6 +61,11 @@ public:
     Status renameTable(const std::string& from, const std::string& to) override;
     Status copyTable(const std::string& from, const std::string& to, const dict::FileDef& layout) override;
     Status rebuildIndexes(const dict::FileDef& file, const std::string& table) override;
+
+    // The wait covers another station's frame and a row another station's frame holds.
+    void setBusyWait(std::chrono::milliseconds wait) override;
+    // Connections of every station that hold or wait for the frame lock of this data.
+    int writersQueued() const override;
 
     Status begin() override;
     Status commit() override;

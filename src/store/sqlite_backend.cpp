@@ -11,6 +11,9 @@ namespace {
 // Operation codes of the per-file statement cache.
 enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kFetch = 100 };
 
+// The page size of the data file: SQLCipher's default as this store uses it.
+constexpr std::uintmax_t kPageSize = 1024;
+
 using dict::FieldDef;
 using dict::FieldType;
 using dict::FileDef;
@@ -178,6 +181,22 @@ std::string orderBy(const FileDef& f, int key, bool backward) {
 
 std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& file, const std::string& password,
                                                    bool create, Status& status) {
+    // An empty data file would open as a new, empty store and be written to: it is what is
+    // left of a data file, so it is refused as damaged.
+    // A data file is whole pages; one cut short of that is damaged too (a first page cut
+    // short would otherwise read like a wrong password). While its write-ahead log holds
+    // pages (another connection has it open, or one ended without a checkpoint) the file
+    // itself may still be short or empty, and the log decides.
+    std::error_code ec;
+    const auto wal = std::filesystem::path(file.string() + "-wal");
+    const bool logged = std::filesystem::is_regular_file(wal, ec) && std::filesystem::file_size(wal, ec) > 0 && !ec;
+    if (!create && !logged && std::filesystem::is_regular_file(file, ec)) {
+        const auto size = std::filesystem::file_size(file, ec);
+        if (!ec && (size == 0 || size % kPageSize != 0)) {
+            status = Status::error(Err::Damaged, size == 0 ? "the data file is empty" : "the data file is cut short");
+            return nullptr;
+        }
+    }
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
@@ -187,15 +206,16 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
         sqlite3_close(db);
         return nullptr;
     }
-    std::unique_ptr<SqliteBackend> backend(new SqliteBackend(db));
+    std::unique_ptr<SqliteBackend> backend(new SqliteBackend(db, file));
     if (sqlite3_key(db, password.data(), static_cast<int>(password.size())) != SQLITE_OK) {
         status = Status::error(Err::BadPassword, "the key was not accepted");
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 2000);
-    // The first read proves the password: with a wrong one the file reads as garbage.
+    // The first read proves the password: with a wrong one the first page does not decrypt
+    // ("not a database"). A file cut short or malformed reads as corrupt instead: that is
+    // damage, not a wrong password, and is reported so.
     if (auto st = backend->exec("SELECT count(*) FROM sqlite_master"); !st) {
-        status = Status::error(Err::BadPassword, "the owner password does not open this data");
+        status = st.code == Err::Damaged ? st : Status::error(Err::BadPassword, "the owner password does not open this data");
         return nullptr;
     }
     for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
@@ -210,13 +230,19 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
     return backend;
 }
 
+SqliteBackend::SqliteBackend(sqlite3* db, const std::filesystem::path& file)
+    : db_(db), queue_(std::filesystem::path(file.string() + "-queue")) {}
+
 SqliteBackend::~SqliteBackend() {
     for (auto& [sql, st] : statements_) sqlite3_finalize(st);
     for (auto& [file, byOp] : fileStatements_)
         for (auto& [op, st] : byOp) sqlite3_finalize(st);
     if (depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    queue_.leave();
     sqlite3_close(db_);
 }
+
+bool SqliteBackend::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
 Status SqliteBackend::failure(int rc, const std::string& what) {
     int primary = rc & 0xff;
@@ -227,6 +253,10 @@ Status SqliteBackend::failure(int rc, const std::string& what) {
         code = Err::DupKey;
     else if (primary == SQLITE_NOTADB)
         code = Err::BadPassword;
+    else if (primary == SQLITE_CORRUPT)
+        code = Err::Damaged;
+    else if (primary == SQLITE_FULL)
+        code = Err::DiskFull;
     else if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN)
         code = Err::AccessDenied;
     return Status::error(code, what + ": " + sqlite3_errstr(rc));
@@ -324,111 +354,134 @@ Status SqliteBackend::createTable(const FileDef& file, const std::string& table)
                       " (_rid INTEGER PRIMARY KEY AUTOINCREMENT, _ver INTEGER NOT NULL DEFAULT 1";
     for (const auto& f : file.fields) sql += ", " + ident(f.name) + " " + columnType(f.type);
     sql += ")";
-    bool own = depth_ == 0;
-    if (own)
-        if (auto st = exec("BEGIN IMMEDIATE"); !st) return st;
-    Status st = exec(sql);
-    if (st) st = createIndexes(file, table);
-    if (own) {
-        if (st) st = exec("COMMIT");
-        if (!st && !sqlite3_get_autocommit(db_)) (void)exec("ROLLBACK");
-    }
+    Status st = framed([&] {
+        Status made = exec(sql);
+        return made ? createIndexes(file, table) : made;
+    });
     if (st) known_[table] = true;
     return st;
 }
 
 Status SqliteBackend::dropTable(const std::string& table) {
-    if (!tableExists(table)) return Status::error(Err::NoFile, table);
-    forget(table);
-    return exec("DROP TABLE " + ident(table));
+    return framed([&]() -> Status {
+        if (!tableExists(table)) return Status::error(Err::NoFile, table);
+        forget(table);
+        return exec("DROP TABLE " + ident(table));
+    });
 }
 
 Status SqliteBackend::renameTable(const std::string& from, const std::string& to) {
-    if (!tableExists(from)) return Status::error(Err::NoFile, from);
-    if (tableExists(to)) return Status::error(Err::AccessDenied, to + " exists");
-    forget(from);
-    forget(to);
-    // Indexes keep their old names after a rename; they are rebuilt under the new ones.
-    Status st = exec("ALTER TABLE " + ident(from) + " RENAME TO " + ident(to));
-    if (!st) return st;
-    Status dummy;
-    std::vector<std::string> indexes;
-    auto* s = prepare(
-        "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 COLLATE NOCASE AND sql IS NOT NULL", dummy);
-    if (s) {
-        sqlite3_bind_text(s, 1, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        sqlite3_reset(s);
-    }
-    for (const auto& name : indexes) {
-        auto sep = name.find("__");
-        if (sep == std::string::npos) continue;
-        std::string renamed = to + name.substr(sep);
-        // SQLite cannot rename an index: read its definition and create it again.
-        auto* q = prepare("SELECT sql FROM sqlite_master WHERE type='index' AND name=?1", dummy);
-        if (!q) continue;
-        sqlite3_bind_text(q, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        std::string def;
-        if (sqlite3_step(q) == SQLITE_ROW) def = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-        sqlite3_reset(q);
-        auto on = def.find(" ON ");
-        if (on == std::string::npos) continue;
-        bool unique = def.rfind("CREATE UNIQUE", 0) == 0;
-        if (auto st2 = exec("DROP INDEX " + ident(name)); !st2) return st2;
-        if (auto st2 =
-                exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + ident(renamed) + def.substr(on));
-            !st2)
-            return st2;
-    }
-    return Status::success();
+    return framed([&]() -> Status {
+        if (!tableExists(from)) return Status::error(Err::NoFile, from);
+        if (tableExists(to)) return Status::error(Err::AccessDenied, to + " exists");
+        forget(from);
+        forget(to);
+        // Indexes keep their old names after a rename; they are rebuilt under the new ones.
+        Status st = exec("ALTER TABLE " + ident(from) + " RENAME TO " + ident(to));
+        if (!st) return st;
+        Status dummy;
+        std::vector<std::string> indexes;
+        auto* s = prepare(
+            "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 COLLATE NOCASE AND sql IS NOT NULL", dummy);
+        if (s) {
+            sqlite3_bind_text(s, 1, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            sqlite3_reset(s);
+        }
+        for (const auto& name : indexes) {
+            auto sep = name.find("__");
+            if (sep == std::string::npos) continue;
+            std::string renamed = to + name.substr(sep);
+            // SQLite cannot rename an index: read its definition and create it again.
+            auto* q = prepare("SELECT sql FROM sqlite_master WHERE type='index' AND name=?1", dummy);
+            if (!q) continue;
+            sqlite3_bind_text(q, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            std::string def;
+            if (sqlite3_step(q) == SQLITE_ROW) def = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+            sqlite3_reset(q);
+            auto on = def.find(" ON ");
+            if (on == std::string::npos) continue;
+            bool unique = def.rfind("CREATE UNIQUE", 0) == 0;
+            if (auto st2 = exec("DROP INDEX " + ident(name)); !st2) return st2;
+            if (auto st2 =
+                    exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + ident(renamed) + def.substr(on));
+                !st2)
+                return st2;
+        }
+        return Status::success();
+    });
 }
 
 Status SqliteBackend::copyTable(const std::string& from, const std::string& to, const FileDef& layout) {
-    if (!tableExists(from)) return Status::error(Err::NoFile, from);
-    if (auto st = createTable(layout, to); !st) return st;
-    // Copies the columns both tables have, in insertion order.
-    std::vector<std::string> fromColumns;
-    Status st;
-    if (auto* s = prepare("SELECT * FROM " + ident(from) + " LIMIT 0", st)) {
-        for (int i = 0; i < sqlite3_column_count(s); ++i) fromColumns.emplace_back(sqlite3_column_name(s, i));
-        sqlite3_reset(s);
-    } else {
-        return st;
-    }
-    std::string cols;
-    for (const auto& f : layout.fields) {
-        for (const auto& c : fromColumns) {
-            if (sqlite3_stricmp(c.c_str(), f.name.c_str()) == 0) {
-                cols += (cols.empty() ? "" : ",") + ident(f.name);
-                break;
+    return framed([&]() -> Status {
+        if (!tableExists(from)) return Status::error(Err::NoFile, from);
+        if (auto st = createTable(layout, to); !st) return st;
+        // Copies the columns both tables have, in insertion order.
+        std::vector<std::string> fromColumns;
+        Status st;
+        if (auto* s = prepare("SELECT * FROM " + ident(from) + " LIMIT 0", st)) {
+            for (int i = 0; i < sqlite3_column_count(s); ++i) fromColumns.emplace_back(sqlite3_column_name(s, i));
+            sqlite3_reset(s);
+        } else {
+            return st;
+        }
+        std::string cols;
+        for (const auto& f : layout.fields) {
+            for (const auto& c : fromColumns) {
+                if (sqlite3_stricmp(c.c_str(), f.name.c_str()) == 0) {
+                    cols += (cols.empty() ? "" : ",") + ident(f.name);
+                    break;
+                }
             }
         }
-    }
-    if (cols.empty()) return Status::success();
-    return exec("INSERT INTO " + ident(to) + "(" + cols + ") SELECT " + cols + " FROM " + ident(from) +
-                " ORDER BY _rid");
+        if (cols.empty()) return Status::success();
+        return exec("INSERT INTO " + ident(to) + "(" + cols + ") SELECT " + cols + " FROM " + ident(from) +
+                    " ORDER BY _rid");
+    });
 }
 
 Status SqliteBackend::rebuildIndexes(const FileDef& file, const std::string& table) {
-    if (!tableExists(table)) return Status::error(Err::NoFile, table);
-    forget(table);
-    for (const auto& k : file.keys)
-        if (auto st = exec("DROP INDEX IF EXISTS " + indexName(table, k)); !st) return st;
-    if (auto st = createIndexes(file, table); !st) return st;
-    return exec("REINDEX " + ident(table));
+    return framed([&]() -> Status {
+        if (!tableExists(table)) return Status::error(Err::NoFile, table);
+        forget(table);
+        for (const auto& k : file.keys)
+            if (auto st = exec("DROP INDEX IF EXISTS " + indexName(table, k)); !st) return st;
+        if (auto st = createIndexes(file, table); !st) return st;
+        return exec("REINDEX " + ident(table));
+    });
 }
 
 Status SqliteBackend::begin() {
     if (depth_ == 0) {
-        // IMMEDIATE takes the write lock now, so numbers taken inside are not taken twice;
-        // another station's frame is waited for through the busy handler.
-        if (auto st = exec("BEGIN IMMEDIATE"); !st) return st;
+        // Writers of every connection enter in turn (the queue), then IMMEDIATE takes the
+        // write lock at once, so numbers taken inside are not taken twice. Both waits share
+        // one deadline: another station's frame held past it makes the frame fail as busy.
+        const auto deadline = std::chrono::steady_clock::now() + busyWait_;
+        if (!queue_.enter(deadline)) return Status::error(Err::Busy, "other stations' frames held past the wait");
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        sqlite3_busy_timeout(db_, static_cast<int>(std::max<std::int64_t>(left.count(), 1)));
+        if (auto st = exec("BEGIN IMMEDIATE"); !st) {
+            queue_.leave();
+            return st;
+        }
     } else {
         if (auto st = exec("SAVEPOINT f" + std::to_string(depth_)); !st) return st;
     }
     ++depth_;
     return Status::success();
+}
+
+template <class Write>
+Status SqliteBackend::framed(Write write) {
+    if (depth_ > 0) return write();
+    if (auto st = begin(); !st) return st;
+    Status st = write();
+    if (!st) {
+        rollback();
+        return st;
+    }
+    return commit();
 }
 
 Status SqliteBackend::commit() {
@@ -437,6 +490,7 @@ Status SqliteBackend::commit() {
     if (depth_ > 0) return exec("RELEASE f" + std::to_string(depth_));
     Status st = exec("COMMIT");
     if (!st) abandon();
+    queue_.leave();
     return st;
 }
 
@@ -450,9 +504,11 @@ void SqliteBackend::rollback() {
         if (!exec("ROLLBACK TO f" + std::to_string(depth_)) || !exec("RELEASE f" + std::to_string(depth_))) {
             depth_ = 0;
             abandon();
+            queue_.leave();
         }
     } else {
         abandon();
+        queue_.leave();
     }
 }
 
@@ -464,60 +520,66 @@ void SqliteBackend::abandon() {
 }
 
 Status SqliteBackend::insert(const FileDef& file, const void* record, RowRef& ref) {
-    Status st;
-    auto* s = prepareFor(
-        file, kInsert,
-        [&] {
-            std::string sql = "INSERT INTO " + ident(file.label) + "(" + columnList(file) + ") VALUES(";
-            for (std::size_t i = 0; i < file.fields.size(); ++i) sql += i ? ",?" : "?";
-            return sql + ")";
-        },
-        st);
-    if (!s) return st;
-    for (std::size_t i = 0; i < file.fields.size(); ++i) bindField(s, static_cast<int>(i + 1), file.fields[i], record);
-    int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) return failure(rc, "insert into " + file.label);
-    ref.rowId = sqlite3_last_insert_rowid(db_);
-    ref.version = 1;
-    return Status::success();
+    return framed([&]() -> Status {
+        Status st;
+        auto* s = prepareFor(
+            file, kInsert,
+            [&] {
+                std::string sql = "INSERT INTO " + ident(file.label) + "(" + columnList(file) + ") VALUES(";
+                for (std::size_t i = 0; i < file.fields.size(); ++i) sql += i ? ",?" : "?";
+                return sql + ")";
+            },
+            st);
+        if (!s) return st;
+        for (std::size_t i = 0; i < file.fields.size(); ++i) bindField(s, static_cast<int>(i + 1), file.fields[i], record);
+        int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) return failure(rc, "insert into " + file.label);
+        ref.rowId = sqlite3_last_insert_rowid(db_);
+        ref.version = 1;
+        return Status::success();
+    });
 }
 
 Status SqliteBackend::update(const FileDef& file, RowRef& ref, const void* record) {
-    const auto n = file.fields.size();
-    Status st;
-    auto* s = prepareFor(
-        file, kUpdate,
-        [&] {
-            std::string sql = "UPDATE " + ident(file.label) + " SET _ver=_ver+1";
-            for (std::size_t i = 0; i < n; ++i) sql += "," + ident(file.fields[i].name) + "=?" + std::to_string(i + 1);
-            return sql + " WHERE _rid=?" + std::to_string(n + 1) + " AND _ver=?" + std::to_string(n + 2);
-        },
-        st);
-    if (!s) return st;
-    for (std::size_t i = 0; i < n; ++i) bindField(s, static_cast<int>(i + 1), file.fields[i], record);
-    sqlite3_bind_int64(s, static_cast<int>(n + 1), ref.rowId);
-    sqlite3_bind_int64(s, static_cast<int>(n + 2), ref.version);
-    int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) return failure(rc, "update of " + file.label);
-    if (sqlite3_changes(db_) == 0) return Status::error(Err::Changed, file.label);
-    ++ref.version;
-    return Status::success();
+    return framed([&]() -> Status {
+        const auto n = file.fields.size();
+        Status st;
+        auto* s = prepareFor(
+            file, kUpdate,
+            [&] {
+                std::string sql = "UPDATE " + ident(file.label) + " SET _ver=_ver+1";
+                for (std::size_t i = 0; i < n; ++i) sql += "," + ident(file.fields[i].name) + "=?" + std::to_string(i + 1);
+                return sql + " WHERE _rid=?" + std::to_string(n + 1) + " AND _ver=?" + std::to_string(n + 2);
+            },
+            st);
+        if (!s) return st;
+        for (std::size_t i = 0; i < n; ++i) bindField(s, static_cast<int>(i + 1), file.fields[i], record);
+        sqlite3_bind_int64(s, static_cast<int>(n + 1), ref.rowId);
+        sqlite3_bind_int64(s, static_cast<int>(n + 2), ref.version);
+        int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) return failure(rc, "update of " + file.label);
+        if (sqlite3_changes(db_) == 0) return Status::error(Err::Changed, file.label);
+        ++ref.version;
+        return Status::success();
+    });
 }
 
 Status SqliteBackend::remove(const FileDef& file, const RowRef& ref) {
-    Status st;
-    auto* s = prepareFor(
-        file, kDelete, [&] { return "DELETE FROM " + ident(file.label) + " WHERE _rid=?1 AND _ver=?2"; }, st);
-    if (!s) return st;
-    sqlite3_bind_int64(s, 1, ref.rowId);
-    sqlite3_bind_int64(s, 2, ref.version);
-    int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) return failure(rc, "delete from " + file.label);
-    if (sqlite3_changes(db_) == 0) return Status::error(Err::Changed, file.label);
-    return Status::success();
+    return framed([&]() -> Status {
+        Status st;
+        auto* s = prepareFor(
+            file, kDelete, [&] { return "DELETE FROM " + ident(file.label) + " WHERE _rid=?1 AND _ver=?2"; }, st);
+        if (!s) return st;
+        sqlite3_bind_int64(s, 1, ref.rowId);
+        sqlite3_bind_int64(s, 2, ref.version);
+        int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) return failure(rc, "delete from " + file.label);
+        if (sqlite3_changes(db_) == 0) return Status::error(Err::Changed, file.label);
+        return Status::success();
+    });
 }
 
 Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
@@ -614,7 +676,9 @@ Status SqliteBackend::count(const FileDef& file, std::int64_t& n) {
     return rc == SQLITE_ROW ? Status::success() : failure(rc, "count of " + file.label);
 }
 
-Status SqliteBackend::clear(const FileDef& file) { return exec("DELETE FROM " + ident(file.label)); }
+Status SqliteBackend::clear(const FileDef& file) {
+    return framed([&] { return exec("DELETE FROM " + ident(file.label)); });
+}
 
 Status SqliteBackend::maxValue(const FileDef& file, int field, std::int64_t& value) {
     Status st;

@@ -2,12 +2,14 @@
 // The SQLite (SQLCipher) back-end: one encrypted database file per working folder, one
 // table per data file, one index per key, WAL mode with full sync.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "store/backend.h"
+#include "store/writer_queue.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,9 +47,18 @@ public:
 
     // The connection itself, for the store's maintenance calls (store/maintenance.h).
     sqlite3* handle() const { return db_; }
+    // The wait covers the writers' queue and SQLite's write lock together.
+    void setBusyWait(std::chrono::milliseconds wait) override { busyWait_ = wait; }
+    int writersQueued() const override { return queue_.waiting(); }
+    // The data file could be opened for reading only.
+    bool readOnly() const;
 
 private:
-    explicit SqliteBackend(sqlite3* db) : db_(db) {}
+    SqliteBackend(sqlite3* db, const std::filesystem::path& file);
+    // Runs a write in the caller's frame, or in a frame of its own outside one, so that every
+    // write queues for the write lock the same way.
+    template <class Write>
+    Status framed(Write write);
     sqlite3_stmt* prepare(const std::string& sql, Status& status);
     // A statement of a file's operation, built once per file and operation code.
     template <class Build>
@@ -63,6 +74,8 @@ private:
     std::unordered_map<const dict::FileDef*, std::unordered_map<int, sqlite3_stmt*>> fileStatements_;
     std::unordered_map<std::string, bool> known_;   // table -> exists
     int depth_ = 0;
+    WriterQueue queue_;
+    std::chrono::milliseconds busyWait_{10000};   // the data file frame's lock recovery: 10 s
 };
 
 }  // namespace tova::store

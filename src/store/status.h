@@ -28,6 +28,7 @@ struct [[nodiscard]] Status {
     std::string key;     // for DupKey: the description of the key ("Loa:By_Client")
     std::string detail;  // what the back-end said, for the log; never holds record values
     bool creating = false;  // met while creating a file missing from the store
+    bool reported = false;  // already shown to the user (who chose not to try again)
 
     bool ok() const { return code == Err::None; }
     explicit operator bool() const { return ok(); }

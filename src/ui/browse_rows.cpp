@@ -86,12 +86,64 @@ BrowseRows::BrowseRows(store::Database& db, const dict::FileDef& file, RowFilter
 void BrowseRows::setKey(int key) {
     if (key < -1 || key >= static_cast<int>(file_.keys.size())) throw std::out_of_range("no such key");
     key_ = key;
+    rangeParts_ = 0;
+    range_.clear();
     endsKnown_ = false;
+}
+
+void BrowseRows::setRange(const void* record, int parts) {
+    if (parts > 0 && (key_ < 0 || parts > static_cast<int>(file_.keys[static_cast<std::size_t>(key_)].parts.size())))
+        throw std::out_of_range("range longer than the key");
+    rangeParts_ = std::max(0, parts);
+    range_.assign(static_cast<const char*>(record), static_cast<const char*>(record) + file_.recordSize);
+    endsKnown_ = false;
+}
+
+bool BrowseRows::inRange(const void* record) const {
+    if (rangeParts_ == 0) return true;
+    const auto& parts = file_.keys[static_cast<std::size_t>(key_)].parts;
+    for (int i = 0; i < rangeParts_; ++i) {
+        const auto& f = file_.fields[static_cast<std::size_t>(parts[static_cast<std::size_t>(i)].field)];
+        int field = parts[static_cast<std::size_t>(i)].field;
+        if (f.type == dict::FieldType::Text) {
+            // Texts compare without their trailing blanks, as the store keeps them.
+            if (dict::fieldText(file_, record, field) != dict::fieldText(file_, range_.data(), field)) return false;
+        } else if (std::memcmp(static_cast<const char*>(record) + f.offset, range_.data() + f.offset,
+                               static_cast<std::size_t>(f.width)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The range's values with every later key component at its lowest (or highest) value in
+// the key's order: where the range starts (or ends).
+std::vector<char> BrowseRows::rangeBound(bool high) const {
+    std::vector<char> bound = range_;
+    const auto& parts = file_.keys[static_cast<std::size_t>(key_)].parts;
+    for (std::size_t i = static_cast<std::size_t>(rangeParts_); i < parts.size(); ++i) {
+        int field = parts[i].field;
+        const auto& f = file_.fields[static_cast<std::size_t>(field)];
+        bool top = high != parts[i].descending;
+        switch (f.type) {
+        case dict::FieldType::Text:
+            dict::setFieldText(file_, bound.data(), field, top ? std::string(static_cast<std::size_t>(f.width), '\xff') : "");
+            break;
+        case dict::FieldType::Real:
+            dict::setFieldReal(file_, bound.data(), field, top ? 1e308 : -1e308);
+            break;
+        case dict::FieldType::Byte: dict::setFieldInt(file_, bound.data(), field, top ? 255 : 0); break;
+        case dict::FieldType::Short: dict::setFieldInt(file_, bound.data(), field, top ? 32767 : -32768); break;
+        default: dict::setFieldInt(file_, bound.data(), field, top ? 2147483647LL : -2147483647LL - 1); break;
+        }
+    }
+    return bound;
 }
 
 bool BrowseRows::readNext(RecordHandle& cursor) {
     while (cursor.next()) {
         ++rowsRead_;
+        if (!inRange(cursor.record())) return false;
         if (!filter_ || filter_(cursor.record())) return true;
     }
     return false;
@@ -100,6 +152,7 @@ bool BrowseRows::readNext(RecordHandle& cursor) {
 bool BrowseRows::readPrevious(RecordHandle& cursor) {
     while (cursor.previous()) {
         ++rowsRead_;
+        if (!inRange(cursor.record())) return false;
         if (!filter_ || filter_(cursor.record())) return true;
     }
     return false;
@@ -145,8 +198,16 @@ store::Status BrowseRows::first() {
     located_ = 0;
     noneBefore_ = true;
     noneAfter_ = false;
-    if (auto st = top_.setFirst(key_); !st) return st;
-    if (auto st = bottom_.setFirst(key_); !st) return st;
+    if (rangeParts_ > 0) {
+        auto low = rangeBound(false);
+        top_.restoreBuffer(low);
+        bottom_.restoreBuffer(low);
+        if (auto st = top_.set(key_); !st) return st;
+        if (auto st = bottom_.set(key_); !st) return st;
+    } else {
+        if (auto st = top_.setFirst(key_); !st) return st;
+        if (auto st = bottom_.setFirst(key_); !st) return st;
+    }
     if (!readNext(top_) || !readNext(bottom_)) {
         noneAfter_ = true;
         return store::Status::success();
@@ -161,8 +222,16 @@ store::Status BrowseRows::last() {
     located_ = 0;
     noneAfter_ = true;
     noneBefore_ = false;
-    if (auto st = top_.setLast(key_); !st) return st;
-    if (auto st = bottom_.setLast(key_); !st) return st;
+    if (rangeParts_ > 0) {
+        auto high = rangeBound(true);
+        top_.restoreBuffer(high);
+        bottom_.restoreBuffer(high);
+        if (auto st = top_.set(key_); !st) return st;
+        if (auto st = bottom_.set(key_); !st) return st;
+    } else {
+        if (auto st = top_.setLast(key_); !st) return st;
+        if (auto st = bottom_.setLast(key_); !st) return st;
+    }
     if (!readPrevious(top_) || !readPrevious(bottom_)) {
         noneBefore_ = true;
         return store::Status::success();
@@ -192,6 +261,11 @@ store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
     noneAfter_ = false;
     located_ = 0;
     std::vector<char> values(static_cast<const char*>(record), static_cast<const char*>(record) + file_.recordSize);
+    if (rangeParts_ > 0 && !inRange(values.data())) {
+        // A place outside the range: its start.
+        values = rangeBound(false);
+        rowId = 0;
+    }
     // Rows with equal key values come in the order of their identity: step over those
     // before the one wanted.
     auto seek = [&](RecordHandle& cursor) {
@@ -213,7 +287,11 @@ store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
 store::Status BrowseRows::locateValue(std::string_view value) {
     if (key_ < 0) return first();
     RecordHandle probe(top_.database(), file_);
-    int field = file_.keys[static_cast<std::size_t>(key_)].parts[0].field;
+    // In a range the locator works on the first key component after it.
+    const auto& parts = file_.keys[static_cast<std::size_t>(key_)].parts;
+    if (rangeParts_ >= static_cast<int>(parts.size())) return first();
+    if (rangeParts_ > 0) probe.restoreBuffer(rangeBound(false));
+    int field = parts[static_cast<std::size_t>(rangeParts_)].field;
     dict::setFieldText(file_, probe.record(), field, value);
     return locate(probe.record());
 }
@@ -262,11 +340,16 @@ void BrowseRows::readEnds() {
     RecordHandle probe(top_.database(), file_);
     firstRecord_.clear();
     lastRecord_.clear();
-    if (probe.setFirst(key_) && probe.next()) {
+    auto from = [&](bool high) {
+        if (rangeParts_ == 0) return high ? probe.setLast(key_) : probe.setFirst(key_);
+        probe.restoreBuffer(rangeBound(high));
+        return probe.set(key_);
+    };
+    if (from(false) && probe.next() && inRange(probe.record())) {
         firstRecord_ = probe.saveBuffer();
         firstRowId_ = probe.rowId();
     }
-    if (probe.setLast(key_) && probe.previous()) {
+    if (from(true) && probe.previous() && inRange(probe.record())) {
         lastRecord_ = probe.saveBuffer();
         lastRowId_ = probe.rowId();
     }

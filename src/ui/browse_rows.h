@@ -42,7 +42,15 @@ public:
     const dict::FileDef& file() const { return file_; }
     int key() const { return key_; }
     // Changes the order (-1: record order); call first(), last() or locate() after it.
+    // Clears the range.
     void setKey(int key);
+
+    // Limits the rows to those whose first `parts` key components equal those of `record`
+    // (say the client's quotations on CLIENT_ID of QLoa:By_Client). The cursors start and stop
+    // at the range's ends, so a client's ten rows cost ten reads whatever the file holds.
+    // 0 parts: no range. Call first(), last() or locate() after it.
+    void setRange(const void* record, int parts);
+    int rangeParts() const { return rangeParts_; }
 
     // How many rows the window holds (the lines the list has room for).
     int capacity() const { return capacity_; }
@@ -89,6 +97,8 @@ private:
     void fillUp();
     void trimTo(int rows);
     void readEnds();
+    bool inRange(const void* record) const;
+    std::vector<char> rangeBound(bool high) const;
 
     const dict::FileDef& file_;
     RowFilter filter_;
@@ -101,6 +111,8 @@ private:
     bool noneBefore_ = true;
     bool noneAfter_ = true;
     std::int64_t rowsRead_ = 0;
+    int rangeParts_ = 0;
+    std::vector<char> range_;
     // The file's first and last rows in this order, for position().
     bool endsKnown_ = false;
     std::vector<char> firstRecord_, lastRecord_;

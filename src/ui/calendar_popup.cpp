@@ -19,7 +19,7 @@ DayNumber fromQDate(const QDate& date) {
     return dayNumber(date.year(), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
 }
 
-CalendarPopup::CalendarPopup(const QString& title, DayNumber current, QWidget* parent) : QDialog(parent) {
+CalendarPopup::CalendarPopup(const QString& title, DayNumber current, QWidget* parent) : Dialog(parent) {
     setWindowTitle(title);
     calendar_ = new QCalendarWidget(this);
     calendar_->setGridVisible(true);

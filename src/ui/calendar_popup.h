@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <optional>
 
+#include "ui/window_fit.h"
 #include "dictionary/day_number.h"
 
 class QCalendarWidget;
@@ -17,7 +18,7 @@ namespace tova::ui {
 QDate toQDate(DayNumber day);  // an invalid QDate for 0
 DayNumber fromQDate(const QDate& date);
 
-class CalendarPopup : public QDialog {
+class CalendarPopup : public Dialog {
     Q_OBJECT
 public:
     CalendarPopup(const QString& title, DayNumber current, QWidget* parent = nullptr);

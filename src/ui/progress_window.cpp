@@ -13,7 +13,7 @@
 namespace tova::ui {
 
 ProgressWindow::ProgressWindow(const QString& caption, const QString& text, bool cancelAllowed, QWidget* parent)
-    : QDialog(parent), cancelAllowed_(cancelAllowed), started_(QTime::currentTime()) {
+    : Dialog(parent), cancelAllowed_(cancelAllowed), started_(QTime::currentTime()) {
     setWindowTitle(caption);
     setWindowModality(Qt::ApplicationModal);
     clock_.start();

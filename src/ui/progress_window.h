@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTime>
 
+#include "ui/window_fit.h"
 #include "platform/progress.h"
 
 class QLabel;
@@ -16,7 +17,7 @@ class QPushButton;
 
 namespace tova::ui {
 
-class ProgressWindow : public QDialog, public Progress {
+class ProgressWindow : public Dialog, public Progress {
     Q_OBJECT
 public:
     ProgressWindow(const QString& caption, const QString& text, bool cancelAllowed, QWidget* parent = nullptr);

@@ -15,7 +15,9 @@
 #include <stdexcept>
 
 #include "dictionary/picture.h"
+#include "store/error_report.h"
 #include "ui/field_binding.h"
+#include "ui/message_box.h"
 
 namespace tova::ui {
 
@@ -166,16 +168,21 @@ RangedList::RangedList(store::FileBase& buffer, RangedListDef def, QWidget* pare
 
 RangedList::~RangedList() = default;
 
+// A list that cannot be read says so; it shows what it could read.
+void RangedList::reading(const store::Status& status) {
+    if (!status) showMessage(store::fileAccessMessage(buffer_.label(), status), this);
+}
+
 void RangedList::showWhole() {
     rows_.setWhole();
-    rows_.first();
+    reading(rows_.first());
     current_ = rows_.located();
     showWindow();
 }
 
 void RangedList::setRange(const void* record) {
     rows_.setRange(record);
-    rows_.first();
+    reading(rows_.first());
     current_ = 0;
     showWindow();
 }
@@ -231,10 +238,10 @@ void RangedList::reload() {
     if (row) {
         auto record = row->record;
         auto rowId = row->rowId;
-        rows_.locateRow(record.data(), rowId);
+        reading(rows_.locateRow(record.data(), rowId));
         current_ = rows_.located();
     } else {
-        rows_.first();
+        reading(rows_.first());
         current_ = rows_.located();
     }
     shownRowId_ = -1;   // the row may have changed: its children are read again
@@ -265,7 +272,7 @@ void RangedList::pageBy(int pages) {
 }
 
 void RangedList::locate(const QString& text) {
-    rows_.locateValue(fromQt(text));
+    reading(rows_.locateValue(fromQt(text)));
     current_ = rows_.located();
     showWindow();
 }
@@ -281,7 +288,7 @@ void RangedList::act(Request request) {
         const RangedRows::Row* row = current();
         if (!row) return;
         if (!readRow(buffer_, rows_.key(), row->record, row->rowId)) {
-            rows_.refresh();
+            reading(rows_.refresh());
             showWindow();
             return;
         }
@@ -290,9 +297,9 @@ void RangedList::act(Request request) {
     Response answer = def_.form(request, buffer_);
     if (answer != Response::Completed) return;
     if (request == Request::Delete || !buffer_.hasRow()) {
-        rows_.refresh();
+        reading(rows_.refresh());
     } else {
-        rows_.locateRow(buffer_.saveBuffer().data(), buffer_.rowId());
+        reading(rows_.locateRow(buffer_.saveBuffer().data(), buffer_.rowId()));
         current_ = rows_.located();
     }
     shownRowId_ = -1;
@@ -331,8 +338,8 @@ bool RangedList::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Down: moveBy(1); return true;
     case Qt::Key_PageUp: pageBy(-1); return true;
     case Qt::Key_PageDown: pageBy(1); return true;
-    case Qt::Key_Home: rows_.first(); current_ = rows_.located(); showWindow(); return true;
-    case Qt::Key_End: rows_.last(); current_ = rows_.located(); showWindow(); return true;
+    case Qt::Key_Home: reading(rows_.first()); current_ = rows_.located(); showWindow(); return true;
+    case Qt::Key_End: reading(rows_.last()); current_ = rows_.located(); showWindow(); return true;
     case Qt::Key_Return: case Qt::Key_Enter:
         if (change_->isVisible()) changeRow();
         return true;

@@ -94,6 +94,7 @@ protected:
 private:
     class Model;
     void act(Request request);
+    void reading(const store::Status& status);
     void showWindow();
     void fitCapacity();
     void locate(const QString& text);

@@ -413,10 +413,11 @@ void UpdateForm::accept_() {
     if (save) st = save();
     else if (request_ == Request::Insert) {
         int key = autoNumberKey(file_.def());
-        st = key >= 0 ? file_.addNumbered(key) : file_.add();
+        st = key >= 0 ? store::addNumbered(file_, key, prompter_) : file_.add();
     } else
         st = file_.put();
     if (!st) {
+        if (st.reported) return;
         prompter_.ask(store::formErrorMessage(
             file_.def(), request_ == Request::Insert ? store::FormAction::Insert : store::FormAction::Change, st));
         focusKeyOf(st);

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -49,6 +50,19 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            // Once the entry has taken the focus (and perhaps selected its text), its text
+            // is shown from the start: selected backwards, the cursor stays on the first
+            // character.
+            if (auto* entry = qobject_cast<QLineEdit*>(watched))
+                QTimer::singleShot(0, entry, [entry] {
+                    if (!entry->hasFocus()) return;
+                    const auto n = static_cast<int>(entry->text().size());
+                    if (entry->selectedText().size() == n) entry->setSelection(n, -n);
+                    else if (!entry->hasSelectedText()) entry->setCursorPosition(0);
+                });
+            return false;
+        }
         if (event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;

@@ -6,22 +6,11 @@
 #include "dictionary/text.h"
 #include "store/backend.h"
 #include "store/file.h"
+#include "utilities/any_record.h"
 
 namespace tova::utilities {
 namespace {
 
-// A record buffer of any file, aligned like the record structs.
-class AnyRecord {
-public:
-    explicit AnyRecord(const dict::FileDef& def)
-        : data_(new std::max_align_t[(def.recordSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]) {
-        def.clear(data_.get());
-    }
-    void* get() { return data_.get(); }
-
-private:
-    std::unique_ptr<std::max_align_t[]> data_;
-};
 
 struct Target {
     const dict::FileDef* def;

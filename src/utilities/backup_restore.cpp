@@ -138,7 +138,19 @@ bool backupArchives(store::Database& db, const Session& session, const std::stri
     std::string error;
     if (!writeZip(folder / kFixedArchive, entries, error))
         return fail(std::string(kFixedArchive) + " could not be written:|" + error);
-    if (!writeZip(*chosen, entries, error)) return fail(archiveName + " could not be written:|" + error);
+    // The chosen archive is the same bytes: a copy, put in place only when whole.
+    std::error_code ec;
+    if (!fs::equivalent(folder / kFixedArchive, *chosen, ec)) {
+        auto part = *chosen;
+        part += ".part";
+        fs::copy_file(folder / kFixedArchive, part, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::rename(part, *chosen, ec);
+        if (ec) {
+            std::error_code ignored;
+            fs::remove(part, ignored);
+            return fail(archiveName + " could not be written:|" + ec.message());
+        }
+    }
     status = "Archive Complete";
     return true;
 }

@@ -9,6 +9,7 @@
 #include "dictionary/records.h"
 #include "platform/csv_writer.h"
 #include "store/file.h"
+#include "utilities/any_record.h"
 
 namespace tova::utilities {
 namespace {
@@ -23,18 +24,6 @@ ExportForm formOf(const std::string& code) {
     throw std::logic_error("unknown export form " + code);
 }
 
-// A record buffer of any file, aligned like the record structs.
-class RecordBuffer {
-public:
-    explicit RecordBuffer(const dict::FileDef& def)
-        : data_(new std::max_align_t[(def.recordSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]) {
-        def.clear(data_.get());
-    }
-    void* get() { return data_.get(); }
-
-private:
-    std::unique_ptr<std::max_align_t[]> data_;
-};
 
 }  // namespace
 
@@ -179,7 +168,7 @@ bool runExport(store::Database& db, const ExportSpec& spec, const std::filesyste
         return false;
     }
 
-    RecordBuffer buffer(source);
+    AnyRecord buffer(source);
     store::FileBase file(db, source, buffer.get());
     const int dateField = spec.dateField ? source.fieldIndex(spec.dateField) : -1;
     ProgressCounter counter(progress, file.count());

@@ -37,6 +37,36 @@ store::Status everyRow(store::File<R>& file, Progress& progress, Each each) {
     return st.code == store::Err::EndOfFile ? store::Status::success() : st;
 }
 
+// Points the file's buffer at the loan (client, loan number, loan type).
+template <class R>
+void identify(store::File<R>& file, const rec::LOANS& loan) {
+    file.clear();
+    file.rec.CLIENT_ID = loan.CLIENT_ID;
+    file.rec.LOAN_NO = loan.LOAN_NO;
+    file.rec.LOAN_TYPE = loan.LOAN_TYPE;
+}
+
+// Calls `each` for every row of the loan, in the order of the file's key BY_CLIENT (client,
+// loan number, loan type first); `each` returns the status of its save.
+template <class R, class Each>
+store::Status forEachRowOfLoan(store::File<R>& file, const rec::LOANS& loan, Each each) {
+    identify(file, loan);
+    store::Status st = file.set(R::Key::BY_CLIENT);
+    while (st && (st = file.next()) && file.rec.CLIENT_ID == loan.CLIENT_ID.view() &&
+           file.rec.LOAN_NO == loan.LOAN_NO && file.rec.LOAN_TYPE == loan.LOAN_TYPE.view())
+        if (auto saved = each(); !saved) return saved;
+    return st.code == store::Err::EndOfFile || st ? store::Status::success() : st;
+}
+
+// The loan's copy in another file (ORIGLOAN, QLOANS), when it has one, gets the loan's VAT.
+template <class R>
+store::Status copyVat(store::File<R>& file, const rec::LOANS& loan) {
+    identify(file, loan);
+    if (!file.get(R::Key::BY_CLIENT)) return store::Status::success();
+    file.rec.VAT = loan.VAT;
+    return file.put();
+}
+
 store::Status keepCopies(store::Database& db) {
     const std::pair<const dict::FileDef*, const char*> copies[] = {
         {&rec::TRANSACT::def(), "Transact.Bag"}, {&rec::LOANS::def(), "Loans.Bag"},
@@ -96,36 +126,23 @@ store::Status correctIssuedCopies(store::Database& db, double rate, Progress& pr
 // difference, so the rows add up to the loan total again.
 store::Status carryNewAmount(store::Database& db, const rec::LOANS& loan) {
     store::File<rec::TRANSACT> tra(db);
-    tra.clear();
-    tra.rec.CLIENT_ID = loan.CLIENT_ID;
-    tra.rec.LOAN_NO = loan.LOAN_NO;
-    tra.rec.LOAN_TYPE = loan.LOAN_TYPE;
-    tra.rec.ZDATE = 0;
-    store::Status st = tra.set(rec::TRANSACT::Key::BY_CLIENT);
-    while (st && (st = tra.next()) && tra.rec.CLIENT_ID == loan.CLIENT_ID.view() && tra.rec.LOAN_NO == loan.LOAN_NO &&
-           tra.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
-        if (!(tra.rec.TYPE == kLoanType)) continue;
+    auto st = forEachRowOfLoan(tra, loan, [&] {
+        if (!(tra.rec.TYPE == kLoanType)) return store::Status::success();
         tra.rec.DEBIT = loan.LOAN_GRANTED;
         tra.rec.CAPITAL = loan.LOAN_GRANTED;
-        if (auto saved = tra.put(); !saved) return saved;
-    }
-    if (!st && st.code != store::Err::EndOfFile) return st;
+        return tra.put();
+    });
+    if (!st) return st;
 
     store::File<rec::SCHEDULE> sch(db);
-    sch.clear();
-    sch.rec.CLIENT_ID = loan.CLIENT_ID;
-    sch.rec.LOAN_NO = loan.LOAN_NO;
-    sch.rec.LOAN_TYPE = loan.LOAN_TYPE;
-    std::int64_t last = 0;
-    std::int64_t sumCents = 0, lastCents = 0;
-    st = sch.set(rec::SCHEDULE::Key::BY_CLIENT);
-    while (st && (st = sch.next()) && sch.rec.CLIENT_ID == loan.CLIENT_ID.view() && sch.rec.LOAN_NO == loan.LOAN_NO &&
-           sch.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
+    std::int64_t last = 0, sumCents = 0, lastCents = 0;
+    st = forEachRowOfLoan(sch, loan, [&] {
         last = sch.rowId();
         lastCents = cents(sch.rec.AMOUNT);
         sumCents += lastCents;
-    }
-    if (!st && st.code != store::Err::EndOfFile) return st;
+        return store::Status::success();
+    });
+    if (!st) return st;
     if (last == 0) return store::Status::success();
     if (auto again = sch.reget(last); !again) return again;
     const std::int64_t lastAmount = cents(correctionLoanTotal(loan)) - (sumCents - lastCents);
@@ -240,34 +257,13 @@ bool Fix_Zero_VAT(store::Database& db, Prompter& prompter, Progress& progress) {
         if (l.INTEREST_AMOUNT == 0 || cents(l.VAT) > 0) return store::Status::success();
         l.VAT = roundCents((l.INIT_FEE + l.HAND_FEE) * rate / 100.0);
         if (auto saved = loans.put(); !saved) return saved;
-        orig.clear();
-        orig.rec.CLIENT_ID = l.CLIENT_ID;
-        orig.rec.LOAN_NO = l.LOAN_NO;
-        orig.rec.LOAN_TYPE = l.LOAN_TYPE;
-        if (orig.get(rec::ORIGLOAN::Key::BY_CLIENT)) {
-            orig.rec.VAT = l.VAT;
-            if (auto saved = orig.put(); !saved) return saved;
-        }
-        quotes.clear();
-        quotes.rec.CLIENT_ID = l.CLIENT_ID;
-        quotes.rec.LOAN_NO = l.LOAN_NO;
-        quotes.rec.LOAN_TYPE = l.LOAN_TYPE;
-        if (quotes.get(rec::QLOANS::Key::BY_CLIENT)) {
-            quotes.rec.VAT = l.VAT;
-            if (auto saved = quotes.put(); !saved) return saved;
-        }
-        tra.clear();
-        tra.rec.CLIENT_ID = l.CLIENT_ID;
-        tra.rec.LOAN_NO = l.LOAN_NO;
-        tra.rec.LOAN_TYPE = l.LOAN_TYPE;
-        store::Status step = tra.set(rec::TRANSACT::Key::BY_CLIENT);
-        while (step && (step = tra.next()) && tra.rec.CLIENT_ID == l.CLIENT_ID.view() &&
-               tra.rec.LOAN_NO == l.LOAN_NO && tra.rec.LOAN_TYPE == l.LOAN_TYPE.view()) {
-            if (!(tra.rec.TYPE == kLoanType)) continue;
+        if (auto saved = copyVat(orig, l); !saved) return saved;
+        if (auto saved = copyVat(quotes, l); !saved) return saved;
+        return forEachRowOfLoan(tra, l, [&] {
+            if (!(tra.rec.TYPE == kLoanType)) return store::Status::success();
             tra.rec.VAT_AMOUNT = l.VAT;
-            if (auto saved = tra.put(); !saved) return saved;
-        }
-        return step.code == store::Err::EndOfFile || step ? store::Status::success() : step;
+            return tra.put();
+        });
     });
     if (st) st = frame.commit();
     return st ? true : failed(prompter, "Zero VAT Utility", "The VAT correction", st);

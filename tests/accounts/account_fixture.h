@@ -206,7 +206,7 @@ protected:
     std::vector<R> allRows() {
         store::File<R> f(*db);
         std::vector<R> out;
-        f.setFileOrder();
+        if (!f.setFileOrder()) return out;
         while (f.next()) out.push_back(f.rec);
         return out;
     }

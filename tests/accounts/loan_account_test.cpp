@@ -171,6 +171,18 @@ TEST_F(LoanAccount, DeletedLoanIsRefusedAfterItsTotalsAreWritten) {
     EXPECT_DOUBLE_EQ(loan().INTCALC, 90);
 }
 
+TEST_F(LoanAccount, RowFiguresKeepTheSignOfACredit) {
+    rec::LOANS l = loan();
+    l.INTCALC = 90;
+    l.INSCALC = 20;
+    l.OPTINSCALC = 8;
+    l.AMOUNT_REPAID = 1300;  // paid more than charged so far
+    EXPECT_EQ(contractTotalCents(l), 137600);
+    EXPECT_EQ(outstandingCents(l), 7600);
+    EXPECT_EQ(listBalanceCents(l), -5800);
+    EXPECT_EQ(loanFigures(l, {}).settlement, 124200);  // nothing paid per component: all outstanding
+}
+
 TEST_F(LoanAccount, CurrentFiguresWriteNothing) {
     LoanFigures f;
     ASSERT_TRUE(currentFigures(*db, loan(), f));

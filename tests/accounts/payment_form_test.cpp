@@ -9,6 +9,7 @@
 
 #include "accounts/account_fixture.h"
 #include "accounts/ui/payment_form.h"
+#include "accounts/ui/sale_action_windows.h"
 #include "platform/profile_file.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
@@ -79,6 +80,25 @@ TEST_F(PaymentWindow, ChangeRequestIsRefused) {
     EXPECT_EQ(Update_Payment_New(sv, figures, ui::Request::Change), ui::Response::Cancelled);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_TRUE(allRows<rec::TRANSACT>().empty());
+}
+
+TEST_F(PaymentWindow, OpeningBalancesWindowChecksThenSaves) {
+    session.LOAN_NO = 1;
+    ActionContext ctx{*db, session, prompter};
+    OpeningBalancesWindow window(ctx);
+    window.show();
+    QTest::keyClicks(window.insuranceField(), "6");
+    QTest::mouseClick(window.okButton(), Qt::LeftButton);
+    EXPECT_EQ(prompter.texts().back(), "Balance Error: Balance as at 16/02/2009 cannot be zero");
+    EXPECT_TRUE(window.isVisible());
+
+    QTest::keyClicks(window.interestField(), "40");
+    QTest::mouseClick(window.okButton(), Qt::LeftButton);
+    EXPECT_EQ(prompter.texts().back(), "Possible Term Error: Remaining Term as at 16/02/2009 is zero");
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    rec::LOANS l = loan();
+    EXPECT_DOUBLE_EQ(l.INT1602, 40);
+    EXPECT_DOUBLE_EQ(l.INS1602, 6);
 }
 
 }  // namespace

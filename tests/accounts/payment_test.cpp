@@ -4,6 +4,7 @@
 #include "accounts/loan_account.h"
 #include "accounts/payment_entry.h"
 #include "accounts/payment_posting.h"
+#include "accounts/payment_reallocation.h"
 #include "accounts/payment_split.h"
 #include "dictionary/money.h"
 #include "platform/profile_file.h"
@@ -349,6 +350,52 @@ TEST_F(Payment, AFailingWriteTakesBackEveryRow) {
     EXPECT_TRUE(allRows<rec::C5NLR_BB>().empty());
     for (const auto& s : rowsOfL1<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT)) EXPECT_DOUBLE_EQ(s.RECEIVED, 0);
     EXPECT_FALSE(money().find("HowRepay", "Source"));
+}
+
+}  // namespace
+}  // namespace tova::accounts
+
+namespace tova::accounts {
+namespace {
+
+// L1 walked through the writers: after each one the list balance, the figures a re-total
+// gives, the figures read without writing and the stored totals agree to the cent.
+TEST_F(Payment, EveryWriterLeavesOneSetOfFigures) {
+    auto agree = [&](const char* step) -> LoanFigures {
+        LoanFigures read;
+        EXPECT_TRUE(currentFigures(*db, loan(), read)) << step;
+        LoanFigures retotalled = figures();
+        rec::LOANS l = loan();
+        EXPECT_EQ(read.settlement, retotalled.settlement) << step;
+        EXPECT_EQ(read.amountLeft, retotalled.amountLeft) << step;
+        EXPECT_EQ(listBalanceCents(l), retotalled.balance) << step;
+        EXPECT_EQ(outstandingCents(l), retotalled.amountLeft) << step;
+        LoanRows rows;
+        EXPECT_TRUE(readLoanRows(*db, l, rows));
+        EXPECT_FALSE(applyLoanRows(l, rows)) << step << ": the stored totals are the rows' totals";
+        return retotalled;
+    };
+    LoanFigures start = agree("issued");
+    EXPECT_EQ(start.settlement, 124200);
+
+    ASSERT_EQ(pay(459, ymd(2017, 6, 16)), PaymentOutcome::Posted);
+    LoanFigures first = agree("first instalment");
+    EXPECT_EQ(first.balance, 124200 - 45900);
+
+    addCharge(ymd(2017, 7, 16), "Int", 25);  // a further month's charges
+    addCharge(ymd(2017, 7, 16), "Mth Fee", 20);
+    LoanFigures charged = agree("monthly charges");
+    EXPECT_EQ(charged.balance, first.balance + 4500);
+
+    ScriptedPrompter quiet;
+    ASSERT_EQ(Reallocate_Payments(*db, session, quiet), ReallocationOutcome::Done);
+    agree("re-allocated");
+
+    const std::int64_t settle = figures().settlement;
+    ASSERT_EQ(pay(amount(settle), ymd(2017, 7, 20)), PaymentOutcome::Posted);
+    LoanFigures closed = agree("settled");
+    EXPECT_EQ(closed.settlement, 0);
+    EXPECT_EQ(closed.amountLeft, 0);
 }
 
 }  // namespace

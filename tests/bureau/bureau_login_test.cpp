@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "bureau/bureau_login.h"
+#include "platform/prompter.h"
+#include "support/fault_backend.h"
 #include "bureau_test_support.h"
 #include "store/file.h"
 
@@ -135,4 +137,34 @@ TEST_F(Login, OlderClearPasswordIsReadAndSealed) {
     EXPECT_TRUE(isSealed(mlcb.rec.PIN.view()));
     EXPECT_EQ(mlcb.rec.ACC, "ABC123-1");
     EXPECT_EQ(readBureauLogin(*db, key).password.reveal(), "oldpin");
+}
+
+// Sealing the older clear password fails to write: the caller is told (the file-error report
+// naming MLCB), and the password still works for this call.
+TEST_F(Login, AFailedSealOfTheClearPasswordIsReported) {
+    {
+        store::File<rec::MLCB> mlcb(*db);
+        mlcb.clear();
+        mlcb.rec.ACC = "ABC123-1";
+        mlcb.rec.PIN = "oldpin";
+        ASSERT_TRUE(mlcb.add());
+    }
+    auto& faults = tova::test::injectFaults(*db);
+    faults.failAt(tova::test::FaultBackend::Op::Update, 1, tova::test::FaultBackend::Fault::IoError);
+    ScriptedPrompter prompter;
+    const auto login = readBureauLogin(*db, key, prompter);
+    EXPECT_TRUE(faults.fired());
+    EXPECT_EQ(login.password.reveal(), "oldpin");
+    EXPECT_EQ(login.sealing.code, store::Err::System);
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{
+                                    "Corruption Dedected: Please run \"Qrevon.EXE\"for file MLCB. Error is File System Error"}));
+
+    // Once the store writes again, the next read seals it without a word.
+    ScriptedPrompter quiet;
+    EXPECT_EQ(readBureauLogin(*db, key, quiet).password.reveal(), "oldpin");
+    EXPECT_TRUE(quiet.shown.empty());
+    store::File<rec::MLCB> mlcb(*db);
+    ASSERT_TRUE(mlcb.setFileOrder());
+    ASSERT_TRUE(mlcb.next());
+    EXPECT_TRUE(isSealed(mlcb.rec.PIN.view()));
 }

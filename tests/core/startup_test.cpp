@@ -147,6 +147,27 @@ TEST_F(StartupTest, WrongOwnerPasswordHaltsWithAClearMessage) {
               "open them.");
 }
 
+// A damaged or empty data file is reported as damaged, never as a wrong owner password, and
+// the program writes nothing into it.
+TEST_F(StartupTest, DamagedOrEmptyDataHaltsAsDamaged) {
+    installWork(standardInstallation());
+    db.reset();
+    const auto data = store::Database::dataPath(work);
+    const auto size = std::filesystem::file_size(data);
+    for (std::uintmax_t keep : {std::uintmax_t{0}, std::uintmax_t{700}, size / 2 + 10}) {
+        SCOPED_TRACE(keep);
+        std::filesystem::resize_file(data, keep);
+        prompter = ScriptedPrompter{};
+        const auto run = start();
+        EXPECT_EQ(run.outcome, Startup::Outcome::Halt);
+        EXPECT_FALSE(run.frameOpened);
+        EXPECT_EQ(prompter.texts(), (std::vector<std::string>{
+                                        "Program Halted: The data files could not be opened.|The data file is "
+                                        "damaged: restore it from a back-up."}));
+        EXPECT_EQ(std::filesystem::file_size(data), keep);
+    }
+}
+
 TEST_F(StartupTest, BusinessDayAndEndOfDay) {
     struct Case {
         const char* name;

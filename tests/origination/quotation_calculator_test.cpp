@@ -26,6 +26,9 @@ TEST(QuotationCalculator, WorkedQuotationsToTheCent) {
         EXPECT_EQ(cents(q.HAND_FEE_EXCL), cents(w.handFee)) << w.name;
         EXPECT_EQ(cents(q.VAT_TOTAL), cents(w.vat)) << w.name;
         testing::expectRows(w.name, w.rows, q.rows, [](const ScheduleRow& r) { return r; });
+        Cents expectedTotal = 0;
+        for (const auto& r : w.rows) expectedTotal += cents(r.repay);
+        EXPECT_EQ(cents(q.TOT_REPAY), expectedTotal) << w.name;
         ASSERT_FALSE(q.rows.empty());
         EXPECT_EQ(cents(q.rows[0].initFee), cents(w.initFee)) << w.name;
         EXPECT_EQ(cents(q.rows[0].handFee), cents(w.handFee)) << w.name;

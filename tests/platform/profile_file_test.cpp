@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -190,6 +191,32 @@ TEST_F(ProfileFileTest, RefusedAndFailedWritesAreReportedAndChangeNothing) {
         EXPECT_EQ(st.error.find("very-secret-value"), std::string::npos) << st.error;
         EXPECT_EQ(read(path), before);
     }
+}
+
+TEST_F(ProfileFileTest, NoHiddenCopiesAreLeftBehind) {
+    auto path = write("workstation.ini", "[Data]\r\nOwnerPassword=s3cret\r\n");
+    // Copies an interrupted write left, and files that only look alike.
+    write(".workstation.ini.a1B2c3", "[Data]\r\nOwnerPassword=old-secret\r\n");
+    write(".workstation.ini.Zz9900", "[Data]\r\nOwnerPassword=older-secret\r\n");
+    write(".workstation.ini.toolong7", "kept");
+    write(".money.ini.a1B2c3", "kept");
+    write("workstation.ini.a1B2c3", "kept");
+    auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> others = {"workstation.ini", ".workstation.ini.toolong7", ".money.ini.a1B2c3",
+                                          "workstation.ini.a1B2c3"};
+
+    ProfileFile ini(path);
+    ini.removeLeftovers();  // what a read of the settings does
+    EXPECT_EQ(listing(), others);
+
+    write(".workstation.ini.q7W8e9", "[Data]\r\nOwnerPassword=old-secret\r\n");
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(ini.set("Data", "Key" + std::to_string(i), "v").ok);
+    EXPECT_EQ(listing(), others) << "a write removes them too, and leaves none of its own";
+    EXPECT_EQ(ini.get("Data", "OwnerPassword"), "s3cret");
 }
 
 TEST_F(ProfileFileTest, ConcurrentWritersKeepEachOthersEntries) {

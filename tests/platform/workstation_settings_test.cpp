@@ -102,13 +102,50 @@ TEST_F(WorkstationSettingsTest, FolderAndFileAreTheOwnersOnly) {
     ASSERT_TRUE(settings.setOwnerPassword(Secret("s3cret")).ok);
     EXPECT_EQ(mode(settings.settingsFile()), 0600u);
 
-    // A folder that already existed keeps its permissions.
+    // The folders above the settings folder keep theirs.
     fs::create_directories(dir / "shared");
     fs::permissions(dir / "shared", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    WorkstationSettings existing(dir / "shared");
+    WorkstationSettings existing(dir / "shared" / "tova");
     ASSERT_TRUE(existing.setVendorName("x").ok);
     EXPECT_EQ(mode(dir / "shared"), 0750u);
+    EXPECT_EQ(mode(existing.folder()), 0700u);
     EXPECT_EQ(mode(existing.settingsFile()), 0600u);
+}
+
+TEST_F(WorkstationSettingsTest, ReadingClosesAnOpenedFolderAndFile) {
+    WorkstationSettings settings(dir / "ws");
+    ASSERT_TRUE(settings.setOwnerPassword(Secret("s3cret")).ok);
+    struct Case { const char* what; unsigned folderMode, fileMode; };
+    const Case cases[] = {{"both opened", 0755, 0644}, {"folder opened", 0777, 0600}, {"file opened", 0700, 0666}};
+    for (const auto& c : cases) {
+        fs::permissions(settings.settingsFile(), static_cast<fs::perms>(c.fileMode));
+        fs::permissions(settings.folder(), static_cast<fs::perms>(c.folderMode));
+        WorkstationSettings reader(dir / "ws");
+        ASSERT_EQ(reader.ownerPassword()->reveal(), "s3cret") << c.what;
+        EXPECT_EQ(mode(settings.folder()), 0700u) << c.what;
+        EXPECT_EQ(mode(settings.settingsFile()), 0600u) << c.what;
+    }
+    fs::permissions(settings.folder(), static_cast<fs::perms>(0755));
+    EXPECT_TRUE(WorkstationSettings(dir / "ws").drives().empty());
+    EXPECT_EQ(mode(settings.folder()), 0700u) << "the drive mapping is a read too";
+}
+
+TEST_F(WorkstationSettingsTest, SecretsKeepTheirBlanksAndQuotes) {
+    WorkstationSettings settings(dir / "ws");
+    const char* secrets[] = {" lead", "trail ", "  both  ", "\ttab", "\"quoted\"", "\"half", "end\"", "\" x \"",
+                             "in side", "\""};
+    for (const char* value : secrets) {
+        ASSERT_TRUE(settings.setSecret("Bureau", "PinKey", Secret(value)).ok) << value;
+        auto back = WorkstationSettings(dir / "ws").secret("Bureau", "PinKey");
+        ASSERT_TRUE(back.has_value()) << value;
+        EXPECT_EQ(back->reveal(), value);
+    }
+    // The owner password goes the same way.
+    ASSERT_TRUE(settings.setOwnerPassword(Secret(" pass word ")).ok);
+    EXPECT_EQ(settings.ownerPassword()->reveal(), " pass word ");
+    // A secret written by hand without quotes reads as before.
+    std::ofstream(settings.settingsFile(), std::ios::app) << "[Ftp]\r\nPassword=  plain  \r\n";
+    EXPECT_EQ(settings.secret("Ftp", "Password")->reveal(), "plain");
 }
 
 TEST_F(WorkstationSettingsTest, OwnerPasswordFromTheEnvironmentWins) {

@@ -205,6 +205,7 @@ TEST_F(SupplierDocuments, FailedStatementWriteRollsTheDocumentBack) {
     EXPECT_EQ(paid.updateError, kStatementNotUpdated);
     auto bought = invoice("HD-2001", 30.00, 0);
     EXPECT_FALSE(bought.ok());
+    EXPECT_EQ(bought.updateError, kStatementNotUpdated);
 
     EXPECT_EQ(fileCounts(), counts);
     EXPECT_EQ(ageing(7), (AgeingCents{0, 0, 0, 10000, 0, 0, 10000}));

@@ -12,6 +12,7 @@ TEST_P(BothStores, StampClashesTakeTheNextStampAndLoseNothing) {
     auto fixedNow = [] { return std::pair<DayNumber, ClockCount>(80781, 3600001); };
     ZuniqueGenerator mine(fixedNow), theirs(fixedNow);
     auto other = openDb();
+    ASSERT_TRUE(other) << lastStatus.detail;
     File<rec::PAID> a(*db), b(*other);
     for (int i = 0; i < 3; ++i) {
         a.clear();

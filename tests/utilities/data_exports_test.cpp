@@ -13,11 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class DataExportsTest : public UtilitiesTest {
 protected:
     // Adds a row to the export's source whose every column holds a value that shows its form:
@@ -84,10 +79,10 @@ TEST_F(DataExportsTest, EveryExportMatchesItsGoldenFile) {
         ASSERT_TRUE(runExport(*db, run, folder, prompter, progress));
         const auto golden = fs::path(TOVA_FIXTURES) / "utilities" / spec.fileName;
         if (std::getenv("TOVA_WRITE_GOLDEN")) fs::copy_file(folder / spec.fileName, golden, fs::copy_options::overwrite_existing);
-        EXPECT_EQ(readAll(folder / spec.fileName), readAll(golden));
+        EXPECT_EQ(bytesOf(folder / spec.fileName), bytesOf(golden));
         // A second run gives the same file.
         ASSERT_TRUE(runExport(*db, run, folder, prompter, progress));
-        EXPECT_EQ(readAll(folder / spec.fileName), readAll(golden));
+        EXPECT_EQ(bytesOf(folder / spec.fileName), bytesOf(golden));
     }
     EXPECT_TRUE(prompter.shown.empty());
 }
@@ -99,7 +94,7 @@ TEST_F(DataExportsTest, TransactSkipsItsFirstHalfMillionRecords) {
     EXPECT_STREQ(spec->fileName, "Transact6.csv");
     addRow(*spec, dayNumber(2020, 1, 1), "A");
     ASSERT_TRUE(runExport(*db, *spec, folder, prompter, progress));
-    EXPECT_EQ(readAll(folder / "Transact6.csv"), "");
+    EXPECT_EQ(bytesOf(folder / "Transact6.csv"), "");
 }
 
 TEST_F(DataExportsTest, AFileThatCannotBeCreatedIsNamed) {

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,6 +24,12 @@
 namespace tova::utilities::testing {
 
 inline constexpr const char* kOwnerPassword = "owner-secret";
+
+// The whole of a file's bytes (empty when it is missing).
+inline std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class UtilitiesTest : public ::testing::Test {
 protected:

@@ -27,8 +27,10 @@ QString fitted(const QFontMetricsF& fm, const QString& text, double width) {
     return text.left(lo);
 }
 
-QPageLayout layoutFor(const report::PageSet& pages) {
+QPageLayout layoutFor(const report::PageSet& pages, const QPageSize* paper) {
     const bool landscape = pages.width > pages.height;
+    if (paper && paper->isValid())
+        return QPageLayout(*paper, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
     QSizeF portrait(landscape ? pages.height : pages.width, landscape ? pages.width : pages.height);
     QPageSize size(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
@@ -88,11 +90,11 @@ void paintPage(QPainter& painter, const report::Page& page, double pageWidth, do
     painter.restore();
 }
 
-bool writePdf(const report::PageSet& pages, const QString& file, QString* error) {
+bool writePdf(const report::PageSet& pages, const QString& file, QString* error, const QPageSize* paper) {
     {
         QPdfWriter writer(file);
         writer.setResolution(600);
-        writer.setPageLayout(layoutFor(pages));
+        writer.setPageLayout(layoutFor(pages, paper));
         writer.setCreator(QStringLiteral("tova"));
         QPainter painter;
         if (!painter.begin(&writer)) {
@@ -114,8 +116,8 @@ bool writePdf(const report::PageSet& pages, const QString& file, QString* error)
     return true;
 }
 
-bool printPages(const report::PageSet& pages, QPagedPaintDevice& device, QString* error) {
-    device.setPageLayout(layoutFor(pages));
+bool printPages(const report::PageSet& pages, QPagedPaintDevice& device, QString* error, const QPageSize* paper) {
+    device.setPageLayout(layoutFor(pages, paper));
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error) *error = QStringLiteral("Unable to start printing");

@@ -10,6 +10,7 @@
 
 class QPainter;
 class QPagedPaintDevice;
+class QPageSize;
 
 namespace tova::ui {
 
@@ -18,10 +19,13 @@ namespace tova::ui {
 void paintPage(QPainter& painter, const report::Page& page, double pageWidth, double pageHeight, const QRectF& target);
 
 // Writes every page into a PDF file. False with `error` (naming the file) when the file
-// cannot be created or written.
-bool writePdf(const report::PageSet& pages, const QString& file, QString* error = nullptr);
+// cannot be created or written. With `paper`, the sheets are of that size (turned as the
+// pages are) and each page is drawn to fit its sheet; otherwise the sheets are the pages' size.
+bool writePdf(const report::PageSet& pages, const QString& file, QString* error = nullptr,
+              const QPageSize* paper = nullptr);
 
-// Draws every page on a printer (or any paged device), one sheet per page.
-bool printPages(const report::PageSet& pages, QPagedPaintDevice& device, QString* error = nullptr);
+// Draws every page on a printer (or any paged device), one sheet per page; `paper` as above.
+bool printPages(const report::PageSet& pages, QPagedPaintDevice& device, QString* error = nullptr,
+                const QPageSize* paper = nullptr);
 
 }  // namespace tova::ui

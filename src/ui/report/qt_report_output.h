@@ -1,7 +1,9 @@
 #pragma once
 // The report output of the running program: the preview window, and the default printer for
-// the pages the user chose to print. On a workstation without a printer the pages are saved
-// as a PDF file the user names instead, so nothing chosen for printing is silently lost.
+// the pages the user chose to print: the printer and paper of the workstation's print set-up
+// (File > Print Setup), or the default printer. On a workstation without a printer the pages
+// are saved as a PDF file the user names instead, so nothing chosen for printing is silently
+// lost.
 
 #include <QString>
 #include <functional>
@@ -12,13 +14,15 @@ class QWidget;
 
 namespace tova {
 class Prompter;
+class WorkstationSettings;
 }
 
 namespace tova::ui {
 
 class QtReportOutput : public report::ReportOutput {
 public:
-    QtReportOutput(Prompter& prompter, QWidget* parent = nullptr);
+    // `settings`: where the print set-up is kept; none: this workstation's own settings.
+    QtReportOutput(Prompter& prompter, QWidget* parent = nullptr, const WorkstationSettings* settings = nullptr);
 
     bool preview(const report::PageSet& pages, bool printAllowed) override;
     bool print(const report::PageSet& pages) override;
@@ -30,6 +34,7 @@ public:
 private:
     Prompter& prompter_;
     QWidget* parent_;
+    const WorkstationSettings* settings_;
 };
 
 }  // namespace tova::ui

@@ -107,7 +107,7 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy) {
 }  // namespace
 
 ReportPreview::ReportPreview(const report::PageSet& pages, bool printAllowed, QWidget* parent)
-    : QDialog(parent), pages_(pages), nav_(static_cast<int>(pages.pages.size())) {
+    : Dialog(parent), pages_(pages), nav_(static_cast<int>(pages.pages.size())) {
     setWindowTitle(QStringLiteral("Report Preview"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setSizeGripEnabled(false);
@@ -399,7 +399,7 @@ void ReportPreview::refresh() {
 // The two small dialogs
 
 JumpPageDialog::JumpPageDialog(int currentPage, int pageCount, QWidget* parent)
-    : QDialog(parent), current_(currentPage) {
+    : Dialog(parent), current_(currentPage) {
     setWindowTitle(QStringLiteral("Jump to a Report Page"));
     field_ = new ClampSpinBox(5, this);
     field_->setRange(1, std::max(1, pageCount));
@@ -432,7 +432,7 @@ JumpPageDialog::JumpPageDialog(int currentPage, int pageCount, QWidget* parent)
 int JumpPageDialog::chosenPage() const { return result() == QDialog::Accepted ? field_->value() : current_; }
 
 PagesDisplayedDialog::PagesDisplayedDialog(int& across, int& down, QWidget* parent)
-    : QDialog(parent), acrossValue_(across), downValue_(down) {
+    : Dialog(parent), acrossValue_(across), downValue_(down) {
     setWindowTitle(QStringLiteral("Change the Report Display"));
     across_ = new ClampSpinBox(2, this);
     down_ = new ClampSpinBox(2, this);

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <vector>
 
+#include "ui/window_fit.h"
 #include "platform/report_pages.h"
 #include "ui/report/preview_navigator.h"
 
@@ -62,7 +63,7 @@ private:
     int page_ = 0;
 };
 
-class ReportPreview : public QDialog {
+class ReportPreview : public Dialog {
     Q_OBJECT
 public:
     ReportPreview(const report::PageSet& pages, bool printAllowed, QWidget* parent = nullptr);
@@ -136,7 +137,7 @@ private:
 };
 
 // "Jump to a Report Page": a page number from 1 to the page count, starting at the current page.
-class JumpPageDialog : public QDialog {
+class JumpPageDialog : public Dialog {
     Q_OBJECT
 public:
     JumpPageDialog(int currentPage, int pageCount, QWidget* parent = nullptr);
@@ -154,7 +155,7 @@ private:
 };
 
 // "Change the Report Display": thumbnails across and down, 1 to 10 each.
-class PagesDisplayedDialog : public QDialog {
+class PagesDisplayedDialog : public Dialog {
     Q_OBJECT
 public:
     PagesDisplayedDialog(int& across, int& down, QWidget* parent = nullptr);

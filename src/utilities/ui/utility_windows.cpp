@@ -122,6 +122,7 @@ void Restore_Data(UtilityContext& ctx) {
                          [&ctx](ArchiveWindow& w) {
                              if (!ctx.prompter.confirm("Restore Data", kRestoreQuestion, Icon::Exclamation)) return;
                              std::string status;
+                             (void)ctx.settings.prepare();  // WIN.INI lives in the settings folder
                              {
                                  WaitCursor wait;
                                  restoreArchive(ctx.db, ctx.session, w.archiveName(), ctx.drives,

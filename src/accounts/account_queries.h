@@ -1,0 +1,62 @@
+#pragma once
+// The client workspace's Query and Reverse Query: the dialogue around the account routines
+// (write-offs, deletions, refund, discount and their reversals). The routines are looked up
+// by name in a table, so that the dialogue works with whatever routines the program has;
+// the buttons stay disabled until every routine they can call is in the table. A routine
+// joins the dialogue's open store transaction and answers with its outcome; the funeral
+// policy and the bureau's rows follow only a routine that did its work, in the same
+// transaction.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/session.h"
+#include "dictionary/records.h"
+#include "platform/prompter.h"
+#include "store/database.h"
+
+namespace tova::accounts {
+
+enum class RoutineOutcome { Done, Refused, Cancelled };
+
+struct ActionContext {
+    store::Database& db;
+    Session& session;
+    Prompter& prompter;
+};
+
+using AccountRoutine = std::function<RoutineOutcome(ActionContext&)>;
+// Routines by their names: "Calc_Statement_Balance", "Write_Off_Bad_Debt", "Delete_Sale",
+// "Delete_Transaction", "Refund_Sale", "Repossess_Loan", "Give_Sales_Discount",
+// "Small_Bal_Write_Off", "Write_Off_Loan", "Reverse_Bad_Debt", "Reverse_Refund",
+// "Reverse_Repossession", "Reverse_Sales_Discount", "Reverse_Small_Bal_Write_Off",
+// "Reverse_Write_Off".
+using RoutineTable = std::map<std::string, AccountRoutine>;
+
+// The date-and-loan prompt (Get_Date_Loan_No): edits session.END_DATE and LOAN_NO; false when
+// cancelled.
+using DateLoanPrompt = std::function<bool(Session&)>;
+
+// The routines each button needs; a button is enabled only when all are in the table.
+const std::vector<std::string>& queryRoutines();
+const std::vector<std::string>& reverseQueryRoutines();
+bool routinesPresent(const RoutineTable& table, const std::vector<std::string>& names);
+
+enum class QueryOutcome {
+    Stopped,     // cancelled, refused, or nothing to do: nothing written
+    Done,        // the routine did its work; its rows and the follow-up rows were committed
+    NotDone,     // the routine refused or was cancelled: nothing written
+    Failed,      // a write failed: the file-error report was shown, nothing written
+};
+
+// Query: `selected` is the sale selected in the workspace.
+QueryOutcome Query_Action(ActionContext& ctx, const rec::LOANS& selected, const DateLoanPrompt& askDateLoan,
+                          const RoutineTable& routines);
+
+// Reverse Query: acts on the loan the prompt names, of the selected sale's client.
+QueryOutcome Reverse_Query_Action(ActionContext& ctx, const rec::LOANS& selected, const DateLoanPrompt& askDateLoan,
+                                  const RoutineTable& routines);
+
+}  // namespace tova::accounts

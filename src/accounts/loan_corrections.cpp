@@ -1,0 +1,294 @@
+#include "accounts/loan_corrections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "accounts/loan_account.h"
+#include "dictionary/money.h"
+#include "dictionary/picture.h"
+#include "origination/instalment_dates.h"
+#include "origination/row_stamp.h"
+#include "accounts/loan_rows.h"
+#include "store/error_report.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+namespace {
+
+// Runs `work` in a store transaction; commits when it succeeds. A failure is reported with
+// the file it names and nothing is written.
+bool inFrame(ActionContext& ctx, const std::function<bool(std::string&, store::Status&)>& work) {
+    std::string file;
+    store::Status failure;
+    bool done = false;
+    {
+        store::Transaction frame(ctx.db);
+        if (!frame.ok()) {
+            file = "LOANS";
+            failure = frame.status();
+        } else if (work(file, failure)) {
+            if (auto st = frame.commit(); st) done = true;
+            else {
+                file = "LOANS";
+                failure = st;
+            }
+        }
+    }
+    if (!file.empty()) store::reportFileError(ctx.prompter, file, failure);
+    return done;
+}
+
+}  // namespace
+
+bool administratorOnly(ActionContext& ctx) {
+    if (ctx.session.USER_CODE == 1) return true;
+    ctx.prompter.ask({"Access Denied", "You do not have access to this option", Icon::Stop, {"&OK"}, 1});
+    return false;
+}
+
+OpeningField checkOpeningBalances(ActionContext& ctx, const OpeningBalances& v) {
+    auto refuse = [&](const char* title, const char* text, OpeningField field) {
+        ctx.prompter.ask({title, text, Icon::Stop, {"&OK"}, 1});
+        return field;
+    };
+    if (v.loanNo == 0) return refuse("Loan No Error", "Loan No cannot be zero", OpeningField::LoanNo);
+    if (cents(v.interest) == 0)
+        return refuse("Balance Error", "Balance as at 16/02/2009 cannot be zero", OpeningField::Interest);
+    if (cents(v.insurance) == 0)
+        return refuse("Insurance Error", "Insurance as at 16/02/2009 cannot be zero", OpeningField::Insurance);
+    if (v.remainingTerm == 0)
+        ctx.prompter.ask({"Possible Term Error", "Remaining Term as at 16/02/2009 is zero", Icon::Exclamation, {"&OK"}, 1});
+    return OpeningField::None;
+}
+
+bool saveOpeningBalances(ActionContext& ctx, const OpeningBalances& v) {
+    Session key = ctx.session;
+    key.LOAN_NO = v.loanNo;
+    ctx.session.LOAN_NO = v.loanNo;
+    // The opening amounts are kept in their own fields; the charge totals beside them hold
+    // only what the statement charged after the cut-over, so nothing is counted twice.
+    auto store = [&](auto& f, std::string& file, store::Status& failure) {
+        keyTo(f, LoanKey::shortTerm(key));
+        auto st = f.get(std::remove_reference_t<decltype(f)>::Key::BY_CLIENT);
+        if (st.code == store::Err::NotFound) return true;
+        if (!st) {
+            file = f.label();
+            failure = st;
+            return false;
+        }
+        f.rec.INT1602 = v.interest;
+        f.rec.INS1602 = v.insurance;
+        f.rec.OPTINS1602 = v.optionalInsurance;
+        f.rec.INTCALCDATE = cutOverDate();
+        if (auto put = f.put(); !put) {
+            file = f.label();
+            failure = put;
+            return false;
+        }
+        return true;
+    };
+    return inFrame(ctx, [&](std::string& file, store::Status& failure) {
+        store::File<rec::LOANS> loans(ctx.db);
+        store::File<rec::ORIGLOAN> original(ctx.db);
+        store::File<rec::QLOANS> quoted(ctx.db);
+        return store(loans, file, failure) && store(original, file, failure) && store(quoted, file, failure);
+    });
+}
+
+DebtCounsellorOutcome debtCounsellorReschedule(ActionContext& ctx,
+                                               const std::function<std::optional<double>()>& askAmount) {
+    auto& s = ctx.session;
+    s.LOAN_TYPE = "Short Term";
+    store::File<rec::LOANS> loans(ctx.db);
+    keyTo(loans, LoanKey::shortTerm(s));
+    if (!loans.get(rec::LOANS::Key::BY_CLIENT)) return DebtCounsellorOutcome::Stopped;
+    if (loans.rec.DEBTCOUN == 1) {
+        ctx.prompter.ask({"Re-Schedule Error", "This client has already been re-schedule for Debt Counsellor",
+                          Icon::Stop, {"&OK"}, 1});
+        return DebtCounsellorOutcome::Refused;
+    }
+    s.DEBTCOUNAMT = 0;
+    auto entered = askAmount();
+    if (!entered) {
+        s.CANCELLED = true;
+        return DebtCounsellorOutcome::Stopped;
+    }
+    s.DEBTCOUNAMT = *entered;
+    const std::int64_t instalment = cents(*entered);
+    if (instalment <= 0) return DebtCounsellorOutcome::Stopped;
+
+    store::File<rec::CLIENT> clients(ctx.db);
+    clients.clear();
+    clients.rec.CLIENT_ID = s.CLIENT_ID;
+    std::optional<origination::SalaryFrequency> frequency;
+    if (clients.get(rec::CLIENT::Key::BY_CLIENT)) frequency = origination::salaryFrequency(clients.rec.SALARY_FREQUENCY.view());
+    if (!frequency) {
+        ctx.prompter.ask({"Salary Frequency Error", "The client's salary frequency must be Weekly, Fortnightly or Monthly",
+                          Icon::Stop, {"&OK"}, 1});
+        return DebtCounsellorOutcome::Refused;
+    }
+
+    const bool done = inFrame(ctx, [&](std::string& file, store::Status& failure) {
+        auto fail = [&](const std::string& f, const store::Status& st) {
+            file = f;
+            failure = st;
+            return false;
+        };
+        store::File<rec::SCHEDULE> schedule(ctx.db);
+        std::vector<std::int64_t> ids;
+        if (auto st = loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::shortTerm(s), ids); !st)
+            return fail(schedule.label(), st);
+        std::int64_t balance = 0;
+        DayNumber last = 0;
+        for (auto id : ids) {
+            if (auto st = schedule.reget(id); !st) return fail(schedule.label(), st);
+            balance += cents(schedule.rec.AMOUNT) - cents(schedule.rec.RECEIVED);
+            last = schedule.rec.ZDATE;
+        }
+        // The open instalments owe the new amount (a part-received one keeps its receipt),
+        // never more than the balance still unpaid.
+        int number = 0;
+        for (auto id : ids) {
+            if (auto st = schedule.reget(id); !st) return fail(schedule.label(), st);
+            auto& r = schedule.rec;
+            if (cents(r.AMOUNT) == cents(r.RECEIVED)) continue;
+            const std::int64_t owes = std::clamp<std::int64_t>(balance, 0, instalment);
+            r.AMOUNT = amount(cents(r.RECEIVED) + owes);
+            balance -= owes;
+            number = static_cast<int>(std::trunc(r.STAMP));
+            if (auto st = schedule.put(); !st) return fail(schedule.label(), st);
+        }
+        const unsigned anchor = last > 0 ? dayOf(last) : 1;
+        while (balance > 0) {
+            last = origination::nextInstalmentDate(last, *frequency, anchor);
+            ++number;
+            const std::int64_t owes = std::min(balance, instalment);
+            balance -= owes;
+            schedule.clear();
+            auto& r = schedule.rec;
+            r.CLIENT_ID = s.CLIENT_ID;
+            r.LOAN_TYPE = "Short Term";
+            r.LOAN_NO = static_cast<std::int16_t>(s.LOAN_NO);
+            r.ZDATE = last;
+            r.AMOUNT = amount(owes);
+            r.STAMP = number;
+            r.BRANCH_ID = s.BRANCH_ID.substr(0, 4);
+            r.STATUS = "";
+            r.SENT = 0;
+            r.ZUNIQUE = origination::stampText(origination::stampNumber(s.stamps->nextStamp()));
+            if (auto st = schedule.add(); !st) return fail(schedule.label(), st);
+        }
+        keyTo(loans, LoanKey::shortTerm(s));
+        if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) return fail(loans.label(), st);
+        loans.rec.DEBTCOUN = 1;
+        if (auto st = loans.put(); !st) return fail(loans.label(), st);
+        return true;
+    });
+    return done ? DebtCounsellorOutcome::Done : DebtCounsellorOutcome::Failed;
+}
+
+VatOutcome recalcVat(ActionContext& ctx) {
+    auto& s = ctx.session;
+    store::File<rec::LOANS> loans(ctx.db);
+    keyTo(loans, LoanKey::shortTerm(s));
+    if (!loans.get(rec::LOANS::Key::BY_CLIENT)) return VatOutcome::Unchanged;
+    const auto& l = loans.rec;
+    const double fresh = vatOn(l.INIT_FEE + l.MTH_FEE + l.HAND_FEE, s.VAT_RATE);
+    if (sameCents(fresh, l.VAT)) return VatOutcome::Unchanged;
+    if (!ctx.prompter.confirm("VAT Update", "Old VAT " + plainNumber(roundCents(l.VAT)) + " New VAT " +
+                                                plainNumber(fresh) + " Do you want to update?"))
+        return VatOutcome::Declined;
+
+    const bool done = inFrame(ctx, [&](std::string& file, store::Status& failure) {
+        auto fail = [&](const std::string& f, const store::Status& st) {
+            file = f;
+            failure = st;
+            return false;
+        };
+        keyTo(loans, LoanKey::shortTerm(s));
+        if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) return fail(loans.label(), st);
+        loans.rec.VAT = fresh;
+        loans.rec.SENT = 0;
+        if (auto st = loans.put(); !st) return fail(loans.label(), st);
+        // The quotation and the issue-time copy: a missing one is reported and the rest
+        // still lands.
+        auto copy = [&](auto& f) {
+            keyTo(f, LoanKey::shortTerm(s));
+            auto st = f.get(std::remove_reference_t<decltype(f)>::Key::BY_CLIENT);
+            if (st.code == store::Err::NotFound) {
+                store::reportFileError(ctx.prompter, f.label(), st);
+                return true;
+            }
+            if (!st) return fail(f.label(), st);
+            f.rec.VAT = fresh;
+            if (auto put = f.put(); !put) return fail(f.label(), put);
+            return true;
+        };
+        store::File<rec::QLOANS> quoted(ctx.db);
+        store::File<rec::ORIGLOAN> original(ctx.db);
+        if (!copy(quoted) || !copy(original)) return false;
+
+        store::File<rec::TRANSACT> tra(ctx.db);
+        std::vector<std::int64_t> ids;
+        if (auto st = loanRowIds(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::shortTerm(s), ids); !st) return fail(tra.label(), st);
+        for (auto id : ids) {
+            if (auto st = tra.reget(id); !st) return fail(tra.label(), st);
+            if (!(tra.rec.TYPE == "Loan")) continue;
+            tra.rec.VAT_AMOUNT = fresh;
+            if (auto st = tra.put(); !st) return fail(tra.label(), st);
+        }
+        store::File<rec::SCHEDULE> schedule(ctx.db);
+        ids.clear();
+        if (auto st = loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::shortTerm(s), ids); !st)
+            return fail(schedule.label(), st);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (auto st = schedule.reget(ids[i]); !st) return fail(schedule.label(), st);
+            schedule.rec.VAT = i == 0 ? fresh : 0.0;
+            if (auto st = schedule.put(); !st) return fail(schedule.label(), st);
+        }
+        return true;
+    });
+    return done ? VatOutcome::Updated : VatOutcome::Failed;
+}
+
+bool saveLoanComment(ActionContext& ctx, const std::string& text) {
+    if (clip(text).empty()) return true;
+    return inFrame(ctx, [&](std::string& file, store::Status& failure) {
+        store::File<rec::LOANS> loans(ctx.db);
+        loans.clear();
+        loans.rec.CLIENT_ID = ctx.session.CLIENT_ID;
+        loans.rec.LOAN_NO = static_cast<std::int16_t>(ctx.session.LOAN_NO);
+        loans.rec.LOAN_TYPE = ctx.session.LOAN_TYPE;
+        auto st = loans.get(rec::LOANS::Key::BY_CLIENT);
+        if (st) {
+            loans.rec.COMMENTS = text.substr(0, 50);
+            st = loans.put();
+        }
+        if (!st) {
+            file = loans.label();
+            failure = st;
+            return false;
+        }
+        return true;
+    });
+}
+
+bool updateLoansFile(ActionContext& ctx) {
+    return inFrame(ctx, [&](std::string& file, store::Status& failure) {
+        store::File<rec::LOANS> loans(ctx.db);
+        keyTo(loans, LoanKey::shortTerm(ctx.session));
+        auto st = loans.get(rec::LOANS::Key::BY_CLIENT);
+        LoanRows rows;
+        if (st) st = readLoanRows(ctx.db, loans.rec, rows);
+        if (st && applyLoanRows(loans.rec, rows)) st = loans.put();
+        if (!st) {
+            file = loans.label();
+            failure = st;
+            return false;
+        }
+        return true;
+    });
+}
+
+}  // namespace tova::accounts

@@ -1,0 +1,60 @@
+#pragma once
+// The rows of one loan in a file read by its client key (client id, loan number, loan type):
+// where to position, whether a row still belongs to the loan, and the walk over them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/session.h"
+#include "dictionary/records.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+
+struct LoanKey {
+    std::string clientId;
+    int loanNo = 0;
+    std::string loanType;
+
+    static LoanKey of(const rec::LOANS& loan) { return {loan.CLIENT_ID.str(), loan.LOAN_NO, loan.LOAN_TYPE.str()}; }
+    // The session's loan; the account actions address it as "Short Term" whatever
+    // session.LOAN_TYPE holds.
+    static LoanKey shortTerm(const Session& s) { return {s.CLIENT_ID, s.LOAN_NO, "Short Term"}; }
+};
+
+// Clears the buffer and fills the key fields of the loan.
+template <class R>
+void keyTo(store::File<R>& f, const LoanKey& k) {
+    f.clear();
+    f.rec.CLIENT_ID = k.clientId;
+    f.rec.LOAN_NO = static_cast<decltype(f.rec.LOAN_NO)>(k.loanNo);
+    f.rec.LOAN_TYPE = k.loanType;
+}
+
+template <class R>
+bool belongsTo(const R& row, const LoanKey& k) {
+    return row.CLIENT_ID == k.clientId && row.LOAN_NO == k.loanNo && row.LOAN_TYPE == k.loanType;
+}
+
+// Calls `each(row)` for the loan's rows in the order of `key`; a read failure is returned.
+template <class R, class F>
+store::Status forEachLoanRow(store::File<R>& f, typename R::Key key, const LoanKey& k, F each) {
+    keyTo(f, k);
+    if (auto st = f.set(key); !st) return st;
+    while (true) {
+        auto st = f.next();
+        if (st.code == store::Err::EndOfFile) return store::Status::success();
+        if (!st) return st;
+        if (!belongsTo(f.rec, k)) return store::Status::success();
+        each(f.rec);
+    }
+}
+
+// The row identities of the loan's rows, for a walk that changes them.
+template <class R>
+store::Status loanRowIds(store::File<R>& f, typename R::Key key, const LoanKey& k, std::vector<std::int64_t>& ids) {
+    return forEachLoanRow(f, key, k, [&](const R&) { ids.push_back(f.rowId()); });
+}
+
+}  // namespace tova::accounts

@@ -1,0 +1,103 @@
+#include "accounts/sale_actions.h"
+
+#include <cmath>
+
+#include "accounts/loan_rows.h"
+#include "accounts/payment_reallocation.h"
+#include "accounts/receipt.h"
+#include "dictionary/money.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+
+bool Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selected, const std::function<bool(Session&)>& askDate,
+                         const std::function<bool(const LoanFigures&)>& runForm) {
+    auto& s = ctx.session;
+    s.LOAN_NO = selected.LOAN_NO;
+    s.LOAN_TYPE = "Short Term";
+    s.END_DATE = s.today();
+    if (!askDate(s)) return false;
+    if (selected.STATUS == "DEL" || selected.STATUS == "JNL") return false;
+    rec::LOANS loan;
+    LoanFigures figures;
+    if (retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, "Short Term", loan, figures) !=
+        RetotalOutcome::Done)
+        return false;
+    return runForm(figures);
+}
+
+bool Print_Receipt_Action(store::Database& db, Session& session, report::ReportOutput& output,
+                          const std::string& clientId, const rec::LOANS& selected, const rec::TRANSACT& payment) {
+    if (!(payment.TYPE == "Payment") || payment.STATUS == "DEL" || payment.STATUS == "JNL") return false;
+    session.CLIENT_ID = clientId;
+    session.LOAN_NO = selected.LOAN_NO;
+    session.LOAN_TYPE = "Short Term";
+    session.LAST_TRAN_DATE = payment.X_DATE;
+    session.LAST_TRAN_TIME = payment.X_TIME;
+    return reprintReceipt(db, session, output);
+}
+
+bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {
+    auto& s = ctx.session;
+    s.LOAN_NO = selected.LOAN_NO;
+    if (selected.STATUS == "DEL") {
+        ctx.prompter.ask({"Schedule Error", "This loan has been deleted.", Icon::Stop, {"&OK"}, 1});
+        return false;
+    }
+    if (outstandingCents(selected) <= 0) {
+        ctx.prompter.ask({"Payment Error", "This loan is already settled.", Icon::Stop, {"&OK"}, 1});
+        return false;
+    }
+    store::File<rec::TRANSACT> tra(ctx.db);
+    bool early = false;
+    (void)forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::shortTerm(s),
+                         [&](const rec::TRANSACT& t) { early = early || t.REMARKS == "Early Settlement Full"; });
+    s.CANCELLED = early;
+    if (early) {
+        ctx.prompter.ask({"Insert error", "You cannot edit an Early Settlement loan", Icon::Stop, {"&OK"}, 1});
+        return false;
+    }
+    return true;
+}
+
+origination::ScheduleCreation statementSchedule(ActionContext& ctx, const std::string& clientId,
+                                                const rec::LOANS& selected) {
+    auto& s = ctx.session;
+    if (clip(s.CLIENT_ID).empty()) s.CLIENT_ID = clientId;
+    s.LOAN_NO = selected.LOAN_NO;
+    s.LOAN_TYPE = "Short Term";
+    store::File<rec::SCHEDULE> schedule(ctx.db);
+    schedule.clear();
+    schedule.rec.CLIENT_ID = s.CLIENT_ID;
+    schedule.rec.LOAN_NO = static_cast<std::int16_t>(s.LOAN_NO);
+    schedule.rec.LOAN_TYPE = "Short Term";
+    if (schedule.get(rec::SCHEDULE::Key::BY_CLIENT)) return origination::ScheduleCreation::AlreadyScheduled;
+    return origination::Create_Loan_Schedule(ctx.db, s, ctx.prompter);
+}
+
+bool Reallocate_Action(ActionContext& ctx, const rec::LOANS& selected, const std::function<bool(Session&)>& askLoanNo) {
+    auto& s = ctx.session;
+    if (!askLoanNo(s)) return false;
+    s.CLIENT_ID = selected.CLIENT_ID.str();
+    s.LOAN_TYPE = "Short Term";
+    return Reallocate_Payments(ctx.db, s, ctx.prompter) != ReallocationOutcome::Failed;
+}
+
+ContractValues contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency) {
+    ContractValues v;
+    const int term = static_cast<int>(std::trunc(loan.WRITEOFF_AMOUNT));
+    if (salaryFrequency == "Monthly") v.instalments = term;
+    else if (salaryFrequency == "Fortnightly") v.instalments = term * 2;
+    else if (salaryFrequency == "Weekly") v.instalments = term * 4;
+    store::File<rec::SCHEDULE> schedule(db);
+    bool first = true;
+    (void)forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::SCHEDULE& r) {
+        if (first) v.firstDate = r.ZDATE;
+        first = false;
+        v.lastDate = r.ZDATE;
+        if (cents(v.instalment) == 0 && cents(r.AMOUNT) != 0) v.instalment = r.AMOUNT;
+    });
+    return v;
+}
+
+}  // namespace tova::accounts

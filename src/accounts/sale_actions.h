@@ -1,0 +1,53 @@
+#pragma once
+// The workspace's actions on the selected sale that call into the payments and schedules:
+// Make Payment, the receipt reprint, the checks before Pay Schedule, the schedule creation
+// before a statement, the re-allocation and the contract's schedule values. The workspace
+// window gathers the selection and the prompts; these decide and write.
+
+#include <functional>
+#include <optional>
+
+#include "accounts/account_queries.h"
+#include "accounts/loan_account.h"
+#include "origination/schedule_creation.h"
+#include "platform/report_output.h"
+
+namespace tova::accounts {
+
+// "&Make Payment": asks the payment date (Get_Date; false when cancelled), ignores a deleted
+// or journal sale, re-totals the loan and runs the payment form with its figures. True when
+// the form posted a payment (the posting printed the receipt when asked).
+bool Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selected, const std::function<bool(Session&)>& askDate,
+                         const std::function<bool(const LoanFigures&)>& runForm);
+
+// "Print &Receipt" for the selected transaction: only a live payment ("Payment", status
+// neither "DEL" nor "JNL"); sets the session's client, loan and LAST_TRAN_DATE / _TIME and
+// prints the receipt. False when nothing was printed.
+bool Print_Receipt_Action(store::Database& db, Session& session, report::ReportOutput& output,
+                          const std::string& clientId, const rec::LOANS& selected, const rec::TRANSACT& payment);
+
+// The checks of "&Pay Schedule" before the schedule list opens: "Schedule Error" / "This loan
+// has been deleted.", "Payment Error" / "This loan is already settled.", "Insert error" /
+// "You cannot edit an Early Settlement loan". True when the list may open.
+bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected);
+
+// The first step of "&Statement": creates the schedule of a sale that has none (its refusal
+// shown by the creation). Returns what the creation did (AlreadyScheduled when it had one).
+origination::ScheduleCreation statementSchedule(ActionContext& ctx, const std::string& clientId,
+                                                const rec::LOANS& selected);
+
+// "Re-allocate Distribution": the loan number asked (Get_Loan_No; false when cancelled),
+// then the re-allocation of the selected sale's client's loan.
+bool Reallocate_Action(ActionContext& ctx, const rec::LOANS& selected, const std::function<bool(Session&)>& askLoanNo);
+
+// The contract's schedule values of a sale: the number of instalments by the client's pay
+// frequency, the instalment (the first non-zero one) and the first and last deduction dates.
+struct ContractValues {
+    std::optional<int> instalments;  // nothing for an unknown frequency
+    double instalment = 0;
+    DayNumber firstDate = 0;
+    DayNumber lastDate = 0;
+};
+ContractValues contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency);
+
+}  // namespace tova::accounts

@@ -1,0 +1,195 @@
+#include "workspace/client_panel.h"
+
+#include <vector>
+
+#include "accounts/loan_account.h"
+#include "dictionary/money.h"
+#include "store/error_report.h"
+#include "store/file.h"
+
+namespace tova::workspace {
+
+namespace {
+
+using store::File;
+
+// Steps through the client's loans (every loan type) in Loa:By_Client order.
+template <class Fn>
+void forEachLoan(store::Database& db, const std::string& clientId, Fn fn) {
+    File<rec::LOANS> loans(db);
+    loans.clear();
+    loans.rec.CLIENT_ID = clientId;
+    if (!loans.set(rec::LOANS::Key::BY_CLIENT)) return;
+    while (loans.next() && loans.rec.CLIENT_ID == clientId) fn(loans.rec);
+}
+
+bool live(const rec::LOANS& loan) { return !(loan.STATUS == "DEL") && !(loan.STATUS == "BAD"); }
+
+// Reads a row again by its key, changes it and writes it in a transaction; the file-error
+// report when the store refuses.
+template <class R, class Change>
+void repair(store::Database& db, Prompter& prompter, const R& key, typename R::Key k, Change change) {
+    File<R> file(db);
+    store::Transaction frame(db);
+    store::Status st = frame.status();
+    if (st) {
+        file.rec = key;
+        st = file.get(k);
+    }
+    if (st) {
+        change(file.rec);
+        st = file.put();
+    }
+    if (st) st = frame.commit();
+    if (!st) store::reportFileError(prompter, R::def().label, st);
+}
+
+void markPaidUpSchedule(store::Database& db, Prompter& prompter, const rec::LOANS& loan) {
+    std::vector<std::int64_t> rows;
+    File<rec::SCHEDULE> sched(db);
+    sched.clear();
+    sched.rec.CLIENT_ID = loan.CLIENT_ID;
+    sched.rec.LOAN_NO = loan.LOAN_NO;
+    sched.rec.LOAN_TYPE = loan.LOAN_TYPE;
+    if (!sched.set(rec::SCHEDULE::Key::BY_CLIENT)) return;
+    while (sched.next() && sched.rec.CLIENT_ID == loan.CLIENT_ID.view() && sched.rec.LOAN_NO == loan.LOAN_NO &&
+           sched.rec.LOAN_TYPE == loan.LOAN_TYPE.view())
+        if (cents(sched.rec.RECEIVED) != cents(sched.rec.AMOUNT)) rows.push_back(sched.rowId());
+    if (rows.empty()) return;
+    store::Transaction frame(db);
+    store::Status st = frame.status();
+    for (auto id : rows) {
+        if (!st) break;
+        st = sched.reget(id);
+        if (!st) break;
+        sched.rec.RECEIVED = sched.rec.AMOUNT;
+        st = sched.put();
+    }
+    if (st) st = frame.commit();
+    if (!st) store::reportFileError(prompter, "SCHEDULE", st);
+}
+
+// The payments that count, summed from the loan's own ledger rows.
+double paymentsOf(store::Database& db, const rec::LOANS& loan, std::int64_t* salesAdjustCents) {
+    File<rec::TRANSACT> tra(db);
+    tra.clear();
+    tra.rec.CLIENT_ID = loan.CLIENT_ID;
+    tra.rec.LOAN_NO = loan.LOAN_NO;
+    tra.rec.LOAN_TYPE = loan.LOAN_TYPE;
+    std::int64_t paid = 0;
+    if (salesAdjustCents) *salesAdjustCents = 0;
+    if (!tra.set(rec::TRANSACT::Key::BY_CLIENT)) return 0;
+    while (tra.next() && tra.rec.CLIENT_ID == loan.CLIENT_ID.view() && tra.rec.LOAN_NO == loan.LOAN_NO &&
+           tra.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
+        if (accounts::paymentCounts(tra.rec)) paid += cents(tra.rec.CREDIT);
+        if (salesAdjustCents && tra.rec.STATUS == "CV" && tra.rec.TYPE == "Sales")
+            *salesAdjustCents += cents(tra.rec.CREDIT) - cents(tra.rec.DEBIT);
+    }
+    return static_cast<double>(paid) / 100.0;
+}
+
+}  // namespace
+
+int ageOn(DayNumber born, DayNumber day) {
+    if (born <= 0) return 0;
+    int age = yearOf(day) - yearOf(born);
+    if (monthOf(day) < monthOf(born) || (monthOf(day) == monthOf(born) && dayOf(day) < dayOf(born))) --age;
+    return age;
+}
+
+double Compute_Client_Balance(store::Database& db, const std::string& clientId, Workspace workspace) {
+    std::int64_t total = 0;
+    forEachLoan(db, clientId, [&](const rec::LOANS& loan) {
+        bool counts = workspace == Workspace::Full ? loan.STATUS.view().empty() : !(loan.STATUS == "DEL");
+        if (counts) total += accounts::loanFigures(loan, {}).balance;
+    });
+    return static_cast<double>(total) / 100.0;
+}
+
+ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter& prompter,
+                                 const rec::CLIENT& client, Workspace workspace) {
+    ClientPanel panel;
+    const std::string id = client.CLIENT_ID.str();
+
+    // 1. Employer warning.
+    if (!client.EMPLOYER.view().empty()) {
+        File<rec::EMPLOYER> emp(db);
+        emp.clear();
+        emp.rec.NAME = client.EMPLOYER;
+        if (emp.get(rec::EMPLOYER::Key::BY_NAME) && emp.rec.STATUS == "High Risk") panel.employerWarning = "High Risk Emp";
+    }
+    // 2. A black-listed client gets no quotation unless re-activated.
+    panel.issueQuotationEnabled = !(client.BLACKLISTED != 0 && !(client.EXTRA1 == "Reactivated"));
+
+    // 3. Insurance ends at 65.
+    if (client.INSURANCE == 1 && client.ZDOB > 0 && ageOn(client.ZDOB, session.today()) >= 65) {
+        repair<rec::CLIENT>(db, prompter, client, rec::CLIENT::Key::BY_CLIENT, [](rec::CLIENT& c) {
+            c.INSURANCE = 0;
+            c.SENT = 0;
+        });
+    }
+
+    // 4. Balance.
+    panel.balance = Compute_Client_Balance(db, id, workspace);
+
+    // 5-7. Paid-up schedules, the existing commitment and the next payment.
+    std::vector<rec::LOANS> loans;
+    forEachLoan(db, id, [&](const rec::LOANS& loan) { loans.push_back(loan); });
+    for (const auto& loan : loans) {
+        if (!live(loan)) continue;
+        std::int64_t total = accounts::contractTotals(loan).sum();
+        std::int64_t repaid = std::min(cents(loan.AMOUNT_REPAID), total);
+        if (repaid == total) markPaidUpSchedule(db, prompter, loan);
+    }
+
+    std::int64_t balst = 0;
+    int lastLive = 0;
+    int badLoan = -1;
+    for (auto& loan : loans) {
+        if (loan.STATUS == "BAD") badLoan = loan.LOAN_NO;
+        if (!live(loan)) continue;
+        std::int64_t salesAdjust = 0;
+        double paid = paymentsOf(db, loan, &salesAdjust);
+        if (cents(loan.AMOUNT_REPAID) == 0 && cents(paid) != 0) {
+            repair<rec::LOANS>(db, prompter, loan, rec::LOANS::Key::BY_CLIENT,
+                               [paid](rec::LOANS& l) { l.AMOUNT_REPAID = paid; });
+            loan.AMOUNT_REPAID = paid;
+        }
+        balst += accounts::loanFigures(loan, {}).balance + salesAdjust;
+        lastLive = loan.LOAN_NO;
+    }
+    session.BALST = static_cast<double>(balst) / 100.0;
+
+    if (lastLive > 0) {
+        File<rec::SCHEDULE> sched(db);
+        for (int n = lastLive; n < lastLive + 16 && panel.nextPayment == 0; ++n) {
+            if (n == badLoan) continue;
+            sched.clear();
+            sched.rec.CLIENT_ID = id;
+            sched.rec.LOAN_NO = static_cast<std::int16_t>(n);
+            sched.rec.LOAN_TYPE = "Short Term";
+            if (!sched.set(rec::SCHEDULE::Key::BY_CLIENT)) continue;
+            while (sched.next() && sched.rec.CLIENT_ID == id && sched.rec.LOAN_NO == n &&
+                   sched.rec.LOAN_TYPE == "Short Term") {
+                if (cents(sched.rec.RECEIVED + 1.0) < cents(sched.rec.AMOUNT)) {
+                    panel.nextPayment = sched.rec.ZDATE;
+                    break;
+                }
+            }
+        }
+    }
+    panel.overdue = panel.nextPayment != 0 && panel.nextPayment < session.today();
+    return panel;
+}
+
+void Count_Client_Loans(store::Database& db, Session& session) {
+    session.LOAN_COUNT = 1;
+    forEachLoan(db, session.CLIENT_ID, [&](const rec::LOANS& loan) {
+        if (!(loan.STATUS == "DEL")) ++session.LOAN_COUNT;
+        session.LAST_LOAN_NO = loan.LOAN_NO;
+        session.LAST_INT_RATE = loan.INTEREST_RATE;
+        session.LAST_LOAN_DATE = loan.LOAN_DATE;
+    });
+}
+
+}  // namespace tova::workspace

@@ -1,0 +1,48 @@
+#pragma once
+// The client panel of both workspaces (Refresh_Client_Panel): the employer warning, the
+// client's balance, the next payment date and the existing commitment GLO:BALST, with the
+// small repairs the panel makes on the way (the age-65 insurance flag, the instalments of
+// a paid-up loan, a repaid amount never filled in). A loan's figures come from the loan
+// account (accounts/loan_account.h).
+
+#include <cstdint>
+#include <string>
+
+#include "core/session.h"
+#include "dictionary/day_number.h"
+#include "dictionary/records.h"
+#include "platform/prompter.h"
+#include "store/database.h"
+
+namespace tova::workspace {
+
+// Which workspace asks: the full one counts only loans with a blank status in the balance;
+// the branch-limited one counts every loan that is not deleted.
+enum class Workspace { Full, Branch };
+
+struct ClientPanel {
+    std::string employerWarning;     // EMPLOYER_WARNING: "High Risk Emp" or blank
+    bool issueQuotationEnabled = true;
+    double balance = 0;              // CSBALANCE
+    DayNumber nextPayment = 0;       // NXTST: the first instalment still owed, 0 when none
+    bool overdue = false;            // NXTST set and before today: shown in red
+};
+
+// Compute_Client_Balance: the balance of the client's loans (every loan type), summed in
+// whole cents from the loan account's list balance.
+double Compute_Client_Balance(store::Database& db, const std::string& clientId, Workspace workspace);
+
+// Refresh_Client_Panel for the client row `client` (its CLIENT_ID). Sets session.BALST.
+// Repairs are written each in a transaction on a row read again; a refused write shows
+// the file-error report and the panel goes on.
+ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter& prompter,
+                                 const rec::CLIENT& client, Workspace workspace);
+
+// The age in whole years on `day` of someone born on `born` (0 when born is 0).
+int ageOn(DayNumber born, DayNumber day);
+
+// Count_Client_Loans: GLO:LOAN_COUNT (1 plus the loans not deleted), GLO:LAST_LOAN_NO,
+// GLO:LAST_INT_RATE and GLO:LAST_LOAN_DATE from the last loan read, of session.CLIENT_ID.
+void Count_Client_Loans(store::Database& db, Session& session);
+
+}  // namespace tova::workspace

@@ -1,0 +1,44 @@
+#pragma once
+// The client status and deletion actions of the workspace: re-activate, black-list, delete
+// a client that has no money rows, delete a lay-bye payment with its deposit rows.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/session.h"
+#include "dictionary/records.h"
+#include "platform/prompter.h"
+#include "store/database.h"
+#include "store/status.h"
+
+namespace tova::workspace {
+
+// Check_Transaction_Error: after a failed write, "Transaction Error" naming the file and the
+// error (stop icon, OK); nothing when the write succeeded.
+void Check_Transaction_Error(Prompter& prompter, const std::string& file, const store::Status& status);
+
+// "&Re-activate" / "&Black List" on the client with this id. True when the client was
+// written.
+bool reactivateClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client);
+bool blackListClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client);
+
+// True when any quotation, sale, ledger row, sale deposit or lay-bye deposit names the
+// client.
+bool clientHasTransactions(store::Database& db, const std::string& clientId);
+
+enum class DeleteOutcome { Deleted, Refused, NotFound };
+// "&Delete" on the client in session.CLIENT_ID: refused ("Client has existing
+// transactions.") while money rows name it; otherwise the client row is removed at once.
+// NotFound: the row is gone; the caller offers the client form's delete.
+DeleteOutcome deleteClient(store::Database& db, Session& session, Prompter& prompter);
+
+// "Delete &Lay Bye" on the row highlighted in the lay-bye list (`row` read with identity
+// `rowId`; nullopt when the list is empty): after the confirmation, removes in one
+// transaction the payment, the first SALENO row of the same client, sale number and amount
+// and the LAY2DEP row of the same client, sale number, date and amount. Refuses rows that
+// are not a lay-bye of `clientId`. True when the rows were removed.
+bool deleteLayBye(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
+                  const std::optional<rec::TRANSACT>& row, std::int64_t rowId);
+
+}  // namespace tova::workspace

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "accounts/account_fixture.h"
+#include "accounts/payment_posting.h"
+#include "accounts/receipt.h"
+#include "accounts/sale_actions.h"
+#include "platform/profile_file.h"
+#include "platform/prompter.h"
+#include "platform/report_output.h"
+
+namespace tova::accounts {
+namespace {
+
+using testing::kClient;
+using testing::ymd;
+
+class Receipt : public testing::AccountTest {
+protected:
+    std::string printedPage() {
+        EXPECT_EQ(output.printed.size(), 1u);
+        if (output.printed.empty()) return {};
+        EXPECT_EQ(output.printed[0].pages.size(), 1u);  // both copies on one page
+        return report::pageText(output.printed[0].pages.at(0));
+    }
+    static std::size_t count(const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+
+    ScriptedPrompter prompter;
+    report::RecordingReportOutput output;
+};
+
+TEST_F(Receipt, AmountPaidAndBalanceMessage) {
+    struct Case {
+        const char* name;
+        const char* remarks;
+        double repaid;
+        double early;
+        const char* amountLine;
+        const char* message;
+    } cases[] = {
+        {"a payment on a live loan", "ABC0000123 - 1", 910, 0, "Amount Paid: R 910.00",
+         "The Balance Owing on Loan No: 1 is R 466.00"},
+        {"an early settlement shows all that was repaid", "Early Settlement Full", 1376, 0, "Amount Paid: R 1376.00",
+         "Thank you for paying back Loan No: 1"},
+        {"early-settlement interest thanks the client", "", 910, 12.5, "Amount Paid: R 910.00",
+         "Thank you for paying back Loan No: 1"},
+    };
+    for (const auto& c : cases) {
+        updateLoan([&](rec::LOANS& l) {
+            l.AMOUNT_REPAID = c.repaid;
+            l.INTEREST_EARLY = c.early;
+        });
+        output = {};
+        rec::TRANSACT t;
+        t.ZDATE = ymd(2017, 6, 20);
+        t.CREDIT = 910;
+        t.REMARKS = c.remarks;
+        Print_Receipt(*db, session, output, t);
+        const std::string page = printedPage();
+        EXPECT_EQ(count(page, c.amountLine), 2u) << c.name << "\n" << page;
+        EXPECT_EQ(count(page, std::string("Receipt Message: ") + c.message), 2u) << c.name;
+        EXPECT_EQ(count(page, "Client Name: T, Mokoena"), 2u);
+        EXPECT_EQ(count(page, "Transaction Date: 20/06/2017"), 2u);
+        EXPECT_EQ(count(page, "Signature of Client"), 1u);
+    }
+}
+
+TEST_F(Receipt, NothingPrintsWithoutThePrintRight) {
+    session.PRINT_FLAG = false;
+    Print_Receipt(*db, session, output, rec::TRANSACT{});
+    EXPECT_TRUE(output.printed.empty());
+}
+
+TEST_F(Receipt, ReprintFindsThePaymentOfTheSelectedRow) {
+    auto money = ProfileFile(folder / "Money.ini");
+    rec::LOANS l;
+    LoanFigures f;
+    ASSERT_EQ(retotalLoan(*db, session, prompter, kClient, 1, "Short Term", l, f), RetotalOutcome::Done);
+    PaymentDraft d = openPayment(*db, session, f, money);
+    d.row.CREDIT = 910;
+    PaymentServices sv{*db, session, prompter, output, money, ""};
+    ASSERT_EQ(acceptPayment(sv, d), PaymentOutcome::Posted);
+    ASSERT_TRUE(output.printed.empty());  // the tick was not set
+
+    Session reprint;  // a fresh session, as the workspace hands the receipt
+    reprint.fixedToday = session.fixedToday;
+    reprint.fixedClock = session.fixedClock;
+    const auto row = rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT).at(0);
+    EXPECT_TRUE(Print_Receipt_Action(*db, reprint, output, kClient, loan(), row));
+    EXPECT_EQ(count(printedPage(), "Amount Paid: R 910.00"), 2u);
+
+    rec::TRANSACT deleted = row;
+    deleted.STATUS = "DEL";
+    EXPECT_FALSE(Print_Receipt_Action(*db, reprint, output, kClient, loan(), deleted));
+    EXPECT_EQ(output.printed.size(), 1u);
+}
+
+TEST_F(Receipt, MakePaymentRunsTheFormWithTheReTotalledFigures) {
+    ActionContext ctx{*db, session, prompter};
+    std::optional<LoanFigures> seen;
+    auto form = [&](const LoanFigures& f) {
+        seen = f;
+        return true;
+    };
+    auto date = [](Session& s) {
+        s.END_DATE = ymd(2017, 6, 20);
+        return true;
+    };
+    EXPECT_TRUE(Make_Payment_Action(ctx, loan(), date, form));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->settlement, 124200);
+    EXPECT_DOUBLE_EQ(session.AMOUNT_LEFT, 1376);
+
+    seen.reset();
+    EXPECT_FALSE(Make_Payment_Action(ctx, loan(), [](Session&) { return false; }, form));  // date cancelled
+    rec::LOANS journal = loan();
+    journal.STATUS = "JNL";
+    EXPECT_FALSE(Make_Payment_Action(ctx, journal, date, form));
+    EXPECT_FALSE(seen);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+}  // namespace
+}  // namespace tova::accounts

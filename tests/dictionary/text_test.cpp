@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dictionary/file_def.h"
+#include "dictionary/records.h"
+#include "dictionary/text.h"
+
+namespace tova {
+namespace {
+
+TEST(Text, CutToTheWidthAtACharacterBoundary) {
+    struct Case { const char* what; std::string in; std::string kept; };
+    const Case cases[] = {
+        {"fits", "Abc", "Abc"},
+        {"plain text cut", "Abcdefgh", "Abcde"},
+        {"two-byte letter fits exactly", "Abc\xC3\xA9", "Abc\xC3\xA9"},                // Abcé
+        {"two-byte letter split", "Abcd\xC3\xA9", "Abcd"},                           // Abcdé: é dropped whole
+        {"three-byte sign split after one byte", "Abcd\xE2\x82\xAC", "Abcd"},          // Abcd€
+        {"three-byte sign split after two bytes", "Abc\xE2\x82\xAC", "Abc"},
+        {"four-byte character split", "Ab\xF0\x9F\x98\x80x", "Ab"},
+        {"letter then cut plain", "\xC3\xA9" "abcdef", "\xC3\xA9" "abc"},
+    };
+    for (const auto& c : cases) {
+        Text<5> t(c.in);
+        EXPECT_EQ(t.str(), c.kept) << c.what;
+        EXPECT_EQ(t.padded().size(), 5u) << c.what;
+    }
+    Text<5> t;
+    t = std::string("\xC3\xA9\xC3\xA9\xC3\xA9");  // three two-byte letters: two fit
+    EXPECT_EQ(t.str(), "\xC3\xA9\xC3\xA9");
+    EXPECT_TRUE(t == "\xC3\xA9\xC3\xA9  ");
+    for (const auto& c : cases) EXPECT_EQ(fittingBytes(c.in, 5), c.kept.size()) << c.what;
+}
+
+TEST(Text, FieldsSetByNameAreCutTheSameWay) {
+    const auto& def = rec::CLIENT::def();
+    const int field = def.fieldIndex("SURNAME");
+    const auto width = static_cast<std::size_t>(def.fields.at(static_cast<std::size_t>(field)).width);
+    rec::CLIENT client;
+    const std::string kept(width - 1, 'a');
+    dict::setFieldText(def, &client, field, kept + "\xC3\xA9");  // the last letter's second byte does not fit
+    EXPECT_EQ(dict::fieldText(def, &client, field), kept);
+    EXPECT_EQ(client.SURNAME.str(), kept);
+}
+
+}  // namespace
+}  // namespace tova
