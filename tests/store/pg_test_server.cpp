@@ -75,7 +75,6 @@ ServerLogin TestServer::freshSchema(std::string& schema) const {
     execute("CREATE SCHEMA " + schema);
     ServerLogin login = admin_;
     login.extra.emplace_back("options", "-c search_path=" + schema);
-    login.busyWaitMs = 100;  // a refusal shows in a tenth of a second
     return login;
 }
 
@@ -88,7 +87,6 @@ ServerLogin TestServer::freshRole(std::string& role) const {
     ServerLogin login = admin_;
     login.user = role;
     login.password = Secret(password);
-    login.busyWaitMs = 100;
     return login;
 }
 

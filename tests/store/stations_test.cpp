@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -106,6 +107,7 @@ TEST_F(ServerStore, AnotherStationsOpenFrameMakesTheSecondWaitThenRefuses) {
     ASSERT_TRUE(addItem(f, "R1", 1, "Row"));
     auto second = openDb();
     ASSERT_TRUE(second);
+    second->setBusyWait(std::chrono::milliseconds(100));  // the refusal shows in a tenth of a second
     ItemFile g(*second);
     g.clear();
     g.rec.CODE = "R1";
