@@ -2,6 +2,7 @@
 
 #include "accounts/loan_corrections.h"
 #include "accounts/sale_actions.h"
+#include "accounts/write_offs.h"
 #include "accounts/ui/payment_form.h"
 #include "accounts/ui/sale_action_windows.h"
 #include "platform/profile_file.h"
@@ -35,7 +36,11 @@ std::function<bool(Session&)> prompt(Action& a, void (*run)(core::ui::WindowCont
 }  // namespace
 
 RoutineTable& accountRoutines() {
-    static RoutineTable table;
+    static RoutineTable table = [] {
+        RoutineTable t;
+        registerWriteOffs(t);
+        return t;
+    }();
     return table;
 }
 
