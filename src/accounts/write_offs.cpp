@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "accounts/adjustment_steps.h"
 #include "accounts/loan_rows.h"
 #include "accounts/payment_reallocation.h"
 #include "dictionary/file_def.h"
@@ -14,6 +15,8 @@
 
 namespace tova::accounts {
 namespace {
+
+using namespace steps;
 
 const std::array<WriteOffText, 4> kKinds{{
     {WriteOffKind::BadDebt, "BAD", "Bad Debt Write Off", "BAD DEBT", "Write_Off_Bad_Debt", "Reverse_Bad_Debt",
@@ -26,120 +29,6 @@ const std::array<WriteOffText, 4> kKinds{{
     {WriteOffKind::WriteOff, "XOF", "Bad Debt Write Off", "WRITE OFF", "Write_Off_Loan", "Reverse_Write_Off",
      "Write Off Loan ERROR", "This Loan has already been written off!"},
 }};
-
-// The first write that failed: its file and status.
-struct Failure {
-    std::string file;
-    store::Status status;
-    bool set(const std::string& f, const store::Status& st) {
-        if (!st && file.empty()) {
-            file = f;
-            status = st;
-        }
-        return st.ok();
-    }
-    bool failed() const { return !file.empty(); }
-};
-
-// A write-off's own rows (its hidden payment and its Admin row, and their reversals) are no
-// money received and are never laid on the schedule, whether the write-off stands or not.
-bool writeOffOwnRow(const rec::TRANSACT& t) {
-    if (!isWriteOffCode(t.STATUS.view())) return false;
-    const bool remark = std::any_of(kKinds.begin(), kKinds.end(), [&](const WriteOffText& k) { return t.REMARKS == k.remark; });
-    return remark && (t.TYPE == "Admin" || (t.TYPE == "Payment" && t.HIDDEN != 0));
-}
-
-bool rightRefused(ActionContext& ctx, const WriteOffText& k) {
-    if (!ctx.session.SECURITY || ctx.session.RIGHT_XOFF) return false;
-    ctx.prompter.ask({k.errorTitle, "You do not have authority to do this!", Icon::Stop, {"&OK"}, 1});
-    return true;
-}
-
-// A stamp that neither TRANSACT nor PAID holds for the branch.
-store::Status freeStamp(store::Database& db, Session& s, std::string& text) {
-    store::File<rec::TRANSACT> tra(db);
-    store::File<rec::PAID> paid(db);
-    while (true) {
-        std::int64_t stamp = 0;
-        if (auto st = origination::nextFreeStamp(tra, rec::TRANSACT::Key::BY_UNIQUE, s.BRANCH_ID, *s.stamps, stamp);
-            !st)
-            return st;
-        text = origination::stampText(stamp);
-        paid.clear();
-        paid.rec.BRANCH_ID = s.BRANCH_ID;
-        paid.rec.ZUNIQUE = text;
-        auto st = paid.get(rec::PAID::Key::BY_UNIQUE);
-        if (st.code == store::Err::NotFound) return store::Status::success();
-        if (!st) return st;
-    }
-}
-
-void stampRow(Session& s, rec::TRANSACT& t, const std::string& stamp) {
-    t.BRANCH_ID = s.BRANCH_ID;
-    t.X_DATE = s.today();
-    t.X_TIME = s.clock();
-    t.X_ID = s.LOGPROG;
-    t.ZUNIQUE = stamp;
-    t.SENT = 0;
-}
-
-// Adds the row with a fresh stamp, then its paid copy.
-bool addWithCopy(store::Database& db, Session& s, rec::TRANSACT& t, Failure& f) {
-    std::string stamp;
-    if (!f.set("TRANSACT", freeStamp(db, s, stamp))) return false;
-    stampRow(s, t, stamp);
-    store::File<rec::TRANSACT> tra(db);
-    tra.rec = t;
-    if (!f.set(tra.label(), tra.add())) return false;
-    return f.set("PAID", Copy_To_Paid(db, t));
-}
-
-// Gives the row (TRANSACT buffer of `tra`, as read) and its paid copy a status.
-bool setRowStatus(store::Database& db, store::File<rec::TRANSACT>& tra, const std::string& status, Failure& f) {
-    tra.rec.STATUS = status;
-    tra.rec.SENT = 0;
-    if (!f.set(tra.label(), tra.put())) return false;
-    store::File<rec::PAID> paid(db);
-    bool found = false;
-    if (!f.set(paid.label(), Find_Paid_Copy(paid, tra.rec, found))) return false;
-    if (!found) return true;
-    paid.rec.STATUS = status;
-    paid.rec.SENT = 0;
-    return f.set(paid.label(), paid.put());
-}
-
-bool readLoan(store::Database& db, const LoanKey& key, store::File<rec::LOANS>& loans, Failure& f) {
-    keyTo(loans, key);
-    auto st = loans.get(rec::LOANS::Key::BY_CLIENT);
-    if (st.code == store::Err::NotFound) return false;
-    f.set(loans.label(), st);
-    return st.ok();
-}
-
-bool readClient(store::Database& db, const std::string& clientId, store::File<rec::CLIENT>& clients, Failure& f) {
-    (void)db;
-    clients.clear();
-    clients.rec.CLIENT_ID = clientId;
-    auto st = clients.get(rec::CLIENT::Key::BY_CLIENT);
-    if (st.code == store::Err::NotFound) return false;
-    f.set(clients.label(), st);
-    return st.ok();
-}
-
-void missingLoan(ActionContext& ctx, const WriteOffText& k) {
-    const auto& s = ctx.session;
-    ctx.prompter.ask({k.errorTitle, "Loan " + std::to_string(s.LOAN_NO) + " of client " + s.CLIENT_ID + " was not found.",
-                      Icon::Stop, {"&OK"}, 1});
-}
-
-// Ends a routine's frame: commits when every write landed, otherwise shows the file-error
-// report (unless a called step showed it already) and leaves everything unwritten.
-RoutineOutcome finish(ActionContext& ctx, store::Transaction& frame, Failure& f, bool reported = false) {
-    if (!f.failed()) f.set("TRANSACT", frame.commit());
-    if (!f.failed()) return RoutineOutcome::Done;
-    if (!reported) store::reportFileError(ctx.prompter, f.file, f.status);
-    return RoutineOutcome::Refused;
-}
 
 // The outstanding values of the session, each below 0 first set to 0 there (capital is
 // taken as it is).
@@ -184,57 +73,11 @@ rec::TRANSACT writeOffRow(const Session& s, const LoanKey& key, const WriteOffTe
     return t;
 }
 
-// The loan's schedule laid anew: the received amounts and paid dates cleared and the given
-// payments laid in their order. A loan without rows first gets its rows from ORIGSCED.
-bool relaySchedule(store::Database& db, const LoanKey& key, const std::vector<rec::TRANSACT>& payments, Failure& f) {
-    store::File<rec::SCHEDULE> schedule(db);
-    std::vector<std::int64_t> ids;
-    if (!f.set(schedule.label(), loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, key, ids))) return false;
-    if (ids.empty()) {
-        store::File<rec::ORIGSCED> orig(db);
-        std::vector<rec::ORIGSCED> rows;
-        if (!f.set(orig.label(), forEachLoanRow(orig, rec::ORIGSCED::Key::BY_CLIENT, key,
-                                                [&](const rec::ORIGSCED& r) { rows.push_back(r); })))
-            return false;
-        for (const auto& r : rows) {
-            schedule.clear();
-            dict::copyByName(rec::ORIGSCED::def(), &r, rec::SCHEDULE::def(), &schedule.rec);
-            if (!f.set(schedule.label(), schedule.add())) return false;
-        }
-        if (!f.set(schedule.label(), loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, key, ids))) return false;
-    }
-    std::vector<rec::SCHEDULE> rows;
-    std::vector<origination::LaidInstalment> laid;
-    for (auto id : ids) {
-        if (!f.set(schedule.label(), schedule.reget(id))) return false;
-        rows.push_back(schedule.rec);
-        laid.push_back({schedule.rec.AMOUNT, 0.0});
-    }
-    std::vector<std::int32_t> paidDate(ids.size(), 0);
-    for (const auto& p : payments) {
-        if (cents(p.CREDIT) <= 0) continue;
-        origination::layPayment(laid, p.CREDIT);
-        for (std::size_t i = 0; i < laid.size(); ++i) {
-            if (laid[i].touched) paidDate[i] = p.ZDATE;
-            laid[i].touched = false;
-        }
-    }
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (sameCents(rows[i].RECEIVED, laid[i].received) && rows[i].PAID_DATE == paidDate[i]) continue;
-        if (!f.set(schedule.label(), schedule.reget(ids[i]))) return false;
-        schedule.rec.RECEIVED = laid[i].received;
-        schedule.rec.PAID_DATE = paidDate[i];
-        schedule.rec.SENT = 0;
-        if (!f.set(schedule.label(), schedule.put())) return false;
-    }
-    return true;
-}
-
 // The last live write-off of the kind kept for the loan, or none.
-bool findKept(store::Database& db, const LoanKey& key, const std::string& code, store::File<rec::WOFFKEEP>& keep,
+bool findKept(store::Database& db, const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep,
               Failure& f) {
     std::int64_t last = 0;
-    if (!f.set(keep.label(), forEachLoanRow(keep, rec::WOFFKEEP::Key::BY_CLIENT, key, [&](const rec::WOFFKEEP& r) {
+    if (!f.set(keep.label(), forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, key, [&](const rec::ADJKEEP& r) {
             if (r.STATUS == code) last = keep.rowId();
         })))
         return false;
@@ -336,7 +179,7 @@ RoutineOutcome writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     const auto& k = writeOffText(kind);
     auto& s = ctx.session;
     auto& db = ctx.db;
-    if (rightRefused(ctx, k)) return RoutineOutcome::Refused;
+    if (rightRefused(ctx, k.errorTitle)) return RoutineOutcome::Refused;
     const LoanKey key = LoanKey::shortTerm(s);
     Failure f;
     store::Transaction frame(db);
@@ -345,7 +188,7 @@ RoutineOutcome writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     store::File<rec::LOANS> loans(db);
     if (!readLoan(db, key, loans, f)) {
         if (f.failed()) return finish(ctx, frame, f);
-        missingLoan(ctx, k);
+        missingLoan(ctx, k.errorTitle);
         return RoutineOutcome::Refused;
     }
     if (isWriteOffCode(loans.rec.STATUS.view())) {
@@ -355,14 +198,14 @@ RoutineOutcome writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     store::File<rec::CLIENT> clients(db);
     if (!readClient(db, s.CLIENT_ID, clients, f)) {
         if (f.failed()) return finish(ctx, frame, f);
-        missingLoan(ctx, k);
+        missingLoan(ctx, k.errorTitle);
         return RoutineOutcome::Refused;
     }
 
     // What the write-off replaces, for its reversal.
-    store::File<rec::WOFFKEEP> keep(db);
+    store::File<rec::ADJKEEP> keep(db);
     keep.clear();
-    dict::copyByName(rec::LOANS::def(), &loans.rec, rec::WOFFKEEP::def(), &keep.rec);
+    dict::copyByName(rec::LOANS::def(), &loans.rec, rec::ADJKEEP::def(), &keep.rec);
     keep.rec.STATUS = k.code;
     keep.rec.BLACKLISTED = clients.rec.BLACKLISTED;
     keep.rec.INACTIVE = clients.rec.INACTIVE;
@@ -425,7 +268,7 @@ RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
     const auto& k = writeOffText(kind);
     auto& s = ctx.session;
     auto& db = ctx.db;
-    if (rightRefused(ctx, k)) return RoutineOutcome::Refused;
+    if (rightRefused(ctx, k.errorTitle)) return RoutineOutcome::Refused;
     const LoanKey key = LoanKey::shortTerm(s);
     Failure f;
     store::Transaction frame(db);
@@ -434,10 +277,10 @@ RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
     store::File<rec::LOANS> loans(db);
     if (!readLoan(db, key, loans, f)) {
         if (f.failed()) return finish(ctx, frame, f);
-        missingLoan(ctx, k);
+        missingLoan(ctx, k.errorTitle);
         return RoutineOutcome::Refused;
     }
-    store::File<rec::WOFFKEEP> keep(db);
+    store::File<rec::ADJKEEP> keep(db);
     store::File<rec::TRANSACT> tra(db);
     rec::TRANSACT payment{}, admin{};
     bool live = findKept(db, key, k.code, keep, f);

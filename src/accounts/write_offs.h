@@ -4,7 +4,7 @@
 // one routine and one reversal are driven by the table of kinds. A write-off codes the
 // loan's live rows, flags the client, replaces the loan's charge totals by what is
 // outstanding, posts the balance as a hidden payment and a matching "Admin" debit, and
-// re-splits the payments. What it replaces is kept (WOFFKEEP) so that the reversal puts the
+// re-splits the payments. What it replaces is kept (ADJKEEP) so that the reversal puts the
 // loan and the client back exactly. Each routine joins the caller's open store transaction
 // and writes everything or nothing.
 

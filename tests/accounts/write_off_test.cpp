@@ -293,7 +293,7 @@ TEST_F(WriteOff, AFailedWriteLeavesNothing) {
         if (c.reversal) ASSERT_EQ(writeOff(WriteOffKind::WriteOff), RoutineOutcome::Done);
         else prepare();
         const Snapshot before = snapshot();
-        const auto keptBefore = allRows<rec::WOFFKEEP>().size();
+        const auto keptBefore = allRows<rec::ADJKEEP>().size();
         auto& faults = test::injectFaults(*db);
         faults.failAt(c.op, c.nth, FaultBackend::Fault::DiskFull);
         prompter = ScriptedPrompter{};
@@ -308,7 +308,7 @@ TEST_F(WriteOff, AFailedWriteLeavesNothing) {
         EXPECT_EQ(prompter.shown.front().message.title, "Corruption Dedected");
         EXPECT_EQ(after.statuses, before.statuses);
         EXPECT_EQ(after.client.BLACKLISTED, before.client.BLACKLISTED);
-        EXPECT_EQ(allRows<rec::WOFFKEEP>().size(), keptBefore);
+        EXPECT_EQ(allRows<rec::ADJKEEP>().size(), keptBefore);
     }
 }
 
