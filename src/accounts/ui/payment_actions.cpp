@@ -2,6 +2,7 @@
 
 #include "accounts/loan_corrections.h"
 #include "accounts/sale_actions.h"
+#include "accounts/sales_discount.h"
 #include "accounts/write_offs.h"
 #include "accounts/ui/payment_form.h"
 #include "accounts/ui/sale_action_windows.h"
@@ -39,6 +40,8 @@ RoutineTable& accountRoutines() {
     static RoutineTable table = [] {
         RoutineTable t;
         registerWriteOffs(t);
+        t["Give_Sales_Discount"] = Give_Sales_Discount;
+        t["Reverse_Sales_Discount"] = Reverse_Sales_Discount;
         return t;
     }();
     return table;
