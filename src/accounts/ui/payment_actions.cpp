@@ -1,6 +1,7 @@
 #include "accounts/ui/payment_actions.h"
 
 #include "accounts/loan_corrections.h"
+#include "accounts/refund.h"
 #include "accounts/sale_actions.h"
 #include "accounts/sales_discount.h"
 #include "accounts/write_offs.h"
@@ -42,6 +43,8 @@ RoutineTable& accountRoutines() {
         registerWriteOffs(t);
         t["Give_Sales_Discount"] = Give_Sales_Discount;
         t["Reverse_Sales_Discount"] = Reverse_Sales_Discount;
+        t["Refund_Sale"] = Refund_Sale;
+        t["Reverse_Refund"] = Reverse_Refund;
         return t;
     }();
     return table;
