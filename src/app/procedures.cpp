@@ -12,6 +12,7 @@
 #include "accounts/receipt.h"
 #include "accounts/ui/interest_windows.h"
 #include "accounts/ui/payment_actions.h"
+#include "accounts/ui/statement_actions.h"
 #include "ui/report/qt_report_output.h"
 #include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
@@ -111,6 +112,8 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         workspace::ui::Browse_Clients_Quote_Filter(wc);
     });
+    // The statement and the statement balance (before the payment actions: Query calls it).
+    accounts::registerStatementActions(workspace::ui::workspaceActions(), workspace::ui::branchWorkspaceActions());
     // The workspace's payment and sale-correction buttons.
     accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
     // The branch workspace's receipt print (its other prints come with their reports).
