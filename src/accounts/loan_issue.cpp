@@ -30,8 +30,10 @@ bool failed(store::File<R>& f, const store::Status& st, Failure& failure) {
     return true;
 }
 
-void fillLoan(rec::LOANS& l, const rec::QLOANS& q) {
-    l = rec::LOANS{};
+}  // namespace
+
+rec::LOANS loanFromQuotation(const rec::QLOANS& q) {
+    rec::LOANS l{};
     dict::copyByName(rec::QLOANS::def(), &q, rec::LOANS::def(), &l);
     // The balance is purchase less every deposit: the one paid before and the cash one.
     l.DEPOSIT = q.DEPOSIT + q.CASHDEP;
@@ -45,7 +47,10 @@ void fillLoan(rec::LOANS& l, const rec::QLOANS& q) {
     l.X_TIME = 0;
     l.FUND_SOURCE = "";
     l.MFRC_REG = "";
+    return l;
 }
+
+namespace {
 
 void fillIssueCopy(rec::ORIGLOAN& o, const rec::QLOANS& q, const rec::LOANS& l) {
     o = rec::ORIGLOAN{};
@@ -170,7 +175,7 @@ Step write(store::Database& db, Session& s, Prompter& prompter, const std::strin
     if (failed(client, client.get(rec::CLIENT::Key::BY_CLIENT), failure)) return Step::Failed;
 
     store::File<rec::LOANS> loan(db);
-    fillLoan(loan.rec, q);
+    loan.rec = loanFromQuotation(q);
     if (failed(loan, loan.add(), failure)) return Step::Failed;
 
     store::File<rec::TRANSACT> transact(db);

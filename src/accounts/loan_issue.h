@@ -39,6 +39,10 @@ struct IssuedLoan {
     rec::CLIENT client;
 };
 
+// The loan row of a quotation: every field the two files share, the deposit paid before and
+// the cash deposit together, nothing of the quotation's own bookkeeping.
+rec::LOANS loanFromQuotation(const rec::QLOANS& quotation);
+
 // Issues quotation (clientId, loanNo, "Short Term").
 IssueOutcome issueQuotation(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
                             int loanNo, IssuedLoan& issued, const IssueRefusals& refusals = {});
