@@ -14,6 +14,7 @@
 #include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
 #include "workspace/ui/client_workspace.h"
+#include "workspace/ui/selling_actions.h"
 
 namespace tova::app {
 
@@ -90,6 +91,7 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         workspace::ui::Browse_Clients_Quote_Filter(wc);
     });
+    workspace::ui::registerSellingActions(workspace::ui::workspaceActions());
     // The branch workspace's receipt print (its other prints come with their reports).
     workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {
         if (!a.client || !a.sale || !a.transaction) return workspace::ui::After::Nothing;
