@@ -13,12 +13,15 @@
 #include <string>
 
 #include "dictionary/records.h"
+#include "plain_sqlite.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "store/sqlite_backend.h"
 
 namespace {
 
 using namespace tova;
+using namespace tova::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -123,55 +126,6 @@ Times runStore() {
 }
 
 // The plain program: the same tables (made by the store), then only sqlite3 calls.
-void bindAll(sqlite3_stmt* s, const dict::FileDef& def, const void* rec) {
-    for (std::size_t i = 0; i < def.fields.size(); ++i) {
-        const auto& f = def.fields[i];
-        const char* p = static_cast<const char*>(rec) + f.offset;
-        int col = static_cast<int>(i + 1);
-        switch (f.type) {
-        case dict::FieldType::Byte: sqlite3_bind_int(s, col, *reinterpret_cast<const std::uint8_t*>(p)); break;
-        case dict::FieldType::Short: { std::int16_t v; std::memcpy(&v, p, 2); sqlite3_bind_int(s, col, v); break; }
-        case dict::FieldType::Long:
-        case dict::FieldType::Date: { std::int32_t v; std::memcpy(&v, p, 4); sqlite3_bind_int(s, col, v); break; }
-        case dict::FieldType::Real: { double v; std::memcpy(&v, p, 8); sqlite3_bind_double(s, col, v); break; }
-        case dict::FieldType::Text: {
-            int n = f.width;
-            while (n > 0 && p[n - 1] == ' ') --n;
-            sqlite3_bind_text(s, col, p, n, SQLITE_TRANSIENT);
-            break;
-        }
-        }
-    }
-}
-
-void readAll(sqlite3_stmt* s, const dict::FileDef& def, void* rec, int first) {
-    for (std::size_t i = 0; i < def.fields.size(); ++i) {
-        const auto& f = def.fields[i];
-        char* p = static_cast<char*>(rec) + f.offset;
-        int col = static_cast<int>(i) + first;
-        switch (f.type) {
-        case dict::FieldType::Byte: *reinterpret_cast<std::uint8_t*>(p) = static_cast<std::uint8_t>(sqlite3_column_int(s, col)); break;
-        case dict::FieldType::Short: { auto v = static_cast<std::int16_t>(sqlite3_column_int(s, col)); std::memcpy(p, &v, 2); break; }
-        case dict::FieldType::Long:
-        case dict::FieldType::Date: { auto v = sqlite3_column_int(s, col); std::memcpy(p, &v, 4); break; }
-        case dict::FieldType::Real: { double v = sqlite3_column_double(s, col); std::memcpy(p, &v, 8); break; }
-        case dict::FieldType::Text: {
-            int n = sqlite3_column_bytes(s, col);
-            const void* txt = sqlite3_column_text(s, col);
-            if (n > f.width) n = f.width;
-            std::memcpy(p, txt, static_cast<std::size_t>(n));
-            std::memset(p + n, ' ', static_cast<std::size_t>(f.width - n));
-            break;
-        }
-        }
-    }
-}
-
-std::string columns(const dict::FileDef& def) {
-    std::string c;
-    for (const auto& f : def.fields) c += (c.empty() ? "\"" : ",\"") + f.name + "\"";
-    return c;
-}
 
 Times runPlain() {
     auto folder = freshFolder("tova-bench-plain");
@@ -179,7 +133,9 @@ Times runPlain() {
     sqlite3* db = nullptr;
     sqlite3_open(store::Database::dataPath(folder).c_str(), &db);
     sqlite3_key(db, kPassword, static_cast<int>(std::strlen(kPassword)));
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // The same settings as the store's connections (page cache included), so the ratios
+    // compare the same work.
+    for (const char* pragma : store::SqliteBackend::kConnectionPragmas) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
     const auto& tdef = rec::TRANSACT::def();
     const auto& cdef = rec::CLIENT::def();
     std::string marks;

@@ -9,11 +9,14 @@
 #include "core/ui/login_window.h"
 #include "core/ui/main_frame.h"
 #include "ui/qt_prompter.h"
+#include "ui/window_fit.h"
 #include "utilities/ui/utility_windows.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tova");
+    // Every window keyboard-first and wide enough, whoever built it.
+    tova::ui::settleEveryWindow(application);
 
     tova::Session session;
     session.WORK_FOLDER = std::filesystem::current_path();

@@ -10,6 +10,7 @@
 #include "utilities/data_exports.h"
 #include "utilities/ui/utility_windows.h"
 #include "accounts/receipt.h"
+#include "accounts/ui/payment_actions.h"
 #include "ui/report/qt_report_output.h"
 #include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
@@ -91,6 +92,8 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         workspace::ui::Browse_Clients_Quote_Filter(wc);
     });
+    // The workspace's payment and sale-correction buttons, and its selling buttons.
+    accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
     workspace::ui::registerSellingActions(workspace::ui::workspaceActions());
     // The branch workspace's receipt print (its other prints come with their reports).
     workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {

@@ -9,6 +9,15 @@
 namespace tova::core {
 
 namespace {
+struct Cost {
+    unsigned long long operations;
+    std::size_t memory;
+};
+Cost& hashCost() {
+    static Cost cost{crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+    return cost;
+}
+
 void ensureSodium() {
     static const int ready = sodium_init();
     if (ready < 0) throw std::runtime_error("libsodium could not be initialised");
@@ -19,11 +28,12 @@ std::string hashPassword(std::string_view password) {
     ensureSodium();
     password = clip(password);
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        return {};
+    const Cost cost = hashCost();
+    if (crypto_pwhash_str(out, password.data(), password.size(), cost.operations, cost.memory) != 0) return {};
     return std::string(out);
 }
+
+void useCheapPasswordHashingForTests() { hashCost() = {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
 
 bool passwordMatches(std::string_view storedHash, std::string_view password) {
     ensureSodium();

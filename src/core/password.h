@@ -9,8 +9,14 @@
 
 namespace tova::core {
 
-// A fresh salted hash of `password`; empty when the hashing failed (out of memory).
+// A fresh salted hash of `password`; empty when the hashing failed (out of memory). New
+// hashes cost libsodium's interactive limits; checking a password takes the cost written in
+// its stored hash.
 std::string hashPassword(std::string_view password);
+
+// For test programs only: new hashes take libsodium's lowest limits, so that the many users
+// a test suite makes cost no time. The program never calls it.
+void useCheapPasswordHashingForTests();
 
 // True when `password` matches `storedHash`. A blank password or a blank or malformed
 // stored hash never matches.

@@ -11,6 +11,15 @@ namespace {
 // Operation codes of the per-file statement cache.
 enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kFetch = 100 };
 
+}  // namespace
+
+const std::array<const char*, 4> SqliteBackend::kConnectionPragmas = {
+    "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
+    // Large postings touch many index pages; keep them in memory.
+    "PRAGMA cache_size=-65536"};
+
+namespace {
+
 // The page size of the data file: SQLCipher's default as this store uses it.
 constexpr std::uintmax_t kPageSize = 1024;
 
@@ -218,9 +227,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
         status = st.code == Err::Damaged ? st : Status::error(Err::BadPassword, "the owner password does not open this data");
         return nullptr;
     }
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
-                                 // Large postings touch many index pages; keep them in memory.
-                                 "PRAGMA cache_size=-65536"}) {
+    for (const char* pragma : SqliteBackend::kConnectionPragmas) {
         if (auto st = backend->exec(pragma); !st) {
             status = st;
             return nullptr;

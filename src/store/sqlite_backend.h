@@ -2,6 +2,7 @@
 // The SQLite (SQLCipher) back-end: one encrypted database file per working folder, one
 // table per data file, one index per key, WAL mode with full sync.
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,9 @@ namespace tova::store {
 
 class SqliteBackend : public Backend {
 public:
+    // Set on every connection: write-ahead log, full sync, and the page cache.
+    static const std::array<const char*, 4> kConnectionPragmas;
+
     // Opens or creates the database file with the owner password (the key of the encryption).
     static std::unique_ptr<SqliteBackend> open(const std::filesystem::path& file, const std::string& password,
                                                bool create, Status& status);

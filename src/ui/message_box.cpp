@@ -88,6 +88,7 @@ int showMessage(const Message& message, QWidget* parent) {
         buttons.push_back(box.addButton(caption, QMessageBox::ActionRole));
     box.setDefaultButton(buttons[static_cast<std::size_t>(l.defaultButton)]);
     box.setEscapeButton(buttons[static_cast<std::size_t>(l.escapeButton)]);
+    box.setProperty("tovaSettled", true);
     fitMessageBox(box);
     box.exec();
     auto* clicked = box.clickedButton();

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -18,6 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+
+#include "ui/message_box.h"
 
 namespace tova::ui {
 namespace {
@@ -136,7 +140,31 @@ void settleMenu(QMenu* menu, bool reachable) {
     }
 }
 
+// Settles each dialog as it shows.
+class WindowRules : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow() || qobject_cast<QFileDialog*>(dialog)) return false;
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            if (!box->property(kSettled).toBool()) {
+                box->setProperty(kSettled, true);
+                fitMessageBox(*box);
+            }
+            return false;
+        }
+        settleWindow(dialog);
+        return false;
+    }
+};
+
 }  // namespace
+
+void settleEveryWindow(QApplication& application) { application.installEventFilter(new WindowRules(&application)); }
 
 QString hotKeyCaption(const QString& caption) {
     QString out;

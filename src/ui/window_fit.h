@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QString>
 
+class QApplication;
 class QFontMetrics;
 class QLineEdit;
 class QMenu;
@@ -57,6 +58,10 @@ QWidget* firstEditable(QWidget* window);
 // caption back), and hot keys on blanks lose their underline. The menu bar drops the
 // shortcuts of hidden menus.
 void settleMenuHotKeys(QMenuBar* bar);
+
+// Settles every dialog of the program as it is shown, also those not built on the kit's
+// classes (Qt's file dialogs keep their own ways). The program calls it once at start.
+void settleEveryWindow(QApplication& application);
 
 // The base of the kit's dialogs: settles the window when it is first shown.
 class Dialog : public QDialog {

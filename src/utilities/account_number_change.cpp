@@ -35,10 +35,13 @@ bool holds(const Target& t, const void* record, const std::string& id) {
 
 // Steps through every row of a file holding `id`; `each` returns false to stop.
 template <class Each>
-store::Status forEachRowOf(store::Database& db, const Target& t, const std::string& id, Progress& progress, Each each) {
+store::Status forEachRowOf(store::Database& db, const Target& t, const std::string& id, Progress& progress, Each each,
+                           const FileStarted& fileStarted = {}) {
     AnyRecord record(*t.def);
     store::FileBase file(db, *t.def, record.get());
-    ProgressCounter counter(progress, file.count());
+    const auto records = file.count();
+    if (fileStarted && !t.file->windowText.empty()) fileStarted(t.file->windowText, records);
+    ProgressCounter counter(progress, records);
     store::Status st = file.setFileOrder();
     while (st && (st = file.next())) {
         counter.step();
@@ -92,7 +95,7 @@ std::string accountChangeRefusal(store::Database& db, const std::string& oldId, 
 }
 
 bool changeAccountNumber(store::Database& db, const std::string& oldId, const std::string& newId, Prompter& prompter,
-                         Progress& progress) {
+                         Progress& progress, const FileStarted& fileStarted) {
     if (auto refusal = accountChangeRefusal(db, oldId, newId); !refusal.empty()) {
         prompter.inform(kAccountNumberError, refusal);
         return false;
@@ -133,7 +136,7 @@ bool changeAccountNumber(store::Database& db, const std::string& oldId, const st
             if (t.sent >= 0) dict::setFieldInt(*t.def, record, t.sent, 0);
             failed = file.put();
             return failed.ok();
-        });
+        }, fileStarted);
         if (!st) failed = st;
         if (!failed.ok()) return fail("The " + t.def->label + " file could not be changed (" + failed.text + ").");
     }

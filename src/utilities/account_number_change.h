@@ -2,6 +2,8 @@
 // Change_Account_Numbers: gives a client a new account number in the client's record and in
 // every file that holds it, in one frame: all files change or none.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,9 @@ std::string accountChangeRefusal(store::Database& db, const std::string& oldId, 
 // so a longer number that merely begins with it is left alone). A row whose new number would
 // repeat a unique key of its file is found before anything is written and refuses the whole
 // change, naming the file. True when everything changed; otherwise nothing did.
+// `fileStarted` hears of each file as it is rewritten: its window text and number of records.
+using FileStarted = std::function<void(const std::string& windowText, std::int64_t records)>;
 bool changeAccountNumber(store::Database& db, const std::string& oldId, const std::string& newId, Prompter& prompter,
-                         Progress& progress);
+                         Progress& progress, const FileStarted& fileStarted = {});
 
 }  // namespace tova::utilities

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "accounts/account_fixture.h"
+#include "accounts/ui/payment_actions.h"
 #include "accounts/ui/payment_form.h"
 #include "accounts/ui/sale_action_windows.h"
 #include "platform/profile_file.h"
@@ -99,6 +100,26 @@ TEST_F(PaymentWindow, OpeningBalancesWindowChecksThenSaves) {
     rec::LOANS l = loan();
     EXPECT_DOUBLE_EQ(l.INT1602, 40);
     EXPECT_DOUBLE_EQ(l.INS1602, 6);
+}
+
+TEST_F(PaymentWindow, WorkspaceButtonsArePluggedInOnlyWhenTheirProceduresExist) {
+    workspace::ui::WorkspaceActions actions;
+    WorkstationSettings settings(folder / "settings");
+    registerPaymentActions(actions, settings);
+    for (const char* control : {"?MAK_PAY", "?PRN_RECP", "?INT1602", "?DEBTCOUNCIL", "?VAT_RECALC",
+                                "?UPDATELOANINTRANS", "?LOANUPD", "?REMARKS", "?ALLOCATE"})
+        EXPECT_NE(actions.find(control), nullptr) << control;
+    // Their routines and lists come later: shown disabled.
+    for (const char* control : {"?QUERY", "?REVQUERY", "?PAY_SCHED", "?STAT"})
+        EXPECT_EQ(actions.find(control), nullptr) << control;
+
+    // "Update Transact file" from its button: L1 gets its missing "Loan" row.
+    workspace::ui::ActionContext a{*db, session, prompter};
+    EXPECT_EQ((*actions.find("?UPDATELOANINTRANS"))(a), workspace::ui::After::Reset);
+    auto rows = allRows<rec::TRANSACT>();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].TYPE.str(), "Loan");
+    EXPECT_DOUBLE_EQ(rows[0].DEBIT, 1000);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/workstation_settings.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "support/cheap_passwords.h"
 
 namespace tova::core::testing {
 

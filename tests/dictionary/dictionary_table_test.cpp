@@ -1,11 +1,10 @@
 // The dictionary checked against the system's file layouts: every file with its prefix,
 // encryption, field count and keys; the key description texts used in the error messages;
-// the relations; and the layouts that are stated as copies of another file's layout.
+// and the relations. (Every field of every layout is pinned by the golden list.)
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -184,17 +183,6 @@ std::string partsText(const FileDef& f, const KeyDef& k) {
     return s;
 }
 
-std::vector<std::string> names(const FileDef& f) {
-    std::vector<std::string> v;
-    for (const auto& fd : f.fields) v.push_back(fd.name);
-    return v;
-}
-
-std::vector<std::string> without(std::vector<std::string> v, const std::set<std::string>& drop) {
-    std::erase_if(v, [&](const std::string& n) { return drop.count(n) > 0; });
-    return v;
-}
-
 const FileDef& file(const char* label) {
     const FileDef* f = findFile(label);
     if (!f) throw std::runtime_error(std::string("no file ") + label);
@@ -345,170 +333,6 @@ TEST(DictionaryRelations, ParentsChildrenKeysAndLinks) {
     EXPECT_EQ(linked("SUPPLIER"), (std::vector<std::string>{"SUPPLIER>INVH_S", "SUPPLIER>PAYS", "SUPPLIER>AGES_S", "SUPPLIER>STATS"}));
     EXPECT_TRUE(linked("STKMAS").empty());
     EXPECT_TRUE(linked("JNL_S").empty());
-}
-
-// Checks a layout stated as another file's fields: the names in order, and every field that
-// the source also has with the source's type and width; fields of its own as listed.
-void expectDerived(const char* label, const char* source, const std::vector<std::string>& order,
-                   const std::map<std::string, std::pair<FieldType, int>>& own = {}) {
-    SCOPED_TRACE(label);
-    const FileDef& f = file(label);
-    const FileDef& src = file(source);
-    EXPECT_EQ(names(f), order);
-    for (const FieldDef& fd : f.fields) {
-        auto o = own.find(fd.name);
-        const FieldDef* sf = src.field(fd.name);
-        if (o != own.end()) {
-            EXPECT_EQ(sf, nullptr) << fd.name << " is listed as the file's own";
-            EXPECT_EQ(fd.type, o->second.first) << fd.name;
-            EXPECT_EQ(fd.width, o->second.second) << fd.name;
-        } else {
-            ASSERT_NE(sf, nullptr) << fd.name;
-            EXPECT_EQ(fd.type, sf->type) << fd.name;
-            EXPECT_EQ(fd.width, sf->width) << fd.name;
-        }
-    }
-}
-
-TEST(DictionaryLayouts, LoanAndLedgerCopiesKeepTheStatedOrder) {
-    expectDerived("QLOANS", "LOANS", {
-    "CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "LOAN_DATE", "REPAY_DATE", "WRITEOFF_DATE",
-    "WRITEOFF_AMOUNT", "DELETE_DATE", "LOAN_GRANTED", "INTEREST_RATE", "INTEREST_AMOUNT",
-    "INTEREST_ORG", "INTEREST_EARLY", "STAMP_DUTY", "DIVERSE_COSTS", "INSURANCE_RATE",
-    "INSURANCE_AMOUNT", "DISCOUNT", "AMOUNT_REPAID", "DATE_REPAID", "PAYMENT_FREQUENCY", "STATUS",
-    "PURPOSE", "SECURED", "METH_REPAY", "RESCHED", "AMTSCHED", "BRANCH_ID", "SENT", "PROMID",
-    "PAYMETHOD", "REMARKS", "COMMENTS", "TOPUP_NO", "GENDER", "PROVDIST", "HDP", "LOWINCOME",
-    "JURISTIC", "RURAL", "EMERGENCY", "DEF_AMT", "INIT_FEE", "MTH_FEE", "VAT", "NODAYS",
-    "INS_TYPE", "GRANTED", "X_ID", "X_DATE", "X_TIME", "FUND_SOURCE", "LOANTYPE", "EXPIRE_DATE",
-    "SALES_DESCRIP", "PURCHASE", "DEPOSIT", "OPT_INS", "HAND_FEE", "INVNO", "INTCALC", "INT1602",
-    "REMTERM", "INS1602", "OPTINS1602", "INTCALCDATE", "INSCALC", "OPTINSCALC", "DEPRECEIPTNO",
-    "CASHDEP", "NLR_REG",
-    }, {{"STAMP_DUTY", {FieldType::Real, 8}}, {"INSURANCE_RATE", {FieldType::Real, 8}},
-        {"PROMID", {FieldType::Text, 10}}, {"TOPUP_NO", {FieldType::Short, 2}},
-        {"EXPIRE_DATE", {FieldType::Date, 4}}});
-    expectDerived("ORIGLOAN", "QLOANS", {
-    "CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "LOAN_DATE", "REPAY_DATE", "WRITEOFF_DATE",
-    "WRITEOFF_AMOUNT", "DELETE_DATE", "LOAN_APPLIED", "LOAN_GRANTED", "INTEREST_RATE",
-    "INTEREST_AMOUNT", "INTEREST_ORG", "INTEREST_EARLY", "STAMP_DUTY", "DIVERSE_COSTS",
-    "INSURANCE_RATE", "INSURANCE_AMOUNT", "DISCOUNT", "AMOUNT_REPAID", "DATE_REPAID",
-    "PAYMENT_FREQUENCY", "STATUS", "PURPOSE", "SECURED", "METH_REPAY", "RESCHED", "AMTSCHED",
-    "BRANCH_ID", "SENT", "PROMID", "PAYMETHOD", "REMARKS", "COMMENTS", "TOPUP_NO", "GENDER",
-    "PROVDIST", "HDP", "LOWINCOME", "JURISTIC", "RURAL", "EMERGENCY", "DEF_AMT", "INIT_FEE",
-    "MTH_FEE", "VAT", "NODAYS", "INS_TYPE", "LOANTYPE", "SALES_DESCRIP", "PURCHASE", "DEPOSIT",
-    "OPT_INS", "HAND_FEE", "INVNO", "INTCALC", "INT1602", "REMTERM", "INS1602", "OPTINS1602",
-    "INTCALCDATE", "INSCALC", "OPTINSCALC", "DEPRECEIPTNO", "CASHDEP",
-    }, {{"LOAN_APPLIED", {FieldType::Real, 8}}});
-    expectDerived("PAID", "TRANSACT", {
-    "CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "ZDATE", "ACCOUNT", "SOURCE", "CREDIT", "CAPITAL",
-    "FINANCE", "INSURANCE", "OPT_INS", "DIVERSE", "DISCOUNT", "VAT_AMOUNT", "VAT", "INIT_FEE",
-    "MTH_FEE", "EXPENSE", "STATUS", "REMARKS", "RECEIPT_NO", "HIDDEN", "BRANCH_ID", "X_DATE",
-    "X_TIME", "X_ID", "DELETED", "ZUNIQUE", "SENT", "HAND_FEE",
-
-    });
-    EXPECT_EQ(names(file("PAID")), without(names(file("TRANSACT")), {"TYPE", "DEBIT"}));
-
-    const auto schedule = names(file("SCHEDULE"));
-    expectDerived("ORIGSCED", "SCHEDULE", schedule);
-    expectDerived("QSCHED", "SCHEDULE", without(schedule, {"ORIGDATE"}));
-    expectDerived("NREPAY", "PRESCHED", names(file("PRESCHED")));
-
-    // The temporary schedule copy: due date DATE and unique text UNIQUE, dates as day numbers.
-    const FileDef& tem = file("TEMSCH");
-    const FileDef& sch = file("SCHEDULE");
-    ASSERT_EQ(tem.fields.size(), sch.fields.size());
-    for (std::size_t i = 0; i < tem.fields.size(); ++i) {
-        const FieldDef& t = tem.fields[i];
-        const FieldDef& s = sch.fields[i];
-        SCOPED_TRACE(s.name);
-        EXPECT_EQ(t.name, s.name == "ZDATE" ? "DATE" : s.name == "ZUNIQUE" ? "UNIQUE" : s.name);
-        bool dayNumber = s.name == "ZDATE" || s.name == "PAID_DATE" || s.name == "ORIGDATE";
-        EXPECT_EQ(t.type, dayNumber ? FieldType::Long : s.type);
-        EXPECT_EQ(t.width, s.width);
-    }
-    // Two instalments of one loan on the same date for the same amount both stay.
-    EXPECT_FALSE(tem.keys.at(0).unique);
-}
-
-TEST(DictionaryLayouts, BureauQueueFilesShareTheirHeadAndTwins) {
-    const std::vector<std::string> head = {"TRANS_TYPE", "TRANS_SUB_TYPE", "REFERENCE_NO",
-                                           "TRANS_CREATED_DATE", "TRANS_CREATED_TIME", "COUNTRY_OF_ORIG"};
-    const std::vector<std::pair<FieldType, int>> headTypes = {
-        {FieldType::Text, 20}, {FieldType::Text, 20}, {FieldType::Long, 4},
-        {FieldType::Text, 8}, {FieldType::Text, 9}, {FieldType::Text, 2}};
-    for (const char* label : {"C5ENQ_GL", "C5ENQ_CL", "C5NLR_LR", "C5NLR_LC", "C5NLR_BB", "C5REG_CL", "C5REG_AD",
-                              "C5REG_TE", "C5REG_EM", "C5REG_LO", "C5REG_PA", "C5REG_P1", "C5UPD_CL", "C5BATCH",
-                              "C6NLR_LC", "C6NLR_BB"}) {
-        SCOPED_TRACE(label);
-        const FileDef& f = file(label);
-        ASSERT_GE(f.fields.size(), head.size());
-        for (std::size_t i = 0; i < head.size(); ++i) {
-            EXPECT_EQ(f.fields[i].name, head[i]);
-            EXPECT_EQ(f.fields[i].type, headTypes[i].first);
-            EXPECT_EQ(f.fields[i].width, headTypes[i].second);
-        }
-        // Every queue record carries the job number and the finished flag.
-        ASSERT_NE(f.field("JOBID"), nullptr);
-        EXPECT_EQ(f.field("JOBID")->type, FieldType::Long);
-        ASSERT_NE(f.field("FINISHED"), nullptr);
-        EXPECT_EQ(f.field("FINISHED")->type, FieldType::Byte);
-    }
-    auto enquiry = names(file("C5ENQ_GL"));
-    enquiry.erase(std::find(enquiry.begin(), enquiry.end(), "TOBPROC") + 1, enquiry.end());
-    enquiry.push_back("EXPIRY_DATE");
-    expectDerived("C5BATCH", "C5ENQ_GL", enquiry, {{"EXPIRY_DATE", {FieldType::Long, 4}}});
-    expectDerived("C6NLR_LC", "C5NLR_LC", without(names(file("C5NLR_LC")), {"ZUNIQUE"}));
-    expectDerived("C6NLR_BB", "C5NLR_BB", without(names(file("C5NLR_BB")), {"ZUNIQUE"}));
-    expectDerived("C5REG_P1", "C5REG_PA", names(file("C5REG_PA")));
-    auto update = names(file("C5REG_CL"));
-    update.insert(std::find(update.begin(), update.end(), "JOBID"), "CLIENT_STATUS");
-    expectDerived("C5UPD_CL", "C5REG_CL", update, {{"CLIENT_STATUS", {FieldType::Byte, 1}}});
-    // The two loan numbers of the closure queue and the registration queue differ in type.
-    EXPECT_EQ(file("C5NLR_LC").field("LOAN_NO")->type, FieldType::Long);
-    EXPECT_EQ(file("C5NLR_LR").field("LOAN_NO")->type, FieldType::Short);
-    EXPECT_EQ(file("C5Resp").field("TRANS_STATUS")->width, 8);
-    EXPECT_EQ(file("C5Resp").field("ERROR_CODE")->type, FieldType::Byte);
-}
-
-TEST(DictionaryLayouts, ConvertedAndExportedFilesMirrorTheirSource) {
-    const auto client = names(file("CLIENT"));
-    expectDerived("NEW_CLIENT", "CLIENT", client);
-    expectDerived("OLD_CLIENT", "CLIENT",
-                  std::vector<std::string>(client.begin(), client.end() - 5));
-    EXPECT_EQ(file("OLD_CLIENT").fields.back().name, "OWN_HOUSE");
-    expectDerived("NEW_CSTAT", "CSTAT", names(file("CSTAT")));
-    expectDerived("OLD_CSTAT", "CSTAT", names(file("CSTAT")));
-    for (const char* label : {"NEW_CLIENT", "OLD_CLIENT"})
-        for (std::size_t i = 0; i < file("CLIENT").keys.size(); ++i)
-            EXPECT_EQ(partsText(file(label), file(label).keys.at(i)),
-                      partsText(file("CLIENT"), file("CLIENT").keys[i])) << label;
-    const KeyDef& oldAll = file("OLD_CSTAT").keys.at(static_cast<std::size_t>(file("OLD_CSTAT").keyIndex("BY_ALL")));
-    EXPECT_EQ(partsText(file("OLD_CSTAT"), oldAll), "CLIENT_ID,LOAN_NO,ZDATE,TYPE,DEBIT");
-
-    struct Export {
-        const char* label;
-        const char* source;
-        int loanNoWidth;  // width of a non-text LOAN_NO
-        int otherWidth;   // width of every other non-text field
-    };
-    for (const Export& e : std::vector<Export>{
-             {"CLIENT_EXPORT_CSV", "CLIENT", 20, 20}, {"EMPLOYER_EXPORT_CSV", "EMPLOYER", 30, 30},
-             {"EXPENSES_EXPORT_CSV", "EXPENSES", 20, 20}, {"INSURE_EXPORT_CSV", "INSURE", 20, 20},
-             {"LOANS_EXPORT_CSV", "LOANS", 20, 20}, {"TRANSACT_EXPORT_CSV", "TRANSACT", 20, 20},
-             {"AFFACT_EXPORT_CSV", "AFFACT", 10, 20}, {"CSTAT_EXPORT_CSV", "CSTAT", 10, 20},
-             {"LAY2DEP_EXPORT_CSV", "LAY2DEP", 20, 20}, {"PAID_EXPORT_CSV", "PAID", 20, 20},
-             {"SCHEDULE_EXPORT_CSV", "SCHEDULE", 10, 20}}) {
-        SCOPED_TRACE(e.label);
-        const FileDef& f = file(e.label);
-        const FileDef& src = file(e.source);
-        EXPECT_EQ(f.prefix, "I" + src.prefix);
-        ASSERT_EQ(names(f), names(src));
-        for (std::size_t i = 0; i < f.fields.size(); ++i) {
-            const FieldDef& s = src.fields[i];
-            EXPECT_EQ(f.fields[i].type, FieldType::Text) << s.name;
-            int width = s.type == FieldType::Text ? s.width : s.name == "LOAN_NO" ? e.loanNoWidth : e.otherWidth;
-            EXPECT_EQ(f.fields[i].width, width) << s.name;
-        }
-    }
 }
 
 }  // namespace

@@ -66,8 +66,17 @@ protected:
 };
 
 TEST_F(AccountNumberChangeTest, EveryRowOfTheClientMoves) {
-    ASSERT_TRUE(changeAccountNumber(*db, "0010000001", "0010000005", prompter, progress))
+    std::vector<std::string> windowTexts;
+    ASSERT_TRUE(changeAccountNumber(*db, "0010000001", "0010000005", prompter, progress,
+                                    [&](const std::string& text, std::int64_t) { windowTexts.push_back(text); }))
         << ::testing::PrintToString(prompter.texts());
+    const std::vector<std::string> listed = {"Affact file",   "Audit file",    "Insure file",   "Lay2Dep file",
+                                             "Loans file",    "NRepay file",   "OrigLoan file", "OrigSced file",
+                                             "Paid file",     "PenInt file",   "QLoans file",   "QSched file",
+                                             "SaleNo file",   "Schedule file", "Stat file",     "TemSch file",
+                                             "TopUp file",    "Transact file"};
+    ASSERT_GT(windowTexts.size(), listed.size());
+    EXPECT_EQ(std::vector<std::string>(windowTexts.begin(), windowTexts.begin() + 18), listed);
     EXPECT_TRUE(prompter.shown.empty());
     using V = std::vector<std::string>;
     EXPECT_EQ(ids<rec::CLIENT>(), (V{"0010000005", "0010000009"}));

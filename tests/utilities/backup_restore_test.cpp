@@ -89,7 +89,7 @@ TEST_F(BackupRestoreTest, RoundTripBringsBackTheDataAndKeepsTheLiveConfiguration
     EXPECT_EQ(config[0].NAME.str(), "Tova Furnishers Renamed");
     EXPECT_EQ(ProfileFile(root / "WIN.INI").get("Windows", "xdata"), "Restored: 14/12/2026 - 16:40");
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"tova-data.db", "tova-data.db-wal", "tova-data.db-shm",
-                                                      kFixedArchive, "Chosen.zip"}));
+                                                      "tova-data.db-queue", kFixedArchive, "Chosen.zip"}));
 
     // Another connection (another station) sees the restored data.
     store::Status st;

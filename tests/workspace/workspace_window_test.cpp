@@ -6,9 +6,11 @@
 #include <QTest>
 
 #include "ui/field_binding.h"
+#include "ui/browse_window.h"
 #include "ui/update_form.h"
 #include "workspace/ui/client_windows.h"
 #include "workspace/ui/client_workspace.h"
+#include "workspace/ui/record_list.h"
 #include "workspace_fixture.h"
 
 namespace tova::workspace::testing {
@@ -244,6 +246,110 @@ TEST_F(WorkspacePathTest, RightMouseButtonIsRefused) {
     window.show();
     QTest::mouseClick(window.clients()->view()->viewport(), Qt::RightButton);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Naughty Naughty: You cannot use the mouse to do this request"});
+}
+
+}  // namespace
+}  // namespace tova::workspace::testing
+
+namespace tova::workspace::testing {
+namespace {
+
+class ClientFormTest : public WorkspaceTest {
+protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        app();
+    }
+    void addChild(const std::string& client, const std::string& name) {
+        store::File<rec::XCHILD> child(*db);
+        child.clear();
+        child.rec.CLIENT_ID = client;
+        child.rec.FIRSTNAME = name;
+        ASSERT_TRUE(child.add());
+    }
+};
+
+TEST_F(ClientFormTest, ChildrenAreTheClientsOwn) {
+    addClient("0010000001", "Botha", [](rec::CLIENT& c) {
+        c.EXTRA1 = "Reactivated";
+        c.BLACKLISTED = 1;
+    });
+    addChild("0010000001", "Anna");
+    addChild("0010000002", "Other");
+    store::File<rec::CLIENT> client(*db);
+    client.clear();
+    client.rec.CLIENT_ID = "0010000001";
+    ASSERT_TRUE(client.get(rec::CLIENT::Key::BY_CLIENT));
+
+    int listed = -1, listedAfter = -1;
+    std::string primed;
+    whenModal([&](QWidget* f) {
+        auto* children = f->findChild<ui::RecordList*>("childrenList");
+        ASSERT_NE(children, nullptr);
+        listed = children->rowCount();
+        whenModal(
+            [&](QWidget* c) {
+                auto* childForm = qobject_cast<tova::ui::UpdateForm*>(c);
+                ASSERT_NE(childForm, nullptr);
+                EXPECT_EQ(childForm->windowTitle(), "Record Will Be Added");
+                primed = dynamic_cast<tova::ui::EntryBinding*>(childForm->binding("CLIENT_ID"))->value();
+                QTest::keyClicks(dynamic_cast<tova::ui::EntryBinding*>(childForm->binding("FIRSTNAME"))->entry(), "Ben");
+                childForm->okButton()->click();
+            },
+            f);
+        f->findChild<QPushButton*>("child&Insert")->click();
+        listedAfter = children->rowCount();
+        qobject_cast<tova::ui::UpdateForm*>(f)->okButton()->click();
+    });
+    auto ctx = core::ui::WindowContext{*db, session, prompter, nullptr, nullptr};
+    EXPECT_EQ(ui::Update_Clients(ctx, client, tova::ui::Request::Change), tova::ui::Response::Completed);
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(primed, "0010000001");
+    EXPECT_EQ(listedAfter, 2);
+    EXPECT_EQ(rows<rec::XCHILD>(), 3);
+
+    // Opening and saving a re-activated black-listed client leaves the black listing alone.
+    client.clear();
+    client.rec.CLIENT_ID = "0010000001";
+    ASSERT_TRUE(client.get(rec::CLIENT::Key::BY_CLIENT));
+    EXPECT_EQ(client.rec.BLACKLISTED, 1);
+}
+
+}  // namespace
+}  // namespace tova::workspace::testing
+
+namespace tova::workspace::testing {
+namespace {
+
+class EmployerListTest : public WorkspaceTest {
+protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        app();
+    }
+};
+
+TEST_F(EmployerListTest, ChooseListKeepsTheLastHighlightedName) {
+    for (const char* name : {"Alpha Mines", "Beta Farms", "Gamma Stores"}) {
+        store::File<rec::EMPLOYER> emp(*db);
+        emp.clear();
+        emp.rec.NAME = name;
+        ASSERT_TRUE(emp.add());
+    }
+    bool offersChanges = true;
+    whenModal([&](QWidget* w) {
+        auto* list = qobject_cast<tova::ui::BrowseWindow*>(w);
+        ASSERT_NE(list, nullptr);
+        offersChanges = list->insertButton() && list->insertButton()->isVisible();
+        list->moveBy(1);
+        list->closeButton()->click();
+    });
+    store::File<rec::EMPLOYER> emp(*db);
+    emp.clear();
+    auto ctx = core::ui::WindowContext{*db, session, prompter, nullptr, nullptr};
+    EXPECT_EQ(ui::Browse_Emp(ctx, emp, tova::ui::Request::Select), tova::ui::Response::Cancelled);
+    EXPECT_EQ(session.EMP_NAME, "Beta Farms");
+    EXPECT_FALSE(offersChanges);
 }
 
 }  // namespace

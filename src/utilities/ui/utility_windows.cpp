@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -244,9 +245,16 @@ void Change_Account_Numbers(UtilityContext& ctx) {
     AccountNo_Change(ctx);
     if (ctx.session.CANCELLED) return;
     tova::ui::ProgressWindow progress("Account Number Utility", "Updating Records, please wait ...", false, ctx.parent);
+    auto* fileText = new QLabel(&progress);
+    fileText->setObjectName("FileText");
+    progress.layout()->addWidget(fileText);
     progress.show();
     WaitCursor wait;
-    changeAccountNumber(ctx.db, ctx.session.OLD_CLIENT_ID, ctx.session.NEW_CLIENT_ID, ctx.prompter, progress);
+    changeAccountNumber(ctx.db, ctx.session.OLD_CLIENT_ID, ctx.session.NEW_CLIENT_ID, ctx.prompter, progress,
+                        [&](const std::string& text, std::int64_t records) {
+                            fileText->setText(QString::fromStdString(text));
+                            progress.setTotal(records);
+                        });
 }
 
 void runExport(UtilityContext& ctx, const char* procedure) {

@@ -11,10 +11,12 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "dictionary/picture.h"
+#include "store/error_report.h"
 #include "store/file.h"
 #include "ui/field_binding.h"
 #include "workspace/client_record.h"
@@ -76,8 +78,13 @@ ClientWorkspace::ClientWorkspace(WindowContext& ctx, Workspace mode) : QDialog(c
     layout->addLayout(bottom);
 
     connect(tabs_, &QTabWidget::currentChanged, this, &ClientWorkspace::tabChanged);
-    for (RecordList* list : {clients_, quotations_, layByes_, sales_, transactions_})
-        if (list) list->view()->viewport()->installEventFilter(this);
+    for (RecordList* list : {clients_, quotations_, layByes_, sales_, transactions_}) {
+        if (!list) continue;
+        list->view()->viewport()->installEventFilter(this);
+        list->setReadErrors([this, list](const store::Status& st) {
+            ctx_.prompter.ask(store::fileAccessMessage(list->rows().file().label, st));
+        });
+    }
 }
 
 // The client list with what stands around it above the sheet.
@@ -487,8 +494,8 @@ void ClientWorkspace::insertClient() {
         Update_Clients(ctx_, client, Request::Change);
     } else if (Update_Clients(ctx_, client, Request::Insert) == Response::Completed) {
         auditNewClient(ctx_.db, ctx_.session, ctx_.prompter, client.rec.CLIENT_ID.str());
-        clients_->rows().locateRow(&client.rec, client.rowId());
-        clients_->setCurrentRow(clients_->rows().located());
+        if (clients_->rows().locateRow(&client.rec, client.rowId()))
+            clients_->setCurrentRow(clients_->rows().located());
     }
 }
 
@@ -579,10 +586,13 @@ void ClientWorkspace::clientChanged() {
     }
     rec::LOANS l;
     l.CLIENT_ID = rememberedClient_;
-    sales_->setRange(&l, 1);
-    sales_->toLast();
+    {
+        // One recomputation of what hangs on the sale (and the panel) below.
+        QSignalBlocker quiet(sales_);
+        sales_->setRange(&l, 1);
+        sales_->toLast();
+    }
     saleChanged();
-    refreshPanel();
 }
 
 void ClientWorkspace::quotationChanged() {
@@ -608,7 +618,10 @@ void ClientWorkspace::saleChanged() {
         t.LOAN_NO = -1;
         transactions_->setRange(&t, 2);
     }
-    transactions_->toLast();
+    {
+        QSignalBlocker quiet(transactions_);
+        transactions_->toLast();
+    }
 
     // The totals over the sale's whole list, not only the rows on show.
     TransactionTotals totals;

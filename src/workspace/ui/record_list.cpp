@@ -61,18 +61,22 @@ void RecordList::setRange(const void* record, int parts) { rows_.setRange(record
 
 void RecordList::attachLocator(QLineEdit* locator) {
     connect(locator, &QLineEdit::textEdited, this, [this](const QString& text) {
-        rows_.locateValue(text.toStdString());
+        reading(rows_.locateValue(text.toStdString()));
         show(rows_.located());
     });
 }
 
+void RecordList::reading(const store::Status& status) {
+    if (!status && readErrors_) readErrors_(status);
+}
+
 void RecordList::toFirst() {
-    rows_.first();
+    reading(rows_.first());
     show(rows_.located());
 }
 
 void RecordList::toLast() {
-    rows_.last();
+    reading(rows_.last());
     show(rows_.located());
 }
 
@@ -83,7 +87,7 @@ void RecordList::reload() {
         return;
     }
     std::vector<char> record(static_cast<const char*>(r), static_cast<const char*>(r) + rows_.file().recordSize);
-    rows_.locateRow(record.data(), currentRowId());
+    reading(rows_.locateRow(record.data(), currentRowId()));
     show(rows_.located());
 }
 

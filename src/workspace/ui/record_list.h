@@ -34,6 +34,8 @@ public:
                tova::ui::RowFilter filter = {}, int visibleRows = 8, QWidget* parent = nullptr);
 
     void setColouring(CellColouring colouring) { colouring_ = std::move(colouring); }
+    // Where a failed read is reported (the file-access message); unset: nowhere.
+    void setReadErrors(std::function<void(const store::Status&)> report) { readErrors_ = std::move(report); }
     // The order, and the range within it (0 parts: the whole file).
     void setKey(int key);
     void setRange(const void* record, int parts);
@@ -74,11 +76,13 @@ protected:
 private:
     class Model;
     void show(int row);
+    void reading(const store::Status& status);
 
     tova::ui::BrowseRows rows_;
     Model* model_ = nullptr;
     QTableView* view_ = nullptr;
     CellColouring colouring_;
+    std::function<void(const store::Status&)> readErrors_;
     int current_ = 0;
     std::int64_t lastRowId_ = -1;
 };

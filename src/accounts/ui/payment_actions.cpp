@@ -1,0 +1,137 @@
+#include "accounts/ui/payment_actions.h"
+
+#include "accounts/loan_corrections.h"
+#include "accounts/sale_actions.h"
+#include "accounts/ui/payment_form.h"
+#include "accounts/ui/sale_action_windows.h"
+#include "platform/profile_file.h"
+#include "reports/ui/selection_dialogs.h"
+#include "ui/report/qt_report_output.h"
+#include "workspace/ui/client_windows.h"
+
+namespace tova::accounts {
+namespace {
+
+using workspace::ui::After;
+using Action = workspace::ui::ActionContext;
+
+ActionContext domain(Action& a) { return {a.db, a.session, a.prompter}; }
+core::ui::WindowContext window(Action& a) { return {a.db, a.session, a.prompter, a.history, a.parent}; }
+
+// The session's client is the one highlighted in the client list.
+void takeClient(Action& a) {
+    if (a.client) a.session.CLIENT_ID = a.client->CLIENT_ID.str();
+}
+
+// A prompt of the workspace that answers in the session: false when it was cancelled.
+std::function<bool(Session&)> prompt(Action& a, void (*run)(core::ui::WindowContext&)) {
+    return [&a, run](Session&) {
+        auto wc = window(a);
+        run(wc);
+        return !a.session.CANCELLED;
+    };
+}
+
+}  // namespace
+
+RoutineTable& accountRoutines() {
+    static RoutineTable table;
+    return table;
+}
+
+void registerPaymentActions(workspace::ui::WorkspaceActions& actions, const WorkstationSettings& settings) {
+    const std::string pinKey = settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal();
+    const auto moneyIni = settings.moneyIni();
+
+    actions.add("?MAK_PAY", [pinKey, moneyIni](Action& a) {
+        if (!a.sale) return After::Nothing;
+        takeClient(a);
+        auto ctx = domain(a);
+        auto askDate = [&a](Session& s) {
+            reports::Get_Date(s, a.prompter, a.parent);
+            return !s.CANCELLED;
+        };
+        auto runForm = [&](const LoanFigures& figures) {
+            ProfileFile money(moneyIni);
+            tova::ui::QtReportOutput output(a.prompter, a.parent);
+            PaymentServices sv{a.db, a.session, a.prompter, output, money, pinKey};
+            return Update_Payment_New(sv, figures, tova::ui::Request::Insert, nullptr, a.parent) ==
+                   tova::ui::Response::Completed;
+        };
+        Make_Payment_Action(ctx, *a.sale, askDate, runForm);
+        return After::Reset;
+    });
+    actions.add("?PRN_RECP", [](Action& a) {
+        if (!a.client || !a.sale || !a.transaction) return After::Nothing;
+        tova::ui::QtReportOutput output(a.prompter, a.parent);
+        Print_Receipt_Action(a.db, a.session, output, a.client->CLIENT_ID.str(), *a.sale, *a.transaction);
+        return After::Nothing;
+    });
+    actions.add("?INT1602", [](Action& a) {
+        if (!a.sale) return After::Nothing;
+        auto ctx = domain(a);
+        return Opening_Balances_Action(ctx, *a.sale, a.parent) ? After::Reset : After::Nothing;
+    });
+    actions.add("?DEBTCOUNCIL", [](Action& a) {
+        if (!a.sale) return After::Nothing;
+        takeClient(a);
+        auto ctx = domain(a);
+        if (!administratorOnly(ctx)) return After::Nothing;
+        a.session.LOAN_NO = a.sale->LOAN_NO;
+        auto askAmount = [&a]() -> std::optional<double> {
+            auto wc = window(a);
+            workspace::ui::Debt_Couns_Win(wc);
+            if (a.session.CANCELLED) return std::nullopt;
+            return a.session.DEBTCOUNAMT;
+        };
+        return debtCounsellorReschedule(ctx, askAmount) == DebtCounsellorOutcome::Done ? After::Reset : After::Nothing;
+    });
+    actions.add("?VAT_RECALC", [](Action& a) {
+        takeClient(a);
+        if (!prompt(a, workspace::ui::Get_Loan_No)(a.session)) return After::Nothing;
+        auto ctx = domain(a);
+        return recalcVat(ctx) == VatOutcome::Updated ? After::Reset : After::Nothing;
+    });
+    actions.add("?UPDATELOANINTRANS", [](Action& a) {
+        auto ctx = domain(a);
+        Update_Transact_File_Action(ctx, a.parent);
+        return After::Reset;
+    });
+    actions.add("?LOANUPD", [](Action& a) {
+        takeClient(a);
+        if (!prompt(a, workspace::ui::Get_Loan_No)(a.session)) return After::Nothing;
+        auto ctx = domain(a);
+        updateLoansFile(ctx);
+        return After::Reset;
+    });
+    actions.add("?REMARKS", [](Action& a) {
+        if (!a.sale) return After::Nothing;
+        auto ctx = domain(a);
+        Remarks_Action(ctx, *a.sale, a.parent);
+        return After::Reset;
+    });
+    actions.add("?ALLOCATE", [](Action& a) {
+        if (!a.sale) return After::Nothing;
+        auto ctx = domain(a);
+        Reallocate_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Loan_No));
+        return After::Reset;
+    });
+    if (routinesPresent(accountRoutines(), queryRoutines())) {
+        actions.add("?QUERY", [](Action& a) {
+            if (!a.sale) return After::Nothing;
+            auto ctx = domain(a);
+            Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
+            return After::Reset;
+        });
+    }
+    if (routinesPresent(accountRoutines(), reverseQueryRoutines())) {
+        actions.add("?REVQUERY", [](Action& a) {
+            if (!a.sale) return After::Nothing;
+            auto ctx = domain(a);
+            Reverse_Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
+            return After::Nothing;
+        });
+    }
+}
+
+}  // namespace tova::accounts
