@@ -59,7 +59,7 @@ TEST_F(SellingWindows, CashSaleForm) {
     EXPECT_TRUE(w.saved());
     const auto loans = allRows<rec::LOANS>();
     ASSERT_EQ(loans.size(), 1u);
-    EXPECT_EQ(cents(loans[0].LOAN_GRANTED), 52750);
+    EXPECT_EQ(cents(loans[0].LOAN_GRANTED), 55000) << "amount paid less the fee (50.00) and its VAT";
     EXPECT_EQ(loans[0].LOAN_DATE, ymd(2025, 3, 14));
 }
 
