@@ -116,6 +116,8 @@ void fillQuotation(rec::QLOANS& l, const Quotation& q, const rec::CLIENT& c, con
     l.OPT_INS = q.TOT_OPT_INS;
     l.REMTERM = static_cast<std::int16_t>(q.TERM);
     l.INTCALCDATE = s.END_DATE;
+    // The enquiry made for this quotation: its loan is registered with the NLR on issue.
+    l.NLR_REG = s.NLR_ENQ_REF;
 }
 
 void fillAssessment(rec::AFFACT& a, const Quotation& q, const rec::CLIENT& c, const Session& s) {
@@ -181,6 +183,7 @@ void fillAssessment(rec::AFFACT& a, const Quotation& q, const rec::CLIENT& c, co
     a.SENT = 0;
     a.CASH = 0;
     a.GENDER = c.GENDER.view();
+    a.NLR_REG = s.NLR_ENQ_REF;
 }
 
 // Every write of the posting; false with `failure` set at the first one that fails.

@@ -30,7 +30,9 @@ protected:
         q.INVNO = "INV0042";
         ScriptedPrompter quiet;
         ASSERT_TRUE(q.generate(15, origination::testing::holidays(), quiet));
+        session.NLR_ENQ_REF = nlrRef;  // the enquiry made before the form
         ASSERT_TRUE(origination::postQuotation(*db, session, quiet, q));
+        EXPECT_EQ(allRows<rec::AFFACT>().at(0).NLR_REG, nlrRef);
         store::File<rec::QLOANS> quotation(*db);
         quotation.clear();
         quotation.rec.CLIENT_ID = session.CLIENT_ID;
@@ -39,7 +41,6 @@ protected:
         ASSERT_TRUE(quotation.get(rec::QLOANS::Key::BY_CLIENT));
         quotation.rec.DEPOSIT = 50;  // paid earlier under the sale number
         quotation.rec.PURPOSE = "Furniture";
-        quotation.rec.NLR_REG = nlrRef;
         ASSERT_TRUE(quotation.put());
 
         store::File<rec::CLIENT> client(*db);
