@@ -17,6 +17,7 @@
 #include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
 #include "workspace/ui/client_workspace.h"
+#include "workspace/ui/selling_actions.h"
 
 namespace tova::app {
 
@@ -114,8 +115,9 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     });
     // The statement and the statement balance (before the payment actions: Query calls it).
     accounts::registerStatementActions(workspace::ui::workspaceActions(), workspace::ui::branchWorkspaceActions());
-    // The workspace's payment and sale-correction buttons.
+    // The workspace's payment and sale-correction buttons, and its selling buttons.
     accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
+    workspace::ui::registerSellingActions(workspace::ui::workspaceActions());
     // The branch workspace's receipt print (its other prints come with their reports).
     workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {
         if (!a.client || !a.sale || !a.transaction) return workspace::ui::After::Nothing;

@@ -23,6 +23,8 @@ struct Session {
     // The logged-in user.
     int USER_CODE = 0;               // GLO:USER_CODE; 1 is the system administrator
     std::string LOGPROG;             // GLO:LOGPROG, the user name
+    std::string USENAM;              // GLO:USENAM, the logged-in user's full name
+    std::string NLR_ENQ_REF;         // GLO:NLR_ENQ_REF, the online enquiry's reference for the next quotation
     std::string USER_BRANCH;         // GLO:USER_BRANCH: "All", a branch code, or blank
 
     // The logged-in user's rights (GLO:RIGHT_...), 1 = allowed. Set by the login and by the
