@@ -143,17 +143,23 @@ std::optional<SentLine> reportLine(const R& row, std::int32_t line) {
 }
 
 template <class R>
-store::Status stampRows(store::Database& db, const std::vector<std::int64_t>& ids, std::int32_t job) {
+store::Status stampRows(store::Database& db, const WrittenFile& rows, std::int32_t job) {
     store::File<R> file(db);
-    for (auto id : ids) {
-        if (auto st = file.reget(id); !st) return st;
+    for (std::size_t i = 0; i < rows.ids.size(); ++i) {
+        if (auto st = file.reget(rows.ids[i]); !st) return st;
         file.rec.JOBID = job;
+        if constexpr (QueueRow<R>) setLineNumber(file.rec, rows.lines[i]);
         if (auto st = file.put(); !st) return st;
     }
     return {};
 }
 
-std::int64_t unsentTotal(store::Database& db) {
+template <class R>
+store::Status stampFile(store::Database& db, const WrittenFile& rows, std::int32_t job) {
+    return stampRows<R>(db, rows, job);
+}
+
+std::int64_t queueRows(store::Database& db) {
     std::int64_t total = 0;
     forEachSection([&](auto t) {
         using R = typename decltype(t)::type;
@@ -165,50 +171,121 @@ std::int64_t unsentTotal(store::Database& db) {
 
 }  // namespace
 
-WrittenRows buildBatch(store::Database& db, const std::filesystem::path& path, Progress& progress) {
-    WrittenRows w;
-    BatchFile out(path);
-    w.fileOk = out.ok();
-    ProgressCounter counter(progress, unsentTotal(db));
-    forEachSection([&](auto t) {
-        using R = typename decltype(t)::type;
-        if (!w.fileOk) return;
-        WrittenFile written{R::def().label, {}, &stampRows<R>};
-        store::File<R> file(db);
-        // The numbering of a section lands whole or not at all.
-        store::Transaction frame(db);
-        if (!frame.ok() || !file.setFileOrder()) return;
-        while (file.next()) {
-            counter.step();
+namespace {
+
+// The twelve queue files in the order the re-send writes them (the NLR files differ).
+template <class F>
+void forEachResendSection(F&& f) {
+    f(Type<rec::C5ENQ_CL>{});
+    f(Type<rec::C5ENQ_GL>{});
+    f(Type<rec::C5NLR_BB>{});
+    f(Type<rec::C5NLR_LC>{});
+    f(Type<rec::C5NLR_LR>{});
+    f(Type<rec::C5REG_AD>{});
+    f(Type<rec::C5REG_CL>{});
+    f(Type<rec::C5REG_EM>{});
+    f(Type<rec::C5REG_LO>{});
+    f(Type<rec::C5REG_PA>{});
+    f(Type<rec::C5REG_TE>{});
+    f(Type<rec::C5UPD_CL>{});
+}
+
+// The re-send's report: enquiries, closures and registrations (with the bureau's one-letter
+// loan type); account records print nothing.
+template <class R>
+std::optional<SentLine> resendReportLine(const R& row, std::int32_t line) {
+    if constexpr (std::is_same_v<R, rec::C5NLR_LR>)
+        return SentLine{row.CLIENT_ID.str(), row.LOAN_TYPE.str(), static_cast<int>(row.LOAN_NO), "Registration",
+                        line};
+    else if constexpr (std::is_same_v<R, rec::C5NLR_BB>)
+        return std::nullopt;
+    else
+        return reportLine(row, line);
+}
+
+// One section of a run: a send takes the unsent rows and numbers them in one frame; a re-send
+// takes the rows of `job` and writes nothing back.
+template <class R>
+void writeSection(store::Database& db, BatchFile& out, WrittenRows& w, ProgressCounter& counter, BatchRun run,
+                  std::int32_t job) {
+    if (!w.fileOk) return;
+    WrittenFile written{R::def().label, {}, {}, &stampFile<R>};
+    store::File<R> file(db);
+    std::optional<store::Transaction> frame;
+    if (run == BatchRun::Send) {
+        frame.emplace(db);   // the numbering of a section lands whole or not at all
+        if (!frame->ok()) return;
+    }
+    if (!file.setFileOrder()) return;
+    while (file.next()) {
+        counter.step();
+        std::optional<SentLine> shown;
+        std::int32_t line = 0;
+        if (run == BatchRun::Resend) {
+            if (file.rec.JOBID != job) continue;
+            R copy = file.rec;   // every row of the job goes again; nothing is stored
+            if constexpr (std::is_same_v<R, rec::C5ENQ_GL>)
+                if (copy.FORENAME1.blank()) copy.FORENAME1 = "Abc";
+            line = out.write(copy, run);
+            shown = resendReportLine(file.rec, line);
+        } else {
             if (!isUnsent(file.rec)) continue;
             if (!prepare(file.rec)) {
                 holdBack(file.rec);
                 (void)file.put();   // a failed write-back leaves the row as it was
                 continue;
             }
-            std::int32_t line = out.write(file.rec);
-            if (line == 0) {
-                w.fileOk = false;
-                return;
+            line = out.write(file.rec, run);
+            if (line != 0) {
+                setLineNumber(file.rec, line);
+                (void)file.put();
+                shown = reportLine(file.rec, line);
+                if constexpr (std::is_same_v<R, rec::C5ENQ_GL>)
+                    w.enquiryLoans.insert({file.rec.CLIENT_ID.str(), file.rec.LOAN_TYPE.str(),
+                                           static_cast<int>(file.rec.LOAN_NO)});
             }
-            setLineNumber(file.rec, line);
-            (void)file.put();
-            written.ids.push_back(file.rowId());
-            if (auto r = reportLine(file.rec, line)) w.report.push_back(*r);
-            if constexpr (std::is_same_v<R, rec::C5ENQ_GL>)
-                w.enquiryLoans.insert({file.rec.CLIENT_ID.str(), file.rec.LOAN_TYPE.str(),
-                                       static_cast<int>(file.rec.LOAN_NO)});
         }
-        // Rows whose line numbers did not land must not be sent under them.
-        if (!frame.commit()) {
+        if (line == 0) {
             w.fileOk = false;
             return;
         }
-        if (!written.ids.empty()) w.byFile.push_back(std::move(written));
-    });
+        written.ids.push_back(file.rowId());
+        written.lines.push_back(line);
+        if (shown) w.report.push_back(*shown);
+    }
+    // Rows whose line numbers did not land must not be sent under them.
+    if (frame && !frame->commit()) {
+        w.fileOk = false;
+        return;
+    }
+    if (!written.ids.empty()) w.byFile.push_back(std::move(written));
+}
+
+WrittenRows build(store::Database& db, const std::filesystem::path& path, Progress& progress, BatchRun run,
+                  std::int32_t job) {
+    WrittenRows w;
+    BatchFile out(path);
+    w.fileOk = out.ok();
+    ProgressCounter counter(progress, queueRows(db));
+    auto section = [&](auto t) { writeSection<typename decltype(t)::type>(db, out, w, counter, run, job); };
+    if (run == BatchRun::Send)
+        forEachSection(section);
+    else
+        forEachResendSection(section);
     if (!out.close()) w.fileOk = false;
     w.lines = out.lines();
     return w;
+}
+
+}  // namespace
+
+WrittenRows buildBatch(store::Database& db, const std::filesystem::path& path, Progress& progress) {
+    return build(db, path, progress, BatchRun::Send, 0);
+}
+
+WrittenRows buildResend(store::Database& db, const std::filesystem::path& path, std::int32_t job,
+                        Progress& progress) {
+    return build(db, path, progress, BatchRun::Resend, job);
 }
 
 store::Status stampBatch(store::Database& db, const WrittenRows& rows, const std::string& fileName,
@@ -228,10 +305,10 @@ store::Status stampBatch(store::Database& db, const WrittenRows& rows, const std
                 rows.enquiryLoans.count({history.rec.CLIENT_NO.str(), history.rec.LOAN_TYPE.str(),
                                          static_cast<int>(history.rec.LOAN_NO)}))
                 ids.push_back(history.rowId());
-        if (auto st = stampRows<rec::C5EHIST>(db, ids, job); !st) return st;
+        if (auto st = stampRows<rec::C5EHIST>(db, WrittenFile{"C5EHIST", ids, {}, nullptr}, job); !st) return st;
     }
     for (const auto& file : rows.byFile)
-        if (auto st = file.stamp(db, file.ids, job); !st) return st;
+        if (auto st = file.stamp(db, file, job); !st) return st;
     return frame.commit();
 }
 
@@ -283,6 +360,50 @@ bool connectedToInternet(Prompter& prompter) {
     return false;
 }
 
+namespace {
+
+// How a run ended: whether its report goes to the preview, and the job the bureau gave.
+struct Sent {
+    bool report = true;
+    std::int32_t job = 0;
+    std::optional<std::int32_t> shownJob() const { return job > 0 ? std::optional<std::int32_t>(job) : std::nullopt; }
+};
+
+// Sends what was built and acts on the answer: the job row and the stamps on a job number.
+Sent sendBuilt(BureauRun& run, const WrittenRows& rows, const std::string& name,
+                                                     const std::filesystem::path& path,
+                                                     std::unique_ptr<Progress>& progress,
+                                                     SendOutcome (*outcomeOf)(std::int32_t, std::int32_t)) {
+    Session& s = run.session;
+    if (!rows.fileOk) {
+        progress.reset();
+        run.prompter.inform("Batch Error", "The batch file " + path.string() + " could not be written", Icon::Stop);
+        return {};
+    }
+    if (rows.lines == 0) {
+        run.prompter.inform("Batch Information", "No data to send in Batch", Icon::Information);
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        progress.reset();
+        return {};
+    }
+    const std::int32_t result = sendFile(run, path);
+    progress.reset();
+    SendOutcome outcome = outcomeOf(result, s.CS_JOBID);
+    if (outcome.message) run.prompter.ask(*outcome.message);
+    if (!outcome.preview) return {false, 0};
+    if (!outcome.isJob) return {};
+    if (auto st = stampBatch(run.db, rows, name, result, s.today()); !st) {
+        // Nothing was stamped: the rows go out again with the next batch.
+        store::reportFileError(run.prompter, rec::C5JOBID::def().label, st);
+        return {};
+    }
+    run.prompter.inform("CompuScan Job ID", "Job ID " + std::to_string(result) + " successful", Icon::Information);
+    return {true, result};
+}
+
+}  // namespace
+
 void Comp_Send_Batch(BureauRun& run, const OpenProgress& openProgress, report::ReportOutput& output) {
     Session& s = run.session;
     const DayNumber day = s.today();
@@ -299,33 +420,54 @@ void Comp_Send_Batch(BureauRun& run, const OpenProgress& openProgress, report::R
 
     auto progress = openProgress();
     WrittenRows rows = buildBatch(run.db, path, *progress);
-    std::optional<std::int32_t> job;
-    if (!rows.fileOk) {
-        progress.reset();
-        run.prompter.inform("Batch Error", "The batch file " + path.string() + " could not be written", Icon::Stop);
-    } else if (rows.lines == 0) {
-        run.prompter.inform("Batch Information", "No data to send in Batch", Icon::Information);
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-        progress.reset();
-    } else {
-        const std::int32_t result = sendFile(run, path);
-        progress.reset();
-        SendOutcome outcome = sendOutcome(result, s.CS_JOBID);
-        if (outcome.message) run.prompter.ask(*outcome.message);
-        if (!outcome.preview) return;
-        if (outcome.isJob) {
-            if (auto st = stampBatch(run.db, rows, name, result, day); !st) {
-                // Nothing was stamped: the rows go out again with the next batch.
-                store::reportFileError(run.prompter, rec::C5JOBID::def().label, st);
-            } else {
-                job = result;
-                run.prompter.inform("CompuScan Job ID", "Job ID " + std::to_string(result) + " successful",
-                                    Icon::Information);
-            }
-        }
+    Sent sent = sendBuilt(run, rows, name, path, progress, &sendOutcome);
+    if (sent.report) output.preview(sendReport(s, branch, day, time, rows.report, sent.shownJob()), s.PRINT_FLAG);
+}
+
+SendOutcome resendOutcome(std::int32_t result, std::int32_t lastJob) {
+    if (result == code::IncorrectBranchUser)
+        return {false, true, Message{"Batch Error", "Incorrect Branch User", Icon::Question, {"&OK"}, 1}};
+    return sendOutcome(result, lastJob);
+}
+
+bool mayResend(store::Database& db, Prompter& prompter, std::int32_t job) {
+    if (job == 0) {
+        prompter.inform("Job ID Error", "Please select a JOB ID", Icon::Question);
+        return false;
     }
-    output.preview(sendReport(s, branch, day, time, rows.report, job), s.PRINT_FLAG);
+    store::File<rec::C5JOBID> jobs(db);
+    jobs.clear();
+    jobs.rec.JOB_ID = job;
+    if (jobs.get(rec::C5JOBID::Key::BY_JOBID) && jobs.rec.PROCESSED == 1)
+        return prompter.ask({"Batch Re-send", "This job has been received!|Do you wish to re-send anyway?",
+                             Icon::Exclamation, {"&Yes", "&No"}, 2}) == 1;
+    return true;
+}
+
+void Comp_Resend_Batch(BureauRun& run, const SelectJob& selectJob, const OpenProgress& openProgress,
+                       report::ReportOutput& output) {
+    Session& s = run.session;
+    if (!connectedToInternet(run.prompter)) {
+        output.preview(sendReport(s, {}, s.today(), s.clock(), {}, std::nullopt), s.PRINT_FLAG);
+        return;
+    }
+    if (auto st = run.db.ensureFile(rec::C5JOBID::def()); !st) {
+        store::reportFileError(run.prompter, rec::C5JOBID::def().label, st);
+        return;
+    }
+    const std::string branch = configBranch(run.db);
+    auto chosen = selectJob();
+    if (!chosen) return;
+    const DayNumber day = s.today();
+    const ClockCount time = s.clock();
+    Find_Install_Drive(s, run.prompter, run.drives);
+    const std::string name = batchFileName(day, time);
+    const auto path = installFolder(s, run.drives) / name;
+
+    auto progress = openProgress();
+    WrittenRows rows = buildResend(run.db, path, *chosen, *progress);
+    Sent sent = sendBuilt(run, rows, name, path, progress, &resendOutcome);
+    if (sent.report) output.preview(sendReport(s, branch, day, time, rows.report, sent.shownJob()), s.PRINT_FLAG);
 }
 
 }  // namespace tova::bureau

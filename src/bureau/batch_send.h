@@ -70,7 +70,8 @@ struct SentLine {
 struct WrittenFile {
     std::string label;
     std::vector<std::int64_t> ids;
-    store::Status (*stamp)(store::Database&, const std::vector<std::int64_t>&, std::int32_t job);
+    std::vector<std::int32_t> lines;   // each row's line number in the file
+    store::Status (*stamp)(store::Database&, const WrittenFile&, std::int32_t job);
 };
 
 // The rows written into one batch file.
@@ -87,7 +88,8 @@ struct WrittenRows {
 // transaction.
 WrittenRows buildBatch(store::Database& db, const std::filesystem::path& file, Progress& progress);
 
-// Records the job and stamps it on exactly the written rows and on the unsent enquiry
+// Records the job and stamps it, with each row's line number in the file, on exactly the
+// written rows and on the unsent enquiry
 // history of the client loans whose enquiries went out, all in one transaction.
 store::Status stampBatch(store::Database& db, const WrittenRows& rows, const std::string& fileName,
                          std::int32_t job, DayNumber today);
@@ -107,5 +109,24 @@ bool connectedToInternet(Prompter& prompter);
 
 // The whole Send Batch File run.
 void Comp_Send_Batch(BureauRun& run, const OpenProgress& openProgress, report::ReportOutput& output);
+
+// Re-send: every row of `job` written into a new file (nothing written back while building).
+WrittenRows buildResend(store::Database& db, const std::filesystem::path& file, std::int32_t job,
+                        Progress& progress);
+
+// The re-send's answer table: the send's, with "Incorrect Branch User" as a batch error.
+SendOutcome resendOutcome(std::int32_t result, std::int32_t lastJob);
+
+// Whether the job chosen in "Select Job ID" may go again: 0 is refused ("Please select a JOB
+// ID"); a job whose response was received asks first.
+bool mayResend(store::Database& db, Prompter& prompter, std::int32_t job);
+
+// The "Select Job ID" window: the job chosen, nothing when the user cancelled or said No.
+using SelectJob = std::function<std::optional<std::int32_t>()>;
+
+// The whole Re-send Batch run: a successful send moves every row of the job to the new job
+// with its line number in the new file, with the new job row, in one transaction.
+void Comp_Resend_Batch(BureauRun& run, const SelectJob& selectJob, const OpenProgress& openProgress,
+                       report::ReportOutput& output);
 
 }  // namespace tova::bureau

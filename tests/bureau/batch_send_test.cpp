@@ -322,3 +322,77 @@ TEST_F(SendBatch, FileGoesToTheInstallationFolderOfTheLastDriveFound) {
     EXPECT_TRUE(fs::exists(tmp.path / "F" / "public" / "plexa" / "2024041593015.txt"));
     EXPECT_EQ(jobs(), std::vector<std::int32_t>{4711});
 }
+
+namespace {
+
+struct ResendBatch : SendBatch {
+    void resend(std::int32_t job) {
+        prompter.answer(1);   // connected
+        BureauRun r{*db, session, prompter, bureau, drives, key};
+        Comp_Resend_Batch(
+            r, [job]() -> std::optional<std::int32_t> { return job; },
+            [] { return std::make_unique<NullProgress>(); }, output);
+    }
+};
+
+}  // namespace
+
+TEST_F(ResendBatch, RowsMoveToTheNewJobUnderTheirNewLineNumbers) {
+    enquiry("A", "8001015009087", "");
+    payment();
+    registration("E");
+    run();
+    ASSERT_EQ(jobs(), std::vector<std::int32_t>{4711});
+    payment();                       // queued after the send: not part of job 4711
+    history("A", 0, 0);             // the re-send leaves the enquiry history alone
+
+    session.fixedClock = clockCount(10, 0, 0);
+    resend(4711);
+
+    EXPECT_EQ(jobs(), (std::vector<std::int32_t>{4711, 4712}));
+    EXPECT_EQ(prompter.texts().back(), "CompuScan Job ID: Job ID 4712 successful");
+    // New file order: enquiries, NLR files, plain files; the bureau answers by these numbers.
+    EXPECT_EQ(states<rec::C5ENQ_GL>(), std::vector<std::string>{"4712/1/0"});
+    EXPECT_EQ(states<rec::C5NLR_LR>(), std::vector<std::string>{"4712/2/0"});
+    EXPECT_EQ(states<rec::C5REG_PA>(), (std::vector<std::string>{"4712/3/0", "0/0/0"}));
+    store::File<rec::C5ENQ_GL> enq(*db);
+    ASSERT_TRUE(enq.setFileOrder() && enq.next());
+    EXPECT_EQ(enq.rec.FORENAME1.str(), "Abc");
+    store::File<rec::C5EHIST> h(*db);
+    ASSERT_TRUE(h.setFileOrder() && h.next());
+    EXPECT_EQ(h.rec.JOBID, 0);
+    auto lines = test::readFile(work / "20240415100000.txt");
+    EXPECT_NE(lines.find("\"CSREG\"|\"PAYMENT\"|\"3\"|"), std::string::npos) << lines;
+}
+
+TEST_F(ResendBatch, RefusalsAndAReceivedJob) {
+    payment();
+    run();
+    store::File<rec::C5JOBID> j(*db);
+    ASSERT_TRUE(j.setFileOrder() && j.next());
+    j.rec.PROCESSED = 1;
+    ASSERT_TRUE(j.put());
+
+    ScriptedPrompter ask;
+    EXPECT_FALSE(mayResend(*db, ask, 0));
+    ask.answer(2);
+    EXPECT_FALSE(mayResend(*db, ask, 4711));
+    ask.answer(1);
+    EXPECT_TRUE(mayResend(*db, ask, 4711));
+    EXPECT_TRUE(mayResend(*db, ask, 5000));   // a number not in the job file asks nothing
+    EXPECT_EQ(ask.texts(), (std::vector<std::string>{
+                               "Job ID Error: Please select a JOB ID",
+                               "Batch Re-send: This job has been received!|Do you wish to re-send anyway?",
+                               "Batch Re-send: This job has been received!|Do you wish to re-send anyway?"}));
+
+    session.fixedClock = clockCount(10, 0, 0);
+    resend(5000);   // no rows: nothing is sent
+    EXPECT_EQ(prompter.texts().back(), "Batch Information: No data to send in Batch");
+    EXPECT_EQ(jobs(), std::vector<std::int32_t>{4711});
+
+    bureau.scriptSend(-311);
+    resend(4711);
+    EXPECT_EQ(prompter.texts().back(), "Batch Error: Incorrect Branch User");
+    EXPECT_EQ(jobs(), std::vector<std::int32_t>{4711});
+    EXPECT_EQ(states<rec::C5REG_PA>(), std::vector<std::string>{"4711/1/0"});
+}
