@@ -11,6 +11,7 @@
 #include "utilities/ui/utility_windows.h"
 #include "accounts/receipt.h"
 #include "accounts/ui/payment_actions.h"
+#include "bureau/ui/bureau_windows.h"
 #include "ui/report/qt_report_output.h"
 #include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
@@ -141,6 +142,21 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         store::File<rec::STOCK> units(*ctx.db);
         stock::ui::Browse_Stock(wc, units, Request::None);
+    });
+
+    // CompuScan: sending batches and the job file.
+    procedures.add("Comp_Send_Batch", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_Send_Batch(bc);
+    });
+    procedures.add("Comp_Resend_Batch", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_Resend_Batch(bc);
+    });
+    procedures.add("CompJobID", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::C5JOBID> jobs(*ctx.db);
+        bureau::ui::CompJobID(wc, jobs, Request::None);
     });
 
     // The branch file as the report dialogs look it up.
