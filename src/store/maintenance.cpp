@@ -10,9 +10,6 @@
 namespace tova::store {
 namespace {
 
-// The store's usual wait for another station's frame (see the back-end's open).
-constexpr int kUsualBusyWaitMs = 2000;
-
 std::string sqlName(const std::string& name) {
     std::string q = "\"";
     for (char c : name) {
@@ -258,10 +255,11 @@ Status convertLayout(Database& db, const dict::FileDef& current, const std::stri
 }
 
 Status rebuildKeysLocked(Database& db, const dict::FileDef& file) {
-    sqlite3* handle = connectionOf(db);
-    if (handle) sqlite3_busy_timeout(handle, 0);
+    // Like an exclusive open: while another station holds or waits for the write frame, the
+    // file is not rebuilt now rather than after a wait.
+    if (!db.inTransaction() && db.writersQueued() > 0)
+        return Status::error(Err::Busy, "another station is writing");
     Transaction frame(db);
-    if (handle) sqlite3_busy_timeout(handle, kUsualBusyWaitMs);
     if (!frame.ok()) return frame.status();
     if (auto st = db.rebuildKeys(file); !st) return st;
     return frame.commit();

@@ -46,7 +46,7 @@ Status convertLayout(Database& db, const dict::FileDef& current, const std::stri
                      const std::vector<AddedValue>& added, const RowProgress& progress, ConversionCount& count);
 
 // Rebuilds every key of the file under the write lock, which is taken at once or not at all
-// (another station writing gives Err::Busy without waiting).
+// (another station holding or waiting for the write frame gives Err::Busy without waiting).
 Status rebuildKeysLocked(Database& db, const dict::FileDef& file);
 
 // The store's own check of every page and key: "ok", or the problems it found.
