@@ -153,6 +153,10 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
         bureau::ui::Comp_Resend_Batch(bc);
     });
+    procedures.add("Comp_Confirm", [&ctx] {
+        auto wc = windowContext(ctx);
+        bureau::ui::Comp_Confirm(wc);
+    });
     procedures.add("CompJobID", [&ctx] {
         auto wc = windowContext(ctx);
         store::File<rec::C5JOBID> jobs(*ctx.db);

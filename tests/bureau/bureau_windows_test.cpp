@@ -73,3 +73,37 @@ TEST_F(BureauWindows, JobFormDoesNotInsert) {
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Invalid Request: This form cannot be used to insert a record"});
     EXPECT_EQ(jobs.count(), 1);
 }
+
+TEST_F(BureauWindows, ConfirmMarksTheHighlightedLoanAndProcesses) {
+    store::File<rec::C5BATCH> batch(*db);
+    for (const char* client : {"C1", "C2"}) {
+        batch.rec = {};
+        batch.rec.CLIENT_ID = client;
+        batch.rec.LOAN_NO = 1;
+        batch.rec.LOAN_TYPE = "Short Term";
+        batch.rec.IDENTITY_NUMBER = "8001015009087";
+        ASSERT_TRUE(batch.add());
+    }
+    prompter.answer(1);   // proceed
+    auto ctx = context();
+    whenModal([](QWidget* w) {
+        QPushButton* mark = nullptr;
+        QPushButton* process = nullptr;
+        for (auto* b : w->findChildren<QPushButton*>()) {
+            if (b->text() == "&Mark") mark = b;
+            if (b->text() == "&Process") process = b;
+        }
+        ASSERT_TRUE(mark && process);
+        mark->click();      // the first row, C1, is highlighted
+        process->click();
+        w->close();
+    });
+    bureau::ui::Comp_Confirm(ctx);
+    EXPECT_EQ(prompter.texts().back(), "Batch Confirmation: Batch Process completed.");
+    EXPECT_EQ(session.CLIENT_ID, "C1");
+    EXPECT_EQ(batch.count(), 0);
+    store::File<rec::C5ENQ_GL> queue(*db);
+    ASSERT_TRUE(queue.setFileOrder() && queue.next());
+    EXPECT_EQ(queue.rec.CLIENT_ID.str(), "C2");
+    EXPECT_FALSE(queue.next());
+}

@@ -1,6 +1,8 @@
 #include "bureau/ui/bureau_windows.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
+#include <cstring>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "bureau/bureau_clock.h"
+#include "bureau/enquiry_batch.h"
+#include "store/error_report.h"
 #include "platform/bureau/simulator.h"
 #include "dictionary/records.h"
 #include "store/file.h"
@@ -89,6 +93,116 @@ Response UpdateC5JobID(core::ui::WindowContext& ctx, store::FileBase& job, Reque
     form.addDate("Date Sent", "DATE_SENT");
     form.addDate("Date Received", "DATE_REC");
     form.addCheck("Processed", "PROCESSED");
+    return form.run();
+}
+
+namespace {
+
+// Puts `buttons` into the list's button row, before "&Close".
+void addListButtons(BrowseWindow& list, std::initializer_list<QPushButton*> buttons) {
+    auto* outer = list.layout();
+    for (int i = 0; i < outer->count(); ++i) {
+        auto* row = qobject_cast<QBoxLayout*>(outer->itemAt(i)->layout());
+        if (!row || row->indexOf(list.closeButton()) < 0) continue;
+        for (auto* b : buttons) {
+            b->setAutoDefault(false);
+            row->insertWidget(row->indexOf(list.closeButton()), b);
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+void Comp_Confirm(core::ui::WindowContext& ctx) {
+    store::File<rec::C5BATCH> batch(ctx.db);
+    BrowseDef def;
+    def.title = "Browse the Batch file to be Processed";
+    def.columns = {{"CLIENT_ID", "Client ID"},
+                   {"SURNAME", "Surname"},
+                   {"FORENAME1", "First Name"},
+                   {"LOAN_NO", "Loan No", Qt::AlignRight},
+                   {"EXPIRY_DATE", "Expiry Date", Qt::AlignLeft, "d06"},
+                   {"TOBPROC", "Cancel", Qt::AlignRight},
+                   {"TRANS_SUB_TYPE", "Trans Sub Type"}};
+    def.tabs = {{"By Client", "BY_CLIENT", "Client ID"}};
+    def.form = [&ctx](Request r, store::FileBase& row) { return UpdateC5Batch(ctx, row, r); };
+    BrowseWindow list(batch, std::move(def), Request::None, ctx.parent);
+    auto* mark = new QPushButton(QStringLiteral("&Mark"), &list);
+    auto* process = new QPushButton(QStringLiteral("&Process"), &list);
+    addListButtons(list, {mark, process});
+    auto refresh = [&list] {
+        (void)list.rows().refresh();
+        list.model().windowChanged();
+    };
+    QObject::connect(mark, &QPushButton::clicked, &list, [&ctx, &list, refresh] {
+        const auto* row = list.current();
+        if (!row) return;
+        rec::C5BATCH current;
+        std::memcpy(static_cast<void*>(&current), row->record.data(), sizeof current);
+        ctx.session.CLIENT_ID = current.CLIENT_ID.str();
+        ctx.session.LOAN_NO = current.LOAN_NO;
+        ctx.session.LOAN_TYPE = current.LOAN_TYPE.str();
+        if (auto st = markClientLoan(ctx.db, ctx.session.CLIENT_ID, ctx.session.LOAN_NO, ctx.session.LOAN_TYPE); !st)
+            store::reportFileError(ctx.prompter, rec::C5BATCH::def().label, st);
+        refresh();
+    });
+    QObject::connect(process, &QPushButton::clicked, &list, [&ctx, refresh] {
+        if (ctx.prompter.ask({"NLR Enquiry Batch Process",
+                              "You are about to prepare a NLR Enquiry Batch file. Do you wish to proceed?",
+                              Icon::Exclamation, {"&Yes", "&No"}, 2}) != 1)
+            return;
+        std::string failed;
+        if (auto st = confirmEnquiryBatch(ctx.db, ctx.session.today(), ctx.session.clock(), failed); !st)
+            store::reportFileError(ctx.prompter, failed, st);
+        else
+            ctx.prompter.inform("Batch Confirmation", "Batch Process completed.", Icon::Information);
+        refresh();
+    });
+    list.run();
+}
+
+Response UpdateC5Batch(core::ui::WindowContext& ctx, store::FileBase& row, Request request) {
+    UpdateForm form(row, request, ctx.prompter, "Form C5Batch", ctx.parent);
+    form.setHistory(ctx.history);
+    form.refuse(Request::Insert);
+    form.addTab("1) General");
+    form.addEntry("&Trans Type:", "TRANS_TYPE");
+    form.addEntry("&Trans Sub Type:", "TRANS_SUB_TYPE");
+    form.addEntry("&Reference No:", "REFERENCE_NO");
+    form.addEntry("&Trans Created Date:", "TRANS_CREATED_DATE");
+    form.addEntry("&Trans Created Time:", "TRANS_CREATED_TIME");
+    form.addEntry("&Country of Orig:", "COUNTRY_OF_ORIG");
+    form.addEntry("CC enquiry:", "CC_ENQUIRY");
+    form.addEntry("NLR enquiry:", "NLR_ENQUIRY");
+    form.addEntry("Con enquiry:", "CON_ENQUIRY");
+    form.addEntry("&Identity Number:", "IDENTITY_NUMBER");
+    form.addTab("2) General (cont.)");
+    form.addEntry("&Client No:", "SURNAME");
+    form.addEntry("Forename 1:", "FORENAME1");
+    form.addEntry("Forename 2:", "FORENAME2");
+    form.addEntry("Forename 3:", "FORENAME3");
+    form.addEntry("Con date of birth:", "CON_DATE_OF_BIRTH");
+    form.addEntry("Con Curr add 1:", "CON_CURR_ADD_1");
+    form.addEntry("Con Curr add 2:", "CON_CURR_ADD_2");
+    form.addEntry("Con Curr add 3:", "CON_CURR_ADD_3");
+    form.addEntry("Con Curr add 4:", "CON_CURR_ADD_4");
+    form.addEntry("Con Curr add post code:", "CON_CURR_ADD_POST_CODE");
+    form.addTab("3) General (cont. 2)");
+    form.addEntry("Con Home tel code:", "CON_HOME_TEL_CODE");
+    form.addEntry("Con Home tel no:", "CON_HOME_TEL_NO");
+    form.addEntry("Con Work tel code:", "CON_WORK_TEL_CODE");
+    form.addEntry("Con Work tel no:", "CON_WORK_TEL_NO");
+    form.addEntry("Con Cell tel no:", "CON_CELL_TEL_NO");
+    form.addEntry("NLR Loan amt:", "NLR_LOAN_AMT");
+    form.addEntry("Job ID:", "JOBID");
+    form.addEntry("Finished:", "FINISHED");
+    form.addEntry("Client ID:", "CLIENT_ID");
+    form.addEntry("Loan No:", "LOAN_NO");
+    form.addTab("4) General (cont. 3)");
+    form.addEntry("Loan Type:", "LOAN_TYPE");
+    form.addEntry("To BP roc:", "TOBPROC");
+    form.addDate("Expiry Date:", "EXPIRY_DATE");
     return form.run();
 }
 

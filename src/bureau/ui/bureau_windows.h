@@ -33,6 +33,16 @@ Response CompJobID(core::ui::WindowContext& ctx, store::FileBase& jobs, Request 
 // The form of one job; it does not insert.
 Response UpdateC5JobID(core::ui::WindowContext& ctx, store::FileBase& job, Request request);
 
+// "Browse the Batch file to be Processed": the prepared enquiries with "&Mark" and "&Process".
+void Comp_Confirm(core::ui::WindowContext& ctx);
+// The form of one prepared enquiry; it does not insert.
+Response UpdateC5Batch(core::ui::WindowContext& ctx, store::FileBase& row, Request request);
+
+// "Browse the Batch file to be Processed": the prepared enquiries with "&Mark" and "&Process".
+void Comp_Confirm(core::ui::WindowContext& ctx);
+// The form of one prepared enquiry; it does not insert.
+Response UpdateC5Batch(core::ui::WindowContext& ctx, store::FileBase& row, Request request);
+
 // "Select Job ID": the job number, "..." for the job list, "&Process" and "&Cancel".
 class SelectJobWindow : public tova::ui::Dialog {
     Q_OBJECT
