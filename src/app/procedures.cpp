@@ -94,6 +94,8 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     });
     // The workspace's payment and sale-correction buttons.
     accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
+    // The workspace's bureau registration button.
+    bureau::ui::registerBureauActions();
     // The branch workspace's receipt print (its other prints come with their reports).
     workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {
         if (!a.client || !a.sale || !a.transaction) return workspace::ui::After::Nothing;

@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include "bureau/bureau_clock.h"
+#include "bureau/client_registration.h"
 #include "bureau/enquiry_batch.h"
+#include "workspace/ui/workspace_actions.h"
 #include "store/error_report.h"
 #include "platform/bureau/simulator.h"
 #include "dictionary/records.h"
@@ -113,6 +115,16 @@ void addListButtons(BrowseWindow& list, std::initializer_list<QPushButton*> butt
 }
 
 }  // namespace
+
+void registerBureauActions() {
+    workspace::ui::workspaceActions().add("?REG_CLIENT", [](workspace::ui::ActionContext& a) {
+        if (a.client) a.session.CLIENT_ID = a.client->CLIENT_ID.str();   // the highlighted client
+        std::string failed;
+        if (auto st = registerClient(a.db, a.session, a.session.CLIENT_ID, failed); !st)
+            store::reportFileError(a.prompter, failed, st);
+        return workspace::ui::After::Nothing;
+    });
+}
 
 void Comp_Confirm(core::ui::WindowContext& ctx) {
     store::File<rec::C5BATCH> batch(ctx.db);

@@ -33,10 +33,16 @@ Response CompJobID(core::ui::WindowContext& ctx, store::FileBase& jobs, Request 
 // The form of one job; it does not insert.
 Response UpdateC5JobID(core::ui::WindowContext& ctx, store::FileBase& job, Request request);
 
+// The workspace's "&Register Client on CompuScan".
+void registerBureauActions();
+
 // "Browse the Batch file to be Processed": the prepared enquiries with "&Mark" and "&Process".
 void Comp_Confirm(core::ui::WindowContext& ctx);
 // The form of one prepared enquiry; it does not insert.
 Response UpdateC5Batch(core::ui::WindowContext& ctx, store::FileBase& row, Request request);
+
+// The workspace's "&Register Client on CompuScan".
+void registerBureauActions();
 
 // "Browse the Batch file to be Processed": the prepared enquiries with "&Mark" and "&Process".
 void Comp_Confirm(core::ui::WindowContext& ctx);
