@@ -13,6 +13,7 @@
 #include "accounts/ui/interest_windows.h"
 #include "accounts/ui/payment_actions.h"
 #include "accounts/ui/statement_actions.h"
+#include "bureau/ui/bureau_windows.h"
 #include "ui/report/qt_report_output.h"
 #include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
@@ -118,6 +119,8 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     // The workspace's payment and sale-correction buttons, and its selling buttons.
     accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
     workspace::ui::registerSellingActions(workspace::ui::workspaceActions());
+    // The workspace's bureau registration button.
+    bureau::ui::registerBureauActions();
     // The branch workspace's receipt print (its other prints come with their reports).
     workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {
         if (!a.client || !a.sale || !a.transaction) return workspace::ui::After::Nothing;
@@ -166,6 +169,25 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         store::File<rec::STOCK> units(*ctx.db);
         stock::ui::Browse_Stock(wc, units, Request::None);
+    });
+
+    // CompuScan: sending batches and the job file.
+    procedures.add("Comp_Send_Batch", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_Send_Batch(bc);
+    });
+    procedures.add("Comp_Resend_Batch", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_Resend_Batch(bc);
+    });
+    procedures.add("Comp_Confirm", [&ctx] {
+        auto wc = windowContext(ctx);
+        bureau::ui::Comp_Confirm(wc);
+    });
+    procedures.add("CompJobID", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::C5JOBID> jobs(*ctx.db);
+        bureau::ui::CompJobID(wc, jobs, Request::None);
     });
 
     // The branch file as the report dialogs look it up.
