@@ -58,6 +58,12 @@ void registerDebtorsReports(core::Procedures& procedures, AppContext& ctx) {
     using Run = void (*)(reports::ui::DebtorsReportContext&);
     const std::pair<const char*, Run> items[] = {
         {"Print_Interest_Insurance", reports::ui::Print_Interest_Insurance},
+        {"Print_VAT_Errors", reports::ui::Print_VAT_Errors},
+        {"Print_Sales", reports::ui::Print_Sales},
+        {"Print_Possible_Cash_Sales", reports::ui::Print_Possible_Cash_Sales},
+        {"Print_Loan_Errors", reports::ui::Print_Loan_Errors},
+        {"Print_Insurance_Errors", reports::ui::Print_Insurance_Errors},
+        {"Print_QLoan_Errors", reports::ui::Print_QLoan_Errors},
     };
     for (const auto& [name, run] : items)
         procedures.add(name, [&ctx, run = run] {

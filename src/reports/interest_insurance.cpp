@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include "dictionary/money.h"
+#include "reports/book_reading.h"
+#include "reports/busy_bar.h"
 #include "reports/report_format.h"
 #include "store/file.h"
 
@@ -13,43 +15,16 @@ namespace {
 
 constexpr const char* kLoanType = "Short Term";
 
-rec::CONFIG readConfig(store::Database& db) {
-    store::File<rec::CONFIG> config(db);
-    if (config.setFileOrder() && config.next()) return config.rec;
-    return {};
-}
-
-// The busy bar: 0.1 per record read toward 100, then back toward 0.
-class BusyBar {
-public:
-    explicit BusyBar(Progress& progress) : progress_(progress) {}
-    void step() {
-        ++records_;
-        tenths_ += rising_ ? 1 : -1;
-        if (tenths_ >= 1000) rising_ = false;
-        if (tenths_ <= 0) rising_ = true;
-        progress_.step(tenths_ / 10, records_);
-    }
-
-private:
-    Progress& progress_;
-    std::int64_t records_ = 0;
-    int tenths_ = 0;
-    bool rising_ = true;
-};
-
 // The charges of one client, read by CSTA:BY_CLIENT from loan 0 "Short Term".
 bool addClientCharges(store::File<rec::CSTAT>& cstat, const rec::CLIENT& client, const std::string& branchName,
-                      DayNumber start, DayNumber end, std::vector<ChargeEntry>& entries, BusyBar& bar,
-                      Progress& progress) {
+                      DayNumber start, DayNumber end, std::vector<ChargeEntry>& entries, BusyBar& bar) {
     cstat.clear();
     cstat.rec.CLIENT_ID = client.CLIENT_ID;
     cstat.rec.LOAN_NO = 0;
     cstat.rec.LOAN_TYPE = kLoanType;
     if (!cstat.set(rec::CSTAT::Key::BY_CLIENT)) return true;
     while (cstat.next() && cstat.rec.CLIENT_ID == client.CLIENT_ID.view()) {
-        bar.step();
-        if (progress.cancelled()) return false;
+        if (!bar.step()) return false;
         const auto& c = cstat.rec;
         if (c.ZDATE < start || c.ZDATE > end) continue;
         std::string kind = chargeKind(c.TYPE.view());
@@ -94,10 +69,8 @@ ChargeList collectCharges(store::Database& db, const std::string& branch, DayNum
             clients.rec.BRANCH_CODE = id;
             if (!clients.set(rec::CLIENT::Key::BY_BRANCH_CODE)) continue;
             while (clients.next() && clients.rec.BRANCH_CODE == id) {
-                bar.step();
-                if (progress.cancelled() ||
-                    !addClientCharges(cstat, clients.rec, list.lastShortName, start, end, list.entries, bar,
-                                      progress)) {
+                if (!bar.step() ||
+                    !addClientCharges(cstat, clients.rec, list.lastShortName, start, end, list.entries, bar)) {
                     list.cancelled = true;
                     return list;
                 }

@@ -104,6 +104,25 @@ protected:
         ASSERT_TRUE(cstat.add());
     }
 
+    // A loan row as the test sets it up; the returned record is added as it stands.
+    void addLoan(const rec::LOANS& loan) {
+        store::File<rec::LOANS> loans(*db);
+        loans.rec = loan;
+        ASSERT_TRUE(loans.add());
+    }
+    void addQuote(const rec::QLOANS& quote) {
+        store::File<rec::QLOANS> quotes(*db);
+        quotes.rec = quote;
+        ASSERT_TRUE(quotes.add());
+    }
+    static rec::LOANS loan(const std::string& client, int loanNo) {
+        rec::LOANS l{};
+        l.CLIENT_ID = client;
+        l.LOAN_NO = static_cast<std::int16_t>(loanNo);
+        l.LOAN_TYPE = "Short Term";
+        return l;
+    }
+
     std::filesystem::path root;
     std::unique_ptr<store::Database> db;
     Session session;

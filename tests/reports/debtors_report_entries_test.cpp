@@ -83,5 +83,47 @@ TEST_F(DebtorsEntriesTest, ACancelledSelectionDoesNothing) {
     EXPECT_TRUE(prompter.texts().empty());
 }
 
+TEST_F(DebtorsEntriesTest, LoanChecksPreviewTheirReports) {
+    auto zero = loan("Z9", 0);
+    addLoan(zero);
+    struct Case {
+        void (*entry)(ui::DebtorsReportContext&);
+        const char* title;
+    } cases[] = {{ui::Print_VAT_Errors, "VAT ERRORS"},
+                 {ui::Print_Possible_Cash_Sales, "Possible Cash Sales"},
+                 {ui::Print_Loan_Errors, "Loan Errors"},
+                 {ui::Print_Insurance_Errors, "Insurance Errors"},
+                 {ui::Print_QLoan_Errors, "QLoan / Loan Errors"}};
+    for (const auto& c : cases) {
+        output.previewed.clear();
+        auto ctx = context();
+        c.entry(ctx);
+        ASSERT_EQ(output.previewed.size(), 1u) << c.title;
+        auto all = lines(output.previewed.front());
+        EXPECT_NE(std::find(all.begin(), all.end(), c.title), all.end()) << c.title;
+    }
+}
+
+TEST_F(DebtorsEntriesTest, SalesPresetsThisMonthUpToToday) {
+    QString start, end;
+    whenSelectionOpens([&](SelectionDialog& d) {
+        start = d.startField()->text();
+        end = d.endField()->text();
+        d.acceptButton()->click();
+    });
+    auto ctx = context();
+    ui::Print_Sales(ctx);
+    EXPECT_EQ(start, "01/12/2026");
+    EXPECT_EQ(end, "14/12/2026");
+    ASSERT_EQ(output.previewed.size(), 1u);
+    auto all = lines(output.previewed.front());
+    EXPECT_NE(std::find(all.begin(), all.end(), "Period: 01/12/2026 to 14/12/2026"), all.end());
+
+    output.previewed.clear();
+    whenSelectionOpens([](SelectionDialog& d) { d.cancelButton()->click(); });
+    ui::Print_Sales(ctx);
+    EXPECT_TRUE(output.previewed.empty());
+}
+
 }  // namespace
 }  // namespace tova::reports::testing

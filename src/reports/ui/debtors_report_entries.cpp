@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <optional>
+#include <string_view>
 
 #include "reports/interest_insurance.h"
+#include "reports/loan_checks.h"
 #include "reports/ui/selection_dialogs.h"
 #include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"
@@ -32,10 +34,10 @@ bool selectPeriodAndBranch(DebtorsReportContext& ctx) {
 
 // Builds the pages under the report window, then shows them (unless the run was stopped).
 template <class Build>
-void runReport(DebtorsReportContext& ctx, const char* text, Build build) {
+void runReport(DebtorsReportContext& ctx, std::string_view text, Build build) {
     std::optional<report::PageSet> pages;
     {
-        tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"), QString::fromUtf8(text), true,
+        tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), true,
                                           ctx.parent);
         progress.show();
         WaitCursor wait;
@@ -47,12 +49,34 @@ void runReport(DebtorsReportContext& ctx, const char* text, Build build) {
     output.preview(*pages, ctx.session.PRINT_FLAG);
 }
 
+void runLoanCheckEntry(DebtorsReportContext& ctx, LoanCheck check) {
+    runReport(ctx, loanCheckProgressText(check),
+              [&](Progress& progress) { return runLoanCheck(check, ctx.db, ctx.session, progress); });
+}
+
 }  // namespace
 
 void Print_Interest_Insurance(DebtorsReportContext& ctx) {
     if (!selectPeriodAndBranch(ctx)) return;
     runReport(ctx, "Printing Interest + Insurance, please wait ...",
               [&](Progress& progress) { return runInterestInsurance(ctx.db, ctx.session, progress); });
+}
+
+void Print_VAT_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::VatErrors); }
+void Print_Possible_Cash_Sales(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::PossibleCashSales); }
+void Print_Loan_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::LoanErrors); }
+void Print_Insurance_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::InsuranceErrors); }
+void Print_QLoan_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::QLoanErrors); }
+
+void Print_Sales(DebtorsReportContext& ctx) {
+    auto [start, end] = salesPeriod(ctx.session.today());
+    ctx.session.START_DATE = start;
+    ctx.session.END_DATE = end;
+    ctx.session.CANCELLED = kNotCancelled;
+    Get_Date_Range(ctx.session, ctx.prompter, ctx.parent);
+    if (ctx.session.CANCELLED != kNotCancelled) return;
+    runReport(ctx, "Printing Sales, please wait ...",
+              [&](Progress& progress) { return runSales(ctx.db, ctx.session, progress); });
 }
 
 }  // namespace tova::reports::ui

@@ -30,5 +30,11 @@ struct DebtorsReportContext {
 };
 
 void Print_Interest_Insurance(DebtorsReportContext& ctx);
+void Print_VAT_Errors(DebtorsReportContext& ctx);
+void Print_Sales(DebtorsReportContext& ctx);
+void Print_Possible_Cash_Sales(DebtorsReportContext& ctx);
+void Print_Loan_Errors(DebtorsReportContext& ctx);
+void Print_Insurance_Errors(DebtorsReportContext& ctx);
+void Print_QLoan_Errors(DebtorsReportContext& ctx);
 
 }  // namespace tova::reports::ui
