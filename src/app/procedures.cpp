@@ -58,6 +58,7 @@ void registerDebtorsReports(core::Procedures& procedures, AppContext& ctx) {
     using Run = void (*)(reports::ui::DebtorsReportContext&);
     const std::pair<const char*, Run> items[] = {
         {"Print_Interest_Insurance", reports::ui::Print_Interest_Insurance},
+        {"Print_Audit_Trail", reports::ui::Print_Audit_Trail},
         {"Print_VAT_Errors", reports::ui::Print_VAT_Errors},
         {"Print_Sales", reports::ui::Print_Sales},
         {"Print_Possible_Cash_Sales", reports::ui::Print_Possible_Cash_Sales},

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "reports/audit_trail.h"
 #include "reports/interest_insurance.h"
 #include "reports/loan_checks.h"
 #include "reports/ui/selection_dialogs.h"
@@ -49,6 +52,14 @@ void runReport(DebtorsReportContext& ctx, std::string_view text, Build build) {
     output.preview(*pages, ctx.session.PRINT_FLAG);
 }
 
+// Names the corrections that could not be saved, once the run has ended.
+void reportFailures(DebtorsReportContext& ctx, const std::string& title, const std::vector<std::string>& failures) {
+    if (failures.empty()) return;
+    std::string text = std::to_string(failures.size()) + " correction(s) could not be saved:";
+    for (const auto& f : failures) text += "|" + f;
+    ctx.prompter.inform(title, text);
+}
+
 void runLoanCheckEntry(DebtorsReportContext& ctx, LoanCheck check) {
     runReport(ctx, loanCheckProgressText(check),
               [&](Progress& progress) { return runLoanCheck(check, ctx.db, ctx.session, progress); });
@@ -60,6 +71,17 @@ void Print_Interest_Insurance(DebtorsReportContext& ctx) {
     if (!selectPeriodAndBranch(ctx)) return;
     runReport(ctx, "Printing Interest + Insurance, please wait ...",
               [&](Progress& progress) { return runInterestInsurance(ctx.db, ctx.session, progress); });
+}
+
+void Print_Audit_Trail(DebtorsReportContext& ctx) {
+    if (!selectPeriodAndBranch(ctx)) return;
+    std::vector<std::string> failures;
+    runReport(ctx, "Printing Audit, please wait ...", [&](Progress& progress) {
+        auto run = runAuditTrail(ctx.db, ctx.session, progress);
+        failures = run.failures;
+        return run.pages;
+    });
+    reportFailures(ctx, "Audit Trail", failures);
 }
 
 void Print_VAT_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::VatErrors); }

@@ -30,6 +30,7 @@ struct DebtorsReportContext {
 };
 
 void Print_Interest_Insurance(DebtorsReportContext& ctx);
+void Print_Audit_Trail(DebtorsReportContext& ctx);
 void Print_VAT_Errors(DebtorsReportContext& ctx);
 void Print_Sales(DebtorsReportContext& ctx);
 void Print_Possible_Cash_Sales(DebtorsReportContext& ctx);
