@@ -48,24 +48,69 @@ double millis(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+void bindAll(sqlite3_stmt* s, const dict::FileDef& def, const void* rec) {
+    for (std::size_t i = 0; i < def.fields.size(); ++i) {
+        const auto& f = def.fields[i];
+        const char* p = static_cast<const char*>(rec) + f.offset;
+        int col = static_cast<int>(i + 1);
+        switch (f.type) {
+        case dict::FieldType::Byte: sqlite3_bind_int(s, col, *reinterpret_cast<const std::uint8_t*>(p)); break;
+        case dict::FieldType::Short: { std::int16_t v; std::memcpy(&v, p, 2); sqlite3_bind_int(s, col, v); break; }
+        case dict::FieldType::Long:
+        case dict::FieldType::Date: { std::int32_t v; std::memcpy(&v, p, 4); sqlite3_bind_int(s, col, v); break; }
+        case dict::FieldType::Real: { double v; std::memcpy(&v, p, 8); sqlite3_bind_double(s, col, v); break; }
+        case dict::FieldType::Text: {
+            int n = f.width;
+            while (n > 0 && p[n - 1] == ' ') --n;
+            sqlite3_bind_text(s, col, p, n, SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+}
+
+std::string columns(const dict::FileDef& def) {
+    std::string c;
+    for (const auto& f : def.fields) c += ",\"" + f.name + "\"";
+    return c;
+}
+
+// The client file made by the store, filled with plain prepared inserts (a million store
+// adds would only time the generator).
 fs::path makeStore(int clients) {
     fs::path folder = fs::temp_directory_path() / "tova-bench-workspace";
     fs::remove_all(folder);
     fs::create_directories(folder);
-    store::Status st;
-    auto db = store::Database::open(folder, kPassword, store::Database::Mode::CreateNew, st);
-    store::File<rec::CLIENT> c(*db);
-    store::Transaction frame(*db);
-    for (int i = 0; i < clients; ++i) {
-        c.clear();
-        c.rec.NUMBER = i + 1;
-        c.rec.CLIENT_ID = clientId(i);
-        c.rec.SURNAME = "Surname" + std::to_string((i * 7919) % clients);
-        c.rec.FIRSTNAME = "Thabo";
-        c.rec.INACTIVE = i % 50 == 0 ? 1 : 0;
-        (void)c.add();
+    {
+        store::Status st;
+        auto db = store::Database::open(folder, kPassword, store::Database::Mode::CreateNew, st);
+        (void)db->createFile(rec::CLIENT::def());
     }
-    (void)frame.commit();
+    sqlite3* db = nullptr;
+    sqlite3_open(store::Database::dataPath(folder).c_str(), &db);
+    sqlite3_key(db, kPassword, static_cast<int>(std::strlen(kPassword)));
+    const auto& def = rec::CLIENT::def();
+    std::string marks;
+    for (std::size_t i = 0; i < def.fields.size(); ++i) marks += i ? ",?" : "?";
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, ("INSERT INTO CLIENT(" + columns(def).substr(1) + ") VALUES(" + marks + ")").c_str(), -1, &ins,
+                       nullptr);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    rec::CLIENT c;
+    for (int i = 0; i < clients; ++i) {
+        def.clear(&c);
+        c.NUMBER = i + 1;
+        c.CLIENT_ID = clientId(i);
+        c.SURNAME = "Surname" + std::to_string((i * 7919) % clients);
+        c.FIRSTNAME = "Thabo";
+        c.INACTIVE = i % 50 == 0 ? 1 : 0;
+        bindAll(ins, def, &c);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(ins);
+    sqlite3_close(db);
     return folder;
 }
 
@@ -116,12 +161,6 @@ void readAll(sqlite3_stmt* s, const dict::FileDef& def, void* rec, int first) {
         }
         }
     }
-}
-
-std::string columns(const dict::FileDef& def) {
-    std::string c;
-    for (const auto& f : def.fields) c += ",\"" + f.name + "\"";
-    return c;
 }
 
 // The same reads: the first 20 active clients in key order; the rows from the last client

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "utilities/index_rebuild.h"
 #include "utilities_fixture.h"
 
@@ -40,6 +42,7 @@ TEST_F(IndexRebuildTest, AnotherStationWritingStopsTheRebuildFromCompleting) {
     store::Transaction frame(*station);
     ASSERT_TRUE(frame.ok());
 
+    db->setBusyWait(std::chrono::milliseconds(20));   // the station's frame outlasts any wait
     auto outcome = rebuildIndexes(*db, show);
     EXPECT_FALSE(outcome.complete());
     ASSERT_GE(shown.size(), 2u);

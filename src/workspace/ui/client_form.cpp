@@ -21,6 +21,7 @@
 #include "dictionary/picture.h"
 #include "reports/ui/funeral_plan_windows.h"
 #include "ui/field_binding.h"
+#include "ui/window_fit.h"
 #include "ui/update_form.h"
 #include "workspace/client_record.h"
 #include "workspace/id_number.h"
@@ -35,7 +36,7 @@ using tova::ui::toQt;
 using tova::ui::UpdateForm;
 
 Response Get_IDNumber(WindowContext& ctx) {
-    QDialog window(ctx.parent);
+    tova::ui::Dialog window(ctx.parent);
     window.setWindowTitle("Verify New Client ID");
     window.setObjectName("Get_IDNumber");
     auto* layout = new QFormLayout(&window);
@@ -68,7 +69,7 @@ namespace {
 
 // The "Client Activation" dialog: the chosen status, or nothing when cancelled.
 std::optional<std::string> askActivation(QWidget* parent, const std::string& current) {
-    QDialog dialog(parent);
+    tova::ui::Dialog dialog(parent);
     dialog.setWindowTitle("Client Activation");
     dialog.setObjectName("Client Activation");
     auto* layout = new QVBoxLayout(&dialog);

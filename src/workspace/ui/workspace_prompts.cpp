@@ -16,6 +16,7 @@
 #include "dictionary/picture.h"
 #include "ui/calendar_popup.h"
 #include "ui/field_binding.h"
+#include "ui/window_fit.h"
 #include "workspace/outstanding.h"
 #include "workspace/ui/client_windows.h"
 
@@ -24,7 +25,7 @@ namespace tova::workspace::ui {
 using tova::ui::toQt;
 
 void Outstanding(WindowContext& ctx) {
-    QDialog window(ctx.parent);
+    tova::ui::Dialog window(ctx.parent);
     window.setWindowTitle("Outstanding Loans");
     window.setObjectName("Outstanding");
     auto* layout = new QVBoxLayout(&window);
@@ -63,7 +64,7 @@ namespace {
 // Get_Loan_No and Get_Date_Loan_No: the loan number must not be 0; the date is optional.
 void loanNumberPrompt(WindowContext& ctx, bool withDate) {
     ctx.session.CANCELLED = true;
-    QDialog window(ctx.parent);
+    tova::ui::Dialog window(ctx.parent);
     window.setWindowTitle(withDate ? "Select Date" : "Select Loan No");
     window.setObjectName(withDate ? "Get_Date_Loan_No" : "Get_Loan_No");
     auto* layout = new QFormLayout(&window);
@@ -134,7 +135,7 @@ void Get_Loan_No(WindowContext& ctx) { loanNumberPrompt(ctx, false); }
 void Get_Date_Loan_No(WindowContext& ctx) { loanNumberPrompt(ctx, true); }
 
 void Debt_Couns_Win(WindowContext& ctx) {
-    QDialog window(ctx.parent);
+    tova::ui::Dialog window(ctx.parent);
     window.setWindowTitle("Debt Counsellor Amount");
     window.setObjectName("Debt_Couns_Win");
     auto* layout = new QFormLayout(&window);
