@@ -83,6 +83,21 @@ TEST_F(DebtorsEntriesTest, ACancelledSelectionDoesNothing) {
     EXPECT_TRUE(prompter.texts().empty());
 }
 
+TEST_F(DebtorsEntriesTest, AuditTrailForOneBranch) {
+    whenSelectionOpens([](SelectionDialog& d) {
+        d.branchField()->setText("001");
+        emit d.branchField()->editingFinished();
+        d.acceptButton()->click();
+    });
+    auto ctx = context();
+    ui::Print_Audit_Trail(ctx);
+    ASSERT_EQ(output.previewed.size(), 1u);
+    auto all = lines(output.previewed.front());
+    EXPECT_NE(std::find(all.begin(), all.end(), "AUDIT TRAIL  Head Office"), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "From 17/11/2026 to 16/12/2026"), all.end());
+    EXPECT_TRUE(prompter.texts().empty());
+}
+
 TEST_F(DebtorsEntriesTest, LoanChecksPreviewTheirReports) {
     auto zero = loan("Z9", 0);
     addLoan(zero);
