@@ -4,6 +4,7 @@
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
 #include "reports/selection.h"
+#include "reports/ui/debtors_report_entries.h"
 #include "stock/ui/stock_windows.h"
 #include "store/file.h"
 #include "ui/report/print_setup.h"
@@ -74,12 +75,33 @@ void registerInterestRuns(core::Procedures& procedures, AppContext& ctx) {
         });
 }
 
+// The debtors book reports of the Reports and Branch Reports menus.
+void registerDebtorsReports(core::Procedures& procedures, AppContext& ctx) {
+    using Run = void (*)(reports::ui::DebtorsReportContext&);
+    const std::pair<const char*, Run> items[] = {
+        {"Print_Interest_Insurance", reports::ui::Print_Interest_Insurance},
+        {"Print_Audit_Trail", reports::ui::Print_Audit_Trail},
+        {"Print_VAT_Errors", reports::ui::Print_VAT_Errors},
+        {"Print_Sales", reports::ui::Print_Sales},
+        {"Print_Possible_Cash_Sales", reports::ui::Print_Possible_Cash_Sales},
+        {"Print_Loan_Errors", reports::ui::Print_Loan_Errors},
+        {"Print_Insurance_Errors", reports::ui::Print_Insurance_Errors},
+        {"Print_QLoan_Errors", reports::ui::Print_QLoan_Errors},
+    };
+    for (const auto& [name, run] : items)
+        procedures.add(name, [&ctx, run = run] {
+            reports::ui::DebtorsReportContext rc{*ctx.db, ctx.session, ctx.prompter, ctx.frame};
+            run(rc);
+        });
+}
+
 }  // namespace
 
 void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     using tova::ui::Request;
     registerUtilities(procedures, ctx);
     registerInterestRuns(procedures, ctx);
+    registerDebtorsReports(procedures, ctx);
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
     procedures.add("Change_Password",
                    [&ctx] { core::ui::Change_Password(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
