@@ -1,5 +1,7 @@
 #include "app/procedures.h"
 
+#include "bureau/bureau_login.h"
+#include "bureau/ui/queue_windows.h"
 #include "core/ui/maintenance_windows.h"
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
@@ -75,6 +77,29 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         store::File<rec::BRANCH> branch(*ctx.db);
         core::ui::Browse_Branch(wc, branch, Request::None);
+    });
+    // The bureau queue files before sending, and the bureau log-in.
+    using QueueList = void (*)(core::ui::WindowContext&);
+    const std::pair<const char*, QueueList> queueLists[] = {
+        {"Browse_Registrations", bureau::ui::Browse_Registrations},
+        {"Browse_Payments", bureau::ui::Browse_Payments},
+        {"Browse_Loan_Closures", bureau::ui::Browse_Loan_Closures},
+        {"Browse_Enquiries", bureau::ui::Browse_Enquiries},
+    };
+    for (const auto& [name, run] : queueLists)
+        procedures.add(name, [&ctx, run = run] {
+            auto wc = windowContext(ctx);
+            run(wc);
+        });
+    procedures.add("BrowseMLCB", [&ctx] {
+        auto wc = windowContext(ctx);
+        WorkstationSettings settings = ctx.settings;
+        auto key = bureau::bureauPinKey(settings);
+        if (!key) {
+            ctx.prompter.inform("Password Error", "The password cannot be sealed on this workstation", Icon::Stop);
+            return;
+        }
+        bureau::ui::BrowseMLCB(wc, key->reveal());
     });
     procedures.add("Browse_Branch_Detail", [&ctx] {
         auto wc = windowContext(ctx);
