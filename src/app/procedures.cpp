@@ -1,6 +1,7 @@
 #include "app/procedures.h"
 
 #include "bureau/bureau_login.h"
+#include "bureau/ui/bureau_actions.h"
 #include "bureau/ui/queue_windows.h"
 #include "core/ui/maintenance_windows.h"
 #include "core/ui/settings_windows.h"
@@ -118,6 +119,7 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     });
     // The workspace's payment and sale-correction buttons.
     accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
+    bureau::ui::registerBureauActions(workspace::ui::workspaceActions());
     // The branch workspace's receipt print (its other prints come with their reports).
     workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {
         if (!a.client || !a.sale || !a.transaction) return workspace::ui::After::Nothing;
