@@ -86,6 +86,7 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         {"Browse_Payments", bureau::ui::Browse_Payments},
         {"Browse_Loan_Closures", bureau::ui::Browse_Loan_Closures},
         {"Browse_Enquiries", bureau::ui::Browse_Enquiries},
+        {"Comp_Browse_Enquiry", bureau::ui::Comp_Browse_Enquiry},
     };
     for (const auto& [name, run] : queueLists)
         procedures.add(name, [&ctx, run = run] {

@@ -183,6 +183,42 @@ TEST_F(QueueWindowTest, InsertInTheRegistrationsListAddsNothing) {
     EXPECT_EQ(rows<rec::C5NLR_LR>(), 1);
 }
 
+// The highlighted row's client loan becomes the current one; "&Accept" marks every queued row
+// of that client loan (wherever it stands in the file) and no row of another loan.
+TEST_F(QueueWindowTest, AcceptMarksEveryRowOfTheHighlightedClientLoan) {
+    addEnquiry("C1", 1);
+    addEnquiry("C1", 2);
+    addEnquiry("C1", 1);
+    auto ctx = context();
+    whenModal([&](QWidget* w) {
+        auto* list = qobject_cast<BrowseWindow*>(w);
+        ASSERT_TRUE(list);
+        QTimer::singleShot(5000, list, [list] { list->closeButton()->click(); });
+        EXPECT_EQ(list->windowTitle(), "Browse the Enquiries Batch file");
+        EXPECT_EQ(session.CLIENT_ID, "C1");
+        EXPECT_EQ(session.LOAN_NO, 1);
+        list->moveBy(1);
+        EXPECT_EQ(session.LOAN_NO, 2);
+        list->moveBy(1);
+        EXPECT_EQ(session.LOAN_NO, 1);
+        EXPECT_EQ(session.LOAN_TYPE, "Short Term");
+        QPushButton* accept = nullptr;
+        for (auto* b : list->findChildren<QPushButton*>())
+            if (b->text() == "&Accept") accept = b;
+        ASSERT_TRUE(accept);
+        accept->click();
+        EXPECT_EQ(list->model().text(0, 4), "1");
+        list->closeButton()->click();
+    });
+    ui::Comp_Browse_Enquiry(ctx);
+    EXPECT_EQ(session.LOAN_NO, 1);
+    store::File<rec::C5ENQ_GL> eg(*db);
+    std::vector<int> marks;
+    ASSERT_TRUE(eg.setFileOrder());
+    while (eg.next()) marks.push_back(eg.rec.TOBPROC);
+    EXPECT_EQ(marks, (std::vector<int>{1, 0, 1}));
+}
+
 class LoginRecordTest : public QueueWindowTest {
 protected:
     WorkstationSettings settings{tmp.path / "settings"};

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "bureau/bureau_login.h"
+#include "bureau/enquiry_batch.h"
 #include "dictionary/records.h"
 #include "store/file.h"
 #include "ui/browse_window.h"
@@ -172,6 +173,29 @@ Response UpdateC5Enq_Gl(WindowContext& ctx, store::FileBase& row, Request reques
     form.refuse(Request::Delete);
     addEnquiryTabs(form);
     return form.run();
+}
+
+void Comp_Browse_Enquiry(WindowContext& ctx) {
+    BrowseDef def;
+    def.title = "Browse the Enquiries Batch file";
+    def.message = "Browsing the C5Enq_Gl file";
+    def.columns = {{"CLIENT_ID", "Client ID"}, {"SURNAME", "Surname"}, {"FORENAME1", "First Name"},
+                   {"LOAN_NO", "Loan No"},     {"TOBPROC", "Proc"},    {"TRANS_SUB_TYPE", "Trans Sub Type"}};
+    def.tabs = {{"Record Order", "", ""}};
+    Session& session = ctx.session;
+    def.highlighted = [&session](const void* record) {
+        if (!record) return;
+        const auto& row = *static_cast<const rec::C5ENQ_GL*>(record);
+        session.CLIENT_ID = row.CLIENT_ID.str();
+        session.LOAN_NO = row.LOAN_NO;
+        session.LOAN_TYPE = row.LOAN_TYPE.str();
+    };
+    def.buttons = {{"&Accept", [&ctx](BrowseWindow& list) {
+                        markEnquiriesToProcess(ctx.db, ctx.session.CLIENT_ID, ctx.session.LOAN_NO,
+                                               ctx.session.LOAN_TYPE);
+                        list.refresh();
+                    }}};
+    runBrowse<rec::C5ENQ_GL>(ctx, std::move(def), UpdateC5Enq_Gl);
 }
 
 void BrowseMLCB(WindowContext& ctx, const std::string& pinKey) {

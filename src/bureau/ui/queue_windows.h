@@ -25,6 +25,10 @@ Response Update_Loan_Closure(WindowContext& ctx, store::FileBase& row, Request r
 Response UpdateEnquiries(WindowContext& ctx, store::FileBase& row, Request request);
 Response UpdateC5Enq_Gl(WindowContext& ctx, store::FileBase& row, Request request);
 
+// The batch enquiries with the client's name; the highlighted row's client and loan become the
+// session's current ones, and "&Accept" marks all rows of that client loan to be processed.
+void Comp_Browse_Enquiry(WindowContext& ctx);
+
 // The bureau log-in: `pinKey` seals and opens the password (see bureau_login.h).
 void BrowseMLCB(WindowContext& ctx, const std::string& pinKey);
 Response UpdateMLCB(WindowContext& ctx, store::FileBase& row, Request request, const std::string& pinKey);
