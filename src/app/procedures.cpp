@@ -1,5 +1,8 @@
 #include "app/procedures.h"
 
+#include "bureau/bureau_login.h"
+#include "bureau/ui/bureau_actions.h"
+#include "bureau/ui/queue_windows.h"
 #include "core/ui/maintenance_windows.h"
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
@@ -121,6 +124,30 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         store::File<rec::BRANCH> branch(*ctx.db);
         core::ui::Browse_Branch(wc, branch, Request::None);
     });
+    // The bureau queue files before sending, and the bureau log-in.
+    using QueueList = void (*)(core::ui::WindowContext&);
+    const std::pair<const char*, QueueList> queueLists[] = {
+        {"Browse_Registrations", bureau::ui::Browse_Registrations},
+        {"Browse_Payments", bureau::ui::Browse_Payments},
+        {"Browse_Loan_Closures", bureau::ui::Browse_Loan_Closures},
+        {"Browse_Enquiries", bureau::ui::Browse_Enquiries},
+        {"Comp_Browse_Enquiry", bureau::ui::Comp_Browse_Enquiry},
+    };
+    for (const auto& [name, run] : queueLists)
+        procedures.add(name, [&ctx, run = run] {
+            auto wc = windowContext(ctx);
+            run(wc);
+        });
+    procedures.add("BrowseMLCB", [&ctx] {
+        auto wc = windowContext(ctx);
+        WorkstationSettings settings = ctx.settings;
+        auto key = bureau::bureauPinKey(settings);
+        if (!key) {
+            ctx.prompter.inform("Password Error", "The password cannot be sealed on this workstation", Icon::Stop);
+            return;
+        }
+        bureau::ui::BrowseMLCB(wc, key->reveal());
+    });
     procedures.add("Browse_Branch_Detail", [&ctx] {
         auto wc = windowContext(ctx);
         store::File<rec::BDETAL> detail(*ctx.db);
@@ -141,8 +168,9 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     // The workspace's payment and sale-correction buttons, and its selling buttons.
     accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
     workspace::ui::registerSellingActions(workspace::ui::workspaceActions());
-    // The workspace's bureau registration button.
+    // The workspace's bureau registration and NLR numbers buttons.
     bureau::ui::registerBureauActions();
+    bureau::ui::registerNlrNumbersAction(workspace::ui::workspaceActions());
     // The branch workspace's receipt print (its other prints come with their reports).
     workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {
         if (!a.client || !a.sale || !a.transaction) return workspace::ui::After::Nothing;

@@ -1,6 +1,7 @@
 #pragma once
 // The prepared enquiries of C5BATCH waiting for the user's confirmation: marking a client
-// loan's enquiries as cancelled, and carrying the others into the enquiry queue.
+// loan's enquiries as cancelled, and carrying the others into the enquiry queue; and marking
+// a client loan's queued enquiries as to be processed.
 
 #include <string>
 
@@ -24,5 +25,9 @@ rec::C5ENQ_GL queuedEnquiry(const rec::C5BATCH& prepared);
 // clock, JOBID 0, not online) and deletes every C5BATCH row. Each row's delete lands with its
 // adds in one transaction; the first failure stops the run and names its file in `failedFile`.
 store::Status confirmEnquiryBatch(store::Database& db, DayNumber today, ClockCount now, std::string& failedFile);
+
+// Sets C5EG:TOBPROC to 1 on every C5ENQ_GL row of the client, loan number and loan type,
+// read in file order. A row that cannot be written is passed over and the scan goes on.
+void markEnquiriesToProcess(store::Database& db, const std::string& clientId, int loanNo, const std::string& loanType);
 
 }  // namespace tova::bureau

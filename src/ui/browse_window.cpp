@@ -158,10 +158,22 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     delete_->setToolTip(QStringLiteral("Delete the Record"));
     close_ = new QPushButton(def_.closeCaption, this);
     close_->setToolTip(QStringLiteral("Close Window"));
-    for (auto* b : {select_, insert_, change_, delete_, close_}) {
+    std::vector<QPushButton*> own;
+    for (const auto& extra : def_.buttons) {
+        auto* b = new QPushButton(extra.caption, this);
+        connect(b, &QPushButton::clicked, this, [this, action = extra.action] { action(*this); });
+        own.push_back(b);
+    }
+    for (auto* b : {select_, insert_, change_, delete_}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
+    for (auto* b : own) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    close_->setAutoDefault(false);
+    buttons->addWidget(close_);
     buttons->insertStretch(0);
     layout->addLayout(buttons);
     message_ = new QLabel(def_.message, this);
@@ -189,6 +201,7 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& i) {
                 if (i.isValid()) current_ = i.row();
+                tellHighlighted();
             });
     connect(scroll_, &QScrollBar::actionTriggered, this, [this](int action) { scrollAction(action); });
     connect(scroll_, &QScrollBar::sliderReleased, this, [this] { showWindow(); });
@@ -359,6 +372,7 @@ void BrowseWindow::showWindow() {
         QSignalBlocker block(scroll_);
         scroll_->setValue(static_cast<int>(rows_.position() * kScrollRange + 0.5));
     }
+    tellHighlighted();
     bool any = n > 0;
     select_->setEnabled(any);
     change_->setEnabled(any);
@@ -495,6 +509,17 @@ void BrowseWindow::act(Request request) {
         reading(rows_.locateRow(buffer_.saveBuffer().data(), buffer_.rowId()));
         current_ = rows_.located();
     }
+    showWindow();
+}
+
+void BrowseWindow::tellHighlighted() {
+    if (!def_.highlighted) return;
+    const BrowseRows::Row* row = current();
+    def_.highlighted(row ? row->record.data() : nullptr);
+}
+
+void BrowseWindow::refresh() {
+    reading(rows_.refresh());
     showWindow();
 }
 

@@ -66,6 +66,14 @@ struct BrowseTab {
     QString locator;                    // the locator's prompt; empty: no locator
 };
 
+class BrowseWindow;
+
+// A button of the list's own, placed before Close.
+struct BrowseButton {
+    QString caption;
+    std::function<void(BrowseWindow& list)> action;
+};
+
 struct BrowseDef {
     QString title;                      // window caption
     QString message;                    // the list's message, shown under it
@@ -75,6 +83,9 @@ struct BrowseDef {
     Procedure form;                     // the file's update form
     bool canInsert = true, canChange = true, canDelete = true;
     QString closeCaption = QStringLiteral("&Close");
+    std::vector<BrowseButton> buttons;  // the list's own buttons
+    // Told the highlighted row's record (nullptr: none) whenever the highlight is set.
+    std::function<void(const void* record)> highlighted;
 };
 
 class BrowseModel : public QAbstractTableModel {
@@ -116,6 +127,8 @@ public:
     void deleteRow();
     void selectRow();
     void closeList();
+    // Reads the rows again (after a change made by one of the list's own buttons).
+    void refresh();
 
     // Moving through the list as the keys and the scroll bar do.
     void moveBy(int rows);              // arrows: the highlight moves, the window follows
@@ -148,6 +161,7 @@ protected:
 private:
     void act(Request request);
     void showWindow();                  // model, highlight, scroll bar, buttons after a move
+    void tellHighlighted();
     void showRow(std::int64_t rowId);   // highlight this row when the window holds it
     void fitCapacity();
     void locate(const QString& text);

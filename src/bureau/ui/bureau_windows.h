@@ -41,14 +41,6 @@ void Comp_Confirm(core::ui::WindowContext& ctx);
 // The form of one prepared enquiry; it does not insert.
 Response UpdateC5Batch(core::ui::WindowContext& ctx, store::FileBase& row, Request request);
 
-// The workspace's "&Register Client on CompuScan".
-void registerBureauActions();
-
-// "Browse the Batch file to be Processed": the prepared enquiries with "&Mark" and "&Process".
-void Comp_Confirm(core::ui::WindowContext& ctx);
-// The form of one prepared enquiry; it does not insert.
-Response UpdateC5Batch(core::ui::WindowContext& ctx, store::FileBase& row, Request request);
-
 // "Select Job ID": the job number, "..." for the job list, "&Process" and "&Cancel".
 class SelectJobWindow : public tova::ui::Dialog {
     Q_OBJECT

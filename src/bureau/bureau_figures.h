@@ -1,0 +1,36 @@
+#pragma once
+// The figures of the bureau reports: which loans they print and the enquiry success totals.
+
+#include <string>
+
+#include "dictionary/day_number.h"
+#include "dictionary/records.h"
+#include "store/database.h"
+#include "store/status.h"
+
+namespace tova::bureau {
+
+// The loan's charges (granted, finance and every fee) exceed what was repaid and discounted,
+// compared in whole cents.
+bool loanStillOwes(const rec::LOANS& loan);
+
+// Printed as a loan without bureau numbers: neither "BAD" nor "DEL", no enquiry and no
+// registration number, and still owing.
+bool lacksNlrNumbers(const rec::LOANS& loan);
+
+// "Batch not sent yet" for a batch enquiry without a job number; blank otherwise.
+std::string enquiryRemark(const rec::C5EHIST& enquiry);
+
+// "75.00%": part of whole, two decimals; "0.00%" when whole is 0.
+std::string percentText(int part, int whole);
+
+struct EnquirySuccess {
+    int loans = 0;           // loans dated in the period, neither "BAD" nor "DEL"
+    int enquiries = 0;       // of them, with an enquiry number
+    int registrations = 0;   // of them, with a registration number
+};
+
+// Counts the loans dated from `start` to `end` (inclusive).
+store::Status countEnquirySuccess(store::Database& db, DayNumber start, DayNumber end, EnquirySuccess& totals);
+
+}  // namespace tova::bureau

@@ -1,0 +1,258 @@
+#include "bureau/ui/queue_windows.h"
+
+#include <QLineEdit>
+
+#include "bureau/bureau_login.h"
+#include "bureau/enquiry_batch.h"
+#include "dictionary/records.h"
+#include "store/file.h"
+#include "ui/browse_window.h"
+#include "ui/update_form.h"
+#include "ui/window_fit.h"
+
+namespace tova::bureau::ui {
+
+using tova::ui::BrowseDef;
+using tova::ui::BrowseWindow;
+using tova::ui::UpdateForm;
+
+namespace {
+
+using Form = Response (*)(WindowContext&, store::FileBase&, Request);
+
+template <class Rec>
+void runBrowse(WindowContext& ctx, BrowseDef def, Form form) {
+    store::File<Rec> file(ctx.db);
+    def.form = [&ctx, form](Request r, store::FileBase& row) { return form(ctx, row, r); };
+    BrowseWindow list(file, std::move(def), Request::None, ctx.parent);
+    list.run();
+}
+
+// The refusal of every queue form: none of them adds a row.
+void startForm(UpdateForm& form, WindowContext& ctx) {
+    form.setHistory(ctx.history);
+    form.refuse(Request::Insert);
+}
+
+// The 34 fields of an enquiry row on the four tabs of both enquiry forms.
+void addEnquiryTabs(UpdateForm& form) {
+    form.addTab("&1) General");
+    form.addEntry("&Trans Type:", "TRANS_TYPE");
+    form.addEntry("&Trans Sub Type:", "TRANS_SUB_TYPE");
+    form.addEntry("&Reference No:", "REFERENCE_NO", 0);
+    form.addEntry("&Trans Created Date:", "TRANS_CREATED_DATE");
+    form.addEntry("&Trans Created Time:", "TRANS_CREATED_TIME");
+    form.addEntry("&Country of Orig:", "COUNTRY_OF_ORIG");
+    form.addEntry("CC enquiry:", "CC_ENQUIRY");
+    form.addEntry("NLR enquiry:", "NLR_ENQUIRY");
+    form.addEntry("Con enquiry:", "CON_ENQUIRY");
+    form.addEntry("&Identity Number:", "IDENTITY_NUMBER");
+    form.addTab("&2) General (cont.)");
+    form.addEntry("&Client No:", "SURNAME");
+    form.addEntry("Forename 1:", "FORENAME1");
+    form.addEntry("Forename 2:", "FORENAME2");
+    form.addEntry("Forename 3:", "FORENAME3");
+    form.addEntry("Con date of birth:", "CON_DATE_OF_BIRTH");
+    form.addEntry("Con Curr add 1:", "CON_CURR_ADD_1");
+    form.addEntry("Con Curr add 2:", "CON_CURR_ADD_2");
+    form.addEntry("Con Curr add 3:", "CON_CURR_ADD_3");
+    form.addEntry("Con Curr add 4:", "CON_CURR_ADD_4");
+    form.addEntry("Con Curr add post code:", "CON_CURR_ADD_POST_CODE");
+    form.addTab("&3) General (cont. 2)");
+    form.addEntry("Con Home tel code:", "CON_HOME_TEL_CODE");
+    form.addEntry("Con Home tel no:", "CON_HOME_TEL_NO");
+    form.addEntry("Con Work tel code:", "CON_WORK_TEL_CODE");
+    form.addEntry("Con Work tel no:", "CON_WORK_TEL_NO");
+    form.addEntry("Con Cell tel no:", "CON_CELL_TEL_NO");
+    form.addEntry("NLR Loan amt:", "NLR_LOAN_AMT", 0);
+    form.addEntry("Job ID:", "JOBID", 0);
+    form.addEntry("Finished:", "FINISHED", 0);
+    form.addEntry("Client ID:", "CLIENT_ID");
+    form.addEntry("Loan No:", "LOAN_NO", 0);
+    form.addTab("&4) General (cont. 3)");
+    form.addEntry("Loan Type:", "LOAN_TYPE");
+    form.addEntry("To BP roc:", "TOBPROC", 0);
+    form.addEntry("Pass Flag:", "PASS_FLAG");
+    form.addEntry("Gender:", "GENDER");
+}
+
+}  // namespace
+
+void Browse_Registrations(WindowContext& ctx) {
+    BrowseDef def;
+    def.title = "Browse the Registrations file";
+    def.message = "Browsing the C5NLR_LR file";
+    def.columns = {{"CLIENT_ID", "Client ID"},           {"LOAN_NO", "Loan No"},
+                   {"JOBID", "Job ID"},                  {"NLR_ENQ_REF_NO", "NLR Enq ref no"},
+                   {"NLR_LOAN_REG_NO", "NLR Loan reg no"}, {"TRANS_SUB_TYPE", "Trans Sub Type"}};
+    def.tabs = {{"By Client", "BY_CLIENT", "Client ID"}, {"By Job ID", "BY_JOBID", "Job ID"}};
+    runBrowse<rec::C5NLR_LR>(ctx, std::move(def), Update_Registrations);
+}
+
+void Browse_Payments(WindowContext& ctx) {
+    BrowseDef def;
+    def.title = "Browse the Payments file";
+    def.message = "Browsing the C5NLR_BB file";
+    def.columns = {{"CLIENT_ID", "Client ID"},
+                   {"LOAN_NO", "Loan No"},
+                   {"NLR_LOAN_REG_NO", "Nlr Loan Reg No"},
+                   {"JOBID", "Job ID"},
+                   {"TRANS_SUB_TYPE", "Trans Sub Type"}};
+    def.tabs = {{"By Job ID", "BY_JOBID", "Job ID"}};
+    runBrowse<rec::C5NLR_BB>(ctx, std::move(def), Update_Payments);
+}
+
+void Browse_Loan_Closures(WindowContext& ctx) {
+    BrowseDef def;
+    def.title = "Browse the Loan Closures file";
+    def.message = "Browsing the C5NLR_LC file";
+    def.columns = {{"TRANS_TYPE", "Trans Type"},           {"CLIENT_ID", "Client ID"}, {"LOAN_NO", "Loan No"},
+                   {"NLR_LOAN_REG_NO", "NLR Loan reg no"}, {"JOBID", "Job ID"},        {"TRANS_SUB_TYPE", "Trans Sub Type"}};
+    def.tabs = {{"By Job ID", "BY_JOBID", "Job ID"}};
+    runBrowse<rec::C5NLR_LC>(ctx, std::move(def), Update_Loan_Closure);
+}
+
+void Browse_Enquiries(WindowContext& ctx) {
+    BrowseDef def;
+    def.title = "Browse the Enquiries file";
+    def.message = "Browsing the C5Enq_Gl file";
+    def.columns = {{"CLIENT_ID", "Client ID"},
+                   {"LOAN_NO", "Loan No"},
+                   {"TRANS_CREATED_DATE", "Date"},
+                   {"NLR_LOAN_AMT", "Loan amount", Qt::AlignRight, "n-_12.2"},
+                   {"TRANS_CREATED_TIME", "Trans Created Time"}};
+    def.tabs = {{"By Client ID", "BY_CLIENT_ID", "Client ID"}};
+    runBrowse<rec::C5ENQ_GL>(ctx, std::move(def), UpdateEnquiries);
+}
+
+Response Update_Registrations(WindowContext& ctx, store::FileBase& row, Request request) {
+    UpdateForm form(row, request, ctx.prompter, "Registrations", ctx.parent);
+    startForm(form, ctx);
+    form.addTab("General");
+    form.addEntry("NLR Enq ref no", "NLR_ENQ_REF_NO");
+    form.addEntry("NLR Loan reg no", "NLR_LOAN_REG_NO");
+    form.addEntry("Job ID", "JOBID", 0);
+    form.addEntry("Client ID", "CLIENT_ID");
+    form.addEntry("Loan No", "LOAN_NO", 0);
+    return form.run();
+}
+
+Response Update_Payments(WindowContext& ctx, store::FileBase& row, Request request) {
+    UpdateForm form(row, request, ctx.prompter, "Payments", ctx.parent);
+    startForm(form, ctx);
+    form.addTab("General");
+    form.addEntry("Job ID", "JOBID", 0);
+    form.addEntry("Nlr Loan Reg No", "NLR_LOAN_REG_NO");
+    form.addEntry("Client ID", "CLIENT_ID");
+    form.addEntry("Loan No", "LOAN_NO", 0);
+    return form.run();
+}
+
+Response Update_Loan_Closure(WindowContext& ctx, store::FileBase& row, Request request) {
+    UpdateForm form(row, request, ctx.prompter, "Loan Closures", ctx.parent);
+    startForm(form, ctx);
+    form.addTab("&1) General");
+    form.addEntry("Client ID", "CLIENT_ID");
+    form.addEntry("Loan No", "LOAN_NO", 0);
+    form.addEntry("NLR Loan reg no", "NLR_LOAN_REG_NO");
+    return form.run();
+}
+
+Response UpdateEnquiries(WindowContext& ctx, store::FileBase& row, Request request) {
+    UpdateForm form(row, request, ctx.prompter, "Form C5Enq_Gl", ctx.parent);
+    startForm(form, ctx);
+    form.refuse(Request::Change);
+    addEnquiryTabs(form);
+    return form.run();
+}
+
+Response UpdateC5Enq_Gl(WindowContext& ctx, store::FileBase& row, Request request) {
+    UpdateForm form(row, request, ctx.prompter, "Form C5Enq_Gl", ctx.parent);
+    startForm(form, ctx);
+    form.refuse(Request::Change);
+    form.refuse(Request::Delete);
+    addEnquiryTabs(form);
+    return form.run();
+}
+
+void Comp_Browse_Enquiry(WindowContext& ctx) {
+    BrowseDef def;
+    def.title = "Browse the Enquiries Batch file";
+    def.message = "Browsing the C5Enq_Gl file";
+    def.columns = {{"CLIENT_ID", "Client ID"}, {"SURNAME", "Surname"}, {"FORENAME1", "First Name"},
+                   {"LOAN_NO", "Loan No"},     {"TOBPROC", "Proc"},    {"TRANS_SUB_TYPE", "Trans Sub Type"}};
+    def.tabs = {{"Record Order", "", ""}};
+    Session& session = ctx.session;
+    def.highlighted = [&session](const void* record) {
+        if (!record) return;
+        const auto& row = *static_cast<const rec::C5ENQ_GL*>(record);
+        session.CLIENT_ID = row.CLIENT_ID.str();
+        session.LOAN_NO = row.LOAN_NO;
+        session.LOAN_TYPE = row.LOAN_TYPE.str();
+    };
+    def.buttons = {{"&Accept", [&ctx](BrowseWindow& list) {
+                        markEnquiriesToProcess(ctx.db, ctx.session.CLIENT_ID, ctx.session.LOAN_NO,
+                                               ctx.session.LOAN_TYPE);
+                        list.refresh();
+                    }}};
+    runBrowse<rec::C5ENQ_GL>(ctx, std::move(def), UpdateC5Enq_Gl);
+}
+
+void BrowseMLCB(WindowContext& ctx, const std::string& pinKey) {
+    store::File<rec::MLCB> mlcb(ctx.db);
+    BrowseDef def;
+    def.title = "Browse CompuScan Code file";
+    def.message = "Browsing the MLCB file";
+    def.columns = {{"ACC", "Username"},
+                   {"PIN", "Password", Qt::AlignLeft, {},
+                    [](const void* record) {
+                        // Never in clear: a stored password shows as ten stars.
+                        const auto& row = *static_cast<const rec::MLCB*>(record);
+                        return row.PIN.blank() ? QString() : QString(10, QChar('*'));
+                    }},
+                   {"BNCHCODE", "Branch Code"}};
+    def.tabs = {{"General", "", ""}};
+    def.form = [&ctx, &pinKey](Request r, store::FileBase& row) {
+        if (r == Request::Insert) {
+            store::File<rec::MLCB> probe(ctx.db);
+            if (probe.setFileOrder() && probe.next()) {
+                ctx.prompter.inform("Add Error", "You cannot add another record", Icon::Question);
+                return Response::Cancelled;
+            }
+        }
+        return UpdateMLCB(ctx, row, r, pinKey);
+    };
+    BrowseWindow list(mlcb, std::move(def), Request::None, ctx.parent);
+    list.run();
+}
+
+Response UpdateMLCB(WindowContext& ctx, store::FileBase& row, Request request, const std::string& pinKey) {
+    auto& mlcb = static_cast<store::File<rec::MLCB>&>(row);
+    UpdateForm form(row, request, ctx.prompter, "CompuScan", ctx.parent);
+    form.setHistory(ctx.history);
+    form.refuse(Request::Delete);
+    form.addTab("General");
+    form.addEntry("Username (must include the -1)", "ACC");
+    // The password entry is the form's own: the row holds it sealed, the entry the clear
+    // text, masked; what is saved is sealed again.
+    auto* password = new QLineEdit(&form);
+    password->setObjectName("PIN");
+    password->setEchoMode(QLineEdit::Password);
+    password->setMaxLength(10);
+    tova::ui::sizeEntry(password, 10);
+    form.addWidget("Password", password);
+    form.addEntry("Branch Code (no -1 included)", "BNCHCODE");
+    if (request == Request::Change || request == Request::View) {
+        if (auto clear = bureauPassword(mlcb.rec, pinKey)) password->setText(QString::fromStdString(clear->reveal()));
+    }
+    if (request == Request::View) password->setReadOnly(true);
+    form.validate = [&] {
+        if (setBureauPassword(mlcb.rec, pinKey, password->text().toStdString())) return true;
+        ctx.prompter.inform("Password Error", "The password cannot be sealed on this workstation", Icon::Stop);
+        return false;
+    };
+    form.saved = [&] { password->clear(); };
+    return form.run();
+}
+
+}  // namespace tova::bureau::ui
