@@ -3,6 +3,7 @@
 #include "core/ui/maintenance_windows.h"
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
+#include "insurer/ui/insurer_procedures.h"
 #include "reports/selection.h"
 #include "stock/ui/stock_windows.h"
 #include "store/file.h"
@@ -57,6 +58,8 @@ void registerUtilities(core::Procedures& procedures, AppContext& ctx) {
 void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     using tova::ui::Request;
     registerUtilities(procedures, ctx);
+    procedures.add("Send_Credit_Life",
+                   [&ctx] { insurer::ui::Send_Credit_Life(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
     procedures.add("Change_Password",
                    [&ctx] { core::ui::Change_Password(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });

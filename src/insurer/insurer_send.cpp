@@ -36,7 +36,9 @@ bool deliverReturn(SendContext& ctx, const std::filesystem::path& file, InsurerS
             }
             continue;
         }
-        const UploadResult result = ctx.uploader.upload(*server, *login, file, ctx.progress);
+        std::unique_ptr<Progress> window = ctx.sending ? ctx.sending(name) : nullptr;
+        const UploadResult result = ctx.uploader.upload(*server, *login, file, window ? *window : ctx.progress);
+        window.reset();
         if (result.sent) return true;
         std::string text = uploadFailureText(file, *server, result);
         for (auto& c : text)

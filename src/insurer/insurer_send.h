@@ -4,6 +4,9 @@
 // and the file always stays in the working folder to be sent again.
 
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "core/session.h"
 #include "platform/insurer_upload.h"
@@ -30,6 +33,9 @@ struct SendContext {
     InsurerUploader& uploader;
     UploadSettingsEditor& editor;
     Progress& progress;
+    // The window shown while a file goes out ("Sending <file> ...", with Cancel); when not
+    // given, `progress` serves.
+    std::function<std::unique_ptr<Progress>(const std::string& fileName)> sending = nullptr;
 };
 
 // Uploads `file` to the server; true when it arrived. Removes an old "XFtp.Txt" of the

@@ -1,0 +1,17 @@
+#pragma once
+// The menu entries of the insurer returns, with their windows.
+
+#include <QWidget>
+
+#include "core/session.h"
+#include "platform/prompter.h"
+#include "platform/workstation_settings.h"
+#include "store/database.h"
+
+namespace tova::insurer::ui {
+
+// Utilities > "Re-send Credit Life".
+void Send_Credit_Life(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
+                      QWidget* frame);
+
+}  // namespace tova::insurer::ui
