@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "insurer/credit_life_return.h"
+#include "insurer/funeral_returns.h"
 
 namespace tova::insurer {
 namespace {
@@ -54,6 +55,49 @@ bool deliverReturn(SendContext& ctx, const std::filesystem::path& file, InsurerS
     }
 }
 
+namespace {
+
+// Tells a failed read or write; true when the file may be sent.
+bool fileReady(SendContext& ctx, const ReturnOutcome& out, const std::string& title) {
+    if (!out.status) {
+        ctx.prompter.inform(title, "The data files could not be read (" + out.status.text + ").|The file " +
+                                       out.file.filename().string() + " was not sent.",
+                            Icon::Stop);
+        return false;
+    }
+    reportMissingClients(ctx.prompter, title, out.missingClients);
+    if (!out.fileError.empty()) {
+        ctx.prompter.inform("File Error", out.fileError, Icon::Question);
+        return false;
+    }
+    return true;
+}
+
+void sendFuneral(SendContext& ctx, FuneralReturn which, const std::string& notice) {
+    ctx.prompter.ask({"VERY IMPORTANT", notice, Icon::Question, {"&OK"}, 1});
+    const Period preset = funeralPeriod(ctx.session.today());
+    ctx.session.START_DATE = preset.start;
+    ctx.session.END_DATE = preset.end;
+    if (ctx.askPeriod && !ctx.askPeriod()) return;
+    const Period period{ctx.session.START_DATE, ctx.session.END_DATE};
+    const FuneralOutcome out = writeFuneralReturn(ctx.db, ctx.session.WORK_FOLDER, which, period, ctx.progress);
+    if (which == FuneralReturn::Policies && out.status && ctx.printPolicies) ctx.printPolicies(out);
+    if (!fileReady(ctx, out, "Generating Spreadsheet")) return;
+    deliverReturn(ctx, out.file, InsurerServer::FuneralPlan);
+}
+
+}  // namespace
+
+void Send_Unity_Underwriter(SendContext& ctx) {
+    sendFuneral(ctx, FuneralReturn::Underwriter,
+                "The UnitySure Underwriter file is being prepared.|Please ensure that you are connected to the Internet.");
+}
+
+void Send_Unity_Policies(SendContext& ctx) {
+    sendFuneral(ctx, FuneralReturn::Policies,
+                "The UnitySure file is being prepared. Please ensure that you are connected to the Internet.");
+}
+
 void Send_Credit_Life(SendContext& ctx) {
     ctx.prompter.ask({"VERY IMPORTANT",
                       "The Credit Life file is being prepared. Please ensure that you are connected to the Internet. "
@@ -63,17 +107,7 @@ void Send_Credit_Life(SendContext& ctx) {
                       1});
     const ReturnOutcome out =
         writeCreditLifeReturn(ctx.db, ctx.session.WORK_FOLDER, ctx.session.today(), ctx.session.VERSION, ctx.progress);
-    if (!out.status) {
-        ctx.prompter.inform("Generating Credit Life", "The data files could not be read (" + out.status.text +
-                                                          ").|The file " + out.file.filename().string() + " was not sent.",
-                            Icon::Stop);
-        return;
-    }
-    reportMissingClients(ctx.prompter, "Generating Credit Life", out.missingClients);
-    if (!out.fileError.empty()) {
-        ctx.prompter.inform("File Error", out.fileError, Icon::Question);
-        return;
-    }
+    if (!fileReady(ctx, out, "Generating Credit Life")) return;
     deliverReturn(ctx, out.file, InsurerServer::CreditLife);
 }
 
