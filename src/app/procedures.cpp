@@ -58,6 +58,11 @@ void registerUtilities(core::Procedures& procedures, AppContext& ctx) {
 void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     using tova::ui::Request;
     registerUtilities(procedures, ctx);
+    procedures.add("Send_Unity_Policies",
+                   [&ctx] { insurer::ui::Send_Unity_Policies(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
+    procedures.add("Send_Unity_Underwriter", [&ctx] {
+        insurer::ui::Send_Unity_Underwriter(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame);
+    });
     procedures.add("Send_Credit_Life",
                    [&ctx] { insurer::ui::Send_Credit_Life(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "dictionary/picture.h"
 #include "insurer/insurer_send.h"
 #include "insurer_fixture.h"
 
@@ -146,6 +147,56 @@ TEST_F(SendCreditLifeTest, AnOldFtpScriptIsRemoved) {
     run(settings);
     EXPECT_FALSE(std::filesystem::exists(folder / "XFtp.Txt"));
     EXPECT_EQ(uploader.calls.size(), 1u);
+}
+
+TEST_F(SendCreditLifeTest, TheFuneralReturnsGoToTheFuneralServerUnlessThePeriodIsCancelled) {
+    WorkstationSettings settings(folder / "settings");
+    setUploadServer(settings, InsurerServer::FuneralPlan, {"10.0.0.5", true, ""});
+    setUploadServer(settings, InsurerServer::CreditLife, {"credit.example.test", true, ""});
+    setUploadLogin(settings, {"tova0305", Secret(kPassword)});
+    struct Case {
+        const char* name;
+        void (*send)(SendContext&);
+        bool periodAccepted;
+        const char* file;  // sent, or nothing when empty
+    } cases[] = {
+        {"underwriter", &Send_Unity_Underwriter, true, "Under0305.csv"},
+        {"policies", &Send_Unity_Policies, true, "Unity0305.csv"},
+        {"policies, period cancelled", &Send_Unity_Policies, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder / "Unity0305.csv");
+        uploader = RecordingUploader();
+        std::vector<std::string> hosts;
+        struct HostRecorder : InsurerUploader {
+            RecordingUploader& inner;
+            std::vector<std::string>& hosts;
+            HostRecorder(RecordingUploader& i, std::vector<std::string>& h) : inner(i), hosts(h) {}
+            UploadResult upload(const UploadServer& s, const UploadLogin& l, const std::filesystem::path& f,
+                                Progress& p) override {
+                hosts.push_back(s.host);
+                return inner.upload(s, l, f, p);
+            }
+        } recorder(uploader, hosts);
+        NullProgress progress;
+        SendContext ctx{*db, session, prompter, settings, recorder, editor, progress};
+        DayNumber presetStart = 0;
+        ctx.askPeriod = [&] {
+            presetStart = session.START_DATE;
+            return c.periodAccepted;
+        };
+        c.send(ctx);
+        EXPECT_EQ(format(presetStart, "d06"), "17/02/2024");
+        if (*c.file) {
+            ASSERT_EQ(uploader.calls.size(), 1u);
+            EXPECT_EQ(uploader.calls[0].file, c.file);
+            EXPECT_EQ(hosts, std::vector<std::string>{"10.0.0.5"});
+        } else {
+            EXPECT_TRUE(uploader.calls.empty());
+            EXPECT_FALSE(std::filesystem::exists(folder / "Unity0305.csv"));
+        }
+    }
 }
 
 }  // namespace

@@ -4,10 +4,54 @@
 #include <QCursor>
 
 #include "insurer/insurer_send.h"
+#include "insurer/funeral_returns.h"
 #include "insurer/ui/upload_settings_window.h"
+#include "reports/ui/selection_dialogs.h"
 #include "ui/progress_window.h"
 
 namespace tova::insurer::ui {
+
+namespace {
+
+// Shows the window from the first step of the work on (after the questions are answered).
+struct ShowOnFirstStep : Progress {
+    tova::ui::ProgressWindow& window;
+    explicit ShowOnFirstStep(tova::ui::ProgressWindow& w) : window(w) {}
+    void step(int percent, std::int64_t records) override {
+        if (!window.isVisible()) window.show();
+        window.step(percent, records);
+    }
+    bool cancelled() override { return false; }
+};
+
+void sendFuneral(void (*send)(SendContext&), store::Database& db, Session& session, Prompter& prompter,
+                 const WorkstationSettings& settings, QWidget* frame) {
+    WorkstationSettings writable(settings.folder());
+    CurlInsurerUploader uploader;
+    QtUploadSettingsEditor editor(prompter, frame);
+    tova::ui::ProgressWindow window(QStringLiteral("Generating Spreadsheet"),
+                                    QStringLiteral("Generating Spreadsheet, please wait ..."), false, frame);
+    ShowOnFirstStep shown(window);
+    SendContext ctx{db, session, prompter, writable, uploader, editor, shown,
+                    [frame](const std::string& file) { return sendingWindow(file, frame); }};
+    ctx.askPeriod = [&] {
+        reports::Get_Date_Range(session, prompter, frame);
+        return session.CANCELLED != kCancelled;
+    };
+    send(ctx);
+}
+
+}  // namespace
+
+void Send_Unity_Underwriter(store::Database& db, Session& session, Prompter& prompter,
+                            const WorkstationSettings& settings, QWidget* frame) {
+    sendFuneral(&insurer::Send_Unity_Underwriter, db, session, prompter, settings, frame);
+}
+
+void Send_Unity_Policies(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
+                         QWidget* frame) {
+    sendFuneral(&insurer::Send_Unity_Policies, db, session, prompter, settings, frame);
+}
 
 void Send_Credit_Life(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
                       QWidget* frame) {
@@ -16,16 +60,7 @@ void Send_Credit_Life(store::Database& db, Session& session, Prompter& prompter,
     QtUploadSettingsEditor editor(prompter, frame);
     tova::ui::ProgressWindow progress(QStringLiteral("Generating Credit Life"),
                                       QStringLiteral("Collecting Insurance, please wait ..."), false, frame);
-    // The window opens once the message box is confirmed.
-    struct ShowOnFirstStep : Progress {
-        tova::ui::ProgressWindow& window;
-        explicit ShowOnFirstStep(tova::ui::ProgressWindow& w) : window(w) {}
-        void step(int percent, std::int64_t records) override {
-            if (!window.isVisible()) window.show();
-            window.step(percent, records);
-        }
-        bool cancelled() override { return false; }
-    } shown(progress);
+    ShowOnFirstStep shown(progress);
     SendContext ctx{db, session, prompter, writable, uploader, editor, shown,
                     [frame](const std::string& file) { return sendingWindow(file, frame); }};
     insurer::Send_Credit_Life(ctx);

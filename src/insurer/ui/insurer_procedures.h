@@ -10,6 +10,12 @@
 
 namespace tova::insurer::ui {
 
+// Utilities > "Resend UnitySure Data" (policies, then underwriter) and the start-up re-send.
+void Send_Unity_Underwriter(store::Database& db, Session& session, Prompter& prompter,
+                            const WorkstationSettings& settings, QWidget* frame);
+void Send_Unity_Policies(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
+                         QWidget* frame);
+
 // Utilities > "Re-send Credit Life".
 void Send_Credit_Life(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
                       QWidget* frame);
