@@ -6,6 +6,7 @@
 
 #include "dictionary/picture.h"
 #include "insurer/funeral_returns.h"
+#include "insurer/unity_policies_report.h"
 #include "insurer_fixture.h"
 
 namespace tova::insurer {
@@ -135,6 +136,15 @@ TEST_F(FuneralReturnTest, ThePolicyReturnTakesTheFirstQualifyingPayment) {
     ASSERT_EQ(out.lines.size(), 1u);
     EXPECT_EQ(out.lines[0].surname, "MOKOENA");
     EXPECT_DOUBLE_EQ(out.lines[0].commission, 15);
+
+    // The printed list shows the surname under "Surname", the cover under "Policy", the cost
+    // under "Premium", and the totals.
+    const auto pages = unityPoliciesReport(out);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string text = report::pageText(pages.pages[0]);
+    EXPECT_NE(text.find("Client ID Surname ID No Policy Premium Commission"), std::string::npos) << text;
+    EXPECT_NE(text.find("P001 MOKOENA 8001010009087   2500.00     10.00     15.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    25.00     10.00     15.00\n"), std::string::npos) << text;
 }
 
 TEST_F(FuneralReturnTest, AnEmptyPolicyFileGivesTitlesAndZeroTotals) {

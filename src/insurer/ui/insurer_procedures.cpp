@@ -5,6 +5,8 @@
 
 #include "insurer/insurer_send.h"
 #include "insurer/funeral_returns.h"
+#include "insurer/unity_policies_report.h"
+#include "ui/report/qt_report_output.h"
 #include "insurer/ui/upload_settings_window.h"
 #include "reports/ui/selection_dialogs.h"
 #include "ui/progress_window.h"
@@ -37,6 +39,10 @@ void sendFuneral(void (*send)(SendContext&), store::Database& db, Session& sessi
     ctx.askPeriod = [&] {
         reports::Get_Date_Range(session, prompter, frame);
         return session.CANCELLED != kCancelled;
+    };
+    ctx.printPolicies = [&](const FuneralOutcome& out) {
+        tova::ui::QtReportOutput output(prompter, frame, &settings);
+        output.preview(unityPoliciesReport(out), true);
     };
     send(ctx);
 }
