@@ -63,6 +63,8 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     procedures.add("Send_Unity_Underwriter", [&ctx] {
         insurer::ui::Send_Unity_Underwriter(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame);
     });
+    procedures.add("Print_Monthly_Fees",
+                   [&ctx] { insurer::ui::Print_Monthly_Fees(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Send_Credit_Life",
                    [&ctx] { insurer::ui::Send_Credit_Life(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });

@@ -16,6 +16,10 @@ void Send_Unity_Underwriter(store::Database& db, Session& session, Prompter& pro
 void Send_Unity_Policies(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
                          QWidget* frame);
 
+// Reports > "Monthly Fees".
+void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
+                        QWidget* frame);
+
 // Utilities > "Re-send Credit Life".
 void Send_Credit_Life(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
                       QWidget* frame);
