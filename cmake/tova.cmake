@@ -23,11 +23,12 @@ function(tova_library folder)
   endif()
 endfunction()
 
-# tova_test(<folder> DEPS <targets...>)
+# tova_test(<folder> DEPS <targets...> [FIXTURES <ctest fixtures>...])
 #   Builds every .cpp below tests/<folder>/ into one GoogleTest executable and registers
-#   its cases with CTest. Tests run offscreen and find the fixtures through TOVA_FIXTURES.
+#   its cases with CTest. Tests run offscreen and find the fixtures through TOVA_FIXTURES;
+#   FIXTURES names CTest fixtures every case needs (a server started for the run).
 function(tova_test folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;FIXTURES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   if(NOT sources)
@@ -39,6 +40,10 @@ function(tova_test folder)
   target_include_directories(test_${folder} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/src")
   target_compile_definitions(test_${folder} PRIVATE
     TOVA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVA_OWNER_PASSWORD=test-owner-password")
+  set(properties)
+  if(ARG_FIXTURES)
+    list(APPEND properties FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  endif()
+  list(APPEND properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVA_OWNER_PASSWORD=test-owner-password")
+  gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()

@@ -22,6 +22,45 @@ std::int64_t monthly(double total, double term) {
 
 DayNumber cutOverDate() { return dayNumber(2009, 2, 16); }
 
+bool liveForInterest(const rec::LOANS& loan) {
+    for (const char* s : {"DEL", "SBX", "REP", "XOF", "BAD"})
+        if (loan.STATUS == s) return false;
+    return true;
+}
+
+ChargeTotal chargeTotal(std::string_view type) {
+    type = clip(type);
+    if (type == "Int" || type == "Interest" || type == "Mth Fee") return ChargeTotal::IntCalc;
+    if (type == "Insure") return ChargeTotal::InsCalc;
+    if (type == "Opt Ins" || type == "Funeral Policy" || type == std::string_view("Funeral Policy").substr(0, 10))
+        return ChargeTotal::OptInsCalc;
+    return ChargeTotal::None;
+}
+
+bool chargeTypeIs(const rec::CSTAT& row, const char* name) { return row.TYPE == decltype(row.TYPE)(name); }
+
+bool isInterestRow(std::string_view type) {
+    type = clip(type);
+    return type == "Int" || type == "Interest";
+}
+
+double& chargeTotalField(rec::LOANS& loan, ChargeTotal total) {
+    switch (total) {
+    case ChargeTotal::InsCalc: return loan.INSCALC;
+    case ChargeTotal::OptInsCalc: return loan.OPTINSCALC;
+    default: return loan.INTCALC;
+    }
+}
+
+std::int64_t interestBaseCents(const rec::LOANS& l) {
+    return cents(l.LOAN_GRANTED + l.INTCALC + l.INSCALC + l.INIT_FEE + l.OPTINSCALC + l.VAT + l.DIVERSE_COSTS +
+                 l.HAND_FEE);
+}
+
+std::int64_t feeVatCents(const rec::LOANS& l, double ratePercent) {
+    return cents(vatOn(l.INIT_FEE + l.MTH_FEE + l.HAND_FEE, ratePercent));
+}
+
 std::int64_t Components::sum() const {
     std::int64_t s = 0;
     for (auto c : cents) s += c;

@@ -140,6 +140,31 @@ enum class RetotalOutcome {
 RetotalOutcome retotalLoan(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
                            int loanNo, const std::string& loanType, rec::LOANS& loan, LoanFigures& figures);
 
+// A live loan for the interest runs and their utilities: status none of "DEL", "SBX", "REP",
+// "XOF", "BAD".
+bool liveForInterest(const rec::LOANS& loan);
+
+// Which stored total a statement charge of this type adds to: "Int", "Interest" and "Mth Fee"
+// to LOA:INTCALC, "Insure" to LOA:INSCALC, "Opt Ins" and "Funeral Policy" to LOA:OPTINSCALC.
+enum class ChargeTotal { None, IntCalc, InsCalc, OptInsCalc };
+// `type` as stored (the type field cuts "Funeral Policy" to its width).
+ChargeTotal chargeTotal(std::string_view type);
+// Whether the row's type is `name` as the type field holds it (cut to its width).
+bool chargeTypeIs(const rec::CSTAT& row, const char* name);
+// "Int" or "Interest": the rows that count as interest alone (the penalty base).
+bool isInterestRow(std::string_view type);
+// The stored total a charge of that kind adds to.
+double& chargeTotalField(rec::LOANS& loan, ChargeTotal total);
+
+// The interest base of a loan already charged a month: capital, the charges to date (interest
+// and monthly fees through LOA:INTCALC, never LOA:MTH_FEE beside them), insurance, optional
+// insurance, the one-off fees, VAT and diverse costs, to the cent. Payments are not taken off.
+std::int64_t interestBaseCents(const rec::LOANS& loan);
+
+// The VAT of the loan's fees at `ratePercent`: (initiation + monthly + handling fee) x rate / 100
+// to the cent; optional insurance carries no VAT.
+std::int64_t feeVatCents(const rec::LOANS& loan, double ratePercent);
+
 // Whole cents as an amount for a record field.
 inline double amount(std::int64_t c) { return static_cast<double>(c) / 100.0; }
 

@@ -55,5 +55,6 @@ int main(int argc, char** argv) {
     }
     ctx.db = startup.takeDatabase();
     frame.applyStartup(startup.caption, startup.testArea, startup.userZone);
+    frame.showData(startup.dataZone);
     return application.exec();
 }

@@ -11,6 +11,7 @@
 #include "utilities/data_exports.h"
 #include "utilities/ui/utility_windows.h"
 #include "accounts/receipt.h"
+#include "accounts/ui/interest_windows.h"
 #include "accounts/ui/payment_actions.h"
 #include "ui/report/qt_report_output.h"
 #include "workspace/print_requests.h"
@@ -53,11 +54,30 @@ void registerUtilities(core::Procedures& procedures, AppContext& ctx) {
         });
 }
 
+void registerInterestRuns(core::Procedures& procedures, AppContext& ctx) {
+    using Run = void (*)(accounts::ui::InterestContext&);
+    const std::pair<const char*, Run> items[] = {
+        {"Calc_Monthly_Interest", accounts::ui::Calc_Monthly_Interest},
+        {"Calc_Annual_Interest", accounts::ui::Calc_Annual_Interest},
+        {"Remove_All_Interest", accounts::ui::Remove_All_Interest},
+        {"Correct_Insurance_Amounts", accounts::ui::Correct_Insurance_Amounts},
+        {"Remove_Interest_Run", accounts::ui::Remove_Interest_Run},
+        {"Set_IntCalc_Date", accounts::ui::Set_IntCalc_Date},
+        {"Browse_Stat", accounts::ui::Browse_Stat},
+    };
+    for (const auto& [name, run] : items)
+        procedures.add(name, [&ctx, run = run] {
+            accounts::ui::InterestContext ic{*ctx.db, ctx.session, ctx.prompter, ctx.frame};
+            run(ic);
+        });
+}
+
 }  // namespace
 
 void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     using tova::ui::Request;
     registerUtilities(procedures, ctx);
+    registerInterestRuns(procedures, ctx);
     procedures.add("Send_Unity_Policies",
                    [&ctx] { insurer::ui::Send_Unity_Policies(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Send_Unity_Underwriter", [&ctx] {

@@ -20,23 +20,21 @@ namespace {
 InstallResult failed(std::string why) { return {false, std::move(why)}; }
 }  // namespace
 
-InstallResult install(const std::filesystem::path& folder, const std::string& ownerPassword,
-                      const Installation& installation) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return failed("the folder " + folder.string() + " could not be made: " + ec.message());
-    if (store::Database::exists(folder)) return failed("the folder " + folder.string() + " already holds data");
+namespace {
 
+// The installation step proper, on data just made: every file, the configuration, branch
+// detail, branches and administrator in one frame (all or nothing), then the folder's
+// Location.ini. `written` tells whether the data landed.
+InstallResult fill(store::Database& db, const std::filesystem::path& folder, const Installation& installation,
+                   bool& written) {
+    written = false;
     store::Status st;
-    auto db = store::Database::open(folder, ownerPassword, store::Database::Mode::CreateNew, st);
-    if (!db) return failed("the data could not be created: " + st.text);
-    if (st = db->createAll(); !st) return failed("the data files could not be created: " + st.text);
-
     {
-        store::Transaction frame(*db);
+        store::Transaction frame(db);
         if (!frame.ok()) return failed("the data could not be written: " + frame.status().text);
+        if (st = db.createAll(); !st) return failed("the data files could not be created: " + st.text);
 
-        store::File<rec::CONFIG> config(*db);
+        store::File<rec::CONFIG> config(db);
         config.clear();
         config.rec.BRANCH_ID = installation.branchId;
         config.rec.NAME = installation.name;
@@ -45,7 +43,7 @@ InstallResult install(const std::filesystem::path& folder, const std::string& ow
         config.rec.DATE = installation.businessDay;
         if (st = config.add(); !st) return failed("CONFIG: " + st.text);
 
-        store::File<rec::BDETAL> detail(*db);
+        store::File<rec::BDETAL> detail(db);
         detail.clear();
         detail.rec.BUS_NAME = installation.businessName;
         detail.rec.REPORATE = installation.repoRate;
@@ -61,7 +59,7 @@ InstallResult install(const std::filesystem::path& folder, const std::string& ow
         detail.rec.EMAIL = c.email;
         if (st = detail.add(); !st) return failed("BDETAL: " + st.text);
 
-        store::File<rec::BRANCH> branch(*db);
+        store::File<rec::BRANCH> branch(db);
         for (const auto& b : installation.branches) {
             branch.clear();
             branch.rec.BRANCH_ID = b.id;
@@ -69,7 +67,7 @@ InstallResult install(const std::filesystem::path& folder, const std::string& ow
             if (st = branch.add(); !st) return failed("BRANCH " + b.id + ": " + st.text);
         }
         if (const auto& admin = installation.administrator; !admin.userName.empty()) {
-            store::File<rec::BUSERS> users(*db);
+            store::File<rec::BUSERS> users(db);
             users.clear();
             primeNewUser(users.rec);
             users.rec.CODE = 1;
@@ -83,12 +81,44 @@ InstallResult install(const std::filesystem::path& folder, const std::string& ow
             if (st = users.add(); !st) return failed("BUSERS: " + st.text);
         }
         if (st = frame.commit(); !st) return failed("the data could not be written: " + st.text);
+        written = true;
     }
 
     ProfileFile location(WorkstationSettings::locationIni(folder));
     if (auto ps = location.set("Tova", "Location", installation.connectString); !ps)
         return failed("Location.ini: " + ps.error);
     return {true, {}};
+}
+
+}  // namespace
+
+InstallResult install(const std::filesystem::path& folder, const std::string& ownerPassword,
+                      const Installation& installation) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return failed("the folder " + folder.string() + " could not be made: " + ec.message());
+    if (store::Database::exists(folder)) return failed("the folder " + folder.string() + " already holds data");
+
+    store::Status st;
+    auto db = store::Database::open(folder, ownerPassword, store::Database::Mode::CreateNew, st);
+    if (!db) return failed("the data could not be created: " + st.text);
+    bool written = false;
+    return fill(*db, folder, installation, written);
+}
+
+InstallResult installOnServer(const std::filesystem::path& folder, const store::ServerLogin& server,
+                              const Installation& installation) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return failed("the folder " + folder.string() + " could not be made: " + ec.message());
+    store::Status st;
+    auto db = store::Database::openServer(folder, server, store::Database::Mode::CreateNew, st);
+    if (!db) return failed("the data could not be created on " + server.describe() + ": " + st.text + " (" + st.detail + ")");
+    bool written = false;
+    auto result = fill(*db, folder, installation, written);
+    // A server database whose data could not be written is left as it was found: empty.
+    if (!result.ok && !written) (void)db->abandonNew();
+    return result;
 }
 
 Installation demoInstallation(const std::filesystem::path& folder, const std::string& adminPassword) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "store/postgres_backend.h"
+
 namespace tova::core {
 
 struct InstallBranch {
@@ -51,6 +53,11 @@ struct InstallResult {
 // Creates the working folder `folder` (made when missing) with the owner password.
 InstallResult install(const std::filesystem::path& folder, const std::string& ownerPassword,
                       const Installation& installation);
+
+// The same installation with the data on a database server: refused when the server's
+// database already holds data of this program. The working folder gets its Location.ini.
+InstallResult installOnServer(const std::filesystem::path& folder, const store::ServerLogin& server,
+                              const Installation& installation);
 
 // The demo installation of `folder`: one branch with its contact details, the administrator
 // "sysadmin" with `adminPassword`, security off, and the bureau's response table in a local

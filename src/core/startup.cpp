@@ -9,6 +9,7 @@
 #include "dictionary/picture.h"
 #include "dictionary/text.h"
 #include "platform/profile_file.h"
+#include "store/data_source.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -97,13 +98,25 @@ Startup::Outcome Startup::halt(const std::string& title, const std::string& text
 bool Startup::openData() {
     const auto password = settings_.ownerPassword();
     session_.OWNER_PASSWORD = password ? *password : Secret();
+    std::string problem;
+    const auto server = store::serverLogin(settings_, problem);
+    if (server && !problem.empty()) {
+        prompter_.inform("Program Halted", problem, Icon::Stop);
+        return false;
+    }
     store::Status st;
-    db_ = store::Database::open(session_.WORK_FOLDER, session_.OWNER_PASSWORD.reveal(),
-                                store::Database::Mode::OpenExisting, st);
+    db_ = server ? store::Database::openServer(session_.WORK_FOLDER, *server, store::Database::Mode::OpenExisting, st)
+                 : store::Database::open(session_.WORK_FOLDER, session_.OWNER_PASSWORD.reveal(),
+                                         store::Database::Mode::OpenExisting, st);
     if (db_) {
+        dataZone = "Data: " + db_->where();
         // Without write access the program still shows the data; every write is refused.
         if (db_->readOnly()) prompter_.ask(store::readOnlyMessage(store::Database::dataPath(session_.WORK_FOLDER).string()));
         return true;
+    }
+    if (server) {
+        reportServerFailure(*server, st);
+        return false;
     }
     // A folder without data is never given a new, empty store: that would start the
     // program on nothing. It has no configuration, and is reported so.
@@ -120,6 +133,31 @@ bool Startup::openData() {
     else
         prompter_.inform("Program Halted", "The data files could not be opened.|Error is " + st.text, Icon::Stop);
     return false;
+}
+
+// Why the data server's data could not be opened. The texts name the server, the database
+// and the user, never the password.
+void Startup::reportServerFailure(const store::ServerLogin& server, const store::Status& st) {
+    const std::string where = server.describe();
+    switch (st.code) {
+        case store::Err::System:
+            prompter_.inform("Program Halted",
+                             "The data server could not be reached.|Data: " + where + "|" + st.detail, Icon::Stop);
+            break;
+        case store::Err::AccessDenied:
+            prompter_.inform("Program Halted",
+                             "The data server refused the login of " + server.user + ".|Data: " + where +
+                                 "|Check the User and Password of the [Data] section of the workstation settings.",
+                             Icon::Stop);
+            break;
+        case store::Err::NoFile:
+            prompter_.inform("Program Halted",
+                             "The data server's database holds no data of this program.|Data: " + where, Icon::Stop);
+            break;
+        default:
+            prompter_.inform("Program Halted", "The data files could not be opened.|Error is " + st.text, Icon::Stop);
+            break;
+    }
 }
 
 Startup::Outcome Startup::run() {

@@ -19,6 +19,7 @@
 #include "platform/prompter.h"
 #include "platform/workstation_settings.h"
 #include "store/database.h"
+#include "store/postgres_backend.h"
 
 namespace tova::core {
 
@@ -58,11 +59,13 @@ public:
     std::string caption;        // "Tovarian - Version 1.10 e[ - TEST AREA] - <name>    Ref No Zq<branch>"
     bool testArea = false;      // run outside the installation folders: test wallpaper
     std::string userZone;       // status bar zone 2
+    std::string dataZone;       // which data was opened: "Data: <where>", shown in zone 1 between hints
     const DriveMap& drives() const { return drives_; }
 
 private:
     Outcome halt(const std::string& title, const std::string& text, Icon icon);
     bool openData();
+    void reportServerFailure(const store::ServerLogin& server, const store::Status& st);
     bool startBusinessDay();
     void resendFuneralPlanFiles();
 

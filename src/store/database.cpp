@@ -3,9 +3,15 @@
 #include <system_error>
 
 #include "store/backend.h"
+#include "store/postgres_backend.h"
 #include "store/sqlite_backend.h"
 
 namespace tova::store {
+
+namespace {
+// The table that marks a server database as holding this program's data.
+constexpr const char* kServerMark = "_tova_data";
+}  // namespace
 
 std::filesystem::path Database::dataPath(const std::filesystem::path& folder) { return folder / "tova-data.db"; }
 
@@ -51,6 +57,36 @@ void Database::interpose(const std::function<std::unique_ptr<Backend>(std::uniqu
     backend_ = wrap(std::move(backend_));
 }
 
+std::unique_ptr<Database> Database::openServer(const std::filesystem::path& folder, const ServerLogin& login, Mode mode,
+                                               Status& status) {
+    auto backend = PostgresBackend::open(login, status);
+    if (!backend) return nullptr;
+    // The mark of a database that holds the data, as the data file is on a workstation.
+    std::vector<std::string> labels{kServerMark};
+    for (const auto* file : dict::allFiles())
+        if (file->kind == dict::FileKind::Store) labels.push_back(file->label);
+    const bool marked = backend->tableExists(kServerMark);
+    if (mode == Mode::OpenExisting && !marked) {
+        status = Status::error(Err::NoFile, "the server's database holds no data of this program");
+        return nullptr;
+    }
+    if (mode == Mode::CreateNew) {
+        if (backend->holdsTable(labels)) {
+            status = Status::error(Err::AccessDenied, "the server's database already holds data");
+            return nullptr;
+        }
+        if (auto st = backend->createMark(kServerMark); !st) {
+            status = st;
+            return nullptr;
+        }
+    }
+    std::unique_ptr<Database> db(new Database(folder, std::move(backend)));
+    db->where_ = login.describe();
+    db->onServer_ = true;
+    status = Status::success();
+    return db;
+}
+
 Database::Database(std::filesystem::path folder, std::unique_ptr<Backend> backend)
     : folder_(std::move(folder)), backend_(std::move(backend)) {}
 
@@ -92,6 +128,11 @@ Status Database::createAll() {
         if (auto st = createFile(*file); !st) return st;
     }
     return frame.commit();
+}
+
+Status Database::abandonNew() {
+    if (!onServer_) return Status::error(Err::AccessDenied, "only new server data is abandoned");
+    return backend_->dropTable(kServerMark);
 }
 
 Status Database::begin() { return backend_->begin(); }

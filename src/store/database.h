@@ -16,6 +16,7 @@
 namespace tova::store {
 
 class Backend;
+struct ServerLogin;
 
 class Database {
 public:
@@ -29,6 +30,11 @@ public:
     static std::unique_ptr<Database> open(const std::filesystem::path& folder,
                                           const std::string& ownerPassword, Mode mode, Status& status);
     // Where the data of a working folder lives.
+    // The data of `folder` on a database server instead (see store/postgres_backend.h):
+    // OpenExisting needs the server's database to hold the data files of this program,
+    // CreateNew refuses one that holds any of them.
+    static std::unique_ptr<Database> openServer(const std::filesystem::path& folder, const ServerLogin& login,
+                                                Mode mode, Status& status);
     static std::filesystem::path dataPath(const std::filesystem::path& folder);
     static bool exists(const std::filesystem::path& folder);
 
@@ -37,6 +43,9 @@ public:
     Database& operator=(const Database&) = delete;
 
     const std::filesystem::path& folder() const { return folder_; }
+    // Which data this is, for the user: "the working folder" or "<database> on <host>".
+    const std::string& where() const { return where_; }
+    bool onServer() const { return onServer_; }
 
     // File-level operations by label.
     bool fileExists(const std::string& label);
@@ -49,6 +58,9 @@ public:
     Status rebuildKeys(const dict::FileDef& file);
     Status emptyFile(const dict::FileDef& file);
     Status createAll();                                     // every store file of the dictionary
+    // Server data just made whose installation failed: removes the mark that says the
+    // database holds the data, so that the installation can be run again.
+    Status abandonNew();
 
     // Transaction frames; they nest. The frame rule: an inner frame that is committed hands
     // its rows to the frame around it (only the outermost commit lands them); an inner frame
@@ -77,6 +89,8 @@ private:
     Database(std::filesystem::path folder, std::unique_ptr<Backend> backend);
     std::filesystem::path folder_;
     std::unique_ptr<Backend> backend_;
+    std::string where_ = "the working folder";
+    bool onServer_ = false;
     bool readOnly_ = false;
 };
 

@@ -74,6 +74,8 @@ TEST_F(FrameWindowTest, StartUpWithLoginOverTheFrame) {
     EXPECT_EQ(session.USER_BRANCH, "001");
 
     frame.applyStartup(startup.caption, startup.testArea, startup.userZone);
+    frame.showData(startup.dataZone);
+    EXPECT_EQ(frame.zone(1)->text(), "Data: the working folder");
     EXPECT_EQ(frame.windowTitle().toStdString(), startup.caption);
     EXPECT_EQ(frame.zone(2)->text(), "User: teller1");
     EXPECT_EQ(frame.zone(3)->text(), "Friday, March 15, 2024");
@@ -95,6 +97,8 @@ TEST_F(FrameWindowTest, StartUpWithLoginOverTheFrame) {
     EXPECT_EQ(called, std::vector<std::string>{"Update_Config"});
     emit frame.action("&File/E&xit")->hovered();
     EXPECT_EQ(frame.zone(1)->text(), "Exit this application");
+    emit frame.menu("&File")->aboutToHide();
+    EXPECT_EQ(frame.zone(1)->text(), "Data: the working folder") << "the data shows again when no hint does";
     frame.action("&File/E&xit")->trigger();
     EXPECT_FALSE(frame.isVisible());
 }

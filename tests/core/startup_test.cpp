@@ -9,6 +9,8 @@
 #include "core/menu.h"
 #include "core_fixture.h"
 #include "platform/profile_file.h"
+#include "store/data_source.h"
+#include "store/pg_test_server.h"
 
 namespace tova::core::testing {
 namespace {
@@ -19,6 +21,7 @@ protected:
         Startup::Outcome outcome;
         std::string caption;
         std::string userZone;
+        std::string dataZone;
         bool frameOpened = false;
         int underwriterSends = 0;
         int policySends = 0;
@@ -56,6 +59,7 @@ protected:
         run.outcome = startup.run();
         run.caption = startup.caption;
         run.userZone = startup.userZone;
+        run.dataZone = startup.dataZone;
         if (!order.empty()) EXPECT_EQ(order.front(), "underwriter");
         return run;
     }
@@ -386,6 +390,105 @@ TEST_F(StartupTest, InstallationNeverOverwritesData) {
     EXPECT_NE(result.error.find("already holds data"), std::string::npos);
     EXPECT_EQ(readConfig().NAME, "Kept");
     EXPECT_EQ(result.error.find(ownerPassword()), std::string::npos);
+}
+
+// The [Data] section decides where the data is; settings that cannot work halt before
+// anything opens, and the texts never carry the role's password.
+TEST_F(StartupTest, DataServerSettingsThatCannotWorkHalt) {
+    installWork();
+    db.reset();
+    auto local = start();
+    EXPECT_EQ(local.outcome, Startup::Outcome::Run);
+    EXPECT_EQ(local.dataZone, "Data: the working folder");
+
+    const auto nowhere = root / "no-server";
+    std::filesystem::create_directories(nowhere);
+    struct Case {
+        const char* name;
+        std::string database;
+        std::string message;   // the start of the halt's text
+    };
+    const Case cases[] = {
+        {"no database named", "",
+         "Program Halted: The workstation settings name the data server " + nowhere.string() +
+             " but not its Database and User."},
+        {"server down", "branch",
+         "Program Halted: The data server could not be reached.|Data: branch on " + nowhere.string() + ":5432|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter = ScriptedPrompter{};
+        store::ServerLogin login;
+        login.host = nowhere.string();
+        login.port = "5432";
+        login.database = c.database;
+        login.user = "clerk";
+        login.password = Secret("role-secret-7781");
+        login.sslMode = "disable";
+        ASSERT_TRUE(store::setServerLogin(*settings, login));
+        const auto run = start();
+        EXPECT_EQ(run.outcome, Startup::Outcome::Halt);
+        EXPECT_FALSE(run.frameOpened);
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.texts().back().rfind(c.message, 0), 0u) << prompter.texts().back();
+        EXPECT_EQ(prompter.texts().back().find("role-secret-7781"), std::string::npos);
+    }
+}
+
+// The program starts on the server's data as it does on the folder's, and says which data
+// it opened; a refused login or a database without this program's data halts.
+TEST_F(StartupTest, StartsOnTheDataServerTheSettingsName) {
+    const auto& server = store::testing::TestServer::get();
+    if (!server.available()) GTEST_SKIP() << server.reason();
+    std::string role, emptyRole;
+    const auto login = server.freshRole(role);
+    const auto empty = server.freshRole(emptyRole);
+    struct Cleanup {
+        std::string a, b;
+        ~Cleanup() {
+            store::testing::TestServer::get().dropRole(a);
+            store::testing::TestServer::get().dropRole(b);
+        }
+    } cleanup{role, emptyRole};
+
+    auto result = installOnServer(work, login, standardInstallation());
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_FALSE(store::Database::exists(work)) << "the folder keeps no data of its own";
+    EXPECT_FALSE(installOnServer(work, login, standardInstallation()).ok) << "a second installation is refused";
+
+    ASSERT_TRUE(store::setServerLogin(*settings, login));
+    const std::string where = login.database + " on " + login.host + ":" + login.port;
+    auto run = start();
+    ASSERT_EQ(run.outcome, Startup::Outcome::Run) << (prompter.shown.empty() ? "" : prompter.texts().back());
+    EXPECT_EQ(run.dataZone, "Data: " + where);
+    EXPECT_NE(run.caption.find("Test Branch"), std::string::npos);
+
+    struct Case {
+        const char* name;
+        store::ServerLogin login;
+        std::string message;
+    };
+    auto wrongPassword = login;
+    wrongPassword.password = Secret("not-the-role-password");
+    const Case cases[] = {
+        {"wrong password", wrongPassword,
+         "Program Halted: The data server refused the login of " + role + ".|Data: " + where +
+             "|Check the User and Password of the [Data] section of the workstation settings."},
+        {"database of another program", empty,
+         "Program Halted: The data server's database holds no data of this program.|Data: " + where},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter = ScriptedPrompter{};
+        ASSERT_TRUE(store::setServerLogin(*settings, c.login));
+        run = start();
+        EXPECT_EQ(run.outcome, Startup::Outcome::Halt);
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.texts().back(), c.message);
+        EXPECT_EQ(prompter.texts().back().find(c.login.password.reveal()), std::string::npos);
+    }
+    // Nothing was written to the other program's database: it can still be installed on.
+    EXPECT_TRUE(installOnServer(work, empty, standardInstallation()).ok);
 }
 
 }  // namespace

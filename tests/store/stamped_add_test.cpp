@@ -8,7 +8,7 @@ namespace tova::store::testing {
 namespace {
 
 // Two workstations whose clocks give the same stamps: every row still lands.
-TEST_F(StoreTest, StampClashesTakeTheNextStampAndLoseNothing) {
+TEST_P(BothStores, StampClashesTakeTheNextStampAndLoseNothing) {
     auto fixedNow = [] { return std::pair<DayNumber, ClockCount>(80781, 3600001); };
     ZuniqueGenerator mine(fixedNow), theirs(fixedNow);
     auto other = openDb();

@@ -104,7 +104,7 @@ TEST_F(StoreTest, ABusyStoreIsReportedAsBusyAndCanBeTriedAgain) {
     EXPECT_EQ(theirs.count(), 3);
 }
 
-TEST_F(StoreTest, WaitingWritersGetTheirTurnInOrder) {
+TEST_P(BothStores, WaitingWritersGetTheirTurnInOrder) {
     constexpr int kWriters = 4;
     std::vector<std::unique_ptr<Database>> stations;
     for (int i = 0; i < kWriters; ++i) stations.push_back(openDb());

@@ -12,8 +12,10 @@
 
 #include "dictionary/file_def.h"
 #include "dictionary/text.h"
+#include "pg_test_server.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "store/postgres_backend.h"
 
 namespace tova::store::testing {
 
@@ -53,23 +55,36 @@ public:
     Item rec;
 };
 
-class StoreTest : public ::testing::Test {
+// Where a test's data lives: the working folder's own database, or a schema of its own on
+// the run's PostgreSQL server.
+enum class Where { Local, Server };
+
+class StoreTestBase : public ::testing::Test {
 protected:
+    explicit StoreTestBase(Where where) : where_(where) {}
     void SetUp() override {
         std::random_device rd;
         folder = std::filesystem::temp_directory_path() / ("tova-store-" + std::to_string(rd()));
         std::filesystem::create_directories(folder);
+        if (where_ == Where::Server) {
+            const auto& server = TestServer::get();
+            if (!server.available()) GTEST_SKIP() << server.reason();
+            login = server.freshSchema(schema);
+        }
         db = openDb(Database::Mode::CreateNew);
-        ASSERT_TRUE(db);
+        ASSERT_TRUE(db) << lastStatus.text << ": " << lastStatus.detail;
     }
     void TearDown() override {
         db.reset();
         std::filesystem::remove_all(folder);
+        if (!schema.empty()) TestServer::get().dropSchema(schema);
     }
+    // Another station's connection to the same data (the password opens the local data).
     std::unique_ptr<Database> openDb(Database::Mode mode = Database::Mode::OpenExisting,
                                      const std::string& password = "owner-secret") {
         Status st;
-        auto d = Database::open(folder, password, mode, st);
+        auto d = where_ == Where::Server ? Database::openServer(folder, login, mode, st)
+                                         : Database::open(folder, password, mode, st);
         lastStatus = st;
         return d;
     }
@@ -82,9 +97,36 @@ protected:
         return f.add();
     }
 
+    Where where_;
     std::filesystem::path folder;
+    ServerLogin login;          // on the server: the login of this test's schema
+    std::string schema;
     std::unique_ptr<Database> db;
     Status lastStatus;
+};
+
+// The local store only.
+class StoreTest : public StoreTestBase {
+protected:
+    StoreTest() : StoreTestBase(Where::Local) {}
+};
+
+// The same cases on both back-ends.
+class BothStores : public StoreTestBase, public ::testing::WithParamInterface<Where> {
+protected:
+    BothStores() : StoreTestBase(GetParam()) {}
+};
+
+inline void PrintTo(Where where, std::ostream* os) { *os << (where == Where::Local ? "local" : "server"); }
+
+inline std::string whereName(const ::testing::TestParamInfo<Where>& info) {
+    return info.param == Where::Local ? "Local" : "Server";
+}
+
+// The server-only cases.
+class ServerStore : public StoreTestBase {
+protected:
+    ServerStore() : StoreTestBase(Where::Server) {}
 };
 
 }  // namespace tova::store::testing

@@ -18,7 +18,7 @@ std::vector<std::string> codesInOrder(ItemFile& f, int key, bool backward = fals
     return codes;
 }
 
-TEST_F(StoreTest, AddGetPutDeleteWithFixedLengthText) {
+TEST_P(BothStores, AddGetPutDeleteWithFixedLengthText) {
     ItemFile f(*db);
     ASSERT_TRUE(addItem(f, "ABCDEFGHIJKLMNOP", 5, "Mokoena", 12.5));  // cut to 10
     f.clear();
@@ -44,7 +44,7 @@ TEST_F(StoreTest, AddGetPutDeleteWithFixedLengthText) {
     EXPECT_EQ(f.count(), 0);
 }
 
-TEST_F(StoreTest, DuplicateKeyNamesTheKeyAndFormMessage) {
+TEST_P(BothStores, DuplicateKeyNamesTheKeyAndFormMessage) {
     ItemFile f(*db);
     ASSERT_TRUE(addItem(f, "A1", 1, "X"));
     Status st = addItem(f, "A1 ", 2, "Y");
@@ -62,7 +62,7 @@ TEST_F(StoreTest, DuplicateKeyNamesTheKeyAndFormMessage) {
     EXPECT_EQ(f.put().key, "Itm:By_Code");
 }
 
-TEST_F(StoreTest, ChangeByAnotherStationIsDetected) {
+TEST_P(BothStores, ChangeByAnotherStationIsDetected) {
     ItemFile mine(*db);
     ASSERT_TRUE(addItem(mine, "C1", 1, "Before"));
     auto other = openDb();
@@ -95,7 +95,35 @@ TEST_F(StoreTest, ChangeByAnotherStationIsDetected) {
     EXPECT_EQ(theirs.del().code, Err::Changed);
 }
 
-TEST_F(StoreTest, KeyOrderDescendingDuplicatesInInsertionOrderBothWays) {
+// A refused write inside a frame refuses only itself: the frame goes on and lands the rest.
+TEST_P(BothStores, ARefusedWriteInsideAFrameLeavesTheFrameGoing) {
+    ItemFile f(*db);
+    ASSERT_TRUE(addItem(f, "D1", 1, "First"));
+    {
+        Transaction frame(*db);
+        ASSERT_TRUE(addItem(f, "D2", 2, "Second"));
+        EXPECT_EQ(addItem(f, "D1", 3, "Clash").key, "Itm:By_Code");
+        f.clear();
+        f.rec.CODE = "D2";
+        ASSERT_TRUE(f.get(BY_CODE));
+        f.rec.CODE = "D1";
+        Status st = f.put();
+        EXPECT_EQ(st.code, Err::DupKey);
+        EXPECT_EQ(st.key, "Itm:By_Code");
+        f.rec.CODE = "D2";
+        f.rec.NAME = "Second, changed";
+        ASSERT_TRUE(f.put());
+        ASSERT_TRUE(addItem(f, "D3", 4, "Third"));
+        ASSERT_TRUE(frame.commit());
+    }
+    EXPECT_EQ(codesInOrder(f, -1), (std::vector<std::string>{"D1", "D2", "D3"}));
+    f.clear();
+    f.rec.CODE = "D2";
+    ASSERT_TRUE(f.get(BY_CODE));
+    EXPECT_EQ(f.rec.NAME, "Second, changed");
+}
+
+TEST_P(BothStores, KeyOrderDescendingDuplicatesInInsertionOrderBothWays) {
     ItemFile f(*db);
     ASSERT_TRUE(addItem(f, "K1", 10, "Zulu"));
     ASSERT_TRUE(addItem(f, "K2", 30, "Alpha"));
@@ -131,7 +159,7 @@ TEST_F(StoreTest, KeyOrderDescendingDuplicatesInInsertionOrderBothWays) {
     EXPECT_EQ(f.rec.CODE, "K2");
 }
 
-TEST_F(StoreTest, LongScansPageWithoutLosingOrSkippingRows) {
+TEST_P(BothStores, LongScansPageWithoutLosingOrSkippingRows) {
     ItemFile f(*db);
     {
         Transaction frame(*db);
@@ -150,7 +178,7 @@ TEST_F(StoreTest, LongScansPageWithoutLosingOrSkippingRows) {
     EXPECT_EQ(f.count(), 2000);
 }
 
-TEST_F(StoreTest, RolledBackFramesLeaveNothing) {
+TEST_P(BothStores, RolledBackFramesLeaveNothing) {
     ItemFile f(*db);
     {
         Transaction frame(*db);
@@ -175,7 +203,7 @@ TEST_F(StoreTest, RolledBackFramesLeaveNothing) {
     EXPECT_EQ(codesInOrder(f, -1), (std::vector<std::string>{"T3"}));
 }
 
-TEST_F(StoreTest, AutoNumbersOneAboveHighestAcrossStations) {
+TEST_P(BothStores, AutoNumbersOneAboveHighestAcrossStations) {
     ItemFile f(*db);
     auto other = openDb();
     ItemFile g(*other);
@@ -238,7 +266,7 @@ TEST_F(StoreTest, NeverCreatesDataWhereItExpectedSome) {
     EXPECT_FALSE(Database::open(folder / "missing", "pw", Database::Mode::CreateNew, st));
 }
 
-TEST_F(StoreTest, FileOperationsByLabel) {
+TEST_P(BothStores, FileOperationsByLabel) {
     EXPECT_FALSE(db->fileExists("ITEM"));
     ItemFile f(*db);
     EXPECT_EQ(f.count(), 0);  // created empty on first use
@@ -258,6 +286,8 @@ TEST_F(StoreTest, FileOperationsByLabel) {
     EXPECT_EQ(g.count(), 0);
     EXPECT_EQ(db->removeFile("NOSUCH").code, Err::NoFile);
 }
+
+INSTANTIATE_TEST_SUITE_P(Store, BothStores, ::testing::Values(Where::Local, Where::Server), whereName);
 
 TEST(FileErrorReport, ExactText) {
     ScriptedPrompter prompter;

@@ -86,11 +86,16 @@ void MainFrame::addItems(QMenu* into, const std::vector<MenuItem>& items, const 
         connect(a, &QAction::triggered, this, [this, &item] { run(item); });
         actions_[here] = a;
     }
-    connect(into, &QMenu::aboutToHide, this, [this] { zones_[0]->clear(); });
+    connect(into, &QMenu::aboutToHide, this, [this] { zones_[0]->setText(dataText_); });
+}
+
+void MainFrame::showData(const std::string& text) {
+    dataText_ = QString::fromStdString(text);
+    zones_[0]->setText(dataText_);
 }
 
 void MainFrame::run(const MenuItem& item) {
-    zones_[0]->clear();
+    zones_[0]->setText(dataText_);
     if (item.standard == Standard::Exit) {
         close();
         return;

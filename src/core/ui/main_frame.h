@@ -34,6 +34,10 @@ public:
 
     void refreshClock();
 
+    // Which data the program works on ("Data: <where>"): zone 1 shows it whenever no menu
+    // hint is shown.
+    void showData(const std::string& text);
+
 private:
     void addItems(QMenu* into, const std::vector<MenuItem>& items, const std::string& path);
     void run(const MenuItem& item);
@@ -46,6 +50,7 @@ private:
     std::map<std::string, QMenu*> menus_;
     QLabel* zones_[4] = {};
     QTimer* clock_ = nullptr;
+    QString dataText_;
 };
 
 }  // namespace tova::core::ui

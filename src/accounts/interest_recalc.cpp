@@ -1,0 +1,127 @@
+#include "accounts/interest_recalc.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "accounts/loan_account.h"
+#include "dictionary/money.h"
+#include "dictionary/records.h"
+#include "dictionary/zunique.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+
+RecalcOutcome recalculateInterest(store::Database& db, const Session& s, Prompter& prompter, const LoanKey& key,
+                                  DayNumber start, DayNumber end, store::Status& failure) {
+    store::File<rec::LOANS> loans(db);
+    keyTo(loans, key);
+    failure = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (failure.code == store::Err::NotFound) {
+        failure = {};
+        return RecalcOutcome::NoLoan;
+    }
+    if (!failure) return RecalcOutcome::Failed;
+    if (start == 0 || start < loans.rec.LOAN_DATE) {
+        prompter.inform("Dates", "The START DATE must not be before the loan date", Icon::Stop);
+        return RecalcOutcome::Refused;
+    }
+
+    failure = [&]() -> store::Status {
+        store::Transaction frame(db);
+        if (!frame.ok()) return frame.status();
+        if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) return st;   // read inside the frame
+        auto& l = loans.rec;
+        const bool funeral = l.LOAN_DATE > dayNumber(2017, 7, 31);
+        const char* optType = funeral ? "Funeral Policy" : "Opt Ins";
+        const DayNumber opening = cutOverDate();
+
+        // Back out and delete the period's rows; what stays counts as charged.
+        store::File<rec::CSTAT> charges(db);
+        std::vector<std::int64_t> ids;
+        Cents insured = cents(l.INS1602), optCharged = cents(l.OPTINS1602);
+        if (auto st = forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, key, [&](const rec::CSTAT& c) {
+                const bool redone = c.ZDATE > start && c.ZDATE <= end && c.ZDATE != opening &&
+                                    (c.TYPE == "Int" || c.TYPE == "Insure" || chargeTypeIs(c, optType));
+                if (redone) {
+                    ids.push_back(charges.rowId());
+                    double& total = chargeTotalField(l, chargeTotal(c.TYPE.view()));
+                    total = roundCents(total - c.DEBIT);
+                } else if (c.ZDATE != opening && c.TYPE == "Insure") {
+                    insured += cents(c.DEBIT);
+                } else if (c.ZDATE != opening && (chargeTypeIs(c, "Opt Ins") || chargeTypeIs(c, "Funeral Policy"))) {
+                    optCharged += cents(c.DEBIT);
+                }
+            });
+            !st)
+            return st;
+        for (auto id : ids) {
+            if (auto st = charges.reget(id); !st) return st;
+            if (auto st = charges.del(); !st) return st;
+        }
+        l.VAT = amount(feeVatCents(l, s.VAT_RATE));
+
+        std::vector<std::pair<DayNumber, Cents>> payments;
+        store::File<rec::TRANSACT> ledger(db);
+        if (auto st = forEachLoanRow(ledger, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
+                if (paymentCounts(t)) payments.emplace_back(t.ZDATE, cents(t.CREDIT));
+            });
+            !st)
+            return st;
+
+        Cents principal = interestBaseCents(l);
+        for (const auto& [day, credit] : payments)
+            if (day <= start) principal -= credit;
+        const double dailyRate = l.INTEREST_RATE / 365;
+        const int term = static_cast<int>(l.WRITEOFF_AMOUNT);
+        long long stamp = std::stoll(zuniqueText(s.today(), s.clock()));
+        auto add = [&](DayNumber d, const char* type, Cents debit) {
+            keyTo(charges, key);
+            auto& c = charges.rec;
+            c.ZDATE = d;
+            c.TYPE = type;
+            c.CREDIT = 0;
+            c.DEBIT = amount(debit);
+            c.BRANCH_ID = s.BRANCH_ID.substr(0, 4);
+            c.ZUNIQUE = std::to_string(++stamp).substr(0, 14);
+            c.SENT = 0;
+            c.X_DATE = s.today();
+            c.X_TIME = s.clock();
+            c.X_ID = s.LOGPROG;
+            return charges.add();
+        };
+
+        Cents accrued = 0;
+        auto pay = payments.begin();
+        while (pay != payments.end() && pay->first <= start) ++pay;
+        for (DayNumber d = start + 1; d <= end; ++d) {
+            for (; pay != payments.end() && pay->first == d; ++pay) principal -= pay->second;
+            if (dayOf(d) == 16 && term > 0) {
+                const Cents i = std::min(cents(l.INSURANCE_AMOUNT) - insured, cents(l.INSURANCE_AMOUNT / term));
+                if (!funeral && i > 0) {
+                    if (auto st = add(d, "Insure", i); !st) return st;
+                    insured += i;
+                    l.INSCALC = roundCents(l.INSCALC + amount(i));
+                    principal += i;
+                }
+                const Cents n = std::min(cents(l.OPT_INS) - optCharged, cents(l.OPT_INS / term));
+                if (n > 0) {
+                    if (auto st = add(d, optType, n); !st) return st;
+                    optCharged += n;
+                    l.OPTINSCALC = roundCents(l.OPTINSCALC + amount(n));
+                    principal += n;
+                }
+            }
+            if (principal > 0) accrued += cents(amount(principal) * dailyRate / 100);
+            if (dayOf(d) != 16) continue;
+            l.INTCALC = roundCents(l.INTCALC + amount(accrued));
+            if (auto st = add(d, "Int", accrued); !st) return st;
+            principal += accrued;
+            accrued = 0;
+        }
+        if (auto st = loans.put(); !st) return st;
+        return frame.commit();
+    }();
+    return failure ? RecalcOutcome::Done : RecalcOutcome::Failed;
+}
+
+}  // namespace tova::accounts

@@ -1,0 +1,24 @@
+#pragma once
+// The interest recalculation of one loan over a period: the loan's interest, insurance and
+// optional-insurance charges after the last correct day `start` up to `end` are deleted,
+// backed out of its totals, and posted again day by day (billing on the 16th).
+
+#include <string>
+
+#include "accounts/loan_rows.h"
+#include "core/session.h"
+#include "dictionary/day_number.h"
+#include "platform/prompter.h"
+#include "store/database.h"
+#include "store/status.h"
+
+namespace tova::accounts {
+
+enum class RecalcOutcome { Done, Refused, NoLoan, Failed };
+
+// Refuses a start of 0 or before the loan date ("Dates"); recomputes LOA:VAT at
+// session.VAT_RATE by the fee VAT rule; lands in one transaction.
+RecalcOutcome recalculateInterest(store::Database& db, const Session& session, Prompter& prompter,
+                                  const LoanKey& key, DayNumber start, DayNumber end, store::Status& failure);
+
+}  // namespace tova::accounts

@@ -1,0 +1,401 @@
+#include "accounts/interest_run.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "accounts/loan_account.h"
+#include "accounts/loan_rows.h"
+#include "accounts/run_register.h"
+#include "dictionary/money.h"
+#include "dictionary/records.h"
+#include "dictionary/zunique.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+namespace {
+
+DayNumber funeralPolicyFrom() { return dayNumber(2017, 7, 31); }   // loans dated after it
+DayNumber termKeptOn() { return dayNumber(2010, 6, 16); }          // a run that keeps REMTERM
+
+struct Payment {
+    DayNumber day;
+    Cents credit;
+};
+
+// The day's interest on principal p at the daily rate (percent per day); none while the
+// principal is 0.00 or less.
+Cents dayInterest(Cents p, double dailyRate) {
+    if (p <= 0) return 0;
+    return cents(fromCents(p) * dailyRate / 100);
+}
+
+// Row stamps of one billing day: the number whose digits are today's date number followed by
+// the clock count, stepped by one per row as the charges are posted.
+class StampCounter {
+public:
+    explicit StampCounter(const Session& s) : session_(s) { reset(); }
+    void reset() { value_ = std::stoll(zuniqueText(session_.today(), session_.clock())); }
+    std::string next() { return std::to_string(++value_).substr(0, 14); }
+    std::string current() const { return std::to_string(value_).substr(0, 14); }
+
+private:
+    const Session& session_;
+    long long value_ = 0;
+};
+
+class Engine {
+public:
+    Engine(store::Database& db, const Session& s, const RunSettings& settings, DayNumber runDate, RunResult& result)
+        : db_(db), s_(s), settings_(settings), runDate_(runDate), result_(result), loans_(db), clients_(db),
+          ledger_(db), charges_(db), penalties_(db) {}
+
+    // Charges one loan; `written` tells whether the loan was changed.
+    store::Status chargeLoan(std::int64_t rowId, bool& written);
+    const rec::LOANS& loan() const { return loans_.rec; }
+
+private:
+    bool billingDay(DayNumber d) const { return d == runDate_ || dayOf(d) == settings_.billingDay; }
+    store::Status addCharge(const LoanKey& k, DayNumber d, const char* type, Cents debit, const std::string& stamp,
+                            bool& added);
+    store::Status addPenalty(const LoanKey& k, DayNumber d, Cents amount);
+
+    store::Database& db_;
+    const Session& s_;
+    const RunSettings& settings_;
+    DayNumber runDate_;
+    RunResult& result_;
+    store::File<rec::LOANS> loans_;
+    store::File<rec::CLIENT> clients_;
+    store::File<rec::TRANSACT> ledger_;
+    store::File<rec::CSTAT> charges_;
+    store::File<rec::PENINT> penalties_;
+};
+
+store::Status Engine::addCharge(const LoanKey& k, DayNumber d, const char* type, Cents debit,
+                                const std::string& stamp, bool& added) {
+    keyTo(charges_, k);
+    auto& c = charges_.rec;
+    c.ZDATE = d;
+    c.TYPE = type;
+    c.CREDIT = 0;
+    c.DEBIT = fromCents(debit);
+    c.BRANCH_ID = s_.BRANCH_ID.substr(0, 4);
+    c.ZUNIQUE = stamp;
+    c.SENT = 0;
+    c.X_DATE = s_.today();
+    c.X_TIME = s_.clock();
+    c.X_ID = s_.LOGPROG;
+    auto st = charges_.add();
+    added = st.ok();
+    if (st.code == store::Err::DupKey) return store::Status::success();   // already posted
+    return st;
+}
+
+store::Status Engine::addPenalty(const LoanKey& k, DayNumber d, Cents amount) {
+    keyTo(penalties_, k);
+    auto& p = penalties_.rec;
+    p.DATE = d;
+    p.AMOUNT = fromCents(amount);
+    p.BRANCH_ID = s_.BRANCH_ID.substr(0, 4);
+    p.X_DATE = s_.today();
+    p.X_TIME = s_.clock();
+    p.X_ID = s_.LOGPROG.substr(0, 10);
+    p.UNIQUE = std::to_string(static_cast<long long>(s_.today()) + s_.clock());
+    p.SENT = 0;
+    return penalties_.add();
+}
+
+store::Status Engine::chargeLoan(std::int64_t rowId, bool& written) {
+    written = false;
+    if (auto st = loans_.reget(rowId); !st) return st;
+    auto& l = loans_.rec;
+    const LoanKey k = LoanKey::of(l);
+    const bool funeral = l.LOAN_DATE > funeralPolicyFrom();
+    const DayNumber opening = cutOverDate();
+
+    // Loans made after 31/07/2017 carry no credit-life insurance: their "Insure" rows are 0.
+    if (settings_.charges && funeral) {
+        std::vector<std::int64_t> ids;
+        if (auto st = loanRowIds(charges_, rec::CSTAT::Key::BY_CLIENT, k, ids); !st) return st;
+        for (auto id : ids) {
+            if (auto st = charges_.reget(id); !st) return st;
+            if (!(charges_.rec.TYPE == "Insure") || cents(charges_.rec.DEBIT) == 0) continue;
+            charges_.rec.DEBIT = 0;
+            if (auto st = charges_.put(); !st) return st;
+        }
+        l.INSCALC = 0;   // its "Insure" rows now hold nothing (written with the loan's charges)
+    }
+
+    if (!liveForInterest(l) || l.LOAN_DATE == runDate_) return store::Status::success();
+    clients_.clear();
+    clients_.rec.CLIENT_ID = k.clientId;
+    if (auto st = clients_.get(rec::CLIENT::Key::BY_CLIENT); !st) {
+        if (st.code == store::Err::NotFound) return store::Status::success();
+        return st;
+    }
+    if (clients_.rec.CALC_INT == 0 || l.DEBTCOUN == 1) return store::Status::success();
+
+    // The loan's statement charges: what each total holds in rows, by type.
+    Cents interestRows = 0, insureRows = 0, optRows = 0, feeRows = 0, chargesToRunDate = 0;
+    if (auto st = forEachLoanRow(charges_, rec::CSTAT::Key::BY_CLIENT, k, [&](const rec::CSTAT& c) {
+            if (c.ZDATE == opening) return;
+            const Cents debit = cents(c.DEBIT);
+            if (c.ZDATE <= runDate_) chargesToRunDate += debit;
+            if (isInterestRow(c.TYPE.view())) interestRows += debit;
+            else if (c.TYPE == "Insure") insureRows += debit;
+            else if (chargeTypeIs(c, "Opt Ins") || chargeTypeIs(c, "Funeral Policy")) optRows += debit;
+            else if (c.TYPE == "Mth Fee") feeRows += debit;
+        });
+        !st)
+        return st;
+
+    std::vector<Payment> payments;   // the payments that count, in key (date) order
+    if (auto st = forEachLoanRow(ledger_, rec::TRANSACT::Key::BY_CLIENT, k, [&](const rec::TRANSACT& t) {
+            if (paymentCounts(t)) payments.push_back({t.ZDATE, cents(t.CREDIT)});
+        });
+        !st)
+        return st;
+
+    // Penalty base: contract interest O, interest charged C, penalty recorded Q.
+    const Cents contract = l.INTEREST_ORG > 0 ? cents(l.INTEREST_ORG) : 0;
+    Cents charged = cents(l.INT1602) + interestRows;
+    Cents recorded = 0;
+    if (contract > 0) {
+        if (auto st = forEachLoanRow(penalties_, rec::PENINT::Key::BY_CLIENT, k,
+                                     [&](const rec::PENINT& p) { recorded += cents(p.AMOUNT); });
+            !st)
+            return st;
+    }
+
+    // Balance test.
+    const double feeFactor = (s_.VAT_RATE + 100) / 100;
+    const double fees = roundCents(l.INIT_FEE * feeFactor) + roundCents(l.HAND_FEE * feeFactor);
+    Cents balance = std::max<Cents>(cents(l.INT1602), 0) + std::max<Cents>(cents(l.INS1602), 0) +
+                    std::max<Cents>(cents(l.OPTINS1602), 0);
+    if (settings_.purchaseBalance)
+        balance += cents(l.PURCHASE - l.DEPOSIT + fees);
+    else
+        balance += cents(l.LOAN_GRANTED + fees + l.INSURANCE_AMOUNT + l.OPT_INS + l.INTEREST_AMOUNT);
+    for (const auto& p : payments)
+        if (p.day <= runDate_) balance -= p.credit;
+    balance += chargesToRunDate;
+    if (balance <= 0) return store::Status::success();
+
+    const double dailyRate = l.INTEREST_RATE / 365;
+    DayNumber start = l.INTCALCDATE != 0 ? l.INTCALCDATE : std::max<DayNumber>(l.LOAN_DATE, opening);
+    if (start >= runDate_) return store::Status::success();
+
+    const int term = static_cast<int>(l.WRITEOFF_AMOUNT);
+    Cents principal;
+    if (term == l.REMTERM)
+        principal = settings_.firstMonthInitFee ? cents(l.LOAN_GRANTED + l.INIT_FEE) : cents(l.LOAN_GRANTED);
+    else
+        principal = interestBaseCents(l);
+    for (const auto& p : payments)
+        if (p.day <= start) principal -= p.credit;
+
+    Cents insured = cents(l.INS1602) + insureRows;   // insurance charged so far
+    Cents optCharged = cents(l.OPTINS1602) + optRows;
+    Cents feesCharged = feeRows;
+    const std::string who = loanStatusLine(k.clientId, k.loanNo);
+    bool zeroTerm = false, duplicate = false;
+    StampCounter stamps(s_);
+
+    Cents accrued = 0;
+    auto pay = payments.begin();
+    while (pay != payments.end() && pay->day <= start) ++pay;
+    for (DayNumber d = start + 1; d <= runDate_; ++d) {
+        for (; pay != payments.end() && pay->day == d; ++pay) principal -= pay->credit;
+        if (!billingDay(d)) {
+            accrued += dayInterest(principal, dailyRate);
+            continue;
+        }
+        stamps.reset();
+        std::string intStamp = stamps.next();
+        if (settings_.charges && dayOf(d) == 16) {
+            const Cents insTotal = cents(l.INSURANCE_AMOUNT), feeTotal = cents(l.MTH_FEE), optTotal = cents(l.OPT_INS);
+            const bool anyLeft = (!funeral && insTotal > insured) || feeTotal > feesCharged || optTotal > optCharged;
+            if (anyLeft && term <= 0) {
+                zeroTerm = true;
+            } else if (anyLeft) {
+                const std::string pairStamp = intStamp;
+                stamps.reset();
+                stamps.next();
+                bool posted = false;
+                auto post = [&](const char* type, Cents amount, const std::string& stamp, Cents& total) -> store::Status {
+                    bool added = false;
+                    if (auto st = addCharge(k, d, type, amount, stamp, added); !st) return st;
+                    if (!added) {
+                        duplicate = true;
+                        return store::Status::success();
+                    }
+                    total += amount;
+                    chargeTotalField(l, chargeTotal(type)) += fromCents(amount);
+                    l.INTCALC = roundCents(l.INTCALC);
+                    l.INSCALC = roundCents(l.INSCALC);
+                    l.OPTINSCALC = roundCents(l.OPTINSCALC);
+                    posted = true;
+                    return store::Status::success();
+                };
+                if (!funeral) {
+                    const Cents i = std::min(insTotal - insured, cents(l.INSURANCE_AMOUNT / term));
+                    if (i > 0) {
+                        const Cents before = insured;
+                        if (auto st = post("Insure", i, pairStamp, insured); !st) return st;
+                        principal += insured - before;
+                    }
+                }
+                const Cents f = std::min(feeTotal - feesCharged, cents(l.MTH_FEE / term));
+                if (f > 0)
+                    if (auto st = post("Mth Fee", f, pairStamp, feesCharged); !st) return st;
+                if (l.OPT_INS > 0) {
+                    const Cents n = std::min(optTotal - optCharged, cents(l.OPT_INS / term));
+                    if (n > 0) {
+                        const Cents before = optCharged;
+                        if (auto st = post(funeral ? "Funeral Policy" : "Opt Ins", n, stamps.next(), optCharged); !st)
+                            return st;
+                        principal += optCharged - before;
+                    }
+                }
+                if (posted && runDate_ != termKeptOn()) l.REMTERM = static_cast<std::int16_t>(std::max(l.REMTERM - 1, 0));
+                intStamp = stamps.next();
+            }
+        }
+        accrued += dayInterest(principal, dailyRate);
+        l.INTCALCDATE = runDate_;
+        if (accrued > 0) {
+            bool added = false;
+            if (auto st = addCharge(k, d, "Int", accrued, intStamp, added); !st) return st;
+            if (added) {
+                l.INTCALC = roundCents(l.INTCALC + fromCents(accrued));
+                charged += accrued;
+            } else {
+                duplicate = true;
+            }
+        }
+        // Penalty interest: only the increment above what the rows already hold.
+        if (contract > 0) {
+            const Cents increment = charged - contract - recorded;
+            if (increment > 0) {
+                if (auto st = addPenalty(k, d, increment); !st) return st;
+                recorded += increment;
+            }
+        }
+        accrued = 0;
+    }
+    if (auto st = loans_.put(); !st) return st;
+    written = true;
+    if (zeroTerm) result_.zeroTerm.push_back(who);
+    if (duplicate) result_.duplicates.push_back(who);
+    return store::Status::success();
+}
+
+}  // namespace
+
+RunSettings monthlyRun() { return {"Monthly Interest", 16, true, false, false}; }
+RunSettings yearEndRun() { return {"Annual Interest", 28, false, true, true}; }
+
+RunStart startRun(store::Database& db, Prompter& prompter, DayNumber runDate, store::Status& failure) {
+    if (failure = openRegister(db); !failure) return RunStart::Failed;
+    bool holds = false;
+    DayNumber lastRead = 0;
+    if (failure = findRunDate(db, runDate, holds, lastRead); !failure) return RunStart::Failed;
+    if (holds && !prompter.confirm("Calc Interest Error",
+                                   "This process has already been run this month. Do you want to proceed anyway?"))
+        return RunStart::Declined;
+    if (failure = recordRunDate(db, runDate, lastRead); !failure) return RunStart::Failed;
+    return RunStart::Go;
+}
+
+std::string loanStatusLine(const std::string& clientId, int loanNo) {
+    return "Client " + clientId + " # " + std::to_string(loanNo);
+}
+
+RunResult runInterest(store::Database& db, const Session& session, const RunSettings& settings, DayNumber runDate,
+                      Progress& progress, const std::function<void(const std::string&)>& onLoan, int loansPerCommit) {
+    RunResult result;
+    for (const auto* def : {&rec::PENINT::def(), &rec::CSTAT::def()})
+        if (auto st = db.ensureFile(*def); !st) {
+            result.failure = st;
+            return result;
+        }
+
+    // The loans in stored order; each is read again inside the transaction that writes it.
+    std::vector<std::int64_t> rowIds;
+    {
+        store::File<rec::LOANS> loans(db);
+        if (auto st = loans.setFileOrder(); !st) {
+            result.failure = st;
+            return result;
+        }
+        for (;;) {
+            auto st = loans.next();
+            if (st.code == store::Err::EndOfFile) break;
+            if (!st) {
+                result.failure = st;
+                return result;
+            }
+            rowIds.push_back(loans.rowId());
+        }
+    }
+
+    std::size_t i = 0;
+    while (i < rowIds.size() && !result.cancelled) {
+        RunResult group;   // what this group adds to the result once it is committed
+        store::Transaction frame(db);
+        if (!frame.ok()) {
+            result.failure = frame.status();
+            return result;
+        }
+        Engine groupEngine(db, session, settings, runDate, group);
+        std::int64_t written = 0;
+        int inGroup = 0;
+        for (; i < rowIds.size() && inGroup < loansPerCommit; ++i, ++inGroup) {
+            bool changed = false;
+            if (auto st = groupEngine.chargeLoan(rowIds[i], changed); !st) {
+                result.failure = st;
+                return result;   // the open group rolls back
+            }
+            if (changed) ++written;
+            ++result.loans;
+            if (onLoan) onLoan(loanStatusLine(groupEngine.loan().CLIENT_ID.str(), groupEngine.loan().LOAN_NO));
+            progress.step(static_cast<int>((result.loans / 10) % 101), result.loans);
+            if (progress.cancelled()) {
+                result.cancelled = true;
+                ++i;
+                break;
+            }
+        }
+        if (auto st = frame.commit(); !st) {
+            result.failure = st;
+            return result;
+        }
+        result.charged += written;
+        result.zeroTerm.insert(result.zeroTerm.end(), group.zeroTerm.begin(), group.zeroTerm.end());
+        result.duplicates.insert(result.duplicates.end(), group.duplicates.begin(), group.duplicates.end());
+    }
+    return result;
+}
+
+std::string runReport(const RunResult& result) {
+    std::string text;
+    auto line = [&](const std::string& s) {
+        if (!text.empty()) text += "|";
+        text += s;
+    };
+    if (result.cancelled || !result.failure.ok()) {
+        line("The run stopped after charging " + std::to_string(result.charged) + " loans.");
+        line("Run it again with the same date to finish it.");
+    }
+    if (!result.zeroTerm.empty()) {
+        line("No charges were posted for these loans, whose term is 0:");
+        for (const auto& s : result.zeroTerm) line(s);
+    }
+    if (!result.duplicates.empty()) {
+        line("A charge of these loans was already posted and was not posted again:");
+        for (const auto& s : result.duplicates) line(s);
+    }
+    return text;
+}
+
+}  // namespace tova::accounts

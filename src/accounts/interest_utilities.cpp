@@ -1,0 +1,198 @@
+#include "accounts/interest_utilities.h"
+
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "accounts/loan_account.h"
+#include "accounts/loan_rows.h"
+#include "accounts/run_register.h"
+#include "dictionary/money.h"
+#include "dictionary/records.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+namespace {
+
+// Calls `each(file)` for every row of the file in stored order, with the row just read in the
+// buffer (so that put and del reach it).
+template <class R, class F>
+store::Status forEachRow(store::File<R>& f, Progress& progress, F each) {
+    std::vector<std::int64_t> ids;
+    if (auto st = f.setFileOrder(); !st) return st;
+    for (;;) {
+        auto st = f.next();
+        if (st.code == store::Err::EndOfFile) break;
+        if (!st) return st;
+        ids.push_back(f.rowId());
+    }
+    ProgressCounter counter(progress, static_cast<std::int64_t>(ids.size()));
+    for (auto id : ids) {
+        if (auto st = f.reget(id); !st) return st;
+        if (auto st = each(f); !st) return st;
+        counter.step();
+    }
+    return store::Status::success();
+}
+
+using Key = std::tuple<std::string, int, std::string>;
+
+}  // namespace
+
+store::Status setIntCalcDate(store::Database& db, DayNumber day, Progress& progress) {
+    store::Transaction frame(db);
+    if (!frame.ok()) return frame.status();
+    if (auto st = setFirstRunDate(db, day); !st) return st;
+    store::File<rec::LOANS> loans(db);
+    if (auto st = forEachRow(loans, progress, [&](store::File<rec::LOANS>& f) {
+            auto& l = f.rec;
+            if (!liveForInterest(l)) return store::Status::success();
+            l.INTCALCDATE = std::max<DayNumber>(l.INTCALCDATE < l.LOAN_DATE ? l.LOAN_DATE : day, l.LOAN_DATE);
+            return f.put();
+        });
+        !st)
+        return st;
+    return frame.commit();
+}
+
+store::Status removeInterestRun(store::Database& db, DayNumber day, Progress& progress) {
+    store::Transaction frame(db);
+    if (!frame.ok()) return frame.status();
+    if (db.fileExists(rec::CON_DATA::def().label))
+        if (auto st = setFirstRunDate(db, 0); !st) return st;
+    if (!db.fileExists(rec::CSTAT::def().label)) return frame.commit();
+
+    // The day's rows by loan: what each total loses and whether a month's charge goes.
+    struct Backout {
+        double intCalc = 0, insCalc = 0, optInsCalc = 0;
+        bool monthCharge = false;
+    };
+    std::map<Key, Backout> byLoan;
+    std::vector<std::int64_t> rows;
+    store::File<rec::CSTAT> charges(db);
+    charges.clear();
+    charges.rec.ZDATE = day;
+    if (auto st = charges.set(rec::CSTAT::Key::BY_DATE); !st) return st;
+    for (;;) {
+        auto st = charges.next();
+        if (st.code == store::Err::EndOfFile) break;
+        if (!st) return st;
+        const auto& c = charges.rec;
+        if (c.ZDATE != day) break;
+        rows.push_back(charges.rowId());
+        if (day == cutOverDate()) continue;   // opening rows are in no total
+        auto& b = byLoan[{c.CLIENT_ID.str(), c.LOAN_NO, c.LOAN_TYPE.str()}];
+        const auto total = chargeTotal(c.TYPE.view());
+        if (total == ChargeTotal::IntCalc) b.intCalc += c.DEBIT;
+        if (total == ChargeTotal::InsCalc) b.insCalc += c.DEBIT;
+        if (total == ChargeTotal::OptInsCalc) b.optInsCalc += c.DEBIT;
+        if (total != ChargeTotal::None && !isInterestRow(c.TYPE.view())) b.monthCharge = true;
+    }
+
+    store::File<rec::LOANS> loans(db);
+    ProgressCounter counter(progress, static_cast<std::int64_t>(byLoan.size() + rows.size()));
+    for (const auto& [key, b] : byLoan) {
+        keyTo(loans, LoanKey{std::get<0>(key), std::get<1>(key), std::get<2>(key)});
+        if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) {
+            if (st.code == store::Err::NotFound) continue;
+            return st;
+        }
+        auto& l = loans.rec;
+        l.INTCALC = roundCents(l.INTCALC - b.intCalc);
+        l.INSCALC = roundCents(l.INSCALC - b.insCalc);
+        l.OPTINSCALC = roundCents(l.OPTINSCALC - b.optInsCalc);
+        if (b.monthCharge && l.REMTERM < static_cast<int>(l.WRITEOFF_AMOUNT)) ++l.REMTERM;
+        if (auto st = loans.put(); !st) return st;
+        counter.step();
+    }
+    for (auto id : rows) {
+        if (auto st = charges.reget(id); !st) return st;
+        if (auto st = charges.del(); !st) return st;
+        counter.step();
+    }
+    if (db.fileExists(rec::PENINT::def().label)) {
+        store::File<rec::PENINT> penalties(db);
+        if (auto st = forEachRow(penalties, progress, [&](store::File<rec::PENINT>& f) {
+                return f.rec.DATE == day ? f.del() : store::Status::success();
+            });
+            !st)
+            return st;
+    }
+    return frame.commit();
+}
+
+store::Status removeAllInterest(store::Database& db, Progress& progress) {
+    store::Transaction frame(db);
+    if (!frame.ok()) return frame.status();
+    if (auto st = db.emptyFile(rec::CON_DATA::def()); !st) return st;
+    if (auto st = db.emptyFile(rec::CSTAT::def()); !st) return st;
+    store::File<rec::LOANS> loans(db);
+    if (auto st = forEachRow(loans, progress, [&](store::File<rec::LOANS>& f) {
+            f.rec.INTCALC = 0;
+            f.rec.INSCALC = 0;
+            f.rec.OPTINSCALC = 0;
+            f.rec.INTCALCDATE = 0;
+            return f.put();
+        });
+        !st)
+        return st;
+    return frame.commit();
+}
+
+CorrectionOutcome correctInsuranceAmounts(store::Database& db, Prompter& prompter, Progress& progress,
+                                          store::Status& failure) {
+    const DayNumber june = dayNumber(2010, 6, 16), july = dayNumber(2010, 7, 16), may = dayNumber(2010, 5, 16);
+    bool julyRun = false, juneRun = false;
+    if (failure = registerHolds(db, july, julyRun); !failure) return CorrectionOutcome::Failed;
+    if (failure = registerHolds(db, june, juneRun); !failure) return CorrectionOutcome::Failed;
+    if (julyRun || !juneRun) {
+        prompter.inform("Utility Error", "You can no longer run this utikity", Icon::Stop);
+        return CorrectionOutcome::Refused;
+    }
+    const char* reminder = "Remember to run the Interest Calculation for 16/06/2010";
+    prompter.inform("Important Reminder", reminder, Icon::Exclamation);
+
+    failure = [&]() -> store::Status {
+        store::Transaction frame(db);
+        if (!frame.ok()) return frame.status();
+        store::File<rec::CSTAT> charges(db);
+        if (auto st = forEachRow(charges, progress, [&](store::File<rec::CSTAT>& f) {
+                const auto& c = f.rec;
+                if (!(c.STATUS == "DEL") && (c.ZDATE == cutOverDate() || c.ZDATE == june)) return f.del();
+                return store::Status::success();
+            });
+            !st)
+            return st;
+        store::File<rec::LOANS> loans(db);
+        if (auto st = forEachRow(loans, progress, [&](store::File<rec::LOANS>& f) {
+                if (!liveForInterest(f.rec)) return store::Status::success();
+                LoanRows rows;
+                if (auto st = readLoanRows(db, f.rec, rows); !st) return st;
+                f.rec.INSCALC = amount(rows.insCalc);
+                f.rec.OPTINSCALC = amount(rows.optInsCalc);
+                f.rec.INTCALCDATE = may;
+                return f.put();
+            });
+            !st)
+            return st;
+        store::File<rec::CON_DATA> reg(db);
+        if (auto st = reg.setFileOrder(); !st) return st;
+        for (;;) {
+            auto st = reg.next();
+            if (st.code == store::Err::EndOfFile) break;
+            if (!st) return st;
+            if (reg.rec.DATE == june) {
+                reg.rec.DATE = may;
+                if (auto pt = reg.put(); !pt) return pt;
+                break;
+            }
+        }
+        return frame.commit();
+    }();
+    if (!failure) return CorrectionOutcome::Failed;
+    prompter.inform("Important Reminder", reminder, Icon::Exclamation);
+    return CorrectionOutcome::Done;
+}
+
+}  // namespace tova::accounts

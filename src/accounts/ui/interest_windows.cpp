@@ -1,0 +1,183 @@
+#include "accounts/ui/interest_windows.h"
+
+#include <QLabel>
+#include <QLayout>
+
+#include "accounts/interest_recalc.h"
+#include "accounts/interest_run.h"
+#include "accounts/interest_utilities.h"
+#include "dictionary/records.h"
+#include "reports/ui/selection_dialogs.h"
+#include "store/error_report.h"
+#include "ui/browse_window.h"
+#include "ui/progress_window.h"
+#include "ui/update_form.h"
+
+namespace tova::accounts::ui {
+namespace {
+
+DayNumber sixteenthOfThisMonth(const Session& s) {
+    const DayNumber today = s.today();
+    return dayNumber(yearOf(today), monthOf(today), 16);
+}
+
+// Asks the date with Get_Date, preset to `preset`; false when cancelled.
+bool askDate(InterestContext& ctx, DayNumber preset) {
+    ctx.session.END_DATE = preset;
+    reports::Get_Date(ctx.session, ctx.prompter, ctx.parent);
+    return ctx.session.CANCELLED != kCancelled;
+}
+
+// A progress window with the line of the item in hand under its bar.
+struct StatusProgress {
+    StatusProgress(const char* caption, const char* text, bool cancel, QWidget* parent)
+        : window(caption, text, cancel, parent), line(new QLabel(&window)) {
+        line->setObjectName("StatusLine");
+        window.layout()->addWidget(line);
+        window.show();
+    }
+    void status(const std::string& text) { line->setText(QString::fromStdString(text)); }
+    tova::ui::ProgressWindow window;
+    QLabel* line;
+};
+
+void reportFailure(InterestContext& ctx, const char* file, const store::Status& st) {
+    if (!st.ok() && !st.reported) store::reportFileError(ctx.prompter, file, st);
+}
+
+void runInterestWindow(InterestContext& ctx, const RunSettings& settings, DayNumber preset) {
+    if (!askDate(ctx, preset)) return;
+    const DayNumber runDate = ctx.session.END_DATE;
+    if (runDate == 0) {
+        ctx.prompter.inform("Calc Interest Error", "Please enter the date of the run", Icon::Stop);
+        return;
+    }
+    store::Status st;
+    const auto start = startRun(ctx.db, ctx.prompter, runDate, st);
+    if (start == RunStart::Failed) reportFailure(ctx, "CON_DATA", st);
+    if (start != RunStart::Go) return;
+
+    std::int64_t loans = 0;
+    if (auto ct = store::File<rec::LOANS>(ctx.db).count(loans); !ct) loans = 0;
+    StatusProgress progress(settings.caption.c_str(), "Calculating Interest, please wait ...", true, ctx.parent);
+    progress.window.setTotal(loans);
+    const auto result = runInterest(ctx.db, ctx.session, settings, runDate, progress.window,
+                                    [&](const std::string& line) { progress.status(line); });
+    progress.window.close();
+    reportFailure(ctx, "LOANS", result.failure);
+    if (const auto text = runReport(result); !text.empty())
+        ctx.prompter.inform(settings.caption, text, result.failure.ok() ? Icon::Information : Icon::Stop);
+}
+
+}  // namespace
+
+void Calc_Monthly_Interest(InterestContext& ctx) { runInterestWindow(ctx, monthlyRun(), sixteenthOfThisMonth(ctx.session)); }
+
+void Calc_Annual_Interest(InterestContext& ctx) {
+    runInterestWindow(ctx, yearEndRun(), dayNumber(yearOf(ctx.session.today()), 2, 28));
+}
+
+void Set_IntCalc_Date(InterestContext& ctx) {
+    ctx.prompter.inform("Interest Date", "Please enter the date of the last successful Calulate Interest routine");
+    if (!askDate(ctx, sixteenthOfThisMonth(ctx.session))) return;
+    StatusProgress progress("Monthly Interest Utility 2", "Updating Calc Int Date, please wait ...", false, ctx.parent);
+    progress.status("Update Int Calc Date");
+    reportFailure(ctx, "LOANS", setIntCalcDate(ctx.db, ctx.session.END_DATE, progress.window));
+}
+
+void Remove_Interest_Run(InterestContext& ctx) {
+    ctx.session.END_DATE = sixteenthOfThisMonth(ctx.session);
+    ctx.prompter.inform("Select Date", "Please enter the date you want to remove the interest that was calculated");
+    reports::Get_Date(ctx.session, ctx.prompter, ctx.parent);
+    if (ctx.session.CANCELLED == kCancelled) return;
+    StatusProgress progress("Monthly Interest Utility", "Deleting Interest, please wait ...", false, ctx.parent);
+    progress.status("Updating Loans file");
+    reportFailure(ctx, "CSTAT", removeInterestRun(ctx.db, ctx.session.END_DATE, progress.window));
+}
+
+void Remove_All_Interest(InterestContext& ctx) {
+    if (!ctx.prompter.confirm("Monthly Interest Utility",
+                              "Remove every interest, insurance and optional insurance charge and the run register?"))
+        return;
+    StatusProgress progress("Monthly Interest Utility", "Removing Interest, please wait ...", false, ctx.parent);
+    reportFailure(ctx, "LOANS", removeAllInterest(ctx.db, progress.window));
+}
+
+void Correct_Insurance_Amounts(InterestContext& ctx) {
+    StatusProgress progress("Insurance Utility", "Correcting Insurance Errors, please wait ...", false, ctx.parent);
+    progress.status("Updating STAT file");
+    store::Status st;
+    if (correctInsuranceAmounts(ctx.db, ctx.prompter, progress.window, st) == CorrectionOutcome::Failed)
+        reportFailure(ctx, "CSTAT", st);
+}
+
+tova::ui::Response UpdateStat(store::FileBase& row, tova::ui::Request request, Prompter& prompter, QWidget* parent) {
+    tova::ui::UpdateForm form(row, request, prompter, "Form Stat", parent);
+    form.refuse(tova::ui::Request::Insert);
+    form.refuse(tova::ui::Request::Change);
+    form.addTab("&1) General");
+    form.addEntry("Client ID", "CLIENT_ID");
+    form.addEntry("Loan No", "LOAN_NO");
+    form.addEntry("Loan Type", "LOAN_TYPE");
+    form.addDate("ZD ate", "ZDATE");
+    form.addEntry("Credit", "CREDIT");
+    form.addEntry("Debit", "DEBIT");
+    form.addTab("&2) General (cont.)");
+    form.addEntry("Status", "STATUS");
+    form.addEntry("Branch ID", "BRANCH_ID");
+    form.addEntry("ZUnique", "ZUNIQUE");
+    return form.run();
+}
+
+namespace {
+
+// The Delete button: recalculates the interest of the selected row's loan.
+void recalculate(InterestContext& ctx, const rec::CSTAT& row) {
+    ctx.session.VAT_RATE = [&] {
+        store::File<rec::CONFIG> config(ctx.db);
+        return config.setFileOrder() && config.next() ? config.rec.VATRATE : ctx.session.VAT_RATE;
+    }();
+    ctx.session.END_DATE = row.ZDATE;
+    ctx.session.START_DATE = 0;
+    ctx.prompter.inform("Dates",
+                        "The START DATE must be the date where the interest was last correct and the END Date would be "
+                        "the last date that Interest was calculated");
+    reports::Get_Range(ctx.session, ctx.prompter, ctx.parent);
+    if (ctx.session.CANCELLED == kCancelled) return;
+    if (!ctx.prompter.confirm("Interest Calculations",
+                              "Delete this loan's interest rows from the start date and post them again?"))
+        return;
+    store::Status st;
+    const LoanKey key{row.CLIENT_ID.str(), row.LOAN_NO, row.LOAN_TYPE.str()};
+    if (recalculateInterest(ctx.db, ctx.session, ctx.prompter, key, ctx.session.START_DATE, ctx.session.END_DATE, st) ==
+        RecalcOutcome::Failed)
+        reportFailure(ctx, "CSTAT", st);
+}
+
+}  // namespace
+
+tova::ui::BrowseDef statBrowse(InterestContext& ctx, store::File<rec::CSTAT>& stat) {
+    tova::ui::BrowseDef def;
+    def.title = "Browse the Stat file";
+    def.message = "Browsing the Stat file";
+    def.columns = {{"CLIENT_ID", "Client ID"}, {"LOAN_NO", "Loan No"}, {"ZDATE", "ZD ate"}, {"DEBIT", "Debit"},
+                   {"STATUS", "Status"},       {"BRANCH_ID", "Branch ID"}, {"TYPE", "Type"}};
+    def.tabs = {{"By Client", "BY_CLIENT", "Client No"}};
+    def.filter = [](const void* record) { return static_cast<const rec::CSTAT*>(record)->TYPE == "Int"; };
+    def.form = [&](tova::ui::Request request, store::FileBase& row) {
+        if (request == tova::ui::Request::Delete) {
+            recalculate(ctx, stat.rec);
+            return tova::ui::Response::Cancelled;
+        }
+        return UpdateStat(row, request, ctx.prompter, ctx.parent);
+    };
+    return def;
+}
+
+void Browse_Stat(InterestContext& ctx) {
+    store::File<rec::CSTAT> stat(ctx.db);
+    tova::ui::BrowseWindow list(stat, statBrowse(ctx, stat), tova::ui::Request::None, ctx.parent);
+    list.run();
+}
+
+}  // namespace tova::accounts::ui

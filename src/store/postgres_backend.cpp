@@ -1,0 +1,761 @@
+#include "store/postgres_backend.h"
+
+#include <libpq-fe.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tova::store {
+namespace {
+
+// Operation codes of the per-file statement cache.
+enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000 };
+
+// The class half of the advisory lock that serialises the frames of one data (the other half
+// names the database and schema).
+constexpr std::int32_t kFrameLockClass = 0x746f7661;
+
+using dict::FieldDef;
+using dict::FieldType;
+using dict::FileDef;
+using dict::KeyDef;
+
+std::string ident(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+const char* columnType(FieldType t) {
+    switch (t) {
+        case FieldType::Real:
+            return "double precision NOT NULL DEFAULT 0";
+        case FieldType::Text:
+            return "text COLLATE \"C\" NOT NULL DEFAULT ''";
+        default:
+            return "bigint NOT NULL DEFAULT 0";
+    }
+}
+
+std::string columnList(const FileDef& f) {
+    std::string s;
+    for (const auto& field : f.fields) {
+        if (!s.empty()) s += ",";
+        s += ident(field.name);
+    }
+    return s;
+}
+
+std::string indexName(const std::string& table, const KeyDef& k) { return ident(table + "__" + k.name); }
+
+std::string param(std::size_t i) { return "$" + std::to_string(i); }
+
+// The field's value as the server's text form; texts clipped of trailing blanks so that
+// comparisons ignore them. False when a text holds a zero byte, which the server cannot keep.
+bool fieldText(const FieldDef& f, const void* record, std::string& out) {
+    const char* p = static_cast<const char*>(record) + f.offset;
+    switch (f.type) {
+        case FieldType::Byte:
+            out = std::to_string(*reinterpret_cast<const std::uint8_t*>(p));
+            return true;
+        case FieldType::Short: {
+            std::int16_t v;
+            std::memcpy(&v, p, sizeof v);
+            out = std::to_string(v);
+            return true;
+        }
+        case FieldType::Long:
+        case FieldType::Date: {
+            std::int32_t v;
+            std::memcpy(&v, p, sizeof v);
+            out = std::to_string(v);
+            return true;
+        }
+        case FieldType::Real: {
+            double v;
+            std::memcpy(&v, p, sizeof v);
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.17g", v);  // round-trips exactly
+            out = buf;
+            return true;
+        }
+        case FieldType::Text: {
+            std::size_t n = static_cast<std::size_t>(f.width);
+            while (n > 0 && p[n - 1] == ' ') --n;
+            out.assign(p, n);
+            return out.find('\0') == std::string::npos;
+        }
+    }
+    return true;
+}
+
+void readField(const char* text, int length, const FieldDef& f, void* record) {
+    char* p = static_cast<char*>(record) + f.offset;
+    switch (f.type) {
+        case FieldType::Byte:
+            *reinterpret_cast<std::uint8_t*>(p) = static_cast<std::uint8_t>(std::strtoll(text, nullptr, 10));
+            break;
+        case FieldType::Short: {
+            auto v = static_cast<std::int16_t>(std::strtoll(text, nullptr, 10));
+            std::memcpy(p, &v, sizeof v);
+            break;
+        }
+        case FieldType::Long:
+        case FieldType::Date: {
+            auto v = static_cast<std::int32_t>(std::strtoll(text, nullptr, 10));
+            std::memcpy(p, &v, sizeof v);
+            break;
+        }
+        case FieldType::Real: {
+            double v = std::strtod(text, nullptr);
+            std::memcpy(p, &v, sizeof v);
+            break;
+        }
+        case FieldType::Text: {
+            int n = length > f.width ? f.width : length;
+            if (n > 0) std::memcpy(p, text, static_cast<std::size_t>(n));
+            std::memset(p + n, ' ', static_cast<std::size_t>(f.width - n));
+            break;
+        }
+    }
+}
+
+// "after the anchor" (strict, with the row id) or "from the values" (inclusive, without it)
+// in the order of key `k`, forwards or backwards. Parameters $1..$n are the key's
+// components, $n+1 the row id.
+std::string positionCondition(const FileDef& f, const KeyDef& k, bool backward, bool strict) {
+    const auto n = k.parts.size();
+    bool uniform = true;
+    for (const auto& p : k.parts) uniform = uniform && !p.descending;
+    auto col = [&](std::size_t i) { return ident(f.fields[static_cast<std::size_t>(k.parts[i].field)].name); };
+    auto arg = [](std::size_t i) { return param(i + 1); };
+    if (uniform) {
+        std::string lhs = "(", rhs = "(";
+        for (std::size_t i = 0; i < n; ++i) {
+            lhs += col(i) + ",";
+            rhs += arg(i) + ",";
+        }
+        if (strict) {
+            lhs += "_rid)";
+            rhs += arg(n) + ")";
+        } else {
+            lhs.back() = ')';
+            rhs.back() = ')';
+        }
+        const char* op = strict ? (backward ? " < " : " > ") : (backward ? " <= " : " >= ");
+        return lhs + op + rhs;
+    }
+    // Mixed directions: spell the lexicographic comparison out.
+    std::string cond = "(";
+    auto greater = [&](bool descending) { return (descending != backward) ? " < " : " > "; };
+    std::size_t total = strict ? n + 1 : n;
+    for (std::size_t i = 0; i < total; ++i) {
+        if (i) cond += " OR ";
+        cond += "(";
+        for (std::size_t j = 0; j < i; ++j) cond += col(j) + " = " + arg(j) + " AND ";
+        if (i < n)
+            cond += col(i) + greater(k.parts[i].descending) + arg(i);
+        else
+            cond += std::string("_rid") + (backward ? " < " : " > ") + arg(n);
+        cond += ")";
+    }
+    if (!strict) {
+        cond += " OR (";
+        for (std::size_t j = 0; j < n; ++j) cond += (j ? " AND " : "") + col(j) + " = " + arg(j);
+        cond += ")";
+    }
+    return cond + ")";
+}
+
+std::string orderBy(const FileDef& f, int key, bool backward) {
+    std::string s = " ORDER BY ";
+    if (key >= 0) {
+        for (const auto& p : f.keys[static_cast<std::size_t>(key)].parts) {
+            bool desc = p.descending != backward;
+            s += ident(f.fields[static_cast<std::size_t>(p.field)].name) + (desc ? " DESC," : ",");
+        }
+    }
+    return s + (backward ? "_rid DESC" : "_rid");
+}
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The first line of a server or library message, for the log (never holds a password).
+std::string firstLine(const char* message) {
+    std::string s = message ? message : "";
+    if (auto nl = s.find('\n'); nl != std::string::npos) s.erase(nl);
+    return s;
+}
+
+}  // namespace
+
+// A result that is cleared when it goes.
+class PostgresBackend::Result {
+public:
+    Result() = default;
+    ~Result() { PQclear(res_); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    void reset(PGresult* res) {
+        PQclear(res_);
+        res_ = res;
+    }
+    PGresult* get() const { return res_; }
+    int rows() const { return PQntuples(res_); }
+    const char* value(int row, int column) const { return PQgetvalue(res_, row, column); }
+    int length(int row, int column) const { return PQgetlength(res_, row, column); }
+    std::int64_t integer(int row, int column) const { return std::strtoll(value(row, column), nullptr, 10); }
+
+private:
+    PGresult* res_ = nullptr;
+};
+
+// Statement parameters in the server's text form.
+class PostgresBackend::Params {
+public:
+    // False (and nothing added) when the field's value cannot be stored on the server.
+    bool field(const FieldDef& f, const void* record) {
+        std::string v;
+        if (!fieldText(f, record, v)) {
+            bad_ = true;
+            return false;
+        }
+        values_.push_back(std::move(v));
+        return true;
+    }
+    void integer(std::int64_t v) { values_.push_back(std::to_string(v)); }
+    bool bad() const { return bad_; }
+    int size() const { return static_cast<int>(values_.size()); }
+    std::vector<const char*> pointers() const {
+        std::vector<const char*> p;
+        for (const auto& v : values_) p.push_back(v.c_str());
+        return p;
+    }
+
+private:
+    std::vector<std::string> values_;
+    bool bad_ = false;
+};
+
+std::string ServerLogin::describe() const {
+    std::string where = host.empty() ? std::string("the local server") : host;
+    if (!port.empty()) where += ":" + port;
+    return database + " on " + where;
+}
+
+std::unique_ptr<PostgresBackend> PostgresBackend::open(const ServerLogin& login, Status& status) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    auto set = [&](const char* keyword, const std::string& value) {
+        if (!value.empty()) pairs.emplace_back(keyword, value);
+    };
+    set("host", login.host);
+    set("port", login.port);
+    set("dbname", login.database);
+    set("user", login.user);
+    set("password", login.password.reveal());
+    set("sslmode", login.sslMode.empty() ? std::string("verify-full") : login.sslMode);
+    set("sslrootcert", login.sslRootCert);
+    pairs.emplace_back("connect_timeout", "10");
+    pairs.emplace_back("application_name", "tova");
+    for (const auto& kv : login.extra) pairs.push_back(kv);
+    std::vector<const char*> keywords, values;
+    for (const auto& [k, v] : pairs) {
+        keywords.push_back(k.c_str());
+        values.push_back(v.c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    // The names are taken as they are: a database name is never read as a connection string.
+    PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 0);
+    if (!conn) {
+        status = Status::error(Err::System, "no memory for a server connection");
+        return nullptr;
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const std::string message = firstLine(PQerrorMessage(conn));
+        Err code = Err::System;  // the server could not be reached
+        if (PQconnectionNeedsPassword(conn) || contains(message, "authentication failed") ||
+            contains(message, "pg_hba.conf") || (contains(message, "role") && contains(message, "does not exist")))
+            code = Err::AccessDenied;
+        else if (contains(message, "database") && contains(message, "does not exist"))
+            code = Err::NoFile;
+        PQfinish(conn);
+        status = Status::error(code, message);
+        return nullptr;
+    }
+    // Server notices (for example "drop cascades to ...") are not for the user.
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    std::unique_ptr<PostgresBackend> backend(new PostgresBackend(conn));
+    // Texts travel as the bytes the program holds, in the server's own encoding, and floating
+    // values in their exact shortest form. Waits for another station end after the busy wait.
+    const std::string encoding = PQparameterStatus(conn, "server_encoding") ? PQparameterStatus(conn, "server_encoding")
+                                                                             : "SQL_ASCII";
+    if (PQsetClientEncoding(conn, encoding.c_str()) != 0) {
+        status = Status::error(Err::System, "the server's encoding " + encoding + " cannot be used");
+        return nullptr;
+    }
+    const int wait = login.busyWaitMs > 0 ? login.busyWaitMs : 1;
+    if (auto st = backend->exec("SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(wait)); !st) {
+        status = st;
+        return nullptr;
+    }
+    Result res;
+    if (auto st = backend->execParams("SELECT hashtext(current_database() || '.' || coalesce(current_schema(), ''))",
+                                      Params{}, res);
+        !st) {
+        status = st;
+        return nullptr;
+    }
+    backend->lockKey_ = static_cast<std::int32_t>(res.integer(0, 0));
+    status = Status::success();
+    return backend;
+}
+
+PostgresBackend::~PostgresBackend() {
+    // Leaving with an open frame rolls it back: the server drops it with the connection.
+    PQfinish(conn_);
+}
+
+Status PostgresBackend::failure(const PGresult* res, const std::string& what) {
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string code = state ? state : "";
+    Err err = Err::System;
+    if (code == "23505")
+        err = Err::DupKey;
+    else if (code == "55P03" || code == "40P01" || code == "40001" || code == "57014")
+        err = Err::Busy;
+    else if (code == "42501" || code.rfind("28", 0) == 0)
+        err = Err::AccessDenied;
+    else if (code == "42P01")
+        err = Err::NoFile;
+    std::string message = res ? firstLine(PQresultErrorMessage(res)) : std::string();
+    if (message.empty()) message = firstLine(PQerrorMessage(conn_));
+    return Status::error(err, what + ": " + message);
+}
+
+Status PostgresBackend::exec(const std::string& sql) {
+    Result res;
+    res.reset(PQexec(conn_, sql.c_str()));
+    const auto rs = PQresultStatus(res.get());
+    if (rs == PGRES_COMMAND_OK || rs == PGRES_TUPLES_OK) return Status::success();
+    return failure(res.get(), "statement");
+}
+
+Status PostgresBackend::execParams(const std::string& sql, const Params& params, Result& result) {
+    if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
+    auto values = params.pointers();
+    result.reset(PQexecParams(conn_, sql.c_str(), params.size(), nullptr, values.data(), nullptr, nullptr, 0));
+    const auto rs = PQresultStatus(result.get());
+    if (rs == PGRES_COMMAND_OK || rs == PGRES_TUPLES_OK) return Status::success();
+    return failure(result.get(), "statement");
+}
+
+template <class Build>
+Status PostgresBackend::run(const FileDef& file, int op, Build build, const Params& params, Result& result) {
+    if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
+    const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(op);
+    auto it = prepared_.find(key);
+    if (it == prepared_.end()) {
+        // Names are never used twice on a connection, so a statement that could not be
+        // released (in a failed frame) cannot clash with a new one.
+        std::string name = "tova" + std::to_string(++nextStatement_);
+        Result prep;
+        prep.reset(PQprepare(conn_, name.c_str(), build().c_str(), 0, nullptr));
+        if (PQresultStatus(prep.get()) != PGRES_COMMAND_OK) return failure(prep.get(), file.label);
+        it = prepared_.emplace(key, std::move(name)).first;
+    }
+    auto values = params.pointers();
+    result.reset(PQexecPrepared(conn_, it->second.c_str(), params.size(), values.data(), nullptr, nullptr, 0));
+    const auto rs = PQresultStatus(result.get());
+    if (rs == PGRES_COMMAND_OK || rs == PGRES_TUPLES_OK) return Status::success();
+    return failure(result.get(), file.label);
+}
+
+// Statements prepared on a table that changes shape must go.
+void PostgresBackend::forget() {
+    if (!prepared_.empty()) {
+        Result res;
+        res.reset(PQexec(conn_, "DEALLOCATE ALL"));
+    }
+    prepared_.clear();
+    known_.clear();
+}
+
+bool PostgresBackend::tableExists(const std::string& table) {
+    if (auto it = known_.find(table); it != known_.end() && it->second) return true;
+    Result res;
+    const char* values[] = {table.c_str()};
+    res.reset(PQexecParams(conn_,
+                           "SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = $1",
+                           1, nullptr, values, nullptr, nullptr, 0));
+    bool exists = PQresultStatus(res.get()) == PGRES_TUPLES_OK && res.rows() > 0;
+    if (exists) known_[table] = true;
+    return exists;
+}
+
+bool PostgresBackend::holdsTable(const std::vector<std::string>& tables) {
+    for (const auto& t : tables)
+        if (tableExists(t)) return true;
+    return false;
+}
+
+Status PostgresBackend::createMark(const std::string& table) {
+    return exec("CREATE TABLE " + ident(table) + " (made timestamptz NOT NULL DEFAULT now())");
+}
+
+Status PostgresBackend::createIndexes(const FileDef& file, const std::string& table) {
+    for (const auto& k : file.keys) {
+        std::string sql = std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
+                          indexName(table, k) + " ON " + ident(table) + "(";
+        for (std::size_t i = 0; i < k.parts.size(); ++i) {
+            const auto& p = k.parts[i];
+            sql += (i ? "," : "") + ident(file.fields[static_cast<std::size_t>(p.field)].name) +
+                   (p.descending ? " DESC" : "");
+        }
+        sql += ")";
+        if (auto st = exec(sql); !st) return st;
+    }
+    return Status::success();
+}
+
+Status PostgresBackend::createTable(const FileDef& file, const std::string& table) {
+    if (tableExists(table)) return Status::success();
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + ident(table) +
+                      " (_rid bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, _ver bigint NOT NULL DEFAULT 1";
+    for (const auto& f : file.fields) sql += ", " + ident(f.name) + " " + columnType(f.type);
+    sql += ")";
+    // The table and its indexes appear together or not at all.
+    const bool own = depth_ == 0;
+    if (own)
+        if (auto st = exec("BEGIN"); !st) return st;
+    Status st = exec(sql);
+    if (st) st = createIndexes(file, table);
+    if (own) {
+        if (st)
+            st = exec("COMMIT");
+        else
+            (void)exec("ROLLBACK");
+    }
+    if (st) known_[table] = true;
+    return st;
+}
+
+Status PostgresBackend::dropTable(const std::string& table) {
+    if (!tableExists(table)) return Status::error(Err::NoFile, table);
+    forget();
+    return exec("DROP TABLE " + ident(table));
+}
+
+Status PostgresBackend::renameTable(const std::string& from, const std::string& to) {
+    if (!tableExists(from)) return Status::error(Err::NoFile, from);
+    if (tableExists(to)) return Status::error(Err::AccessDenied, to + " exists");
+    forget();
+    if (auto st = exec("ALTER TABLE " + ident(from) + " RENAME TO " + ident(to)); !st) return st;
+    // Indexes keep their names after a rename: they follow the table's new name.
+    Result res;
+    const char* values[] = {to.c_str()};
+    res.reset(PQexecParams(conn_,
+                           "SELECT indexname FROM pg_catalog.pg_indexes WHERE schemaname = current_schema() AND "
+                           "tablename = $1 AND indexname LIKE '%\\_\\_%'",
+                           1, nullptr, values, nullptr, nullptr, 0));
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK) return failure(res.get(), "indexes of " + to);
+    for (int i = 0; i < res.rows(); ++i) {
+        const std::string name = res.value(i, 0);
+        const auto sep = name.find("__");
+        if (name.compare(0, sep, to) == 0) continue;
+        if (auto st = exec("ALTER INDEX " + ident(name) + " RENAME TO " + ident(to + name.substr(sep))); !st)
+            return st;
+    }
+    return Status::success();
+}
+
+Status PostgresBackend::copyTable(const std::string& from, const std::string& to, const FileDef& layout) {
+    if (!tableExists(from)) return Status::error(Err::NoFile, from);
+    if (auto st = createTable(layout, to); !st) return st;
+    // Copies the columns both tables have, in insertion order.
+    Result res;
+    const char* values[] = {from.c_str()};
+    res.reset(PQexecParams(conn_,
+                           "SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                           "AND table_name = $1",
+                           1, nullptr, values, nullptr, nullptr, 0));
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK) return failure(res.get(), "columns of " + from);
+    std::string cols;
+    for (const auto& f : layout.fields) {
+        for (int i = 0; i < res.rows(); ++i) {
+            if (strcasecmp(res.value(i, 0), f.name.c_str()) == 0) {
+                cols += (cols.empty() ? "" : ",") + ident(res.value(i, 0));
+                break;
+            }
+        }
+    }
+    if (cols.empty()) return Status::success();
+    return exec("INSERT INTO " + ident(to) + "(" + cols + ") SELECT " + cols + " FROM " + ident(from) +
+                " ORDER BY _rid");
+}
+
+Status PostgresBackend::rebuildIndexes(const FileDef& file, const std::string& table) {
+    if (!tableExists(table)) return Status::error(Err::NoFile, table);
+    forget();
+    for (const auto& k : file.keys)
+        if (auto st = exec("DROP INDEX IF EXISTS " + indexName(table, k)); !st) return st;
+    if (auto st = createIndexes(file, table); !st) return st;
+    return exec("REINDEX TABLE " + ident(table));
+}
+
+void PostgresBackend::setBusyWait(std::chrono::milliseconds wait) {
+    const auto ms = wait.count() > 0 ? wait.count() : 1;  // 0 would mean no limit at all
+    (void)exec("SET lock_timeout = " + std::to_string(ms));
+}
+
+int PostgresBackend::writersQueued() const {
+    const std::string classId = std::to_string(static_cast<std::uint32_t>(kFrameLockClass));
+    const std::string objectId = std::to_string(static_cast<std::uint32_t>(lockKey_));
+    const char* values[] = {classId.c_str(), objectId.c_str()};
+    Result res;
+    res.reset(PQexecParams(conn_,
+                           "SELECT count(*) FROM pg_catalog.pg_locks WHERE locktype = 'advisory' AND database = "
+                           "(SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database()) AND "
+                           "classid = $1::oid AND objid = $2::oid AND objsubid = 2",
+                           2, nullptr, values, nullptr, nullptr, 0));
+    return PQresultStatus(res.get()) == PGRES_TUPLES_OK ? static_cast<int>(res.integer(0, 0)) : 0;
+}
+
+Status PostgresBackend::begin() {
+    if (depth_ == 0) {
+        // The frame lock makes frames of different stations on the same data follow one
+        // another, as on the local store, so that numbers taken inside are not taken twice.
+        Status st = exec("BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(kFrameLockClass) + ", " +
+                         std::to_string(lockKey_) + ")");
+        if (!st) {
+            (void)exec("ROLLBACK");
+            return st;
+        }
+    } else {
+        if (auto st = exec("SAVEPOINT f" + std::to_string(depth_)); !st) return st;
+    }
+    ++depth_;
+    return Status::success();
+}
+
+Status PostgresBackend::commit() {
+    if (depth_ == 0) return Status::error(Err::System, "commit without a frame");
+    --depth_;
+    if (depth_ > 0) return exec("RELEASE f" + std::to_string(depth_));
+    Result res;
+    res.reset(PQexec(conn_, "COMMIT"));
+    if (PQresultStatus(res.get()) != PGRES_COMMAND_OK) {
+        Status st = failure(res.get(), "commit");
+        (void)exec("ROLLBACK");
+        known_.clear();
+        return st;
+    }
+    // A frame in which a statement failed is rolled back by the server instead.
+    if (std::strcmp(PQcmdStatus(res.get()), "ROLLBACK") == 0) {
+        known_.clear();
+        return Status::error(Err::System, "a statement of the frame failed; nothing of it was written");
+    }
+    return Status::success();
+}
+
+void PostgresBackend::rollback() {
+    if (depth_ == 0) return;
+    --depth_;
+    if (depth_ > 0) {
+        (void)exec("ROLLBACK TO f" + std::to_string(depth_));
+        (void)exec("RELEASE f" + std::to_string(depth_));
+    } else {
+        (void)exec("ROLLBACK");
+    }
+    known_.clear();  // tables created inside the frame are gone
+}
+
+Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& ref) {
+    Params p;
+    for (const auto& f : file.fields) p.field(f, record);
+    Result res;
+    // A clash with a unique key adds nothing and returns no row, without failing the frame.
+    Status st = run(
+        file, kInsert,
+        [&] {
+            std::string sql = "INSERT INTO " + ident(file.label) + "(" + columnList(file) + ") VALUES(";
+            for (std::size_t i = 0; i < file.fields.size(); ++i) sql += (i ? "," : "") + param(i + 1);
+            return sql + ") ON CONFLICT DO NOTHING RETURNING _rid";
+        },
+        p, res);
+    if (!st) return st;
+    if (res.rows() == 0) return Status::error(Err::DupKey, "insert into " + file.label);
+    ref.rowId = res.integer(0, 0);
+    ref.version = 1;
+    return Status::success();
+}
+
+Status PostgresBackend::update(const FileDef& file, RowRef& ref, const void* record) {
+    const auto n = file.fields.size();
+    Params p;
+    for (const auto& f : file.fields) p.field(f, record);
+    p.integer(ref.rowId);
+    p.integer(ref.version);
+    // Inside a frame a failed statement would fail the whole frame; a savepoint keeps a
+    // refused change (a duplicate key) to itself, as on the local store.
+    bool guarded = false;
+    for (const auto& k : file.keys) guarded = guarded || (depth_ > 0 && k.unique);
+    if (guarded)
+        if (auto st = exec("SAVEPOINT u"); !st) return st;
+    Result res;
+    Status st = run(
+        file, kUpdate,
+        [&] {
+            std::string sql = "UPDATE " + ident(file.label) + " SET _ver=_ver+1";
+            for (std::size_t i = 0; i < n; ++i) sql += "," + ident(file.fields[i].name) + "=" + param(i + 1);
+            return sql + " WHERE _rid=" + param(n + 1) + " AND _ver=" + param(n + 2);
+        },
+        p, res);
+    if (guarded) {
+        if (!st) (void)exec("ROLLBACK TO u");
+        (void)exec("RELEASE u");
+    }
+    if (!st) return st;
+    if (std::strcmp(PQcmdTuples(res.get()), "0") == 0) return Status::error(Err::Changed, file.label);
+    ++ref.version;
+    return Status::success();
+}
+
+Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
+    Params p;
+    p.integer(ref.rowId);
+    p.integer(ref.version);
+    Result res;
+    Status st = run(
+        file, kDelete, [&] { return "DELETE FROM " + ident(file.label) + " WHERE _rid=$1 AND _ver=$2"; }, p, res);
+    if (!st) return st;
+    if (std::strcmp(PQcmdTuples(res.get()), "0") == 0) return Status::error(Err::Changed, file.label);
+    return Status::success();
+}
+
+void PostgresBackend::readRows(const FileDef& file, const Result& result, std::vector<FetchedRow>& rows) {
+    for (int r = 0; r < result.rows(); ++r) {
+        FetchedRow row;
+        row.ref.rowId = result.integer(r, 0);
+        row.ref.version = result.integer(r, 1);
+        row.record.resize(file.recordSize);
+        file.clear(row.record.data());
+        for (std::size_t i = 0; i < file.fields.size(); ++i) {
+            const int column = static_cast<int>(i + 2);
+            readField(result.value(r, column), result.length(r, column), file.fields[i], row.record.data());
+        }
+        rows.push_back(std::move(row));
+    }
+}
+
+Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
+    rows.clear();
+    const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
+    const int op = kFetch + ((query.key + 1) * 2 + (query.backward ? 1 : 0)) * 8 + static_cast<int>(query.from);
+    Params p;
+    if (query.from != FetchSpec::From::Start) {
+        if (key) {
+            for (const auto& part : key->parts) p.field(file.fields[static_cast<std::size_t>(part.field)], query.anchor);
+            if (query.from == FetchSpec::From::Row) p.integer(query.anchorRowId);
+        } else if (query.from == FetchSpec::From::Row) {
+            p.integer(query.anchorRowId);
+        }
+    }
+    const int limitParam = p.size() + 1;
+    p.integer(query.limit);
+    Result res;
+    Status st = run(
+        file, op,
+        [&] {
+            std::string sql = "SELECT _rid,_ver," + columnList(file) + " FROM " + ident(file.label);
+            switch (query.from) {
+                case FetchSpec::From::Start:
+                    break;
+                case FetchSpec::From::Exact: {
+                    sql += " WHERE ";
+                    for (std::size_t i = 0; key && i < key->parts.size(); ++i)
+                        sql += (i ? " AND " : "") +
+                               ident(file.fields[static_cast<std::size_t>(key->parts[i].field)].name) + "=" +
+                               param(i + 1);
+                    break;
+                }
+                case FetchSpec::From::Values:
+                    if (key) sql += " WHERE " + positionCondition(file, *key, query.backward, false);
+                    break;
+                case FetchSpec::From::Row:
+                    if (key)
+                        sql += " WHERE " + positionCondition(file, *key, query.backward, true);
+                    else
+                        sql += std::string(" WHERE _rid") + (query.backward ? " < $1" : " > $1");
+                    break;
+            }
+            return sql + orderBy(file, query.key, query.backward) + " LIMIT " + param(static_cast<std::size_t>(limitParam));
+        },
+        p, res);
+    if (!st) return st;
+    readRows(file, res, rows);
+    return Status::success();
+}
+
+Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
+    Params p;
+    p.integer(rowId);
+    Result res;
+    Status st = run(
+        file, kRow, [&] { return "SELECT _rid,_ver," + columnList(file) + " FROM " + ident(file.label) + " WHERE _rid=$1"; },
+        p, res);
+    if (!st) return st;
+    std::vector<FetchedRow> rows;
+    readRows(file, res, rows);
+    if (rows.empty()) return Status::error(Err::NotFound);
+    row = std::move(rows[0]);
+    return Status::success();
+}
+
+Status PostgresBackend::count(const FileDef& file, std::int64_t& n) {
+    Result res;
+    Status st = run(file, kCount, [&] { return "SELECT count(*) FROM " + ident(file.label); }, Params{}, res);
+    n = st ? res.integer(0, 0) : 0;
+    return st;
+}
+
+Status PostgresBackend::clear(const FileDef& file) { return exec("DELETE FROM " + ident(file.label)); }
+
+Status PostgresBackend::maxValue(const FileDef& file, int field, std::int64_t& value) {
+    Result res;
+    Status st = run(
+        file, kMax + field,
+        [&] {
+            return "SELECT coalesce(max(" + ident(file.fields[static_cast<std::size_t>(field)].name) + "),0) FROM " +
+                   ident(file.label);
+        },
+        Params{}, res);
+    value = st ? res.integer(0, 0) : 0;
+    return st;
+}
+
+bool PostgresBackend::keyTaken(const FileDef& file, int key, const void* record, std::int64_t exceptRowId) {
+    const auto& k = file.keys[static_cast<std::size_t>(key)];
+    Params p;
+    for (const auto& part : k.parts) p.field(file.fields[static_cast<std::size_t>(part.field)], record);
+    p.integer(exceptRowId);
+    Result res;
+    Status st = run(
+        file, kTaken + key,
+        [&] {
+            std::string sql = "SELECT 1 FROM " + ident(file.label) + " WHERE _rid<>" + param(k.parts.size() + 1);
+            for (std::size_t i = 0; i < k.parts.size(); ++i)
+                sql += " AND " + ident(file.fields[static_cast<std::size_t>(k.parts[i].field)].name) + "=" +
+                       param(i + 1);
+            return sql + " LIMIT 1";
+        },
+        p, res);
+    return st && res.rows() > 0;
+}
+
+}  // namespace tova::store

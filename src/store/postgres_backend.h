@@ -1,0 +1,107 @@
+#pragma once
+// The PostgreSQL back-end: the data of a branch on a database server that several
+// workstations reach at once. One table per data file in the connection's schema, with the
+// same columns as the local store, one index per key (text columns compare byte by byte),
+// a hidden row identity and a row version that detects another station's change.
+//
+// Frames behave as on the local store: the outermost frame of a station waits for the frame
+// of any other station on the same data to end (the busy wait, then Err::Busy), in the order
+// the stations asked (the server's lock queue is first come, first served); inner frames
+// are savepoints. Data on the server is not encrypted by the store; its protection at rest
+// is the server's.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/workstation_settings.h"
+#include "store/backend.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace tova::store {
+
+// How to reach the server. The password is never written into an error text or a log.
+struct ServerLogin {
+    std::string host;               // name, address, or a folder holding the server's Unix socket
+    std::string port;               // empty: the server's default
+    std::string database;
+    std::string user;
+    Secret password;
+    std::string sslMode = "verify-full";
+    std::string sslRootCert;        // the CA file that signs the server's certificate
+    int busyWaitMs = 10000;         // how long a station waits for another's frame or row
+    // Further connection keywords (for example "options"), passed as they are.
+    std::vector<std::pair<std::string, std::string>> extra;
+
+    // "<database> on <host>[:<port>]": which data a station works on, for the user.
+    std::string describe() const;
+};
+
+class PostgresBackend : public Backend {
+public:
+    // Connects. A server that cannot be reached gives Err::System, a refused login
+    // Err::AccessDenied, a missing database Err::NoFile; the status detail says which.
+    static std::unique_ptr<PostgresBackend> open(const ServerLogin& login, Status& status);
+    ~PostgresBackend() override;
+
+    // Whether the connection's schema holds any of these tables.
+    bool holdsTable(const std::vector<std::string>& tables);
+    // Creates an empty table of that name, which marks the schema as holding the data.
+    Status createMark(const std::string& table);
+
+    bool tableExists(const std::string& table) override;
+    Status createTable(const dict::FileDef& file, const std::string& table) override;
+    Status dropTable(const std::string& table) override;
+    Status renameTable(const std::string& from, const std::string& to) override;
+    Status copyTable(const std::string& from, const std::string& to, const dict::FileDef& layout) override;
+    Status rebuildIndexes(const dict::FileDef& file, const std::string& table) override;
+
+    // The wait covers another station's frame and a row another station's frame holds.
+    void setBusyWait(std::chrono::milliseconds wait) override;
+    // Connections of every station that hold or wait for the frame lock of this data.
+    int writersQueued() const override;
+
+    Status begin() override;
+    Status commit() override;
+    void rollback() override;
+    int depth() const override { return depth_; }
+
+    Status insert(const dict::FileDef& file, const void* record, RowRef& ref) override;
+    Status update(const dict::FileDef& file, RowRef& ref, const void* record) override;
+    Status remove(const dict::FileDef& file, const RowRef& ref) override;
+    Status fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) override;
+    Status fetchRow(const dict::FileDef& file, std::int64_t rowId, FetchedRow& row) override;
+    Status count(const dict::FileDef& file, std::int64_t& n) override;
+    Status clear(const dict::FileDef& file) override;
+    Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) override;
+    bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) override;
+
+private:
+    class Result;
+    class Params;
+    explicit PostgresBackend(pg_conn* conn) : conn_(conn) {}
+    Status exec(const std::string& sql);
+    Status execParams(const std::string& sql, const Params& params, Result& result);
+    // A statement of a file's operation, prepared once per file and operation code.
+    template <class Build>
+    Status run(const dict::FileDef& file, int op, Build build, const Params& params, Result& result);
+    Status failure(const pg_result* res, const std::string& what);
+    Status createIndexes(const dict::FileDef& file, const std::string& table);
+    void readRows(const dict::FileDef& file, const Result& result, std::vector<FetchedRow>& rows);
+    void forget();
+
+    pg_conn* conn_;
+    std::unordered_map<std::string, std::string> prepared_;   // file and operation -> statement name
+    std::unordered_map<std::string, bool> known_;             // table -> exists
+    int nextStatement_ = 0;
+    int depth_ = 0;
+    std::int32_t lockKey_ = 0;                                 // the frame lock of this data
+};
+
+}  // namespace tova::store

@@ -1,0 +1,168 @@
+// The bookkeeping utilities of the interest runs and the per-loan recalculation.
+
+#include <gtest/gtest.h>
+
+#include "accounts/interest_recalc.h"
+#include "accounts/interest_utilities.h"
+#include "interest_fixture.h"
+
+namespace tova::accounts::testing {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+std::vector<DayNumber> registerDates(store::Database& db) {
+    std::vector<DayNumber> out;
+    store::File<rec::CON_DATA> reg(db);
+    if (!reg.setFileOrder()) return out;
+    while (reg.next()) out.push_back(reg.rec.DATE);
+    return out;
+}
+
+TEST_F(InterestTest, RemoveRunSetDateBackAndRunAgainChargesTheDayOnce) {
+    addWorkedLoan();
+    ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
+    NullProgress progress;
+    ASSERT_TRUE(removeInterestRun(*db, ymd(2017, 6, 16), progress));
+    EXPECT_EQ(totalsOf("WRK0000001"), "26.01 10.00 4.00 2 16/06/2017");   // REMTERM given back
+    EXPECT_EQ(registerDates(*db).front(), 0);
+    ASSERT_TRUE(setIntCalcDate(*db, ymd(2017, 5, 16), progress));
+    ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
+    // The second run starts from the stored totals: 1164.01, less 500.00 from 01/06.
+    EXPECT_EQ(chargesOf("WRK0000001"), (Rows{"16/05/2017 Insure 10.00", "16/05/2017 Mth Fee 20.00",
+                                              "16/05/2017 Opt Ins 4.00", "16/05/2017 Int 6.01",
+                                              "16/06/2017 Insure 10.00", "16/06/2017 Mth Fee 20.00",
+                                              "16/06/2017 Opt Ins 4.00", "16/06/2017 Int 27.98"}));
+    EXPECT_EQ(totalsOf("WRK0000001"), "73.99 20.00 8.00 1 16/06/2017");
+}
+
+TEST_F(InterestTest, RemoveRunBacksOutFuneralPolicyAndPenaltyRows) {
+    addInterestClient("FUN0000001");
+    BookLoan b;
+    b.client = "FUN0000001";
+    b.loanDate = ymd(2017, 8, 10);
+    b.interestOrg = 5;
+    addBookLoan(b);
+    ASSERT_TRUE(run(ymd(2017, 9, 16)).failure.ok());
+    ASSERT_EQ(allRows<rec::PENINT>().size(), 2u);
+    NullProgress progress;
+    ASSERT_TRUE(removeInterestRun(*db, ymd(2017, 9, 16), progress));
+    EXPECT_EQ(chargesOf("FUN0000001"),
+              (Rows{"16/08/2017 Mth Fee 20.00", "16/08/2017 Funeral Po 4.00", "16/08/2017 Int 6.00"}));
+    EXPECT_EQ(totalsOf("FUN0000001"), "26.00 0.00 4.00 2 16/09/2017");
+    auto penalties = allRows<rec::PENINT>();
+    ASSERT_EQ(penalties.size(), 1u);
+    EXPECT_EQ(penalties[0].DATE, ymd(2017, 8, 16));
+}
+
+TEST_F(InterestTest, SetIntCalcDateNeverBeforeTheLoanDate) {
+    struct Case {
+        const char* client;
+        DayNumber loanDate, intCalcDate;
+        const char* status;
+        DayNumber expected;
+    } cases[] = {
+        {"SET0000001", ymd(2017, 6, 1), 0, "", ymd(2017, 6, 1)},                        // never run, made after D
+        {"SET0000002", ymd(2017, 1, 10), ymd(2017, 6, 16), "", ymd(2017, 5, 16)},       // run: back to D
+        {"SET0000003", ymd(2017, 5, 20), ymd(2017, 6, 16), "", ymd(2017, 5, 20)},       // run, made after D
+        {"SET0000004", ymd(2017, 1, 10), ymd(2017, 6, 16), "BAD", ymd(2017, 6, 16)},    // not live: untouched
+    };
+    for (const auto& c : cases) {
+        BookLoan b;
+        b.client = c.client;
+        b.loanDate = c.loanDate;
+        b.intCalcDate = c.intCalcDate;
+        b.status = c.status;
+        addBookLoan(b);
+    }
+    NullProgress progress;
+    ASSERT_TRUE(setIntCalcDate(*db, ymd(2017, 5, 16), progress));
+    for (const auto& c : cases) EXPECT_EQ(loanOf(c.client).INTCALCDATE, c.expected) << c.client;
+    EXPECT_EQ(registerDates(*db), (std::vector<DayNumber>{ymd(2017, 5, 16)}));
+}
+
+TEST_F(InterestTest, RemoveAllInterestEmptiesTheChargesAndZeroesEveryLoan) {
+    addWorkedLoan();
+    ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
+    NullProgress progress;
+    ASSERT_TRUE(removeAllInterest(*db, progress));
+    EXPECT_TRUE(db->fileExists("CSTAT"));
+    EXPECT_TRUE(allRows<rec::CSTAT>().empty());
+    EXPECT_TRUE(registerDates(*db).empty());
+    for (const auto& l : allRows<rec::LOANS>()) {
+        EXPECT_EQ(l.INTCALC + l.INSCALC + l.OPTINSCALC, 0);
+        EXPECT_EQ(l.INTCALCDATE, 0);
+    }
+    // The next run starts again from the loan date with a new register.
+    ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
+    EXPECT_EQ(registerDates(*db), (std::vector<DayNumber>{ymd(2009, 2, 16), ymd(2017, 6, 16)}));
+}
+
+TEST_F(InterestTest, CorrectInsuranceAmountsRefusesOutside2010AndRecountsWithin) {
+    auto setRegister = [&](std::vector<DayNumber> dates) {
+        ASSERT_TRUE(db->emptyFile(rec::CON_DATA::def()));
+        store::File<rec::CON_DATA> reg(*db);
+        for (auto d : dates) {
+            reg.clear();
+            reg.rec.DATE = d;
+            ASSERT_TRUE(reg.add());
+        }
+    };
+    addInterestClient("COR0000001");
+    BookLoan b;
+    b.client = "COR0000001";
+    b.loanDate = ymd(2010, 1, 10);
+    b.insCalc = 99;
+    addBookLoan(b);
+    addRow("COR0000001", ymd(2009, 2, 16), "Insure", 5);
+    addRow("COR0000001", ymd(2010, 5, 16), "Insure", 10);
+    addRow("COR0000001", ymd(2010, 6, 16), "Insure", 10);
+    NullProgress progress;
+    for (auto dates : {std::vector<DayNumber>{ymd(2009, 2, 16), ymd(2017, 6, 16)},
+                       std::vector<DayNumber>{ymd(2009, 2, 16), ymd(2010, 6, 16), ymd(2010, 7, 16)}}) {
+        setRegister(dates);
+        ScriptedPrompter prompter;
+        store::Status st;
+        EXPECT_EQ(correctInsuranceAmounts(*db, prompter, progress, st), CorrectionOutcome::Refused);
+        EXPECT_EQ(prompter.texts(), (Rows{"Utility Error: You can no longer run this utikity"}));
+        EXPECT_EQ(loanOf("COR0000001").INSCALC, 99);
+    }
+    setRegister({ymd(2009, 2, 16), ymd(2010, 5, 16), ymd(2010, 6, 16)});
+    ScriptedPrompter prompter;
+    store::Status st;
+    EXPECT_EQ(correctInsuranceAmounts(*db, prompter, progress, st), CorrectionOutcome::Done);
+    EXPECT_EQ(prompter.texts(),
+              (Rows{"Important Reminder: Remember to run the Interest Calculation for 16/06/2010",
+                    "Important Reminder: Remember to run the Interest Calculation for 16/06/2010"}));
+    EXPECT_EQ(chargesOf("COR0000001"), (Rows{"16/05/2010 Insure 10.00"}));
+    EXPECT_EQ(totalsOf("COR0000001"), "0.00 10.00 0.00 3 16/05/2010");
+    EXPECT_EQ(registerDates(*db), (std::vector<DayNumber>{ymd(2009, 2, 16), ymd(2010, 5, 16), ymd(2010, 5, 16)}));
+}
+
+TEST_F(InterestTest, RecalculationRepostsThePeriodAfterTheStartDate) {
+    addWorkedLoan();
+    ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
+    session.VAT_RATE = 15;
+    const LoanKey key{"WRK0000001", 1, "Short Term"};
+    for (DayNumber bad : {DayNumber(0), ymd(2017, 5, 9)}) {
+        ScriptedPrompter prompter;
+        store::Status st;
+        EXPECT_EQ(recalculateInterest(*db, session, prompter, key, bad, ymd(2017, 6, 16), st), RecalcOutcome::Refused);
+        EXPECT_EQ(prompter.texts(), (Rows{"Dates: The START DATE must not be before the loan date"}));
+    }
+    ScriptedPrompter prompter;
+    store::Status st;
+    ASSERT_EQ(recalculateInterest(*db, session, prompter, key, ymd(2017, 5, 16), ymd(2017, 6, 20), st),
+              RecalcOutcome::Done);
+    // 1184.01 from 17/05, less 500.00 from 01/06, insurance and optional insurance on the
+    // 16th; the interest of 17/06 to 20/06 is not posted.
+    EXPECT_EQ(chargesOf("WRK0000001"),
+              (Rows{"16/05/2017 Insure 10.00", "16/05/2017 Mth Fee 20.00", "16/05/2017 Opt Ins 4.00",
+                    "16/05/2017 Int 6.01", "16/06/2017 Mth Fee 20.00", "16/06/2017 Insure 10.00",
+                    "16/06/2017 Opt Ins 4.00", "16/06/2017 Int 28.60"}));
+    EXPECT_EQ(totalsOf("WRK0000001"), "74.61 20.00 8.00 1 16/06/2017");
+    EXPECT_EQ(loanOf("WRK0000001").VAT, 24);
+}
+
+}  // namespace
+}  // namespace tova::accounts::testing

@@ -1,0 +1,99 @@
+#include "pg_test_server.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+
+namespace tova::store::testing {
+
+const TestServer& TestServer::get() {
+    static const TestServer server;
+    return server;
+}
+
+TestServer::TestServer() {
+    const char* file = std::getenv("TOVA_TEST_PG");
+    if (!file || !*file) file = TOVA_TEST_PG_FILE;
+    std::ifstream in(file);
+    if (!in) {
+        reason_ = std::string("no PostgreSQL test server: ") + file +
+                  " is missing (ctest starts the server through scripts/pg-test-server)";
+        return;
+    }
+    std::map<std::string, std::string> values;
+    for (std::string line; std::getline(in, line);) {
+        auto eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    if (values.count("unavailable")) {
+        reason_ = "no PostgreSQL test server: " + values["unavailable"];
+        return;
+    }
+    if (!values.count("host")) {
+        reason_ = std::string("no PostgreSQL test server: ") + file + " holds no server";
+        return;
+    }
+    admin_.host = values["host"];
+    admin_.port = values["port"];
+    admin_.user = values["user"];
+    admin_.password = Secret(values["password"]);
+    admin_.database = values["database"];
+    admin_.sslMode = "disable";  // a Unix socket of this machine
+    available_ = true;
+}
+
+bool TestServer::execute(const std::string& sql, const std::string& schema) const {
+    ServerLogin login = admin_;
+    std::vector<const char*> keywords{"host", "port", "user", "password", "dbname", "sslmode"};
+    std::vector<const char*> values{login.host.c_str(),     login.port.c_str(),     login.user.c_str(),
+                                    login.password.reveal().c_str(), login.database.c_str(), "disable"};
+    const std::string options = "-c search_path=" + schema;
+    if (!schema.empty()) {
+        keywords.push_back("options");
+        values.push_back(options.c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 0);
+    bool ok = PQstatus(conn) == CONNECTION_OK;
+    if (ok) PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    if (ok) {
+        PGresult* res = PQexec(conn, sql.c_str());
+        ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
+        PQclear(res);
+    }
+    PQfinish(conn);
+    return ok;
+}
+
+ServerLogin TestServer::freshSchema(std::string& schema) const {
+    std::random_device rd;
+    schema = "t" + std::to_string(rd()) + std::to_string(rd());
+    execute("CREATE SCHEMA " + schema);
+    ServerLogin login = admin_;
+    login.extra.emplace_back("options", "-c search_path=" + schema);
+    return login;
+}
+
+ServerLogin TestServer::freshRole(std::string& role) const {
+    std::random_device rd;
+    role = "r" + std::to_string(rd()) + std::to_string(rd());
+    const std::string password = "p" + std::to_string(rd()) + std::to_string(rd());
+    execute("CREATE ROLE " + role + " LOGIN PASSWORD '" + password + "'; CREATE SCHEMA " + role + " AUTHORIZATION " +
+            role);
+    ServerLogin login = admin_;
+    login.user = role;
+    login.password = Secret(password);
+    return login;
+}
+
+void TestServer::dropRole(const std::string& role) const {
+    execute("DROP SCHEMA IF EXISTS " + role + " CASCADE; DROP ROLE IF EXISTS " + role);
+}
+
+void TestServer::dropSchema(const std::string& schema) const { execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE"); }
+
+}  // namespace tova::store::testing
