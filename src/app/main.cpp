@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "core/ui/login_window.h"
 #include "core/ui/main_frame.h"
+#include "insurer/ui/insurer_procedures.h"
 #include "ui/qt_prompter.h"
 #include "ui/window_fit.h"
 #include "utilities/ui/utility_windows.h"
@@ -36,8 +37,17 @@ int main(int argc, char** argv) {
     hooks.login = [&](tova::store::Database& db) { return tova::core::ui::Pass_Win(db, session, prompter, &frame); };
     hooks.convertFiles = [&](tova::store::Database& db) { tova::utilities::ui::Convert_Files(db, prompter, &frame); };
 
+    tova::core::Startup* started = nullptr;
+    hooks.sendUnityUnderwriter = [&] {
+        tova::insurer::ui::Send_Unity_Underwriter(*started->database(), session, prompter, settings, &frame);
+    };
+    hooks.sendUnityPolicies = [&] {
+        tova::insurer::ui::Send_Unity_Policies(*started->database(), session, prompter, settings, &frame);
+    };
+
     tova::core::SingleInstance instance;
     tova::core::Startup startup(session, prompter, settings, instance, hooks);
+    started = &startup;
     switch (startup.run()) {
         case tova::core::Startup::Outcome::Halt: return 1;            // the halt's message was shown
         case tova::core::Startup::Outcome::AlreadyRunning: return 0;  // "Already Running!"

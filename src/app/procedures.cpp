@@ -6,6 +6,7 @@
 #include "core/ui/maintenance_windows.h"
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
+#include "insurer/ui/insurer_procedures.h"
 #include "reports/selection.h"
 #include "reports/ui/debtors_report_entries.h"
 #include "stock/ui/stock_windows.h"
@@ -105,6 +106,15 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     registerUtilities(procedures, ctx);
     registerInterestRuns(procedures, ctx);
     registerDebtorsReports(procedures, ctx);
+    procedures.add("Send_Unity_Policies",
+                   [&ctx] { insurer::ui::Send_Unity_Policies(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
+    procedures.add("Send_Unity_Underwriter", [&ctx] {
+        insurer::ui::Send_Unity_Underwriter(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame);
+    });
+    procedures.add("Print_Monthly_Fees",
+                   [&ctx] { insurer::ui::Print_Monthly_Fees(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
+    procedures.add("Send_Credit_Life",
+                   [&ctx] { insurer::ui::Send_Credit_Life(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
     procedures.add("Change_Password",
                    [&ctx] { core::ui::Change_Password(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });

@@ -291,8 +291,8 @@ bool Startup::startBusinessDay() {
 }
 
 void Startup::resendFuneralPlanFiles() {
-    // Until the insurer returns are part of the program there is nothing to send, and the
-    // counter is left alone so that the re-sends are still due when they are.
+    // Without the senders (a start-up built without the insurer returns) nothing is sent and
+    // the counter is left alone, so that the re-sends are still due.
     if (!hooks_.sendUnityUnderwriter || !hooks_.sendUnityPolicies) return;
     if (!countFuneralPlanResend(settings_.moneyIni(), config_.BRANCH_ID.str())) return;
     hooks_.sendUnityUnderwriter();

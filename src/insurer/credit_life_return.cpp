@@ -1,0 +1,156 @@
+#include "insurer/credit_life_return.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "accounts/loan_account.h"
+#include "dictionary/money.h"
+#include "dictionary/picture.h"
+#include "dictionary/records.h"
+#include "platform/csv_writer.h"
+#include "store/file.h"
+
+namespace tova::insurer {
+namespace {
+
+constexpr const char* kMoney = "n~R~-_12.2";
+constexpr const char* kLongDate = "d06";
+
+std::vector<CsvColumn> columns() {
+    const std::pair<const char*, const char*> captions[] = {
+        {"CONTRACTNO", "Contract No"}, {"CLIENTNAME", "Client Name"}, {"CLIENTID", "Client ID"},
+        {"SALARY", "Salary"},          {"CREDAMT", "Credit Life"},   {"DOB", "Date of Birth"},
+        {"GENDER", "Gender"},          {"INSPAID", "Premium"},       {"PAYOVER", "Pay Over"},
+        {"RETAIN", "Retain"},          {"LOANAMT", "Loan Amt"},      {"LOANDATE", "Loan Date"},
+        {"STATUS", "Status"},          {"TERM", "Term"}};
+    std::vector<CsvColumn> out;
+    const auto& def = rec::CREDIT_LIFE_CSV::def();
+    for (const auto& [name, caption] : captions)
+        out.push_back({name, static_cast<std::size_t>(def.field(name)->width), caption});
+    return out;
+}
+
+// A transaction status that takes the loan out of the return (written off, deleted, ...).
+bool disqualifies(std::string_view status) {
+    for (const char* s : {"BAD", "DEL", "REP", "DIS", "SBX", "XOF"})
+        if (status == s) return true;
+    return false;
+}
+
+struct LoanScan {
+    bool qualifies = true;
+    Cents paid = 0;
+};
+
+// Walks the loan's own transactions (client, number and type): any disqualifying status
+// anywhere, and the payments that count up to the period's end.
+store::Status scanTransactions(store::File<rec::TRANSACT>& tra, const rec::LOANS& loan, DayNumber end,
+                               LoanScan& scan) {
+    tra.clear();
+    tra.rec.CLIENT_ID = loan.CLIENT_ID;
+    tra.rec.LOAN_NO = loan.LOAN_NO;
+    tra.rec.LOAN_TYPE = loan.LOAN_TYPE;
+    store::Status st = tra.set(rec::TRANSACT::Key::BY_CLIENT);
+    while (st && (st = tra.next()) && tra.rec.CLIENT_ID == loan.CLIENT_ID.view() && tra.rec.LOAN_NO == loan.LOAN_NO &&
+           tra.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
+        if (disqualifies(tra.rec.STATUS.view())) scan.qualifies = false;
+        if (tra.rec.TYPE == "Payment" && tra.rec.ZDATE <= end && accounts::paymentCounts(tra.rec))
+            scan.paid += cents(tra.rec.CREDIT);
+    }
+    return st.code == store::Err::EndOfFile || st ? store::Status::success() : st;
+}
+
+std::string sub(std::string_view s, std::size_t from, std::size_t count) {
+    return from < s.size() ? std::string(s.substr(from, count)) : std::string();
+}
+
+}  // namespace
+
+Period creditLifePeriod(DayNumber today) {
+    using namespace std::chrono;
+    const year_month_day t = calendarDate(today);
+    const year_month previous = year_month{t.year(), t.month()} - months{1};
+    const DayNumber start = dayNumber(year_month_day{previous / day{1}});
+    return {start, monthEnd(start)};
+}
+
+DayNumber ageCutOff(DayNumber today) {
+    using namespace std::chrono;
+    const year_month_day t = calendarDate(today);
+    const year y = t.year() - years{65};
+    year_month_day cut{y, t.month(), t.day()};
+    if (!cut.ok()) cut = year_month_day_last{y, month_day_last{t.month()}};
+    return dayNumber(cut);
+}
+
+ReturnOutcome writeCreditLifeReturn(store::Database& db, const std::filesystem::path& folder, DayNumber today,
+                                    const std::string& version, Progress& progress) {
+    ReturnOutcome out;
+    store::File<rec::CONFIG> config(db);
+    if (config.setFileOrder()) config.next();
+    const rec::CONFIG& con = config.rec;
+    const Period period = creditLifePeriod(today);
+    const DayNumber cutOff = ageCutOff(today);
+    out.file = folder / ("Cred" + std::string(con.BRANCH_ID.view()) + ".csv");
+
+    CsvWriter csv(out.file, columns());
+    csv.create();
+    const std::string name(con.NAME.view());
+    csv.write(csv.blankRow()
+                  .set("CONTRACTNO", sub(name, 0, 25))
+                  .set("CLIENTNAME", sub(name, 25, 25))
+                  .set("CLIENTID", "CREDIT LIFE SCHEME")
+                  .set("SALARY", "Period")
+                  .set("CREDAMT", format(period.start, kLongDate))
+                  .set("DOB", "     to     ")
+                  .set("GENDER", format(period.end, kLongDate))
+                  .set("LOANDATE", version));
+    csv.write(csv.blankRow().set("CONTRACTNO", con.SH_NAME.str()).set("CLIENTID", con.BRANCH_ID.str()));
+    csv.writeHeader();
+
+    store::File<rec::LOANS> loans(db);
+    store::File<rec::TRANSACT> tra(db);
+    store::File<rec::CLIENT> clients(db);
+    ProgressCounter counter(progress, loans.count());
+    const auto& loan = loans.rec;
+    store::Status st = loans.set(rec::LOANS::Key::BY_CLIENT);
+    while (st && (st = loans.next())) {
+        counter.step();
+        // A term of 1 is no credit-life contract; a term of 0 has no premium.
+        if (loan.WRITEOFF_AMOUNT == 1 || loan.WRITEOFF_AMOUNT == 0) continue;
+        LoanScan scan;
+        if (auto s = scanTransactions(tra, loan, period.end, scan); !s) {
+            out.status = s;
+            break;
+        }
+        if (!scan.qualifies) continue;
+        const Cents outstanding = accounts::chargedToDate(loan).sum() - scan.paid;
+        const Cents premium = cents(loan.INSURANCE_AMOUNT / loan.WRITEOFF_AMOUNT);
+        const Cents retain = cents(fromCents(premium) * 0.64);
+        const Cents payOver = premium - retain;
+
+        clients.clear();
+        clients.rec.CLIENT_ID = loan.CLIENT_ID;
+        if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) {
+            out.missingClients.push_back(loan.CLIENT_ID.str());
+            continue;
+        }
+        const auto& cli = clients.rec;
+        if (cli.ZDOB <= cutOff) continue;
+        if (outstanding <= 0 || premium <= 0) continue;
+
+        const std::string balance = format(fromCents(outstanding), kMoney);
+        csv.write({con.BRANCH_ID.str() + loan.CLIENT_ID.str() + "ST" + plainNumber(loan.LOAN_NO),
+                   cli.SURNAME.str() + ", " + cli.FIRSTNAME.str(), cli.ID_NUMBER.str(), format(cli.GROSS, kMoney),
+                   balance, format(cli.ZDOB, kLongDate), cli.GENDER.str(), format(fromCents(premium), kMoney),
+                   format(fromCents(payOver), kMoney), format(fromCents(retain), kMoney), balance,
+                   format(loan.LOAN_DATE, kLongDate), "Liberty", plainNumber(loan.WRITEOFF_AMOUNT)});
+        ++out.rows;
+    }
+    if (st.code != store::Err::EndOfFile && !st) out.status = st;
+    csv.write(csv.blankRow());
+    if (!csv.close()) out.fileError = csv.error();
+    return out;
+}
+
+}  // namespace tova::insurer

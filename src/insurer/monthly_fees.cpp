@@ -1,0 +1,99 @@
+#include "insurer/monthly_fees.h"
+
+#include "dictionary/picture.h"
+#include "dictionary/records.h"
+#include "platform/csv_writer.h"
+#include "platform/report_writer.h"
+#include "store/file.h"
+
+namespace tova::insurer {
+namespace {
+
+constexpr const char* kFee = "n_9.2";
+
+std::vector<CsvColumn> columns() {
+    const std::pair<const char*, const char*> captions[] = {
+        {"CLIENTID", "Client ID"},      {"LOAN_NO", "Loan No"},      {"ZDATE1", "Issue Date"},
+        {"MTH_ISSUE", "Issue Mth Fee"}, {"ZDATE2", "Receive Date"}, {"MTH_REC", "Receive Mth Fee"}};
+    std::vector<CsvColumn> out;
+    const auto& def = rec::MONTHLY_FEES_CSV::def();
+    for (const auto& [name, caption] : captions)
+        out.push_back({name, static_cast<std::size_t>(def.field(name)->width), caption});
+    return out;
+}
+
+// The fee issued with a loan row: its monthly fee spread over the loan's term; 0 when the
+// loan is missing or has no term.
+double issuedFee(store::File<rec::LOANS>& loans, const rec::TRANSACT& t) {
+    loans.clear();
+    loans.rec.CLIENT_ID = t.CLIENT_ID;
+    loans.rec.LOAN_NO = t.LOAN_NO;
+    loans.rec.LOAN_TYPE = t.LOAN_TYPE;
+    if (!loans.get(rec::LOANS::Key::BY_CLIENT) || loans.rec.WRITEOFF_AMOUNT == 0) return 0;
+    return t.MTH_FEE / loans.rec.WRITEOFF_AMOUNT;
+}
+
+}  // namespace
+
+std::filesystem::path monthlyFeeFile(const std::filesystem::path& folder, const std::string& branchId) {
+    return folder / ("MthFee" + branchId + ".csv");
+}
+
+MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& folder, const std::string& branchId,
+                             const Period& period, Progress& progress) {
+    MonthlyFees out;
+    out.file = monthlyFeeFile(folder, branchId);
+    CsvWriter csv(out.file, columns());
+    csv.create();
+    csv.write({"Monthly Fee", "Start", format(period.start, "d06"), "End", format(period.end, "d06"), ""});
+    csv.writeHeader();
+
+    store::File<rec::TRANSACT> tra(db);
+    store::File<rec::LOANS> loans(db);
+    ProgressCounter counter(progress, tra.count());
+    store::Status st = tra.setFirst(rec::TRANSACT::Key::BY_CLIENT);
+    while (st && (st = tra.next())) {
+        counter.step();
+        const auto& t = tra.rec;
+        if (t.ZDATE < period.start || t.ZDATE > period.end || t.STATUS == "DEL" || !(t.MTH_FEE > 0)) continue;
+        FeeLine line{t.CLIENT_ID.str(), t.LOAN_NO, t.ZDATE};
+        line.issue = t.TYPE == "Loan";
+        line.receipt = t.TYPE == "Payment";
+        if (line.issue) line.issued = issuedFee(loans, t);
+        if (line.receipt) line.received = t.MTH_FEE;
+        csv.write({line.clientId, std::to_string(line.loanNo), line.issue ? format(line.date, "d06") : "",
+                   line.issue ? format(line.issued, kFee) : "", line.receipt ? format(line.date, "d06") : "",
+                   line.receipt ? format(line.received, kFee) : ""});
+        out.issuedTotal += line.issued;
+        out.receivedTotal += line.received;
+        out.lines.push_back(std::move(line));
+        ++out.rows;
+    }
+    if (st.code != store::Err::EndOfFile && !st) out.status = st;
+    csv.write({"", "", "", format(out.issuedTotal, kFee), "", format(out.receivedTotal, kFee)});
+    if (!csv.close()) out.fileError = csv.error();
+    return out;
+}
+
+report::PageSet monthlyFeeReport(const MonthlyFees& fees, const Period& period, DayNumber runDate,
+                                 std::int32_t runClock) {
+    using report::Align;
+    report::Layout layout;
+    layout.title = "Monthly Fee";
+    layout.headings = {"Selection: " + format(period.start, "d06") + " to " + format(period.end, "d06")};
+    layout.columns = {{"Client ID", 0, 80},
+                      {"Loan #", 85, 40, Align::Right},
+                      {"Issued|Date", 135, 60},
+                      {"|Mth Fee", 200, 60, Align::Right},
+                      {"Received|Date", 275, 60},
+                      {"|Mth Fee", 340, 60, Align::Right}};
+    layout.footer = {format(runDate, "d06"), format(runClock, "t01"), "", "", true};
+    report::ReportWriter writer(layout);
+    for (const auto& l : fees.lines)
+        writer.detail({l.clientId, format(l.loanNo, "n_4"), format(l.date, "d06"), format(l.issued, kFee),
+                       format(l.date, "d06"), format(l.received, kFee)});
+    writer.total({"Total", "", "", format(fees.issuedTotal, kFee), "", format(fees.receivedTotal, kFee)});
+    return writer.finish();
+}
+
+}  // namespace tova::insurer

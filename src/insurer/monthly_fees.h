@@ -1,0 +1,41 @@
+#pragma once
+// The monthly fee list of a period: the monthly service fee issued with each loan (the loan's
+// fee spread over its term) and the monthly fee received with each payment, written to
+// "MthFee<branch>.csv" and shown as the report "Monthly Fee".
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "insurer/credit_life_return.h"
+#include "platform/report_pages.h"
+
+namespace tova::insurer {
+
+struct FeeLine {
+    std::string clientId;
+    int loanNo = 0;
+    DayNumber date = 0;
+    bool issue = false;    // a "Loan" row: the issued fee applies
+    bool receipt = false;  // a "Payment" row: the received fee applies
+    double issued = 0;
+    double received = 0;
+};
+
+struct MonthlyFees : ReturnOutcome {
+    std::vector<FeeLine> lines;
+    double issuedTotal = 0;
+    double receivedTotal = 0;
+};
+
+// The file's name for the branch.
+std::filesystem::path monthlyFeeFile(const std::filesystem::path& folder, const std::string& branchId);
+
+MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& folder, const std::string& branchId,
+                             const Period& period, Progress& progress);
+
+// The report "Monthly Fee"; the footer shows the run's date and time.
+report::PageSet monthlyFeeReport(const MonthlyFees& fees, const Period& period, DayNumber runDate,
+                                 std::int32_t runClock);
+
+}  // namespace tova::insurer

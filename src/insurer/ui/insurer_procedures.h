@@ -1,0 +1,27 @@
+#pragma once
+// The menu entries of the insurer returns, with their windows.
+
+#include <QWidget>
+
+#include "core/session.h"
+#include "platform/prompter.h"
+#include "platform/workstation_settings.h"
+#include "store/database.h"
+
+namespace tova::insurer::ui {
+
+// Utilities > "Resend UnitySure Data" (policies, then underwriter) and the start-up re-send.
+void Send_Unity_Underwriter(store::Database& db, Session& session, Prompter& prompter,
+                            const WorkstationSettings& settings, QWidget* frame);
+void Send_Unity_Policies(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
+                         QWidget* frame);
+
+// Reports > "Monthly Fees".
+void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
+                        QWidget* frame);
+
+// Utilities > "Re-send Credit Life".
+void Send_Credit_Life(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
+                      QWidget* frame);
+
+}  // namespace tova::insurer::ui

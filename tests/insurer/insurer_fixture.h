@@ -1,0 +1,98 @@
+#pragma once
+// A fresh data folder with the configuration record of branch "0305" and helpers that add
+// clients, loans and payments for the insurer returns.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "dictionary/day_number.h"
+#include "dictionary/records.h"
+#include "store/database.h"
+#include "store/file.h"
+#include "support/golden_text.h"
+
+namespace tova::insurer::testing {
+
+inline std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class InsurerBook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        folder = std::filesystem::temp_directory_path() / ("tova-insurer-" + std::to_string(rd()));
+        std::filesystem::create_directories(folder);
+        store::Status st;
+        db = store::Database::open(folder, "owner-secret", store::Database::Mode::CreateNew, st);
+        ASSERT_TRUE(db) << st.text;
+        ASSERT_TRUE(db->createAll());
+        store::File<rec::CONFIG> config(*db);
+        config.clear();
+        config.rec.NAME = "Tova Furnishers and Appliances (Pty) Ltd";
+        config.rec.SH_NAME = "Tova Mall";
+        config.rec.BRANCH_ID = "0305";
+        ASSERT_TRUE(config.add());
+    }
+    void TearDown() override {
+        db.reset();
+        if (!std::getenv("TOVA_KEEP")) std::filesystem::remove_all(folder);
+    }
+
+    void addClient(const std::string& id, const std::string& surname, const std::string& first, DayNumber born,
+                   double gross) {
+        store::File<rec::CLIENT> clients(*db);
+        clients.clear();
+        clients.rec.CLIENT_ID = id;
+        clients.rec.SURNAME = surname;
+        clients.rec.FIRSTNAME = first;
+        clients.rec.ID_NUMBER = "8001015009087";
+        clients.rec.ZDOB = born;
+        clients.rec.GENDER = "Male";
+        clients.rec.GROSS = gross;
+        ASSERT_TRUE(clients.addNumbered(rec::CLIENT::Key::BY_NUMBER));
+    }
+
+    void addLoan(const std::string& client, int number, double term, double granted, double insurance,
+                 double insCalc) {
+        store::File<rec::LOANS> loans(*db);
+        loans.clear();
+        loans.rec.CLIENT_ID = client;
+        loans.rec.LOAN_NO = static_cast<std::int16_t>(number);
+        loans.rec.LOAN_TYPE = "Loan";
+        loans.rec.LOAN_DATE = dayNumber(2024, 1, 10);
+        loans.rec.WRITEOFF_AMOUNT = term;
+        loans.rec.LOAN_GRANTED = granted;
+        loans.rec.INSURANCE_AMOUNT = insurance;
+        loans.rec.INSCALC = insCalc;
+        ASSERT_TRUE(loans.add());
+    }
+
+    void addPayment(const std::string& client, int number, DayNumber day, double amount, const char* status = "") {
+        store::File<rec::TRANSACT> tra(*db);
+        tra.clear();
+        tra.rec.CLIENT_ID = client;
+        tra.rec.LOAN_NO = static_cast<std::int16_t>(number);
+        tra.rec.LOAN_TYPE = "Loan";
+        tra.rec.ZDATE = day;
+        tra.rec.TYPE = "Payment";
+        tra.rec.CREDIT = amount;
+        tra.rec.STATUS = status;
+        tra.rec.ZUNIQUE = std::to_string(++payments_);
+        ASSERT_TRUE(tra.add());
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<store::Database> db;
+    int payments_ = 0;
+};
+
+}  // namespace tova::insurer::testing
