@@ -376,4 +376,11 @@ PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::fi
     return out;
 }
 
+PostResult postDeliveredJob(ResponseContext& ctx, const rec::C5JOBID& job, const std::filesystem::path& folder) {
+    rec::C5JOBID nextDay = job;
+    nextDay.DATE_SENT = job.DATE_SENT + 1;
+    auto file = findResponseFile(folder, responseFileName(job), responseFileName(nextDay));
+    return postJobResponse(ctx, job.JOB_ID, file.value_or(folder / responseFileName(job)));
+}
+
 }  // namespace tova::bureau

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dictionary/day_number.h"
+#include "dictionary/records.h"
 #include "dictionary/zunique.h"
 #include "store/database.h"
 #include "store/remote_table.h"
@@ -44,6 +45,10 @@ struct PostResult {
 
 // Posts the response `file` of `job` (a C5JOBID job number).
 PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::filesystem::path& file);
+
+// Posts the response of a job the bureau has delivered: its file in `folder` under the send
+// date, or under the next day's date for a batch sent just before midnight.
+PostResult postDeliveredJob(ResponseContext& ctx, const rec::C5JOBID& job, const std::filesystem::path& folder);
 
 // Days an enquiry on a short-term loan stays valid, by the month it was answered in.
 int shortTermExpiryDays(DayNumber answered);

@@ -221,12 +221,19 @@ TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
 struct RefusedCode {
     const char* code;
     bool backInQueue;
+    bool clearsHistory;
 };
 struct RefusedRegistration : ResponsePosting, ::testing::WithParamInterface<RefusedCode> {};
 
 TEST_P(RefusedRegistration, ResultRowAndQueueRowByCode) {
     {
         const auto& c = GetParam();
+        store::File<rec::NLRHIST> history(*db);
+        history.rec.CLIENT_ID = "C1";
+        history.rec.LOAN_NO = 1;
+        history.rec.ENQ_NO = "NLR00000017";
+        history.rec.ENQ_EXPIRY_DATE = dayNumber(2024, 5, 14);
+        ASSERT_TRUE(history.add());
         sendBatch({.status = "ERROR", .errorCode = c.code, .message = "Rejected"});
         auto ctx = context();
         ASSERT_EQ(postJobResponse(ctx, job, deliver()).outcome, PostOutcome::Posted);
@@ -245,11 +252,16 @@ TEST_P(RefusedRegistration, ResultRowAndQueueRowByCode) {
         loans.rec.LOAN_TYPE = "Short Term";
         ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
         EXPECT_TRUE(loans.rec.MFRC_REG.blank()) << c.code;
+        ASSERT_TRUE(history.setFileOrder());
+        ASSERT_TRUE(history.next());
+        EXPECT_EQ(history.rec.ENQ_NO.blank(), c.clearsHistory) << c.code;
+        EXPECT_EQ(history.rec.ENQ_EXPIRY_DATE == 0, c.clearsHistory) << c.code;
     }
 }
 INSTANTIATE_TEST_SUITE_P(Codes, RefusedRegistration,
-                         ::testing::Values(RefusedCode{"99", true}, RefusedCode{"10", true},
-                                           RefusedCode{"1", false}, RefusedCode{"7", false}),
+                         ::testing::Values(RefusedCode{"99", true, false}, RefusedCode{"10", true, false},
+                                           RefusedCode{"1", false, false}, RefusedCode{"7", false, true},
+                                           RefusedCode{"15", false, true}),
                          [](const auto& info) { return std::string("code") + info.param.code; });
 
 TEST_F(ResponsePosting, BadFileRefusedWithNothingWritten) {
@@ -275,6 +287,29 @@ TEST_F(ResponsePosting, BadFileRefusedWithNothingWritten) {
     EXPECT_EQ(postJobResponse(ctx, job + 1, file).outcome, PostOutcome::Refused);
     EXPECT_EQ(shortTermExpiryDays(dayNumber(2024, 2, 15)), 89);
     EXPECT_EQ(shortTermExpiryDays(dayNumber(2024, 7, 10)), 92);
+}
+
+TEST_F(ResponsePosting, AnswerToARemovedRowAndAFileDatedTheNextDay) {
+    sendBatch({});
+    store::File<rec::C5NLR_LR> regs(*db);
+    ASSERT_TRUE(regs.setFileOrder());
+    ASSERT_TRUE(regs.next());
+    ASSERT_TRUE(regs.del());
+    auto file = deliver();
+    rec::C5JOBID row = jobRow();
+    rec::C5JOBID nextDay = row;
+    nextDay.DATE_SENT += 1;
+    fs::rename(file, work / responseFileName(nextDay));
+
+    auto ctx = context();
+    ASSERT_EQ(postDeliveredJob(ctx, row, work).outcome, PostOutcome::Posted);
+    store::File<rec::C5ERROR> results(*db);
+    ASSERT_TRUE(results.setFileOrder());
+    ASSERT_TRUE(results.next());
+    EXPECT_EQ(results.rec.ERROR, "LOANREG - Record not found");
+    EXPECT_EQ(results.rec.NLR_ENQ_REF_NO, "NLR00000017");
+    EXPECT_TRUE(results.rec.NLR_LOAN_REG_NO.blank());
+    EXPECT_TRUE(results.rec.CLIENT_ID.blank());
 }
 
 }  // namespace
