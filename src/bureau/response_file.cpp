@@ -123,4 +123,26 @@ std::optional<std::filesystem::path> findResponseFile(const std::filesystem::pat
     return std::nullopt;
 }
 
+std::string commaLine(std::string line) {
+    for (int i = 0; i < 15; ++i) {
+        auto p = line.find("\"|\"");
+        if (p == std::string::npos) break;
+        line = line.substr(0, p + 1) + "," + line.substr(p + 2, 1000);
+    }
+    return line;
+}
+
+bool writeCommaCopy(const std::filesystem::path& pipeFile, const std::filesystem::path& copy) {
+    std::ifstream in(pipeFile, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    if (!in || !out) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.pop_back();
+        out << commaLine(line) << (cr ? "\r\n" : "\n");
+    }
+    return static_cast<bool>(out);
+}
+
 }  // namespace tova::bureau

@@ -61,4 +61,11 @@ std::optional<std::filesystem::path> findResponseFile(const std::filesystem::pat
                                                       const std::string& nameOnSendDate,
                                                       const std::string& nameOnNextDate);
 
+// Writes the comma-separated copy of a response file (its separators "|" turned into ","
+// one by one, at most fifteen, each keeping at most 1000 characters after it) to `copy`.
+// The copies are kept for the user to open; the posting never reads them back.
+bool writeCommaCopy(const std::filesystem::path& pipeFile, const std::filesystem::path& copy);
+// One line of that copy.
+std::string commaLine(std::string line);
+
 }  // namespace tova::bureau

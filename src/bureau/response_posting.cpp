@@ -380,6 +380,13 @@ PostResult postDeliveredJob(ResponseContext& ctx, const rec::C5JOBID& job, const
     rec::C5JOBID nextDay = job;
     nextDay.DATE_SENT = job.DATE_SENT + 1;
     auto file = findResponseFile(folder, responseFileName(job), responseFileName(nextDay));
+    if (file) {
+        // The comma-separated copies the user may open; the posting reads the delivered file.
+        auto text = *file;
+        text.replace_extension(".txt");
+        writeCommaCopy(*file, text);
+        if (!ctx.workingFolder.empty()) writeCommaCopy(*file, ctx.workingFolder / "Test.CSV");
+    }
     return postJobResponse(ctx, job.JOB_ID, file.value_or(folder / responseFileName(job)));
 }
 

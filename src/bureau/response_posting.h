@@ -23,6 +23,7 @@ struct ResponseContext {
     ZuniqueGenerator& stamps;
     DayNumber today = 0;
     std::string branchId;     // GLO:BRANCH_ID
+    std::filesystem::path workingFolder;  // where "Test.CSV" goes; empty: not written
 };
 
 enum class PostOutcome {

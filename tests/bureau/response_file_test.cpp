@@ -82,5 +82,14 @@ TEST(ResponseFileTest, WholeFileIsCheckedForTheAskedJob) {
               tmp.path / "Resp_20241215_77.pipe");
 }
 
+TEST(ResponseFileTest, CommaCopyTurnsSeparatorsOneByOne) {
+    EXPECT_EQ(commaLine(kAnswer), "\"77\",\"NLR\",\"LOANREG\",\"3\",\"SUCCESS\",\"0\",\"\",\"REG123\",\"\",\"\",\"\",\"\",\"\",\"\"");
+    std::string sixteen = "\"a\"";
+    for (int i = 0; i < 16; ++i) sixteen += "|\"a\"";
+    auto converted = commaLine(sixteen);
+    EXPECT_EQ(converted.find("\"|\""), converted.rfind("\"|\""));  // the sixteenth is left
+    EXPECT_EQ(commaLine("\"a\"|\"" + std::string(1500, 'x') + "\"").size(), 4u + 1000u);
+}
+
 }  // namespace
 }  // namespace tova::bureau

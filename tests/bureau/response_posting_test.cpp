@@ -302,7 +302,11 @@ TEST_F(ResponsePosting, AnswerToARemovedRowAndAFileDatedTheNextDay) {
     fs::rename(file, work / responseFileName(nextDay));
 
     auto ctx = context();
+    ctx.workingFolder = tmp.path;
     ASSERT_EQ(postDeliveredJob(ctx, row, work).outcome, PostOutcome::Posted);
+    auto copy = test::readFile(tmp.path / "Test.CSV");
+    EXPECT_NE(copy.find("\"LOANREG\",\"1\",\"SUCCESS\""), std::string::npos) << copy;
+    EXPECT_EQ(copy, test::readFile(work / fs::path(responseFileName(nextDay)).replace_extension(".txt")));
     store::File<rec::C5ERROR> results(*db);
     ASSERT_TRUE(results.setFileOrder());
     ASSERT_TRUE(results.next());
