@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "bureau/jobs.h"
+#include "bureau/received_report.h"
 #include "bureau/response_file.h"
 #include "dictionary/records.h"
 #include "store/file.h"
@@ -41,6 +42,7 @@ public:
     // Logs the line unless the log already holds it; posts an NLR line. False on a store error.
     bool line(const ResponseLine& l) {
         if (!logLine(l)) return false;
+        if (ctx_.received && printedOnReceivedReport(l)) ctx_.received->detail(receivedReportCells(l));
         if (trimmed(l.type) != "NLR") return true;
         auto sub = trimmed(l.subType);
         if (sub == "LOANREG") return loanRegistration(l);

@@ -12,6 +12,7 @@
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "dictionary/zunique.h"
+#include "platform/report_writer.h"
 #include "store/database.h"
 #include "store/remote_table.h"
 
@@ -24,6 +25,7 @@ struct ResponseContext {
     DayNumber today = 0;
     std::string branchId;     // GLO:BRANCH_ID
     std::filesystem::path workingFolder;  // where "Test.CSV" goes; empty: not written
+    report::ReportWriter* received = nullptr;  // the received-data report, when one is printed
 };
 
 enum class PostOutcome {

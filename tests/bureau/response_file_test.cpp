@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "bureau/received_report.h"
 #include "bureau/response_file.h"
 #include "bureau_test_support.h"
 
@@ -89,6 +90,30 @@ TEST(ResponseFileTest, CommaCopyTurnsSeparatorsOneByOne) {
     auto converted = commaLine(sixteen);
     EXPECT_EQ(converted.find("\"|\""), converted.rfind("\"|\""));  // the sixteenth is left
     EXPECT_EQ(commaLine("\"a\"|\"" + std::string(1500, 'x') + "\"").size(), 4u + 1000u);
+}
+
+TEST(ReceivedReportTest, LinesByTypeAndStatus) {
+    using Cells = std::vector<std::string>;
+    auto line = [](const char* text) { return parseResponseLine(text).answer; };
+    struct Case {
+        const char* text;
+        bool printed;
+        Cells cells;
+    };
+    const Case cases[] = {
+        {kAnswer, true, {"3", "NLR", "77", "LOANREG", "", "SUCCESS", "REG123"}},
+        {"\"77\"|\"CSENQ\"|\"GLOBAL2\"|\"4\"|\"ERROR\"|\"12\"|\"Invalid ID\"|\"\"|\"\"|\"NLR1\"|\"\"|\"\"|\"\"|\"\"",
+         true, {"4", "CSENQ", "77", "GLOBAL2", "Invalid ID", "ERROR", ""}},
+        {"\"77\"|\"CSENQ\"|\"GLOBAL2\"|\"5\"|\"SUCCESSFUL\"|\"0\"|\"m\"|\"\"|\"\"|\"NLR1\"|\"\"|\"\"|\"\"|\"\"",
+         true, {"5", "CSENQ", "77", "GLOBAL2", "m", "SUCCESSF", ""}},
+        {"\"77\"|\"CSREG\"|\"PAYMENT\"|\"6\"|\"SUCCESS\"|\"0\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"",
+         false, {}},
+    };
+    for (const auto& c : cases) {
+        auto l = line(c.text);
+        EXPECT_EQ(printedOnReceivedReport(l), c.printed) << c.text;
+        if (c.printed) EXPECT_EQ(receivedReportCells(l), c.cells) << c.text;
+    }
 }
 
 }  // namespace
