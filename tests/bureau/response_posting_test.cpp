@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "bureau/batch_lines.h"
 #include "bureau/bureau_clock.h"
@@ -287,6 +288,27 @@ TEST_F(ResponsePosting, BadFileRefusedWithNothingWritten) {
     EXPECT_EQ(postJobResponse(ctx, job + 1, file).outcome, PostOutcome::Refused);
     EXPECT_EQ(shortTermExpiryDays(dayNumber(2024, 2, 15)), 89);
     EXPECT_EQ(shortTermExpiryDays(dayNumber(2024, 7, 10)), 92);
+}
+
+TEST_F(ResponsePosting, TwoStationsAtOncePostOnce) {
+    sendBatch({});
+    auto file = deliver();
+    PostOutcome outcomes[2];
+    auto station = [&](int i) {
+        store::Status st;
+        auto own = store::Database::open(work, "owner-secret", store::Database::Mode::OpenExisting, st);
+        auto ownLog = store::RemoteTable::open(
+            "DRIVER=SQLite3;Database=" + (tmp.path / "resp.db").string() + ";Timeout=5000", rec::C5Resp::def(), st);
+        if (!own || !ownLog) return;
+        ResponseContext ctx{*own, *ownLog, *session.stamps, session.today(), "BR01"};
+        outcomes[i] = postJobResponse(ctx, job, file).outcome;
+    };
+    std::thread a(station, 0), b(station, 1);
+    a.join();
+    b.join();
+    EXPECT_TRUE((outcomes[0] == PostOutcome::Posted) != (outcomes[1] == PostOutcome::Posted));
+    EXPECT_TRUE(outcomes[0] == PostOutcome::AlreadyReceived || outcomes[1] == PostOutcome::AlreadyReceived);
+    EXPECT_EQ(rows<rec::C5ERROR>(), 1);
 }
 
 TEST_F(ResponsePosting, AnswerToARemovedRowAndAFileDatedTheNextDay) {
