@@ -4,6 +4,7 @@
 
 #include "bureau/jobs.h"
 #include "bureau/received_report.h"
+#include "bureau/registration_after_enquiry.h"
 #include "bureau/response_file.h"
 #include "dictionary/records.h"
 #include "store/file.h"
@@ -294,7 +295,8 @@ bool JobPosting::enquiryNumbers() {
         loans.rec.CLIENT_ID = enq.rec.CLIENT_ID;
         loans.rec.LOAN_NO = enq.rec.LOAN_NO;
         loans.rec.LOAN_TYPE = enq.rec.LOAN_TYPE;
-        if (loans.get(rec::LOANS::Key::BY_CLIENT).ok()) {
+        const bool loanFound = loans.get(rec::LOANS::Key::BY_CLIENT).ok();
+        if (loanFound) {
             loans.rec.NLR_REG = reference;
             loans.rec.SENT = 0;
             if (auto st = loans.put(); !st.ok()) return fail(st);
@@ -320,6 +322,12 @@ bool JobPosting::enquiryNumbers() {
             h.rec.REG_NO = "";
             h.rec.ENQ_EXPIRY_DATE = clients.rec.ST_DATE;
             if (auto st = h.add(); !st.ok()) return fail(st);
+        }
+        // The loan can now be registered: queued when both loan and client were read.
+        if (loanFound) {
+            auto st = queueRegistrationAfterEnquiry(ctx_.db, loans.rec, clients.rec, reference, ctx_.today, ctx_.now,
+                                                    ctx_.stamps);
+            if (!st.ok()) return fail(st);
         }
     }
     return true;

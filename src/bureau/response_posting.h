@@ -23,6 +23,7 @@ struct ResponseContext {
     store::RemoteTable& log;  // C5Resp
     ZuniqueGenerator& stamps;
     DayNumber today = 0;
+    ClockCount now = 0;
     std::string branchId;     // GLO:BRANCH_ID
     std::filesystem::path workingFolder;  // where "Test.CSV" goes; empty: not written
     report::ReportWriter* received = nullptr;  // the received-data report, when one is printed

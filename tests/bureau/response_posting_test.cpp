@@ -57,11 +57,21 @@ struct ResponsePosting : ::testing::Test {
             loans.rec.CLIENT_ID = "C1";
             loans.rec.LOAN_NO = 1;
             loans.rec.LOAN_TYPE = type;
+            loans.rec.LOAN_GRANTED = 1000;
+            loans.rec.INTEREST_AMOUNT = 300;
+            loans.rec.INSURANCE_AMOUNT = 20;
+            loans.rec.INIT_FEE = 50;
+            loans.rec.MTH_FEE = 60;
+            loans.rec.VAT = 15.40;
+            loans.rec.INTEREST_RATE = 25.4;
+            loans.rec.WRITEOFF_AMOUNT = 1;
+            loans.rec.PURPOSE = "Furniture";
+            loans.rec.LOAN_DATE = dayNumber(2024, 2, 1);
             ASSERT_TRUE(loans.add());
         }
     }
 
-    ResponseContext context() { return {*db, *log, *session.stamps, session.today(), "BR01"}; }
+    ResponseContext context() { return {*db, *log, *session.stamps, session.today(), session.clock(), "BR01"}; }
 
     // Queues a registration of the Short Term loan and an enquiry of the Med Term loan, and
     // sends both; the bureau's answer for line 1 (the registration) as given.
@@ -85,8 +95,9 @@ struct ResponsePosting : ::testing::Test {
         enq.rec.LOAN_TYPE = "Med Term";
         ASSERT_TRUE(addQueueRow(enq, *session.stamps));
         store::File<rec::SCHEDULE> sch(*db);
-        for (auto day : {dayNumber(2024, 5, 31), dayNumber(2024, 6, 30)}) {
+        for (auto [day, amount] : {std::pair{dayNumber(2024, 5, 31), 0.0}, std::pair{dayNumber(2024, 6, 30), 722.7}}) {
             sch.clear();
+            sch.rec.AMOUNT = amount;
             sch.rec.CLIENT_ID = "C1";
             sch.rec.LOAN_NO = 1;
             sch.rec.LOAN_TYPE = "Med Term";
@@ -203,6 +214,25 @@ TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
     EXPECT_EQ(held.rec.JOBID, job);
     EXPECT_EQ(held.rec.FINISHED, 1);
 
+    // The enquired loan's registration is queued for the next batch.
+    store::File<rec::C5NLR_LR> regs(*db);
+    ASSERT_TRUE(regs.setFileOrder());
+    ASSERT_TRUE(regs.next());  // the one just answered
+    ASSERT_TRUE(regs.next());
+    EXPECT_EQ(regs.rec.JOBID, 0);
+    EXPECT_EQ(regs.rec.LOAN_TYPE1, "Med Term");
+    EXPECT_EQ(regs.rec.ACCOUNT_NO, "8001015009087");
+    EXPECT_EQ(regs.rec.LOAN_TYPE, "1");
+    EXPECT_EQ(regs.rec.DATE_LOAN_DISBURSED, "20240201");
+    EXPECT_EQ(regs.rec.TOTAL_AMOUNT_REPAYABLE, 1445);
+    EXPECT_EQ(regs.rec.RAND_VALUE_TOT_CHARGE_OF_CREDIT, 445);
+    EXPECT_EQ(regs.rec.ANNUAL_RATE_FOR_TOT_CHARGE_OF_CREDIT, 25);
+    EXPECT_EQ(regs.rec.MONTHLY_INSTALMENT, 722);
+    EXPECT_EQ(regs.rec.LOAN_PURPOSE, "F");
+    EXPECT_EQ(regs.rec.REPAYMENT_PERIOD, 1);
+    EXPECT_EQ(regs.rec.NLR_ENQ_REF_NO, reference);
+    EXPECT_FALSE(regs.next());
+
     rec::C5Resp logged;
     logged.JOBID = job;
     logged.REFERENCE_NO = 2;
@@ -216,6 +246,7 @@ TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
     EXPECT_EQ(again.outcome, PostOutcome::AlreadyReceived);
     EXPECT_EQ(rows<rec::C5ERROR>(), 1);
     EXPECT_EQ(rows<rec::C5NLR_LC>(), 1);
+    EXPECT_EQ(rows<rec::C5NLR_LR>(), 2);
     EXPECT_EQ(rows<rec::NLRHIST>(), 0);  // the enquiry was of a Med Term loan
 }
 
@@ -300,7 +331,7 @@ TEST_F(ResponsePosting, TwoStationsAtOncePostOnce) {
         auto ownLog = store::RemoteTable::open(
             "DRIVER=SQLite3;Database=" + (tmp.path / "resp.db").string() + ";Timeout=5000", rec::C5Resp::def(), st);
         if (!own || !ownLog) return;
-        ResponseContext ctx{*own, *ownLog, *session.stamps, session.today(), "BR01"};
+        ResponseContext ctx{*own, *ownLog, *session.stamps, session.today(), session.clock(), "BR01"};
         outcomes[i] = postJobResponse(ctx, job, file).outcome;
     };
     std::thread a(station, 0), b(station, 1);
