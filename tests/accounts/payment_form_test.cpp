@@ -107,10 +107,10 @@ TEST_F(PaymentWindow, WorkspaceButtonsArePluggedInOnlyWhenTheirProceduresExist) 
     WorkstationSettings settings(folder / "settings");
     registerPaymentActions(actions, settings);
     for (const char* control : {"?MAK_PAY", "?PRN_RECP", "?INT1602", "?DEBTCOUNCIL", "?VAT_RECALC",
-                                "?UPDATELOANINTRANS", "?LOANUPD", "?REMARKS", "?ALLOCATE"})
+                                "?UPDATELOANINTRANS", "?LOANUPD", "?REMARKS", "?ALLOCATE", "?REVQUERY"})
         EXPECT_NE(actions.find(control), nullptr) << control;
     // Their routines and lists come later: shown disabled.
-    for (const char* control : {"?QUERY", "?REVQUERY", "?PAY_SCHED", "?STAT"})
+    for (const char* control : {"?QUERY", "?PAY_SCHED", "?STAT"})
         EXPECT_EQ(actions.find(control), nullptr) << control;
 
     // "Update Transact file" from its button: L1 gets its missing "Loan" row.

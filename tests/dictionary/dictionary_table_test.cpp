@@ -61,6 +61,7 @@ const std::vector<FileRow> kFiles = {
     {"ORIGLOAN", "OLOA", Store, true, 65, {{"BY_CLIENT", "OLoa:By_Client", U, "CLIENT_ID,LOAN_NO,LOAN_TYPE"}, {"BY_STATUS", "OLoa:By_Status", D, "STATUS,WRITEOFF_DATE"}}},
     {"AFFACT", "AFC", Store, true, 69, {{"BY_CLIENT", "Afc:By_Client", U, "CLIENT_ID,LOAN_NO,LOAN_TYPE"}}},
     {"SCHEDULE", "SCH", Store, true, 25, {{"BY_CLIENT", "Sch:By_Client", D, "CLIENT_ID,LOAN_NO,LOAN_TYPE"}, {"BY_DATE", "Sch:By_Date", D, "ZDATE,CLIENT_ID"}, {"BY_UNIQUE", "Sch:By_Unique", D, "BRANCH_ID,ZUNIQUE"}}},
+    {"ADJKEEP", "ADK", Store, true, 19, {{"BY_CLIENT", "Adk:By_Client", D, "CLIENT_ID,LOAN_NO,LOAN_TYPE"}, {"BY_UNIQUE", "Adk:By_Unique", U, "BRANCH_ID,ZUNIQUE"}}},
     {"ORIGSCED", "OSCH", Store, true, 25, {{"BY_CLIENT", "OSch:By_Client", D, "CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE"}, {"BY_DATE", "OSch:By_Date", D, "ZDATE,CLIENT_ID"}, {"BY_UNIQUE", "OSch:By_Unique", U, "BRANCH_ID,ZUNIQUE"}}},
     {"QSCHED", "QSCH", Store, true, 24, {{"BY_CLIENT", "QSch:By_Client", D, "CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE"}, {"BY_DATE", "QSch:By_Date", D, "ZDATE,CLIENT_ID"}, {"BY_UNIQUE", "QSch:By_Unique", U, "BRANCH_ID,ZUNIQUE"}}},
     {"TEMSCH", "TSCH", Store, true, 25, {{"BY_CLIENT", "TSch:By_Client", D, "CLIENT_ID,LOAN_NO,LOAN_TYPE,DATE,AMOUNT"}}},
@@ -154,7 +155,7 @@ const std::vector<std::string> kDescriptions = {
     "InvH_S:By_InvNo", "InvH_S:By_Code", "JnlS:By_JnlNo", "JnlS:By_Code", "JnlS:By_InvNo",
     "Lan:By_Name", "Lay:By_Client", "Lay:By_Date", "Lay:By_Unique", "Loa:By_Client",
     "Loa:By_Status", "Nlh:By_Client_ID", "Nre:By_Client", "OLoa:By_Client", "OLoa:By_Status",
-    "OSch:By_Client", "OSch:By_Date", "OSch:By_Unique", "Pai:By_Client", "Pai:By_Unique",
+    "OSch:By_Client", "OSch:By_Date", "OSch:By_Unique", "Adk:By_Client", "Adk:By_Unique", "Pai:By_Client", "Pai:By_Unique",
     "PayS:By_Code", "Pei:By_Client", "Pos:By_Town", "Pos:By_Suburb", "Pos:By_PostalCode",
     "Pos:By_StrCode", "Psc:By_Client", "Pro:ByName", "QLoa:By_Client", "QLoa:By_Status",
     "QSch:By_Client", "QSch:By_Date", "QSch:By_Unique", "Sno:By_Client", "Sno:By_Unique",
@@ -167,7 +168,7 @@ const std::vector<std::string> kDescriptions = {
 };
 
 const std::vector<std::string> kEncrypted = {
-    "AFFACT", "AGES_S", "BUSERS", "CLIENT", "CLINLR", "CONFIG", "CSTAT", "DEPAT", "INSURE",
+    "ADJKEEP", "AFFACT", "AGES_S", "BUSERS", "CLIENT", "CLINLR", "CONFIG", "CSTAT", "DEPAT", "INSURE",
     "INVD_C", "INVD_S", "INVH_C", "INVH_S", "JNL_S", "LAY2DEP", "LOANS", "ORIGLOAN", "ORIGSCED",
     "PAID", "PAYS", "PENINT", "QLOANS", "QSCHED", "SALENO", "SCHEDULE", "STATS", "STKHIS",
     "STKMAS", "STOCK", "SUPPLIER", "TEMSCH", "TRANSACT",
@@ -226,7 +227,7 @@ TEST(DictionaryTable, StoreFilesRemoteTableAndEncryption) {
         if (f->kind == FileKind::Store && f->encrypted) encrypted.push_back(f->label);
         if (f->kind == FileKind::Remote) remote.push_back(f->label);
     }
-    EXPECT_EQ(store.size(), 70u);
+    EXPECT_EQ(store.size(), 71u);
     std::sort(encrypted.begin(), encrypted.end());
     EXPECT_EQ(encrypted, kEncrypted);
     EXPECT_EQ(remote, std::vector<std::string>{"C5Resp"});

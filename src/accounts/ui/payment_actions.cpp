@@ -1,7 +1,10 @@
 #include "accounts/ui/payment_actions.h"
 
 #include "accounts/loan_corrections.h"
+#include "accounts/refund.h"
 #include "accounts/sale_actions.h"
+#include "accounts/sales_discount.h"
+#include "accounts/write_offs.h"
 #include "accounts/ui/payment_form.h"
 #include "accounts/ui/sale_action_windows.h"
 #include "platform/profile_file.h"
@@ -35,7 +38,15 @@ std::function<bool(Session&)> prompt(Action& a, void (*run)(core::ui::WindowCont
 }  // namespace
 
 RoutineTable& accountRoutines() {
-    static RoutineTable table;
+    static RoutineTable table = [] {
+        RoutineTable t;
+        registerWriteOffs(t);
+        t["Give_Sales_Discount"] = Give_Sales_Discount;
+        t["Reverse_Sales_Discount"] = Reverse_Sales_Discount;
+        t["Refund_Sale"] = Refund_Sale;
+        t["Reverse_Refund"] = Reverse_Refund;
+        return t;
+    }();
     return table;
 }
 

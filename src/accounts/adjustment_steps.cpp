@@ -1,0 +1,181 @@
+#include "accounts/adjustment_steps.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "accounts/loan_rows.h"
+#include "accounts/write_offs.h"
+#include "dictionary/file_def.h"
+#include "dictionary/money.h"
+#include "origination/row_stamp.h"
+#include "origination/schedule_laying.h"
+#include "store/error_report.h"
+
+namespace tova::accounts::steps {
+
+// The first write that failed: its file and status.
+
+// A write-off's own rows (its hidden payment and its Admin row, and their reversals) are no
+// money received and are never laid on the schedule, whether the write-off stands or not.
+bool writeOffOwnRow(const rec::TRANSACT& t) {
+    if (!isWriteOffCode(t.STATUS.view())) return false;
+    const auto& kinds = writeOffKinds();
+    const bool remark = std::any_of(kinds.begin(), kinds.end(), [&](const WriteOffText& k) { return t.REMARKS == k.remark; });
+    return remark && (t.TYPE == "Admin" || (t.TYPE == "Payment" && t.HIDDEN != 0));
+}
+
+bool rightRefused(ActionContext& ctx, const char* title) {
+    if (!ctx.session.SECURITY || ctx.session.RIGHT_XOFF) return false;
+    ctx.prompter.ask({title, "You do not have authority to do this!", Icon::Stop, {"&OK"}, 1});
+    return true;
+}
+
+// A stamp that neither TRANSACT nor PAID holds for the branch.
+store::Status freeStamp(store::Database& db, Session& s, std::string& text) {
+    store::File<rec::TRANSACT> tra(db);
+    store::File<rec::PAID> paid(db);
+    while (true) {
+        std::int64_t stamp = 0;
+        if (auto st = origination::nextFreeStamp(tra, rec::TRANSACT::Key::BY_UNIQUE, s.BRANCH_ID, *s.stamps, stamp);
+            !st)
+            return st;
+        text = origination::stampText(stamp);
+        paid.clear();
+        paid.rec.BRANCH_ID = s.BRANCH_ID;
+        paid.rec.ZUNIQUE = text;
+        auto st = paid.get(rec::PAID::Key::BY_UNIQUE);
+        if (st.code == store::Err::NotFound) return store::Status::success();
+        if (!st) return st;
+    }
+}
+
+void stampRow(Session& s, rec::TRANSACT& t, const std::string& stamp) {
+    t.BRANCH_ID = s.BRANCH_ID;
+    t.X_DATE = s.today();
+    t.X_TIME = s.clock();
+    t.X_ID = s.LOGPROG;
+    t.ZUNIQUE = stamp;
+    t.SENT = 0;
+}
+
+// Adds the row with a fresh stamp, then its paid copy.
+bool addWithCopy(store::Database& db, Session& s, rec::TRANSACT& t, Failure& f) {
+    std::string stamp;
+    if (!f.set("TRANSACT", freeStamp(db, s, stamp))) return false;
+    stampRow(s, t, stamp);
+    store::File<rec::TRANSACT> tra(db);
+    tra.rec = t;
+    if (!f.set(tra.label(), tra.add())) return false;
+    return f.set("PAID", Copy_To_Paid(db, t));
+}
+
+// Gives the row (TRANSACT buffer of `tra`, as read) and its paid copy a status.
+bool setRowStatus(store::Database& db, store::File<rec::TRANSACT>& tra, const std::string& status, Failure& f) {
+    tra.rec.STATUS = status;
+    tra.rec.SENT = 0;
+    if (!f.set(tra.label(), tra.put())) return false;
+    store::File<rec::PAID> paid(db);
+    bool found = false;
+    if (!f.set(paid.label(), Find_Paid_Copy(paid, tra.rec, found))) return false;
+    if (!found) return true;
+    paid.rec.STATUS = status;
+    paid.rec.SENT = 0;
+    return f.set(paid.label(), paid.put());
+}
+
+bool readLoan(store::Database& db, const LoanKey& key, store::File<rec::LOANS>& loans, Failure& f) {
+    keyTo(loans, key);
+    auto st = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (st.code == store::Err::NotFound) return false;
+    f.set(loans.label(), st);
+    return st.ok();
+}
+
+bool readClient(store::Database& db, const std::string& clientId, store::File<rec::CLIENT>& clients, Failure& f) {
+    (void)db;
+    clients.clear();
+    clients.rec.CLIENT_ID = clientId;
+    auto st = clients.get(rec::CLIENT::Key::BY_CLIENT);
+    if (st.code == store::Err::NotFound) return false;
+    f.set(clients.label(), st);
+    return st.ok();
+}
+
+void missingLoan(ActionContext& ctx, const char* title) {
+    const auto& s = ctx.session;
+    ctx.prompter.ask({title, "Loan " + std::to_string(s.LOAN_NO) + " of client " + s.CLIENT_ID + " was not found.",
+                      Icon::Stop, {"&OK"}, 1});
+}
+
+// Ends a routine's frame: commits when every write landed, otherwise shows the file-error
+// report (unless a called step showed it already) and leaves everything unwritten.
+RoutineOutcome finish(ActionContext& ctx, store::Transaction& frame, Failure& f, bool reported) {
+    if (!f.failed()) f.set("TRANSACT", frame.commit());
+    if (!f.failed()) return RoutineOutcome::Done;
+    if (!reported) store::reportFileError(ctx.prompter, f.file, f.status);
+    return RoutineOutcome::Refused;
+}
+
+// The loan's schedule laid anew: the received amounts and paid dates cleared and the given
+// payments laid in their order. A loan without rows first gets its rows from ORIGSCED.
+bool relaySchedule(store::Database& db, const LoanKey& key, const std::vector<rec::TRANSACT>& payments, Failure& f) {
+    store::File<rec::SCHEDULE> schedule(db);
+    std::vector<std::int64_t> ids;
+    if (!f.set(schedule.label(), loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, key, ids))) return false;
+    if (ids.empty()) {
+        store::File<rec::ORIGSCED> orig(db);
+        std::vector<rec::ORIGSCED> rows;
+        if (!f.set(orig.label(), forEachLoanRow(orig, rec::ORIGSCED::Key::BY_CLIENT, key,
+                                                [&](const rec::ORIGSCED& r) { rows.push_back(r); })))
+            return false;
+        for (const auto& r : rows) {
+            schedule.clear();
+            dict::copyByName(rec::ORIGSCED::def(), &r, rec::SCHEDULE::def(), &schedule.rec);
+            if (!f.set(schedule.label(), schedule.add())) return false;
+        }
+        if (!f.set(schedule.label(), loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, key, ids))) return false;
+    }
+    std::vector<rec::SCHEDULE> rows;
+    std::vector<origination::LaidInstalment> laid;
+    for (auto id : ids) {
+        if (!f.set(schedule.label(), schedule.reget(id))) return false;
+        rows.push_back(schedule.rec);
+        laid.push_back({schedule.rec.AMOUNT, 0.0});
+    }
+    std::vector<std::int32_t> paidDate(ids.size(), 0);
+    for (const auto& p : payments) {
+        if (cents(p.CREDIT) <= 0) continue;
+        origination::layPayment(laid, p.CREDIT);
+        for (std::size_t i = 0; i < laid.size(); ++i) {
+            if (laid[i].touched) paidDate[i] = p.ZDATE;
+            laid[i].touched = false;
+        }
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (sameCents(rows[i].RECEIVED, laid[i].received) && rows[i].PAID_DATE == paidDate[i]) continue;
+        if (!f.set(schedule.label(), schedule.reget(ids[i]))) return false;
+        schedule.rec.RECEIVED = laid[i].received;
+        schedule.rec.PAID_DATE = paidDate[i];
+        schedule.rec.SENT = 0;
+        if (!f.set(schedule.label(), schedule.put())) return false;
+    }
+    return true;
+}
+
+
+}  // namespace tova::accounts::steps
+
+namespace tova::accounts::steps {
+
+bool livePayments(store::Database& db, const LoanKey& key, std::vector<rec::TRANSACT>& payments, std::int64_t& sum,
+                  Failure& f) {
+    store::File<rec::TRANSACT> tra(db);
+    sum = 0;
+    return f.set(tra.label(), forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
+        if (!paymentCounts(t) || writeOffOwnRow(t)) return;
+        sum += cents(t.CREDIT);
+        payments.push_back(t);
+    }));
+}
+
+}  // namespace tova::accounts::steps

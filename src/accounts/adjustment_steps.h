@@ -1,0 +1,67 @@
+#pragma once
+// The steps the account adjustments (write-offs, discount and their reversals) share: the
+// first failed write of a routine, rows added with a fresh stamp and their paid copy, a
+// row's status set on it and its copy, the schedule laid anew, and the end of a routine's
+// frame (commit, or the file-error report and nothing written).
+
+#include <string>
+#include <vector>
+
+#include "accounts/account_queries.h"
+#include "accounts/loan_rows.h"
+#include "core/session.h"
+#include "dictionary/records.h"
+#include "store/database.h"
+#include "store/file.h"
+
+namespace tova::accounts::steps {
+
+// The first write that failed: its file and status.
+struct Failure {
+    std::string file;
+    store::Status status;
+    bool set(const std::string& f, const store::Status& st) {
+        if (!st && file.empty()) {
+            file = f;
+            status = st;
+        }
+        return st.ok();
+    }
+    bool failed() const { return !file.empty(); }
+};
+
+// A write-off's own rows (its hidden payment and its Admin row, and their reversals) are no
+// money received and are never laid on the schedule, whether the write-off stands or not.
+bool writeOffOwnRow(const rec::TRANSACT& t);
+
+// With security on, the Query buttons' right (GLO:RIGHT_XOFF) is needed; true when refused
+// (the refusal was shown).
+bool rightRefused(ActionContext& ctx, const char* title);
+
+// A stamp that neither TRANSACT nor PAID holds for the session's branch.
+store::Status freeStamp(store::Database& db, Session& s, std::string& text);
+
+// Adds the row with a fresh stamp and the user's stamps, then its paid copy.
+bool addWithCopy(store::Database& db, Session& s, rec::TRANSACT& t, Failure& f);
+
+// Gives the row in the buffer of `tra` (as read) and its paid copy a status.
+bool setRowStatus(store::Database& db, store::File<rec::TRANSACT>& tra, const std::string& status, Failure& f);
+
+// Reads a row; false when it is missing or the read failed (then `f` holds the failure).
+bool readLoan(store::Database& db, const LoanKey& key, store::File<rec::LOANS>& loans, Failure& f);
+bool readClient(store::Database& db, const std::string& clientId, store::File<rec::CLIENT>& clients, Failure& f);
+void missingLoan(ActionContext& ctx, const char* title);
+
+// Ends a routine's frame: commits when every write landed, otherwise shows the file-error
+// report (unless a called step showed it already) and leaves everything unwritten.
+RoutineOutcome finish(ActionContext& ctx, store::Transaction& frame, Failure& f, bool reported = false);
+
+// The loan's schedule laid anew: received amounts and paid dates cleared and `payments` laid
+// in their order; a loan without rows first gets its rows from ORIGSCED.
+bool relaySchedule(store::Database& db, const LoanKey& key, const std::vector<rec::TRANSACT>& payments, Failure& f);
+
+// The loan's payments that count and are laid on its schedule, in ledger order, and their sum.
+bool livePayments(store::Database& db, const LoanKey& key, std::vector<rec::TRANSACT>& payments, std::int64_t& sum,
+                  Failure& f);
+
+}  // namespace tova::accounts::steps

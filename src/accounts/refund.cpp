@@ -1,0 +1,128 @@
+#include "accounts/refund.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "accounts/adjustment_steps.h"
+#include "accounts/loan_rows.h"
+#include "accounts/write_offs.h"
+#include "dictionary/money.h"
+
+namespace tova::accounts {
+namespace {
+
+using namespace steps;
+
+const char* kTitle = "Refund ERROR";
+
+bool isLiveRefund(const rec::TRANSACT& t) { return t.STATUS == "CV" && t.TYPE == "Sales" && t.REMARKS == "Refund"; }
+
+// The amount typed in the "Refund" window, in cents; nothing when cancelled (GLO:CANCELLED
+// set). 0.00 or less is refused and asked again.
+std::optional<std::int64_t> askRefund(ActionContext& ctx) {
+    while (true) {
+        auto text = ctx.prompter.askText("Refund", "Refund Value", "0.00", false);
+        if (!text) {
+            ctx.session.CANCELLED = true;
+            return std::nullopt;
+        }
+        char* end = nullptr;
+        const double value = std::strtod(text->c_str(), &end);
+        const bool number = end != text->c_str() && *end == '\0' && std::isfinite(value);
+        const std::int64_t a = number ? cents(value) : 0;
+        if (a == 0) {
+            ctx.prompter.ask({"Refund Error", "Refund cannot be zero", Icon::Stop, {"&OK"}, 1});
+            continue;
+        }
+        if (a < 0) {
+            ctx.prompter.ask({"Refund Error", "Refund cannot be less than zero", Icon::Stop, {"&OK"}, 1});
+            continue;
+        }
+        ctx.session.CANCELLED = false;
+        return a;
+    }
+}
+
+// The row id of the loan's last live refund row, 0 when there is none.
+bool lastLiveRefund(store::Database& db, const LoanKey& key, store::File<rec::TRANSACT>& tra, std::int64_t& id,
+                    Failure& f) {
+    id = 0;
+    return f.set(tra.label(), forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
+        if (isLiveRefund(t)) id = tra.rowId();
+    }));
+}
+
+}  // namespace
+
+RoutineOutcome Refund_Sale(ActionContext& ctx) {
+    auto& s = ctx.session;
+    auto& db = ctx.db;
+    if (rightRefused(ctx, kTitle)) return RoutineOutcome::Refused;
+    const LoanKey key = LoanKey::shortTerm(s);
+    Failure f;
+    store::Transaction frame(db);
+    if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
+    store::File<rec::LOANS> loans(db);
+    if (!readLoan(db, key, loans, f)) {
+        if (f.failed()) return finish(ctx, frame, f);
+        missingLoan(ctx, kTitle);
+        return RoutineOutcome::Refused;
+    }
+    store::File<rec::TRANSACT> tra(db);
+    std::int64_t live = 0;
+    if (!lastLiveRefund(db, key, tra, live, f)) return finish(ctx, frame, f);
+    if (live != 0) {
+        ctx.prompter.ask({kTitle, "Refund already taken place!", Icon::Stop, {"&OK"}, 1});
+        return RoutineOutcome::Refused;
+    }
+    const auto a = askRefund(ctx);
+    if (!a) return RoutineOutcome::Cancelled;
+
+    rec::TRANSACT t{};
+    t.CLIENT_ID = key.clientId;
+    t.LOAN_NO = static_cast<decltype(t.LOAN_NO)>(key.loanNo);
+    t.LOAN_TYPE = key.loanType;
+    t.ZDATE = s.END_DATE;
+    t.TYPE = "Sales";
+    t.DEBIT = amount(*a);
+    t.CAPITAL = amount(*a);
+    t.EXPENSE = "Refund";
+    t.STATUS = "CV";
+    t.REMARKS = "Refund";
+    addWithCopy(db, s, t, f);
+    return finish(ctx, frame, f);
+}
+
+RoutineOutcome Reverse_Refund(ActionContext& ctx) {
+    auto& s = ctx.session;
+    auto& db = ctx.db;
+    if (rightRefused(ctx, kTitle)) return RoutineOutcome::Refused;
+    const LoanKey key = LoanKey::shortTerm(s);
+    Failure f;
+    store::Transaction frame(db);
+    if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
+    store::File<rec::TRANSACT> tra(db);
+    std::int64_t live = 0;
+    if (!lastLiveRefund(db, key, tra, live, f)) return finish(ctx, frame, f);
+    if (live == 0) {
+        ctx.prompter.ask({kTitle, "There is no refund of this loan to reverse.", Icon::Stop, {"&OK"}, 1});
+        return RoutineOutcome::Refused;
+    }
+    if (!askRefund(ctx)) return RoutineOutcome::Cancelled;  // asked as a confirmation only
+
+    // Only the row reversed loses its code; its paid copy keeps it.
+    if (!f.set(tra.label(), tra.reget(live))) return finish(ctx, frame, f);
+    const rec::TRANSACT saved = tra.rec;
+    tra.rec.STATUS = "";
+    tra.rec.SENT = 0;
+    if (!f.set(tra.label(), tra.put())) return finish(ctx, frame, f);
+    rec::TRANSACT posted;
+    f.set("TRANSACT", Post_Reversal_Row(db, s, saved,
+                                        {.type = "Sales", .expense = "Refund Rev", .status = "CV", .remarks = "Refund Rev"},
+                                        posted));
+    return finish(ctx, frame, f);
+}
+
+}  // namespace tova::accounts

@@ -1,0 +1,216 @@
+#include "accounts/sales_discount.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "accounts/adjustment_steps.h"
+#include "accounts/loan_account.h"
+#include "accounts/loan_rows.h"
+#include "accounts/write_offs.h"
+#include "dictionary/file_def.h"
+#include "dictionary/money.h"
+
+namespace tova::accounts {
+namespace {
+
+using namespace steps;
+
+const char* kTitle = "Sales Discount ERROR";
+const char* kRemark = "Sales Discount";
+const char* kReversalRemark = "Discount Rev";
+
+double configVatRate(store::Database& db) {
+    store::File<rec::CONFIG> config(db);
+    config.clear();
+    if (config.setFileOrder() && config.next()) return config.rec.VATRATE;
+    return 0;
+}
+
+bool isDiscountRow(const rec::TRANSACT& t) {
+    return t.STATUS == "DIS" && t.REMARKS == kRemark && (t.TYPE == "Sales" || t.TYPE == "Discount");
+}
+
+// The stamp of the loan's live discount row (a discount row that its kept row still names),
+// read into `tra`; false when there is none.
+bool findLiveDiscount(store::Database& db, const LoanKey& key, store::File<rec::ADJKEEP>& keep,
+                      store::File<rec::TRANSACT>& tra, Failure& f) {
+    std::int64_t last = 0;
+    if (!f.set(keep.label(), forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, key, [&](const rec::ADJKEEP& r) {
+            if (r.STATUS == "DIS") last = keep.rowId();
+        })))
+        return false;
+    if (last == 0 || !f.set(keep.label(), keep.reget(last))) return false;
+    tra.clear();
+    tra.rec.BRANCH_ID = keep.rec.BRANCH_ID.view();
+    tra.rec.ZUNIQUE = keep.rec.ZUNIQUE.view();
+    auto st = tra.get(rec::TRANSACT::Key::BY_UNIQUE);
+    if (st.code == store::Err::NotFound) return false;
+    return f.set(tra.label(), st);
+}
+
+// The discount typed in the "Remarks" window, VAT included, in cents; nothing when
+// cancelled. An amount of 0.00 or less, or above what the loan still owes, is refused and
+// asked again.
+std::optional<std::int64_t> askDiscount(ActionContext& ctx, std::int64_t outstanding) {
+    while (true) {
+        auto text = ctx.prompter.askText("Remarks", "Discount (INCL)", "0.00", false);
+        if (!text) return std::nullopt;
+        char* end = nullptr;
+        const double value = std::strtod(text->c_str(), &end);
+        const bool number = end != text->c_str() && *end == '\0' && std::isfinite(value);
+        const std::int64_t d = number ? cents(value) : 0;
+        if (!number || d <= 0) {
+            ctx.prompter.ask({kTitle, "The discount must be more than 0.00.", Icon::Stop, {"&OK"}, 1});
+            continue;
+        }
+        if (d > outstanding) {
+            ctx.prompter.ask({kTitle, "The discount is more than the loan's outstanding amount.", Icon::Stop, {"&OK"}, 1});
+            continue;
+        }
+        return d;
+    }
+}
+
+// Lowers (sign -1) or raises (+1) the loan's instalments by the cuts of `total`.
+bool cutSchedule(store::Database& db, const LoanKey& key, std::int64_t total, int sign, Failure& f) {
+    store::File<rec::SCHEDULE> schedule(db);
+    std::vector<std::int64_t> ids;
+    if (!f.set(schedule.label(), loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, key, ids))) return false;
+    const auto cuts = discountCuts(total, ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!f.set(schedule.label(), schedule.reget(ids[i]))) return false;
+        schedule.rec.AMOUNT = amount(cents(schedule.rec.AMOUNT) + sign * cuts[i]);
+        schedule.rec.SENT = 0;
+        if (!f.set(schedule.label(), schedule.put())) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> discountCuts(std::int64_t total, std::size_t rows) {
+    std::vector<std::int64_t> cuts(rows, 0);
+    if (rows == 0) return cuts;
+    const std::int64_t each = total / static_cast<std::int64_t>(rows);
+    for (auto& c : cuts) c = each;
+    cuts.back() = total - each * static_cast<std::int64_t>(rows - 1);
+    return cuts;
+}
+
+RoutineOutcome Give_Sales_Discount(ActionContext& ctx) {
+    auto& s = ctx.session;
+    auto& db = ctx.db;
+    if (rightRefused(ctx, kTitle)) return RoutineOutcome::Refused;
+    const LoanKey key = LoanKey::shortTerm(s);
+    Failure f;
+    store::Transaction frame(db);
+    if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
+    s.VAT_RATE = configVatRate(db);
+    const double v = s.VAT_RATE;
+
+    store::File<rec::LOANS> loans(db);
+    if (!readLoan(db, key, loans, f)) {
+        if (f.failed()) return finish(ctx, frame, f);
+        missingLoan(ctx, kTitle);
+        return RoutineOutcome::Refused;
+    }
+    store::File<rec::ADJKEEP> keep(db);
+    store::File<rec::TRANSACT> tra(db);
+    if (findLiveDiscount(db, key, keep, tra, f)) {
+        ctx.prompter.ask({kTitle, "Sales Discount already taken place!", Icon::Stop, {"&OK"}, 1});
+        return RoutineOutcome::Refused;
+    }
+    if (f.failed()) return finish(ctx, frame, f);
+
+    const auto d = askDiscount(ctx, outstandingCents(loans.rec));
+    if (!d) return RoutineOutcome::Cancelled;
+    const std::int64_t e = std::llround(static_cast<double>(*d) / (v + 100.0) * 100.0);
+    const std::int64_t vat = std::llround(static_cast<double>(*d) / (v + 100.0) * v);
+
+    keep.clear();
+    dict::copyByName(rec::LOANS::def(), &loans.rec, rec::ADJKEEP::def(), &keep.rec);
+    keep.rec.STATUS = "DIS";
+    loans.rec.DISCOUNT = amount(e);
+    loans.rec.LOAN_GRANTED = amount(cents(loans.rec.LOAN_GRANTED) - e);
+    if (!f.set(loans.label(), loans.put())) return finish(ctx, frame, f);
+    if (!cutSchedule(db, key, e, -1, f)) return finish(ctx, frame, f);
+
+    rec::TRANSACT t{};
+    t.CLIENT_ID = key.clientId;
+    t.LOAN_NO = static_cast<decltype(t.LOAN_NO)>(key.loanNo);
+    t.LOAN_TYPE = key.loanType;
+    t.ZDATE = s.END_DATE;
+    t.TYPE = "Sales";
+    t.ACCOUNT = "Petty Cash";
+    t.CREDIT = amount(e);
+    t.CAPITAL = amount(e);
+    t.VAT_AMOUNT = amount(vat);
+    t.STATUS = "DIS";
+    t.REMARKS = kRemark;
+    t.HIDDEN = 1;
+    if (!addWithCopy(db, s, t, f)) return finish(ctx, frame, f);
+    keep.rec.BRANCH_ID = t.BRANCH_ID.view();
+    keep.rec.ZUNIQUE = t.ZUNIQUE.view();
+    f.set(keep.label(), keep.add());
+    return finish(ctx, frame, f);
+}
+
+RoutineOutcome Reverse_Sales_Discount(ActionContext& ctx) {
+    auto& s = ctx.session;
+    auto& db = ctx.db;
+    if (rightRefused(ctx, kTitle)) return RoutineOutcome::Refused;
+    const LoanKey key = LoanKey::shortTerm(s);
+    Failure f;
+    store::Transaction frame(db);
+    if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
+
+    store::File<rec::LOANS> loans(db);
+    if (!readLoan(db, key, loans, f)) {
+        if (f.failed()) return finish(ctx, frame, f);
+        missingLoan(ctx, kTitle);
+        return RoutineOutcome::Refused;
+    }
+    store::File<rec::ADJKEEP> keep(db);
+    store::File<rec::TRANSACT> tra(db);
+    if (!findLiveDiscount(db, key, keep, tra, f)) {
+        if (f.failed()) return finish(ctx, frame, f);
+        ctx.prompter.ask({kTitle, "There is no sales discount of this loan to reverse.", Icon::Stop, {"&OK"}, 1});
+        return RoutineOutcome::Refused;
+    }
+    const rec::TRANSACT saved = tra.rec;
+    const std::int64_t e = cents(saved.CREDIT);
+
+    loans.rec.LOAN_GRANTED = amount(cents(loans.rec.LOAN_GRANTED) + e);
+    loans.rec.DISCOUNT = keep.rec.DISCOUNT;
+    if (!f.set(loans.label(), loans.put())) return finish(ctx, frame, f);
+    if (!cutSchedule(db, key, e, +1, f)) return finish(ctx, frame, f);
+    std::vector<rec::TRANSACT> payments;
+    std::int64_t repaid = 0;
+    if (!livePayments(db, key, payments, repaid, f) || !relaySchedule(db, key, payments, f))
+        return finish(ctx, frame, f);
+
+    // The discount row keeps its code; its paid copy and the reversal's lose it.
+    store::File<rec::PAID> paid(db);
+    bool found = false;
+    if (!f.set(paid.label(), Find_Paid_Copy(paid, saved, found))) return finish(ctx, frame, f);
+    if (found) {
+        paid.rec.STATUS = "";
+        paid.rec.SENT = 0;
+        if (!f.set(paid.label(), paid.put())) return finish(ctx, frame, f);
+    }
+    rec::TRANSACT posted;
+    if (!f.set("TRANSACT", Post_Reversal_Row(db, s, saved, {.remarks = kReversalRemark}, posted)))
+        return finish(ctx, frame, f);
+    if (!f.set(paid.label(), Find_Paid_Copy(paid, posted, found))) return finish(ctx, frame, f);
+    if (found) {
+        paid.rec.STATUS = "";
+        paid.rec.SENT = 0;
+        if (!f.set(paid.label(), paid.put())) return finish(ctx, frame, f);
+    }
+    f.set(keep.label(), keep.del());
+    return finish(ctx, frame, f);
+}
+
+}  // namespace tova::accounts

@@ -1,0 +1,356 @@
+#include "accounts/write_offs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "accounts/adjustment_steps.h"
+#include "accounts/loan_rows.h"
+#include "accounts/payment_reallocation.h"
+#include "dictionary/file_def.h"
+#include "dictionary/money.h"
+#include "origination/row_stamp.h"
+#include "origination/schedule_laying.h"
+#include "store/error_report.h"
+
+namespace tova::accounts {
+namespace {
+
+using namespace steps;
+
+const std::array<WriteOffText, 4> kKinds{{
+    {WriteOffKind::BadDebt, "BAD", "Bad Debt Write Off", "BAD DEBT", "Write_Off_Bad_Debt", "Reverse_Bad_Debt",
+     "Bad Debt ERROR", "This Bad Debt has already been captured!"},
+    {WriteOffKind::Repossession, "REP", "Repossession", "Repossession", "Repossess_Loan", "Reverse_Repossession",
+     "Repossession ERROR", "Repossession already taken place!"},
+    {WriteOffKind::SmallBalance, "SBX", "Small Balance Write Off", "Small Bal X-Off", "Small_Bal_Write_Off",
+     "Reverse_Small_Bal_Write_Off", "Small Balance Write-Off ERROR",
+     "This balance has already been written off!"},
+    {WriteOffKind::WriteOff, "XOF", "Bad Debt Write Off", "WRITE OFF", "Write_Off_Loan", "Reverse_Write_Off",
+     "Write Off Loan ERROR", "This Loan has already been written off!"},
+}};
+
+// The outstanding values of the session, each below 0 first set to 0 there (capital is
+// taken as it is).
+Components clampedOutstanding(Session& s) {
+    for (double* v : {&s.OUT_INIT_FEE, &s.OUT_DIVERSE, &s.OUT_FINANCE, &s.OUT_INSURANCE, &s.OUT_MTH_FEE,
+                      &s.OUT_HAND_FEE, &s.OUT_OPT_INS, &s.OUT_VAT})
+        if (cents(*v) < 0) *v = 0;
+    Components o;
+    o[Part::Capital] = cents(s.OUT_CAPITAL);
+    o[Part::Finance] = cents(s.OUT_FINANCE);
+    o[Part::Insurance] = cents(s.OUT_INSURANCE);
+    o[Part::OptIns] = cents(s.OUT_OPT_INS);
+    o[Part::InitFee] = cents(s.OUT_INIT_FEE);
+    o[Part::HandFee] = cents(s.OUT_HAND_FEE);
+    o[Part::MthFee] = cents(s.OUT_MTH_FEE);
+    o[Part::Vat] = cents(s.OUT_VAT);
+    o[Part::Diverse] = cents(s.OUT_DIVERSE);
+    return o;
+}
+
+bool codeLiveRows(store::Database& db, const LoanKey& key, const std::string& code, Failure& f) {
+    store::File<rec::TRANSACT> tra(db);
+    std::vector<std::int64_t> ids;
+    if (!f.set(tra.label(), loanRowIds(tra, rec::TRANSACT::Key::BY_CLIENT, key, ids))) return false;
+    for (auto id : ids) {
+        if (!f.set(tra.label(), tra.reget(id))) return false;
+        if (!tra.rec.STATUS.blank()) continue;
+        if (!setRowStatus(db, tra, code, f)) return false;
+    }
+    return true;
+}
+
+rec::TRANSACT writeOffRow(const Session& s, const LoanKey& key, const WriteOffText& k) {
+    rec::TRANSACT t{};
+    t.CLIENT_ID = key.clientId;
+    t.LOAN_NO = static_cast<decltype(t.LOAN_NO)>(key.loanNo);
+    t.LOAN_TYPE = key.loanType;
+    t.ZDATE = s.END_DATE;
+    t.ACCOUNT = "Petty Cash";
+    t.STATUS = k.code;
+    t.REMARKS = k.remark;
+    return t;
+}
+
+// The last live write-off of the kind kept for the loan, or none.
+bool findKept(store::Database& db, const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep,
+              Failure& f) {
+    std::int64_t last = 0;
+    if (!f.set(keep.label(), forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, key, [&](const rec::ADJKEEP& r) {
+            if (r.STATUS == code) last = keep.rowId();
+        })))
+        return false;
+    if (last == 0) return false;
+    return f.set(keep.label(), keep.reget(last));
+}
+
+bool readByStamp(store::File<rec::TRANSACT>& tra, const std::string& branch, const std::string& stamp, Failure& f) {
+    tra.clear();
+    tra.rec.BRANCH_ID = branch;
+    tra.rec.ZUNIQUE = stamp;
+    auto st = tra.get(rec::TRANSACT::Key::BY_UNIQUE);
+    if (st.code == store::Err::NotFound) return false;
+    return f.set(tra.label(), st);
+}
+
+}  // namespace
+
+const std::array<WriteOffText, 4>& writeOffKinds() { return kKinds; }
+
+const WriteOffText& writeOffText(WriteOffKind kind) {
+    for (const auto& k : kKinds)
+        if (k.kind == kind) return k;
+    return kKinds.front();
+}
+
+Components splitWriteOff(std::int64_t balance, const Components& outstanding, bool withVat, double vatRate) {
+    struct Step {
+        Part part;
+        bool vat;
+    };
+    const Step steps[] = {{Part::Finance, false}, {Part::Diverse, false}, {Part::Insurance, false},
+                          {Part::OptIns, false},  {Part::InitFee, true},  {Part::MthFee, true},
+                          {Part::HandFee, true},  {Part::Capital, false}};
+    Components c;
+    std::int64_t rest = balance;
+    for (const auto& step : steps) {
+        if (rest <= 0) break;
+        const std::int64_t o = std::max<std::int64_t>(0, outstanding[step.part]);
+        if (!(withVat && step.vat)) {
+            c[step.part] = std::min(o, rest);
+            rest -= c[step.part];
+            continue;
+        }
+        if (static_cast<double>(o) * (1.0 + vatRate / 100.0) <= static_cast<double>(rest)) {
+            const auto vat = static_cast<std::int64_t>(std::llround(static_cast<double>(o) * vatRate / 100.0));
+            c[step.part] = o;
+            c[Part::Vat] += vat;
+            rest -= o + vat;
+        } else {
+            const double r = static_cast<double>(rest);
+            c[step.part] = static_cast<std::int64_t>(std::llround(r / (vatRate + 100.0) * 100.0));
+            c[Part::Vat] += static_cast<std::int64_t>(std::llround(r / (vatRate + 100.0) * vatRate));
+            rest = 0;
+        }
+    }
+    return c;
+}
+
+store::Status Copy_To_Paid(store::Database& db, const rec::TRANSACT& row) {
+    store::File<rec::PAID> paid(db);
+    paid.clear();
+    dict::copyByName(rec::TRANSACT::def(), &row, rec::PAID::def(), &paid.rec);
+    return paid.add();
+}
+
+store::Status Find_Paid_Copy(store::File<rec::PAID>& paid, const rec::TRANSACT& row, bool& found) {
+    paid.clear();
+    paid.rec.BRANCH_ID = row.BRANCH_ID.view();
+    paid.rec.ZUNIQUE = row.ZUNIQUE.view();
+    auto st = paid.get(rec::PAID::Key::BY_UNIQUE);
+    found = st.ok();
+    if (st.code == store::Err::NotFound) return store::Status::success();
+    return st;
+}
+
+store::Status Post_Reversal_Row(store::Database& db, Session& s, const rec::TRANSACT& saved, const ReversalTexts& texts,
+                                rec::TRANSACT& posted) {
+    rec::TRANSACT t = saved;
+    t.CLIENT_ID = s.CLIENT_ID;
+    t.LOAN_NO = static_cast<decltype(t.LOAN_NO)>(s.LOAN_NO);
+    t.LOAN_TYPE = "Short Term";
+    t.ZDATE = s.END_DATE;
+    t.CREDIT = saved.DEBIT;
+    t.DEBIT = saved.CREDIT;
+    Components parts = paymentParts(saved);
+    for (auto& c : parts.cents) c = -c;
+    setPaymentParts(t, parts);
+    if (texts.type) t.TYPE = *texts.type;
+    if (texts.expense) t.EXPENSE = *texts.expense;
+    if (texts.status) t.STATUS = *texts.status;
+    if (texts.remarks) t.REMARKS = *texts.remarks;
+    Failure f;
+    if (addWithCopy(db, s, t, f)) posted = t;
+    return f.failed() ? f.status : store::Status::success();
+}
+
+RoutineOutcome writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
+    const auto& k = writeOffText(kind);
+    auto& s = ctx.session;
+    auto& db = ctx.db;
+    if (rightRefused(ctx, k.errorTitle)) return RoutineOutcome::Refused;
+    const LoanKey key = LoanKey::shortTerm(s);
+    Failure f;
+    store::Transaction frame(db);
+    if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
+
+    store::File<rec::LOANS> loans(db);
+    if (!readLoan(db, key, loans, f)) {
+        if (f.failed()) return finish(ctx, frame, f);
+        missingLoan(ctx, k.errorTitle);
+        return RoutineOutcome::Refused;
+    }
+    if (isWriteOffCode(loans.rec.STATUS.view())) {
+        ctx.prompter.ask({k.errorTitle, k.refusal, Icon::Stop, {"&OK"}, 1});
+        return RoutineOutcome::Refused;
+    }
+    store::File<rec::CLIENT> clients(db);
+    if (!readClient(db, s.CLIENT_ID, clients, f)) {
+        if (f.failed()) return finish(ctx, frame, f);
+        missingLoan(ctx, k.errorTitle);
+        return RoutineOutcome::Refused;
+    }
+
+    // What the write-off replaces, for its reversal.
+    store::File<rec::ADJKEEP> keep(db);
+    keep.clear();
+    dict::copyByName(rec::LOANS::def(), &loans.rec, rec::ADJKEEP::def(), &keep.rec);
+    keep.rec.STATUS = k.code;
+    keep.rec.BLACKLISTED = clients.rec.BLACKLISTED;
+    keep.rec.INACTIVE = clients.rec.INACTIVE;
+    keep.rec.EXTRA1 = clients.rec.EXTRA1.view();
+
+    if (!codeLiveRows(db, key, k.code, f)) return finish(ctx, frame, f);
+
+    clients.rec.BLACKLISTED = 2;
+    clients.rec.INACTIVE = 1;
+    clients.rec.EXTRA1 = "";
+    clients.rec.SENT = 0;
+    if (!f.set(clients.label(), clients.put())) return finish(ctx, frame, f);
+
+    const Components out = clampedOutstanding(s);
+    auto& loan = loans.rec;
+    loan.WRITEOFF_DATE = s.END_DATE;
+    loan.STATUS = k.code;
+    loan.SENT = 0;
+    loan.INIT_FEE = amount(out[Part::InitFee]);
+    loan.DIVERSE_COSTS = amount(out[Part::Diverse]);
+    loan.INTEREST_AMOUNT = amount(out[Part::Finance]);
+    loan.INSURANCE_AMOUNT = amount(out[Part::Insurance]);
+    loan.MTH_FEE = amount(out[Part::MthFee]);
+    loan.HAND_FEE = amount(out[Part::HandFee]);
+    loan.OPT_INS = amount(out[Part::OptIns]);
+    loan.VAT = amount(out[Part::Vat]);
+    if (!f.set(loans.label(), loans.put())) return finish(ctx, frame, f);
+
+    const std::int64_t balance = cents(s.STATEMENT_BALANCE);
+    rec::TRANSACT payment = writeOffRow(s, key, k);
+    payment.TYPE = "Payment";
+    payment.CREDIT = amount(balance);
+    payment.HIDDEN = 1;
+    setPaymentParts(payment, splitWriteOff(balance, out, cents(loan.VAT) != 0, s.VAT_RATE));
+    if (!addWithCopy(db, s, payment, f)) return finish(ctx, frame, f);
+
+    rec::TRANSACT admin = writeOffRow(s, key, k);
+    admin.TYPE = "Admin";
+    admin.DEBIT = amount(balance);
+    admin.EXPENSE = k.adminText;
+    if (!addWithCopy(db, s, admin, f)) return finish(ctx, frame, f);
+
+    keep.rec.BRANCH_ID = payment.BRANCH_ID.view();
+    keep.rec.ZUNIQUE = payment.ZUNIQUE.view();
+    keep.rec.ADMIN_UNIQUE = admin.ZUNIQUE.view();
+    if (!f.set(keep.label(), keep.add())) return finish(ctx, frame, f);
+
+    const std::string loanType = s.LOAN_TYPE;
+    s.LOAN_TYPE = key.loanType;
+    const auto realloc = Reallocate_Payments(db, s, ctx.prompter);
+    s.LOAN_TYPE = loanType;
+    if (realloc == ReallocationOutcome::Failed) {
+        f.set("TRANSACT", store::Status::error(store::Err::System, "re-allocation failed"));
+        return finish(ctx, frame, f, true);
+    }
+    return finish(ctx, frame, f);
+}
+
+RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
+    const auto& k = writeOffText(kind);
+    auto& s = ctx.session;
+    auto& db = ctx.db;
+    if (rightRefused(ctx, k.errorTitle)) return RoutineOutcome::Refused;
+    const LoanKey key = LoanKey::shortTerm(s);
+    Failure f;
+    store::Transaction frame(db);
+    if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
+
+    store::File<rec::LOANS> loans(db);
+    if (!readLoan(db, key, loans, f)) {
+        if (f.failed()) return finish(ctx, frame, f);
+        missingLoan(ctx, k.errorTitle);
+        return RoutineOutcome::Refused;
+    }
+    store::File<rec::ADJKEEP> keep(db);
+    store::File<rec::TRANSACT> tra(db);
+    rec::TRANSACT payment{}, admin{};
+    bool live = findKept(db, key, k.code, keep, f);
+    if (live) live = readByStamp(tra, keep.rec.BRANCH_ID.str(), keep.rec.ZUNIQUE.str(), f);
+    if (live) payment = tra.rec;
+    if (live) live = readByStamp(tra, keep.rec.BRANCH_ID.str(), keep.rec.ADMIN_UNIQUE.str(), f);
+    if (live) admin = tra.rec;
+    if (f.failed()) return finish(ctx, frame, f);
+    if (!live) {
+        ctx.prompter.ask({k.errorTitle, "There is no write-off of this loan to reverse.", Icon::Stop, {"&OK"}, 1});
+        return RoutineOutcome::Refused;
+    }
+
+    store::File<rec::CLIENT> clients(db);
+    if (readClient(db, s.CLIENT_ID, clients, f)) {
+        clients.rec.BLACKLISTED = keep.rec.BLACKLISTED;
+        clients.rec.INACTIVE = keep.rec.INACTIVE;
+        clients.rec.EXTRA1 = keep.rec.EXTRA1.view();
+        clients.rec.SENT = 0;
+        f.set(clients.label(), clients.put());
+    }
+    if (f.failed()) return finish(ctx, frame, f);
+
+    // The rows the write-off coded are live again, and so are payments taken while it
+    // stood; the write-off's own rows keep their code.
+    std::vector<std::int64_t> ids;
+    if (!f.set(tra.label(), loanRowIds(tra, rec::TRANSACT::Key::BY_CLIENT, key, ids))) return finish(ctx, frame, f);
+    std::vector<rec::TRANSACT> payments;
+    std::int64_t repaid = 0;
+    for (auto id : ids) {
+        if (!f.set(tra.label(), tra.reget(id))) return finish(ctx, frame, f);
+        if (writeOffOwnRow(tra.rec)) continue;
+        const bool coded = tra.rec.STATUS == k.code;
+        const bool takenSince = tra.rec.STATUS == "REC" && tra.rec.TYPE == "Payment";
+        if ((coded || takenSince) && !setRowStatus(db, tra, "", f)) return finish(ctx, frame, f);
+        if (paymentCounts(tra.rec)) {
+            repaid += cents(tra.rec.CREDIT);
+            payments.push_back(tra.rec);
+        }
+    }
+
+    auto& loan = loans.rec;
+    loan.AMOUNT_REPAID = amount(repaid);
+    loan.WRITEOFF_DATE = 0;
+    loan.STATUS = "";
+    loan.INIT_FEE = keep.rec.INIT_FEE;
+    loan.DIVERSE_COSTS = keep.rec.DIVERSE_COSTS;
+    loan.INTEREST_AMOUNT = keep.rec.INTEREST_AMOUNT;
+    loan.INSURANCE_AMOUNT = keep.rec.INSURANCE_AMOUNT;
+    loan.MTH_FEE = keep.rec.MTH_FEE;
+    loan.HAND_FEE = keep.rec.HAND_FEE;
+    loan.OPT_INS = keep.rec.OPT_INS;
+    loan.VAT = keep.rec.VAT;
+    if (!f.set(loans.label(), loans.put())) return finish(ctx, frame, f);
+
+    if (!relaySchedule(db, key, payments, f)) return finish(ctx, frame, f);
+
+    rec::TRANSACT posted;
+    if (!f.set("TRANSACT", Post_Reversal_Row(db, s, payment, {}, posted))) return finish(ctx, frame, f);
+    if (!f.set("TRANSACT", Post_Reversal_Row(db, s, admin, {}, posted))) return finish(ctx, frame, f);
+    f.set(keep.label(), keep.del());
+    return finish(ctx, frame, f);
+}
+
+void registerWriteOffs(RoutineTable& table) {
+    for (const auto& k : kKinds) {
+        const WriteOffKind kind = k.kind;
+        table[k.routine] = [kind](ActionContext& ctx) { return writeOffLoan(ctx, kind); };
+        table[k.reversal] = [kind](ActionContext& ctx) { return reverseWriteOff(ctx, kind); };
+    }
+}
+
+}  // namespace tova::accounts

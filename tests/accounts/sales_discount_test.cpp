@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "accounts/account_fixture.h"
+#include "accounts/sales_discount.h"
+#include "accounts/write_offs.h"
+#include "dictionary/money.h"
+#include "platform/prompter.h"
+#include "support/fault_backend.h"
+
+namespace tova::accounts {
+namespace {
+
+using testing::kClient;
+using testing::ymd;
+
+TEST(DiscountCuts, EqualCentsAndTheLastTakesTheRest) {
+    struct Case {
+        std::int64_t total;
+        std::size_t rows;
+        std::vector<std::int64_t> cuts;
+    };
+    const Case cases[] = {
+        {10000, 10, std::vector<std::int64_t>(10, 1000)},
+        {10000, 12, {833, 833, 833, 833, 833, 833, 833, 833, 833, 833, 833, 837}},
+        {10000, 3, {3333, 3333, 3334}},
+        {10000, 0, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(discountCuts(c.total, c.rows), c.cuts) << c.rows << " rows";
+}
+
+class SalesDiscount : public testing::AccountTest {
+protected:
+    RoutineOutcome give(std::vector<std::optional<std::string>> typed) {
+        for (auto& t : typed) prompter.answerText(t);
+        ActionContext ctx{*db, session, prompter};
+        return Give_Sales_Discount(ctx);
+    }
+    RoutineOutcome reverse() {
+        ActionContext ctx{*db, session, prompter};
+        return Reverse_Sales_Discount(ctx);
+    }
+    std::vector<rec::TRANSACT> discountRows() {
+        std::vector<rec::TRANSACT> rows;
+        for (const auto& t : allRows<rec::TRANSACT>())
+            if (t.STATUS == "DIS") rows.push_back(t);
+        return rows;
+    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> schedule() {
+        std::vector<std::pair<std::int64_t, std::int64_t>> v;
+        for (const auto& r : rowsOfL1<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT))
+            v.emplace_back(cents(r.AMOUNT), cents(r.RECEIVED));
+        return v;
+    }
+    ScriptedPrompter prompter;
+};
+
+TEST_F(SalesDiscount, GivesTheDiscountWithoutVatAndSpreadsItOverTheSchedule) {
+    updateLoan([](rec::LOANS& l) { l.DISCOUNT = 7; });
+    ASSERT_EQ(give({"115.00"}), RoutineOutcome::Done);
+    const auto l = loan();
+    EXPECT_EQ(cents(l.LOAN_GRANTED), 90000);
+    EXPECT_EQ(cents(l.DISCOUNT), 10000);
+    const std::vector<std::pair<std::int64_t, std::int64_t>> cut{{45900 - 3333, 0}, {45900 - 3333, 0}, {45800 - 3334, 0}};
+    EXPECT_EQ(schedule(), cut);
+    const auto rows = discountRows();
+    ASSERT_EQ(rows.size(), 1u);
+    const auto& t = rows[0];
+    EXPECT_EQ(t.TYPE.str(), "Sales");
+    EXPECT_EQ(t.ACCOUNT.str(), "Petty Cash");
+    EXPECT_EQ(t.REMARKS.str(), "Sales Discount");
+    EXPECT_EQ(cents(t.CREDIT), 10000);
+    EXPECT_EQ(cents(t.CAPITAL), 10000);
+    EXPECT_EQ(cents(t.VAT_AMOUNT), 1500);
+    EXPECT_EQ(t.HIDDEN, 1);
+    EXPECT_EQ(t.ZDATE, ymd(2017, 6, 20));
+    EXPECT_EQ(allRows<rec::PAID>().size(), 1u);
+}
+
+TEST_F(SalesDiscount, ReversalPutsEverythingBack) {
+    for (double between : {0.0, 500.0}) {
+        SCOPED_TRACE(between);
+        TearDown();
+        SetUp();
+        updateLoan([](rec::LOANS& l) { l.DISCOUNT = 7; });
+        const auto before = loan();
+        const auto scheduleBefore = schedule();
+        ASSERT_EQ(give({"115"}), RoutineOutcome::Done);
+        if (between > 0) {
+            addTransaction(ymd(2017, 6, 25), "Payment", between);
+            updateLoan([&](rec::LOANS& l) { l.AMOUNT_REPAID = between; });
+        }
+        ASSERT_EQ(reverse(), RoutineOutcome::Done);
+        const auto after = loan();
+        EXPECT_EQ(cents(after.LOAN_GRANTED), cents(before.LOAN_GRANTED));
+        EXPECT_EQ(cents(after.DISCOUNT), cents(before.DISCOUNT));
+        EXPECT_EQ(cents(after.AMOUNT_REPAID), cents(between));
+        EXPECT_EQ(after.STATUS.str(), before.STATUS.str());
+        auto expected = scheduleBefore;
+        if (between > 0) expected = {{45900, 45900}, {45900, 4100}, {45800, 0}};
+        EXPECT_EQ(schedule(), expected);
+
+        const auto rows = discountRows();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1].REMARKS.str(), "Discount Rev");
+        EXPECT_EQ(cents(rows[0].CREDIT) - cents(rows[0].DEBIT) + cents(rows[1].CREDIT) - cents(rows[1].DEBIT), 0);
+        Components sum = paymentParts(rows[0]);
+        sum += paymentParts(rows[1]);
+        EXPECT_EQ(sum, Components{});
+        for (const auto& p : allRows<rec::PAID>()) EXPECT_TRUE(p.STATUS.blank()) << p.ZUNIQUE.str();
+
+        // Once reversed, a new discount may be given again, and nothing is left to reverse.
+        prompter = ScriptedPrompter{};
+        EXPECT_EQ(reverse(), RoutineOutcome::Refused);
+        EXPECT_EQ(prompter.last().text, "There is no sales discount of this loan to reverse.");
+    }
+}
+
+TEST_F(SalesDiscount, RefusalsAndCancelWriteNothing) {
+    // Cancel, and amounts that are asked again until cancelled.
+    EXPECT_EQ(give({std::nullopt}), RoutineOutcome::Cancelled);
+    EXPECT_EQ(give({"0", "-5", "abc", "1376.01", std::nullopt}), RoutineOutcome::Cancelled);
+    std::vector<std::string> texts = prompter.texts();
+    const std::vector<std::string> expected{
+        "Sales Discount ERROR: The discount must be more than 0.00.",
+        "Sales Discount ERROR: The discount must be more than 0.00.",
+        "Sales Discount ERROR: The discount must be more than 0.00.",
+        "Sales Discount ERROR: The discount is more than the loan's outstanding amount.",
+    };
+    EXPECT_EQ(texts, expected);
+    EXPECT_TRUE(discountRows().empty());
+    EXPECT_EQ(cents(loan().LOAN_GRANTED), 100000);
+
+    // A second discount while one stands.
+    ASSERT_EQ(give({"1376.00"}), RoutineOutcome::Done);
+    prompter = ScriptedPrompter{};
+    EXPECT_EQ(give({"10"}), RoutineOutcome::Refused);
+    EXPECT_EQ(prompter.last().text, "Sales Discount already taken place!");
+    EXPECT_EQ(discountRows().size(), 1u);
+}
+
+TEST_F(SalesDiscount, AFailedWriteLeavesNothing) {
+    using test::FaultBackend;
+    for (auto [op, nth] : {std::pair{FaultBackend::Op::Update, 1}, {FaultBackend::Op::Update, 3},
+                           {FaultBackend::Op::Insert, 1}, {FaultBackend::Op::Insert, 3}}) {
+        SCOPED_TRACE(nth);
+        TearDown();
+        SetUp();
+        const auto before = loan();
+        const auto scheduleBefore = schedule();
+        auto& faults = test::injectFaults(*db);
+        faults.failAt(op, nth, FaultBackend::Fault::DiskFull);
+        EXPECT_EQ(give({"115"}), RoutineOutcome::Refused);
+        EXPECT_TRUE(faults.fired());
+        faults.clear();
+        EXPECT_EQ(prompter.last().title, "Corruption Dedected");
+        EXPECT_EQ(cents(loan().LOAN_GRANTED), cents(before.LOAN_GRANTED));
+        EXPECT_EQ(schedule(), scheduleBefore);
+        EXPECT_TRUE(discountRows().empty());
+        EXPECT_TRUE(allRows<rec::ADJKEEP>().empty());
+    }
+}
+
+}  // namespace
+}  // namespace tova::accounts

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include "accounts/account_fixture.h"
+#include "accounts/account_queries.h"
+#include "accounts/write_offs.h"
+#include "dictionary/money.h"
+#include "platform/prompter.h"
+#include "support/fault_backend.h"
+
+namespace tova::accounts {
+namespace {
+
+using testing::kClient;
+using testing::ymd;
+
+Components parts(std::initializer_list<std::pair<Part, std::int64_t>> values) {
+    Components c;
+    for (auto [p, v] : values) c[p] = v;
+    return c;
+}
+
+TEST(WriteOffSplit, FollowsTheOrderAndTheVatOfTheFees) {
+    struct Case {
+        const char* name;
+        std::int64_t balance;
+        Components outstanding;
+        bool vat;
+        Components expected;
+    };
+    const Case cases[] = {
+        {"initiation fee in full with its VAT, the rest to capital", 50000,
+         parts({{Part::InitFee, 10000}, {Part::Capital, 100000}}), true,
+         parts({{Part::InitFee, 10000}, {Part::Vat, 1500}, {Part::Capital, 38500}})},
+        {"what is left covers part of the fee and its VAT", 5750, parts({{Part::InitFee, 10000}, {Part::Capital, 100000}}),
+         true, parts({{Part::InitFee, 5000}, {Part::Vat, 750}})},
+        {"finance, diverse and insurances come before the fees", 20000,
+         parts({{Part::Finance, 5000}, {Part::Diverse, 1000}, {Part::Insurance, 3000}, {Part::OptIns, 2000},
+                {Part::InitFee, 10000}}),
+         true, parts({{Part::Finance, 5000}, {Part::Diverse, 1000}, {Part::Insurance, 3000}, {Part::OptIns, 2000},
+                      {Part::InitFee, 7826}, {Part::Vat, 1174}})},
+        {"without VAT the fees are plain", 12000, parts({{Part::InitFee, 10000}, {Part::MthFee, 6000}}), false,
+         parts({{Part::InitFee, 10000}, {Part::MthFee, 2000}})},
+        {"a balance above everything outstanding leaves a rest", 99999, parts({{Part::Capital, 1000}}), false,
+         parts({{Part::Capital, 1000}})},
+        {"a negative outstanding value takes nothing", 5000, parts({{Part::Finance, -300}, {Part::Capital, 9000}}), false,
+         parts({{Part::Capital, 5000}})},
+        {"a balance of 0 or below fills nothing", -500, parts({{Part::Capital, 9000}}), true, Components{}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitWriteOff(c.balance, c.outstanding, c.vat, 15), c.expected) << c.name;
+}
+
+// What a write-off and its reversal must leave as they found it.
+struct Snapshot {
+    rec::LOANS loan;
+    std::vector<rec::SCHEDULE> schedule;
+    rec::CLIENT client;
+    std::vector<std::string> statuses;  // TRANSACT rows, then PAID rows: stamp and status
+};
+
+class WriteOff : public testing::AccountTest {
+protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        // A client with flags of its own, and one payment laid on the first instalment.
+        store::File<rec::CLIENT> clients(*db);
+        clients.clear();
+        clients.rec.CLIENT_ID = kClient;
+        ASSERT_TRUE(clients.get(rec::CLIENT::Key::BY_CLIENT));
+        clients.rec.BLACKLISTED = 1;
+        clients.rec.EXTRA1 = "watch";
+        ASSERT_TRUE(clients.put());
+        addPayment(ymd(2017, 6, 16), 300, "");
+        updateLoan([](rec::LOANS& l) { l.AMOUNT_REPAID = 300; });
+        store::File<rec::SCHEDULE> schedule(*db);
+        schedule.clear();
+        schedule.rec.CLIENT_ID = kClient;
+        schedule.rec.LOAN_NO = 1;
+        schedule.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(schedule.set(rec::SCHEDULE::Key::BY_CLIENT));
+        ASSERT_TRUE(schedule.next());
+        schedule.rec.RECEIVED = 300;
+        schedule.rec.PAID_DATE = ymd(2017, 6, 16);
+        ASSERT_TRUE(schedule.put());
+    }
+
+    void addPayment(DayNumber date, double credit, const char* status) {
+        store::File<rec::TRANSACT> tra(*db);
+        tra.clear();
+        auto& t = tra.rec;
+        t.CLIENT_ID = kClient;
+        t.LOAN_NO = 1;
+        t.LOAN_TYPE = "Short Term";
+        t.ZDATE = date;
+        t.TYPE = "Payment";
+        t.ACCOUNT = "Cash";
+        t.CREDIT = credit;
+        t.CAPITAL = credit;
+        t.STATUS = status;
+        t.BRANCH_ID = "0010";
+        t.ZUNIQUE = session.stamps->next();
+        ASSERT_TRUE(tra.add());
+        ASSERT_TRUE(Copy_To_Paid(*db, t));
+    }
+
+    Snapshot snapshot() {
+        Snapshot s;
+        s.loan = loan();
+        s.schedule = rowsOfL1<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT);
+        store::File<rec::CLIENT> clients(*db);
+        clients.clear();
+        clients.rec.CLIENT_ID = kClient;
+        EXPECT_TRUE(clients.get(rec::CLIENT::Key::BY_CLIENT));
+        s.client = clients.rec;
+        for (const auto& t : allRows<rec::TRANSACT>()) s.statuses.push_back(t.ZUNIQUE.str() + " " + t.STATUS.str());
+        for (const auto& p : allRows<rec::PAID>()) s.statuses.push_back("paid " + p.ZUNIQUE.str() + " " + p.STATUS.str());
+        return s;
+    }
+
+    // The figures the workspace sets before it calls a routine.
+    void prepare() {
+        rec::LOANS current;
+        LoanFigures figures;
+        ScriptedPrompter quiet;
+        ASSERT_EQ(retotalLoan(*db, session, quiet, kClient, 1, "Short Term", current, figures), RetotalOutcome::Done);
+        session.STATEMENT_BALANCE = amount(figures.settlement);
+    }
+
+    RoutineOutcome writeOff(WriteOffKind kind) {
+        prepare();
+        ActionContext ctx{*db, session, prompter};
+        return writeOffLoan(ctx, kind);
+    }
+    RoutineOutcome reverse(WriteOffKind kind) {
+        ActionContext ctx{*db, session, prompter};
+        return reverseWriteOff(ctx, kind);
+    }
+
+    // The write-off's own rows: its payment and Admin rows and their reversals.
+    std::vector<rec::TRANSACT> ownRows(const WriteOffText& k) {
+        std::vector<rec::TRANSACT> rows;
+        for (const auto& t : allRows<rec::TRANSACT>())
+            if (t.STATUS == k.code && t.REMARKS == k.remark) rows.push_back(t);
+        return rows;
+    }
+
+    ScriptedPrompter prompter;
+};
+
+void expectSameLoan(const rec::LOANS& a, const rec::LOANS& b, std::int64_t repaidMore, const char* name) {
+    EXPECT_EQ(cents(a.LOAN_GRANTED), cents(b.LOAN_GRANTED)) << name;
+    EXPECT_EQ(cents(a.AMOUNT_REPAID) + repaidMore, cents(b.AMOUNT_REPAID)) << name;
+    EXPECT_EQ(cents(a.DISCOUNT), cents(b.DISCOUNT)) << name;
+    EXPECT_EQ(contractTotals(a), contractTotals(b)) << name;
+    EXPECT_EQ(a.STATUS.str(), b.STATUS.str()) << name;
+    EXPECT_EQ(a.WRITEOFF_DATE, b.WRITEOFF_DATE) << name;
+}
+
+TEST_F(WriteOff, EachKindWritesItsRowsAndTexts) {
+    for (const auto& k : writeOffKinds()) {
+        SCOPED_TRACE(k.routine);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(writeOff(k.kind), RoutineOutcome::Done);
+        const auto l = loan();
+        EXPECT_EQ(l.STATUS.str(), k.code);
+        EXPECT_EQ(l.WRITEOFF_DATE, ymd(2017, 6, 20));
+        const auto s = snapshot();
+        EXPECT_EQ(s.client.BLACKLISTED, 2);
+        EXPECT_EQ(s.client.INACTIVE, 1);
+        EXPECT_TRUE(s.client.EXTRA1.blank());
+
+        const auto rows = ownRows(k);
+        ASSERT_EQ(rows.size(), 2u);
+        const auto& pay = rows[0].TYPE == "Payment" ? rows[0] : rows[1];
+        const auto& adm = rows[0].TYPE == "Admin" ? rows[0] : rows[1];
+        EXPECT_EQ(pay.TYPE.str(), "Payment");
+        EXPECT_EQ(adm.TYPE.str(), "Admin");
+        EXPECT_EQ(pay.HIDDEN, 1);
+        EXPECT_EQ(adm.HIDDEN, 0);
+        EXPECT_EQ(adm.EXPENSE.str(), k.adminText);
+        EXPECT_EQ(pay.ACCOUNT.str(), "Petty Cash");
+        EXPECT_EQ(cents(pay.CREDIT), cents(adm.DEBIT));
+        EXPECT_GT(cents(pay.CREDIT), 0);
+        EXPECT_EQ(std::stoll(adm.ZUNIQUE.str()), std::stoll(pay.ZUNIQUE.str()) + 1) << "one step, consecutive stamps";
+        // The earlier live payment carries the code, and so does its paid copy.
+        for (const auto& line : s.statuses)
+            if (line.find(" ") != std::string::npos) EXPECT_TRUE(line.ends_with(k.code)) << line;
+    }
+}
+
+TEST_F(WriteOff, ReversalPutsEverythingBack) {
+    struct Case {
+        WriteOffKind kind;
+        double paidBetween;  // a payment taken while the write-off stood
+    };
+    const Case cases[] = {{WriteOffKind::BadDebt, 0},      {WriteOffKind::Repossession, 0},
+                          {WriteOffKind::SmallBalance, 0}, {WriteOffKind::WriteOff, 0},
+                          {WriteOffKind::BadDebt, 100},    {WriteOffKind::Repossession, 100}};
+    for (const auto& c : cases) {
+        const auto& k = writeOffText(c.kind);
+        SCOPED_TRACE(std::string(k.routine) + (c.paidBetween > 0 ? " with a payment between" : ""));
+        TearDown();
+        SetUp();
+        const Snapshot before = snapshot();
+        ASSERT_EQ(writeOff(c.kind), RoutineOutcome::Done);
+        if (c.paidBetween > 0) addPayment(ymd(2017, 6, 25), c.paidBetween, "REC");
+        session.END_DATE = ymd(2017, 6, 30);
+        ASSERT_EQ(reverse(c.kind), RoutineOutcome::Done);
+        const Snapshot after = snapshot();
+
+        expectSameLoan(before.loan, after.loan, cents(c.paidBetween), k.routine);
+        EXPECT_EQ(after.client.BLACKLISTED, before.client.BLACKLISTED);
+        EXPECT_EQ(after.client.INACTIVE, before.client.INACTIVE);
+        EXPECT_EQ(after.client.EXTRA1.str(), before.client.EXTRA1.str());
+        ASSERT_EQ(after.schedule.size(), before.schedule.size());
+        for (std::size_t i = 0; i < before.schedule.size(); ++i) {
+            EXPECT_EQ(cents(after.schedule[i].AMOUNT), cents(before.schedule[i].AMOUNT)) << i;
+            const double expected = before.schedule[i].RECEIVED + (i == 0 ? c.paidBetween : 0);
+            EXPECT_EQ(cents(after.schedule[i].RECEIVED), cents(expected)) << i;
+        }
+        // Every row and paid copy that was there before has its status back.
+        for (const auto& line : before.statuses)
+            EXPECT_NE(std::find(after.statuses.begin(), after.statuses.end(), line), after.statuses.end()) << line;
+
+        // The write-off's rows and their reversals net to zero in every column.
+        const auto own = ownRows(k);
+        ASSERT_EQ(own.size(), 4u);
+        std::int64_t net = 0;
+        Components sum;
+        for (const auto& t : own) {
+            net += cents(t.CREDIT) - cents(t.DEBIT);
+            sum += paymentParts(t);
+        }
+        EXPECT_EQ(net, 0);
+        EXPECT_EQ(sum, Components{});
+
+        // The reversed write-off is no longer live: a second reversal posts nothing.
+        prompter = ScriptedPrompter{};
+        EXPECT_EQ(reverse(c.kind), RoutineOutcome::Refused);
+        EXPECT_EQ(prompter.last().text, "There is no write-off of this loan to reverse.");
+        EXPECT_EQ(ownRows(k).size(), 4u);
+    }
+}
+
+TEST_F(WriteOff, Refusals) {
+    // A loan written off in any way takes no second write-off.
+    ASSERT_EQ(writeOff(WriteOffKind::Repossession), RoutineOutcome::Done);
+    const Snapshot written = snapshot();
+    for (const auto& k : writeOffKinds()) {
+        prompter = ScriptedPrompter{};
+        EXPECT_EQ(writeOff(k.kind), RoutineOutcome::Refused) << k.routine;
+        EXPECT_EQ(prompter.last().title, k.errorTitle);
+        EXPECT_EQ(prompter.last().text, k.refusal);
+    }
+    // A kind that was not written off has nothing to reverse.
+    prompter = ScriptedPrompter{};
+    EXPECT_EQ(reverse(WriteOffKind::BadDebt), RoutineOutcome::Refused);
+    EXPECT_EQ(prompter.last().title, "Bad Debt ERROR");
+    EXPECT_EQ(snapshot().statuses, written.statuses);
+
+    // With security on, the right is needed.
+    session.SECURITY = true;
+    session.RIGHT_XOFF = 0;
+    prompter = ScriptedPrompter{};
+    EXPECT_EQ(reverse(WriteOffKind::Repossession), RoutineOutcome::Refused);
+    EXPECT_EQ(prompter.last().text, "You do not have authority to do this!");
+    EXPECT_EQ(loan().STATUS.str(), "REP");
+
+    // A missing loan is named.
+    session.SECURITY = false;
+    session.LOAN_NO = 7;
+    prompter = ScriptedPrompter{};
+    EXPECT_EQ(reverse(WriteOffKind::Repossession), RoutineOutcome::Refused);
+    EXPECT_EQ(prompter.last().text, "Loan 7 of client ABC0000123 was not found.");
+}
+
+TEST_F(WriteOff, AFailedWriteLeavesNothing) {
+    using test::FaultBackend;
+    struct Case {
+        FaultBackend::Op op;
+        int nth;
+        bool reversal;
+    };
+    const Case cases[] = {{FaultBackend::Op::Update, 1, false}, {FaultBackend::Op::Update, 3, false},
+                          {FaultBackend::Op::Insert, 1, false}, {FaultBackend::Op::Insert, 4, false},
+                          {FaultBackend::Op::Insert, 5, false}, {FaultBackend::Op::Update, 2, true},
+                          {FaultBackend::Op::Insert, 2, true},  {FaultBackend::Op::Remove, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.op)) + " #" + std::to_string(c.nth) +
+                     (c.reversal ? " in the reversal" : ""));
+        TearDown();
+        SetUp();
+        if (c.reversal) ASSERT_EQ(writeOff(WriteOffKind::WriteOff), RoutineOutcome::Done);
+        else prepare();
+        const Snapshot before = snapshot();
+        const auto keptBefore = allRows<rec::ADJKEEP>().size();
+        auto& faults = test::injectFaults(*db);
+        faults.failAt(c.op, c.nth, FaultBackend::Fault::DiskFull);
+        prompter = ScriptedPrompter{};
+        ActionContext ctx{*db, session, prompter};
+        const auto outcome = c.reversal ? reverseWriteOff(ctx, WriteOffKind::WriteOff)
+                                        : writeOffLoan(ctx, WriteOffKind::WriteOff);
+        ASSERT_TRUE(faults.fired());
+        faults.clear();
+        EXPECT_EQ(outcome, RoutineOutcome::Refused);
+        const Snapshot after = snapshot();
+        expectSameLoan(before.loan, after.loan, 0, "after the failure");
+        EXPECT_EQ(prompter.shown.front().message.title, "Corruption Dedected");
+        EXPECT_EQ(after.statuses, before.statuses);
+        EXPECT_EQ(after.client.BLACKLISTED, before.client.BLACKLISTED);
+        EXPECT_EQ(allRows<rec::ADJKEEP>().size(), keptBefore);
+    }
+}
+
+// The workspace's Query with the write-offs in its table, answered as a clerk would.
+TEST_F(WriteOff, QueryRunsTheChosenWriteOff) {
+    RoutineTable table;
+    registerWriteOffs(table);
+    table["Calc_Statement_Balance"] = [](ActionContext& ctx) {
+        ctx.session.STATEMENT_BALANCE = 500;
+        return RoutineOutcome::Done;
+    };
+    prompter.answer(8).answer(1);  // "&X-Off", then Yes
+    ActionContext ctx{*db, session, prompter};
+    const auto outcome = Query_Action(ctx, loan(), [](Session& s) {
+        s.LOAN_NO = 1;
+        return true;
+    }, table);
+    EXPECT_EQ(outcome, QueryOutcome::Done);
+    EXPECT_EQ(loan().STATUS.str(), "XOF");
+    const auto own = ownRows(writeOffText(WriteOffKind::WriteOff));
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(cents(own[0].CREDIT) + cents(own[1].CREDIT), 50000);
+}
+
+}  // namespace
+}  // namespace tova::accounts
