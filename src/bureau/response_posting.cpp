@@ -4,6 +4,7 @@
 
 #include "bureau/jobs.h"
 #include "bureau/received_report.h"
+#include "bureau/reenquiry.h"
 #include "bureau/registration_after_enquiry.h"
 #include "bureau/response_file.h"
 #include "dictionary/records.h"
@@ -148,7 +149,10 @@ private:
         if (!isStatus(l.status, "SUCCESS")) {
             if (!result(l, l.enquiryReference, "", loan, l.message)) return false;
             auto code = trimmed(l.errorCode);
-            if (code == "7" || code == "9" || code == "15") return clearHistory(loan);
+            if (code == "7" || code == "9" || code == "15") {
+                auto st = queueReenquiry(ctx_.db, loan.clientId, loan.loanNo, loan.loanType, ctx_.today, ctx_.now);
+                return (st.ok() || fail(st)) && clearHistory(loan);
+            }
             if (code == "10" || code == "22" || code == "99") {
                 // Back to the queue: the next batch sends it again.
                 q.rec.REFERENCE_NO = 0;

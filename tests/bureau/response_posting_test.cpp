@@ -255,6 +255,7 @@ struct RefusedCode {
     bool backInQueue;
     bool clearsHistory;
 };
+void PrintTo(const RefusedCode& c, std::ostream* os) { *os << "code " << c.code; }
 struct RefusedRegistration : ResponsePosting, ::testing::WithParamInterface<RefusedCode> {};
 
 TEST_P(RefusedRegistration, ResultRowAndQueueRowByCode) {
@@ -288,6 +289,22 @@ TEST_P(RefusedRegistration, ResultRowAndQueueRowByCode) {
         ASSERT_TRUE(history.next());
         EXPECT_EQ(history.rec.ENQ_NO.blank(), c.clearsHistory) << c.code;
         EXPECT_EQ(history.rec.ENQ_EXPIRY_DATE == 0, c.clearsHistory) << c.code;
+        // The same codes ask again: an enquiry history row and a new NLR enquiry of the loan.
+        store::File<rec::C5EHIST> asked(*db);
+        EXPECT_EQ(asked.setFileOrder() && asked.next(), c.clearsHistory) << c.code;
+        store::File<rec::C5ENQ_GL> enq(*db);
+        ASSERT_TRUE(enq.setFileOrder());
+        ASSERT_TRUE(enq.next());  // the one sent
+        bool again = enq.next().ok();
+        EXPECT_EQ(again, c.clearsHistory) << c.code;
+        if (again) {
+            EXPECT_EQ(enq.rec.LOAN_TYPE, "Short Term");
+            EXPECT_EQ(enq.rec.NLR_ENQUIRY, "Y");
+            EXPECT_EQ(enq.rec.IDENTITY_NUMBER, "8001015009087");
+            EXPECT_EQ(enq.rec.FORENAME1, "Abc");
+            EXPECT_EQ(enq.rec.NLR_LOAN_AMT, 1000);
+            EXPECT_EQ(enq.rec.JOBID, 0);
+        }
     }
 }
 INSTANTIATE_TEST_SUITE_P(Codes, RefusedRegistration,
