@@ -124,6 +124,10 @@ Components contractTotals(const rec::LOANS& l) {
     return c;
 }
 
+double feeVat(const rec::LOANS& loan, double vatRatePercent) {
+    return vatOn(loan.INIT_FEE + loan.MTH_FEE + loan.HAND_FEE, vatRatePercent);
+}
+
 Components chargedToDate(const rec::LOANS& l) {
     Components c;
     c[Part::Capital] = cents(l.LOAN_GRANTED);

@@ -65,6 +65,10 @@ std::int64_t contractTotalCents(const rec::LOANS& loan);
 std::int64_t outstandingCents(const rec::LOANS& loan);
 std::int64_t listBalanceCents(const rec::LOANS& loan);
 
+// The loan's VAT by the one rule: (initiation fee + monthly fee + handling fee) x rate / 100,
+// to the cent; optional insurance carries no VAT.
+double feeVat(const rec::LOANS& loan, double vatRatePercent);
+
 // Charged to date: capital, finance = INT1602 + INTCALC (monthly fees inside), insurance =
 // INS1602 + INSCALC, optional insurance = OPTINS1602 + OPTINSCALC, the one-off fees, VAT and
 // diverse costs as contracted; the monthly fee is 0 (it is charged inside finance).

@@ -4,6 +4,7 @@
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
 #include "reports/selection.h"
+#include "reports/ui/debtors_report_entries.h"
 #include "stock/ui/stock_windows.h"
 #include "store/file.h"
 #include "ui/report/print_setup.h"
@@ -12,10 +13,13 @@
 #include "accounts/receipt.h"
 #include "accounts/ui/interest_windows.h"
 #include "accounts/ui/payment_actions.h"
+#include "accounts/ui/statement_actions.h"
+#include "bureau/ui/bureau_windows.h"
 #include "ui/report/qt_report_output.h"
 #include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
 #include "workspace/ui/client_workspace.h"
+#include "workspace/ui/selling_actions.h"
 
 namespace tova::app {
 
@@ -71,12 +75,33 @@ void registerInterestRuns(core::Procedures& procedures, AppContext& ctx) {
         });
 }
 
+// The debtors book reports of the Reports and Branch Reports menus.
+void registerDebtorsReports(core::Procedures& procedures, AppContext& ctx) {
+    using Run = void (*)(reports::ui::DebtorsReportContext&);
+    const std::pair<const char*, Run> items[] = {
+        {"Print_Interest_Insurance", reports::ui::Print_Interest_Insurance},
+        {"Print_Audit_Trail", reports::ui::Print_Audit_Trail},
+        {"Print_VAT_Errors", reports::ui::Print_VAT_Errors},
+        {"Print_Sales", reports::ui::Print_Sales},
+        {"Print_Possible_Cash_Sales", reports::ui::Print_Possible_Cash_Sales},
+        {"Print_Loan_Errors", reports::ui::Print_Loan_Errors},
+        {"Print_Insurance_Errors", reports::ui::Print_Insurance_Errors},
+        {"Print_QLoan_Errors", reports::ui::Print_QLoan_Errors},
+    };
+    for (const auto& [name, run] : items)
+        procedures.add(name, [&ctx, run = run] {
+            reports::ui::DebtorsReportContext rc{*ctx.db, ctx.session, ctx.prompter, ctx.frame};
+            run(rc);
+        });
+}
+
 }  // namespace
 
 void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     using tova::ui::Request;
     registerUtilities(procedures, ctx);
     registerInterestRuns(procedures, ctx);
+    registerDebtorsReports(procedures, ctx);
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
     procedures.add("Change_Password",
                    [&ctx] { core::ui::Change_Password(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
@@ -111,8 +136,13 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         workspace::ui::Browse_Clients_Quote_Filter(wc);
     });
-    // The workspace's payment and sale-correction buttons.
+    // The statement and the statement balance (before the payment actions: Query calls it).
+    accounts::registerStatementActions(workspace::ui::workspaceActions(), workspace::ui::branchWorkspaceActions());
+    // The workspace's payment and sale-correction buttons, and its selling buttons.
     accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
+    workspace::ui::registerSellingActions(workspace::ui::workspaceActions());
+    // The workspace's bureau registration button.
+    bureau::ui::registerBureauActions();
     // The branch workspace's receipt print (its other prints come with their reports).
     workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {
         if (!a.client || !a.sale || !a.transaction) return workspace::ui::After::Nothing;
@@ -161,6 +191,25 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         store::File<rec::STOCK> units(*ctx.db);
         stock::ui::Browse_Stock(wc, units, Request::None);
+    });
+
+    // CompuScan: sending batches and the job file.
+    procedures.add("Comp_Send_Batch", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_Send_Batch(bc);
+    });
+    procedures.add("Comp_Resend_Batch", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_Resend_Batch(bc);
+    });
+    procedures.add("Comp_Confirm", [&ctx] {
+        auto wc = windowContext(ctx);
+        bureau::ui::Comp_Confirm(wc);
+    });
+    procedures.add("CompJobID", [&ctx] {
+        auto wc = windowContext(ctx);
+        store::File<rec::C5JOBID> jobs(*ctx.db);
+        bureau::ui::CompJobID(wc, jobs, Request::None);
     });
 
     // The branch file as the report dialogs look it up.

@@ -14,6 +14,17 @@ const std::vector<SectionField> kHead = {{"TRANS_TYPE", C},         {"TRANS_SUB_
                                          {"REFERENCE_NO", N},       {"TRANS_CREATED_DATE", F},
                                          {"TRANS_CREATED_TIME", C}, {"COUNTRY_OF_ORIG", F}};
 
+// The line format has no escape, so a character that would end a field or a line is replaced
+// one for one (an apostrophe for a double quote, a blank for "|", CR and LF); full-width
+// fields keep their width and the stored row is not touched.
+std::string lineSafe(std::string value) {
+    for (char& c : value) {
+        if (c == '"') c = '\'';
+        else if (c == '|' || c == '\r' || c == '\n') c = ' ';
+    }
+    return value;
+}
+
 std::string fieldValue(const dict::FileDef& file, const void* row, const SectionField& field) {
     int index = file.fieldIndex(field.name);
     if (index < 0)
@@ -151,11 +162,11 @@ std::string batchLine(const dict::FileDef& file, const void* row, std::int32_t l
     if (!section) throw std::logic_error(file.label + " is not a section of the batch file");
     std::vector<std::string> values;
     for (const auto& field : kHead)
-        values.push_back(field.form == Form::N ? std::to_string(lineNumber) : fieldValue(file, row, field));
+        values.push_back(field.form == Form::N ? std::to_string(lineNumber) : lineSafe(fieldValue(file, row, field)));
     for (auto field : section->fields) {
         if (run == BatchRun::Resend && section->number == 6 && std::string_view(field.name) == "IDENTITY_NUMBER")
             field.form = Form::F;
-        values.push_back(fieldValue(file, row, field));
+        values.push_back(lineSafe(fieldValue(file, row, field)));
     }
     std::string line = "\"";
     for (std::size_t i = 0; i < values.size(); ++i) {

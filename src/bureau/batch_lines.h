@@ -7,7 +7,8 @@
 //   N  a whole number: digits, a minus sign when negative, no leading zeros
 // Every line starts with the common head (type C, sub-type C, line number N, created date
 // F, created time C, country F); the section of the row's file fixes the fields after it.
-// Nothing inside a value is escaped.
+// A double quote inside a value goes out as an apostrophe, and "|", CR and LF as blanks, so
+// that no value can end its field or its line early.
 
 #include <cstdint>
 #include <filesystem>

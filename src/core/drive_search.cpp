@@ -20,6 +20,12 @@ std::string root(char upper) { return std::string(1, upper) + ":\\"; }
 }  // namespace
 
 int Find_Program_Drive(Session& session, Prompter& prompter, const DriveMap& drives) {
+    return Find_Program_Drive(session, prompter, drives,
+                              {"Tova.exe Error", "More than one instance of Tova.exe Found|This could lead to problems!!",
+                               Icon::Stop, {"&OK"}, 1});
+}
+
+int Find_Program_Drive(Session& session, Prompter& prompter, const DriveMap& drives, const Message& warning) {
     int hits = 0;
     for (char upper = 'C'; upper <= 'Z'; ++upper) {
         const char d = static_cast<char>(upper - 'A' + 'a');
@@ -29,9 +35,7 @@ int Find_Program_Drive(Session& session, Prompter& prompter, const DriveMap& dri
             ++hits;
         }
     }
-    if (hits > 1)
-        prompter.inform("Tova.exe Error", "More than one instance of Tova.exe Found|This could lead to problems!!",
-                        Icon::Stop);
+    if (hits > 1) prompter.ask(warning);
     return hits;
 }
 

@@ -12,6 +12,8 @@ namespace tova::core {
 // The full search: "<d>:\plexa\tova.exe", else "<d>:\public\plexa\tova.exe"; warns when
 // the program is found on more than one drive. Returns the number of drives found.
 int Find_Program_Drive(Session& session, Prompter& prompter, const DriveMap& drives);
+// The same search with a caller's own warning.
+int Find_Program_Drive(Session& session, Prompter& prompter, const DriveMap& drives, const Message& warning);
 
 // The short search: "<d>:\public\plexa\Tova.EXE" only; never warns.
 void Find_Public_Drive(Session& session, const DriveMap& drives);

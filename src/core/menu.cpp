@@ -135,6 +135,7 @@ std::vector<MenuItem> build() {
         item("&VAT Errors", "Print_VAT_Errors"),
         item("&Difference in Loans and QLoans", "Print_QLoan_Errors"),
         item("&Possible Cash Sales", "Print_Possible_Cash_Sales"),
+        item("&Insurance Errors", "Print_Insurance_Errors"),
         item("La&yByes", "Print_LayByes"),
         item("&Monthly Insurance Report for FSB / NCR", "Print_FSB_NCR"),
         item("Client List", "Print_Client_List"),

@@ -23,6 +23,8 @@ struct Session {
     // The logged-in user.
     int USER_CODE = 0;               // GLO:USER_CODE; 1 is the system administrator
     std::string LOGPROG;             // GLO:LOGPROG, the user name
+    std::string USENAM;              // GLO:USENAM, the logged-in user's full name
+    std::string NLR_ENQ_REF;         // GLO:NLR_ENQ_REF, the online enquiry's reference for the next quotation
     std::string USER_BRANCH;         // GLO:USER_BRANCH: "All", a branch code, or blank
 
     // The logged-in user's rights (GLO:RIGHT_...), 1 = allowed. Set by the login and by the
@@ -81,6 +83,7 @@ struct Session {
     std::string CONNECT_STRING;      // GLO:CONNECT_STRING, the ODBC connection of C5Resp
     Secret OWNER_PASSWORD;           // GLO:OWNER_PASSWORD: opens the data; never logged or shown
     std::string CS_VENDOR;           // GLO:CS_VENDOR, the vendor name given to the bureau's library
+    std::int32_t CS_JOBID = 0;       // GLO:CS_JOBID, the job last handled by the job status request
     std::string SYS_TYPE;            // GLO:SYS_TYPE
     std::filesystem::path WORK_FOLDER;  // the working folder (the program's ".\")
     std::string VERSION = "[1.10 e]";  // GLO:VERSION, printed in report footers

@@ -8,6 +8,7 @@
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "origination/holiday_calendar.h"
+#include "origination/layby_rows.h"
 #include "origination/row_stamp.h"
 #include "platform/profile_file.h"
 #include "store/error_report.h"
@@ -115,6 +116,8 @@ void fillQuotation(rec::QLOANS& l, const Quotation& q, const rec::CLIENT& c, con
     l.OPT_INS = q.TOT_OPT_INS;
     l.REMTERM = static_cast<std::int16_t>(q.TERM);
     l.INTCALCDATE = s.END_DATE;
+    // The enquiry made for this quotation: its loan is registered with the NLR on issue.
+    l.NLR_REG = s.NLR_ENQ_REF;
 }
 
 void fillAssessment(rec::AFFACT& a, const Quotation& q, const rec::CLIENT& c, const Session& s) {
@@ -180,6 +183,7 @@ void fillAssessment(rec::AFFACT& a, const Quotation& q, const rec::CLIENT& c, co
     a.SENT = 0;
     a.CASH = 0;
     a.GENDER = c.GENDER.view();
+    a.NLR_REG = s.NLR_ENQ_REF;
 }
 
 // Every write of the posting; false with `failure` set at the first one that fails.
@@ -276,44 +280,10 @@ bool write(store::Database& db, const Session& s, const Quotation& q, Failure& f
     }
 
     if (q.INSTAL_COVER != "No") {
-        store::File<rec::TRANSACT> deposits(db);
-        store::File<rec::LAY2DEP> layBye(db);
-        deposits.clear();
-        deposits.rec.CLIENT_ID = s.CLIENT_ID;
-        deposits.rec.LOAN_NO = static_cast<std::int16_t>(s.NEW_LOAN_NO);
-        deposits.rec.LOAN_TYPE = s.LOAN_TYPE;
-        if (auto st = deposits.set(rec::TRANSACT::Key::BY_CLIENT); !st) {
-            failure = {deposits.label(), st};
+        std::string file;
+        if (auto st = takeOverLayByes(db, s, s.CLIENT_ID, s.NEW_LOAN_NO, s.LOAN_TYPE, s.END_DATE, file); !st) {
+            failure = {file, st};
             return false;
-        }
-        while (true) {
-            auto st = deposits.next();
-            if (st.code == store::Err::EndOfFile) break;
-            if (!st) {
-                failure = {deposits.label(), st};
-                return false;
-            }
-            const auto& t = deposits.rec;
-            if (!(t.CLIENT_ID == s.CLIENT_ID) || t.LOAN_NO != s.NEW_LOAN_NO || !(t.LOAN_TYPE == s.LOAN_TYPE)) break;
-            if (!(t.TYPE == "LayBye")) continue;
-            if (auto st2 = nextFreeStamp(layBye, rec::LAY2DEP::Key::BY_UNIQUE, branch, *s.stamps, stamp); !st2) {
-                failure = {layBye.label(), st2};
-                return false;
-            }
-            layBye.clear();
-            auto& l = layBye.rec;
-            l.CLIENT_ID = s.CLIENT_ID;
-            l.LOAN_NO = static_cast<std::int16_t>(s.NEW_LOAN_NO);
-            l.LOAN_TYPE = s.LOAN_TYPE;
-            l.ZDATE = s.END_DATE;
-            l.CREDIT = t.CREDIT;
-            l.DEBIT = 0;
-            l.BRANCH_ID = t.BRANCH_ID.view();
-            l.X_DATE = s.today();
-            l.X_TIME = s.clock();
-            l.X_ID = user;
-            l.ZUNIQUE = stampText(stamp);
-            if (!added(layBye, failure)) return false;
         }
     }
     return true;

@@ -36,10 +36,11 @@ const std::vector<WorkspaceButton>& workspaceButtons() {
             {"?DELETE:2", "&Delete Quotation", P::QuotationTab, true, Right::DeleteQuotation, nullptr, O::SurnameTab},
             plain("?CONTRACT", "&Print &Quotation", P::QuotationTab),
             plain("?BUTTON25", "Print S&chedule", P::QuotationTab),
-            plain("?ISSUELOAN", "&Sale Transaction", P::QuotationTab),
+            // Issuing a loan needs the issue right, as Issue Quotation does.
+            guarded("?ISSUELOAN", "&Sale Transaction", P::QuotationTab, false, &Session::RIGHT_ISSUE, O::SurnameTab),
             guarded("?CASHSALE", "&Cash Sale", P::QuotationTab, true, &Session::RIGHT_ISSUE, O::SurnameTab),
             plain("?REFLAYBYE", "&Refund Lay Bye", P::QuotationTab),
-            plain("?ISSUELOAN:2", "&Re-create Sale", P::QuotationTab),
+            guarded("?ISSUELOAN:2", "&Re-create Sale", P::QuotationTab, false, &Session::RIGHT_ISSUE, O::SurnameTab),
             plain("?DEPOSIT", "&Make Lay Bye", P::QuotationTab),
             plain("?VIEWSCH", "View Schedule", P::QuotationTab),
             guarded("?QUERY", "&Query", P::SalesTab, true, &Session::RIGHT_XOFF, O::SurnameTab),

@@ -276,3 +276,25 @@ TEST(BatchLines, ResendWritesTheAddressIdentityAtFullWidth) {
     EXPECT_EQ(batchLine(address, 4, BatchRun::Resend),
               R"("CSREG"|"ADDRESS"|"4"|"20240415"|"093015"|"ZA"|"A1234567     "|""|""|""|""|""|"H")");
 }
+
+TEST(BatchLines, QuoteBarAndLineBreakInAValueCannotShiftTheFields) {
+    struct Case {
+        const char* surname;
+        const char* sent;
+    };
+    const std::vector<Case> cases = {
+        {"Dlamini\"|\"X", "Dlamini' 'X"},
+        {"Van\r\nWyk", "Van  Wyk"},
+        {"O|Neill", "O Neill"},
+    };
+    for (const auto& c : cases) {
+        auto client = queued<rec::C5REG_CL>();
+        client.IDENTITY_NUMBER = "8001015009087";
+        client.SURNAME = c.surname;
+        auto line = batchLine(client, 1);
+        EXPECT_EQ(line, std::string(R"("CSREG"|"CLIENT"|"1"|"20240415"|"093015"|"ZA"|"8001015009087"|")") + c.sent +
+                            R"("|""|""|"")");
+        EXPECT_TRUE(checkBatchFile(line + "\r\n").ok()) << checkBatchFile(line + "\r\n").reason;
+        EXPECT_EQ(client.SURNAME.str(), c.surname) << "the stored row keeps its text";
+    }
+}

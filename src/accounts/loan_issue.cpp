@@ -1,0 +1,273 @@
+#include "accounts/loan_issue.h"
+
+#include <cmath>
+#include <vector>
+
+#include "accounts/loan_account.h"
+#include "bureau/loan_registration.h"
+#include "dictionary/file_def.h"
+#include "dictionary/money.h"
+#include "origination/instalment_dates.h"
+#include "origination/layby_rows.h"
+#include "origination/row_stamp.h"
+#include "store/error_report.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+namespace {
+
+const std::string kShortTerm = "Short Term";
+
+struct Failure {
+    std::string file;
+    store::Status status;
+};
+
+template <class R>
+bool failed(store::File<R>& f, const store::Status& st, Failure& failure) {
+    if (st) return false;
+    failure = {f.label(), st};
+    return true;
+}
+
+}  // namespace
+
+rec::LOANS loanFromQuotation(const rec::QLOANS& q) {
+    rec::LOANS l{};
+    dict::copyByName(rec::QLOANS::def(), &q, rec::LOANS::def(), &l);
+    // The balance is purchase less every deposit: the one paid before and the cash one.
+    l.DEPOSIT = q.DEPOSIT + q.CASHDEP;
+    l.SENT = 0;
+    l.DEBTCOUN = 0;
+    l.REMARKS = "";
+    l.COMMENTS = "";
+    l.GRANTED = 0;
+    l.X_ID = "";
+    l.X_DATE = 0;
+    l.X_TIME = 0;
+    l.FUND_SOURCE = "";
+    l.MFRC_REG = "";
+    return l;
+}
+
+namespace {
+
+void fillIssueCopy(rec::ORIGLOAN& o, const rec::QLOANS& q, const rec::LOANS& l) {
+    o = rec::ORIGLOAN{};
+    dict::copyByName(rec::QLOANS::def(), &q, rec::ORIGLOAN::def(), &o);
+    o.DEPOSIT = l.DEPOSIT;
+    o.SENT = 0;
+    o.OPT_INS = l.OPT_INS;
+    o.STAMP_DUTY = 0;
+    o.REMARKS = "";
+    o.COMMENTS = "";
+    o.LOAN_APPLIED = 0;
+}
+
+void fillLoanTransaction(rec::TRANSACT& t, const rec::QLOANS& q, const rec::LOANS& l, const Session& s,
+                         std::int64_t stamp) {
+    t = rec::TRANSACT{};
+    t.CLIENT_ID = q.CLIENT_ID.view();
+    t.LOAN_NO = q.LOAN_NO;
+    t.LOAN_TYPE = q.LOAN_TYPE.view();
+    t.ZDATE = q.LOAN_DATE;
+    t.TYPE = "Loan";
+    t.ACCOUNT = q.FUND_SOURCE.view().substr(0, 10);
+    t.SOURCE = q.FUND_SOURCE.view();
+    t.CREDIT = 0;
+    t.DEBIT = q.LOAN_GRANTED;
+    t.CAPITAL = q.LOAN_GRANTED;
+    t.FINANCE = q.INTEREST_AMOUNT;
+    t.INSURANCE = q.INSURANCE_AMOUNT;
+    t.OPT_INS = l.OPT_INS;
+    t.DIVERSE = q.DIVERSE_COSTS;
+    t.DISCOUNT = 0;
+    t.VAT_AMOUNT = q.VAT;
+    t.VAT = q.VAT > 0 ? 1 : 0;
+    t.INIT_FEE = q.INIT_FEE;
+    t.MTH_FEE = q.MTH_FEE;
+    t.HAND_FEE = q.HAND_FEE;
+    t.EXPENSE = "";
+    t.STATUS = "";
+    t.REMARKS = q.REMARKS.view().substr(0, 30);
+    t.RECEIPT_NO = q.INVNO.view();
+    t.HIDDEN = 0;
+    t.BRANCH_ID = q.BRANCH_ID.view();
+    t.X_DATE = s.today();
+    t.X_TIME = s.clock();
+    t.X_ID = s.LOGPROG.substr(0, 10);
+    t.DELETED = 0;
+    t.ZUNIQUE = origination::stampText(stamp);
+    t.SENT = 0;
+}
+
+// The quotation's schedule rows in key order (by date).
+store::Status quotedRows(store::Database& db, const rec::QLOANS& q, std::vector<rec::QSCHED>& rows) {
+    store::File<rec::QSCHED> f(db);
+    f.clear();
+    f.rec.CLIENT_ID = q.CLIENT_ID.view();
+    f.rec.LOAN_NO = q.LOAN_NO;
+    f.rec.LOAN_TYPE = q.LOAN_TYPE.view();
+    if (auto st = f.set(rec::QSCHED::Key::BY_CLIENT); !st) return st;
+    while (true) {
+        auto st = f.next();
+        if (st.code == store::Err::EndOfFile) return store::Status::success();
+        if (!st) return st;
+        if (!(f.rec.CLIENT_ID == q.CLIENT_ID) || f.rec.LOAN_NO != q.LOAN_NO || !(f.rec.LOAN_TYPE == q.LOAN_TYPE))
+            return store::Status::success();
+        rows.push_back(f.rec);
+    }
+}
+
+// The schedule and its snapshot: the quotation's rows unchanged (each month's optional
+// insurance is in them once already), numbered within the loan.
+bool writeSchedule(store::Database& db, const std::vector<rec::QSCHED>& rows, Failure& failure) {
+    store::File<rec::SCHEDULE> schedule(db);
+    store::File<rec::ORIGSCED> snapshot(db);
+    int n = 0;
+    for (const auto& q : rows) {
+        ++n;
+        schedule.clear();
+        dict::copyByName(rec::QSCHED::def(), &q, rec::SCHEDULE::def(), &schedule.rec);
+        schedule.rec.STAMP = n;
+        schedule.rec.SENT = 0;
+        schedule.rec.ORIGDATE = q.ZDATE;
+        if (failed(schedule, schedule.add(), failure)) return false;
+        snapshot.clear();
+        dict::copyByName(rec::SCHEDULE::def(), &schedule.rec, rec::ORIGSCED::def(), &snapshot.rec);
+        snapshot.rec.STAMP = n;
+        snapshot.rec.SENT = 0;
+        if (failed(snapshot, snapshot.add(), failure)) return false;
+    }
+    return true;
+}
+
+enum class Step { Written, Refused, NotFound, Failed };
+
+Step write(store::Database& db, Session& s, Prompter& prompter, const std::string& clientId, int loanNo,
+           const IssueRefusals& refusals, IssuedLoan& out, Failure& failure) {
+    store::File<rec::QLOANS> quotation(db);
+    quotation.clear();
+    quotation.rec.CLIENT_ID = clientId;
+    quotation.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+    quotation.rec.LOAN_TYPE = kShortTerm;
+    if (auto st = quotation.get(rec::QLOANS::Key::BY_CLIENT); !st) {
+        if (st.code == store::Err::NotFound) return Step::NotFound;
+        failure = {quotation.label(), st};
+        return Step::Failed;
+    }
+    if (quotation.rec.GRANTED == 1) {
+        prompter.inform(refusals.title, refusals.granted, Icon::Stop);
+        return Step::Refused;
+    }
+    if (quotation.rec.STATUS == "DEL") {
+        prompter.inform(refusals.title, refusals.deleted, Icon::Stop);
+        return Step::Refused;
+    }
+    quotation.rec.GRANTED = 1;
+    quotation.rec.TOPUP_NO = 1;
+    if (failed(quotation, quotation.put(), failure)) return Step::Failed;
+    const rec::QLOANS q = quotation.rec;
+
+    store::File<rec::CLIENT> client(db);
+    client.clear();
+    client.rec.CLIENT_ID = q.CLIENT_ID.view();
+    if (failed(client, client.get(rec::CLIENT::Key::BY_CLIENT), failure)) return Step::Failed;
+
+    store::File<rec::LOANS> loan(db);
+    loan.rec = loanFromQuotation(q);
+    if (failed(loan, loan.add(), failure)) return Step::Failed;
+
+    store::File<rec::TRANSACT> transact(db);
+    std::int64_t stamp = 0;
+    const std::string branch(q.BRANCH_ID.view());
+    if (failed(transact,
+               origination::nextFreeStamp(transact, rec::TRANSACT::Key::BY_UNIQUE, branch, *s.stamps, stamp),
+               failure))
+        return Step::Failed;
+    fillLoanTransaction(transact.rec, q, loan.rec, s, stamp);
+    if (failed(transact, transact.add(), failure)) return Step::Failed;
+
+    store::File<rec::ORIGLOAN> copy(db);
+    fillIssueCopy(copy.rec, q, loan.rec);
+    if (failed(copy, copy.add(), failure)) return Step::Failed;
+
+    std::vector<rec::QSCHED> rows;
+    if (auto st = quotedRows(db, q, rows); !st) {
+        failure = {"QSCHED", st};
+        return Step::Failed;
+    }
+    if (!writeSchedule(db, rows, failure)) return Step::Failed;
+
+    // An uncovered quotation kept its lay-bye deposits back; the loan takes them over.
+    if (q.NODAYS == 0) {
+        std::string file;
+        if (auto st = origination::takeOverLayByes(db, s, q.CLIENT_ID.view(), q.LOAN_NO, q.LOAN_TYPE.view(),
+                                                   q.LOAN_DATE, file);
+            !st) {
+            failure = {file, st};
+            return Step::Failed;
+        }
+    }
+
+    std::int64_t instalment = 0;
+    for (const auto& r : rows)
+        if (cents(r.AMOUNT) != 0) {
+            instalment = cents(r.AMOUNT);
+            break;
+        }
+    const auto frequency = origination::salaryFrequency(q.PAYMENT_FREQUENCY.view());
+    const bureau::LoanRegistration reg{loan.rec,
+                                       client.rec,
+                                       q.LOAN_GRANTED,
+                                       contractTotalCents(loan.rec),
+                                       instalment,
+                                       frequency ? origination::instalmentsPerMonth(*frequency) : 1,
+                                       rows.empty() ? DayNumber{0} : rows.back().ZDATE};
+    std::string file;
+    if (auto st = bureau::queueLoanRegistration(db, s, reg, file); !st) {
+        failure = {file, st};
+        return Step::Failed;
+    }
+    out = {q, loan.rec, client.rec};
+    return Step::Written;
+}
+
+}  // namespace
+
+IssueOutcome issueQuotation(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
+                            int loanNo, IssuedLoan& issued, const IssueRefusals& refusals) {
+    while (true) {
+        Failure failure;
+        Step step = Step::Failed;
+        {
+            store::Transaction frame(db);
+            if (!frame.ok()) {
+                failure = {"LOANS", frame.status()};
+            } else {
+                step = write(db, session, prompter, clientId, loanNo, refusals, issued, failure);
+                if (step == Step::Written) {
+                    if (auto st = frame.commit(); !st) {
+                        failure = {"LOANS", st};
+                        step = Step::Failed;
+                    }
+                }
+            }
+        }  // a frame left without its commit takes every row back
+        switch (step) {
+        case Step::Written:
+            session.LOAN_NO = loanNo;
+            return IssueOutcome::Issued;
+        case Step::Refused:
+            return IssueOutcome::Refused;
+        case Step::NotFound:
+            return IssueOutcome::NotFound;
+        case Step::Failed:
+            // Nothing is left written, so the issue can be tried again from the start.
+            if (store::reportFileError(prompter, failure.file, failure.status)) continue;
+            return IssueOutcome::Failed;
+        }
+    }
+}
+
+}  // namespace tova::accounts

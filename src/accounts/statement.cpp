@@ -1,0 +1,209 @@
+#include "accounts/statement.h"
+
+#include <algorithm>
+
+#include "accounts/loan_account.h"
+#include "accounts/loan_rows.h"
+#include "dictionary/money.h"
+#include "store/error_report.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+namespace {
+
+// Rows that are no money and no charge on a statement: deleted, journal and the hidden rows
+// of the write-offs.
+bool excluded(const rec::TRANSACT& t) {
+    for (const char* s : {"DEL", "JNL", "SBX", "XOF", "BAD"})
+        if (t.STATUS == s) return true;
+    return false;
+}
+
+std::string chargeLabel(const rec::CSTAT& c, const rec::LOANS& loan) {
+    if (c.TYPE == "Mth Fee") return "Monthly Fee";
+    switch (chargeKind(c, loan)) {
+        case Part::Insurance: return "Life Insurance";
+        case Part::OptIns:
+            return c.TYPE == "Opt Ins" && c.ZDATE > dayNumber(2017, 7, 31) ? "Opt Ins" : "Funeral Policy";
+        default: return "Finance Charges";
+    }
+}
+
+// Deletes the loan's "Insure" charges that are not dated on the 16th of their month.
+store::Status removeStrayInsurance(store::Database& db, const LoanKey& key) {
+    store::File<rec::CSTAT> charges(db);
+    std::vector<std::int64_t> stray;
+    auto st = forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, key, [&](const rec::CSTAT& c) {
+        if (c.TYPE == "Insure" && dayOf(c.ZDATE) != 16) stray.push_back(charges.rowId());
+    });
+    if (!st) return st;
+    for (auto id : stray) {
+        if (st = charges.reget(id); !st) return st;
+        if (st = charges.del(); !st) return st;
+    }
+    return store::Status::success();
+}
+
+store::Status readSchedule(store::Database& db, const Session& session, Statement& s) {
+    store::File<rec::SCHEDULE> schedule(db);
+    const DayNumber today = session.today();
+    auto st = forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::of(s.loan), [&](const rec::SCHEDULE& r) {
+        if (s.installment == 0) {
+            s.installment = cents(r.AMOUNT);
+            s.firstInstallmentDate = r.ZDATE;
+        }
+        s.finalInstallment = cents(r.AMOUNT);
+        s.lastInstallmentDate = r.ZDATE;
+        if (r.ZDATE < today) s.nowDue += cents(r.AMOUNT);
+    });
+    if (!st) return st;
+    s.arrears = std::max<std::int64_t>(0, s.nowDue - cents(s.loan.AMOUNT_REPAID));
+    s.penaltyInterest = std::max<std::int64_t>(0, cents(s.loan.INTCALC) - cents(s.loan.INTEREST_AMOUNT));
+    return store::Status::success();
+}
+
+// Old loans (before the cut-over) that carry charges are due in full.
+store::Status oldLoanDueInFull(store::Database& db, Statement& s) {
+    if (s.loan.LOAN_DATE >= cutOverDate()) return store::Status::success();
+    bool charged = false;
+    store::File<rec::CSTAT> charges(db);
+    auto st = forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(s.loan), [&](const rec::CSTAT& c) {
+        if (c.ZDATE != cutOverDate()) charged = true;
+    });
+    if (st && charged) s.nowDue = s.arrears = s.balance;
+    return st;
+}
+
+void notFound(Prompter& prompter, const Session& session) {
+    prompter.inform("Statement Error",
+                    "Loan " + std::to_string(session.LOAN_NO) + " of client " + session.CLIENT_ID + " was not found",
+                    Icon::Stop);
+}
+
+}  // namespace
+
+bool isChargedLoan(const rec::LOANS& l) { return cents(l.INTEREST_RATE) != 0 || cents(l.INTEREST_AMOUNT) != 0; }
+bool isPlainLoan(const rec::LOANS& l) { return !isChargedLoan(l); }
+
+store::Status collectStatementLines(store::Database& db, const rec::LOANS& loan, Statement& s) {
+    s.lines.clear();
+    const bool plain = isPlainLoan(loan);
+    s.opening = plain ? 0 : cents(loan.PURCHASE) + cents(loan.INIT_FEE) + cents(loan.HAND_FEE);
+
+    auto add = [&s](DayNumber date, std::string type, std::string ref, std::int64_t debit, std::int64_t credit) {
+        s.lines.push_back({date, std::move(type), std::move(ref), debit, credit});
+    };
+    // Opening amounts of the cut-over, then the contract's VAT and diverse costs.
+    const DayNumber cut = cutOverDate();
+    if (cents(loan.INT1602) > 0) add(cut, "Finance Charges", "", cents(loan.INT1602), 0);
+    if (cents(loan.INS1602) > 0) add(cut, "Life Insurance", "", cents(loan.INS1602), 0);
+    if (cents(loan.OPTINS1602) > 0) add(cut, "Funeral Policy", "", cents(loan.OPTINS1602), 0);
+    if (cents(loan.VAT) != 0) add(loan.LOAN_DATE, "VAT", "", cents(loan.VAT), 0);
+    if (cents(loan.DIVERSE_COSTS) != 0) add(loan.LOAN_DATE, "Diverse Costs", "", cents(loan.DIVERSE_COSTS), 0);
+
+    store::File<rec::TRANSACT> tra(db);
+    auto st = forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::TRANSACT& t) {
+        const std::string ref = t.RECEIPT_NO.str();
+        if (paymentCounts(t)) {
+            add(t.ZDATE, "Payment", ref, 0, cents(t.CREDIT));
+            return;
+        }
+        if (t.TYPE == "Deposit" && !(t.STATUS == "DEL") && !(t.STATUS == "JNL")) {
+            add(t.ZDATE, "Deposit", ref, 0, cents(t.CREDIT));
+            return;
+        }
+        if (excluded(t)) return;
+        if (t.TYPE == "Sales") add(t.ZDATE, "CV", ref, cents(t.DEBIT), cents(t.CREDIT));
+        else if (t.TYPE == "LayBye") add(t.ZDATE, "LayBye", ref, cents(t.DEBIT), cents(t.CREDIT));
+        else if (t.TYPE == "Loan" && plain) add(t.ZDATE, "Loan", "", cents(t.DEBIT), 0);
+    });
+    if (!st) return st;
+
+    store::File<rec::CSTAT> charges(db);
+    st = forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::CSTAT& c) {
+        if (c.ZDATE == cut) return;  // opening rows: the opening amounts above
+        add(c.ZDATE, chargeLabel(c, loan), "", cents(c.DEBIT), 0);
+    });
+    if (!st) return st;
+
+    std::stable_sort(s.lines.begin(), s.lines.end(),
+                     [](const StatementLine& a, const StatementLine& b) { return a.date < b.date; });
+    s.totalDebit = s.totalCredit = 0;
+    for (const auto& l : s.lines) {
+        s.totalDebit += l.debit;
+        s.totalCredit += l.credit;
+    }
+    s.balance = s.opening + s.totalDebit - s.totalCredit;
+    return store::Status::success();
+}
+
+StatementOutcome prepareStatement(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
+                                  Statement& s) {
+    session.CANCELLED = 1;
+    s = Statement{};
+    const LoanKey key = LoanKey::shortTerm(session);
+    progress.step(0, 0);
+    {
+        store::Transaction frame(db);
+        store::File<rec::LOANS> loans(db);
+        if (!frame.ok()) {
+            store::reportFileError(prompter, loans.label(), frame.status());
+            return StatementOutcome::Failed;
+        }
+        keyTo(loans, key);
+        if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) {
+            if (st.code != store::Err::NotFound) {
+                store::reportFileError(prompter, loans.label(), st);
+                return StatementOutcome::Failed;
+            }
+            notFound(prompter, session);
+            return StatementOutcome::NotFound;
+        }
+        if (auto st = removeStrayInsurance(db, key); !st) {
+            store::reportFileError(prompter, "CSTAT", st);
+            return StatementOutcome::Failed;
+        }
+        LoanFigures figures;
+        switch (retotalLoan(db, session, prompter, key.clientId, key.loanNo, key.loanType, s.loan, figures)) {
+            case RetotalOutcome::Done: break;
+            case RetotalOutcome::Deleted:
+                if (auto st = frame.commit(); !st) store::reportFileError(prompter, loans.label(), st);
+                return StatementOutcome::Deleted;
+            case RetotalOutcome::NoLoan: notFound(prompter, session); return StatementOutcome::NotFound;
+            case RetotalOutcome::Failed: return StatementOutcome::Failed;
+        }
+        if (auto st = frame.commit(); !st) {
+            store::reportFileError(prompter, loans.label(), st);
+            return StatementOutcome::Failed;
+        }
+    }
+
+    store::File<rec::CLIENT> clients(db);
+    clients.clear();
+    clients.rec.CLIENT_ID = key.clientId;
+    if (clients.get(rec::CLIENT::Key::BY_CLIENT)) s.client = clients.rec;
+    store::File<rec::BRANCH> branches(db);
+    branches.clear();
+    branches.rec.BRANCH_ID = s.client.BRANCH_CODE.str();
+    if (branches.get(rec::BRANCH::Key::BY_BRANCHID)) s.branch = branches.rec;
+
+    store::Status st = collectStatementLines(db, s.loan, s);
+    if (st) st = readSchedule(db, session, s);
+    if (st) st = oldLoanDueInFull(db, s);
+    if (!st) {
+        store::reportFileError(prompter, "TRANSACT", st);
+        return StatementOutcome::Failed;
+    }
+    ProgressCounter counter(progress, static_cast<std::int64_t>(s.lines.size()));
+    for (std::size_t i = 0; i < s.lines.size(); ++i) counter.step();
+    return StatementOutcome::Done;
+}
+
+RoutineOutcome Calc_Statement_Balance(ActionContext& ctx, Progress& progress) {
+    Statement s;
+    const auto outcome = prepareStatement(ctx.db, ctx.session, ctx.prompter, progress, s);
+    ctx.session.STATEMENT_BALANCE = outcome == StatementOutcome::Done ? amount(s.balance) : 0.0;
+    return outcome == StatementOutcome::Done ? RoutineOutcome::Done : RoutineOutcome::Refused;
+}
+
+}  // namespace tova::accounts

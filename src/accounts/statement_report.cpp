@@ -1,0 +1,104 @@
+#include "accounts/statement_report.h"
+
+#include "accounts/loan_account.h"
+#include "dictionary/money.h"
+#include "platform/report_writer.h"
+#include "reports/report_format.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+namespace {
+
+using reports::formatAmount;
+using reports::formatDate;
+
+std::string money(std::int64_t c) { return formatAmount(amount(c)); }
+std::string money(double a) { return formatAmount(roundCents(a)); }
+// Debit and credit columns are blank when 0.
+std::string column(std::int64_t c) { return c == 0 ? std::string{} : money(c); }
+
+std::string join(std::initializer_list<std::pair<const char*, std::string>> items) {
+    std::string line;
+    for (const auto& [label, value] : items) {
+        if (!line.empty()) line += "    ";
+        line += std::string(label) + " " + value;
+    }
+    return line;
+}
+
+std::string clientName(const rec::CLIENT& c) {
+    return (std::string(c.SURNAME.view()) + ", " + std::string(c.INITIALS.view())).substr(0, 30);
+}
+
+}  // namespace
+
+report::PageSet statementPages(const Statement& s, const std::string& letterhead, DayNumber date) {
+    const auto& l = s.loan;
+    const auto& c = s.client;
+    const auto& b = s.branch;
+    report::Layout layout;
+    layout.company = letterhead;
+    layout.columns = {{"Date", 0, 60},
+                      {"Type", 65, 110},
+                      {"Reference", 180, 90},
+                      {"Debit", 275, 70, report::Align::Right},
+                      {"Credit", 350, 70, report::Align::Right},
+                      {"Balance", 425, 80, report::Align::Right}};
+    layout.footer.pageNumber = true;
+    report::ReportWriter w(layout);
+
+    w.text(join({{"Tel:", std::string(b.TEL.view())}, {"Fax:", std::string(b.FAX.view())}, {"Invoice #:", std::string(l.INVNO.view())}}));
+    w.text(clientName(c), true);
+    w.text(join({{"Address:", std::string(c.H_ADDR1.view()) + ", " + std::string(c.H_ADDR2.view()) + ", " + std::string(c.H_ADDR3.view()) +
+                                  ", " + std::to_string(c.H_CODE)}}));
+    w.text(join({{"Branch:", std::string(b.SHORTNAME.view())}, {"Date:", formatDate(date)}}));
+    w.text(join({{"Account No:", std::string(c.CLIENT_ID.view())}, {"Loan No:", std::to_string(l.LOAN_NO)}}));
+    w.text(join({{"Date of Invoice", formatDate(l.LOAN_DATE)},
+                 {"Purchase Price", money(l.PURCHASE)},
+                 {"Deposit", money(l.DEPOSIT)}}));
+    w.text(join({{"Finance Charges", money(l.INTEREST_AMOUNT)},
+                 {"Life Insurance", money(l.INSURANCE_AMOUNT)},
+                 {"Funeral Policy", money(l.OPT_INS)},
+                 {"Term", std::to_string(static_cast<long long>(l.WRITEOFF_AMOUNT))}}));
+    w.text(join({{"1st Installment Date", formatDate(s.firstInstallmentDate)},
+                 {"Installment", money(s.installment)},
+                 {"Last Installment Date", formatDate(s.lastInstallmentDate)},
+                 {"Final Installment", money(s.finalInstallment)}}));
+    w.text(join({{"Initiation Fee (Excl)", money(l.INIT_FEE)},
+                 {"Handling Fee (Excl)", money(l.HAND_FEE)},
+                 {"VAT", money(l.VAT)},
+                 {"Monthly Fee (Excl)", money(l.MTH_FEE)}}));
+    w.text(join({{"Now Due", money(s.nowDue)},
+                 {"Penalty Interest", money(s.penaltyInterest)},
+                 {"Arrears", money(s.arrears)},
+                 {"Balance", money(s.balance)}}));
+    w.text(std::string(l.SALES_DESCRIP.view()));
+    w.blank();
+    w.text("Opening Balance: " + money(s.opening) + "    (Purchase Price + Handling Fee + Initiation Fee)");
+
+    std::int64_t running = s.opening;
+    for (const auto& line : s.lines) {
+        running += line.debit - line.credit;
+        w.detail({formatDate(line.date), line.type, line.reference, column(line.debit), column(line.credit),
+                  money(running)});
+    }
+    w.total({"TOTALS:", "", "", money(s.totalDebit), money(s.totalCredit), ""});
+    return w.finish();
+}
+
+void showStatement(store::Database& db, const Session& session, const Statement& s, report::ReportOutput& output) {
+    store::File<rec::CONFIG> config(db);
+    std::string letterhead;
+    if (config.setFileOrder() && config.next()) letterhead = std::string(config.rec.NAME.view());
+    output.preview(statementPages(s, letterhead, session.today()), true);
+}
+
+bool Print_Statement(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
+                     report::ReportOutput& output) {
+    Statement s;
+    if (prepareStatement(db, session, prompter, progress, s) != StatementOutcome::Done) return false;
+    showStatement(db, session, s, output);
+    return true;
+}
+
+}  // namespace tova::accounts

@@ -1,0 +1,132 @@
+#pragma once
+// Send Batch File: every unsent row of the twelve queue files goes into one new batch file in
+// the installation folder, the file is handed to the bureau, and the job number it answers
+// with is recorded in C5JOBID and stamped on exactly the rows written into that file. The
+// run prints "CompuScan Send Results" through the report preview.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "core/session.h"
+#include "dictionary/day_number.h"
+#include "platform/bureau/gateway.h"
+#include "platform/drive_map.h"
+#include "platform/progress.h"
+#include "platform/prompter.h"
+#include "platform/report_output.h"
+#include "store/database.h"
+#include "store/status.h"
+
+namespace tova::bureau {
+
+// What a send, a re-send and the status request work with.
+struct BureauRun {
+    store::Database& db;
+    Session& session;
+    Prompter& prompter;
+    Gateway& gateway;
+    const DriveMap& drives;
+    std::string pinKey;   // opens MLC:PIN
+};
+
+// The batch file's name: the date as yyyymmdd and the time as hhmmss, each taken as a number
+// (so the time loses its leading zeros), then ".txt".
+std::string batchFileName(DayNumber today, ClockCount now);
+
+// The installation drive search of the bureau procedures: the program's drive search with the
+// bureau's own warning when the program stands on more than one drive.
+int Find_Install_Drive(Session& session, Prompter& prompter, const DriveMap& drives);
+
+// The installation folder on this machine: INSTALL_DRIVE + "PUBLIC\PLEXA\" through the drive
+// map, the working folder when no drive was found or the drive is not mapped. Always absolute.
+std::filesystem::path installFolder(const Session& session, const DriveMap& drives);
+
+// What the library's answer to a send means for the run.
+struct SendOutcome {
+    bool isJob = false;          // a positive result: the job number
+    bool preview = true;         // the report still goes to the preview
+    std::optional<Message> message;   // what the user is told
+};
+// The answer to a send (`lastJob` is GLO:CS_JOBID for the "Server Error" texts).
+SendOutcome sendOutcome(std::int32_t result, std::int32_t lastJob);
+
+// One line of "CompuScan Send Results".
+struct SentLine {
+    std::string clientId;
+    std::string loanType;
+    int loanNo = 0;
+    std::string kind;    // "Enquiry", "Closure", "Registration", "BATB2"
+    std::int32_t lineNumber = 0;
+};
+
+// The rows of one queue file written into a batch file, in file order, and how to stamp them.
+struct WrittenFile {
+    std::string label;
+    std::vector<std::int64_t> ids;
+    std::vector<std::int32_t> lines;   // each row's line number in the file
+    store::Status (*stamp)(store::Database&, const WrittenFile&, std::int32_t job);
+};
+
+// The rows written into one batch file.
+struct WrittenRows {
+    std::vector<WrittenFile> byFile;
+    std::set<std::tuple<std::string, std::string, int>> enquiryLoans;   // client, loan type, loan no
+    std::vector<SentLine> report;
+    std::int32_t lines = 0;
+    bool fileOk = true;
+};
+
+// Writes every unsent row of the twelve sections into `file` (created empty), numbering each
+// row with its line and holding back the unsendable ones; each section's write-back is one
+// transaction.
+WrittenRows buildBatch(store::Database& db, const std::filesystem::path& file, Progress& progress);
+
+// Records the job and stamps it, with each row's line number in the file, on exactly the
+// written rows and on the unsent enquiry
+// history of the client loans whose enquiries went out, all in one transaction.
+store::Status stampBatch(store::Database& db, const WrittenRows& rows, const std::string& fileName,
+                         std::int32_t job, DayNumber today);
+
+// The "CompuScan Send Results" pages.
+report::PageSet sendReport(const Session& session, const std::string& branchId, DayNumber day, ClockCount time,
+                           const std::vector<SentLine>& lines, std::optional<std::int32_t> job);
+
+// Calls the library with the log-in of MLCB for the batch file at `file`.
+std::int32_t sendFile(BureauRun& run, const std::filesystem::path& file);
+
+// Opens the progress window "Processing Files"; the run closes it by dropping it.
+using OpenProgress = std::function<std::unique_ptr<Progress>()>;
+
+// "Are you connected to the internet?"; on No tells the user to connect first.
+bool connectedToInternet(Prompter& prompter);
+
+// The whole Send Batch File run.
+void Comp_Send_Batch(BureauRun& run, const OpenProgress& openProgress, report::ReportOutput& output);
+
+// Re-send: every row of `job` written into a new file (nothing written back while building).
+WrittenRows buildResend(store::Database& db, const std::filesystem::path& file, std::int32_t job,
+                        Progress& progress);
+
+// The re-send's answer table: the send's, with "Incorrect Branch User" as a batch error.
+SendOutcome resendOutcome(std::int32_t result, std::int32_t lastJob);
+
+// Whether the job chosen in "Select Job ID" may go again: 0 is refused ("Please select a JOB
+// ID"); a job whose response was received asks first.
+bool mayResend(store::Database& db, Prompter& prompter, std::int32_t job);
+
+// The "Select Job ID" window: the job chosen, nothing when the user cancelled or said No.
+using SelectJob = std::function<std::optional<std::int32_t>()>;
+
+// The whole Re-send Batch run: a successful send moves every row of the job to the new job
+// with its line number in the new file, with the new job row, in one transaction.
+void Comp_Resend_Batch(BureauRun& run, const SelectJob& selectJob, const OpenProgress& openProgress,
+                       report::ReportOutput& output);
+
+}  // namespace tova::bureau

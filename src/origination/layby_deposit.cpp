@@ -1,0 +1,174 @@
+#include "origination/layby_deposit.h"
+
+#include "dictionary/file_def.h"
+#include "dictionary/money.h"
+#include "dictionary/text.h"
+#include "origination/quotation_posting.h"
+#include "origination/row_stamp.h"
+#include "platform/report_writer.h"
+#include "reports/report_format.h"
+#include "store/error_report.h"
+#include "store/file.h"
+
+namespace tova::origination {
+
+std::string defaultLayByeRemark(const std::string& clientId, int selectedLoanNo) {
+    return std::string(clip(clientId)) + " - " + std::to_string(selectedLoanNo);
+}
+
+namespace {
+
+struct Failure {
+    std::string file;
+    store::Status status;
+    bool numberTaken = false;
+    int next = 0;
+};
+
+template <class R>
+bool failed(store::File<R>& f, const store::Status& st, Failure& failure) {
+    if (st) return false;
+    failure = {f.label(), st};
+    return true;
+}
+
+bool write(store::Database& db, const Session& s, const LayByeDeposit& d, rec::TRANSACT& written, Failure& failure) {
+    if (const int next = nextSaleNumber(db, s.CLIENT_ID); d.LOAN_NO < next) {
+        failure.numberTaken = true;
+        failure.next = next;
+        return false;
+    }
+    const std::string branch = s.BRANCH_ID.substr(0, 4);
+    store::File<rec::TRANSACT> transact(db);
+    std::int64_t stamp = 0;
+    if (failed(transact, nextFreeStamp(transact, rec::TRANSACT::Key::BY_UNIQUE, branch, *s.stamps, stamp), failure))
+        return false;
+    transact.clear();
+    auto& t = transact.rec;
+    t.CLIENT_ID = s.CLIENT_ID;
+    t.LOAN_NO = static_cast<std::int16_t>(d.LOAN_NO);
+    t.LOAN_TYPE = "Short Term";
+    t.ZDATE = d.ZDATE;
+    t.TYPE = "LayBye";
+    t.ACCOUNT = "Petty Cash";
+    t.SOURCE = "Cash";
+    t.CREDIT = d.CREDIT;
+    t.EXPENSE = "0";
+    t.RECEIPT_NO = d.RECEIPT_NO;
+    t.REMARKS = d.REMARKS;
+    t.BRANCH_ID = branch;
+    t.X_DATE = s.today();
+    t.X_TIME = s.clock();
+    t.X_ID = s.LOGPROG.substr(0, 10);
+    t.ZUNIQUE = stampText(stamp);
+    if (failed(transact, transact.add(), failure)) return false;
+    written = t;
+
+    store::File<rec::SALENO> saleNo(db);
+    saleNo.clear();
+    saleNo.rec.CLIENT_ID = s.CLIENT_ID;
+    saleNo.rec.LOAN_NO = static_cast<std::int16_t>(d.LOAN_NO);
+    saleNo.rec.DEPOSIT = d.CREDIT;
+    saleNo.rec.BRANCH_ID = branch;
+    saleNo.rec.X_DATE = s.today();
+    saleNo.rec.X_TIME = s.clock();
+    saleNo.rec.X_ID = s.LOGPROG.substr(0, 10);
+    saleNo.rec.SENT = 0;
+    if (failed(saleNo, saleNo.add(), failure)) return false;
+
+    store::File<rec::LAY2DEP> transfer(db);
+    transfer.clear();
+    dict::copyByName(rec::TRANSACT::def(), &written, rec::LAY2DEP::def(), &transfer.rec);
+    return !failed(transfer, transfer.add(), failure);
+}
+
+}  // namespace
+
+bool postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter, const LayByeDeposit& d,
+                       rec::TRANSACT& written, DepositField& focus) {
+    session.CANCELLED = kNotCancelled;
+    focus = DepositField::None;
+    auto refuse = [&](DepositField field, const std::string& title, const std::string& text) {
+        prompter.inform(title, text, Icon::Stop);
+        session.CANCELLED = kCancelled;
+        focus = field;
+        return false;
+    };
+    if (d.ZDATE == 0) return refuse(DepositField::Date, "Date Error", "Please enter the Date");
+    if (cents(d.CREDIT) == 0) return refuse(DepositField::Amount, "Deposit Error", "Deposit cannot be ZERO");
+    // Money paid out is a refund (the workspace's Refund Lay Bye), never a negative deposit.
+    if (cents(d.CREDIT) < 0) return refuse(DepositField::Amount, "Deposit Error", "Deposit cannot be negative");
+    while (true) {
+        Failure failure;
+        bool posted = false;
+        {
+            store::Transaction frame(db);
+            if (!frame.ok()) {
+                failure = {"TRANSACT", frame.status()};
+            } else if (write(db, session, d, written, failure)) {
+                if (auto st = frame.commit(); st) posted = true;
+                else failure = {"TRANSACT", st};
+            }
+        }  // a frame left without its commit takes every row back
+        if (posted) break;
+        if (failure.numberTaken)
+            return refuse(DepositField::SaleNo, "Sale No Error",
+                          "Sale number can only be for a new sale. Sale number " + std::to_string(d.LOAN_NO) +
+                              " already exists! ");
+        if (store::reportFileError(prompter, failure.file, failure.status)) continue;
+        session.CANCELLED = kCancelled;
+        return false;
+    }
+    session.LAST_TRAN_DATE = written.X_DATE;
+    session.LAST_TRAN_TIME = written.X_TIME;
+    return true;
+}
+
+report::PageSet depositReceiptPages(store::Database& db, const Session& session, const rec::TRANSACT& deposit) {
+    store::File<rec::CONFIG> config(db);
+    config.clear();
+    if (config.setFileOrder()) (void)config.next();
+    store::File<rec::CLIENT> clients(db);
+    clients.clear();
+    clients.rec.CLIENT_ID = session.CLIENT_ID;
+    if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) clients.clear();
+    const auto& con = config.rec;
+    const auto& cli = clients.rec;
+    const std::string name = std::string(cli.INITIALS.view()) + ", " + std::string(cli.SURNAME.view());
+    auto line = [](const char* label, const std::string& value) { return std::string(label) + " " + value; };
+
+    report::Layout layout;
+    layout.title = "RECEIPT";
+    layout.footer.pageNumber = false;
+    layout.fontSize = 10;
+    layout.lineHeight = 14;
+    report::ReportWriter w(layout);
+    for (int copy = 1; copy <= 2; ++copy) {
+        w.text("RECEIPT", true);
+        w.text(line("Branch Name:", std::string(con.NAME.view())));
+        w.text(line("Branch Code:", std::string(con.BRANCH_ID.view())));
+        w.text(line("Current Date:", reports::formatDate(session.today()) + " " + reports::formatTime(session.clock())));
+        w.text(line("Transaction Date:", reports::formatDate(deposit.ZDATE)));
+        w.text(line("Client Number:", std::string(cli.CLIENT_ID.view())));
+        w.text(line("Client Name:", name));
+        w.text(line("Address:", std::string(cli.H_ADDR1.view())));
+        w.text(line("        ", std::string(cli.H_ADDR2.view())));
+        w.text(line("        ", std::string(cli.H_ADDR3.view())));
+        w.text(line("Deposit Paid:", "R " + reports::formatAmount(roundCents(deposit.CREDIT))));
+        w.text("Received without prejudice of rights");
+        if (copy == 1) {
+            w.blank();
+            w.text("- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -");
+            w.blank();
+        }
+    }
+    return w.finish();
+}
+
+void Print_Deposit_Receipt(store::Database& db, const Session& session, report::ReportOutput& output,
+                           const rec::TRANSACT& deposit) {
+    if (!session.PRINT_FLAG) return;
+    output.print(depositReceiptPages(db, session, deposit));
+}
+
+}  // namespace tova::origination

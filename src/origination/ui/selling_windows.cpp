@@ -1,0 +1,230 @@
+#include "origination/ui/selling_windows.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "dictionary/money.h"
+#include "dictionary/records.h"
+#include "origination/quotation_posting.h"
+#include "reports/report_format.h"
+#include "store/file.h"
+#include "ui/calendar_popup.h"
+#include "ui/field_binding.h"
+
+namespace tova::origination::ui {
+namespace {
+
+QString amountText(double amount) { return QString::fromStdString(reports::formatAmount(amount)); }
+double amountOf(const QLineEdit* e) { return e->text().trimmed().toDouble(); }
+
+QLineEdit* amountEntry(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(amountText(0), parent);
+    e->setObjectName(name);
+    e->setMaxLength(13);
+    e->setAlignment(Qt::AlignRight);
+    return e;
+}
+
+QLineEdit* textEntry(QWidget* parent, const char* name, int width) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(width);
+    return e;
+}
+
+// A date entry with its "..." calendar button.
+QWidget* dateRow(QWidget* parent, QLineEdit*& entry, const char* name, DayNumber start) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    entry = new QLineEdit(tova::ui::dateText(start), row);
+    entry->setObjectName(name);
+    entry->setMaxLength(10);
+    auto* pick = new QToolButton(row);
+    pick->setText("...");
+    pick->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(entry);
+    h->addWidget(pick);
+    QLineEdit* e = entry;
+    QObject::connect(pick, &QToolButton::clicked, row, [e, row] {
+        const auto current = tova::ui::parseDate(e->text()).value_or(0);
+        if (auto picked = tova::ui::Calendar_Popup("Select a Date", current, row)) e->setText(tova::ui::dateText(*picked));
+    });
+    return row;
+}
+
+}  // namespace
+
+CashSaleWindow::CashSaleWindow(store::Database& db, Session& session, Prompter& prompter, DayNumber date,
+                               QWidget* parent)
+    : QDialog(parent), db_(db), session_(session), prompter_(prompter) {
+    setWindowTitle("Update Cash Sales");
+    setObjectName("UpdateCashSale");
+    session_.LOAN_TYPE = "Short Term";
+    store::File<rec::CONFIG> config(db_);
+    if (config.setFileOrder() && config.next()) session_.VAT_RATE = config.rec.VATRATE;
+    (void)depositAlreadyPaid(db_, session_.CLIENT_ID, session_.NEW_LOAN_NO, depositPaid_);
+
+    auto* form = new QFormLayout;
+    descrip_ = new QPlainTextEdit(this);
+    descrip_->setObjectName("LOC:SALES_DESCRIP");
+    descrip_->setTabChangesFocus(true);
+    descrip_->setMaximumHeight(60);
+    purchase_ = amountEntry(this, "LOC:PURCHASE");
+    invNo_ = textEntry(this, "LOC:INVNO", 10);
+    discount_ = amountEntry(this, "LOC:DISCOUNT");
+    handFee_ = amountEntry(this, "LOC:HAND_FEE");
+    receiptNo_ = textEntry(this, "LOC:RECEIPT_NO", 10);
+    subTotal_ = new QLabel(this);
+    deposit_ = new QLabel(amountText(depositPaid_), this);
+    amountPaid_ = new QLabel(this);
+    for (QLabel* l : {subTotal_, deposit_, amountPaid_}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    form->addRow("Description", descrip_);
+    form->addRow("Incl Purchase Price", purchase_);
+    form->addRow("Invoice No", invNo_);
+    form->addRow("Date", dateRow(this, date_, "LOC:DATE", date));
+    form->addRow("Discount", discount_);
+    form->addRow("Inc Handling Fee", handFee_);
+    form->addRow("Sub Total", subTotal_);
+    form->addRow("Deposit already paid", deposit_);
+    form->addRow("Amount Paid", amountPaid_);
+    form->addRow("Receipt No", receiptNo_);
+
+    ok_ = new QPushButton("&OK", this);
+    ok_->setDefault(true);
+    cancel_ = new QPushButton("&Cancel", this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Sales Details", this));
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    for (QLineEdit* e : {purchase_, discount_, handFee_}) connect(e, &QLineEdit::textChanged, this, [this] { totals(); });
+    connect(ok_, &QPushButton::clicked, this, [this] { okPressed(); });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    totals();
+    descrip_->setFocus();
+}
+
+CashSale CashSaleWindow::sale() const {
+    CashSale s;
+    s.SALES_DESCRIP = descrip_->toPlainText().left(512).toStdString();
+    s.PURCHASE = amountOf(purchase_);
+    s.INVNO = invNo_->text().toStdString();
+    s.DATE = tova::ui::parseDate(date_->text()).value_or(0);
+    s.DISCOUNT = amountOf(discount_);
+    s.HAND_FEE = amountOf(handFee_);
+    s.RECEIPT_NO = receiptNo_->text().toStdString();
+    s.DEPOSIT = depositPaid_;
+    return s;
+}
+
+void CashSaleWindow::totals() {
+    const CashSale s = sale();
+    subTotal_->setText(amountText(s.subTotal()));
+    amountPaid_->setText(amountText(s.amountPaid()));
+}
+
+void CashSaleWindow::okPressed() {
+    const CashSale s = sale();
+    switch (checkCashSale(s, prompter_)) {
+    case CashSaleField::None: break;
+    case CashSaleField::Date: date_->setFocus(); return;
+    case CashSaleField::InvoiceNo: invNo_->setFocus(); return;
+    case CashSaleField::ReceiptNo: receiptNo_->setFocus(); return;
+    case CashSaleField::HandFee: handFee_->setFocus(); return;
+    case CashSaleField::Purchase: purchase_->setFocus(); return;
+    }
+    if (!postCashSale(db_, session_, prompter_, s)) return;
+    saved_ = true;
+    accept();
+}
+
+DepositWindow::DepositWindow(store::Database& db, Session& session, Prompter& prompter, report::ReportOutput& output,
+                             QWidget* parent)
+    : QDialog(parent), db_(db), session_(session), prompter_(prompter), output_(output) {
+    setWindowTitle("Make a Deposit");
+    setObjectName("Update_Deposit");
+    auto* form = new QFormLayout;
+    form->addRow("Date", dateRow(this, date_, "TRA:ZDATE", session_.today()));
+    saleNo_ = textEntry(this, "LOC:LOAN_NO", 4);
+    saleNo_->setText(QString::number(nextSaleNumber(db_, session_.CLIENT_ID)));
+    amount_ = amountEntry(this, "TRA:CREDIT");
+    receiptNo_ = textEntry(this, "TRA:RECEIPT_NO", 10);
+    remarks_ = textEntry(this, "TRA:REMARKS", 30);
+    remarks_->setText(QString::fromStdString(defaultLayByeRemark(session_.CLIENT_ID, session_.LOAN_NO)));
+    print_ = new QCheckBox("Print Receipt", this);
+    print_->setObjectName("GLO:PRINT_RECEIPT");
+    print_->setChecked(session_.PRINT_RECEIPT);
+    form->addRow("Sale No", saleNo_);
+    form->addRow("Payment Amount", amount_);
+    form->addRow("Receipt No", receiptNo_);
+    form->addRow("Remarks", remarks_);
+    form->addRow("", print_);
+    accept_ = new QPushButton("&Accept", this);
+    accept_->setDefault(true);
+    cancel_ = new QPushButton("&Cancel", this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(accept_);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("General", this));
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(accept_, &QPushButton::clicked, this, [this] { acceptPressed(); });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    date_->setFocus();
+}
+
+void DepositWindow::acceptPressed() {
+    session_.PRINT_RECEIPT = print_->isChecked();
+    LayByeDeposit d;
+    d.ZDATE = tova::ui::parseDate(date_->text()).value_or(0);
+    d.LOAN_NO = saleNo_->text().trimmed().toInt();
+    d.CREDIT = amountOf(amount_);
+    d.RECEIPT_NO = receiptNo_->text().toStdString();
+    d.REMARKS = remarks_->text().toStdString();
+    rec::TRANSACT written;
+    DepositField focus = DepositField::None;
+    if (!postLayByeDeposit(db_, session_, prompter_, d, written, focus)) {
+        switch (focus) {
+        case DepositField::Date: date_->setFocus(); break;
+        case DepositField::SaleNo: saleNo_->setFocus(); break;
+        default: amount_->setFocus(); break;
+        }
+        return;
+    }
+    if (session_.PRINT_RECEIPT) Print_Deposit_Receipt(db_, session_, output_, written);
+    saved_ = true;
+    accept();
+}
+
+bool UpdateCashSale(store::Database& db, Session& session, Prompter& prompter, DayNumber date, QWidget* parent) {
+    CashSaleWindow w(db, session, prompter, date, parent);
+    w.exec();
+    return w.saved();
+}
+
+bool Update_Deposit(store::Database& db, Session& session, Prompter& prompter, report::ReportOutput& output,
+                    QWidget* parent) {
+    DepositWindow w(db, session, prompter, output, parent);
+    w.exec();
+    return w.saved();
+}
+
+}  // namespace tova::origination::ui

@@ -1,0 +1,124 @@
+#include "reports/audit_trail.h"
+
+#include "dictionary/money.h"
+#include "reports/book_reading.h"
+#include "reports/report_format.h"
+
+namespace tova::reports {
+
+namespace {
+
+// The nine totals of a group, in whole cents.
+struct GroupTotals {
+    CentSum debit, credit, capital, init, hand, interest, insurance, opt, vat;
+
+    void add(const PeriodEntry& e) {
+        debit += e.debit;
+        credit += e.credit;
+        capital += e.capital;
+        init += e.initFee;
+        hand += e.handFee;
+        interest += e.finance;
+        insurance += e.insurance;
+        opt += e.optIns;
+        vat += e.vat;
+    }
+    std::vector<std::string> cells(std::string first, std::string second, std::string third) const {
+        return {std::move(first), std::move(second), std::move(third), "", "", "",
+                formatAmount(debit.amount()), formatAmount(credit.amount()), formatAmount(capital.amount()),
+                formatAmount(init.amount()), formatAmount(hand.amount()), formatAmount(interest.amount()),
+                formatAmount(insurance.amount()), formatAmount(opt.amount()), formatAmount(vat.amount())};
+    }
+    double netMove() const { return fromCents(debit.cents() - credit.cents()); }
+};
+
+std::string blankWhenZero(double amount) { return cents(amount) == 0 ? std::string() : formatAmount(amount); }
+
+}  // namespace
+
+report::PageSet auditTrailReport(const rec::CONFIG& config, const Session& session, DayNumber runDate,
+                                 ClockCount runTime, const std::vector<PeriodEntry>& entries,
+                                 const std::string& shortName, DayNumber start, DayNumber end) {
+    report::Layout layout;
+    layout.landscape = true;
+    layout.company = headerAddress(config);
+    layout.title = "AUDIT TRAIL  " + shortName;
+    layout.headings = {"From " + formatDate(start) + " to " + formatDate(end)};
+    const double w = 46;
+    layout.columns = {{"Date", 0, 48},
+                      {"Acc No", 50, 50},
+                      {"Surname", 102, 80},
+                      {"Init", 184, 24},
+                      {"Seq #", 210, 22, report::Align::Right},
+                      {"Document #", 236, 50},
+                      {"Debit", 290, w, report::Align::Right},
+                      {"Credit", 338, w, report::Align::Right},
+                      {"Capital", 386, w, report::Align::Right},
+                      {"Init Fee", 434, w, report::Align::Right},
+                      {"Hand Fee", 482, w, report::Align::Right},
+                      {"Interest", 530, w, report::Align::Right},
+                      {"Insurance", 578, w, report::Align::Right},
+                      {"Optional|Insurance", 626, w, report::Align::Right},
+                      {"VAT", 674, w, report::Align::Right},
+                      {"", 722, 20}};
+    layout.footer = standardFooter(session, runDate, runTime);
+    layout.footer.branchId = config.BRANCH_ID.str();
+    report::ReportWriter writer(layout);
+
+    GroupTotals kind, branch;
+    std::string xType, xBranch;
+    bool printed = false;
+    auto netLine = [&](double net) {
+        writer.detail({"", "", "", "", "", "Net Move:", "", formatAmount(net)});
+    };
+    auto closeKind = [&] {
+        writer.total(kind.cells(xBranch, "Totals for", xType));
+        netLine(kind.netMove());
+        writer.newPage();
+        kind = {};
+    };
+    auto closeBranch = [&] {
+        writer.total(branch.cells("Grand Totals", "", ""));
+        netLine(branch.netMove());
+        writer.newPage();
+        branch = {};
+    };
+    for (const auto& e : entries) {
+        if (cents(e.credit) == 0 && cents(e.debit) == 0) continue;
+        if (printed && (e.type != xType || e.branch != xBranch)) closeKind();
+        if (printed && e.branch != xBranch) closeBranch();
+        writer.detail({formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo), e.docNo,
+                       formatAmount(e.debit), formatAmount(e.credit), blankWhenZero(e.capital),
+                       blankWhenZero(e.initFee), blankWhenZero(e.handFee), blankWhenZero(e.finance),
+                       blankWhenZero(e.insurance), blankWhenZero(e.optIns), blankWhenZero(e.vat), e.stat});
+        kind.add(e);
+        branch.add(e);
+        xType = e.type;
+        xBranch = e.branch;
+        printed = true;
+    }
+    closeKind();
+    closeBranch();
+    return writer.finish();
+}
+
+AuditTrailRun runAuditTrail(store::Database& db, Session& session, Progress& progress) {
+    AuditTrailRun result;
+    const DayNumber runDate = session.today();
+    const ClockCount runTime = session.clock();
+    PeriodRun run;
+    zeroCashSaleInterest(db, session.BRANCH, progress, run);
+    result.failures = run.failures;
+    if (run.cancelled) return result;
+    std::vector<PeriodEntry> entries;
+    readPeriodTransactions(db, PeriodVariant::AuditTrail, session.BRANCH, session.START_DATE, session.END_DATE,
+                           progress, run, [&](PeriodEntry&& e) { entries.push_back(std::move(e)); });
+    if (run.cancelled) return result;
+    sortPeriodEntries(entries);
+    if (!run.lastShortName.empty()) session.SHORTNAME = run.lastShortName;
+    result.pages = auditTrailReport(readConfig(db), session, runDate, runTime, entries, session.SHORTNAME,
+                                    session.START_DATE, session.END_DATE);
+    return result;
+}
+
+}  // namespace tova::reports

@@ -1,0 +1,69 @@
+#pragma once
+// Print_Interest_Insurance: the finance charges, life insurance and optional insurance posted
+// to clients' statements in a period, one line per charge, grouped by branch and by charge
+// kind with a total per kind and per branch. The management report keeps only the kind totals
+// of one branch (chargeKindTotals).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/session.h"
+#include "dictionary/day_number.h"
+#include "dictionary/records.h"
+#include "platform/progress.h"
+#include "platform/report_pages.h"
+#include "store/database.h"
+
+namespace tova::reports {
+
+// The reporting month of a run date: the 17th of the previous month to the 16th of the
+// run date's month.
+std::pair<DayNumber, DayNumber> reportingMonth(DayNumber runDate);
+
+// The report's kind of a statement charge type: "Insure" -> "Life Insurance", "Opt Ins" ->
+// "Optional Insurance", "Int" -> "Finance Charges"; any other type is not listed (empty).
+std::string chargeKind(std::string_view cstatType);
+
+struct ChargeEntry {
+    DayNumber date = 0;
+    std::string clientId;
+    std::string surname;  // cut to 20
+    std::string init;
+    int loanNo = 0;
+    double debit = 0;
+    std::string kind;
+    std::string branch;  // the branch's short name
+};
+
+struct ChargeList {
+    std::vector<ChargeEntry> entries;  // sorted by branch, kind, date, surname, initials
+    std::string lastShortName;         // the short name of the last branch read
+    bool cancelled = false;            // the user stopped the run: the list is partial
+};
+
+// The charges dated from `start` to `end` (both included) of the clients of the branch with
+// code `branch` (blank: every branch), read branch by branch, client by client.
+ChargeList collectCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
+                          Progress& progress);
+
+// The sum of each kind's debits, in whole cents.
+struct ChargeKindTotals {
+    double finance = 0;    // "Finance Charges"
+    double life = 0;       // "Life Insurance"
+    double optional = 0;   // "Optional Insurance"
+};
+ChargeKindTotals chargeKindTotals(const std::vector<ChargeEntry>& entries);
+
+// "INTEREST + INSURANCE ADDED": the pages of a collected list.
+report::PageSet interestInsuranceReport(const rec::CONFIG& config, const Session& session, DayNumber runDate,
+                                        ClockCount runTime, const ChargeList& list, DayNumber start,
+                                        DayNumber end);
+
+// The run after the selection: the report's pages, or nothing when the user stopped it
+// (a partial report is never offered). Sets the session's SHORTNAME to the last branch read.
+std::optional<report::PageSet> runInterestInsurance(store::Database& db, Session& session, Progress& progress);
+
+}  // namespace tova::reports

@@ -1,0 +1,256 @@
+#include "reports/loan_checks.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "accounts/loan_account.h"
+#include "dictionary/money.h"
+#include "reports/book_reading.h"
+#include "reports/busy_bar.h"
+#include "reports/report_format.h"
+#include "store/file.h"
+
+namespace tova::reports {
+
+namespace {
+
+using Cells = std::vector<std::string>;
+
+// A column by caption and width; the columns are laid out left to right from these.
+struct ColumnSpec {
+    const char* caption;
+    double width;
+    report::Align align = report::Align::Left;
+};
+
+std::vector<report::Column> laidOut(std::initializer_list<ColumnSpec> specs) {
+    std::vector<report::Column> columns;
+    double x = 0;
+    for (const auto& s : specs) {
+        columns.push_back({s.caption, x, s.width, s.align});
+        x += s.width + 4;
+    }
+    return columns;
+}
+
+constexpr auto kRight = report::Align::Right;
+
+bool writtenOffOrDeleted(const rec::LOANS& l) { return statusIn(l.STATUS.view(), {"DEL", "SBX", "REP", "XOF", "BAD"}); }
+
+std::string loanNo(const rec::LOANS& l) { return std::to_string(l.LOAN_NO); }
+
+// One checking report: what it reads and how, which loans it prints, and how.
+struct CheckDef {
+    LoanCheck check;
+    const char* procedure;
+    const char* title;
+    const char* progressText;
+    bool fileOrder;    // the file's record order; otherwise LOA:BY_CLIENT
+    bool busyBar;      // a busy bar; otherwise a bar over the number of loans
+    bool withClient;   // reads the loan's client
+    bool withQuote;    // reads the loan's quotation, and passes over loans without one
+    bool withAddress;  // the configuration's address under the title
+    std::vector<report::Column> columns;
+    Cells (*cells)(const CheckedLoan&);
+};
+
+const std::vector<CheckDef>& checks() {
+    static const std::vector<CheckDef> table = {
+        {LoanCheck::VatErrors, "Print_VAT_Errors", "VAT ERRORS", "Printing VAT Errors, please wait ...", false, true,
+         true, false, true,
+         laidOut({{"Account No", 60}, {"Seq #", 30, kRight}, {"First Name", 100}, {"Surname", 100},
+                  {"Existing VAT", 70, kRight}, {"New Calculated VAT", 90, kRight}}),
+         [](const CheckedLoan& c) -> Cells {
+             return {c.loan.CLIENT_ID.str(), loanNo(c.loan), c.client.FIRSTNAME.str(), c.client.SURNAME.str(),
+                     formatAmount(c.loan.VAT), formatAmount(accounts::feeVat(c.loan, c.vatRate))};
+         }},
+        {LoanCheck::PossibleCashSales, "Print_Possible_Cash_Sales", "Possible Cash Sales",
+         "Printing Loan Errors, please wait ...", false, false, false, false, false,
+         laidOut({{"Client Ref #", 70}, {"Loan No", 40, kRight}, {"Date", 60}, {"Sale", 70, kRight}}),
+         [](const CheckedLoan& c) -> Cells {
+             return {c.loan.CLIENT_ID.str(), loanNo(c.loan), formatDate(c.loan.LOAN_DATE),
+                     formatAmount(c.loan.PURCHASE)};
+         }},
+        {LoanCheck::LoanErrors, "Print_Loan_Errors", "Loan Errors", "Printing Loan Errors, please wait ...", true,
+         false, false, false, false, laidOut({{"Client Ref #", 70}, {"Loan No", 40, kRight}}),
+         [](const CheckedLoan& c) -> Cells { return {c.loan.CLIENT_ID.str(), loanNo(c.loan)}; }},
+        {LoanCheck::InsuranceErrors, "Print_Insurance_Errors", "Insurance Errors",
+         "Printing Insurance Errors, please wait ...", true, false, false, false, false,
+         laidOut({{"Client Ref #", 60}, {"", 24, kRight}, {"Date", 52}, {"", 24}, {"Ins 1602", 52, kRight},
+                  {"Ins Calc", 52, kRight}, {"Ins Amount", 52, kRight}, {"Opt 1602", 52, kRight},
+                  {"Opt Calc", 52, kRight}, {"Opt Amount", 52, kRight}}),
+         [](const CheckedLoan& c) -> Cells {
+             const auto& l = c.loan;
+             return {l.CLIENT_ID.str(),         loanNo(l),
+                     formatDate(l.LOAN_DATE),   l.STATUS.str(),
+                     formatAmount(l.INS1602),   formatAmount(l.INSCALC),
+                     formatAmount(l.INSURANCE_AMOUNT), formatAmount(l.OPTINS1602),
+                     formatAmount(l.OPTINSCALC), formatAmount(l.OPT_INS)};
+         }},
+        {LoanCheck::QLoanErrors, "Print_QLoan_Errors", "QLoan / Loan Errors", "Printing Loan Errors, please wait ...",
+         false, false, false, true, false,
+         laidOut({{"Client Ref #", 60}, {"Loan No", 36, kRight}, {"Date", 52}, {"Purchase Price|QLoan", 70, kRight},
+                  {"|Loan", 70, kRight}, {"Loan Granted|QLoan", 70, kRight}, {"|Loan", 70, kRight}}),
+         [](const CheckedLoan& c) -> Cells {
+             return {c.loan.CLIENT_ID.str(),        loanNo(c.loan),
+                     formatDate(c.loan.LOAN_DATE),  formatAmount(c.quote->PURCHASE),
+                     formatAmount(c.loan.PURCHASE), formatAmount(c.quote->LOAN_GRANTED),
+                     formatAmount(c.loan.LOAN_GRANTED)};
+         }},
+    };
+    return table;
+}
+
+const CheckDef& defOf(LoanCheck check) {
+    for (const auto& d : checks())
+        if (d.check == check) return d;
+    return checks().front();
+}
+
+report::Layout layoutOf(const rec::CONFIG& config, const Session& session, DayNumber runDate, ClockCount runTime) {
+    report::Layout layout;
+    layout.footer = standardFooter(session, runDate, runTime);
+    layout.footer.branchId = config.BRANCH_ID.str();
+    return layout;
+}
+
+}  // namespace
+
+bool loanFailsCheck(LoanCheck check, const CheckedLoan& c) {
+    const auto& l = c.loan;
+    switch (check) {
+        case LoanCheck::VatErrors:
+            return !writtenOffOrDeleted(l) && cents(l.VAT) != cents(accounts::feeVat(l, c.vatRate));
+        case LoanCheck::PossibleCashSales:
+            return !statusIn(l.STATUS.view(), {"BAD", "DEL"}) && cents(l.LOAN_GRANTED) != 0 &&
+                   l.LOAN_DATE == l.REPAY_DATE && l.INTEREST_RATE == 0 &&
+                   cents(l.LOAN_GRANTED) + cents(l.HAND_FEE) == cents(l.AMOUNT_REPAID);
+        case LoanCheck::LoanErrors:
+            return l.LOAN_NO == 0 && cents(l.LOAN_GRANTED) == 0;
+        case LoanCheck::InsuranceErrors: {
+            if (writtenOffOrDeleted(l)) return false;
+            const auto charged = accounts::chargedToDate(l);
+            return cents(l.INSURANCE_AMOUNT) < charged[accounts::Part::Insurance] ||
+                   cents(l.OPT_INS) < charged[accounts::Part::OptIns];
+        }
+        case LoanCheck::QLoanErrors:
+            return c.quote && (cents(l.LOAN_GRANTED) != cents(c.quote->LOAN_GRANTED) ||
+                               cents(l.PURCHASE) != cents(c.quote->PURCHASE));
+    }
+    return false;
+}
+
+std::string_view loanCheckProcedure(LoanCheck check) { return defOf(check).procedure; }
+std::string_view loanCheckProgressText(LoanCheck check) { return defOf(check).progressText; }
+
+std::optional<report::PageSet> runLoanCheck(LoanCheck check, store::Database& db, Session& session,
+                                            Progress& progress) {
+    const CheckDef& def = defOf(check);
+    const DayNumber runDate = session.today();
+    const ClockCount runTime = session.clock();
+    const rec::CONFIG config = readConfig(db);
+    if (check == LoanCheck::VatErrors) session.VAT_RATE = config.VATRATE;
+
+    report::Layout layout = layoutOf(config, session, runDate, runTime);
+    layout.title = def.title;
+    if (def.withAddress) layout.company = headerAddress(config);
+    layout.columns = def.columns;
+    report::ReportWriter writer(layout);
+
+    store::File<rec::LOANS> loans(db);
+    store::File<rec::CLIENT> clients(db);
+    store::File<rec::QLOANS> quotes(db);
+    BusyBar busy(progress);
+    ProgressCounter counter(progress, def.busyBar ? 0 : loans.count());
+    loans.clear();
+    store::Status st = def.fileOrder ? loans.setFileOrder() : loans.set(rec::LOANS::Key::BY_CLIENT);
+    const rec::CLIENT noClient{};
+    while (st && (st = loans.next())) {
+        if (!(def.busyBar ? busy.step() : counter.step())) return std::nullopt;
+        const rec::LOANS& loan = loans.rec;
+        rec::CLIENT client = def.withClient ? findClient(clients, loan.CLIENT_ID.view()) : noClient;
+        const rec::QLOANS* quote = nullptr;
+        if (def.withQuote) {
+            if (!findQuote(quotes, loan)) continue;
+            quote = &quotes.rec;
+        }
+        CheckedLoan checked{loan, client, quote, session.VAT_RATE};
+        if (loanFailsCheck(check, checked)) writer.detail(def.cells(checked));
+    }
+    return writer.finish();
+}
+
+std::pair<DayNumber, DayNumber> salesPeriod(DayNumber runDate) {
+    return {dayNumber(yearOf(runDate), monthOf(runDate), 1), runDate};
+}
+
+namespace {
+
+struct SaleEntry {
+    DayNumber date = 0;
+    double purExcl = 0;
+    double purchase = 0;
+    std::string branch;
+};
+
+std::string blankWhenZero(double amount) { return cents(amount) == 0 ? std::string() : formatAmount(amount); }
+
+}  // namespace
+
+std::optional<report::PageSet> runSales(store::Database& db, Session& session, Progress& progress) {
+    const DayNumber runDate = session.today();
+    const ClockCount runTime = session.clock();
+    const rec::CONFIG config = readConfig(db);
+    const DayNumber start = session.START_DATE, end = session.END_DATE;
+
+    std::vector<SaleEntry> entries;
+    {
+        store::File<rec::LOANS> loans(db);
+        store::File<rec::CLIENT> clients(db);
+        BusyBar busy(progress);
+        loans.clear();
+        store::Status st = loans.set(rec::LOANS::Key::BY_CLIENT);
+        while (st && (st = loans.next())) {
+            if (!busy.step()) return std::nullopt;
+            const auto& l = loans.rec;
+            if (l.LOAN_DATE < start || l.LOAN_DATE > end || statusIn(l.STATUS.view(), {"BAD", "DEL"})) continue;
+            const rec::CLIENT client = findClient(clients, l.CLIENT_ID.view());
+            entries.push_back({l.LOAN_DATE, roundCents(l.PURCHASE / (session.VAT_RATE + 100) * 100), l.PURCHASE,
+                               client.BRANCH_CODE.str()});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const SaleEntry& a, const SaleEntry& b) { return a.branch < b.branch; });
+
+    report::Layout layout = layoutOf(config, session, runDate, runTime);
+    layout.title = "SALES";
+    layout.headings = {"Period: " + formatDate(start) + " to " + formatDate(end)};
+    layout.columns = laidOut({{"Date", 60}, {"Purchase Price (Excl)", 100, kRight}, {"Purchase Price (Incl)", 100, kRight}});
+    report::ReportWriter writer(layout);
+    CentSum branchExcl, branchIncl, grandExcl, grandIncl;
+    std::string previous;
+    bool printed = false;
+    auto branchTotal = [&] {
+        writer.total({previous, blankWhenZero(branchExcl.amount()), formatAmount(branchIncl.amount())});
+    };
+    for (const auto& e : entries) {
+        if (printed && e.branch != previous) {
+            branchTotal();
+            writer.newPage();
+            branchExcl = {};
+            branchIncl = {};
+        }
+        writer.detail({formatDate(e.date), blankWhenZero(e.purExcl), formatAmount(e.purchase)});
+        branchExcl += e.purExcl;
+        branchIncl += e.purchase;
+        grandExcl += e.purExcl;
+        grandIncl += e.purchase;
+        previous = e.branch;
+        printed = true;
+    }
+    branchTotal();
+    writer.total({"Grand Total", formatAmount(grandExcl.amount()), formatAmount(grandIncl.amount())});
+    return writer.finish();
+}
+
+}  // namespace tova::reports

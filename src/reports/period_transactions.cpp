@@ -1,0 +1,233 @@
+#include "reports/period_transactions.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "reports/book_reading.h"
+#include "reports/busy_bar.h"
+#include "store/file.h"
+
+namespace tova::reports {
+
+namespace {
+
+constexpr const char* kLoanType = "Short Term";
+
+PeriodEntry fromTransaction(const rec::TRANSACT& t, const rec::CLIENT& client, const std::string& branch,
+                            std::string type, PeriodVariant variant) {
+    PeriodEntry e;
+    e.date = t.ZDATE;
+    e.clientId = t.CLIENT_ID.str();
+    e.surname = client.SURNAME.str().substr(0, 20);
+    e.init = client.INITIALS.str();
+    e.loanNo = t.LOAN_NO;
+    e.docNo = t.RECEIPT_NO.str();
+    e.credit = t.CREDIT;
+    e.debit = t.DEBIT;
+    e.capital = t.CAPITAL;
+    e.finance = t.FINANCE;
+    e.insurance = t.INSURANCE;
+    e.optIns = t.OPT_INS;
+    e.vat = t.VAT_AMOUNT;
+    e.initFee = t.INIT_FEE;
+    e.handFee = t.HAND_FEE;
+    e.type = std::move(type);
+    e.branch = branch;
+    if (variant == PeriodVariant::AuditTrail) e.stat = t.STATUS.str();
+    return e;
+}
+
+PeriodEntry cashSaleFromLoan(const rec::LOANS& l, const rec::CLIENT& client, const std::string& branch,
+                             PeriodVariant variant) {
+    PeriodEntry e;
+    e.date = l.LOAN_DATE;
+    e.clientId = l.CLIENT_ID.str();
+    e.surname = client.SURNAME.str().substr(0, 20);
+    e.init = client.INITIALS.str();
+    e.loanNo = l.LOAN_NO;
+    e.docNo = l.INVNO.str();
+    e.debit = l.PURCHASE;
+    e.capital = l.PURCHASE - l.DISCOUNT;
+    e.finance = l.INTEREST_AMOUNT;
+    e.insurance = l.INSURANCE_AMOUNT;
+    e.optIns = l.OPT_INS;
+    e.vat = l.VAT;
+    e.initFee = l.INIT_FEE;
+    e.handFee = l.HAND_FEE;
+    e.type = "Cash Sales";
+    e.branch = branch;
+    if (variant == PeriodVariant::AuditTrail) e.stat = l.STATUS.str().substr(0, 3);
+    return e;
+}
+
+bool inPeriod(DayNumber day, DayNumber start, DayNumber end) { return day >= start && day <= end; }
+
+// Calls `each` for the branches used (blank code: every branch) with the branch's id and
+// short name; stops when `each` returns false.
+template <class Each>
+void forEachBranch(store::Database& db, const std::string& branch, Each each) {
+    store::File<rec::BRANCH> branches(db);
+    branches.clear();
+    if (!branches.set(rec::BRANCH::Key::BY_BRANCHID)) return;
+    while (branches.next()) {
+        if (!branch.empty() && branches.rec.BRANCH_ID != branch) continue;
+        if (!each(branches.rec.BRANCH_ID.str(), branches.rec.SHORTNAME.str())) return;
+    }
+}
+
+// Calls `each` for the clients of the branch in CLI:BY_BRANCH_CODE order; stops when it
+// returns false.
+template <class Each>
+bool forEachClient(store::File<rec::CLIENT>& clients, const std::string& id, Each each) {
+    clients.clear();
+    clients.rec.BRANCH_CODE = id;
+    if (!clients.set(rec::CLIENT::Key::BY_BRANCH_CODE)) return true;
+    while (clients.next() && clients.rec.BRANCH_CODE == id)
+        if (!each(clients.rec)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool isCashSaleClient(const rec::CLIENT& client) { return client.SURNAME == "CASH SALE"; }
+
+std::string layByeKind(const rec::TRANSACT& row, PeriodVariant variant) {
+    const auto status = row.STATUS.view();
+    if (status == "DEL" || (variant == PeriodVariant::AuditTrail && status == "JNL")) return {};
+    const auto type = row.TYPE.view();
+    if (type == "LayBye" && status.empty()) return "Lay Bye";
+    if (type == "LayBye" && status == "CV") return "Refund Lay Bye";
+    if (type == "Deposit" && status.empty()) return "Deposit";
+    return {};
+}
+
+std::string loanTransactionKind(const rec::TRANSACT& row, bool hpLoan) {
+    const auto status = row.STATUS.view();
+    const auto type = row.TYPE.view();
+    if (status == "DEL" || status == "JNL") return {};
+    if (type == "Payment") {
+        if (status == "BAD") return "Bad Debt Write Off";
+        if (status == "REP") return "Repossession";
+        if (status == "SBX") return "Small Balance Write Off";
+        if (status == "XOF") return "Write Off";
+    }
+    if (type == "Sales" && status == "CV") return "Refund Sales";
+    if (type == "Sales" && status == "DIS") return "Sales Discount";
+    if (row.HIDDEN == 1) return {};
+    if (type == "Payment") return hpLoan ? "HP Receipts" : "Cash Receipts";
+    if (type == "Loan" && hpLoan) return "HP Sales";
+    return {};
+}
+
+void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progress& progress, PeriodRun& run) {
+    BusyBar bar(progress);
+    store::File<rec::CLIENT> clients(db);
+    store::File<rec::LOANS> loans(db);
+    forEachBranch(db, branch, [&](const std::string& id, const std::string&) {
+        return forEachClient(clients, id, [&](const rec::CLIENT& client) {
+            if (!bar.step()) {
+                run.cancelled = true;
+                return false;
+            }
+            if (!isCashSaleClient(client)) return true;
+            // The keys of the loans to correct first, then each correction in its own frame.
+            std::vector<rec::LOANS> found;
+            loans.clear();
+            loans.rec.CLIENT_ID = client.CLIENT_ID;
+            if (loans.set(rec::LOANS::Key::BY_CLIENT))
+                while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view())
+                    if (loans.rec.STATUS != "DEL" && loans.rec.INTEREST_AMOUNT > 0) found.push_back(loans.rec);
+            for (const auto& key : found) {
+                store::Transaction frame(db);
+                store::Status st = frame.status();
+                if (st) {
+                    loans.clear();
+                    loans.rec.CLIENT_ID = key.CLIENT_ID;
+                    loans.rec.LOAN_NO = key.LOAN_NO;
+                    loans.rec.LOAN_TYPE = key.LOAN_TYPE;
+                    st = loans.get(rec::LOANS::Key::BY_CLIENT);
+                    if (st && loans.rec.INTEREST_AMOUNT > 0) {
+                        loans.rec.INTEREST_AMOUNT = 0;
+                        st = loans.put();
+                    }
+                    if (st) st = frame.commit();
+                }
+                if (!st)
+                    run.failures.push_back("Loan " + key.CLIENT_ID.str() + " " + std::to_string(key.LOAN_NO) +
+                                           " (interest of a cash sale): " + st.text);
+            }
+            return true;
+        });
+    });
+}
+
+void readPeriodTransactions(store::Database& db, PeriodVariant variant, const std::string& branch, DayNumber start,
+                            DayNumber end, Progress& progress, PeriodRun& run,
+                            const std::function<void(PeriodEntry&&)>& sink) {
+    BusyBar bar(progress);
+    store::File<rec::CLIENT> clients(db);
+    store::File<rec::LOANS> loans(db);
+    store::File<rec::TRANSACT> tra(db);
+    auto step = [&] {
+        if (bar.step()) return true;
+        run.cancelled = true;
+        return false;
+    };
+    forEachBranch(db, branch, [&](const std::string& id, const std::string& shortName) {
+        run.lastShortName = shortName;
+        return forEachClient(clients, id, [&](const rec::CLIENT& client) {
+            if (!step()) return false;
+            // Lay-byes and deposits: the client's loan-0 rows.
+            tra.clear();
+            tra.rec.CLIENT_ID = client.CLIENT_ID;
+            tra.rec.LOAN_NO = 0;
+            tra.rec.LOAN_TYPE = kLoanType;
+            if (tra.set(rec::TRANSACT::Key::BY_CLIENT))
+                while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID.view()) {
+                    if (!step()) return false;
+                    if (!inPeriod(tra.rec.ZDATE, start, end)) continue;
+                    if (auto kind = layByeKind(tra.rec, variant); !kind.empty())
+                        sink(fromTransaction(tra.rec, client, shortName, std::move(kind), variant));
+                }
+            // The loans and their rows.
+            loans.clear();
+            loans.rec.CLIENT_ID = client.CLIENT_ID;
+            loans.rec.LOAN_NO = 0;
+            loans.rec.LOAN_TYPE = kLoanType;
+            if (!loans.set(rec::LOANS::Key::BY_CLIENT)) return true;
+            while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view()) {
+                if (!step()) return false;
+                const rec::LOANS loan = loans.rec;
+                if (loan.STATUS == "DEL") continue;
+                const bool cashSaleClient = isCashSaleClient(client);
+                const bool hpLoan = loan.INTEREST_AMOUNT != 0 && !cashSaleClient;
+                if (inPeriod(loan.LOAN_DATE, start, end) && !hpLoan)
+                    sink(cashSaleFromLoan(loan, client, shortName, variant));
+                tra.clear();
+                tra.rec.CLIENT_ID = loan.CLIENT_ID;
+                tra.rec.LOAN_NO = loan.LOAN_NO;
+                tra.rec.LOAN_TYPE = loan.LOAN_TYPE;
+                if (!tra.set(rec::TRANSACT::Key::BY_CLIENT)) continue;
+                while (tra.next() && tra.rec.CLIENT_ID == loan.CLIENT_ID.view() && tra.rec.LOAN_NO == loan.LOAN_NO &&
+                       tra.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
+                    if (!step()) return false;
+                    if (!inPeriod(tra.rec.ZDATE, start, end)) continue;
+                    auto kind = loanTransactionKind(tra.rec, hpLoan);
+                    if (kind.empty()) continue;
+                    auto entry = fromTransaction(tra.rec, client, shortName, std::move(kind), variant);
+                    if (entry.type == "HP Sales" && variant == PeriodVariant::AuditTrail) entry.debit += loan.DEPOSIT;
+                    sink(std::move(entry));
+                }
+            }
+            return true;
+        });
+    });
+}
+
+void sortPeriodEntries(std::vector<PeriodEntry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const PeriodEntry& a, const PeriodEntry& b) {
+        return std::tie(a.branch, a.type, a.date, a.docNo) < std::tie(b.branch, b.type, b.date, b.docNo);
+    });
+}
+
+}  // namespace tova::reports

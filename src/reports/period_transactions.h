@@ -1,0 +1,67 @@
+#pragma once
+// The period transaction list: a branch's loans and transactions of a period classified into
+// typed movements ("Lay Bye", "HP Sales", "Cash Receipts", ...). The audit trail prints it;
+// the management report reads it in its own variant and keeps only column sums.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dictionary/day_number.h"
+#include "dictionary/records.h"
+#include "platform/progress.h"
+#include "store/database.h"
+
+namespace tova::reports {
+
+enum class PeriodVariant {
+    AuditTrail,  // lay-byes and deposits without "DEL" and "JNL"; "HP Sales" debit with the deposit
+    Management,  // lay-byes and deposits without "DEL"; "HP Sales" debit as the row's
+};
+
+struct PeriodEntry {
+    DayNumber date = 0;
+    std::string clientId;
+    std::string surname;  // cut to 20
+    std::string init;
+    int loanNo = 0;
+    std::string docNo;
+    double credit = 0, debit = 0, capital = 0, finance = 0, insurance = 0, optIns = 0, vat = 0, initFee = 0,
+           handFee = 0;
+    std::string type;
+    std::string branch;  // the branch's short name
+    std::string stat;    // the source row's status (audit trail only)
+};
+
+// The client whose surname stands for cash sales (compared exactly).
+bool isCashSaleClient(const rec::CLIENT& client);
+
+// The kind of a loan-0 transaction (lay-byes and deposits); empty when it gives no entry.
+std::string layByeKind(const rec::TRANSACT& row, PeriodVariant variant);
+
+// The kind of a loan's transaction; empty when it gives no entry. `hpLoan`: the loan carries
+// interest and its client is not a cash-sale client.
+std::string loanTransactionKind(const rec::TRANSACT& row, bool hpLoan);
+
+// What a run of the list found besides its entries.
+struct PeriodRun {
+    std::string lastShortName;           // the short name of the last branch read
+    bool cancelled = false;              // the user stopped the run
+    std::vector<std::string> failures;   // corrections that could not be saved, named
+};
+
+// The cash-sale clients' loans of the branch (blank: every branch) lose their contracted
+// interest: each loan in its own short store transaction that re-reads the row and writes
+// only that field. Done before anything reads the loans.
+void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progress& progress, PeriodRun& run);
+
+// Reads the branch's (blank: every branch's) clients and hands each entry of the period to
+// `sink` in reading order.
+void readPeriodTransactions(store::Database& db, PeriodVariant variant, const std::string& branch, DayNumber start,
+                            DayNumber end, Progress& progress, PeriodRun& run,
+                            const std::function<void(PeriodEntry&&)>& sink);
+
+// Sorted by branch, kind, date and document number.
+void sortPeriodEntries(std::vector<PeriodEntry>& entries);
+
+}  // namespace tova::reports

@@ -1,0 +1,104 @@
+#include "reports/ui/debtors_report_entries.h"
+
+#include <QApplication>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/audit_trail.h"
+#include "reports/interest_insurance.h"
+#include "reports/loan_checks.h"
+#include "reports/ui/selection_dialogs.h"
+#include "ui/progress_window.h"
+#include "ui/report/qt_report_output.h"
+
+namespace tova::reports::ui {
+
+namespace {
+
+// The wait cursor for the length of a block.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Presets the reporting month and all branches, then asks the dates and the branch. False
+// when the dialog was cancelled.
+bool selectPeriodAndBranch(DebtorsReportContext& ctx) {
+    auto [start, end] = reportingMonth(ctx.session.today());
+    ctx.session.START_DATE = start;
+    ctx.session.END_DATE = end;
+    ctx.session.BRANCH.clear();
+    ctx.session.CANCELLED = kNotCancelled;
+    Get_Date_Range_Branch(ctx.session, ctx.prompter, ctx.parent, ctx.branches);
+    return ctx.session.CANCELLED == kNotCancelled;
+}
+
+// Builds the pages under the report window, then shows them (unless the run was stopped).
+template <class Build>
+void runReport(DebtorsReportContext& ctx, std::string_view text, Build build) {
+    std::optional<report::PageSet> pages;
+    {
+        tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), true,
+                                          ctx.parent);
+        progress.show();
+        WaitCursor wait;
+        pages = build(progress);
+    }
+    if (!pages) return;
+    tova::ui::QtReportOutput screen(ctx.prompter, ctx.parent);
+    report::ReportOutput& output = ctx.output ? *ctx.output : screen;
+    output.preview(*pages, ctx.session.PRINT_FLAG);
+}
+
+// Names the corrections that could not be saved, once the run has ended.
+void reportFailures(DebtorsReportContext& ctx, const std::string& title, const std::vector<std::string>& failures) {
+    if (failures.empty()) return;
+    std::string text = std::to_string(failures.size()) + " correction(s) could not be saved:";
+    for (const auto& f : failures) text += "|" + f;
+    ctx.prompter.inform(title, text);
+}
+
+void runLoanCheckEntry(DebtorsReportContext& ctx, LoanCheck check) {
+    runReport(ctx, loanCheckProgressText(check),
+              [&](Progress& progress) { return runLoanCheck(check, ctx.db, ctx.session, progress); });
+}
+
+}  // namespace
+
+void Print_Interest_Insurance(DebtorsReportContext& ctx) {
+    if (!selectPeriodAndBranch(ctx)) return;
+    runReport(ctx, "Printing Interest + Insurance, please wait ...",
+              [&](Progress& progress) { return runInterestInsurance(ctx.db, ctx.session, progress); });
+}
+
+void Print_Audit_Trail(DebtorsReportContext& ctx) {
+    if (!selectPeriodAndBranch(ctx)) return;
+    std::vector<std::string> failures;
+    runReport(ctx, "Printing Audit, please wait ...", [&](Progress& progress) {
+        auto run = runAuditTrail(ctx.db, ctx.session, progress);
+        failures = run.failures;
+        return run.pages;
+    });
+    reportFailures(ctx, "Audit Trail", failures);
+}
+
+void Print_VAT_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::VatErrors); }
+void Print_Possible_Cash_Sales(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::PossibleCashSales); }
+void Print_Loan_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::LoanErrors); }
+void Print_Insurance_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::InsuranceErrors); }
+void Print_QLoan_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::QLoanErrors); }
+
+void Print_Sales(DebtorsReportContext& ctx) {
+    auto [start, end] = salesPeriod(ctx.session.today());
+    ctx.session.START_DATE = start;
+    ctx.session.END_DATE = end;
+    ctx.session.CANCELLED = kNotCancelled;
+    Get_Date_Range(ctx.session, ctx.prompter, ctx.parent);
+    if (ctx.session.CANCELLED != kNotCancelled) return;
+    runReport(ctx, "Printing Sales, please wait ...",
+              [&](Progress& progress) { return runSales(ctx.db, ctx.session, progress); });
+}
+
+}  // namespace tova::reports::ui

@@ -1,0 +1,214 @@
+#include "workspace/quotation_actions.h"
+
+#include <vector>
+
+#include "accounts/loan_issue.h"
+#include "bureau/loan_registration.h"
+#include "dictionary/money.h"
+#include "dictionary/records.h"
+#include "origination/layby_rows.h"
+#include "origination/row_stamp.h"
+#include "reports/report_format.h"
+#include "store/error_report.h"
+#include "store/file.h"
+
+namespace tova::workspace {
+namespace {
+
+const std::string kShortTerm = "Short Term";
+
+struct Failure {
+    std::string file;
+    store::Status status;
+};
+
+// Runs `write` in one store transaction, offering another try when the store is busy.
+// `write` returns false with `failure` set, or false with an empty failure when it refused
+// (its message shown, nothing to report).
+template <class Write>
+bool framed(store::Database& db, Prompter& prompter, Write write) {
+    while (true) {
+        Failure failure;
+        bool done = false;
+        {
+            store::Transaction frame(db);
+            if (!frame.ok()) {
+                failure = {"TRANSACT", frame.status()};
+            } else if (write(failure)) {
+                if (auto st = frame.commit(); st) done = true;
+                else failure = {"TRANSACT", st};
+            }
+        }  // a frame left without its commit takes every row back
+        if (done) return true;
+        if (failure.file.empty()) return false;
+        if (!store::reportFileError(prompter, failure.file, failure.status)) return false;
+    }
+}
+
+template <class R>
+bool failed(store::File<R>& f, const store::Status& st, Failure& failure) {
+    if (st) return false;
+    failure = {f.label(), st};
+    return true;
+}
+
+}  // namespace
+
+bool deleteQuotation(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
+                     int loanNo) {
+    session.CANCELLED = kNotCancelled;
+    session.LOAN_NO = loanNo;
+    store::File<rec::QLOANS> quotation(db);
+    quotation.clear();
+    quotation.rec.CLIENT_ID = clientId;
+    quotation.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+    quotation.rec.LOAN_TYPE = kShortTerm;
+    if (auto st = quotation.get(rec::QLOANS::Key::BY_CLIENT); !st) {
+        if (st.code != store::Err::NotFound) store::reportFileError(prompter, quotation.label(), st);
+        return false;
+    }
+    if (quotation.rec.GRANTED == 1) {
+        prompter.inform("Delete Error",
+                        "A loan has already been granted using this quotation. You cannot delete this record.",
+                        Icon::Stop);
+        session.CANCELLED = kCancelled;
+        return false;
+    }
+    if (quotation.rec.STATUS == "DEL") return false;
+    if (prompter.ask({"Delete Quotation", "This operation will delete the quotation.|Are you absolutely sure?",
+                      Icon::Question, {"&Yes", "&No"}, 2}) != 1)
+        return false;
+    return framed(db, prompter, [&](Failure& failure) {
+        store::File<rec::QLOANS> q(db);
+        q.clear();
+        q.rec.CLIENT_ID = clientId;
+        q.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+        q.rec.LOAN_TYPE = kShortTerm;
+        if (failed(q, q.get(rec::QLOANS::Key::BY_CLIENT), failure)) return false;
+        if (q.rec.GRANTED == 1 || q.rec.STATUS == "DEL") return false;  // another station was first
+
+        store::File<rec::QSCHED> rows(db);
+        rows.clear();
+        rows.rec.CLIENT_ID = clientId;
+        rows.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+        rows.rec.LOAN_TYPE = kShortTerm;
+        if (failed(rows, rows.set(rec::QSCHED::Key::BY_CLIENT), failure)) return false;
+        while (true) {
+            auto st = rows.next();
+            if (st.code == store::Err::EndOfFile) break;
+            if (failed(rows, st, failure)) return false;
+            if (!(rows.rec.CLIENT_ID == clientId) || rows.rec.LOAN_NO != loanNo || !(rows.rec.LOAN_TYPE == kShortTerm))
+                break;
+            if (failed(rows, rows.del(), failure)) return false;
+        }
+        std::string file;
+        if (auto st = bureau::deleteQuoteEnquiries(db, clientId, loanNo, kShortTerm, file); !st) {
+            failure = {file, st};
+            return false;
+        }
+        q.rec.STATUS = "DEL";
+        q.rec.SENT = 0;
+        return !failed(q, q.put(), failure);
+    });
+}
+
+bool refundLayBye(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
+                  int loanNo, double refund) {
+    if (cents(refund) == 0) {
+        prompter.inform("Refund Error", "Refund cannot be zero", Icon::Stop);
+        return false;
+    }
+    if (cents(refund) < 0) {
+        prompter.inform("Refund Error", "Refund cannot be negative", Icon::Stop);
+        return false;
+    }
+    return framed(db, prompter, [&](Failure& failure) {
+        // Only money still held under the sale number can be paid back.
+        std::vector<rec::TRANSACT> deposits;
+        if (auto st = origination::liveLayByes(db, clientId, loanNo, kShortTerm, deposits); !st) {
+            failure = {"TRANSACT", st};
+            return false;
+        }
+        const double held = sumCents(deposits, [](const rec::TRANSACT& t) { return t.CREDIT; });
+        if (cents(refund) > cents(held)) {
+            prompter.inform("Refund Error",
+                            "The refund cannot be more than the lay-bye deposits of sale number " +
+                                std::to_string(loanNo) + " (R " + reports::formatAmount(held) + ")",
+                            Icon::Stop);
+            return false;
+        }
+        const std::string branch = session.BRANCH_ID.substr(0, 4);
+        const std::string user = session.LOGPROG.substr(0, 10);
+        store::File<rec::SALENO> saleNo(db);
+        saleNo.clear();
+        saleNo.rec.CLIENT_ID = clientId;
+        saleNo.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+        saleNo.rec.DEPOSIT = -refund;
+        saleNo.rec.BRANCH_ID = branch;
+        saleNo.rec.X_DATE = session.today();
+        saleNo.rec.X_TIME = session.clock();
+        saleNo.rec.X_ID = user;
+        saleNo.rec.SENT = 0;
+        if (failed(saleNo, saleNo.add(), failure)) return false;
+
+        store::File<rec::TRANSACT> t(db);
+        std::int64_t stamp = 0;
+        if (failed(t, origination::nextFreeStamp(t, rec::TRANSACT::Key::BY_UNIQUE, branch, *session.stamps, stamp),
+                   failure))
+            return false;
+        t.clear();
+        t.rec.CLIENT_ID = clientId;
+        t.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+        t.rec.LOAN_TYPE = kShortTerm;
+        t.rec.TYPE = "LayBye";
+        t.rec.STATUS = "CV";
+        t.rec.ZDATE = session.END_DATE;
+        t.rec.CREDIT = -refund;
+        t.rec.CAPITAL = refund;
+        t.rec.REMARKS = "Refund";
+        t.rec.EXPENSE = "Refund";
+        t.rec.ZUNIQUE = origination::stampText(stamp);
+        t.rec.X_DATE = session.today();
+        t.rec.X_TIME = session.clock();
+        t.rec.X_ID = user;
+        t.rec.BRANCH_ID = branch;
+        return !failed(t, t.add(), failure);
+    });
+}
+
+bool recreateSale(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
+                  int loanNo, DayNumber loanDate) {
+    (void)session;
+    return framed(db, prompter, [&](Failure& failure) {
+        store::File<rec::LOANS> loan(db);
+        loan.clear();
+        loan.rec.CLIENT_ID = clientId;
+        loan.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+        loan.rec.LOAN_TYPE = kShortTerm;
+        if (auto st = loan.get(rec::LOANS::Key::BY_CLIENT); st) {
+            prompter.inform("Re-create Error", "This record already exists. Not necessary to re-create", Icon::Stop);
+            return false;
+        } else if (st.code != store::Err::NotFound) {
+            failure = {loan.label(), st};
+            return false;
+        }
+        store::File<rec::QLOANS> quotation(db);
+        quotation.clear();
+        quotation.rec.CLIENT_ID = clientId;
+        quotation.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+        quotation.rec.LOAN_TYPE = kShortTerm;
+        if (auto st = quotation.get(rec::QLOANS::Key::BY_CLIENT); !st) {
+            if (st.code != store::Err::NotFound) {
+                failure = {quotation.label(), st};
+                return false;
+            }
+            prompter.inform("", quotation.label() + st.text, Icon::Stop);
+            return false;
+        }
+        loan.rec = accounts::loanFromQuotation(quotation.rec);
+        loan.rec.LOAN_DATE = loanDate;
+        return !failed(loan, loan.add(), failure);
+    });
+}
+
+}  // namespace tova::workspace

@@ -1,0 +1,228 @@
+#include "workspace/ui/selling_actions.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "accounts/loan_issue.h"
+#include "origination/quotation_posting.h"
+#include "origination/sale_documents.h"
+#include "origination/ui/selling_windows.h"
+#include "reports/ui/selection_dialogs.h"
+#include "reports/view_schedule.h"
+#include "store/file.h"
+#include "ui/report/qt_report_output.h"
+#include "ui/report/report_preview.h"
+#include "workspace/quotation_actions.h"
+#include "workspace/ui/client_windows.h"
+
+namespace tova::workspace::ui {
+namespace {
+
+// The highlighted quotation, when it is the highlighted client's (never a row left over from
+// another client).
+const rec::QLOANS* selectedQuotation(const ActionContext& ctx) {
+    if (!ctx.client || !ctx.quotation || !(ctx.quotation->CLIENT_ID == ctx.client->CLIENT_ID)) return nullptr;
+    return &*ctx.quotation;
+}
+
+WindowContext windowContext(ActionContext& ctx) {
+    return WindowContext{ctx.db, ctx.session, ctx.prompter, ctx.history, ctx.parent};
+}
+
+// Asks the date of the action (Get_Date, starting today); false when cancelled.
+bool askDate(ActionContext& ctx) {
+    ctx.session.CANCELLED = kNotCancelled;
+    ctx.session.END_DATE = ctx.session.today();
+    reports::Get_Date(ctx.session, ctx.prompter, ctx.parent);
+    return ctx.session.CANCELLED != kCancelled;
+}
+
+After saleTransaction(ActionContext& ctx) {
+    const rec::QLOANS* q = selectedQuotation(ctx);
+    if (!q) return After::Nothing;
+    ctx.session.CLIENT_ID = ctx.client->CLIENT_ID.str();
+    ctx.session.LOAN_TYPE = "Short Term";
+    accounts::IssuedLoan issued;
+    if (accounts::issueQuotation(ctx.db, ctx.session, ctx.prompter, ctx.session.CLIENT_ID, q->LOAN_NO, issued) !=
+        accounts::IssueOutcome::Issued)
+        return After::Reset;
+    tova::ui::QtReportOutput output(ctx.prompter, ctx.parent);
+    origination::Print_Tax_Invoice(ctx.db, ctx.session, output);
+    return After::Reset;
+}
+
+After recreateSaleAction(ActionContext& ctx) {
+    if (!ctx.client) return After::Nothing;
+    ctx.session.CLIENT_ID = ctx.client->CLIENT_ID.str();
+    ctx.session.END_DATE = 0;
+    ctx.session.LOAN_NO = 0;
+    auto wc = windowContext(ctx);
+    Get_Date_Loan_No(wc);
+    if (ctx.session.CANCELLED == kCancelled) return After::Nothing;
+    recreateSale(ctx.db, ctx.session, ctx.prompter, ctx.session.CLIENT_ID, ctx.session.LOAN_NO, ctx.session.END_DATE);
+    return After::Reset;
+}
+
+After deleteQuotationAction(ActionContext& ctx) {
+    const rec::QLOANS* q = selectedQuotation(ctx);
+    if (!q) return After::Nothing;
+    deleteQuotation(ctx.db, ctx.session, ctx.prompter, ctx.client->CLIENT_ID.str(), q->LOAN_NO);
+    return After::Reset;
+}
+
+After printQuotationAction(ActionContext& ctx) {
+    const rec::QLOANS* q = selectedQuotation(ctx);
+    if (!q) return After::Nothing;
+    if (q->STATUS == "DEL" || q->LOAN_NO == 0) {
+        ctx.prompter.inform("Print Error", "This quotation has been deleted", Icon::Stop);
+        return After::Nothing;
+    }
+    ctx.session.CLIENT_ID = q->CLIENT_ID.str();
+    ctx.session.LOAN_NO = q->LOAN_NO;
+    ctx.session.QUOTE_FLAG = 1;
+    tova::ui::QtReportOutput output(ctx.prompter, ctx.parent);
+    origination::Print_Quotation(ctx.db, ctx.session, output);
+    return After::Nothing;
+}
+
+// The quotation's schedule in a preview of its own, left open beside the workspace.
+After printScheduleAction(ActionContext& ctx) {
+    const rec::QLOANS* q = selectedQuotation(ctx);
+    if (!q || !ctx.session.PRINT_FLAG) return After::Nothing;
+    ctx.session.CLIENT_ID = q->CLIENT_ID.str();
+    ctx.session.LOAN_NO = q->LOAN_NO;
+    const report::PageSet pages = origination::quoteSchedulePages(ctx.db, ctx.session);
+    auto* preview = new tova::ui::ReportPreview(pages, ctx.session.PRINT_FLAG, ctx.parent);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setModal(false);
+    Prompter* prompter = &ctx.prompter;
+    QWidget* parent = ctx.parent;
+    QObject::connect(preview, &QDialog::finished, preview, [preview, pages, prompter, parent] {
+        if (preview->printChosen()) tova::ui::QtReportOutput(*prompter, parent).print(pages);
+    });
+    preview->show();
+    return After::Nothing;
+}
+
+After cashSaleAction(ActionContext& ctx) {
+    if (!ctx.client) return After::Nothing;
+    if (!askDate(ctx)) return After::Nothing;
+    const std::string clientId = ctx.client->CLIENT_ID.str();
+    store::File<rec::CLIENT> client(ctx.db);
+    client.clear();
+    client.rec.CLIENT_ID = clientId;
+    if (client.get(rec::CLIENT::Key::BY_CLIENT) && client.rec.INACTIVE == 1) {
+        ctx.prompter.inform("Inactive Client", "Client is Inactive - Cannot issue a quotation", Icon::Stop);
+        return After::Nothing;
+    }
+    ctx.session.CLIENT_ID = clientId;
+    ctx.session.LOAN_TYPE = "Short Term";
+    ctx.session.NEW_LOAN_NO = origination::nextSaleNumber(ctx.db, clientId);
+    origination::ui::UpdateCashSale(ctx.db, ctx.session, ctx.prompter, ctx.session.END_DATE, ctx.parent);
+    ctx.session.CLIENT_ID = clientId;
+    ctx.session.LOAN_TYPE = "Short Term";
+    return After::Reset;
+}
+
+After makeLayByeAction(ActionContext& ctx) {
+    if (!ctx.client) return After::Nothing;
+    ctx.session.CLIENT_ID = ctx.client->CLIENT_ID.str();
+    ctx.session.LOAN_NO = ctx.sale && ctx.sale->CLIENT_ID == ctx.client->CLIENT_ID ? ctx.sale->LOAN_NO : 0;
+    tova::ui::QtReportOutput output(ctx.prompter, ctx.parent);
+    origination::ui::Update_Deposit(ctx.db, ctx.session, ctx.prompter, output, ctx.parent);
+    return After::Reset;
+}
+
+After refundLayByeAction(ActionContext& ctx) {
+    static int lastLoanNo = 0;  // the sale number typed last time
+    if (!ctx.client) return After::Nothing;
+    const std::string clientId = ctx.client->CLIENT_ID.str();
+    ctx.session.CLIENT_ID = clientId;
+    if (ctx.sale && ctx.sale->CLIENT_ID == ctx.client->CLIENT_ID) ctx.session.LOAN_NO = ctx.sale->LOAN_NO;
+    if (!askDate(ctx)) return After::Nothing;
+    RefundWindow window(ctx.prompter, lastLoanNo, ctx.parent);
+    if (window.exec() != QDialog::Accepted) return After::Nothing;
+    lastLoanNo = window.loanNoValue();
+    refundLayBye(ctx.db, ctx.session, ctx.prompter, clientId, lastLoanNo, window.refundValue());
+    return After::Reset;
+}
+
+After viewScheduleAction(ActionContext& ctx) {
+    const rec::QLOANS* q = selectedQuotation(ctx);
+    if (!q) return After::Nothing;
+    store::File<rec::SCHEDULE> schedule(ctx.db);
+    schedule.clear();
+    schedule.rec.CLIENT_ID = q->CLIENT_ID.view();
+    schedule.rec.LOAN_NO = q->LOAN_NO;
+    schedule.rec.LOAN_TYPE = "Short Term";
+    if (!schedule.set(rec::SCHEDULE::Key::BY_CLIENT) || !schedule.next() || !(schedule.rec.CLIENT_ID == q->CLIENT_ID) ||
+        schedule.rec.LOAN_NO != q->LOAN_NO || !(schedule.rec.LOAN_TYPE == "Short Term")) {
+        ctx.prompter.inform("Loan Error", "Loan has not been issued yet!", Icon::Stop);
+        return After::Nothing;
+    }
+    ctx.session.CLIENT_ID = q->CLIENT_ID.str();
+    ctx.session.LOAN_TYPE = "Short Term";
+    ctx.session.LOAN_NO = q->LOAN_NO;
+    tova::ui::QtReportOutput output(ctx.prompter, ctx.parent);
+    reports::View_Schedule(ctx.db, ctx.session, output);
+    return After::Nothing;
+}
+
+}  // namespace
+
+RefundWindow::RefundWindow(Prompter& prompter, int loanNo, QWidget* parent) : QDialog(parent), prompter_(prompter) {
+    setWindowTitle("Lay Bye Refund");
+    setObjectName("P1$REFLAYWIN");
+    auto* form = new QFormLayout;
+    loanNo_ = new QLineEdit(QString::number(loanNo), this);
+    loanNo_->setObjectName("LOC:LOANNO_REF");
+    loanNo_->setMaxLength(4);
+    refund_ = new QLineEdit("0.00", this);
+    refund_->setObjectName("LOC:REFUND");
+    refund_->setMaxLength(13);
+    refund_->setAlignment(Qt::AlignRight);
+    form->addRow("Loan No", loanNo_);
+    form->addRow("Refund Value", refund_);
+    ok_ = new QPushButton("&OK", this);
+    ok_->setObjectName("?OKBUTTONREFLAY");
+    ok_->setDefault(true);
+    cancel_ = new QPushButton("&Cancel", this);
+    cancel_->setObjectName("?CANCELBUTTONREFLAY");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(ok_, &QPushButton::clicked, this, [this] {
+        if (std::llround(refundValue() * 100) == 0) {
+            prompter_.inform("Refund Error", "Refund cannot be zero", Icon::Stop);
+            refund_->setFocus();
+            return;
+        }
+        accept();
+    });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    loanNo_->setFocus();
+}
+
+int RefundWindow::loanNoValue() const { return loanNo_->text().trimmed().toInt(); }
+double RefundWindow::refundValue() const { return refund_->text().trimmed().toDouble(); }
+
+void registerSellingActions(WorkspaceActions& actions) {
+    actions.add("?ISSUELOAN", saleTransaction);
+    actions.add("?ISSUELOAN:2", recreateSaleAction);
+    actions.add("?DELETE:2", deleteQuotationAction);
+    actions.add("?CONTRACT", printQuotationAction);
+    actions.add("?BUTTON25", printScheduleAction);
+    actions.add("?CASHSALE", cashSaleAction);
+    actions.add("?DEPOSIT", makeLayByeAction);
+    actions.add("?REFLAYBYE", refundLayByeAction);
+    actions.add("?VIEWSCH", viewScheduleAction);
+}
+
+}  // namespace tova::workspace::ui

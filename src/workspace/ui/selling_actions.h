@@ -1,0 +1,39 @@
+#pragma once
+// The Quotation tab's selling buttons: Sale Transaction, Re-create Sale, Delete Quotation,
+// Print Quotation, Print Schedule, Cash Sale, Make Lay Bye, Refund Lay Bye and View
+// Schedule, as rows of the workspace's action table.
+
+#include <QDialog>
+
+#include "workspace/ui/workspace_actions.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace tova::workspace::ui {
+
+void registerSellingActions(WorkspaceActions& actions);
+
+// "Lay Bye Refund": the sale number (kept from the last use) and the refund value. "&OK"
+// with a refund of 0 says "Refund cannot be zero" and stays; "&Cancel" and the close box
+// cancel.
+class RefundWindow : public QDialog {
+    Q_OBJECT
+public:
+    RefundWindow(Prompter& prompter, int loanNo, QWidget* parent = nullptr);
+    QLineEdit* loanNo() const { return loanNo_; }
+    QLineEdit* refund() const { return refund_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    int loanNoValue() const;
+    double refundValue() const;
+
+private:
+    Prompter& prompter_;
+    QLineEdit* loanNo_;
+    QLineEdit* refund_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
+
+}  // namespace tova::workspace::ui

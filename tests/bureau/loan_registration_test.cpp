@@ -1,0 +1,95 @@
+// The bureau rows of a deleted quotation are removed, and only its own; the codes and
+// references the registration rows carry.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bureau/bureau_test_support.h"
+#include "bureau/loan_registration.h"
+#include "store/database.h"
+#include "store/file.h"
+
+namespace tova::bureau {
+namespace {
+
+class QuoteEnquiries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store::Status st;
+        db = store::Database::open(folder.path, "owner-secret", store::Database::Mode::CreateNew, st);
+        ASSERT_TRUE(db) << st.text;
+    }
+
+    void enquiry(const char* client, int loanNo, const char* type, const char* surname, int job) {
+        store::File<rec::C5ENQ_GL> f(*db);
+        f.clear();
+        f.rec.CLIENT_ID = client;
+        f.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+        f.rec.LOAN_TYPE = type;
+        f.rec.SURNAME = surname;
+        f.rec.JOBID = job;
+        ASSERT_TRUE(f.add());
+    }
+    void registration(const char* client, int loanNo, const char* type, const char* unique) {
+        store::File<rec::C5NLR_LR> f(*db);
+        f.clear();
+        f.rec.CLIENT_ID = client;
+        f.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+        f.rec.LOAN_TYPE1 = type;
+        f.rec.ZUNIQUE = unique;
+        ASSERT_TRUE(f.add());
+    }
+    template <class R, class Get>
+    std::vector<std::string> left(Get get) {
+        store::File<R> f(*db);
+        std::vector<std::string> out;
+        EXPECT_TRUE(f.setFileOrder());
+        while (f.next()) out.push_back(get(f.rec));
+        return out;
+    }
+
+    test::TempFolder folder;
+    std::unique_ptr<store::Database> db;
+};
+
+TEST_F(QuoteEnquiries, RemovesEveryQueuedRowOfTheQuotationAndNoOther) {
+    // Sale 2's rows sit on both sides of sale 3's row of the same client and type; one
+    // of them was sent already.
+    enquiry("C1", 2, "Short Term", "a", 0);
+    enquiry("C1", 3, "Short Term", "b", 0);
+    enquiry("C1", 2, "Short Term", "c", 4711);
+    enquiry("C1", 2, "Med Term", "d", 0);
+    enquiry("C2", 2, "Short Term", "e", 0);
+    registration("C1", 2, "Short Term", "1");
+    registration("C1", 2, "Short Term", "2");
+    registration("C1", 1, "Short Term", "3");
+    registration("C1", 2, "Med Term", "4");
+
+    std::string failedFile;
+    ASSERT_TRUE(deleteQuoteEnquiries(*db, "C1", 2, "Short Term", failedFile));
+    EXPECT_EQ(left<rec::C5ENQ_GL>([](const rec::C5ENQ_GL& r) { return r.SURNAME.str(); }),
+              (std::vector<std::string>{"b", "d", "e"}));
+    EXPECT_EQ(left<rec::C5NLR_LR>([](const rec::C5NLR_LR& r) { return r.ZUNIQUE.str(); }),
+              (std::vector<std::string>{"3", "4"}));
+
+    // A quotation with nothing queued removes nothing.
+    ASSERT_TRUE(deleteQuoteEnquiries(*db, "C9", 1, "Short Term", failedFile));
+    EXPECT_EQ(left<rec::C5ENQ_GL>([](const rec::C5ENQ_GL& r) { return r.SURNAME.str(); }).size(), 3u);
+}
+
+TEST(LoanRegistrationCodes, PurposeAndReference) {
+    const std::pair<const char*, const char*> purposes[] = {
+        {"Business", "F"},  {"Furniture", "F"},  {"Housing", "H"}, {"Education", "S"},
+        {"Public Interest Credit Agree", "S"},   {"Emergency", "S"}, {"Consumption", "O"},
+        {"Other", "O"},     {"furniture", ""},   {"Public Interest Credit Agreement", ""}, {"", ""},
+    };
+    for (const auto& [purpose, code] : purposes) EXPECT_EQ(nlrPurposeCode(purpose), code) << purpose;
+    EXPECT_EQ(loanReference("0010000001", "Short Term", 1), "0010000001ST1");
+    EXPECT_EQ(loanReference("0010000001  ", "Med Term", 12), "0010000001MT12");
+}
+
+}  // namespace
+}  // namespace tova::bureau

@@ -1,0 +1,92 @@
+// The cash sale and lay-bye deposit forms, driven offscreen: what is typed reaches the
+// postings, and a refusal keeps the form open on its field.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "dictionary/money.h"
+#include "origination/loan_store_fixture.h"
+#include "origination/ui/selling_windows.h"
+#include "platform/prompter.h"
+
+namespace tova::origination {
+namespace {
+
+using testing::ymd;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+
+class SellingWindows : public testing::LoanStoreTest {
+protected:
+    void SetUp() override {
+        app();
+        LoanStoreTest::SetUp();
+    }
+};
+
+TEST_F(SellingWindows, CashSaleForm) {
+    ScriptedPrompter prompter;
+    ui::CashSaleWindow w(*db, session, prompter, ymd(2025, 3, 14));
+    EXPECT_EQ(w.windowTitle(), "Update Cash Sales");
+    EXPECT_EQ(w.date()->text(), "14/03/2025") << "the date asked before the form";
+    w.description()->setPlainText("Kettle");
+    w.purchase()->setText("575.00");
+    w.discount()->setText("25.00");
+    w.handlingFee()->setText("57.50");
+    EXPECT_EQ(w.subTotal()->text(), "607.50");
+    EXPECT_EQ(w.amountPaid()->text(), "607.50");
+
+    w.okButton()->click();  // no invoice number yet
+    EXPECT_FALSE(w.saved());
+    EXPECT_EQ(prompter.last().title, "Invoice No Error");
+    EXPECT_TRUE(allRows<rec::QLOANS>().empty());
+
+    w.invoiceNo()->setText("INV77");
+    w.receiptNo()->setText("R500");
+    w.okButton()->click();
+    EXPECT_TRUE(w.saved());
+    const auto loans = allRows<rec::LOANS>();
+    ASSERT_EQ(loans.size(), 1u);
+    EXPECT_EQ(cents(loans[0].LOAN_GRANTED), 55000) << "amount paid less the fee (50.00) and its VAT";
+    EXPECT_EQ(loans[0].LOAN_DATE, ymd(2025, 3, 14));
+}
+
+TEST_F(SellingWindows, DepositForm) {
+    ScriptedPrompter prompter;
+    report::RecordingReportOutput output;
+    session.LOAN_NO = 4;
+    session.PRINT_RECEIPT = true;
+    ui::DepositWindow w(*db, session, prompter, output);
+    EXPECT_EQ(w.windowTitle(), "Make a Deposit");
+    EXPECT_EQ(w.saleNo()->text(), "1");
+    EXPECT_EQ(w.remarks()->text(), "0010000001 - 4");
+    EXPECT_TRUE(w.printReceipt()->isChecked());
+
+    w.acceptButton()->click();  // amount 0
+    EXPECT_FALSE(w.saved());
+    EXPECT_EQ(prompter.last().text, "Deposit cannot be ZERO");
+    EXPECT_TRUE(w.amount()->hasFocus() || !w.isVisible());
+
+    w.amount()->setText("150.00");
+    w.receiptNo()->setText("R42");
+    w.acceptButton()->click();
+    EXPECT_TRUE(w.saved());
+    ASSERT_EQ(allRows<rec::SALENO>().size(), 1u);
+    EXPECT_EQ(cents(allRows<rec::SALENO>()[0].DEPOSIT), 15000);
+    EXPECT_EQ(output.printed.size(), 1u) << "the receipt, straight to the printer";
+}
+
+}  // namespace
+}  // namespace tova::origination

@@ -1,0 +1,161 @@
+// The period transaction list's classification and the audit trail's pages: kinds, the
+// management variant's differences, the cash-sale interest correction made before reading.
+#include "reports/audit_trail.h"
+
+#include <gtest/gtest.h>
+
+#include "debtors_fixture.h"
+
+namespace tova::reports::testing {
+namespace {
+
+rec::TRANSACT row(const char* type, const char* status, int hidden = 0) {
+    rec::TRANSACT t{};
+    t.TYPE = type;
+    t.STATUS = status;
+    t.HIDDEN = static_cast<std::uint8_t>(hidden);
+    return t;
+}
+
+TEST(PeriodClassification, LoanTransactions) {
+    struct Case {
+        rec::TRANSACT t;
+        bool hpLoan;
+        const char* kind;
+    } cases[] = {
+        {row("Payment", "BAD", 1), true, "Bad Debt Write Off"},  // listed even when hidden
+        {row("Payment", "REP"), true, "Repossession"},
+        {row("Payment", "SBX"), false, "Small Balance Write Off"},
+        {row("Payment", "XOF"), true, "Write Off"},
+        {row("Sales", "CV"), true, "Refund Sales"},
+        {row("Sales", "DIS", 1), true, "Sales Discount"},
+        {row("Payment", "", 1), true, ""},                       // hidden payment
+        {row("Payment", "JNL"), true, ""},
+        {row("Payment", "DEL"), true, ""},
+        {row("Payment", "REC"), true, "HP Receipts"},
+        {row("Payment", ""), false, "Cash Receipts"},
+        {row("Loan", ""), true, "HP Sales"},
+        {row("Loan", ""), false, ""},                            // the cash sale comes from the loan
+        {row("Sales", ""), true, ""},
+        {row("Int", ""), true, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loanTransactionKind(c.t, c.hpLoan), c.kind) << c.t.TYPE.str() << "/" << c.t.STATUS.str();
+}
+
+TEST(PeriodClassification, LayByesAndDepositsPerVariant) {
+    struct Case {
+        rec::TRANSACT t;
+        const char* audit;
+        const char* management;
+    } cases[] = {
+        {row("LayBye", ""), "Lay Bye", "Lay Bye"},
+        {row("LayBye", "CV"), "Refund Lay Bye", "Refund Lay Bye"},
+        {row("LayBye", "REC"), "", ""},
+        {row("Deposit", ""), "Deposit", "Deposit"},
+        {row("Deposit", "DEL"), "", ""},
+        {row("LayBye", "JNL"), "", ""},
+        {row("Payment", ""), "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(layByeKind(c.t, PeriodVariant::AuditTrail), c.audit) << c.t.TYPE.str() << "/" << c.t.STATUS.str();
+        EXPECT_EQ(layByeKind(c.t, PeriodVariant::Management), c.management) << c.t.TYPE.str();
+    }
+}
+
+class AuditTrailTest : public DebtorsBookTest {
+protected:
+    void addRow(const std::string& client, int loanNo, const char* type, const char* status, DayNumber date,
+                double debit, double credit, const char* doc, double capital = 0) {
+        store::File<rec::TRANSACT> tra(*db);
+        tra.clear();
+        tra.rec.CLIENT_ID = client;
+        tra.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
+        tra.rec.LOAN_TYPE = "Short Term";
+        tra.rec.TYPE = type;
+        tra.rec.STATUS = status;
+        tra.rec.ZDATE = date;
+        tra.rec.DEBIT = debit;
+        tra.rec.CREDIT = credit;
+        tra.rec.CAPITAL = capital;
+        tra.rec.RECEIPT_NO = doc;
+        tra.rec.ZUNIQUE = "T" + std::to_string(++stamps);
+        ASSERT_TRUE(tra.add());
+    }
+};
+
+TEST_F(AuditTrailTest, KindsTotalsAndTheCashSaleCorrection) {
+    addClient("A1", "001", "ADAMS", "A");
+    addClient("C9", "001", "CASH SALE", "");
+    auto hp = loan("A1", 1);
+    hp.LOAN_DATE = d26(12, 1);
+    hp.INTEREST_AMOUNT = 300;
+    hp.DEPOSIT = 100;
+    hp.PURCHASE = 1100;
+    addLoan(hp);
+    auto cash = loan("C9", 1);
+    cash.LOAN_DATE = d26(12, 2);
+    cash.INTEREST_AMOUNT = 50;  // a cash-sale client's interest: set to 0 first
+    cash.PURCHASE = 500;
+    cash.DISCOUNT = 20;
+    cash.INVNO = "INV7";
+    addLoan(cash);
+    auto deleted = loan("A1", 2);
+    deleted.STATUS = "DEL";
+    deleted.LOAN_DATE = d26(12, 3);
+    addLoan(deleted);
+    addRow("A1", 1, "Loan", "", d26(12, 1), 1000, 0, "L1", 1000);
+    addRow("A1", 1, "Payment", "", d26(12, 5), 0, 250.25, "R1", 200);
+    addRow("A1", 1, "Payment", "", d26(12, 6), 0, 0, "R0");          // neither debit nor credit
+    addRow("A1", 0, "LayBye", "", d26(12, 7), 0, 40, "LB1");
+    addRow("A1", 2, "Payment", "", d26(12, 8), 0, 77, "R9");          // of a deleted loan
+    addRow("C9", 1, "Loan", "", d26(12, 2), 500, 0, "L2");            // the cash sale's own row
+    addRow("C9", 1, "Payment", "", d26(12, 2), 0, 480, "R2");
+    session.START_DATE = d26(11, 17);
+    session.END_DATE = d26(12, 16);
+    session.BRANCH = "001";
+
+    NullProgress progress;
+    auto run = runAuditTrail(*db, session, progress);
+    ASSERT_TRUE(run.pages);
+    EXPECT_TRUE(run.failures.empty());
+    std::vector<std::string> body;
+    bool in = false;
+    for (const auto& l : lines(*run.pages)) {
+        if (l.rfind("Report Date/Time:", 0) == 0) in = false;
+        else if (in) body.push_back(l);
+        else if (l == "Insurance") in = true;  // the second line of the column captions
+    }
+    const std::vector<std::string> expected = {
+        "02/12/2026 C9 CASH SALE 1 R2 0.00 480.00",
+        "Head Office Totals for Cash Receipts 0.00 480.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00",
+        "Net Move: -480.00",
+        "02/12/2026 C9 CASH SALE 1 INV7 500.00 0.00 480.00",
+        "Head Office Totals for Cash Sales 500.00 0.00 480.00 0.00 0.00 0.00 0.00 0.00 0.00",
+        "Net Move: 500.00",
+        "05/12/2026 A1 ADAMS A 1 R1 0.00 250.25 200.00",
+        "Head Office Totals for HP Receipts 0.00 250.25 200.00 0.00 0.00 0.00 0.00 0.00 0.00",
+        "Net Move: -250.25",
+        "01/12/2026 A1 ADAMS A 1 L1 1100.00 0.00 1000.00",  // the loan row's debit plus the deposit
+        "Head Office Totals for HP Sales 1100.00 0.00 1000.00 0.00 0.00 0.00 0.00 0.00 0.00",
+        "Net Move: 1100.00",
+        "07/12/2026 A1 ADAMS A 0 LB1 0.00 40.00",
+        "Head Office Totals for Lay Bye 0.00 40.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00",
+        "Net Move: -40.00",
+        "Grand Totals 1600.00 770.25 1680.00 0.00 0.00 0.00 0.00 0.00 0.00",
+        "Net Move: 829.75",
+    };
+    EXPECT_EQ(body, expected);
+
+    store::File<rec::LOANS> loans(*db);
+    loans.clear();
+    loans.rec.CLIENT_ID = "C9";
+    loans.rec.LOAN_NO = 1;
+    loans.rec.LOAN_TYPE = "Short Term";
+    ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+    EXPECT_EQ(loans.rec.INTEREST_AMOUNT, 0);
+    EXPECT_EQ(loans.rec.PURCHASE, 500);  // nothing else of the row changed
+}
+
+}  // namespace
+}  // namespace tova::reports::testing
