@@ -1,0 +1,74 @@
+#include "bureau/registration_after_enquiry.h"
+
+#include <cmath>
+
+#include "bureau/queue_rows.h"
+#include "store/file.h"
+
+namespace tova::bureau {
+namespace {
+
+std::string purposeCode(std::string_view purpose) {
+    if (purpose == "Business" || purpose == "Furniture") return "F";
+    if (purpose == "Housing") return "H";
+    if (purpose == "Education") return "S";
+    if (purpose == "Consumption" || purpose == "Other") return "O";
+    return "";
+}
+
+std::int32_t rounded(double v) { return static_cast<std::int32_t>(std::lround(v)); }
+
+}  // namespace
+
+rec::C5NLR_LR registrationAfterEnquiry(const rec::LOANS& loan, const rec::CLIENT& client, const std::string& reference,
+                                       double firstInstalment, DayNumber today, ClockCount now) {
+    rec::C5NLR_LR r;
+    startRow(r, today, now);
+    const double total =
+        loan.LOAN_GRANTED + loan.INTEREST_AMOUNT + loan.INSURANCE_AMOUNT + loan.INIT_FEE + loan.MTH_FEE + loan.VAT;
+    r.ACCOUNT_NO = client.ID_NUMBER.view();
+    r.LOAN_TYPE = loan.WRITEOFF_AMOUNT == 1 ? "1" : "2";
+    r.DATE_LOAN_DISBURSED = createdDate(loan.LOAN_DATE);
+    r.TOTAL_AMOUNT_REPAYABLE = rounded(total);
+    r.MONTHLY_INSTALMENT = static_cast<std::int32_t>(firstInstalment);  // whole rand
+    r.LOAN_PURPOSE = purposeCode(loan.PURPOSE.view());
+    r.CURRENT_BALANCE = rounded(total);
+    r.CURRENT_BALANCE_INDICATOR = "D";
+    r.LOAN_AMOUNT = rounded(loan.LOAN_GRANTED);
+    r.LOAN_AMOUNT_INDICATOR = "D";
+    r.REPAYMENT_PERIOD = static_cast<std::int32_t>(loan.WRITEOFF_AMOUNT);
+    r.INTEREST_RATE_TYPE = "F";
+    // The loan's rate is already annual: its fraction is dropped.
+    r.ANNUAL_RATE_FOR_TOT_CHARGE_OF_CREDIT = static_cast<std::int32_t>(loan.INTEREST_RATE);
+    r.RAND_VALUE_INTEREST_CHARGE = rounded(loan.INTEREST_AMOUNT);
+    r.RAND_VALUE_TOT_CHARGE_OF_CREDIT = rounded(total - loan.LOAN_GRANTED);
+    r.SETTLEMENT_AMOUNT = rounded(total);
+    r.NLR_ENQ_REF_NO = reference;
+    r.CLIENT_ID = loan.CLIENT_ID;
+    r.LOAN_NO = static_cast<std::int16_t>(loan.LOAN_NO);
+    r.LOAN_TYPE1 = loan.LOAN_TYPE;
+    return r;
+}
+
+double firstScheduleAmount(store::Database& db, const rec::LOANS& loan) {
+    store::File<rec::SCHEDULE> sch(db);
+    sch.clear();
+    sch.rec.CLIENT_ID = loan.CLIENT_ID;
+    sch.rec.LOAN_NO = loan.LOAN_NO;
+    sch.rec.LOAN_TYPE = loan.LOAN_TYPE;
+    sch.set(rec::SCHEDULE::Key::BY_CLIENT);
+    while (sch.next().ok() && sch.rec.CLIENT_ID == loan.CLIENT_ID && sch.rec.LOAN_NO == loan.LOAN_NO &&
+           sch.rec.LOAN_TYPE == loan.LOAN_TYPE)
+        if (sch.rec.AMOUNT != 0) return sch.rec.AMOUNT;
+    return 0;
+}
+
+store::Status queueRegistrationAfterEnquiry(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client,
+                                            const std::string& reference, DayNumber today, ClockCount now,
+                                            ZuniqueGenerator& stamps) {
+    store::File<rec::C5NLR_LR> regs(db);
+    regs.rec = registrationAfterEnquiry(loan, client, reference, firstScheduleAmount(db, loan), today, now);
+    return addQueueRow(regs, stamps);
+}
+
+}  // namespace tova::bureau

@@ -1,0 +1,28 @@
+#pragma once
+// The loan registration queued once a loan's enquiry number has arrived: the loan's figures as
+// the bureau's LOANREG line carries them, sent with the next batch.
+
+#include <string>
+
+#include "dictionary/day_number.h"
+#include "dictionary/records.h"
+#include "dictionary/zunique.h"
+#include "store/database.h"
+#include "store/status.h"
+
+namespace tova::bureau {
+
+// The registration row of `loan` of `client`, its enquiry reference `reference`;
+// `firstInstalment` is the loan's first non-zero schedule amount (0 without one).
+rec::C5NLR_LR registrationAfterEnquiry(const rec::LOANS& loan, const rec::CLIENT& client, const std::string& reference,
+                                       double firstInstalment, DayNumber today, ClockCount now);
+
+// The loan's first non-zero schedule amount in stored order, 0 without one.
+double firstScheduleAmount(store::Database& db, const rec::LOANS& loan);
+
+// Queues that row.
+store::Status queueRegistrationAfterEnquiry(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client,
+                                            const std::string& reference, DayNumber today, ClockCount now,
+                                            ZuniqueGenerator& stamps);
+
+}  // namespace tova::bureau

@@ -1,0 +1,148 @@
+#include "bureau/response_file.h"
+
+#include <charconv>
+#include <fstream>
+#include <vector>
+
+namespace tova::bureau {
+namespace {
+
+bool isNumber(std::string_view text, std::int32_t& value) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string cut(std::string_view text, std::size_t width) { return std::string(text.substr(0, width)); }
+
+// Splits `"a"|"b"|...|"n"` into its fields; false when the line is not in that form.
+bool splitQuoted(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
+    if (line.size() < 2 || line.front() != '"' || line.back() != '"') return false;
+    line = line.substr(1, line.size() - 2);
+    for (;;) {
+        auto sep = line.find("\"|\"");
+        fields.push_back(line.substr(0, sep));
+        if (sep == std::string_view::npos) break;
+        line.remove_prefix(sep + 3);
+    }
+    for (auto f : fields)
+        if (f.find('"') != std::string_view::npos) return false;
+    return true;
+}
+
+std::string_view firstField(std::string_view line) {
+    if (!line.empty() && line.front() == '"') {
+        auto close = line.find('"', 1);
+        return line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+    }
+    return line.substr(0, line.find_first_of(",|"));
+}
+
+std::string_view withoutLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace
+
+ParsedLine parseResponseLine(std::string_view raw) {
+    auto line = withoutLineEnd(raw);
+    ParsedLine parsed;
+    std::int32_t job = 0;
+    if (!isNumber(firstField(line), job)) {
+        parsed.kind = line.empty() ? LineKind::Malformed : LineKind::Heading;
+        return parsed;
+    }
+    std::vector<std::string_view> f;
+    std::int32_t number = 0;
+    if (!splitQuoted(line, f) || f.size() != 14 || !isNumber(f[3], number)) return parsed;
+    auto& a = parsed.answer;
+    a.job = job;
+    a.type = cut(f[1], 20);
+    a.subType = cut(f[2], 20);
+    a.lineNumber = number;
+    a.status = cut(f[4], 20);
+    a.errorCode = cut(f[5], 2);
+    a.message = cut(f[6], 100);
+    a.miscData = cut(f[7], 400);
+    a.fileName = cut(f[8], 100);
+    a.enquiryReference = cut(f[9], 11);
+    a.enquiryStart = cut(f[10], 8);
+    a.summaryFileName = cut(f[11], 100);
+    a.ccFileName = cut(f[12], 100);
+    a.nlrFileName = cut(f[13], 100);
+    parsed.kind = LineKind::Answer;
+    return parsed;
+}
+
+ResponseCheck checkResponseFile(const std::filesystem::path& file, std::int32_t job) {
+    ResponseCheck check;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        check.fault = "the file is missing";
+        return check;
+    }
+    std::string line;
+    long lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        auto parsed = parseResponseLine(line);
+        if (parsed.kind == LineKind::Malformed) {
+            check.fault = "line " + std::to_string(lineNo) + " is not a response line";
+            return check;
+        }
+        if (parsed.kind == LineKind::Answer && parsed.answer.job == job) ++check.answers;
+    }
+    if (lineNo == 0)
+        check.fault = "the file is empty";
+    else if (check.answers == 0)
+        check.fault = "no line answers job " + std::to_string(job);
+    return check;
+}
+
+bool forEachAnswer(const std::filesystem::path& file, std::int32_t job,
+                   const std::function<bool(const ResponseLine&)>& post) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto parsed = parseResponseLine(line);
+        if (parsed.kind != LineKind::Answer || parsed.answer.job != job) continue;
+        if (!post(parsed.answer)) return false;
+    }
+    return true;
+}
+
+std::optional<std::filesystem::path> findResponseFile(const std::filesystem::path& folder,
+                                                      const std::string& nameOnSendDate,
+                                                      const std::string& nameOnNextDate) {
+    std::error_code ec;
+    for (const auto& name : {nameOnSendDate, nameOnNextDate})
+        if (std::filesystem::is_regular_file(folder / name, ec)) return folder / name;
+    return std::nullopt;
+}
+
+std::string commaLine(std::string line) {
+    for (int i = 0; i < 15; ++i) {
+        auto p = line.find("\"|\"");
+        if (p == std::string::npos) break;
+        line = line.substr(0, p + 1) + "," + line.substr(p + 2, 1000);
+    }
+    return line;
+}
+
+bool writeCommaCopy(const std::filesystem::path& pipeFile, const std::filesystem::path& copy) {
+    std::ifstream in(pipeFile, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    if (!in || !out) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.pop_back();
+        out << commaLine(line) << (cr ? "\r\n" : "\n");
+    }
+    return static_cast<bool>(out);
+}
+
+}  // namespace tova::bureau

@@ -1,0 +1,407 @@
+#include "bureau/response_posting.h"
+
+#include <charconv>
+
+#include "bureau/jobs.h"
+#include "bureau/received_report.h"
+#include "bureau/reenquiry.h"
+#include "bureau/registration_after_enquiry.h"
+#include "bureau/response_file.h"
+#include "dictionary/records.h"
+#include "store/file.h"
+#include "store/stamped_add.h"
+
+namespace tova::bureau {
+namespace {
+
+bool isStatus(std::string_view field, std::string_view status) {
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+    return field == status;
+}
+
+std::uint8_t codeNumber(std::string_view code) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), value);
+    return ec == std::errc() && value < 256 ? static_cast<std::uint8_t>(value) : 0;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// The loan a queue row answers: handed from a line's posting to what follows it.
+struct CurrentLoan {
+    std::string clientId;
+    std::int32_t loanNo = 0;
+    std::string loanType;  // the loan type text ("Short Term", ...)
+};
+
+class JobPosting {
+public:
+    JobPosting(ResponseContext& ctx, std::int32_t job) : ctx_(ctx), job_(job) {}
+
+    // Logs the line unless the log already holds it; posts an NLR line. False on a store error.
+    bool line(const ResponseLine& l) {
+        if (!logLine(l)) return false;
+        if (ctx_.received && printedOnReceivedReport(l)) ctx_.received->detail(receivedReportCells(l));
+        if (trimmed(l.type) != "NLR") return true;
+        auto sub = trimmed(l.subType);
+        if (sub == "LOANREG") return loanRegistration(l);
+        if (sub == "LOANCLOSE") return closureOrAccount<rec::C5NLR_LC>(l, "LOANCLOSE - Record not found");
+        if (sub == "BATB2") return closureOrAccount<rec::C5NLR_BB>(l, "BATB2 - Record not found");
+        return true;
+    }
+
+    bool enquiryNumbers();
+
+    std::vector<Notice> notices;
+
+private:
+    bool logLine(const ResponseLine& l) {
+        rec::C5Resp row;
+        row.JOBID = l.job;
+        row.REFERENCE_NO = l.lineNumber;
+        if (ctx_.log.get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &row).ok() && row.TRANS_TYPE == l.type &&
+            row.TRANS_SUB_TYPE == l.subType)
+            return true;  // logged by an earlier run
+        row = rec::C5Resp{};
+        row.JOBID = l.job;
+        row.TRANS_TYPE = l.type;
+        row.TRANS_SUB_TYPE = l.subType;
+        row.REFERENCE_NO = l.lineNumber;
+        row.TRANS_STATUS = std::string_view(l.status).substr(0, 8);
+        row.ERROR_CODE = codeNumber(l.errorCode);
+        row.MESSAGE = l.message;
+        row.MISC_DATA = l.miscData;
+        row.FILENAME = l.fileName;
+        row.NLR_ENQ_REF_NO = l.enquiryReference;
+        row.NLR_ENQ_START_DATE = l.enquiryStart;
+        row.SUMM_FILENAME = l.summaryFileName;
+        row.CC_FILENAME = l.ccFileName;
+        row.NLR_FILENAME = l.nlrFileName;
+        row.FINISHED = 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            row.ZUNIQUE = ctx_.stamps.next();
+            auto st = ctx_.log.add(&row);
+            if (st.ok()) return true;
+            if (st.code != store::Err::DupKey) return fail(st);
+        }
+        return fail(store::Status::error(store::Err::DupKey));
+    }
+
+    bool fail(const store::Status& st) {
+        notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
+        return false;
+    }
+
+    bool result(const ResponseLine& l, std::string_view enquiry, std::string_view registration,
+                const CurrentLoan& loan, std::string_view error) {
+        store::File<rec::C5ERROR> rows(ctx_.db);
+        rows.clear();
+        auto& r = rows.rec;
+        r.DATE = ctx_.today;
+        r.REFERENCE_NO = l.lineNumber;
+        r.NLR_ENQ_REF_NO = enquiry;
+        r.NLR_LOAN_REG_NO = registration.substr(0, 14);
+        r.JOBID = l.job;
+        r.CLIENT_ID = loan.clientId;
+        r.LOAN_NO = static_cast<std::int16_t>(loan.loanNo);
+        r.LOAN_TYPE = loan.loanType;
+        r.ERROR = error.substr(0, 50);
+        r.BRANCH_ID = std::string_view(ctx_.branchId).substr(0, 4);
+        r.SENT = 0;
+        r.FINISHED = 0;
+        auto st = store::addStamped(rows, "UNIQUE", ctx_.stamps);
+        return st.ok() || fail(st);
+    }
+
+    template <class R>
+    bool closureOrAccount(const ResponseLine& l, std::string_view notFound) {
+        store::File<R> q(ctx_.db);
+        q.clear();
+        q.rec.JOBID = l.job;
+        q.rec.REFERENCE_NO = l.lineNumber;
+        if (!q.get(R::Key::BY_JOBID).ok()) return result(l, l.enquiryReference, "", {}, notFound);
+        if (!isStatus(l.status, "ERROR")) return true;
+        CurrentLoan loan;
+        loan.clientId = q.rec.CLIENT_ID.str();
+        loan.loanNo = q.rec.LOAN_NO;
+        std::string registration;
+        if constexpr (std::is_same_v<R, rec::C5NLR_LC>) {
+            loan.loanType = q.rec.LOAN_TYPE.str();
+            registration = q.rec.NLR_LOAN_REG_NO.str();
+        } else {
+            loan.loanType = q.rec.LOAN_TYPE1.str();
+        }
+        return result(l, l.enquiryReference, registration, loan, l.message);
+    }
+
+    bool loanRegistration(const ResponseLine& l) {
+        store::File<rec::C5NLR_LR> q(ctx_.db);
+        q.clear();
+        q.rec.JOBID = l.job;
+        q.rec.REFERENCE_NO = l.lineNumber;
+        // Not found: the line's enquiry reference stays under the enquiry number.
+        if (!q.get(rec::C5NLR_LR::Key::BY_JOBID).ok())
+            return result(l, l.enquiryReference, "", {}, "LOANREG - Record not found");
+        CurrentLoan loan{q.rec.CLIENT_ID.str(), q.rec.LOAN_NO, q.rec.LOAN_TYPE1.str()};
+        if (!isStatus(l.status, "SUCCESS")) {
+            if (!result(l, l.enquiryReference, "", loan, l.message)) return false;
+            auto code = trimmed(l.errorCode);
+            if (code == "7" || code == "9" || code == "15") {
+                auto st = queueReenquiry(ctx_.db, loan.clientId, loan.loanNo, loan.loanType, ctx_.today, ctx_.now);
+                return (st.ok() || fail(st)) && clearHistory(loan);
+            }
+            if (code == "10" || code == "22" || code == "99") {
+                // Back to the queue: the next batch sends it again.
+                q.rec.REFERENCE_NO = 0;
+                q.rec.JOBID = 0;
+                q.rec.FINISHED = 0;
+                auto st = q.put();
+                return st.ok() || fail(st);
+            }
+            return true;
+        }
+        return registered(l, loan);
+    }
+
+    // Codes 7, 9, 15: the loan's enquiry is no longer valid.
+    bool clearHistory(const CurrentLoan& loan) {
+        store::File<rec::NLRHIST> h(ctx_.db);
+        h.clear();
+        h.rec.CLIENT_ID = loan.clientId;
+        h.rec.LOAN_NO = static_cast<std::int16_t>(loan.loanNo);
+        h.set(rec::NLRHIST::Key::BY_CLIENT_ID);
+        while (h.next().ok() && h.rec.CLIENT_ID == loan.clientId && h.rec.LOAN_NO == loan.loanNo) {
+            h.rec.ENQ_NO = "";
+            h.rec.REG_NO = "";
+            h.rec.ENQ_EXPIRY_DATE = 0;
+            if (auto st = h.put(); !st.ok()) return fail(st);
+        }
+        return true;
+    }
+
+    bool registered(const ResponseLine& l, const CurrentLoan& loan) {
+        const std::string number = l.miscData.substr(0, 20);
+        if (!releaseHeldClosures(l, loan)) return false;
+        store::File<rec::LOANS> loans(ctx_.db);
+        loans.clear();
+        loans.rec.CLIENT_ID = loan.clientId;
+        loans.rec.LOAN_NO = loan.loanNo;
+        loans.rec.LOAN_TYPE = loan.loanType;
+        if (loans.get(rec::LOANS::Key::BY_CLIENT).ok()) {
+            loans.rec.MFRC_REG = number;
+            loans.rec.SENT = 0;
+            if (auto st = loans.put(); !st.ok()) return fail(st);
+        }
+        store::File<rec::CLIENT> clients(ctx_.db);
+        clients.clear();
+        clients.rec.CLIENT_ID = loan.clientId;
+        if (clients.get(rec::CLIENT::Key::BY_CLIENT).ok()) {
+            (loan.loanType == "Short Term" ? clients.rec.ST_MFRC_REG : clients.rec.MT_MFRC_REG) = number;
+            clients.rec.SENT = 0;
+            if (auto st = clients.put(); !st.ok()) return fail(st);
+        }
+        // The registration number joins the enquiry history of the registered loan only.
+        store::File<rec::NLRHIST> h(ctx_.db);
+        h.clear();
+        h.rec.CLIENT_ID = loan.clientId;
+        h.rec.LOAN_NO = static_cast<std::int16_t>(loan.loanNo);
+        h.set(rec::NLRHIST::Key::BY_CLIENT_ID);
+        while (h.next().ok() && h.rec.CLIENT_ID == loan.clientId && h.rec.LOAN_NO == loan.loanNo) {
+            h.rec.REG_NO = number;
+            if (auto st = h.put(); !st.ok()) return fail(st);
+        }
+        return result(l, l.enquiryReference, l.miscData, loan, "");
+    }
+
+    // Closures held back until the loan had its registration number go out now.
+    bool releaseHeldClosures(const ResponseLine& l, const CurrentLoan& loan) {
+        store::File<rec::C6NLR_LC> held(ctx_.db);
+        store::File<rec::C5NLR_LC> queue(ctx_.db);
+        held.setFileOrder();
+        while (held.next().ok()) {
+            auto& h = held.rec;
+            if (h.JOBID > 0 || !(h.CLIENT_ID == loan.clientId) || !(h.LOAN_TYPE == loan.loanType) ||
+                h.LOAN_NO != loan.loanNo)
+                continue;
+            h.JOBID = l.job;
+            h.FINISHED = 1;
+            if (auto st = held.put(); !st.ok()) return fail(st);
+            queue.clear();
+            auto& c = queue.rec;
+            c.TRANS_TYPE = h.TRANS_TYPE;
+            c.TRANS_SUB_TYPE = h.TRANS_SUB_TYPE;
+            c.REFERENCE_NO = 0;
+            c.TRANS_CREATED_DATE = h.TRANS_CREATED_DATE;
+            c.TRANS_CREATED_TIME = h.TRANS_CREATED_TIME;
+            c.COUNTRY_OF_ORIG = h.COUNTRY_OF_ORIG;
+            c.NLR_LOAN_REG_NO = std::string_view(l.miscData).substr(0, 14);
+            c.NLR_LOAN_CLOSE_CODE = h.NLR_LOAN_CLOSE_CODE;
+            c.JOBID = 0;
+            c.FINISHED = 0;
+            c.CLIENT_ID = h.CLIENT_ID;
+            c.LOAN_TYPE = h.LOAN_TYPE;
+            c.LOAN_NO = h.LOAN_NO;
+            if (auto st = store::addStamped(queue, "ZUNIQUE", ctx_.stamps); !st.ok()) return fail(st);
+        }
+        return true;
+    }
+
+    bool expiryAndHistory(rec::CLIENT& c, const rec::C5ENQ_GL& enq, const std::string& reference);
+
+    ResponseContext& ctx_;
+    std::int32_t job_;
+};
+
+bool JobPosting::expiryAndHistory(rec::CLIENT& c, const rec::C5ENQ_GL& enq, const std::string& reference) {
+    if (enq.LOAN_TYPE == "Short Term") {
+        c.ST_NLR_REG = reference;
+        if (c.ST_MFRC_DATE == 0 || c.ST_DATE == 0) c.ST_MFRC_DATE = c.ST_DATE = ctx_.today + shortTermExpiryDays(ctx_.today);
+        return true;
+    }
+    c.MT_NLR_REG = reference;
+    if (c.MT_MFRC_DATE != 0 && c.MT_DATE != 0) return true;
+    store::File<rec::SCHEDULE> sch(ctx_.db);
+    sch.clear();
+    sch.rec.CLIENT_ID = enq.CLIENT_ID;
+    sch.rec.LOAN_NO = enq.LOAN_NO;
+    sch.rec.LOAN_TYPE = enq.LOAN_TYPE;
+    sch.set(rec::SCHEDULE::Key::BY_CLIENT);
+    DayNumber last = 0;
+    while (sch.next().ok() && sch.rec.CLIENT_ID == enq.CLIENT_ID && sch.rec.LOAN_NO == enq.LOAN_NO &&
+           sch.rec.LOAN_TYPE == enq.LOAN_TYPE)
+        last = sch.rec.ZDATE;  // the last row in stored order
+    if (last != 0) c.MT_MFRC_DATE = c.MT_DATE = last + 31;
+    return true;
+}
+
+bool JobPosting::enquiryNumbers() {
+    store::File<rec::C5ENQ_GL> enq(ctx_.db);
+    enq.setFileOrder();
+    while (enq.next().ok()) {
+        if (enq.rec.JOBID != job_ || enq.rec.FINISHED == 1) continue;
+        enq.rec.FINISHED = 1;
+        if (auto st = enq.put(); !st.ok()) return fail(st);
+        rec::C5Resp answer;
+        answer.JOBID = enq.rec.JOBID;
+        answer.REFERENCE_NO = enq.rec.REFERENCE_NO;
+        if (!ctx_.log.get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &answer).ok()) {
+            notices.push_back({"Enquiry Number Error", "Record not found in CSResp file"});
+            continue;
+        }
+        // Only an accepted enquiry with a reference is posted: a refusal blanks no stored number.
+        const std::string reference = answer.NLR_ENQ_REF_NO.str();
+        if (!(answer.TRANS_STATUS == "SUCCESS") || reference.empty()) continue;
+        store::File<rec::LOANS> loans(ctx_.db);
+        loans.clear();
+        loans.rec.CLIENT_ID = enq.rec.CLIENT_ID;
+        loans.rec.LOAN_NO = enq.rec.LOAN_NO;
+        loans.rec.LOAN_TYPE = enq.rec.LOAN_TYPE;
+        const bool loanFound = loans.get(rec::LOANS::Key::BY_CLIENT).ok();
+        if (loanFound) {
+            loans.rec.NLR_REG = reference;
+            loans.rec.SENT = 0;
+            if (auto st = loans.put(); !st.ok()) return fail(st);
+        }
+        store::File<rec::CLIENT> clients(ctx_.db);
+        clients.clear();
+        clients.rec.CLIENT_ID = enq.rec.CLIENT_ID;
+        if (!clients.get(rec::CLIENT::Key::BY_CLIENT).ok()) continue;
+        expiryAndHistory(clients.rec, enq.rec, reference);
+        clients.rec.SENT = 0;
+        if (auto st = clients.put(); !st.ok()) {
+            notices.push_back({"ENQUIRY NUMBER NOTICE", "Possibility that ENQUIRY number not updated on Client ID No " +
+                                                            clients.rec.ID_NUMBER.str() +
+                                                            ". Please insert ENQUIRY number manually"});
+            return false;
+        }
+        if (enq.rec.LOAN_TYPE == "Short Term") {
+            store::File<rec::NLRHIST> h(ctx_.db);
+            h.clear();
+            h.rec.CLIENT_ID = enq.rec.CLIENT_ID;
+            h.rec.LOAN_NO = static_cast<std::int16_t>(enq.rec.LOAN_NO);
+            h.rec.ENQ_NO = reference;
+            h.rec.REG_NO = "";
+            h.rec.ENQ_EXPIRY_DATE = clients.rec.ST_DATE;
+            if (auto st = h.add(); !st.ok()) return fail(st);
+        }
+        // The loan can now be registered: queued when both loan and client were read.
+        if (loanFound) {
+            auto st = queueRegistrationAfterEnquiry(ctx_.db, loans.rec, clients.rec, reference, ctx_.today, ctx_.now,
+                                                    ctx_.stamps);
+            if (!st.ok()) return fail(st);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int shortTermExpiryDays(DayNumber answered) {
+    switch (monthOf(answered)) {
+        case 1: return 90;
+        case 2: return 89;
+        case 4: return 91;
+        case 9: return 91;
+        case 12: return 90;
+        default: return 92;
+    }
+}
+
+PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::filesystem::path& file) {
+    PostResult out;
+    auto check = checkResponseFile(file, job);
+    if (!check.ok()) {
+        out.outcome = PostOutcome::Refused;
+        out.notices.push_back({"Pipe file Error", "Pipe file not processed\n" + file.filename().string() + ": " +
+                                                      check.fault});
+        return out;
+    }
+    store::Transaction tx(ctx.db);
+    if (!tx.ok()) {
+        out.notices.push_back({"File Error", store::errorText(tx.status().code)});
+        return out;
+    }
+    // Read again inside the frame: another run or station may have posted it meanwhile.
+    store::File<rec::C5JOBID> jobs(ctx.db);
+    jobs.clear();
+    jobs.rec.JOB_ID = job;
+    if (!jobs.get(rec::C5JOBID::Key::BY_JOBID).ok() || !awaitingResponse(jobs.rec)) {
+        out.outcome = PostOutcome::AlreadyReceived;
+        return out;
+    }
+    JobPosting posting(ctx, job);
+    bool ok = forEachAnswer(file, job, [&](const ResponseLine& l) { return posting.line(l); }) &&
+              posting.enquiryNumbers();
+    out.notices = std::move(posting.notices);
+    if (!ok) return out;  // rolled back: the job stays unanswered
+    markReceived(jobs.rec, ctx.today);
+    if (auto st = jobs.put(); !st.ok()) {
+        out.notices.push_back({"File Error", store::errorText(st.code)});
+        return out;
+    }
+    if (auto st = tx.commit(); !st.ok()) {
+        out.notices.push_back({"File Error", store::errorText(st.code)});
+        return out;
+    }
+    out.outcome = PostOutcome::Posted;
+    return out;
+}
+
+PostResult postDeliveredJob(ResponseContext& ctx, const rec::C5JOBID& job, const std::filesystem::path& folder) {
+    rec::C5JOBID nextDay = job;
+    nextDay.DATE_SENT = job.DATE_SENT + 1;
+    auto file = findResponseFile(folder, responseFileName(job), responseFileName(nextDay));
+    if (file) {
+        // The comma-separated copies the user may open; the posting reads the delivered file.
+        auto text = *file;
+        text.replace_extension(".txt");
+        writeCommaCopy(*file, text);
+        if (!ctx.workingFolder.empty()) writeCommaCopy(*file, ctx.workingFolder / "Test.CSV");
+    }
+    return postJobResponse(ctx, job.JOB_ID, file.value_or(folder / responseFileName(job)));
+}
+
+}  // namespace tova::bureau

@@ -1,0 +1,60 @@
+#pragma once
+// Posts one job's response file: every answer line is logged in the bureau's response table
+// (C5Resp) and the NLR answers and enquiry numbers are written onto the loans and clients they
+// answer. The file is checked whole first; the local writes and the job's "received" mark
+// commit together or not at all, and a job already received posts nothing.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dictionary/day_number.h"
+#include "dictionary/records.h"
+#include "dictionary/zunique.h"
+#include "platform/report_writer.h"
+#include "store/database.h"
+#include "store/remote_table.h"
+
+namespace tova::bureau {
+
+struct ResponseContext {
+    store::Database& db;
+    store::RemoteTable& log;  // C5Resp
+    ZuniqueGenerator& stamps;
+    DayNumber today = 0;
+    ClockCount now = 0;
+    std::string branchId;     // GLO:BRANCH_ID
+    std::filesystem::path workingFolder;  // where "Test.CSV" goes; empty: not written
+    report::ReportWriter* received = nullptr;  // the received-data report, when one is printed
+};
+
+enum class PostOutcome {
+    Posted,           // the job is now received
+    AlreadyReceived,  // an earlier run or another station posted it: nothing written
+    Refused,          // the file is missing, empty, malformed or foreign: nothing written
+    StoreError,       // a write failed: the local writes are rolled back, the job stays unanswered
+};
+
+// A message for the user: title and text.
+struct Notice {
+    std::string title;
+    std::string text;
+};
+
+struct PostResult {
+    PostOutcome outcome = PostOutcome::StoreError;
+    std::vector<Notice> notices;
+};
+
+// Posts the response `file` of `job` (a C5JOBID job number).
+PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::filesystem::path& file);
+
+// Posts the response of a job the bureau has delivered: its file in `folder` under the send
+// date, or under the next day's date for a batch sent just before midnight.
+PostResult postDeliveredJob(ResponseContext& ctx, const rec::C5JOBID& job, const std::filesystem::path& folder);
+
+// Days an enquiry on a short-term loan stays valid, by the month it was answered in.
+int shortTermExpiryDays(DayNumber answered);
+
+}  // namespace tova::bureau

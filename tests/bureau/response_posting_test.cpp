@@ -1,0 +1,389 @@
+// A job's response, end to end: rows queued, sent to the local bureau, the response file it
+// delivers posted onto the loans and clients; a second run posts nothing; a bad file is
+// refused with nothing written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "bureau/batch_lines.h"
+#include "bureau/bureau_clock.h"
+#include "bureau/bureau_login.h"
+#include "bureau/jobs.h"
+#include "bureau/queue_rows.h"
+#include "bureau/response_posting.h"
+#include "bureau_test_support.h"
+#include "core/session.h"
+#include "platform/bureau/simulator.h"
+#include "store/file.h"
+#include "store/remote_table.h"
+
+namespace fs = std::filesystem;
+using namespace tova;
+using namespace tova::bureau;
+
+namespace {
+
+struct ResponsePosting : ::testing::Test {
+    test::TempFolder tmp;
+    fs::path work = tmp.path / "PUBLIC" / "PLEXA";
+    Session session;
+    std::unique_ptr<store::Database> db;
+    std::unique_ptr<store::RemoteTable> log;
+    Simulator simulator{tmp.path / "bureau", sessionClock(session)};
+    std::int32_t job = 0;
+
+    void SetUp() override {
+        fs::create_directories(work);
+        session.fixedToday = dayNumber(2024, 2, 15);
+        session.fixedClock = clockCount(10, 0, 0);
+        session.stamps = std::make_shared<ZuniqueGenerator>(session);
+        store::Status st;
+        db = store::Database::open(work, "owner-secret", store::Database::Mode::CreateNew, st);
+        ASSERT_TRUE(db) << st.text;
+        log = store::RemoteTable::open("DRIVER=SQLite3;Database=" + (tmp.path / "resp.db").string() + ";Timeout=2000",
+                                       rec::C5Resp::def(), st);
+        ASSERT_TRUE(log) << st.detail;
+
+        store::File<rec::CLIENT> clients(*db);
+        clients.rec.CLIENT_ID = "C1";
+        clients.rec.ID_NUMBER = "8001015009087";
+        ASSERT_TRUE(clients.add());
+        store::File<rec::LOANS> loans(*db);
+        for (const char* type : {"Short Term", "Med Term"}) {
+            loans.clear();
+            loans.rec.CLIENT_ID = "C1";
+            loans.rec.LOAN_NO = 1;
+            loans.rec.LOAN_TYPE = type;
+            loans.rec.LOAN_GRANTED = 1000;
+            loans.rec.INTEREST_AMOUNT = 300;
+            loans.rec.INSURANCE_AMOUNT = 20;
+            loans.rec.INIT_FEE = 50;
+            loans.rec.MTH_FEE = 60;
+            loans.rec.VAT = 15.40;
+            loans.rec.INTEREST_RATE = 25.4;
+            loans.rec.WRITEOFF_AMOUNT = 1;
+            loans.rec.PURPOSE = "Furniture";
+            loans.rec.LOAN_DATE = dayNumber(2024, 2, 1);
+            ASSERT_TRUE(loans.add());
+        }
+    }
+
+    ResponseContext context() { return {*db, *log, *session.stamps, session.today(), session.clock(), "BR01"}; }
+
+    // Queues a registration of the Short Term loan and an enquiry of the Med Term loan, and
+    // sends both; the bureau's answer for line 1 (the registration) as given.
+    void sendBatch(Simulator::Answer registration) {
+        store::File<rec::C5NLR_LR> regs(*db);
+        startRow(regs.rec, session.today(), session.clock());
+        regs.rec.ACCOUNT_NO = "C1";
+        regs.rec.LOAN_TYPE = "S";
+        regs.rec.NLR_ENQ_REF_NO = "NLR00000017";
+        regs.rec.CLIENT_ID = "C1";
+        regs.rec.LOAN_NO = 1;
+        regs.rec.LOAN_TYPE1 = "Short Term";
+        ASSERT_TRUE(addQueueRow(regs, *session.stamps));
+        store::File<rec::C5ENQ_GL> enq(*db);
+        startRow(enq.rec, session.today(), session.clock());
+        enq.rec.IDENTITY_NUMBER = "8001015009087";
+        enq.rec.SURNAME = "Dlamini";
+        enq.rec.FORENAME1 = "Thabo";
+        enq.rec.CLIENT_ID = "C1";
+        enq.rec.LOAN_NO = 1;
+        enq.rec.LOAN_TYPE = "Med Term";
+        ASSERT_TRUE(addQueueRow(enq, *session.stamps));
+        store::File<rec::SCHEDULE> sch(*db);
+        for (auto [day, amount] : {std::pair{dayNumber(2024, 5, 31), 0.0}, std::pair{dayNumber(2024, 6, 30), 722.7}}) {
+            sch.clear();
+            sch.rec.AMOUNT = amount;
+            sch.rec.CLIENT_ID = "C1";
+            sch.rec.LOAN_NO = 1;
+            sch.rec.LOAN_TYPE = "Med Term";
+            sch.rec.ZDATE = day;
+            ASSERT_TRUE(sch.add());
+        }
+
+        const auto name = "2024021510000.txt";
+        BatchFile batch(work / name);
+        ASSERT_TRUE(regs.setFileOrder());
+        while (regs.next()) {
+            setLineNumber(regs.rec, batch.write(regs.rec));
+            ASSERT_TRUE(regs.put());
+        }
+        ASSERT_TRUE(enq.setFileOrder());
+        while (enq.next()) {
+            setLineNumber(enq.rec, batch.write(enq.rec));
+            ASSERT_TRUE(enq.put());
+        }
+        ASSERT_TRUE(batch.close());
+        simulator.scriptAnswer(1, registration);
+        job = simulator.SendBatchData("u", "p", "b", (work / name).string(), "PIPE", "HTML", "v");
+        ASSERT_GT(job, 0) << simulator.lastRejection();
+        ASSERT_TRUE(recordJob(*db, name, job, session.today()));
+        // The sender stamps the sent rows with their job.
+        ASSERT_TRUE(regs.setFileOrder());
+        while (regs.next()) {
+            regs.rec.JOBID = job;
+            ASSERT_TRUE(regs.put());
+        }
+        ASSERT_TRUE(enq.setFileOrder());
+        while (enq.next()) {
+            enq.rec.JOBID = job;
+            ASSERT_TRUE(enq.put());
+        }
+    }
+
+    fs::path deliver(Simulator::ResponseForm form = Simulator::ResponseForm::Normal) {
+        simulator.scriptResponseForm(form);
+        EXPECT_EQ(simulator.RequestResponseFile("u", "p", "b", work.string(), job, 0), code::Ready);
+        rec::C5JOBID row;
+        row.JOB_ID = job;
+        row.DATE_SENT = session.today();
+        return work / responseFileName(row);
+    }
+
+    rec::C5JOBID jobRow() {
+        store::File<rec::C5JOBID> jobs(*db);
+        jobs.rec.JOB_ID = job;
+        EXPECT_TRUE(jobs.get(rec::C5JOBID::Key::BY_JOBID));
+        return jobs.rec;
+    }
+    template <class R>
+    std::int64_t rows() {
+        store::File<R> f(*db);
+        return f.count();
+    }
+};
+
+TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
+    // A held closure of the registered loan goes out with the registration number.
+    store::File<rec::C6NLR_LC> held(*db);
+    held.rec.TRANS_TYPE = "NLR";
+    held.rec.TRANS_SUB_TYPE = "LOANCLOSE";
+    held.rec.CLIENT_ID = "C1";
+    held.rec.LOAN_TYPE = "Short Term";
+    held.rec.LOAN_NO = 1;
+    held.rec.NLR_LOAN_CLOSE_CODE = "C";
+    ASSERT_TRUE(held.add());
+
+    sendBatch({});
+    auto file = deliver();
+    auto ctx = context();
+    auto posted = postJobResponse(ctx, job, file);
+    ASSERT_EQ(posted.outcome, PostOutcome::Posted) << (posted.notices.empty() ? "" : posted.notices[0].text);
+
+    store::File<rec::LOANS> loans(*db);
+    loans.rec.CLIENT_ID = "C1";
+    loans.rec.LOAN_NO = 1;
+    loans.rec.LOAN_TYPE = "Short Term";
+    ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+    const std::string registration = loans.rec.MFRC_REG.str();
+    EXPECT_EQ(registration.substr(0, 3), "REG");
+    loans.rec.LOAN_TYPE = "Med Term";
+    ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+    const std::string reference = loans.rec.NLR_REG.str();
+    EXPECT_EQ(reference.substr(0, 3), "NLR");
+
+    store::File<rec::CLIENT> clients(*db);
+    clients.rec.CLIENT_ID = "C1";
+    ASSERT_TRUE(clients.get(rec::CLIENT::Key::BY_CLIENT));
+    EXPECT_EQ(clients.rec.ST_MFRC_REG, registration);
+    EXPECT_TRUE(clients.rec.MT_MFRC_REG.blank());
+    EXPECT_EQ(clients.rec.MT_NLR_REG, reference);
+    EXPECT_EQ(clients.rec.MT_DATE, dayNumber(2024, 7, 31));  // 31 days after the last instalment
+    EXPECT_EQ(clients.rec.MT_MFRC_DATE, dayNumber(2024, 7, 31));
+
+    store::File<rec::C5ERROR> results(*db);
+    ASSERT_TRUE(results.setFileOrder());
+    ASSERT_TRUE(results.next());
+    EXPECT_EQ(results.rec.NLR_LOAN_REG_NO, registration);
+    EXPECT_EQ(results.rec.NLR_ENQ_REF_NO, "NLR00000017");
+    EXPECT_TRUE(results.rec.ERROR.blank());
+    EXPECT_EQ(results.rec.BRANCH_ID, "BR01");
+    EXPECT_FALSE(results.next());
+
+    store::File<rec::C5NLR_LC> released(*db);
+    ASSERT_TRUE(released.setFileOrder());
+    ASSERT_TRUE(released.next());
+    EXPECT_EQ(released.rec.NLR_LOAN_REG_NO, registration);
+    EXPECT_EQ(released.rec.JOBID, 0);
+    ASSERT_TRUE(held.setFileOrder());
+    ASSERT_TRUE(held.next());
+    EXPECT_EQ(held.rec.JOBID, job);
+    EXPECT_EQ(held.rec.FINISHED, 1);
+
+    // The enquired loan's registration is queued for the next batch.
+    store::File<rec::C5NLR_LR> regs(*db);
+    ASSERT_TRUE(regs.setFileOrder());
+    ASSERT_TRUE(regs.next());  // the one just answered
+    ASSERT_TRUE(regs.next());
+    EXPECT_EQ(regs.rec.JOBID, 0);
+    EXPECT_EQ(regs.rec.LOAN_TYPE1, "Med Term");
+    EXPECT_EQ(regs.rec.ACCOUNT_NO, "8001015009087");
+    EXPECT_EQ(regs.rec.LOAN_TYPE, "1");
+    EXPECT_EQ(regs.rec.DATE_LOAN_DISBURSED, "20240201");
+    EXPECT_EQ(regs.rec.TOTAL_AMOUNT_REPAYABLE, 1445);
+    EXPECT_EQ(regs.rec.RAND_VALUE_TOT_CHARGE_OF_CREDIT, 445);
+    EXPECT_EQ(regs.rec.ANNUAL_RATE_FOR_TOT_CHARGE_OF_CREDIT, 25);
+    EXPECT_EQ(regs.rec.MONTHLY_INSTALMENT, 722);
+    EXPECT_EQ(regs.rec.LOAN_PURPOSE, "F");
+    EXPECT_EQ(regs.rec.REPAYMENT_PERIOD, 1);
+    EXPECT_EQ(regs.rec.NLR_ENQ_REF_NO, reference);
+    EXPECT_FALSE(regs.next());
+
+    rec::C5Resp logged;
+    logged.JOBID = job;
+    logged.REFERENCE_NO = 2;
+    ASSERT_TRUE(log->get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &logged));
+    EXPECT_EQ(logged.TRANS_TYPE, "CSENQ");
+    EXPECT_EQ(logged.NLR_ENQ_REF_NO, reference);
+    EXPECT_FALSE(awaitingResponse(jobRow()));
+
+    // The same file again: nothing changes.
+    auto again = postJobResponse(ctx, job, file);
+    EXPECT_EQ(again.outcome, PostOutcome::AlreadyReceived);
+    EXPECT_EQ(rows<rec::C5ERROR>(), 1);
+    EXPECT_EQ(rows<rec::C5NLR_LC>(), 1);
+    EXPECT_EQ(rows<rec::C5NLR_LR>(), 2);
+    EXPECT_EQ(rows<rec::NLRHIST>(), 0);  // the enquiry was of a Med Term loan
+}
+
+struct RefusedCode {
+    const char* code;
+    bool backInQueue;
+    bool clearsHistory;
+};
+void PrintTo(const RefusedCode& c, std::ostream* os) { *os << "code " << c.code; }
+struct RefusedRegistration : ResponsePosting, ::testing::WithParamInterface<RefusedCode> {};
+
+TEST_P(RefusedRegistration, ResultRowAndQueueRowByCode) {
+    {
+        const auto& c = GetParam();
+        store::File<rec::NLRHIST> history(*db);
+        history.rec.CLIENT_ID = "C1";
+        history.rec.LOAN_NO = 1;
+        history.rec.ENQ_NO = "NLR00000017";
+        history.rec.ENQ_EXPIRY_DATE = dayNumber(2024, 5, 14);
+        ASSERT_TRUE(history.add());
+        sendBatch({.status = "ERROR", .errorCode = c.code, .message = "Rejected"});
+        auto ctx = context();
+        ASSERT_EQ(postJobResponse(ctx, job, deliver()).outcome, PostOutcome::Posted);
+        store::File<rec::C5NLR_LR> regs(*db);
+        ASSERT_TRUE(regs.setFileOrder());
+        ASSERT_TRUE(regs.next());
+        EXPECT_EQ(regs.rec.JOBID == 0 && regs.rec.REFERENCE_NO == 0, c.backInQueue) << c.code;
+        store::File<rec::C5ERROR> results(*db);
+        ASSERT_TRUE(results.setFileOrder());
+        ASSERT_TRUE(results.next());
+        EXPECT_EQ(results.rec.ERROR, "Rejected");
+        EXPECT_TRUE(results.rec.NLR_LOAN_REG_NO.blank());
+        store::File<rec::LOANS> loans(*db);
+        loans.rec.CLIENT_ID = "C1";
+        loans.rec.LOAN_NO = 1;
+        loans.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+        EXPECT_TRUE(loans.rec.MFRC_REG.blank()) << c.code;
+        ASSERT_TRUE(history.setFileOrder());
+        ASSERT_TRUE(history.next());
+        EXPECT_EQ(history.rec.ENQ_NO.blank(), c.clearsHistory) << c.code;
+        EXPECT_EQ(history.rec.ENQ_EXPIRY_DATE == 0, c.clearsHistory) << c.code;
+        // The same codes ask again: an enquiry history row and a new NLR enquiry of the loan.
+        store::File<rec::C5EHIST> asked(*db);
+        EXPECT_EQ(asked.setFileOrder() && asked.next(), c.clearsHistory) << c.code;
+        store::File<rec::C5ENQ_GL> enq(*db);
+        ASSERT_TRUE(enq.setFileOrder());
+        ASSERT_TRUE(enq.next());  // the one sent
+        bool again = enq.next().ok();
+        EXPECT_EQ(again, c.clearsHistory) << c.code;
+        if (again) {
+            EXPECT_EQ(enq.rec.LOAN_TYPE, "Short Term");
+            EXPECT_EQ(enq.rec.NLR_ENQUIRY, "Y");
+            EXPECT_EQ(enq.rec.IDENTITY_NUMBER, "8001015009087");
+            EXPECT_EQ(enq.rec.FORENAME1, "Abc");
+            EXPECT_EQ(enq.rec.NLR_LOAN_AMT, 1000);
+            EXPECT_EQ(enq.rec.JOBID, 0);
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Codes, RefusedRegistration,
+                         ::testing::Values(RefusedCode{"99", true, false}, RefusedCode{"10", true, false},
+                                           RefusedCode{"1", false, false}, RefusedCode{"7", false, true},
+                                           RefusedCode{"15", false, true}),
+                         [](const auto& info) { return std::string("code") + info.param.code; });
+
+TEST_F(ResponsePosting, BadFileRefusedWithNothingWritten) {
+    sendBatch({});
+    for (auto form : {Simulator::ResponseForm::Malformed, Simulator::ResponseForm::Empty}) {
+        auto file = deliver(form);
+        auto ctx = context();
+        auto refused = postJobResponse(ctx, job, file);
+        EXPECT_EQ(refused.outcome, PostOutcome::Refused);
+        ASSERT_FALSE(refused.notices.empty());
+        EXPECT_EQ(refused.notices[0].title, "Pipe file Error");
+        EXPECT_EQ(refused.notices[0].text.substr(0, 23), "Pipe file not processed");
+        EXPECT_TRUE(awaitingResponse(jobRow()));
+        EXPECT_EQ(rows<rec::C5ERROR>(), 0);
+        rec::C5Resp logged;
+        logged.JOBID = job;
+        logged.REFERENCE_NO = 1;
+        EXPECT_FALSE(log->get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &logged));
+    }
+    // A foreign file: another job's answers under this job's name.
+    auto file = deliver();
+    auto ctx = context();
+    EXPECT_EQ(postJobResponse(ctx, job + 1, file).outcome, PostOutcome::Refused);
+    EXPECT_EQ(shortTermExpiryDays(dayNumber(2024, 2, 15)), 89);
+    EXPECT_EQ(shortTermExpiryDays(dayNumber(2024, 7, 10)), 92);
+}
+
+TEST_F(ResponsePosting, TwoStationsAtOncePostOnce) {
+    sendBatch({});
+    auto file = deliver();
+    PostOutcome outcomes[2];
+    auto station = [&](int i) {
+        store::Status st;
+        auto own = store::Database::open(work, "owner-secret", store::Database::Mode::OpenExisting, st);
+        auto ownLog = store::RemoteTable::open(
+            "DRIVER=SQLite3;Database=" + (tmp.path / "resp.db").string() + ";Timeout=5000", rec::C5Resp::def(), st);
+        if (!own || !ownLog) return;
+        ResponseContext ctx{*own, *ownLog, *session.stamps, session.today(), session.clock(), "BR01"};
+        outcomes[i] = postJobResponse(ctx, job, file).outcome;
+    };
+    std::thread a(station, 0), b(station, 1);
+    a.join();
+    b.join();
+    EXPECT_TRUE((outcomes[0] == PostOutcome::Posted) != (outcomes[1] == PostOutcome::Posted));
+    EXPECT_TRUE(outcomes[0] == PostOutcome::AlreadyReceived || outcomes[1] == PostOutcome::AlreadyReceived);
+    EXPECT_EQ(rows<rec::C5ERROR>(), 1);
+}
+
+TEST_F(ResponsePosting, AnswerToARemovedRowAndAFileDatedTheNextDay) {
+    sendBatch({});
+    store::File<rec::C5NLR_LR> regs(*db);
+    ASSERT_TRUE(regs.setFileOrder());
+    ASSERT_TRUE(regs.next());
+    ASSERT_TRUE(regs.del());
+    auto file = deliver();
+    rec::C5JOBID row = jobRow();
+    rec::C5JOBID nextDay = row;
+    nextDay.DATE_SENT += 1;
+    fs::rename(file, work / responseFileName(nextDay));
+
+    auto ctx = context();
+    ctx.workingFolder = tmp.path;
+    ASSERT_EQ(postDeliveredJob(ctx, row, work).outcome, PostOutcome::Posted);
+    auto copy = test::readFile(tmp.path / "Test.CSV");
+    EXPECT_NE(copy.find("\"LOANREG\",\"1\",\"SUCCESS\""), std::string::npos) << copy;
+    EXPECT_EQ(copy, test::readFile(work / fs::path(responseFileName(nextDay)).replace_extension(".txt")));
+    store::File<rec::C5ERROR> results(*db);
+    ASSERT_TRUE(results.setFileOrder());
+    ASSERT_TRUE(results.next());
+    EXPECT_EQ(results.rec.ERROR, "LOANREG - Record not found");
+    EXPECT_EQ(results.rec.NLR_ENQ_REF_NO, "NLR00000017");
+    EXPECT_TRUE(results.rec.NLR_LOAN_REG_NO.blank());
+    EXPECT_TRUE(results.rec.CLIENT_ID.blank());
+}
+
+}  // namespace
