@@ -117,13 +117,13 @@ void printRatios() {
         if (!db) return;
         ScriptedPrompter prompter;
         NullProgress progress;
-        const auto* spec = utilities::findExport("Export_Transact");
+        const auto* exportDef = utilities::findExport("Export_Transact");
         auto a = Clock::now();
-        utilities::runExport(*db, *spec, db->folder(), prompter, progress);
+        utilities::runExport(*db, *exportDef, db->folder(), prompter, progress);
         auto b = Clock::now();
         // The plain program: every row in row order, the same lines.
         const auto& def = rec::TRANSACT::def();
-        const auto columns = utilities::exportColumns(*spec);
+        const auto columns = utilities::exportColumns(*exportDef);
         sqlite3* raw = nullptr;
         sqlite3_open((db->folder() / "tova-data.db").c_str(), &raw);
         sqlite3_key(raw, kPassword, static_cast<int>(std::strlen(kPassword)));
@@ -137,7 +137,7 @@ void printRatios() {
         long read = 0;
         std::string line;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            if (++read <= spec->skipFirst) continue;
+            if (++read <= exportDef->skipFirst) continue;
             if (sqlite3_column_int(st, 3) > utilities::kExportCutOff) continue;
             line.clear();
             for (std::size_t i = 0; i < columns.size(); ++i) {

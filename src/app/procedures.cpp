@@ -54,8 +54,8 @@ void registerUtilities(core::Procedures& procedures, AppContext& ctx) {
             auto uc = utilityContext(ctx);
             run(uc);
         });
-    for (const auto& spec : utilities::exportSpecs())
-        procedures.add(spec.procedure, [&ctx, procedure = spec.procedure] {
+    for (const auto& exportDef : utilities::exportSpecs())
+        procedures.add(exportDef.procedure, [&ctx, procedure = exportDef.procedure] {
             auto uc = utilityContext(ctx);
             utilities::ui::runExport(uc, procedure);
         });

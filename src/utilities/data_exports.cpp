@@ -105,16 +105,16 @@ const std::vector<ExportSpec>& exportSpecs() {
 }
 
 const ExportSpec* findExport(std::string_view procedure) {
-    for (const auto& spec : exportSpecs())
-        if (procedure == spec.procedure) return &spec;
+    for (const auto& exportDef : exportSpecs())
+        if (procedure == exportDef.procedure) return &exportDef;
     return nullptr;
 }
 
-std::vector<ExportColumn> exportColumns(const ExportSpec& spec) {
-    const auto& source = spec.source();
-    const auto& layout = spec.layout();
+std::vector<ExportColumn> exportColumns(const ExportSpec& exportDef) {
+    const auto& source = exportDef.source();
+    const auto& layout = exportDef.layout();
     std::vector<ExportColumn> columns;
-    std::istringstream in(spec.columns);
+    std::istringstream in(exportDef.columns);
     std::string item;
     while (in >> item) {
         auto colon = item.find(':');
@@ -122,11 +122,11 @@ std::vector<ExportColumn> exportColumns(const ExportSpec& spec) {
         int field = source.fieldIndex(name);
         auto position = columns.size();
         if (field < 0 || position >= layout.fields.size() || layout.fields[position].name != name)
-            throw std::logic_error(std::string(spec.fileName) + ": column " + name + " does not match");
+            throw std::logic_error(std::string(exportDef.fileName) + ": column " + name + " does not match");
         columns.push_back({field, formOf(item.substr(colon + 1)), static_cast<std::size_t>(layout.fields[position].width)});
     }
     if (columns.size() != layout.fields.size())
-        throw std::logic_error(std::string(spec.fileName) + ": columns missing");
+        throw std::logic_error(std::string(exportDef.fileName) + ": columns missing");
     return columns;
 }
 
@@ -155,14 +155,14 @@ std::string exportValue(const dict::FileDef& source, const void* record, const E
     return {};
 }
 
-bool runExport(store::Database& db, const ExportSpec& spec, const std::filesystem::path& folder, Prompter& prompter,
+bool runExport(store::Database& db, const ExportSpec& exportDef, const std::filesystem::path& folder, Prompter& prompter,
                Progress& progress) {
-    const auto& source = spec.source();
-    const auto columns = exportColumns(spec);
+    const auto& source = exportDef.source();
+    const auto columns = exportColumns(exportDef);
     std::vector<CsvColumn> csvColumns;
     for (const auto& c : columns)
         csvColumns.push_back({source.fields[static_cast<std::size_t>(c.sourceField)].name, c.width, {}});
-    CsvWriter out(folder / spec.fileName, csvColumns);
+    CsvWriter out(folder / exportDef.fileName, csvColumns);
     if (!out.create()) {
         reportFileFailure(prompter, out);
         return false;
@@ -170,13 +170,13 @@ bool runExport(store::Database& db, const ExportSpec& spec, const std::filesyste
 
     AnyRecord buffer(source);
     store::FileBase file(db, source, buffer.get());
-    const int dateField = spec.dateField ? source.fieldIndex(spec.dateField) : -1;
+    const int dateField = exportDef.dateField ? source.fieldIndex(exportDef.dateField) : -1;
     ProgressCounter counter(progress, file.count());
     std::vector<std::string> line(columns.size());
     store::Status st = file.setFileOrder();
     while (st && (st = file.next())) {
         counter.step();
-        if (counter.records() <= spec.skipFirst) continue;
+        if (counter.records() <= exportDef.skipFirst) continue;
         if (dateField >= 0 && dict::fieldInt(source, buffer.get(), dateField) > kExportCutOff) continue;
         for (std::size_t i = 0; i < columns.size(); ++i) line[i] = exportValue(source, buffer.get(), columns[i]);
         if (!out.write(line)) break;
@@ -184,13 +184,13 @@ bool runExport(store::Database& db, const ExportSpec& spec, const std::filesyste
     if (!out.close()) {
         reportFileFailure(prompter, out);
     } else if (st.code != store::Err::EndOfFile) {
-        prompter.inform("File Error", std::string(spec.fileName) + " was not written: " + source.label +
+        prompter.inform("File Error", std::string(exportDef.fileName) + " was not written: " + source.label +
                                           " could not be read to its end (" + st.text + ").", Icon::Question);
     } else {
         return true;
     }
     std::error_code ec;
-    std::filesystem::remove(folder / spec.fileName, ec);
+    std::filesystem::remove(folder / exportDef.fileName, ec);
     return false;
 }
 

@@ -55,7 +55,7 @@ const ExportSpec* findExport(std::string_view procedure);
 
 // The export's columns resolved against its source and its layout. Throws
 // std::logic_error when a column names no field of either or stands out of order.
-std::vector<ExportColumn> exportColumns(const ExportSpec& spec);
+std::vector<ExportColumn> exportColumns(const ExportSpec& exportDef);
 
 // One field of a source record in its form.
 std::string exportValue(const dict::FileDef& source, const void* record, const ExportColumn& column);
@@ -63,7 +63,7 @@ std::string exportValue(const dict::FileDef& source, const void* record, const E
 // Runs one export into `folder`, streaming the rows. A file that cannot be created or
 // written, or a source that cannot be read to its end, is named in a message and no short
 // file is left behind. True when the whole file was written.
-bool runExport(store::Database& db, const ExportSpec& spec, const std::filesystem::path& folder, Prompter& prompter,
+bool runExport(store::Database& db, const ExportSpec& exportDef, const std::filesystem::path& folder, Prompter& prompter,
                Progress& progress);
 
 }  // namespace tova::utilities

@@ -258,11 +258,11 @@ void Change_Account_Numbers(UtilityContext& ctx) {
 }
 
 void runExport(UtilityContext& ctx, const char* procedure) {
-    const auto* spec = findExport(procedure);
-    if (!spec) return;
+    const auto* exportDef = findExport(procedure);
+    if (!exportDef) return;
     tova::ui::ProgressWindow progress("Importing Data", "Processing Files, please wait ...", false, ctx.parent);
     progress.show();
-    utilities::runExport(ctx.db, *spec, ctx.db.folder(), ctx.prompter, progress);
+    utilities::runExport(ctx.db, *exportDef, ctx.db.folder(), ctx.prompter, progress);
 }
 
 void Convert_Files(store::Database& db, Prompter& prompter, QWidget* parent) {

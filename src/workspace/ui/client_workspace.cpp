@@ -250,8 +250,8 @@ QWidget* ClientWorkspace::buildQuotationTab() {
 
     auto* buttons = new QGridLayout;
     int n = 0;
-    for (const auto& spec : workspaceButtons())
-        if (spec.place == Place::QuotationTab) buttons->addWidget(addButton(spec, page), n / 3, n % 3), ++n;
+    for (const auto& buttonDef : workspaceButtons())
+        if (buttonDef.place == Place::QuotationTab) buttons->addWidget(addButton(buttonDef, page), n / 3, n % 3), ++n;
     lower->addLayout(buttons);
     layout->addLayout(lower);
     return page;
@@ -359,8 +359,8 @@ QWidget* ClientWorkspace::buildSalesTab() {
                  {"?STAT", "&Statement"}})
             buttons->addWidget(addPrint(control, caption, page), 0, n++);
     } else {
-        for (const auto& spec : workspaceButtons())
-            if (spec.place == Place::SalesTab) buttons->addWidget(addButton(spec, page), n / 6, n % 6), ++n;
+        for (const auto& buttonDef : workspaceButtons())
+            if (buttonDef.place == Place::SalesTab) buttons->addWidget(addButton(buttonDef, page), n / 6, n % 6), ++n;
     }
     layout->addLayout(buttons);
     return page;
@@ -372,14 +372,14 @@ static bool builtIn(const QString& control) {
     return own.contains(control);
 }
 
-QPushButton* ClientWorkspace::addButton(const WorkspaceButton& spec, QWidget* parent) {
-    auto* b = new QPushButton(spec.caption, parent);
-    const QString control = spec.control;
+QPushButton* ClientWorkspace::addButton(const WorkspaceButton& buttonDef, QWidget* parent) {
+    auto* b = new QPushButton(buttonDef.caption, parent);
+    const QString control = buttonDef.control;
     b->setObjectName(control);
     b->setAutoDefault(false);
-    b->setEnabled(builtIn(control) || workspaceActions().find(spec.control));
+    b->setEnabled(builtIn(control) || workspaceActions().find(buttonDef.control));
     buttons_[control] = b;
-    connect(b, &QPushButton::clicked, this, [this, &spec] { pressed(spec); });
+    connect(b, &QPushButton::clicked, this, [this, &buttonDef] { pressed(buttonDef); });
     return b;
 }
 
@@ -409,20 +409,20 @@ void ClientWorkspace::press(const QString& control) {
     if (QPushButton* b = button(control); b && b->isEnabled()) b->click();
 }
 
-void ClientWorkspace::pressed(const WorkspaceButton& spec) {
-    const QString control = spec.control;
+void ClientWorkspace::pressed(const WorkspaceButton& buttonDef) {
+    const QString control = buttonDef.control;
     if (control == "?CLOSE") {
         accept();
         return;
     }
-    if (!checkButton(spec, ctx_.session, ctx_.prompter)) {
-        refused(spec.onRefusal);
+    if (!checkButton(buttonDef, ctx_.session, ctx_.prompter)) {
+        refused(buttonDef.onRefusal);
         return;
     }
     After after = After::Reset;
     if (builtIn(control)) {
         after = runBuiltIn(control);
-    } else if (const WorkspaceAction* action = workspaceActions().find(spec.control)) {
+    } else if (const WorkspaceAction* action = workspaceActions().find(buttonDef.control)) {
         ctx_.session.LOAN_TYPE = "Short Term";
         auto context = actionContext();
         after = (*action)(context);

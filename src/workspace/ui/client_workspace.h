@@ -83,10 +83,10 @@ private:
     QWidget* buildClientTab(int tab);
     QWidget* buildQuotationTab();
     QWidget* buildSalesTab();
-    QPushButton* addButton(const WorkspaceButton& spec, QWidget* parent);
+    QPushButton* addButton(const WorkspaceButton& buttonDef, QWidget* parent);
     QPushButton* addPrint(const char* control, const char* caption, QWidget* parent);
 
-    void pressed(const WorkspaceButton& spec);
+    void pressed(const WorkspaceButton& buttonDef);
     After runBuiltIn(const QString& control);
     void refused(OnRefusal onRefusal);
     ActionContext actionContext();
