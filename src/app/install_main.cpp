@@ -26,7 +26,9 @@
 #include <optional>
 #include <string>
 
+#include "app/demo_data.h"
 #include "core/installation.h"
+#include "core/session.h"
 #include "platform/workstation_settings.h"
 #include "store/data_copy.h"
 #include "store/data_source.h"
@@ -130,6 +132,11 @@ int main(int argc, char** argv) {
         auto password = ownerPassword(settings);
         if (!password) return 1;
         result = tova::core::install(folder, password->reveal(), demo);
+        // The sample business lives in the demo folder's own data only.
+        if (result.ok) {
+            const auto data = tova::app::addDemoData(folder, password->reveal(), tova::Session{}.today());
+            if (!data.ok) result = {false, data.error};
+        }
     }
     if (!result.ok) {
         std::cerr << "tova-install: " << result.error << "\n";

@@ -1,0 +1,184 @@
+#include "app/demo_data.h"
+
+#include <memory>
+
+#include "accounts/loan_account.h"
+#include "accounts/loan_issue.h"
+#include "accounts/payment_entry.h"
+#include "accounts/payment_posting.h"
+#include "core/session.h"
+#include "dictionary/records.h"
+#include "origination/quotation_calculator.h"
+#include "origination/quotation_posting.h"
+#include "platform/profile_file.h"
+#include "platform/prompter.h"
+#include "platform/report_output.h"
+#include "stock/stock_units.h"
+#include "stock/supplier_documents.h"
+#include "store/database.h"
+#include "store/file.h"
+
+namespace tova::app {
+namespace {
+
+struct DemoClient {
+    const char* surname;
+    const char* firstName;
+    const char* idNumber;
+    const char* employer;
+    const char* homeAddress;
+    const char* suburb;
+};
+
+const DemoClient kClients[] = {
+    {"Mokoena", "Thandi", "8001015009087", "Demo Retail Holdings", "12 Main Road", "Soweto"},
+    {"Naidoo", "Priya", "8505120123088", "Gauteng Health", "4 Jacaranda Street", "Lenasia"},
+    {"van Wyk", "Johan", "7709235123081", "Demo Motors", "31 Kerk Street", "Randburg"},
+    {"Dlamini", "Sipho", "9002285456083", "City Transport", "7 Protea Avenue", "Alexandra"},
+};
+
+struct Failure {
+    std::string text;
+};
+
+void check(bool ok, const std::string& what) {
+    if (!ok) throw Failure{what};
+}
+
+std::string addClient(store::Database& db, const DemoClient& c, int number) {
+    store::File<rec::CLIENT> clients(db);
+    clients.clear();
+    const auto digits = std::to_string(number);
+    clients.rec.CLIENT_ID = "0001" + std::string(6 - digits.size(), '0') + digits;
+    clients.rec.SURNAME = c.surname;
+    clients.rec.FIRSTNAME = c.firstName;
+    clients.rec.ID_NUMBER = c.idNumber;
+    clients.rec.EMPLOYER = c.employer;
+    clients.rec.W_ADDR1 = "1 Industrial Road";
+    clients.rec.W_ADDR2 = "Johannesburg";
+    clients.rec.H_ADDR1 = c.homeAddress;
+    clients.rec.H_ADDR2 = c.suburb;
+    clients.rec.H_ADDR3 = "Johannesburg";
+    clients.rec.SALARY_FREQUENCY = "Monthly";
+    clients.rec.SALARY_DAY = 28;
+    clients.rec.GENDER = "Female";
+    clients.rec.PROVDIST = "Gauteng";
+    check(clients.addNumbered(rec::CLIENT::Key::BY_NUMBER).ok(), "the client " + std::string(c.surname));
+    return clients.rec.CLIENT_ID.str();
+}
+
+// Posts a furniture sale quotation of `amount` for the session's client, dated `day`.
+void postSale(store::Database& db, Session& session, Prompter& prompter, std::int32_t day, double amount) {
+    origination::Quotation q;
+    q.DATE = day;
+    q.FREQUENCY = "Monthly";
+    q.rates(7);
+    q.firstRepaymentDate(28);
+    q.CASHDEP = amount * 0.1;
+    q.LOAN_AMOUNT = amount;
+    q.PURCHASE = amount + q.CASHDEP;
+    q.HAND_FEE = 115;
+    q.INIT_FEE = 500;
+    q.TERM = 6;
+    q.OPT_INS = amount * 0.02 * q.TERM;
+    q.RECALC_PAY = 1;
+    q.A_TOT = 15000;
+    q.CONFIRM = 1;
+    q.INVNO = "DEMO" + std::to_string(session.NEW_LOAN_NO);
+    check(q.generate(session.VAT_RATE, [](DayNumber) { return false; }, prompter), "the quotation's schedule");
+    session.END_DATE = day;
+    check(origination::postQuotation(db, session, prompter, q), "the quotation");
+}
+
+void addStock(store::Database& db, const Session& session, std::int32_t day) {
+    store::File<rec::SUPPLIER> supplier(db);
+    supplier.clear();
+    supplier.rec.NAME = "Demo Furniture Wholesalers";
+    check(stock::addSupplier(db, supplier).ok(), "the supplier");
+    const auto code = supplier.rec.CODE;
+
+    store::File<rec::INVH_S> header(db);
+    header.clear();
+    header.rec.INVNO = "DFW-0001";
+    header.rec.CODE = code;
+    header.rec.DATE = day;
+    header.rec.INV_TOT = 2 * 5200;
+    check(stock::addSupplierInvoice(db, session, header).ok(), "the supplier invoice");
+
+    for (int i = 0; i < 2; ++i) {
+        std::int32_t highest = 0;
+        check(stock::highestUnitNumber(db, highest).ok(), "the stock unit number");
+        store::File<rec::INVD_S> line(db);
+        line.clear();
+        line.rec.INVNO = "DFW-0001";
+        line.rec.CODE = "LNG";
+        line.rec.DESCRIP = "Three piece lounge suite";
+        line.rec.QTY = 1;
+        line.rec.COST = 4521.74;
+        line.rec.VAT = 678.26;
+        line.rec.NUMBER = highest + 1;
+        line.rec.STOCKCODE = stock::stockCode("LNG", highest + 1);
+        check(stock::addInvoiceLine(db, session, line, highest + 1, {"001", "Demo Branch", "Furniture", 7999}).ok(),
+              "the invoice line");
+    }
+}
+
+}  // namespace
+
+DemoDataResult addDemoData(const std::filesystem::path& folder, const std::string& ownerPassword,
+                           std::int32_t businessDay) {
+    store::Status st;
+    auto db = store::Database::open(folder, ownerPassword, store::Database::Mode::OpenExisting, st);
+    if (!db) return {false, "the demo data could not be opened: " + st.text};
+
+    Session session;
+    session.BRANCH_ID = "0001";
+    session.LOGPROG = "sysadmin";
+    session.FUND_SOURCE = "Petty Cash";
+    session.LOAN_TYPE = "Short Term";
+    session.VAT_RATE = 15;
+    session.fixedToday = businessDay;
+    session.stamps = std::make_shared<ZuniqueGenerator>(session);
+    ScriptedPrompter prompter;
+    const auto saleDay = businessDay - 40;
+    try {
+        std::vector<std::string> ids;
+        for (const auto& c : kClients) ids.push_back(addClient(*db, c, static_cast<int>(ids.size()) + 1));
+
+        // A quotation for each of the first three clients; the first two become loans.
+        for (std::size_t i = 0; i < 3; ++i) {
+            session.CLIENT_ID = ids[i];
+            session.NEW_LOAN_NO = origination::nextSaleNumber(*db, ids[i]);
+            postSale(*db, session, prompter, saleDay, 4000 + 1000 * static_cast<double>(i));
+        }
+        for (std::size_t i = 0; i < 2; ++i) {
+            accounts::IssuedLoan issued;
+            check(accounts::issueQuotation(*db, session, prompter, ids[i], 1, issued) == accounts::IssueOutcome::Issued,
+                  "the loan");
+        }
+
+        // The first loan's first instalment, paid on the business day.
+        session.CLIENT_ID = ids[0];
+        session.END_DATE = businessDay;
+        rec::LOANS loan;
+        accounts::LoanFigures figures;
+        check(accounts::retotalLoan(*db, session, prompter, ids[0], 1, "Short Term", loan, figures) ==
+                  accounts::RetotalOutcome::Done,
+              "the loan's figures");
+        ProfileFile money(folder / "Money.ini");
+        auto draft = accounts::openPayment(*db, session, figures, money);
+        draft.row.CREDIT = 1000;
+        report::RecordingReportOutput receipt;
+        accounts::PaymentServices services{*db, session, prompter, receipt, money, ""};
+        check(accounts::acceptPayment(services, draft) == accounts::PaymentOutcome::Posted, "the payment");
+
+        addStock(*db, session, saleDay);
+    } catch (const Failure& f) {
+        std::string shown;
+        for (const auto& s : prompter.texts()) shown += "; " + s;
+        return {false, "the demo data could not be added: " + f.text + shown};
+    }
+    return {true, {}};
+}
+
+}  // namespace tova::app
