@@ -78,7 +78,6 @@ struct JobStatus : ::testing::Test {
         BureauRun r{*db, session, prompter, bureau, drives, key};
         report::RecordingReportOutput output;
         Comp_Send_Batch(r, [] { return std::make_unique<NullProgress>(); }, output);
-        ASSERT_EQ(job().JOB_ID, 4711);
         prompter.shown.clear();
     }
 
@@ -118,6 +117,7 @@ struct JobStatus : ::testing::Test {
 
 TEST_F(JobStatus, AReadyJobIsFetchedAndPostedOnce) {
     sendRegistration();
+    ASSERT_EQ(job().JOB_ID, 4711);
     requestStatus();
     EXPECT_EQ(messages(), std::vector<std::string>{"CompuScan Confirmation: Complete transaction successful. Job ID 4711"});
     EXPECT_EQ(windows, (std::vector<std::string>{"Connected to CompuScan", "Request successful"}));
@@ -134,6 +134,19 @@ TEST_F(JobStatus, AReadyJobIsFetchedAndPostedOnce) {
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(windows, std::vector<std::string>{"Connected to CompuScan"});
     EXPECT_EQ(results(), 1);
+}
+
+TEST_F(JobStatus, TwoReadyJobsAreHandledInStoredOrder) {
+    sendRegistration();
+    sendRegistration();
+    requestStatus();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"CompuScan Confirmation: Complete transaction successful. Job ID 4711",
+                                                    "CompuScan Confirmation: Complete transaction successful. Job ID 4712"}));
+    EXPECT_EQ(windows, (std::vector<std::string>{"Connected to CompuScan", "Request successful", "Request successful"}));
+    store::File<rec::C5JOBID> jobs(*db);
+    ASSERT_TRUE(jobs.setFileOrder());
+    while (jobs.next()) EXPECT_EQ(jobs.rec.PROCESSED, 1) << jobs.rec.JOB_ID;
+    EXPECT_EQ(results(), 2);
 }
 
 TEST_F(JobStatus, AJobNotYetReadyStaysUnanswered) {
