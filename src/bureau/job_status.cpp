@@ -1,0 +1,139 @@
+#include "bureau/job_status.h"
+
+#include <map>
+#include <vector>
+
+#include "bureau/bureau_login.h"
+#include "bureau/jobs.h"
+#include "dictionary/records.h"
+#include "store/error_report.h"
+#include "store/file.h"
+
+namespace tova::bureau {
+
+namespace {
+
+Message withJob(const char* title, const std::string& text, std::int32_t job, Icon icon) {
+    return Message{title, text + std::to_string(job), icon, {"&OK"}, 1};
+}
+
+// Results of either call that neither call's own table lists.
+std::optional<Message> serverError(std::int32_t result, std::int32_t job) {
+    static const std::map<std::int32_t, const char*> texts = {
+        {-403, "Invalid Username or Password. Job ID "},
+        {-300, "All variables not filled in. Job ID "},
+        {-301, "Problems with properties file. Job ID "},
+        {-302, "Problems with decoding data. Job ID "},
+        {-303, "Could not allocate User Table Object. Job ID "},
+        {-304, "File type not supported. Job ID "},
+        {-305, "File format not correct. Job ID "},
+        {-306, "Could not get a Job ID. Job ID "},
+        {-307, "Problems writing batch file. Job ID "},
+        {-308, "Particular Job missing. Job ID "},
+        {-309, "Response file not ready yet. Job ID "},
+        {-310, "Problems reading response file. Job ID "},
+        {-311, "Incorrect Branch User. Job ID "},
+        {-312, "Problems setting Collection date. Job ID "},
+        {-313, "No Batch records found. Job ID "},
+        {-314, "Problems cancelling job. Job ID "},
+        {-315, "Batches busy processing, cannot cancel job now. Job ID "},
+    };
+    if (auto t = texts.find(result); t != texts.end()) return withJob("Server Error", t->second, job, Icon::Question);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Message> statusMessage(std::int32_t result, std::int32_t job) {
+    static const std::map<std::int32_t, const char*> notices = {
+        {1, "Job finished. Job ID "}, {2, "Job queued. Job ID "},  {3, "Job Error. Job ID "},
+        {4, "Job pending. Job ID "},  {5, "Job staging. Job ID "}, {6, "Job cancelled. Job ID "},
+    };
+    static const std::map<std::int32_t, const char*> errors = {
+        {-201, "Some of the parameters are empty. Job ID "},
+        {-202, "Error connecting to server. Job ID "},
+        {-203, "Returning data incorrect, please notify CompuScan. Job ID "},
+        {-204, "Problems reading the registry. Job ID "},
+    };
+    if (auto n = notices.find(result); n != notices.end()) return withJob("Status Notice", n->second, job, Icon::Information);
+    if (auto e = errors.find(result); e != errors.end()) return withJob("Status Error", e->second, job, Icon::Question);
+    return serverError(result, job);
+}
+
+std::optional<Message> responseFileMessage(std::int32_t result, std::int32_t job) {
+    static const std::map<std::int32_t, const char*> errors = {
+        {-201, "Some of the parameters are empty. Job ID "},
+        {-202, "Error connecting to server. Job ID "},
+        {-203, "Returning data incorrect, please notify CompuScan. Job ID "},
+        {-204, "Error unzipping data. Job ID "},
+        {-205, "Path to destination file does not exist. Job ID "},
+        {-206, "Problems reading the registry. Job ID "},
+        {-207, "Returned file is incorrect length. Job ID "},
+        {-208, "Temporary Zip Directory does not exist. Job ID "},
+        {-209, "Timeout reached on request. Job ID "},
+    };
+    if (auto e = errors.find(result); e != errors.end()) return withJob("Response Error", e->second, job, Icon::Question);
+    return serverError(result, job);
+}
+
+namespace {
+
+// The unanswered jobs in stored order, read before any is posted (posting rewrites job rows).
+std::vector<rec::C5JOBID> unansweredJobs(store::Database& db) {
+    std::vector<rec::C5JOBID> jobs;
+    store::File<rec::C5JOBID> file(db);
+    if (!file.setFileOrder()) return jobs;
+    while (file.next())
+        if (awaitingResponse(file.rec)) jobs.push_back(file.rec);
+    return jobs;
+}
+
+void show(Prompter& prompter, const std::optional<Message>& message) {
+    if (message) prompter.ask(*message);
+}
+
+// Fetches and posts one ready job.
+void receiveJob(BureauRun& run, ResponseContext& response, const BureauLogin& login, const std::string& folder,
+                const rec::C5JOBID& job) {
+    const std::int32_t number = job.JOB_ID;
+    const std::int32_t result = run.gateway.RequestResponseFile(login.user, login.password.reveal(), login.branch,
+                                                                folder, number, 0);
+    if (result != code::Ready) {
+        show(run.prompter, responseFileMessage(result, number));
+        return;
+    }
+    run.prompter.inform("CompuScan Confirmation", "Complete transaction successful. Job ID " + std::to_string(number),
+                        Icon::Information);
+    PostResult posted = postDeliveredJob(response, job, folder);
+    for (const auto& notice : posted.notices) run.prompter.inform(notice.title, notice.text, Icon::Question);
+}
+
+}  // namespace
+
+void Comp_Job_Status(BureauRun& run, ResponseContext& response, const OpenNotice& openNotice) {
+    Session& s = run.session;
+    if (!connectedToInternet(run.prompter)) return;
+    if (auto st = run.db.ensureFile(rec::C5JOBID::def()); !st) {
+        store::reportFileError(run.prompter, rec::C5JOBID::def().label, st);
+        return;
+    }
+    Find_Install_Drive(s, run.prompter, run.drives);
+    auto connected = openNotice("Connected to CompuScan", "Waiting to receive CompuScan data, please wait...");
+    const BureauLogin login = readBureauLogin(run.db, run.pinKey, run.prompter);
+    const std::string folder = installFolder(s, run.drives).string();
+
+    for (const rec::C5JOBID& job : unansweredJobs(run.db)) {
+        s.CS_JOBID = job.JOB_ID;
+        const std::int32_t status = run.gateway.RequestJobStatus(login.user, login.password.reveal(), login.branch,
+                                                                 job.JOB_ID);
+        if (status != code::Ready) {
+            show(run.prompter, statusMessage(status, job.JOB_ID));
+            continue;
+        }
+        connected.reset();
+        auto receiving = openNotice("Request successful", "Receiving data from CompuScan, please wait...");
+        receiveJob(run, response, login, folder, job);
+    }
+}
+
+}  // namespace tova::bureau

@@ -1,0 +1,10 @@
+#pragma once
+// The menu procedure Request Job Status with its two waiting windows.
+
+#include "bureau/ui/bureau_windows.h"
+
+namespace tova::bureau::ui {
+
+void Comp_Job_Status(BureauContext& ctx);
+
+}  // namespace tova::bureau::ui

@@ -1,0 +1,224 @@
+// Request Job Status end to end against the local bureau: a sent batch whose job is ready is
+// fetched and posted once; a job not yet ready, or one the bureau answers with an error, stays
+// unanswered and the user is told with the bureau's text.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bureau/batch_send.h"
+#include "bureau/bureau_clock.h"
+#include "bureau/bureau_login.h"
+#include "bureau/job_status.h"
+#include "bureau/ui/job_status_window.h"
+#include "bureau/queue_rows.h"
+#include "bureau_test_support.h"
+#include "core/ui_support.h"
+#include "core/session.h"
+#include "platform/bureau/simulator.h"
+#include "platform/report_output.h"
+#include "store/file.h"
+#include "store/remote_table.h"
+
+namespace fs = std::filesystem;
+using namespace tova;
+using namespace tova::bureau;
+
+namespace {
+
+struct JobStatus : ::testing::Test {
+    test::TempFolder tmp;
+    fs::path work = tmp.path / "PUBLIC" / "PLEXA";
+    Session session;
+    std::unique_ptr<store::Database> db;
+    std::unique_ptr<store::RemoteTable> log;
+    std::string key = newSecretKey().reveal();
+    Simulator bureau{tmp.path / "bureau", sessionClock(session)};
+    ScriptedPrompter prompter;
+    DriveMap drives;
+    std::vector<std::string> windows;   // captions opened, in order
+
+    void SetUp() override {
+        fs::create_directories(work);
+        session.fixedToday = dayNumber(2024, 4, 15);
+        session.fixedClock = clockCount(9, 30, 15);
+        session.WORK_FOLDER = work;
+        session.CS_VENDOR = "Quorvin Software";
+        session.stamps = std::make_shared<ZuniqueGenerator>(session);
+        store::Status st;
+        db = store::Database::open(work, "owner-secret", store::Database::Mode::CreateNew, st);
+        ASSERT_TRUE(db) << st.text;
+        log = store::RemoteTable::open("DRIVER=SQLite3;Database=" + (tmp.path / "resp.db").string() + ";Timeout=2000",
+                                       rec::C5Resp::def(), st);
+        ASSERT_TRUE(log) << st.detail;
+        store::File<rec::MLCB> mlcb(*db);
+        mlcb.rec.ACC = "ABC123-1";
+        ASSERT_TRUE(setBureauPassword(mlcb.rec, key, "s3cret"));
+        mlcb.rec.BNCHCODE = "ABC123";
+        ASSERT_TRUE(mlcb.add());
+        bureau.requireLogin("ABC123-1", "s3cret", "ABC123");
+        bureau.setNextJob(4711);
+    }
+
+    // Queues one loan registration and sends it as a batch; the job the bureau took.
+    void sendRegistration() {
+        store::File<rec::C5NLR_LR> f(*db);
+        startRow(f.rec, session.today(), session.clock());
+        f.rec.CLIENT_ID = "C1";
+        f.rec.LOAN_TYPE1 = "Short Term";
+        f.rec.LOAN_NO = 3;
+        f.rec.ACCOUNT_NO = "8001015009087";
+        f.rec.LOAN_TYPE = "S";
+        f.rec.TOTAL_AMOUNT_REPAYABLE = 1445;
+        ASSERT_TRUE(addQueueRow(f, *session.stamps));
+        prompter.answer(1);
+        BureauRun r{*db, session, prompter, bureau, drives, key};
+        report::RecordingReportOutput output;
+        Comp_Send_Batch(r, [] { return std::make_unique<NullProgress>(); }, output);
+        prompter.shown.clear();
+    }
+
+    void requestStatus() {
+        prompter.answer(1);   // "Are you connected to the internet?"
+        BureauRun r{*db, session, prompter, bureau, drives, key};
+        ResponseContext ctx{*db, *log, *session.stamps, session.today(), session.clock(), "BR01"};
+        Comp_Job_Status(r, ctx, [this](const std::string& caption, const std::string&) {
+            windows.push_back(caption);
+            return std::shared_ptr<void>();
+        });
+    }
+
+    rec::C5JOBID job() {
+        store::File<rec::C5JOBID> f(*db);
+        EXPECT_TRUE(f.setFileOrder());
+        EXPECT_TRUE(f.next());
+        return f.rec;
+    }
+
+    int results() {
+        store::File<rec::C5ERROR> f(*db);
+        int n = 0;
+        if (f.setFileOrder())
+            while (f.next()) ++n;
+        return n;
+    }
+
+    // Every message after the opening question, as "title: text".
+    std::vector<std::string> messages() const {
+        std::vector<std::string> out;
+        for (std::size_t i = 1; i < prompter.shown.size(); ++i)
+            out.push_back(prompter.shown[i].message.title + ": " + prompter.shown[i].message.text);
+        return out;
+    }
+};
+
+TEST_F(JobStatus, AReadyJobIsFetchedAndPostedOnce) {
+    sendRegistration();
+    ASSERT_EQ(job().JOB_ID, 4711);
+    requestStatus();
+    EXPECT_EQ(messages(), std::vector<std::string>{"CompuScan Confirmation: Complete transaction successful. Job ID 4711"});
+    EXPECT_EQ(windows, (std::vector<std::string>{"Connected to CompuScan", "Request successful"}));
+    EXPECT_EQ(job().DATE_REC, session.today());
+    EXPECT_EQ(job().PROCESSED, 1);
+    EXPECT_EQ(session.CS_JOBID, 4711);
+    EXPECT_EQ(results(), 1);
+
+    // Received: the next run does not ask about it again and posts nothing more.
+    prompter.shown.clear();
+    windows.clear();
+    bureau.scriptStatus(code::Ready);
+    requestStatus();
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(windows, std::vector<std::string>{"Connected to CompuScan"});
+    EXPECT_EQ(results(), 1);
+}
+
+TEST_F(JobStatus, TwoReadyJobsAreHandledInStoredOrder) {
+    sendRegistration();
+    sendRegistration();
+    requestStatus();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"CompuScan Confirmation: Complete transaction successful. Job ID 4711",
+                                                    "CompuScan Confirmation: Complete transaction successful. Job ID 4712"}));
+    EXPECT_EQ(windows, (std::vector<std::string>{"Connected to CompuScan", "Request successful", "Request successful"}));
+    store::File<rec::C5JOBID> jobs(*db);
+    ASSERT_TRUE(jobs.setFileOrder());
+    while (jobs.next()) EXPECT_EQ(jobs.rec.PROCESSED, 1) << jobs.rec.JOB_ID;
+    EXPECT_EQ(results(), 2);
+}
+
+TEST_F(JobStatus, AJobNotYetReadyStaysUnanswered) {
+    bureau.setReadyDelay(8640000);
+    sendRegistration();
+    requestStatus();
+    EXPECT_EQ(messages(), std::vector<std::string>{"Status Notice: Job queued. Job ID 4711"});
+    EXPECT_EQ(job().DATE_REC, 0);
+    EXPECT_EQ(job().PROCESSED, 0);
+    EXPECT_EQ(results(), 0);
+}
+
+TEST_F(JobStatus, FailuresAreReportedAndTheJobIsAskedAgain) {
+    struct Case {
+        std::int32_t status;
+        std::int32_t response;   // scripted only after a ready status
+        std::vector<std::string> shown;
+        Icon icon;
+    };
+    const std::vector<Case> cases = {
+        {-403, 0, {"Server Error: Invalid Username or Password. Job ID 4711"}, Icon::Question},
+        {-202, 0, {"Status Error: Error connecting to server. Job ID 4711"}, Icon::Question},
+        {6, 0, {"Status Notice: Job cancelled. Job ID 4711"}, Icon::Information},
+        {7, 0, {}, Icon::None},
+        {-100, 0, {}, Icon::None},
+        {0, -209, {"Response Error: Timeout reached on request. Job ID 4711"}, Icon::Question},
+        {0, -310, {"Server Error: Problems reading response file. Job ID 4711"}, Icon::Question},
+        {0, -204, {"Response Error: Error unzipping data. Job ID 4711"}, Icon::Question},
+        {0, -42, {}, Icon::None},
+    };
+    sendRegistration();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + "/" + std::to_string(c.response));
+        prompter.shown.clear();
+        bureau.scriptStatus(c.status);
+        if (c.status == 0) bureau.scriptResponse(c.response);
+        requestStatus();
+        EXPECT_EQ(messages(), c.shown);
+        if (!c.shown.empty()) EXPECT_EQ(prompter.shown.back().message.icon, c.icon);
+        EXPECT_EQ(job().DATE_REC, 0);
+        EXPECT_EQ(job().PROCESSED, 0);
+    }
+    EXPECT_EQ(results(), 0);
+}
+
+TEST_F(JobStatus, NotConnectedAsksNothing) {
+    sendRegistration();
+    prompter.answer(2);
+    BureauRun r{*db, session, prompter, bureau, drives, key};
+    ResponseContext ctx{*db, *log, *session.stamps, session.today(), session.clock(), "BR01"};
+    bureau.scriptStatus(-403);   // would be shown if the bureau were asked
+    Comp_Job_Status(r, ctx, [](const std::string&, const std::string&) { return std::shared_ptr<void>(); });
+    EXPECT_EQ(messages(), std::vector<std::string>{"Connect Error: Please first connect to the internet before trying again"});
+    EXPECT_EQ(job().PROCESSED, 0);
+}
+
+// The menu procedure: the same run through the workstation's bureau, log-in key and the
+// response table named by the connection string.
+TEST_F(JobStatus, TheMenuProcedureFetchesAndPosts) {
+    tova::core::testing::app();
+    sendRegistration();
+    WorkstationSettings settings(tmp.path / "settings");
+    ASSERT_TRUE(settings.setValue("Bureau", "SimulatorFolder", (tmp.path / "bureau").string()));
+    ASSERT_TRUE(settings.setSecret("Bureau", "PinKey", Secret(key)));
+    session.CONNECT_STRING = "DRIVER=SQLite3;Database=" + (tmp.path / "resp.db").string() + ";Timeout=2000";
+    session.BRANCH_ID = "BR01";
+    prompter.answer(1);
+    bureau::ui::BureauContext ctx{{*db, session, prompter, nullptr, nullptr}, settings};
+    bureau::ui::Comp_Job_Status(ctx);
+    EXPECT_EQ(messages(), std::vector<std::string>{"CompuScan Confirmation: Complete transaction successful. Job ID 4711"});
+    EXPECT_EQ(job().PROCESSED, 1);
+    EXPECT_EQ(results(), 1);
+}
+
+}  // namespace
