@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct ActionContext {
     store::Database& db;
     Session& session;
     Prompter& prompter;
+    // The row selected in the workspace's transaction list (Delete_Transaction acts on it).
+    std::optional<rec::TRANSACT> transaction = std::nullopt;
 };
 
 using AccountRoutine = std::function<RoutineOutcome(ActionContext&)>;

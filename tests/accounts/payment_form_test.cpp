@@ -11,6 +11,7 @@
 #include "accounts/ui/payment_actions.h"
 #include "accounts/ui/payment_form.h"
 #include "accounts/ui/sale_action_windows.h"
+#include "accounts/ui/statement_actions.h"
 #include "platform/profile_file.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
@@ -105,12 +106,17 @@ TEST_F(PaymentWindow, OpeningBalancesWindowChecksThenSaves) {
 TEST_F(PaymentWindow, WorkspaceButtonsArePluggedInOnlyWhenTheirProceduresExist) {
     workspace::ui::WorkspaceActions actions;
     WorkstationSettings settings(folder / "settings");
+    // The statement balance comes first, as in the program; with it every routine Query calls
+    // is present, so Query is plugged in.
+    workspace::ui::WorkspaceActions statementActions, branchActions;
+    registerStatementActions(statementActions, branchActions);
     registerPaymentActions(actions, settings);
     for (const char* control : {"?MAK_PAY", "?PRN_RECP", "?INT1602", "?DEBTCOUNCIL", "?VAT_RECALC",
-                                "?UPDATELOANINTRANS", "?LOANUPD", "?REMARKS", "?ALLOCATE", "?REVQUERY"})
+                                "?UPDATELOANINTRANS", "?LOANUPD", "?REMARKS", "?ALLOCATE", "?QUERY", "?REVQUERY"})
         EXPECT_NE(actions.find(control), nullptr) << control;
+    EXPECT_TRUE(routinesPresent(accountRoutines(), queryRoutines()));
     // Their routines and lists come later: shown disabled.
-    for (const char* control : {"?QUERY", "?PAY_SCHED", "?STAT"})
+    for (const char* control : {"?PAY_SCHED", "?STAT"})
         EXPECT_EQ(actions.find(control), nullptr) << control;
 
     // "Update Transact file" from its button: L1 gets its missing "Loan" row.

@@ -1,6 +1,7 @@
 #include "accounts/ui/payment_actions.h"
 
 #include "accounts/loan_corrections.h"
+#include "accounts/deletions.h"
 #include "accounts/refund.h"
 #include "accounts/sale_actions.h"
 #include "accounts/sales_discount.h"
@@ -18,7 +19,7 @@ namespace {
 using workspace::ui::After;
 using Action = workspace::ui::ActionContext;
 
-ActionContext domain(Action& a) { return {a.db, a.session, a.prompter}; }
+ActionContext domain(Action& a) { return {a.db, a.session, a.prompter, a.transaction}; }
 core::ui::WindowContext window(Action& a) { return {a.db, a.session, a.prompter, a.history, a.parent}; }
 
 // The session's client is the one highlighted in the client list.
@@ -45,6 +46,8 @@ RoutineTable& accountRoutines() {
         t["Reverse_Sales_Discount"] = Reverse_Sales_Discount;
         t["Refund_Sale"] = Refund_Sale;
         t["Reverse_Refund"] = Reverse_Refund;
+        t["Delete_Transaction"] = Delete_Transaction;
+        t["Delete_Sale"] = Delete_Sale;
         return t;
     }();
     return table;

@@ -1,0 +1,15 @@
+#pragma once
+// Taking rows out of a loan's account by marking them deleted ("DEL"; nothing leaves
+// TRANSACT): Delete_Transaction deletes the loan's payments and deposits of the date asked
+// (or a legal-costs row with its matching Admin row) and lays the remaining payments on the
+// schedule again; Delete_Sale deletes the loan itself, its "Loan" row and its schedule. Both
+// join the caller's open store transaction and write all or nothing.
+
+#include "accounts/account_queries.h"
+
+namespace tova::accounts {
+
+RoutineOutcome Delete_Transaction(ActionContext& ctx);
+RoutineOutcome Delete_Sale(ActionContext& ctx);
+
+}  // namespace tova::accounts
