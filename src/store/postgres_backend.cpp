@@ -1,4 +1,5 @@
 #include "store/postgres_backend.h"
+#include "store/key_sql.h"
 
 #include <libpq-fe.h>
 
@@ -22,14 +23,8 @@ using dict::FieldType;
 using dict::FileDef;
 using dict::KeyDef;
 
-std::string ident(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
+using sql::ident;
+using sql::orderBy;
 
 const char* columnType(FieldType t) {
     switch (t) {
@@ -125,62 +120,8 @@ void readField(const char* text, int length, const FieldDef& f, void* record) {
     }
 }
 
-// "after the anchor" (strict, with the row id) or "from the values" (inclusive, without it)
-// in the order of key `k`, forwards or backwards. Parameters $1..$n are the key's
-// components, $n+1 the row id.
 std::string positionCondition(const FileDef& f, const KeyDef& k, bool backward, bool strict) {
-    const auto n = k.parts.size();
-    bool uniform = true;
-    for (const auto& p : k.parts) uniform = uniform && !p.descending;
-    auto col = [&](std::size_t i) { return ident(f.fields[static_cast<std::size_t>(k.parts[i].field)].name); };
-    auto arg = [](std::size_t i) { return param(i + 1); };
-    if (uniform) {
-        std::string lhs = "(", rhs = "(";
-        for (std::size_t i = 0; i < n; ++i) {
-            lhs += col(i) + ",";
-            rhs += arg(i) + ",";
-        }
-        if (strict) {
-            lhs += "_rid)";
-            rhs += arg(n) + ")";
-        } else {
-            lhs.back() = ')';
-            rhs.back() = ')';
-        }
-        const char* op = strict ? (backward ? " < " : " > ") : (backward ? " <= " : " >= ");
-        return lhs + op + rhs;
-    }
-    // Mixed directions: spell the lexicographic comparison out.
-    std::string cond = "(";
-    auto greater = [&](bool descending) { return (descending != backward) ? " < " : " > "; };
-    std::size_t total = strict ? n + 1 : n;
-    for (std::size_t i = 0; i < total; ++i) {
-        if (i) cond += " OR ";
-        cond += "(";
-        for (std::size_t j = 0; j < i; ++j) cond += col(j) + " = " + arg(j) + " AND ";
-        if (i < n)
-            cond += col(i) + greater(k.parts[i].descending) + arg(i);
-        else
-            cond += std::string("_rid") + (backward ? " < " : " > ") + arg(n);
-        cond += ")";
-    }
-    if (!strict) {
-        cond += " OR (";
-        for (std::size_t j = 0; j < n; ++j) cond += (j ? " AND " : "") + col(j) + " = " + arg(j);
-        cond += ")";
-    }
-    return cond + ")";
-}
-
-std::string orderBy(const FileDef& f, int key, bool backward) {
-    std::string s = " ORDER BY ";
-    if (key >= 0) {
-        for (const auto& p : f.keys[static_cast<std::size_t>(key)].parts) {
-            bool desc = p.descending != backward;
-            s += ident(f.fields[static_cast<std::size_t>(p.field)].name) + (desc ? " DESC," : ",");
-        }
-    }
-    return s + (backward ? "_rid DESC" : "_rid");
+    return sql::positionCondition(f, k, backward, strict, param);
 }
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }

@@ -1,5 +1,7 @@
 #define SQLITE_HAS_CODEC 1
 #include "store/sqlite_backend.h"
+#include "store/key_sql.h"
+#include "store/key_sql.h"
 
 #include <sqlite3.h>
 
@@ -28,14 +30,8 @@ using dict::FieldType;
 using dict::FileDef;
 using dict::KeyDef;
 
-std::string ident(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
+using sql::ident;
+using sql::orderBy;
 
 const char* columnType(FieldType t) {
     switch (t) {
@@ -128,62 +124,8 @@ void readField(sqlite3_stmt* st, int column, const FieldDef& f, void* record) {
     }
 }
 
-// "after the anchor" (strict, with the row id) or "from the values" (inclusive, without it)
-// in the order of key `k`, forwards or backwards. Parameters ?1..?n are the key's
-// components, ?n+1 the row id.
 std::string positionCondition(const FileDef& f, const KeyDef& k, bool backward, bool strict) {
-    const auto n = k.parts.size();
-    bool uniform = true;
-    for (const auto& p : k.parts) uniform = uniform && !p.descending;
-    auto col = [&](std::size_t i) { return ident(f.fields[static_cast<std::size_t>(k.parts[i].field)].name); };
-    auto param = [](std::size_t i) { return "?" + std::to_string(i + 1); };
-    if (uniform) {
-        std::string lhs = "(", rhs = "(";
-        for (std::size_t i = 0; i < n; ++i) {
-            lhs += col(i) + ",";
-            rhs += param(i) + ",";
-        }
-        if (strict) {
-            lhs += "_rid)";
-            rhs += param(n) + ")";
-        } else {
-            lhs.back() = ')';
-            rhs.back() = ')';
-        }
-        const char* op = strict ? (backward ? " < " : " > ") : (backward ? " <= " : " >= ");
-        return lhs + op + rhs;
-    }
-    // Mixed directions: spell the lexicographic comparison out.
-    std::string cond = "(";
-    auto greater = [&](bool descending) { return (descending != backward) ? " < " : " > "; };
-    std::size_t total = strict ? n + 1 : n;
-    for (std::size_t i = 0; i < total; ++i) {
-        if (i) cond += " OR ";
-        cond += "(";
-        for (std::size_t j = 0; j < i; ++j) cond += col(j) + " = " + param(j) + " AND ";
-        if (i < n)
-            cond += col(i) + greater(k.parts[i].descending) + param(i);
-        else
-            cond += std::string("_rid") + (backward ? " < " : " > ") + param(n);
-        cond += ")";
-    }
-    if (!strict) {
-        cond += " OR (";
-        for (std::size_t j = 0; j < n; ++j) cond += (j ? " AND " : "") + col(j) + " = " + param(j);
-        cond += ")";
-    }
-    return cond + ")";
-}
-
-std::string orderBy(const FileDef& f, int key, bool backward) {
-    std::string s = " ORDER BY ";
-    if (key >= 0) {
-        for (const auto& p : f.keys[static_cast<std::size_t>(key)].parts) {
-            bool desc = p.descending != backward;
-            s += ident(f.fields[static_cast<std::size_t>(p.field)].name) + (desc ? " DESC," : ",");
-        }
-    }
-    return s + (backward ? "_rid DESC" : "_rid");
+    return sql::positionCondition(f, k, backward, strict, [](std::size_t i) { return "?" + std::to_string(i); });
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "store/key_sql.h"
+
+namespace tova::store::sql {
+
+std::string ident(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+std::string positionCondition(const dict::FileDef& f, const dict::KeyDef& k, bool backward, bool strict,
+                              const Placeholder& placeholder) {
+    const auto n = k.parts.size();
+    bool uniform = true;
+    for (const auto& p : k.parts) uniform = uniform && !p.descending;
+    auto col = [&](std::size_t i) { return ident(f.fields[static_cast<std::size_t>(k.parts[i].field)].name); };
+    auto arg = [&](std::size_t i) { return placeholder(i + 1); };
+    if (uniform) {
+        std::string lhs = "(", rhs = "(";
+        for (std::size_t i = 0; i < n; ++i) {
+            lhs += col(i) + ",";
+            rhs += arg(i) + ",";
+        }
+        if (strict) {
+            lhs += "_rid)";
+            rhs += arg(n) + ")";
+        } else {
+            lhs.back() = ')';
+            rhs.back() = ')';
+        }
+        const char* op = strict ? (backward ? " < " : " > ") : (backward ? " <= " : " >= ");
+        return lhs + op + rhs;
+    }
+    // Mixed directions: spell the lexicographic comparison out.
+    std::string cond = "(";
+    auto greater = [&](bool descending) { return (descending != backward) ? " < " : " > "; };
+    std::size_t total = strict ? n + 1 : n;
+    for (std::size_t i = 0; i < total; ++i) {
+        if (i) cond += " OR ";
+        cond += "(";
+        for (std::size_t j = 0; j < i; ++j) cond += col(j) + " = " + arg(j) + " AND ";
+        if (i < n)
+            cond += col(i) + greater(k.parts[i].descending) + arg(i);
+        else
+            cond += std::string("_rid") + (backward ? " < " : " > ") + arg(n);
+        cond += ")";
+    }
+    if (!strict) {
+        cond += " OR (";
+        for (std::size_t j = 0; j < n; ++j) cond += (j ? " AND " : "") + col(j) + " = " + arg(j);
+        cond += ")";
+    }
+    return cond + ")";
+}
+
+std::string orderBy(const dict::FileDef& f, int key, bool backward) {
+    std::string s = " ORDER BY ";
+    if (key >= 0) {
+        for (const auto& p : f.keys[static_cast<std::size_t>(key)].parts) {
+            bool desc = p.descending != backward;
+            s += ident(f.fields[static_cast<std::size_t>(p.field)].name) + (desc ? " DESC," : ",");
+        }
+    }
+    return s + (backward ? "_rid DESC" : "_rid");
+}
+
+}  // namespace tova::store::sql

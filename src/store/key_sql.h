@@ -1,0 +1,29 @@
+#pragma once
+// The SQL both back-ends use to walk a file in the order of one of its keys: quoted names,
+// the position condition and the ORDER BY clause. The back-ends differ only in how a
+// statement parameter is spelt (?1 or $1), which the caller passes in.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "dictionary/file_def.h"
+
+namespace tova::store::sql {
+
+// A name quoted as an SQL identifier (inner quotes doubled).
+std::string ident(const std::string& name);
+
+// Spells statement parameter number n (1-based).
+using Placeholder = std::function<std::string(std::size_t)>;
+
+// "after the anchor" (strict, with the row id) or "from the values" (inclusive, without it)
+// in the order of key `k`, forwards or backwards. Parameters 1..n are the key's components,
+// n+1 the row id.
+std::string positionCondition(const dict::FileDef& f, const dict::KeyDef& k, bool backward, bool strict,
+                              const Placeholder& placeholder);
+
+// The ORDER BY clause of key `key` (file order when negative), row id last.
+std::string orderBy(const dict::FileDef& f, int key, bool backward);
+
+}  // namespace tova::store::sql
