@@ -28,10 +28,6 @@ double configVatRate(store::Database& db) {
     return 0;
 }
 
-bool isDiscountRow(const rec::TRANSACT& t) {
-    return t.STATUS == "DIS" && t.REMARKS == kRemark && (t.TYPE == "Sales" || t.TYPE == "Discount");
-}
-
 // The stamp of the loan's live discount row (a discount row that its kept row still names),
 // read into `tra`; false when there is none.
 bool findLiveDiscount(store::Database& db, const LoanKey& key, store::File<rec::ADJKEEP>& keep,
