@@ -8,6 +8,7 @@
 #include "dictionary/records.h"
 #include "insurer/ui/insurer_procedures.h"
 #include "reports/selection.h"
+#include "reports/ui/client_documents_actions.h"
 #include "reports/ui/debtors_report_entries.h"
 #include "stock/ui/stock_windows.h"
 #include "store/file.h"
@@ -176,6 +177,9 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     });
     // The statement and the statement balance (before the payment actions: Query calls it).
     accounts::registerStatementActions(workspace::ui::workspaceActions(), workspace::ui::branchWorkspaceActions());
+    // The sale summary and the funeral plan's forms.
+    reports::ui::registerClientDocumentActions(workspace::ui::workspaceActions(),
+                                               workspace::ui::branchWorkspaceActions());
     // The workspace's payment and sale-correction buttons, and its selling buttons.
     accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
     workspace::ui::registerSellingActions(workspace::ui::workspaceActions());
