@@ -9,6 +9,7 @@
 #include "insurer/ui/insurer_procedures.h"
 #include "reports/selection.h"
 #include "reports/ui/client_documents_actions.h"
+#include "reports/ui/client_report_entries.h"
 #include "reports/ui/debtors_report_entries.h"
 #include "stock/ui/stock_windows.h"
 #include "store/file.h"
@@ -101,6 +102,20 @@ void registerDebtorsReports(core::Procedures& procedures, AppContext& ctx) {
         });
 }
 
+// The client reports of the Reports menu.
+void registerClientReports(core::Procedures& procedures, AppContext& ctx) {
+    using Run = void (*)(reports::ui::DebtorsReportContext&);
+    const std::pair<const char*, Run> items[] = {
+        {"Print_LayByes", reports::ui::Print_LayByes},
+        {"Print_Client_List", reports::ui::Print_Client_List},
+    };
+    for (const auto& [name, run] : items)
+        procedures.add(name, [&ctx, run = run] {
+            reports::ui::DebtorsReportContext rc{*ctx.db, ctx.session, ctx.prompter, ctx.frame};
+            run(rc);
+        });
+}
+
 }  // namespace
 
 void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
@@ -108,6 +123,7 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     registerUtilities(procedures, ctx);
     registerInterestRuns(procedures, ctx);
     registerDebtorsReports(procedures, ctx);
+    registerClientReports(procedures, ctx);
     procedures.add("Send_Unity_Policies",
                    [&ctx] { insurer::ui::Send_Unity_Policies(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Send_Unity_Underwriter", [&ctx] {
