@@ -108,6 +108,7 @@ void registerClientReports(core::Procedures& procedures, AppContext& ctx) {
     const std::pair<const char*, Run> items[] = {
         {"Print_LayByes", reports::ui::Print_LayByes},
         {"Print_Client_List", reports::ui::Print_Client_List},
+        {"Print_ABC_List", reports::ui::Print_ABC_List},
     };
     for (const auto& [name, run] : items)
         procedures.add(name, [&ctx, run = run] {

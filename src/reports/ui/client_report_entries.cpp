@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/abc_list.h"
 #include "reports/client_list.h"
 #include "reports/layby_report.h"
 #include "reports/ui/selection_dialogs.h"
@@ -74,6 +75,19 @@ void Print_Client_List(DebtorsReportContext& ctx) {
     });
     if (!run.fileError.empty()) ctx.prompter.inform("File Error", run.fileError, Icon::Question);
     show(ctx, pages);
+}
+
+void Print_ABC_List(DebtorsReportContext& ctx) {
+    presetAbcSelection(ctx.session);
+    Get_Date_Branch(ctx.session, ctx.prompter, ctx.parent, ctx.branches);
+    if (ctx.session.CANCELLED != kNotCancelled) return;
+    AbcRun run;
+    auto pages = underProgress(ctx, "Printing ABC List, please wait ...", -1, [&](Progress& p) {
+        run = runAbcList(ctx.db, ctx.session, p);
+        return run.pages;
+    });
+    show(ctx, pages);
+    reportFailures(ctx, "ABC List", run.failures);
 }
 
 }  // namespace tova::reports::ui

@@ -11,5 +11,7 @@ namespace tova::reports::ui {
 void Print_LayByes(DebtorsReportContext& ctx);
 // Reports > Client List: every client, and ClientList.CSV in the working folder.
 void Print_Client_List(DebtorsReportContext& ctx);
+// Reports > ABC List and Branch Reports > ABC List: the debtors book as at a date.
+void Print_ABC_List(DebtorsReportContext& ctx);
 
 }  // namespace tova::reports::ui
