@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "debtors_fixture.h"
+#include "offscreen_support.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
 #include "reports/selection.h"
@@ -253,10 +254,7 @@ TEST_F(AbcListTest, AStoppedRunOffersNothingAndKeepsItsCorrections) {
 }
 
 TEST_F(AbcListTest, MenuEntryAsksTheDateAndBranch) {
-    static int argc = 1;
-    static char name[] = "test_reports";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    ensureApp();
     ScriptedPrompter prompter;
     report::RecordingReportOutput output;
     BranchLookup branches;
@@ -266,12 +264,12 @@ TEST_F(AbcListTest, MenuEntryAsksTheDateAndBranch) {
     branches.browse = [](Session&, std::string&) { return false; };
     ui::DebtorsReportContext ctx{*db, session, prompter, nullptr, &output, &branches};
 
-    QTimer::singleShot(0, [] { qobject_cast<SelectionDialog*>(QApplication::activeModalWidget())->cancelButton()->click(); });
+    whenSelectionOpens([](SelectionDialog& d) { d.cancelButton()->click(); });
     ui::Print_ABC_List(ctx);
     EXPECT_TRUE(output.previewed.empty());
     EXPECT_EQ(branchOf("0010000002"), "002");  // a cancelled dialog changes nothing
 
-    QTimer::singleShot(0, [] { qobject_cast<SelectionDialog*>(QApplication::activeModalWidget())->acceptButton()->click(); });
+    whenSelectionOpens([](SelectionDialog& d) { d.acceptButton()->click(); });
     ui::Print_ABC_List(ctx);
     ASSERT_EQ(output.previewed.size(), 1u);
     auto all = lines(output.previewed[0]);

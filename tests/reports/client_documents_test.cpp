@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "debtors_fixture.h"
+#include "offscreen_support.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
 #include "reports/ui/client_documents_actions.h"
@@ -18,13 +19,6 @@
 
 namespace tova::reports::testing {
 namespace {
-
-void ensureApp() {
-    static int argc = 1;
-    static char name[] = "test_reports";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 class ClientDocumentsTest : public DebtorsBookTest {
 protected:

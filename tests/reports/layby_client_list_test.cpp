@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "debtors_fixture.h"
+#include "offscreen_support.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
 #include "reports/client_list.h"
@@ -24,22 +25,6 @@
 
 namespace tova::reports::testing {
 namespace {
-
-void ensureApp() {
-    static int argc = 1;
-    static char name[] = "test_reports";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
-
-// Acts on the next selection dialog as soon as it is open.
-void whenSelectionOpens(std::function<void(SelectionDialog&)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<SelectionDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
-        act(*dialog);
-    });
-}
 
 class ClientReportsTest : public DebtorsBookTest {
 protected:
