@@ -60,7 +60,8 @@ public:
 
 private:
     std::FILE* file_;
-    std::vector<long> offsets_;
+    std::vector<long> offsets_;  // where each page starts
+    long end_ = 0;                // where the last page ends
     double width_, height_;
     bool finished_ = false;
     bool failed_ = false;
