@@ -20,6 +20,7 @@
 #include "accounts/ui/statement_actions.h"
 #include "bureau/ui/bureau_windows.h"
 #include "bureau/ui/job_status_window.h"
+#include "bureau/ui/online_enquiry_window.h"
 #include "ui/report/qt_report_output.h"
 #include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
@@ -178,7 +179,8 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     accounts::registerStatementActions(workspace::ui::workspaceActions(), workspace::ui::branchWorkspaceActions());
     // The workspace's payment and sale-correction buttons, and its selling buttons.
     accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
-    workspace::ui::registerSellingActions(workspace::ui::workspaceActions());
+    workspace::ui::registerSellingActions(workspace::ui::workspaceActions(),
+                                          bureau::ui::quotationEnquiry(ctx.settings), ctx.settings.moneyIni());
     // The workspace's bureau registration and NLR numbers buttons.
     bureau::ui::registerBureauActions();
     bureau::ui::registerNlrNumbersAction(workspace::ui::workspaceActions());
