@@ -317,8 +317,7 @@ QWidget* AffordWindow::salesTab() {
                              "TOT_INTEREST", "TOT_VAT", "TOT_REPAY"})
         totalsRow->addWidget(addShown(name));
 
-    // Shift+Tab order follows the Part's reading order; the payslip check runs when the
-    // price or the loan is entered from another field.
+    // The payslip is checked when the user moves into the price or the loan amount.
     entries_.at("LOC:PURCHASE")->installEventFilter(this);
     loan->installEventFilter(this);
 
