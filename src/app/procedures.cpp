@@ -7,6 +7,7 @@
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
 #include "insurer/ui/insurer_procedures.h"
+#include "origination/ui/invoice_windows.h"
 #include "reports/selection.h"
 #include "reports/ui/debtors_report_entries.h"
 #include "stock/ui/stock_windows.h"
@@ -205,6 +206,16 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         store::File<rec::HOLIDAY> holiday(*ctx.db);
         workspace::ui::Browse_Holidays(wc, holiday, Request::None);
+    });
+
+    // Sales and Purchases > Sales: client invoicing, with the client form of the workspace.
+    procedures.add("Browse_Client_Invoice", [&ctx] {
+        auto wc = windowContext(ctx);
+        origination::ui::InvoicingWindows windows;
+        windows.clientForm = [](core::ui::WindowContext& c, store::File<rec::CLIENT>& client, Request r) {
+            return workspace::ui::Update_Clients(c, client, r);
+        };
+        origination::ui::Browse_Client_Invoice(wc, windows);
     });
 
     // Sales and Purchases: the supplier workspaces, the stock master, departments and stock.
