@@ -7,6 +7,7 @@
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
 #include "insurer/ui/insurer_procedures.h"
+#include "origination/ui/afford_window.h"
 #include "origination/ui/invoice_windows.h"
 #include "reports/selection.h"
 #include "reports/ui/debtors_report_entries.h"
@@ -214,6 +215,9 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         origination::ui::InvoicingWindows windows;
         windows.clientForm = [](core::ui::WindowContext& c, store::File<rec::CLIENT>& client, Request r) {
             return workspace::ui::Update_Clients(c, client, r);
+        };
+        windows.affordability = [&ctx](core::ui::WindowContext& c) {
+            return origination::ui::UpdateAfford(c.db, c.session, c.prompter, c.parent, ctx.settings.moneyIni());
         };
         origination::ui::Browse_Client_Invoice(wc, windows);
     });

@@ -171,13 +171,6 @@ struct Session {
     std::string PARTY_NAME;          // GLO:PARTY_NAME: that supplier's (or client's) name
     std::int32_t LAST_STOCK_NO = 0;  // GLO:LAST_STOCK_NO: highest unit number when a line form opens
     std::string INVOICE_NO;          // GLO:INVOICE_NO: the current invoice number
-
-    // What client invoicing hands the affordability form for a sale from an invoice.
-    double PURCHASE_AMOUNT = 0;      // GLO:PURCHASE_AMOUNT: the invoice total, VAT included
-    double DEPOSIT_AMOUNT = 0;       // GLO:DEPOSIT_AMOUNT: the cash deposit
-    double LAYBYE_AMOUNT = 0;        // GLO:LAYBYE_AMOUNT: the deposit already paid
-    std::string HANDLING_FEE;        // GLO:HANDLING_FEE: the VAT-inclusive handling fee as text
-    std::string SALES_DESCRIP;       // GLO:SALES_DESCRIP: the goods, the invoice's line descriptions
 };
 
 }  // namespace tova
