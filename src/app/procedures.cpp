@@ -219,6 +219,10 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         windows.affordability = [&ctx](core::ui::WindowContext& c) {
             return origination::ui::UpdateAfford(c.db, c.session, c.prompter, c.parent, ctx.settings.moneyIni());
         };
+        windows.onlineEnquiry = [&ctx](core::ui::WindowContext& c, const rec::CLIENT& client) {
+            WorkstationSettings settings = ctx.settings;  // the bureau key may be made on first use
+            return origination::ui::Online_NLR_Enquiry(c, client, settings);
+        };
         origination::ui::Browse_Client_Invoice(wc, windows);
     });
 

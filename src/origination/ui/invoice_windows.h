@@ -9,6 +9,7 @@
 
 #include "core/ui/maintenance_windows.h"
 #include "dictionary/records.h"
+#include "platform/workstation_settings.h"
 #include "store/file.h"
 
 namespace tova::origination::ui {
@@ -25,8 +26,8 @@ struct InvoicingWindows {
     // The affordability and quotation form (UpdateAfford) for session.NEW_LOAN_NO; true
     // when it saved the quotation.
     std::function<bool(WindowContext&)> affordability;
-    // The online NLR enquiry; false stops the issue.
-    std::function<bool(WindowContext&)> onlineEnquiry;
+    // The online NLR enquiry for the client; false stops the issue.
+    std::function<bool(WindowContext&, const rec::CLIENT&)> onlineEnquiry;
 };
 
 Response Browse_Client_Invoice(WindowContext& ctx, const InvoicingWindows& windows);
@@ -35,5 +36,9 @@ Response Browse_Client_Invoice(WindowContext& ctx, const InvoicingWindows& windo
 // transaction as the rows.
 Response Update_InvHead(WindowContext& ctx, store::FileBase& header, Request request);
 Response Update_InvDet(WindowContext& ctx, store::FileBase& line, Request request);
+
+// The online NLR enquiry (kind 2) for `client` through this workstation's bureau, browser
+// and drive letters; false when the sale stops.
+bool Online_NLR_Enquiry(WindowContext& ctx, const rec::CLIENT& client, WorkstationSettings& settings);
 
 }  // namespace tova::origination::ui

@@ -312,7 +312,7 @@ private:
             reports::Get_Date(ctx_.session, ctx_.prompter, list_);
             return ctx_.session.CANCELLED != kCancelled;
         };
-        steps.onlineEnquiry = [this] { return windows_.onlineEnquiry && windows_.onlineEnquiry(*inner_); };
+        steps.onlineEnquiry = [this] { return windows_.onlineEnquiry && windows_.onlineEnquiry(*inner_, *client_); };
         steps.affordability = [this] { return windows_.affordability && windows_.affordability(*inner_); };
         steps.cashSale = [this] {
             return UpdateCashSale(ctx_.db, ctx_.session, ctx_.prompter, ctx_.session.END_DATE, list_);
