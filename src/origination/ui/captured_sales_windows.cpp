@@ -4,12 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <cstring>
 
 #include "dictionary/money.h"
 #include "origination/outstanding_balance.h"
-#include "reports/report_format.h"
+#include "origination/ui/entry_widgets.h"
 #include "ui/browse_window.h"
 #include "ui/calendar_popup.h"
 #include "ui/field_binding.h"
@@ -28,17 +27,6 @@ rec::QLOANS recordOf(const store::FileBase& sale) {
     const auto bytes = sale.saveBuffer();
     std::memcpy(static_cast<void*>(&q), bytes.data(), sizeof q);
     return q;
-}
-
-QString amountText(double amount) { return QString::fromStdString(reports::formatAmount(amount)); }
-double amountOf(const QLineEdit* e) { return e->text().trimmed().remove(',').toDouble(); }
-
-QLineEdit* amountEntry(QWidget* parent, const char* name) {
-    auto* e = new QLineEdit(amountText(0), parent);
-    e->setObjectName(name);
-    e->setMaxLength(13);
-    e->setAlignment(Qt::AlignRight);
-    return e;
 }
 
 // An entry with a note beside it ("INCL": the amount includes VAT).
@@ -97,20 +85,7 @@ CapturedSaleForm::CapturedSaleForm(CaptureContext& ctx, store::FileBase& sale, R
     lastAmount_ = amountEntry(this, "LOC:LAST_REPAY_AMT");
     addWidget("First Repay Amount", firstAmount_);
     addWidget("Last Repay Amount", lastAmount_);
-    firstDate_ = new QLineEdit(this);
-    firstDate_->setObjectName("LOC:FIRST_REPAY_DATE");
-    firstDate_->setMaxLength(10);
-    firstDateButton_ = new QToolButton(this);
-    firstDateButton_->setObjectName("?CALENDAR:2");
-    firstDateButton_->setText("...");
-    firstDateButton_->setToolTip("Calendar");
-    auto* dateRow = new QWidget(this);
-    auto* h = new QHBoxLayout(dateRow);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(firstDate_);
-    h->addWidget(firstDateButton_);
-    h->addStretch();
-    addWidget("First Repay Date", dateRow);
+    addWidget("First Repay Date", dateRow(this, firstDate_, "LOC:FIRST_REPAY_DATE", 0, [this] { checkFirstDate(); }));
     addNote("Figures as at 16/02/2009");
     addEntry("Interest ", "INT1602");
     addEntry("Insurance", "INS1602");
@@ -142,12 +117,6 @@ CapturedSaleForm::CapturedSaleForm(CaptureContext& ctx, store::FileBase& sale, R
     for (QLineEdit* e : {purchase->entry(), deposit->entry(), handFee_, initFee_})
         connect(e, &QLineEdit::editingFinished, this, [this] { recalculate(); });
     connect(firstDate_, &QLineEdit::editingFinished, this, [this] { checkFirstDate(); });
-    connect(firstDateButton_, &QToolButton::clicked, this, [this] {
-        const auto current = tova::ui::parseDate(firstDate_->text()).value_or(0);
-        if (auto picked = tova::ui::Calendar_Popup("Select a Date", current, this))
-            firstDate_->setText(tova::ui::dateText(*picked));
-        checkFirstDate();
-    });
 }
 
 QLineEdit* CapturedSaleForm::entry(const char* field) const { return boundEntry(*this, field); }

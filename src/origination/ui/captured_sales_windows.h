@@ -19,7 +19,6 @@
 #include "ui/update_form.h"
 
 class QLineEdit;
-class QToolButton;
 
 namespace tova::origination::ui {
 
@@ -61,7 +60,6 @@ private:
     store::FileBase& sale_;
     CapturedOpening opening_;
     QLineEdit *optIns_, *handFee_, *initFee_, *firstAmount_, *lastAmount_, *firstDate_;
-    QToolButton* firstDateButton_;
 };
 
 Response UpdateQLoans(CaptureContext& ctx, store::FileBase& sale, Request request);
