@@ -167,10 +167,15 @@ TEST_F(CapturedWindows, TheListGuardsChangeAndDeleteAndOpensBalanceWindowsSideBy
                   "Loan No Error: This client already has a sale with this number.|Please enter another Loan No");
         type(first->entry("LOAN_NO"), "5");
         first->okButton()->click();
-        EXPECT_EQ(list->rows().refresh().ok(), true);
+        insertBalance->click();   // a third window, left open
         list->closeButton()->click();
     });
     ui::Browse_QLoans(c, &balances);
+    QApplication::processEvents();
+    ASSERT_EQ(balances.size(), 3u);
+    ASSERT_FALSE(balances[2].isNull()) << "an open window outlives the list";
+    EXPECT_TRUE(balances[2]->isVisible());
+    balances[2]->close();
     QApplication::processEvents();
 
     const auto sales = allRows<rec::QLOANS>();
