@@ -7,6 +7,7 @@
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
 #include "insurer/ui/insurer_procedures.h"
+#include "origination/ui/captured_sales_windows.h"
 #include "origination/ui/afford_window.h"
 #include "origination/ui/invoice_windows.h"
 #include "reports/selection.h"
@@ -194,6 +195,11 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         tova::ui::QtReportOutput output(a.prompter, a.parent);
         accounts::reprintReceipt(a.db, a.session, output);
         return workspace::ui::After::Reset;
+    });
+    // The capture of existing sales (Administration > Capture Existing Sales).
+    procedures.add("Browse_QLoans", [&ctx] {
+        origination::ui::CaptureContext cc{*ctx.db, ctx.session, ctx.prompter, &ctx.history, ctx.frame};
+        origination::ui::Browse_QLoans(cc);
     });
     procedures.add("Browse_Employers", [&ctx] {
         auto wc = windowContext(ctx);
