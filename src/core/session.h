@@ -76,6 +76,7 @@ struct Session {
     std::string BRANCH_ID;           // GLO:BRANCH_ID (CON:BRANCH_ID)
     std::string TRAN_BRANCH;         // GLO:TRAN_BRANCH (CON:BRANCH_ID)
     std::string CLIBRANCH;           // GLO:CLIBRANCH: branch of the branch-limited workspace
+    std::int32_t EMP_DATE = 0;       // GLO:EMP_DATE: earliest loan date of the missing-schedule run
     double VAT_RATE = 0;             // GLO:VAT_RATE, percent
     std::string INSTALL_DRIVE;       // GLO:INSTALL_DRIVE, a drive root such as "C:\"; blank until found
     bool SECURITY = false;           // GLO:SECURITY
