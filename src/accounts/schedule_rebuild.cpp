@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "accounts/adjustment_steps.h"
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
 #include "dictionary/money.h"
@@ -105,18 +106,7 @@ const char* rebuildPhaseText(RebuildPhase phase) {
 
 namespace {
 
-// A failed step of the rebuild: the file and what the store said.
-struct Failure {
-    std::string file;
-    store::Status status;
-    bool set(const std::string& f, const store::Status& st) {
-        if (!st && file.empty()) {
-            file = f;
-            status = st;
-        }
-        return st.ok();
-    }
-};
+using steps::Failure;
 
 enum class Step { Done, Cancelled, Failed };
 

@@ -76,7 +76,6 @@ struct Session {
     std::string BRANCH_ID;           // GLO:BRANCH_ID (CON:BRANCH_ID)
     std::string TRAN_BRANCH;         // GLO:TRAN_BRANCH (CON:BRANCH_ID)
     std::string CLIBRANCH;           // GLO:CLIBRANCH: branch of the branch-limited workspace
-    std::int32_t EMP_DATE = 0;       // GLO:EMP_DATE: earliest loan date of the missing-schedule run
     double VAT_RATE = 0;             // GLO:VAT_RATE, percent
     std::string INSTALL_DRIVE;       // GLO:INSTALL_DRIVE, a drive root such as "C:\"; blank until found
     bool SECURITY = false;           // GLO:SECURITY
@@ -164,7 +163,8 @@ struct Session {
     double OPT_INS_TOTAL = 0;        // GLO:OPT_INS_TOTAL, optional insurance over the term
     std::int32_t FIRST_REPAY_DATE = 0;  // GLO:FIRST_REPAY_DATE
     std::int32_t QUOTE_FIRST_DATE = 0;  // GLO:QUOTE_FIRST_DATE
-    std::int32_t EMP_DATE = 0;       // GLO:EMP_DATE, the employment date asked by Get_Emp_Date
+    std::int32_t EMP_DATE = 0;       // GLO:EMP_DATE, the employment date asked by Get_Emp_Date;
+                                     // also the earliest loan date of the missing-schedule run
     std::string CASH_SOURCE;         // GLO:CASH_SOURCE
 
     // The current supplier and invoice (the supplier workspaces, client invoicing).

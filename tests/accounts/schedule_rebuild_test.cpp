@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/account_fixture.h"
+#include "accounts/hidden_row.h"
 #include "accounts/schedule_rebuild.h"
 #include "dictionary/money.h"
 #include "platform/prompter.h"
@@ -148,9 +149,9 @@ protected:
         addTransaction(ymd(2017, 6, 26), "Deposit", 70);
         // A reversed repossession's hidden row and its reversal are no money received.
         addTransaction(ymd(2017, 6, 27), "Payment", 800, "REP");
-        markLastHidden();
+        testing::hideLastRow(*db);
         addTransaction(ymd(2017, 6, 28), "Payment", 0, "REP", 800);
-        markLastHidden();
+        testing::hideLastRow(*db);
         store::File<rec::TRANSACT> tra(*db);
         tra.clear();
         tra.rec.CLIENT_ID = kClient;
@@ -162,16 +163,6 @@ protected:
         tra.rec.BRANCH_ID = "0010";
         tra.rec.ZUNIQUE = session.stamps->next();
         ASSERT_TRUE(tra.add());
-    }
-    void markLastHidden() {
-        store::File<rec::TRANSACT> tra(*db);
-        ASSERT_TRUE(tra.setFileOrder());
-        std::int64_t last = 0;
-        while (tra.next()) last = tra.rowId();
-        ASSERT_TRUE(tra.reget(last));
-        tra.rec.HIDDEN = 1;
-        tra.rec.REMARKS = "Repossession";
-        ASSERT_TRUE(tra.put());
     }
     RunOutcome rebuild(ScheduleRebuildCounts& counts) {
         phases.clear();
