@@ -20,6 +20,7 @@
 #include "accounts/receipt.h"
 #include "accounts/ui/interest_windows.h"
 #include "accounts/ui/payment_actions.h"
+#include "accounts/ui/schedule_windows.h"
 #include "accounts/ui/statement_actions.h"
 #include "bureau/ui/bureau_windows.h"
 #include "bureau/ui/job_status_window.h"
@@ -184,6 +185,20 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
     workspace::ui::registerSellingActions(workspace::ui::workspaceActions(),
                                           bureau::ui::quotationEnquiry(ctx.settings), ctx.settings.moneyIni());
+    // Pay Schedule and the schedule prints (after the payment actions: Make Payment hands over
+    // to Pay Schedule for a re-schedule).
+    accounts::ui::registerScheduleActions(workspace::ui::workspaceActions(), workspace::ui::branchWorkspaceActions());
+    // The schedule utilities of the Utilities menu.
+    using ScheduleRun = void (*)(accounts::ui::ScheduleContext&);
+    const std::pair<const char*, ScheduleRun> scheduleRuns[] = {
+        {"Recreate_Schedule_File", accounts::ui::Recreate_Schedule_File},
+        {"Recreate_Missing_Schedules", accounts::ui::Recreate_Missing_Schedules},
+    };
+    for (const auto& [name, run] : scheduleRuns)
+        procedures.add(name, [&ctx, run = run] {
+            accounts::ui::ScheduleContext sc{*ctx.db, ctx.session, ctx.prompter, ctx.frame};
+            run(sc);
+        });
     // The workspace's bureau registration and NLR numbers buttons.
     bureau::ui::registerBureauActions();
     bureau::ui::registerNlrNumbersAction(workspace::ui::workspaceActions());
