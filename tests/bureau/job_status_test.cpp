@@ -163,6 +163,14 @@ TEST_F(JobStatus, TwoReadyJobsAreHandledInStoredOrder) {
     ASSERT_TRUE(jobs.setFileOrder());
     while (jobs.next()) EXPECT_EQ(jobs.rec.PROCESSED, 1) << jobs.rec.JOB_ID;
     EXPECT_EQ(results(), 2);
+    // Each job's results print on their own, after its posting.
+    ASSERT_EQ(output.previewed.size(), 2u);
+    const std::string first = report::pageText(output.previewed[0].pages.at(0));
+    const std::string second = report::pageText(output.previewed[1].pages.at(0));
+    EXPECT_NE(first.find(" 4711 "), std::string::npos) << first;
+    EXPECT_EQ(first.find(" 4712 "), std::string::npos) << first;
+    EXPECT_NE(second.find(" 4712 "), std::string::npos) << second;
+    EXPECT_EQ(second.find(" 4711 "), std::string::npos) << second;
 }
 
 TEST_F(JobStatus, AJobNotYetReadyStaysUnanswered) {
