@@ -35,8 +35,8 @@ store::Status registerAllClients(store::Database& db, const Session& session, Pr
         auto st = clients.next();
         if (st.code == store::Err::EndOfFile) break;
         if (!st) {
-            failedFile = clients.label();
             (void)land();   // the clients queued so far stay queued
+            failedFile = clients.label();
             return st;
         }
         counter.step();
@@ -50,7 +50,9 @@ store::Status registerAllClients(store::Database& db, const Session& session, Pr
         if (auto added = queueClientRegistration(db, clients.rec, session.today(), session.clock(), failedFile,
                                                  BlankAddressLine2::KeepBlank);
             !added) {
-            (void)land();
+            const std::string refused = failedFile;
+            (void)land();   // the clients before this one stay queued
+            failedFile = refused;
             return added;
         }
         if (++inFrame == kClientsPerFrame)
