@@ -25,6 +25,7 @@
 #include "bureau/ui/bureau_windows.h"
 #include "bureau/ui/job_status_window.h"
 #include "bureau/ui/online_enquiry_window.h"
+#include "bureau/ui/bureau_utility_windows.h"
 #include "ui/report/qt_report_output.h"
 #include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
@@ -286,6 +287,18 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     procedures.add("Comp_Job_Status", [&ctx] {
         bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
         bureau::ui::Comp_Job_Status(bc);
+    });
+    procedures.add("Comp_Register_All", [&ctx] {
+        auto wc = windowContext(ctx);
+        bureau::ui::Comp_Register_All(wc);
+    });
+    procedures.add("Comp_Export", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_Export(bc);
+    });
+    procedures.add("Comp_Loan_Closures", [&ctx] {
+        auto wc = windowContext(ctx);
+        bureau::ui::Comp_Loan_Closures(wc);
     });
     procedures.add("Comp_Confirm", [&ctx] {
         auto wc = windowContext(ctx);
