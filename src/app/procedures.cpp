@@ -86,6 +86,7 @@ void registerDebtorsReports(core::Procedures& procedures, AppContext& ctx) {
     const std::pair<const char*, Run> items[] = {
         {"Print_Interest_Insurance", reports::ui::Print_Interest_Insurance},
         {"Print_Audit_Trail", reports::ui::Print_Audit_Trail},
+        {"Print_Management_Report", reports::ui::Print_Management_Report},
         {"Print_VAT_Errors", reports::ui::Print_VAT_Errors},
         {"Print_Sales", reports::ui::Print_Sales},
         {"Print_Possible_Cash_Sales", reports::ui::Print_Possible_Cash_Sales},

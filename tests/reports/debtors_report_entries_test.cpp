@@ -140,5 +140,34 @@ TEST_F(DebtorsEntriesTest, SalesPresetsThisMonthUpToToday) {
     EXPECT_TRUE(output.previewed.empty());
 }
 
+TEST_F(DebtorsEntriesTest, ManagementReportNeedsABranch) {
+    QString start, end;
+    whenSelectionOpens([&](SelectionDialog& d) {
+        start = d.startField()->text();
+        end = d.endField()->text();
+        d.acceptButton()->click();  // all branches
+    });
+    auto ctx = context();
+    ui::Print_Management_Report(ctx);
+    EXPECT_EQ(start, "01/12/2026");
+    EXPECT_EQ(end, "14/12/2026");
+    EXPECT_TRUE(output.previewed.empty());
+    EXPECT_EQ(prompter.texts(),
+              std::vector<std::string>{"Branch Error: For Management Report you need to select a Branch!"});
+
+    prompter.shown.clear();
+    whenSelectionOpens([](SelectionDialog& d) {
+        d.branchField()->setText("001");
+        emit d.branchField()->editingFinished();
+        d.acceptButton()->click();
+    });
+    ui::Print_Management_Report(ctx);
+    ASSERT_EQ(output.previewed.size(), 1u);
+    auto all = lines(output.previewed.front());
+    EXPECT_NE(std::find(all.begin(), all.end(), "BRANCH   001  Head Office"), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "MONTHLY TOTAL R10.10"), all.end());
+    EXPECT_TRUE(prompter.texts().empty());
+}
+
 }  // namespace
 }  // namespace tova::reports::testing
