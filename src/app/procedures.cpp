@@ -115,6 +115,11 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     });
     procedures.add("Print_Monthly_Fees",
                    [&ctx] { insurer::ui::Print_Monthly_Fees(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
+    procedures.add("Print_Unity_OnDemand", [&ctx] {
+        insurer::ui::Print_Unity_OnDemand(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame);
+    });
+    procedures.add("Print_FSB_NCR",
+                   [&ctx] { insurer::ui::Print_FSB_NCR(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Send_Credit_Life",
                    [&ctx] { insurer::ui::Send_Credit_Life(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
