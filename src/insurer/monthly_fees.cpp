@@ -53,7 +53,14 @@ MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& f
     ProgressCounter counter(progress, tra.count());
     store::Status st = tra.setFirst(rec::TRANSACT::Key::BY_CLIENT);
     while (st && (st = tra.next())) {
-        counter.step();
+        if (!counter.step()) {
+            // A stopped run leaves no part of a list that could pass for the whole.
+            out.cancelled = true;
+            (void)csv.close();
+            std::error_code ignored;
+            std::filesystem::remove(out.file, ignored);
+            return out;
+        }
         const auto& t = tra.rec;
         if (t.ZDATE < period.start || t.ZDATE > period.end || t.STATUS == "DEL" || !(t.MTH_FEE > 0)) continue;
         FeeLine line{t.CLIENT_ID.str(), t.LOAN_NO, t.ZDATE};

@@ -23,6 +23,7 @@ struct FeeLine {
 };
 
 struct MonthlyFees : ReturnOutcome {
+    bool cancelled = false;  // stopped by the user: the unfinished file was removed
     std::vector<FeeLine> lines;
     double issuedTotal = 0;
     double receivedTotal = 0;

@@ -69,5 +69,16 @@ TEST_F(MonthlyFeesTest, APeriodWithoutFeesGivesZeroTotals) {
               ",,,     0.00,,     0.00\r\n");
 }
 
+TEST_F(MonthlyFeesTest, ACancelLeavesNoFile) {
+    feeRow("C001", 1, "Payment", dayNumber(2026, 12, 14), 30);
+    struct StopNow : Progress {
+        void step(int, std::int64_t) override {}
+        bool cancelled() override { return true; }
+    } stop;
+    const MonthlyFees out = writeMonthlyFees(*db, folder, "0305", period, stop);
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_FALSE(std::filesystem::exists(out.file));
+}
+
 }  // namespace
 }  // namespace tova::insurer

@@ -82,10 +82,11 @@ void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompte
     MonthlyFees fees;
     {
         tova::ui::ProgressWindow window(QStringLiteral("Generating Report"),
-                                        QStringLiteral("Printing Monthly Fee, please wait ..."), false, frame);
+                                        QStringLiteral("Printing Monthly Fee, please wait ..."), true, frame);
         window.show();
         fees = writeMonthlyFees(db, session.WORK_FOLDER, session.BRANCH_ID, period, window);
     }
+    if (fees.cancelled) return;
     if (!fees.status) {
         prompter.inform("Monthly Fee", "The transactions could not be read (" + fees.status.text + ").", Icon::Stop);
         return;
