@@ -64,7 +64,7 @@ void Send_Unity_Policies(store::Database& db, Session& session, Prompter& prompt
 }
 
 void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
-                        QWidget* frame) {
+                        QWidget* frame, report::ReportOutput* output) {
     const DayNumber today = session.today();
     session.START_DATE = today - static_cast<DayNumber>(dayOf(today)) + 1;
     session.END_DATE = today;
@@ -92,8 +92,8 @@ void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompte
         return;
     }
     if (!fees.fileError.empty()) prompter.inform("File Error", fees.fileError, Icon::Question);
-    tova::ui::QtReportOutput output(prompter, frame, &settings);
-    output.preview(monthlyFeeReport(fees, period, runDate, runClock), true);
+    tova::ui::QtReportOutput screen(prompter, frame, &settings);
+    (output ? *output : screen).preview(monthlyFeeReport(fees, period, runDate, runClock), true);
 }
 
 void Print_Unity_OnDemand(store::Database& db, Session& session, Prompter& prompter,

@@ -25,7 +25,7 @@ void Send_Unity_Policies(store::Database& db, Session& session, Prompter& prompt
 
 // Reports > "Monthly Fees".
 void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
-                        QWidget* frame);
+                        QWidget* frame, report::ReportOutput* output = nullptr);
 
 // Reports > "UnitySure On Demand". `output`: where the pages go (none: the preview window).
 void Print_Unity_OnDemand(store::Database& db, Session& session, Prompter& prompter,
