@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -11,6 +14,7 @@
 
 #include "core/session.h"
 #include "insurer/ui/insurer_procedures.h"
+#include "insurer/ui/upload_settings_window.h"
 #include "insurer_fixture.h"
 #include "platform/report_output.h"
 #include "reports/selection.h"
@@ -115,6 +119,58 @@ TEST_F(InsurerEntriesTest, MonthlyFeesNoticeFileAndPreview) {
                                     "VERY IMPORTANT: The Monthly Fee file is being prepared. Name of file = MthFee0305.csv"});
     EXPECT_TRUE(std::filesystem::exists(folder / "MthFee0305.csv"));
     ASSERT_EQ(output.previewed.size(), 1u);
+}
+
+// The settings window: every field required, plain FTP only once confirmed, the password
+// masked and stored as a secret; Cancel saves nothing.
+TEST_F(InsurerEntriesTest, UploadSettingsWindow) {
+    WorkstationSettings stored(folder / "settings");
+    ui::QtUploadSettingsEditor editor(prompter, nullptr);
+    bool masked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        auto* form = qobject_cast<QFormLayout*>(dialog->layout());
+        ASSERT_TRUE(form);
+        auto field = [&](int row) { return form->itemAt(row, QFormLayout::FieldRole)->widget(); };
+        auto* ok = qobject_cast<QDialogButtonBox*>(field(5))->button(QDialogButtonBox::Ok);
+        ok->click();  // nothing entered: stays open
+        qobject_cast<QLineEdit*>(field(0))->setText("ftp.insurer.example:2121");
+        qobject_cast<QComboBox*>(field(1))->setCurrentIndex(1);  // plain FTP
+        qobject_cast<QLineEdit*>(field(3))->setText("tova");
+        auto* password = qobject_cast<QLineEdit*>(field(4));
+        masked = password->echoMode() == QLineEdit::Password;
+        password->setText("s3cret");
+        ok->click();  // plain FTP not confirmed (No): stays open
+        prompter.answer(1);
+        ok->click();
+    });
+    ASSERT_TRUE(editor.edit(stored, InsurerServer::CreditLife));
+    EXPECT_TRUE(masked);
+    ASSERT_EQ(prompter.texts().size(), 3u);
+    EXPECT_EQ(prompter.texts()[0], "Credit Life Upload Settings: Enter the server, the user name and the password.");
+    EXPECT_EQ(prompter.texts()[1],
+              "Credit Life Upload Settings: Plain FTP sends the password and the file unencrypted.|Use plain FTP for "
+              "this server?");
+    const auto server = uploadServer(stored, InsurerServer::CreditLife);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->host, "ftp.insurer.example:2121");
+    EXPECT_FALSE(server->tls);
+    const auto login = uploadLogin(stored);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->user, "tova");
+    EXPECT_EQ(login->password.reveal(), "s3cret");
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        auto* form = qobject_cast<QFormLayout*>(dialog->layout());
+        qobject_cast<QDialogButtonBox*>(form->itemAt(5, QFormLayout::FieldRole)->widget())
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
+    });
+    EXPECT_FALSE(editor.edit(stored, InsurerServer::FuneralPlan));
+    EXPECT_FALSE(uploadServer(stored, InsurerServer::FuneralPlan));
 }
 
 }  // namespace
