@@ -33,6 +33,21 @@ double issuedFee(store::File<rec::LOANS>& loans, const rec::TRANSACT& t) {
     return t.MTH_FEE / loans.rec.WRITEOFF_AMOUNT;
 }
 
+report::Layout reportLayout(const Period& period, DayNumber runDate, std::int32_t runClock) {
+    using report::Align;
+    report::Layout layout;
+    layout.title = "Monthly Fee";
+    layout.headings = {"Selection: " + format(period.start, "d06") + " to " + format(period.end, "d06")};
+    layout.columns = {{"Client ID", 0, 80},
+                      {"Loan #", 85, 40, Align::Right},
+                      {"Issued|Date", 135, 60},
+                      {"|Mth Fee", 200, 60, Align::Right},
+                      {"Received|Date", 275, 60},
+                      {"|Mth Fee", 340, 60, Align::Right}};
+    layout.footer = {format(runDate, "d06"), format(runClock, "t01"), "", "", true};
+    return layout;
+}
+
 }  // namespace
 
 std::filesystem::path monthlyFeeFile(const std::filesystem::path& folder, const std::string& branchId) {
@@ -40,8 +55,9 @@ std::filesystem::path monthlyFeeFile(const std::filesystem::path& folder, const 
 }
 
 MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& folder, const std::string& branchId,
-                             const Period& period, Progress& progress) {
+                             const Period& period, DayNumber runDate, std::int32_t runClock, Progress& progress) {
     MonthlyFees out;
+    report::ReportWriter page(reportLayout(period, runDate, runClock));
     out.file = monthlyFeeFile(folder, branchId);
     CsvWriter csv(out.file, columns());
     csv.create();
@@ -71,36 +87,18 @@ MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& f
         csv.write({line.clientId, std::to_string(line.loanNo), line.issue ? format(line.date, "d06") : "",
                    line.issue ? format(line.issued, kFee) : "", line.receipt ? format(line.date, "d06") : "",
                    line.receipt ? format(line.received, kFee) : ""});
+        page.detail({line.clientId, format(line.loanNo, "n_4"), format(line.date, "d06"), format(line.issued, kFee),
+                     format(line.date, "d06"), format(line.received, kFee)});
         out.issuedTotal += line.issued;
         out.receivedTotal += line.received;
-        out.lines.push_back(std::move(line));
         ++out.rows;
     }
     if (st.code != store::Err::EndOfFile && !st) out.status = st;
     csv.write({"", "", "", format(out.issuedTotal, kFee), "", format(out.receivedTotal, kFee)});
     if (!csv.close()) out.fileError = csv.error();
+    page.total({"Total", "", "", format(out.issuedTotal, kFee), "", format(out.receivedTotal, kFee)});
+    out.pages = page.finish();
     return out;
-}
-
-report::PageSet monthlyFeeReport(const MonthlyFees& fees, const Period& period, DayNumber runDate,
-                                 std::int32_t runClock) {
-    using report::Align;
-    report::Layout layout;
-    layout.title = "Monthly Fee";
-    layout.headings = {"Selection: " + format(period.start, "d06") + " to " + format(period.end, "d06")};
-    layout.columns = {{"Client ID", 0, 80},
-                      {"Loan #", 85, 40, Align::Right},
-                      {"Issued|Date", 135, 60},
-                      {"|Mth Fee", 200, 60, Align::Right},
-                      {"Received|Date", 275, 60},
-                      {"|Mth Fee", 340, 60, Align::Right}};
-    layout.footer = {format(runDate, "d06"), format(runClock, "t01"), "", "", true};
-    report::ReportWriter writer(layout);
-    for (const auto& l : fees.lines)
-        writer.detail({l.clientId, format(l.loanNo, "n_4"), format(l.date, "d06"), format(l.issued, kFee),
-                       format(l.date, "d06"), format(l.received, kFee)});
-    writer.total({"Total", "", "", format(fees.issuedTotal, kFee), "", format(fees.receivedTotal, kFee)});
-    return writer.finish();
 }
 
 }  // namespace tova::insurer

@@ -84,7 +84,7 @@ void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompte
         tova::ui::ProgressWindow window(QStringLiteral("Generating Report"),
                                         QStringLiteral("Printing Monthly Fee, please wait ..."), true, frame);
         window.show();
-        fees = writeMonthlyFees(db, session.WORK_FOLDER, session.BRANCH_ID, period, window);
+        fees = writeMonthlyFees(db, session.WORK_FOLDER, session.BRANCH_ID, period, runDate, runClock, window);
     }
     if (fees.cancelled) return;
     if (!fees.status) {
@@ -93,7 +93,7 @@ void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompte
     }
     if (!fees.fileError.empty()) prompter.inform("File Error", fees.fileError, Icon::Question);
     tova::ui::QtReportOutput screen(prompter, frame, &settings);
-    (output ? *output : screen).preview(monthlyFeeReport(fees, period, runDate, runClock), true);
+    (output ? *output : screen).preview(fees.pages, true);
 }
 
 void Print_Unity_OnDemand(store::Database& db, Session& session, Prompter& prompter,
