@@ -5,6 +5,7 @@
 #include "dictionary/picture.h"
 #include "platform/report_writer.h"
 #include "reports/book_reading.h"
+#include "reports/busy_bar.h"
 #include "reports/report_format.h"
 #include "store/file.h"
 
@@ -106,8 +107,7 @@ private:
         if (!clients_.set(rec::CLIENT::Key::BY_BRANCH_CODE)) return true;
         while (clients_.next() && clients_.rec.BRANCH_CODE == id) {
             // Between clients the window repaints and its Cancel is heard.
-            progress_.step(0, ++records_);
-            if (progress_.cancelled()) {
+            if (!bar_.step()) {
                 run_.cancelled = true;
                 return false;
             }
@@ -201,7 +201,7 @@ private:
     store::File<rec::LOANS> loans_;
     store::File<rec::TRANSACT> tra_;
     store::File<rec::SCHEDULE> schedule_;
-    std::int64_t records_ = 0;
+    reports::BusyBar bar_{progress_};
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "platform/prompter.h"
 #include "reports/selection.h"
 #include "reports/ui/selection_dialogs.h"
+#include "ui/progress_window.h"
 
 namespace tova::reports::testing {
 namespace {
@@ -167,6 +169,16 @@ TEST_F(DebtorsEntriesTest, ManagementReportNeedsABranch) {
     EXPECT_NE(std::find(all.begin(), all.end(), "BRANCH   001  Head Office"), all.end());
     EXPECT_NE(std::find(all.begin(), all.end(), "MONTHLY TOTAL R10.10"), all.end());
     EXPECT_TRUE(prompter.texts().empty());
+}
+
+TEST_F(DebtorsEntriesTest, ProgressWindowShowsTheBranchAndTheStep) {
+    tova::ui::ProgressWindow window(QStringLiteral("Printing Management Report, please wait ..."));
+    EXPECT_TRUE(window.branchLabel()->isHidden());
+    Progress& progress = window;
+    progress.status("Head Office", "Calulating Queries");
+    EXPECT_EQ(window.branchLabel()->text(), "Head Office");
+    EXPECT_EQ(window.stepLabel()->text(), "Calulating Queries");
+    EXPECT_FALSE(window.stepLabel()->isHidden());
 }
 
 }  // namespace
