@@ -92,6 +92,7 @@ void registerDebtorsReports(core::Procedures& procedures, AppContext& ctx) {
     const std::pair<const char*, Run> items[] = {
         {"Print_Interest_Insurance", reports::ui::Print_Interest_Insurance},
         {"Print_Audit_Trail", reports::ui::Print_Audit_Trail},
+        {"Print_Management_Report", reports::ui::Print_Management_Report},
         {"Print_VAT_Errors", reports::ui::Print_VAT_Errors},
         {"Print_Sales", reports::ui::Print_Sales},
         {"Print_Possible_Cash_Sales", reports::ui::Print_Possible_Cash_Sales},
@@ -120,6 +121,11 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     });
     procedures.add("Print_Monthly_Fees",
                    [&ctx] { insurer::ui::Print_Monthly_Fees(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
+    procedures.add("Print_Unity_OnDemand", [&ctx] {
+        insurer::ui::Print_Unity_OnDemand(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame);
+    });
+    procedures.add("Print_FSB_NCR",
+                   [&ctx] { insurer::ui::Print_FSB_NCR(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Send_Credit_Life",
                    [&ctx] { insurer::ui::Send_Credit_Life(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
