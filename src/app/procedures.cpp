@@ -11,6 +11,8 @@
 #include "origination/ui/afford_window.h"
 #include "origination/ui/invoice_windows.h"
 #include "reports/selection.h"
+#include "reports/ui/client_documents_actions.h"
+#include "reports/ui/client_report_entries.h"
 #include "reports/ui/debtors_report_entries.h"
 #include "stock/ui/stock_windows.h"
 #include "store/file.h"
@@ -107,6 +109,21 @@ void registerDebtorsReports(core::Procedures& procedures, AppContext& ctx) {
         });
 }
 
+// The client reports of the Reports menu.
+void registerClientReports(core::Procedures& procedures, AppContext& ctx) {
+    using Run = void (*)(reports::ui::DebtorsReportContext&);
+    const std::pair<const char*, Run> items[] = {
+        {"Print_LayByes", reports::ui::Print_LayByes},
+        {"Print_Client_List", reports::ui::Print_Client_List},
+        {"Print_ABC_List", reports::ui::Print_ABC_List},
+    };
+    for (const auto& [name, run] : items)
+        procedures.add(name, [&ctx, run = run] {
+            reports::ui::DebtorsReportContext rc{*ctx.db, ctx.session, ctx.prompter, ctx.frame};
+            run(rc);
+        });
+}
+
 }  // namespace
 
 void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
@@ -114,6 +131,7 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     registerUtilities(procedures, ctx);
     registerInterestRuns(procedures, ctx);
     registerDebtorsReports(procedures, ctx);
+    registerClientReports(procedures, ctx);
     procedures.add("Send_Unity_Policies",
                    [&ctx] { insurer::ui::Send_Unity_Policies(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Send_Unity_Underwriter", [&ctx] {
@@ -188,6 +206,9 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     });
     // The statement and the statement balance (before the payment actions: Query calls it).
     accounts::registerStatementActions(workspace::ui::workspaceActions(), workspace::ui::branchWorkspaceActions());
+    // The sale summary and the funeral plan's forms.
+    reports::ui::registerClientDocumentActions(workspace::ui::workspaceActions(),
+                                               workspace::ui::branchWorkspaceActions());
     // The workspace's payment and sale-correction buttons, and its selling buttons.
     accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
     workspace::ui::registerSellingActions(workspace::ui::workspaceActions(),
