@@ -18,6 +18,7 @@
 #include "reports/selection.h"
 #include "reports/ui/client_report_entries.h"
 #include "reports/ui/selection_dialogs.h"
+#include "ui/report/report_preview.h"
 
 namespace tova::reports::testing {
 namespace {
@@ -275,6 +276,34 @@ TEST_F(AbcListTest, MenuEntryAsksTheDateAndBranch) {
     auto all = lines(output.previewed[0]);
     EXPECT_TRUE(contains(all, "As at 14/12/2026"));
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(AbcListTest, OnScreenThePreviewShowsThePagesAsTheyAreMade) {
+    ensureApp();
+    ScriptedPrompter prompter;
+    BranchLookup branches;
+    branches.find = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    branches.browse = [](Session&, std::string&) { return false; };
+    ui::DebtorsReportContext ctx{*db, session, prompter, nullptr, nullptr, &branches};
+    int pages = 0;
+    bool landscape = false, printable = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* preview = qobject_cast<tova::ui::ReportPreview*>(QApplication::activeModalWidget())) {
+            pages = preview->navigator().pageCount();
+            printable = preview->printAction()->isEnabled();
+            landscape = preview->zoomedPage() == nullptr && !preview->cells().empty() &&
+                        preview->cells().front()->width() > preview->cells().front()->height();
+            preview->exitAction()->trigger();
+        }
+    });
+    watcher.start(10);
+    whenSelectionOpens([](SelectionDialog& d) { d.acceptButton()->click(); });
+    ui::Print_ABC_List(ctx);
+    EXPECT_EQ(pages, 3);  // a page per branch, then the grand totals
+    EXPECT_TRUE(printable);
+    EXPECT_TRUE(landscape);
+    EXPECT_EQ(branchOf("0010000002"), "001");
 }
 
 }  // namespace
