@@ -11,10 +11,15 @@
 
 namespace tova::bureau {
 
+// The second address line of a blank CLI:H_ADDR2: the workspace's button repeats the first
+// line, the bulk registration of every client sends it blank.
+enum class BlankAddressLine2 { RepeatLine1, KeepBlank };
+
 // Adds the six rows for `client` in one transaction; on failure nothing is queued and
 // `failedFile` names the file that refused.
 store::Status queueClientRegistration(store::Database& db, const rec::CLIENT& client, DayNumber today,
-                                      ClockCount now, std::string& failedFile);
+                                      ClockCount now, std::string& failedFile,
+                                      BlankAddressLine2 line2 = BlankAddressLine2::RepeatLine1);
 
 // Reads the client `clientId` and queues its rows; a client that cannot be read queues
 // nothing (the status says why, `failedFile` is CLIENT).
