@@ -111,7 +111,7 @@ class AbcListRun {
 public:
     AbcListRun(store::Database& db, const Session& session, Progress& progress,
                std::function<void(report::Page&&)> pageSink)
-        : db_(db), session_(session), bar_(progress), asAt_(session.END_DATE), writer_(layout()) {
+        : db_(db), session_(session), progress_(progress), bar_(progress), asAt_(session.END_DATE), writer_(layout()) {
         if (pageSink) writer_.setPageSink(std::move(pageSink));
     }
 
@@ -172,6 +172,7 @@ private:
     }
 
     bool listBranch(const rec::BRANCH& branch) {
+        progress_.status(branch.SHORTNAME.view(), "");
         AbcTotals totals;
         store::File<rec::CLIENT> clients(db_);
         clients.clear();
@@ -275,6 +276,7 @@ private:
 
     store::Database& db_;
     const Session& session_;
+    Progress& progress_;
     BusyBar bar_;
     DayNumber asAt_;
     rec::CONFIG config_;

@@ -190,9 +190,17 @@ bool contains(const std::vector<std::string>& all, const std::string& line) {
     return std::find(all.begin(), all.end(), line) != all.end();
 }
 
+// Keeps the branches the run names in its window.
+class BranchesShown : public NullProgress {
+public:
+    void status(std::string_view branch, std::string_view) override { shown.emplace_back(branch); }
+    std::vector<std::string> shown;
+};
+
 TEST_F(AbcListTest, ListsTheLiveLoansWithTheirFiguresAndTotals) {
-    NullProgress progress;
+    BranchesShown progress;
     auto run = runAbcList(*db, session, progress);
+    EXPECT_EQ(progress.shown, (std::vector<std::string>{"Head Office", "Soweto"}));
     ASSERT_TRUE(run.pages);
     EXPECT_TRUE(run.failures.empty());
     auto all = lines(*run.pages);
