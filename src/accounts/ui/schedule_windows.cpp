@@ -313,8 +313,9 @@ void SchDateDialog::branchLeft() {
 }
 
 void SchDateDialog::onOk() {
-    if (!storeDate() || session_.EMP_DATE == 0) {
-        if (!storeDate()) session_.EMP_DATE = 0;
+    // A text that is no date counts as no date.
+    if (!storeDate()) session_.EMP_DATE = 0;
+    if (session_.EMP_DATE == 0) {
         prompter_.inform("Date Error", "Please enter an Employemnt Date", Icon::Stop);
         date_->setFocus();
         return;
