@@ -1,6 +1,7 @@
 #include "bureau/response_posting.h"
 
 #include <charconv>
+#include <optional>
 
 #include "bureau/jobs.h"
 #include "bureau/received_report.h"
@@ -8,6 +9,7 @@
 #include "bureau/registration_after_enquiry.h"
 #include "bureau/reregistration.h"
 #include "bureau/response_file.h"
+#include "dictionary/picture.h"
 #include "dictionary/records.h"
 #include "store/file.h"
 #include "store/stamped_add.h"
@@ -415,9 +417,16 @@ PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::fi
         out.outcome = PostOutcome::AlreadyReceived;
         return out;
     }
+    // The received-data report collects the job's lines as they post; shown once it has landed.
+    std::optional<report::ReportWriter> received;
+    if (ctx.receivedOutput)
+        received.emplace(receivedReportLayout(format(ctx.today, "@d06"), format(ctx.now, "@t01"), ctx.branchId,
+                                              ctx.version));
+    ctx.received = received ? &*received : nullptr;
     JobPosting posting(ctx, job);
     bool ok = forEachAnswer(file, job, [&](const ResponseLine& l) { return posting.line(l); }) &&
               posting.enquiryNumbers();
+    ctx.received = nullptr;
     out.notices = std::move(posting.notices);
     if (!ok) return out;  // rolled back: the job stays unanswered
     markReceived(jobs.rec, ctx.today);
@@ -430,6 +439,7 @@ PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::fi
         return out;
     }
     out.outcome = PostOutcome::Posted;
+    if (received) ctx.receivedOutput->preview(received->finish(), ctx.printAllowed);
     return out;
 }
 

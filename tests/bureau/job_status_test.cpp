@@ -215,7 +215,14 @@ TEST_F(JobStatus, TheMenuProcedureFetchesAndPosts) {
     session.BRANCH_ID = "BR01";
     prompter.answer(1);
     bureau::ui::BureauContext ctx{{*db, session, prompter, nullptr, nullptr}, settings};
+    // The posted job's received-data report opens in the preview.
+    bool previewed = false;
+    tova::core::testing::whenModal([&](QWidget* w) {
+        previewed = w->inherits("tova::ui::ReportPreview");
+        w->close();
+    });
     bureau::ui::Comp_Job_Status(ctx);
+    EXPECT_TRUE(previewed);
     EXPECT_EQ(messages(), std::vector<std::string>{"CompuScan Confirmation: Complete transaction successful. Job ID 4711"});
     EXPECT_EQ(job().PROCESSED, 1);
     EXPECT_EQ(results(), 1);

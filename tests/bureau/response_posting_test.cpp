@@ -17,6 +17,7 @@
 #include "bureau_test_support.h"
 #include "core/session.h"
 #include "platform/bureau/simulator.h"
+#include "platform/report_output.h"
 #include "store/file.h"
 #include "store/remote_table.h"
 
@@ -185,8 +186,18 @@ TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
     sendBatch({});
     auto file = deliver();
     auto ctx = context();
+    report::RecordingReportOutput screen;
+    ctx.receivedOutput = &screen;
+    ctx.version = "[1.10 e]";
     auto posted = postJobResponse(ctx, job, file);
     ASSERT_EQ(posted.outcome, PostOutcome::Posted) << (posted.notices.empty() ? "" : posted.notices[0].text);
+    // The received-data report, shown once the job has landed: both answers with their numbers.
+    ASSERT_EQ(screen.previewed.size(), 1u);
+    const std::string page = report::pageText(screen.previewed[0].pages.at(0));
+    EXPECT_NE(page.find("Complete Data Received from CompuScan"), std::string::npos) << page;
+    EXPECT_NE(page.find("LOANREG"), std::string::npos) << page;
+    EXPECT_NE(page.find("GLOBAL2"), std::string::npos) << page;
+    EXPECT_NE(page.find("15/02/2024"), std::string::npos) << page;
 
     store::File<rec::LOANS> loans(*db);
     loans.rec.CLIENT_ID = "C1";
@@ -274,6 +285,7 @@ TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
     // The same file again: nothing changes.
     auto again = postJobResponse(ctx, job, file);
     EXPECT_EQ(again.outcome, PostOutcome::AlreadyReceived);
+    EXPECT_EQ(screen.previewed.size(), 1u);
     EXPECT_EQ(rows<rec::C5ERROR>(), 1);
     EXPECT_EQ(rows<rec::C5NLR_LC>(), 1);
     EXPECT_EQ(rows<rec::C5NLR_BB>(), 1);

@@ -12,6 +12,7 @@
 #include "platform/bureau/simulator.h"
 #include "store/error_report.h"
 #include "store/remote_table.h"
+#include "ui/report/qt_report_output.h"
 
 namespace tova::bureau::ui {
 
@@ -44,6 +45,11 @@ void Comp_Job_Status(BureauContext& ctx) {
                   ctx.settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal()};
     ResponseContext response{w.db, *log, *w.session.stamps, w.session.today(), w.session.clock(),
                              w.session.BRANCH_ID, w.session.WORK_FOLDER};
+    // Each posted job's received-data report goes to the preview.
+    tova::ui::QtReportOutput screen(w.prompter, w.parent);
+    response.receivedOutput = &screen;
+    response.version = w.session.VERSION;
+    response.printAllowed = w.session.PRINT_FLAG;
     QWidget* parent = w.parent;
     bureau::Comp_Job_Status(run, response, [parent](const std::string& caption, const std::string& text) {
         return openNotice(parent, caption, text);
