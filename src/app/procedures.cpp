@@ -8,6 +8,7 @@
 #include "dictionary/records.h"
 #include "insurer/ui/insurer_procedures.h"
 #include "reports/selection.h"
+#include "reports/ui/bureau_report_entries.h"
 #include "reports/ui/debtors_report_entries.h"
 #include "stock/ui/stock_windows.h"
 #include "store/file.h"
@@ -92,6 +93,12 @@ void registerDebtorsReports(core::Procedures& procedures, AppContext& ctx) {
         {"Print_Loan_Errors", reports::ui::Print_Loan_Errors},
         {"Print_Insurance_Errors", reports::ui::Print_Insurance_Errors},
         {"Print_QLoan_Errors", reports::ui::Print_QLoan_Errors},
+        // CompuScan > Reports.
+        {"Print_Enquiry_Errors", reports::ui::Print_Enquiry_Errors},
+        {"Print_No_NLR_Reg", reports::ui::Print_No_NLR_Reg},
+        {"Print_Enquiry_Success", reports::ui::Print_Enquiry_Success},
+        {"Print_NLR_Enquiries", reports::ui::Print_NLR_Enquiries},
+        {"Print_NLR_Numbers", reports::ui::Print_NLR_Numbers},
     };
     for (const auto& [name, run] : items)
         procedures.add(name, [&ctx, run = run] {
