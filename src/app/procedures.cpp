@@ -20,6 +20,7 @@
 #include "accounts/ui/payment_actions.h"
 #include "accounts/ui/statement_actions.h"
 #include "bureau/ui/bureau_windows.h"
+#include "bureau/ui/enquiry_results_window.h"
 #include "bureau/ui/job_status_window.h"
 #include "ui/report/qt_report_output.h"
 #include "workspace/print_requests.h"
@@ -251,6 +252,10 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     procedures.add("Comp_Job_Status", [&ctx] {
         bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
         bureau::ui::Comp_Job_Status(bc);
+    });
+    procedures.add("Comp_View_Enq", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_View_Enq(bc);
     });
     procedures.add("Comp_Confirm", [&ctx] {
         auto wc = windowContext(ctx);
