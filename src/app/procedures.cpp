@@ -19,6 +19,7 @@
 #include "accounts/ui/interest_windows.h"
 #include "accounts/ui/payment_actions.h"
 #include "accounts/ui/statement_actions.h"
+#include "bureau/ui/bureau_cleanup_window.h"
 #include "bureau/ui/bureau_windows.h"
 #include "bureau/ui/enquiry_results_window.h"
 #include "bureau/ui/job_status_window.h"
@@ -252,6 +253,14 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     procedures.add("Comp_Job_Status", [&ctx] {
         bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
         bureau::ui::Comp_Job_Status(bc);
+    });
+    procedures.add("Comp_Cleanup", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_Cleanup(bc);
+    });
+    procedures.add("Comp_Clear_Files", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_Clear_Files(bc);
     });
     procedures.add("Comp_View_Enq", [&ctx] {
         bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
