@@ -154,6 +154,17 @@ struct Session {
     int NEW_LOAN_NO = 0;             // GLO:NEW_LOAN_NO, the sale number of a new quotation or cash sale
     std::string FUND_SOURCE;         // GLO:FUND_SOURCE, the fund source of a new sale
     int QUOTE_FLAG = 0;              // GLO:QUOTE_FLAG, 1 while printing for a quotation just issued
+    // What the caller of the affordability and quotation form hands in, and what it leaves.
+    double PURCHASE_AMOUNT = 0;      // GLO:PURCHASE_AMOUNT, purchase price, VAT included
+    double DEPOSIT_AMOUNT = 0;       // GLO:DEPOSIT_AMOUNT, cash deposit paid now
+    double LAYBYE_AMOUNT = 0;        // GLO:LAYBYE_AMOUNT, deposit already paid; 0 = the sale number's lay-byes
+    std::string HANDLING_FEE = "0";  // GLO:HANDLING_FEE, handling fee, VAT included, as text
+    std::string SALES_DESCRIP;       // GLO:SALES_DESCRIP, description of the goods
+    double OPT_INS_TOTAL = 0;        // GLO:OPT_INS_TOTAL, optional insurance over the term
+    std::int32_t FIRST_REPAY_DATE = 0;  // GLO:FIRST_REPAY_DATE
+    std::int32_t QUOTE_FIRST_DATE = 0;  // GLO:QUOTE_FIRST_DATE
+    std::int32_t EMP_DATE = 0;       // GLO:EMP_DATE, the employment date asked by Get_Emp_Date
+    std::string CASH_SOURCE;         // GLO:CASH_SOURCE
 
     // The current supplier and invoice (the supplier workspaces, client invoicing).
     std::int32_t SUPPLIER_CODE = 0;  // GLO:SUPPLIER_CODE: the supplier the workspaces work on

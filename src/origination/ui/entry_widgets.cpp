@@ -1,0 +1,54 @@
+#include "origination/ui/entry_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "reports/report_format.h"
+#include "ui/calendar_popup.h"
+#include "ui/field_binding.h"
+
+namespace tova::origination::ui {
+
+QString amountText(double amount) { return QString::fromStdString(reports::formatAmount(amount)); }
+double amountOf(const QLineEdit* e) { return e->text().trimmed().remove(',').toDouble(); }
+
+QLineEdit* amountEntry(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(amountText(0), parent);
+    e->setObjectName(name);
+    e->setMaxLength(13);
+    e->setAlignment(Qt::AlignRight);
+    return e;
+}
+
+QLineEdit* textEntry(QWidget* parent, const char* name, int width) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(width);
+    return e;
+}
+
+QWidget* dateRow(QWidget* parent, QLineEdit*& entry, const char* name, DayNumber start, std::function<void()> picked) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    entry = new QLineEdit(tova::ui::dateText(start), row);
+    entry->setObjectName(name);
+    entry->setMaxLength(10);
+    auto* pick = new QToolButton(row);
+    pick->setText("...");
+    pick->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(entry);
+    h->addWidget(pick);
+    QLineEdit* e = entry;
+    QObject::connect(pick, &QToolButton::clicked, row, [e, row, picked] {
+        const auto current = tova::ui::parseDate(e->text()).value_or(0);
+        if (auto day = tova::ui::Calendar_Popup("Select a Date", current, row)) {
+            e->setText(tova::ui::dateText(*day));
+            if (picked) picked();
+        }
+    });
+    return row;
+}
+
+}  // namespace tova::origination::ui

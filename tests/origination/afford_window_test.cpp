@@ -1,0 +1,135 @@
+// The affordability and quotation window and the employment-date prompt, driven offscreen:
+// what is typed reaches the form model, Generate fills the list, OK appears only once the
+// generated schedule is confirmed, and OK saves the quotation.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "dictionary/money.h"
+#include "origination/loan_store_fixture.h"
+#include "origination/ui/afford_window.h"
+#include "platform/prompter.h"
+#include "platform/report_output.h"
+
+namespace tova::origination {
+namespace {
+
+using testing::ymd;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+
+void type(QLineEdit* entry, const QString& text) {
+    ASSERT_NE(entry, nullptr);
+    entry->setText(text);
+    Q_EMIT entry->editingFinished();
+}
+
+class AffordWindowTest : public testing::LoanStoreTest {
+protected:
+    void SetUp() override {
+        app();
+        LoanStoreTest::SetUp();
+        store::File<rec::BDETAL> branch(*db);
+        branch.clear();
+        branch.rec.REPORATE = 7;
+        ASSERT_TRUE(branch.add());
+        store::File<rec::CONFIG> config(*db);
+        config.clear();
+        config.rec.VATRATE = 15;
+        ASSERT_TRUE(config.add());
+    }
+};
+
+TEST_F(AffordWindowTest, TypedSaleIsGeneratedConfirmedAndSaved) {
+    ScriptedPrompter prompter;
+    AffordForm form(*db, session, prompter);
+    session.EMP_DATE = 0;
+    ASSERT_TRUE(form.open([](Session& s) { s.EMP_DATE = ymd(2020, 6, 1); }));
+    report::RecordingReportOutput output;
+    ui::AffordWindow w(form, output, {});
+    EXPECT_EQ(w.windowTitle(), "Update the Affact File");
+    EXPECT_EQ(w.shown("LOC:CLIENT_ID")->text(), "0010000001");
+    EXPECT_EQ(w.entry("LOC:TERM")->text(), "18");
+    EXPECT_EQ(w.entry("LOC:INT_RATE12")->text(), "25.40");
+    EXPECT_EQ(w.choice("LOC:METH_REPAY")->currentText(), "Cash collection - office");
+
+    type(w.entry("LOC:PAYSLIP_DATE"), "28/02/2025");
+    type(w.entry("LOC:A_TOT"), "12000.00");
+    type(w.entry("LOC:J_TOT"), "2000.00");
+    EXPECT_EQ(w.shown("LOC:T_TOT")->text().remove(','), "10000.00");
+    EXPECT_EQ(w.lightOf(0), "Green");
+    type(w.entry("LOC:PURCHASE"), "5750.00");
+    type(w.entry("LOC:CASHDEP"), "750.00");
+    type(w.entry("LOC:HAND_FEE"), "115.00");
+    type(w.entry("LOC:TERM"), "3");
+    EXPECT_EQ(w.entry("LOC:LOAN_AMOUNT")->text().remove(','), "5000.00");
+    EXPECT_EQ(w.entry("LOC:INIT_FEE")->text(), "500.00");
+    EXPECT_EQ(w.shown("LOC:OPT_INS")->text(), "300.00");
+
+    w.confirm()->click();  // before Generate
+    EXPECT_EQ(prompter.last().text, "You did not hit the GENERATE Button");
+    EXPECT_FALSE(w.confirm()->isChecked() && w.okButton()->isVisibleTo(&w));
+
+    w.generateButton()->click();
+    ASSERT_EQ(w.scheduleList()->rowCount(), 3);
+    EXPECT_EQ(w.scheduleList()->item(2, 9)->text().remove(','), "1208.39");
+    EXPECT_EQ(w.entry("PAY_MONTHLY")->text().remove(','), "2554.00");
+    EXPECT_EQ(w.shown("TOT_REPAY")->text().remove(','), "6316.39");
+    EXPECT_EQ(w.lightOf(1), "Green");
+
+    if (!w.confirm()->isChecked()) w.confirm()->click();
+    EXPECT_TRUE(w.okButton()->isVisibleTo(&w));
+    EXPECT_EQ(w.shown("LOC:LS_APPLICANT")->text(), "Approved");
+
+    // A new term takes the confirmation back and empties the list.
+    type(w.entry("LOC:TERM"), "4");
+    EXPECT_FALSE(w.okButton()->isVisibleTo(&w));
+    EXPECT_FALSE(w.confirm()->isChecked());
+    EXPECT_EQ(w.scheduleList()->rowCount(), 0);
+    type(w.entry("LOC:TERM"), "3");
+    w.generateButton()->click();
+    w.confirm()->click();
+    ASSERT_TRUE(w.okButton()->isVisibleTo(&w));
+
+    w.okButton()->click();
+    EXPECT_TRUE(w.saved());
+    const auto quotations = allRows<rec::QLOANS>();
+    ASSERT_EQ(quotations.size(), 1u);
+    EXPECT_EQ(cents(quotations[0].LOAN_GRANTED), cents(5000));
+    EXPECT_EQ(output.previewed.size(), 1u);
+    const auto clients = allRows<rec::CLIENT>();
+    ASSERT_EQ(clients.size(), 1u);
+    EXPECT_EQ(clients[0].DATE_EMPLOYED, ymd(2020, 6, 1)) << "the employment date asked at open";
+}
+
+TEST_F(AffordWindowTest, EmploymentDatePromptRefusesABlankDate) {
+    ScriptedPrompter prompter;
+    session.EMP_DATE = ymd(2025, 3, 10);
+    ui::EmpDateWindow w(session, prompter);
+    EXPECT_EQ(w.windowTitle(), "Action Date");
+    EXPECT_EQ(w.date()->text(), "10/03/2025");
+    w.date()->setText("");
+    w.okButton()->click();
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Date Error: Please enter an Employemnt Date"});
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    w.date()->setText("01/06/2020");
+    w.okButton()->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(session.EMP_DATE, ymd(2020, 6, 1));
+}
+
+}  // namespace
+}  // namespace tova::origination
