@@ -417,6 +417,16 @@ PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::fi
         out.outcome = PostOutcome::AlreadyReceived;
         return out;
     }
+    // The job's log rows are written in one remote frame, landed just before the local frame;
+    // anything that fails first drops them, and the next run logs the job's lines again.
+    if (auto st = ctx.log.begin(); !st.ok()) {
+        out.notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
+        return out;
+    }
+    struct DropUnlanded {
+        store::RemoteTable& log;
+        ~DropUnlanded() { log.rollback(); }
+    } dropUnlanded{ctx.log};
     // The received-data report collects the job's lines as they post; shown once it has landed.
     std::optional<report::ReportWriter> received;
     if (ctx.receivedOutput)
@@ -432,6 +442,10 @@ PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::fi
     markReceived(jobs.rec, ctx.today);
     if (auto st = jobs.put(); !st.ok()) {
         out.notices.push_back({"File Error", store::errorText(st.code)});
+        return out;
+    }
+    if (auto st = ctx.log.commit(); !st.ok()) {
+        out.notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
         return out;
     }
     if (auto st = tx.commit(); !st.ok()) {
