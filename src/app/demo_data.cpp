@@ -49,7 +49,7 @@ std::string addClient(store::Database& db, const DemoClient& c, int number) {
     store::File<rec::CLIENT> clients(db);
     clients.clear();
     const auto digits = std::to_string(number);
-    clients.rec.CLIENT_ID = "0001" + std::string(6 - digits.size(), '0') + digits;
+    clients.rec.CLIENT_ID = "0010" + std::string(6 - digits.size(), '0') + digits;
     clients.rec.SURNAME = c.surname;
     clients.rec.FIRSTNAME = c.firstName;
     clients.rec.ID_NUMBER = c.idNumber;
@@ -132,7 +132,7 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
     if (!db) return {false, "the demo data could not be opened: " + st.text};
 
     Session session;
-    session.BRANCH_ID = "0001";
+    session.BRANCH_ID = "0010";
     session.LOGPROG = "sysadmin";
     session.FUND_SOURCE = "Petty Cash";
     session.LOAN_TYPE = "Short Term";

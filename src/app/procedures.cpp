@@ -7,6 +7,8 @@
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
 #include "insurer/ui/insurer_procedures.h"
+#include "origination/ui/afford_window.h"
+#include "origination/ui/invoice_windows.h"
 #include "reports/selection.h"
 #include "reports/ui/bureau_report_entries.h"
 #include "reports/ui/debtors_report_entries.h"
@@ -214,6 +216,23 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         auto wc = windowContext(ctx);
         store::File<rec::HOLIDAY> holiday(*ctx.db);
         workspace::ui::Browse_Holidays(wc, holiday, Request::None);
+    });
+
+    // Sales and Purchases > Sales: client invoicing, with the client form of the workspace.
+    procedures.add("Browse_Client_Invoice", [&ctx] {
+        auto wc = windowContext(ctx);
+        origination::ui::InvoicingWindows windows;
+        windows.clientForm = [](core::ui::WindowContext& c, store::File<rec::CLIENT>& client, Request r) {
+            return workspace::ui::Update_Clients(c, client, r);
+        };
+        windows.affordability = [&ctx](core::ui::WindowContext& c) {
+            return origination::ui::UpdateAfford(c.db, c.session, c.prompter, c.parent, ctx.settings.moneyIni());
+        };
+        windows.onlineEnquiry = [&ctx](core::ui::WindowContext& c, const rec::CLIENT& client) {
+            WorkstationSettings settings = ctx.settings;  // the bureau key may be made on first use
+            return origination::ui::Online_NLR_Enquiry(c, client, settings);
+        };
+        origination::ui::Browse_Client_Invoice(wc, windows);
     });
 
     // Sales and Purchases: the supplier workspaces, the stock master, departments and stock.

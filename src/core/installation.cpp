@@ -126,7 +126,7 @@ Installation demoInstallation(const std::filesystem::path& folder, const std::st
     auto absolute = std::filesystem::absolute(folder, ec);
     if (ec) absolute = folder;
     Installation demo;
-    demo.branchId = "0001";
+    demo.branchId = "0010";  // its first three characters name the branch "001" of its stock
     demo.name = "Demo Branch";
     demo.vatRate = 15;
     demo.security = false;

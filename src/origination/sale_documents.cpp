@@ -177,9 +177,10 @@ report::PageSet taxInvoicePages(store::Database& db, const Session& session, con
     total += cents(q.VAT);
     item(w, "Total", money(fromCents(total)), true);
     w.blank();
+    auto pictured = [&](DayNumber d) { return d == 0 ? std::string() : format(d, datePicture); };
     item(w, "TERMS", money(s.firstInstalment()) + " x " + std::to_string(regularInstalments(s)) +
-                         " MONTHS  Date of deductions 1st: " + date(s.firstDate()));
-    item(w, "LAST PAYMENT", money(s.lastInstalment()) + " Last: " + date(s.lastDate()));
+                         " MONTHS  Date of deductions 1st: " + pictured(s.firstDate()));
+    item(w, "LAST PAYMENT", money(s.lastInstalment()) + " Last: " + pictured(s.lastDate()));
     w.blank();
     w.text(s.lender.BUS_NAME.str(), true);
     item(w, "TAX INVOICE VAT No", s.lender.VAT_REG.str());

@@ -16,7 +16,7 @@
 namespace tova::origination {
 
 // The tax invoice; the invoicing's loan agreement prints the same page with its own date
-// picture.
+// picture (every date of the page).
 report::PageSet taxInvoicePages(store::Database& db, const Session& session, const std::string& datePicture = "@d06");
 void Print_Tax_Invoice(store::Database& db, const Session& session, report::ReportOutput& output);
 

@@ -77,7 +77,8 @@ bool clientHasTransactions(store::Database& db, const std::string& clientId) {
            anyRowOf<rec::LOANS>(db, clientId, rec::LOANS::Key::BY_CLIENT) ||
            anyRowOf<rec::TRANSACT>(db, clientId, rec::TRANSACT::Key::BY_CLIENT) ||
            anyRowOf<rec::SALENO>(db, clientId, rec::SALENO::Key::BY_CLIENT) ||
-           anyRowOf<rec::LAY2DEP>(db, clientId, rec::LAY2DEP::Key::BY_CLIENT);
+           anyRowOf<rec::LAY2DEP>(db, clientId, rec::LAY2DEP::Key::BY_CLIENT) ||
+           anyRowOf<rec::INVH_C>(db, clientId, rec::INVH_C::Key::BY_CLIENT);
 }
 
 DeleteOutcome deleteClient(store::Database& db, Session& session, Prompter& prompter) {

@@ -23,8 +23,8 @@ void Check_Transaction_Error(Prompter& prompter, const std::string& file, const 
 bool reactivateClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client);
 bool blackListClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client);
 
-// True when any quotation, sale, ledger row, sale deposit or lay-bye deposit names the
-// client.
+// True when any quotation, sale, ledger row, sale deposit, lay-bye deposit or client
+// invoice names the client.
 bool clientHasTransactions(store::Database& db, const std::string& clientId);
 
 enum class DeleteOutcome { Deleted, Refused, NotFound };

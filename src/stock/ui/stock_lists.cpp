@@ -1,6 +1,7 @@
 // The stock list with its movements and the stock form, the stock master and departments.
 
 #include <QBoxLayout>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +56,8 @@ Response Browse_Stock(WindowContext& ctx, store::FileBase& stock, Request reques
                 {"By Department", "BY_DEPART", "Department"},
                 {"By Branch", "BY_BRANCH", "Branch"},
                 {"By Stock Code", "BY_STOCKCODE", "Stock Code"}};
+    // A lookup is asked by stock code: it opens in that order, on the code it was given.
+    if (request == Request::Select) std::rotate(def.tabs.begin(), def.tabs.end() - 1, def.tabs.end());
     BrowseWindow* shown = nullptr;
     WindowContext inner{ctx.db, ctx.session, ctx.prompter, ctx.history, ctx.parent};
     def.form = [&inner, &shown](Request r, store::FileBase& row) {

@@ -1,0 +1,90 @@
+#include "origination/invoice_print.h"
+
+#include <string>
+
+#include "dictionary/money.h"
+#include "dictionary/records.h"
+#include "origination/sale_documents.h"
+#include "platform/report_writer.h"
+#include "reports/report_format.h"
+#include "store/file.h"
+
+namespace tova::origination {
+namespace {
+
+std::string money(double amount) { return "R " + reports::formatAmount(roundCents(amount)); }
+
+}  // namespace
+
+report::PageSet invoicePages(store::Database& db, const Session& session) {
+    store::File<rec::INVH_C> header(db);
+    header.clear();
+    header.rec.INVNO = session.INVOICE_NO;
+    if (!header.get(rec::INVH_C::Key::BY_INVNO)) header.clear();
+    const auto& h = header.rec;
+    store::File<rec::CLIENT> client(db);
+    client.clear();
+    client.rec.CLIENT_ID = h.CLIENT_ID.view();
+    if (h.CLIENT_ID.blank() || !client.get(rec::CLIENT::Key::BY_CLIENT)) client.clear();
+    const auto& c = client.rec;
+    store::File<rec::BRANCH> branch(db);
+    branch.clear();
+    branch.rec.BRANCH_ID = c.BRANCH_CODE.view();
+    if (c.BRANCH_CODE.blank() || !branch.get(rec::BRANCH::Key::BY_BRANCHID)) branch.clear();
+
+    report::Layout layout;
+    layout.title = "INVOICE";
+    layout.fontSize = 9;
+    layout.lineHeight = 12;
+    layout.footer.date = reports::formatDate(session.today());
+    layout.footer.time = reports::formatTime(session.clock());
+    layout.footer.version = session.VERSION;
+    layout.headings = {
+        "SURNAME " + c.SURNAME.str() + "   FIRST NAMES " + c.FIRSTNAME.str() + " " + c.MIDDLENAME.str(),
+        "ADDRESS " + c.H_ADDR1.str() + ", " + c.H_ADDR2.str() + ", " + c.H_ADDR3.str() + ", " +
+            (c.H_CODE ? std::to_string(c.H_CODE) : std::string()),
+        "ID NUMBER " + c.ID_NUMBER.str() + "   DATE " + (h.DATE ? reports::formatDate(h.DATE) : std::string()) +
+            "   BRANCH " + branch.rec.SHORTNAME.str() + "   INVOICE No " + h.INVNO.str(),
+        "LayBye " + money(h.LAYBYE) + "   Deposit " + money(h.DEPOSIT) + "   Handling Fee (Incl) " +
+            money(h.HANDFEE),
+    };
+    layout.columns = {{"Stock Code", 0, 90},
+                      {"Qty", 95, 25, report::Align::Right},
+                      {"Description", 130, 200},
+                      {"Excl Price", 335, 65, report::Align::Right},
+                      {"VAT", 405, 55, report::Align::Right},
+                      {"Incl Price", 465, 65, report::Align::Right}};
+    report::ReportWriter w(layout);
+
+    CentSum excl, vat, incl;
+    store::File<rec::INVD_C> lines(db);
+    lines.clear();
+    lines.rec.INVNO = session.INVOICE_NO;
+    if (!h.INVNO.blank() && lines.set(rec::INVD_C::Key::BY_INVNO))
+        while (lines.next() && lines.rec.INVNO == h.INVNO) {
+            const auto& l = lines.rec;
+            const double price = fromCents(cents(l.SELL) - cents(l.VAT));
+            // One unit a line, whatever its quantity field holds.
+            w.detail({l.STOCK_CODE.str(), "1", l.DESCRIP.str(), money(price), money(l.VAT), money(l.SELL)});
+            excl += price;
+            vat += l.VAT;
+            incl += l.SELL;
+        }
+    const double deposits = fromCents(cents(h.LAYBYE) + cents(h.DEPOSIT));
+    w.total({"Totals", "", "", money(excl.amount()), money(vat.amount()), money(incl.amount())});
+    w.detail({"", "", "Minus LayBye + Deposit", "", "", money(deposits)});
+    w.detail({"", "", "Plus Handling Fee", "", "", money(h.HANDFEE)});
+    w.total({"", "", "Total Due", "", "", money(fromCents(incl.cents() + cents(h.HANDFEE) - cents(deposits)))});
+    return w.finish();
+}
+
+void Print_Invoice(store::Database& db, const Session& session, report::ReportOutput& output) {
+    output.preview(invoicePages(db, session), session.PRINT_FLAG);
+}
+
+void Print_Loan_Agreement(store::Database& db, const Session& session, report::ReportOutput& output) {
+    if (!session.PRINT_FLAG) return;
+    output.preview(taxInvoicePages(db, session, "@d05"), session.PRINT_FLAG);
+}
+
+}  // namespace tova::origination
