@@ -295,6 +295,7 @@ void BM_ResponsePosting(benchmark::State& state) {
         storeRun(small);
         const long smallPeak = peakKb();
         Book large = makeBook(n, "large");
+        const long builtPeak = peakKb();
         const double store = storeRun(large);
         const long largePeak = peakKb();
         Book plain = makeBook(n, "plain");
@@ -308,8 +309,8 @@ void BM_ResponsePosting(benchmark::State& state) {
         }
         const double plainMs = plainRun(plain, n);
         std::printf("%d answers: store %.1f ms, plain %.1f ms, ratio %.2f\n", n, store, plainMs, store / plainMs);
-        std::printf("peak resident size: %d answers %ld kB, %d answers %ld kB (+%ld kB)\n", n / 10, smallPeak, n,
-                    largePeak, largePeak - smallPeak);
+        std::printf("peak resident size: %d answers %ld kB, %d answers %ld kB (+%ld kB; %ld kB before posting)\n",
+                    n / 10, smallPeak, n, largePeak, largePeak - smallPeak, builtPeak);
         for (const auto* b : {&small, &large, &plain}) fs::remove_all(b->folder);
     }
 }
