@@ -72,8 +72,12 @@ Components& Components::operator+=(const Components& o) {
     return *this;
 }
 
+bool writeOffHiddenRow(const rec::TRANSACT& row) {
+    return row.TYPE == "Payment" && row.HIDDEN != 0 && isWriteOffCode(row.STATUS.view());
+}
+
 bool paymentCounts(const rec::TRANSACT& row) {
-    if (!(row.TYPE == "Payment")) return false;
+    if (!(row.TYPE == "Payment") || writeOffHiddenRow(row)) return false;
     for (const char* s : {"DEL", "JNL", "SBX", "XOF", "BAD"})
         if (row.STATUS == s) return false;
     return true;
@@ -147,6 +151,20 @@ std::int64_t contractTotalCents(const rec::LOANS& loan) { return contractTotals(
 std::int64_t outstandingCents(const rec::LOANS& loan) { return contractTotalCents(loan) - cents(loan.AMOUNT_REPAID); }
 
 std::int64_t listBalanceCents(const rec::LOANS& loan) { return chargedToDate(loan).sum() - cents(loan.AMOUNT_REPAID); }
+
+SchedulePrintFigures schedulePrintFigures(const rec::LOANS& loan, bool repayPrint) {
+    Components c = contractTotals(loan);
+    c[Part::HandFee] = 0;
+    if (repayPrint) {
+        c[Part::OptIns] = 0;
+        c[Part::Diverse] = 0;
+    }
+    SchedulePrintFigures f;
+    f.loanValue = c.sum();
+    f.loanCosts = f.loanValue - c[Part::Capital];
+    f.balance = f.loanValue - cents(loan.AMOUNT_REPAID) - (repayPrint ? 0 : cents(loan.DISCOUNT));
+    return f;
+}
 
 void LivePaymentStatus::see(const rec::TRANSACT& row) {
     if (!(row.TYPE == "Payment") || row.STATUS == "DEL" || row.STATUS == "JNL") return;

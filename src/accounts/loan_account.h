@@ -46,9 +46,13 @@ struct Components {
 };
 
 // A payment row counts as money received: type "Payment", status none of "DEL", "JNL",
-// "SBX", "XOF", "BAD" (a write-off's hidden row carries its kind code; "REP" counts). The
-// one list used by the re-total, the components paid and every later reader.
+// "SBX", "XOF", "BAD" ("REP" counts), and not a write-off's own hidden row. The one rule used
+// by the re-total, the components paid, the schedule laying and every later reader.
 bool paymentCounts(const rec::TRANSACT& row);
+// A write-off's hidden "Payment" row (and the reversal row of it): it carries the kind's code
+// and is no money received, whether the write-off stands or was reversed. Only the
+// repossession's code "REP" would otherwise count.
+bool writeOffHiddenRow(const rec::TRANSACT& row);
 // "BAD", "XOF", "SBX" or "REP".
 bool isWriteOffCode(std::string_view status);
 
@@ -64,6 +68,18 @@ Components contractTotals(const rec::LOANS& loan);
 std::int64_t contractTotalCents(const rec::LOANS& loan);
 std::int64_t outstandingCents(const rec::LOANS& loan);
 std::int64_t listBalanceCents(const rec::LOANS& loan);
+
+// The header figures of the two repayment schedule prints, in cents. The schedule list's
+// print (repayPrint false) values the loan at its contract totals without the handling fee
+// and takes the discount off its balance; the workspace's print (repayPrint true) leaves out
+// optional insurance, diverse costs and the handling fee and takes off only the repaid amount.
+// Costs are the value less the capital.
+struct SchedulePrintFigures {
+    std::int64_t loanValue = 0;
+    std::int64_t loanCosts = 0;
+    std::int64_t balance = 0;
+};
+SchedulePrintFigures schedulePrintFigures(const rec::LOANS& loan, bool repayPrint);
 
 // The loan's VAT by the one rule: (initiation fee + monthly fee + handling fee) x rate / 100,
 // to the cent; optional insurance carries no VAT.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "accounts/write_offs.h"
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
+#include "origination/row_stamp.h"
 
 namespace tova::accounts {
 namespace {
@@ -69,8 +71,10 @@ std::optional<std::int64_t> askDiscount(ActionContext& ctx, std::int64_t outstan
     }
 }
 
-// Lowers (sign -1) or raises (+1) the loan's instalments by the cuts of `total`.
-bool cutSchedule(store::Database& db, const LoanKey& key, std::int64_t total, int sign, Failure& f) {
+// Lowers (sign -1) or raises (+1) the loan's instalments by the cuts of `total` spread over
+// the rows there are now. `cut` is told each row's identity and its cut.
+bool cutSchedule(store::Database& db, const LoanKey& key, std::int64_t total, int sign, Failure& f,
+                 const std::function<bool(std::int64_t rowId, std::int64_t cut)>& cut = {}) {
     store::File<rec::SCHEDULE> schedule(db);
     std::vector<std::int64_t> ids;
     if (!f.set(schedule.label(), loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, key, ids))) return false;
@@ -80,6 +84,64 @@ bool cutSchedule(store::Database& db, const LoanKey& key, std::int64_t total, in
         schedule.rec.AMOUNT = amount(cents(schedule.rec.AMOUNT) + sign * cuts[i]);
         schedule.rec.SENT = 0;
         if (!f.set(schedule.label(), schedule.put())) return false;
+        if (cut && !cut(ids[i], cuts[i])) return false;
+    }
+    return true;
+}
+
+// Each instalment's cut is kept beside the discount's kept row, so that the reversal gives
+// back to each instalment exactly what was cut from it, whatever lines were added or
+// deleted in between. A cut row: status "DSC", ADMIN_UNIQUE the discount row's stamp,
+// EXTRA1 the instalment's row identity, DISCOUNT the cut; its own stamp keeps it unique.
+const char* kCutStatus = "DSC";
+
+bool keepCut(store::Database& db, Session& s, const LoanKey& key, const rec::TRANSACT& discount, std::int64_t rowId,
+             std::int64_t cut, Failure& f) {
+    store::File<rec::ADJKEEP> keep(db);
+    std::int64_t stamp = 0;
+    // nextFreeStamp uses the buffer, so the row is filled after it.
+    if (!f.set(keep.label(), origination::nextFreeStamp(keep, rec::ADJKEEP::Key::BY_UNIQUE, discount.BRANCH_ID.str(),
+                                                        *s.stamps, stamp)))
+        return false;
+    keep.clear();
+    keep.rec.CLIENT_ID = key.clientId;
+    keep.rec.LOAN_NO = static_cast<decltype(keep.rec.LOAN_NO)>(key.loanNo);
+    keep.rec.LOAN_TYPE = key.loanType;
+    keep.rec.STATUS = kCutStatus;
+    keep.rec.BRANCH_ID = discount.BRANCH_ID.view();
+    keep.rec.ZUNIQUE = origination::stampText(stamp);
+    keep.rec.ADMIN_UNIQUE = discount.ZUNIQUE.view();
+    keep.rec.EXTRA1 = std::to_string(rowId);
+    keep.rec.DISCOUNT = amount(cut);
+    return f.set(keep.label(), keep.add());
+}
+
+// Gives the instalments back the cuts kept for the discount `discount` and deletes the cut
+// rows. `kept` is false for a discount given before the cuts were kept (it has none).
+bool restoreCuts(store::Database& db, const LoanKey& key, const rec::TRANSACT& discount, bool& kept, Failure& f) {
+    store::File<rec::ADJKEEP> keep(db);
+    std::vector<std::int64_t> cutRows;
+    if (!f.set(keep.label(), forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, key, [&](const rec::ADJKEEP& r) {
+            if (r.STATUS == kCutStatus && r.BRANCH_ID == discount.BRANCH_ID.view() &&
+                r.ADMIN_UNIQUE == discount.ZUNIQUE.view())
+                cutRows.push_back(keep.rowId());
+        })))
+        return false;
+    kept = !cutRows.empty();
+    store::File<rec::SCHEDULE> schedule(db);
+    for (auto id : cutRows) {
+        if (!f.set(keep.label(), keep.reget(id))) return false;
+        const std::int64_t rowId = std::strtoll(keep.rec.EXTRA1.str().c_str(), nullptr, 10);
+        auto st = schedule.reget(rowId);
+        // An instalment deleted since has nothing to take its cut back.
+        if (st.ok() && belongsTo(schedule.rec, key)) {
+            schedule.rec.AMOUNT = amount(cents(schedule.rec.AMOUNT) + cents(keep.rec.DISCOUNT));
+            schedule.rec.SENT = 0;
+            if (!f.set(schedule.label(), schedule.put())) return false;
+        } else if (st.code != store::Err::NotFound && !f.set(schedule.label(), st)) {
+            return false;
+        }
+        if (!f.set(keep.label(), keep.del())) return false;
     }
     return true;
 }
@@ -131,7 +193,12 @@ RoutineOutcome Give_Sales_Discount(ActionContext& ctx) {
     loans.rec.DISCOUNT = amount(e);
     loans.rec.LOAN_GRANTED = amount(cents(loans.rec.LOAN_GRANTED) - e);
     if (!f.set(loans.label(), loans.put())) return finish(ctx, frame, f);
-    if (!cutSchedule(db, key, e, -1, f)) return finish(ctx, frame, f);
+    std::vector<std::pair<std::int64_t, std::int64_t>> cuts;
+    if (!cutSchedule(db, key, e, -1, f, [&](std::int64_t rowId, std::int64_t cut) {
+            cuts.emplace_back(rowId, cut);
+            return true;
+        }))
+        return finish(ctx, frame, f);
 
     rec::TRANSACT t{};
     t.CLIENT_ID = key.clientId;
@@ -149,7 +216,9 @@ RoutineOutcome Give_Sales_Discount(ActionContext& ctx) {
     if (!addWithCopy(db, s, t, f)) return finish(ctx, frame, f);
     keep.rec.BRANCH_ID = t.BRANCH_ID.view();
     keep.rec.ZUNIQUE = t.ZUNIQUE.view();
-    f.set(keep.label(), keep.add());
+    if (!f.set(keep.label(), keep.add())) return finish(ctx, frame, f);
+    for (const auto& [rowId, cut] : cuts)
+        if (!keepCut(db, s, key, t, rowId, cut, f)) return finish(ctx, frame, f);
     return finish(ctx, frame, f);
 }
 
@@ -181,7 +250,9 @@ RoutineOutcome Reverse_Sales_Discount(ActionContext& ctx) {
     loans.rec.LOAN_GRANTED = amount(cents(loans.rec.LOAN_GRANTED) + e);
     loans.rec.DISCOUNT = keep.rec.DISCOUNT;
     if (!f.set(loans.label(), loans.put())) return finish(ctx, frame, f);
-    if (!cutSchedule(db, key, e, +1, f)) return finish(ctx, frame, f);
+    bool kept = false;
+    if (!restoreCuts(db, key, saved, kept, f)) return finish(ctx, frame, f);
+    if (!kept && !cutSchedule(db, key, e, +1, f)) return finish(ctx, frame, f);
     std::vector<rec::TRANSACT> payments;
     std::int64_t repaid = 0;
     if (!livePayments(db, key, payments, repaid, f) || !relaySchedule(db, key, payments, f))

@@ -2,8 +2,8 @@
 // A discount on a sale after issue and its reversal. The discount D is typed VAT-inclusive;
 // the capital falls by E = D without VAT, the schedule's instalments fall by E spread over
 // them (equal cents, the last takes the rest), and a hidden "Sales" row coded "DIS" records
-// it. The reversal puts back the capital, the instalments and LOA:DISCOUNT and posts the
-// reversal row. Each joins the caller's open store transaction, all or nothing.
+// it; each instalment's cut is kept with the discount. The reversal puts back the capital,
+// LOA:DISCOUNT and to each instalment exactly its cut, and posts the reversal row. Each joins the caller's open store transaction, all or nothing.
 
 #include <cstdint>
 #include <vector>

@@ -86,11 +86,15 @@ report::PageSet statementPages(const Statement& s, const std::string& letterhead
     return w.finish();
 }
 
-void showStatement(store::Database& db, const Session& session, const Statement& s, report::ReportOutput& output) {
+report::PageSet statementPages(store::Database& db, const Session& session, const Statement& s) {
     store::File<rec::CONFIG> config(db);
     std::string letterhead;
     if (config.setFileOrder() && config.next()) letterhead = std::string(config.rec.NAME.view());
-    output.preview(statementPages(s, letterhead, session.today()), true);
+    return statementPages(s, letterhead, session.today());
+}
+
+void showStatement(store::Database& db, const Session& session, const Statement& s, report::ReportOutput& output) {
+    output.preview(statementPages(db, session, s), true);
 }
 
 bool Print_Statement(store::Database& db, Session& session, Prompter& prompter, Progress& progress,

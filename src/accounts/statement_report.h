@@ -11,6 +11,9 @@ namespace tova::accounts {
 // The statement's pages; `letterhead` is the business's name at the top.
 report::PageSet statementPages(const Statement& statement, const std::string& letterhead, DayNumber date);
 
+// The same, with the configuration's name as the letterhead and the session's date.
+report::PageSet statementPages(store::Database& db, const Session& session, const Statement& statement);
+
 // Shows a prepared statement in the preview, printed when the user chooses Print.
 void showStatement(store::Database& db, const Session& session, const Statement& statement,
                    report::ReportOutput& output);

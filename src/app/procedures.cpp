@@ -7,10 +7,13 @@
 #include "core/ui/settings_windows.h"
 #include "dictionary/records.h"
 #include "insurer/ui/insurer_procedures.h"
+#include "origination/ui/captured_sales_windows.h"
 #include "origination/ui/afford_window.h"
 #include "origination/ui/invoice_windows.h"
 #include "reports/selection.h"
 #include "reports/ui/bureau_report_entries.h"
+#include "reports/ui/client_documents_actions.h"
+#include "reports/ui/client_report_entries.h"
 #include "reports/ui/debtors_report_entries.h"
 #include "stock/ui/stock_windows.h"
 #include "store/file.h"
@@ -20,11 +23,14 @@
 #include "accounts/receipt.h"
 #include "accounts/ui/interest_windows.h"
 #include "accounts/ui/payment_actions.h"
+#include "accounts/ui/schedule_windows.h"
 #include "accounts/ui/statement_actions.h"
 #include "bureau/ui/bureau_cleanup_window.h"
 #include "bureau/ui/bureau_windows.h"
 #include "bureau/ui/enquiry_results_window.h"
 #include "bureau/ui/job_status_window.h"
+#include "bureau/ui/online_enquiry_window.h"
+#include "bureau/ui/bureau_utility_windows.h"
 #include "ui/report/qt_report_output.h"
 #include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
@@ -91,6 +97,7 @@ void registerDebtorsReports(core::Procedures& procedures, AppContext& ctx) {
     const std::pair<const char*, Run> items[] = {
         {"Print_Interest_Insurance", reports::ui::Print_Interest_Insurance},
         {"Print_Audit_Trail", reports::ui::Print_Audit_Trail},
+        {"Print_Management_Report", reports::ui::Print_Management_Report},
         {"Print_VAT_Errors", reports::ui::Print_VAT_Errors},
         {"Print_Sales", reports::ui::Print_Sales},
         {"Print_Possible_Cash_Sales", reports::ui::Print_Possible_Cash_Sales},
@@ -111,6 +118,21 @@ void registerDebtorsReports(core::Procedures& procedures, AppContext& ctx) {
         });
 }
 
+// The client reports of the Reports menu.
+void registerClientReports(core::Procedures& procedures, AppContext& ctx) {
+    using Run = void (*)(reports::ui::DebtorsReportContext&);
+    const std::pair<const char*, Run> items[] = {
+        {"Print_LayByes", reports::ui::Print_LayByes},
+        {"Print_Client_List", reports::ui::Print_Client_List},
+        {"Print_ABC_List", reports::ui::Print_ABC_List},
+    };
+    for (const auto& [name, run] : items)
+        procedures.add(name, [&ctx, run = run] {
+            reports::ui::DebtorsReportContext rc{*ctx.db, ctx.session, ctx.prompter, ctx.frame};
+            run(rc);
+        });
+}
+
 }  // namespace
 
 void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
@@ -118,6 +140,7 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     registerUtilities(procedures, ctx);
     registerInterestRuns(procedures, ctx);
     registerDebtorsReports(procedures, ctx);
+    registerClientReports(procedures, ctx);
     procedures.add("Send_Unity_Policies",
                    [&ctx] { insurer::ui::Send_Unity_Policies(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Send_Unity_Underwriter", [&ctx] {
@@ -125,6 +148,11 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     });
     procedures.add("Print_Monthly_Fees",
                    [&ctx] { insurer::ui::Print_Monthly_Fees(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
+    procedures.add("Print_Unity_OnDemand", [&ctx] {
+        insurer::ui::Print_Unity_OnDemand(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame);
+    });
+    procedures.add("Print_FSB_NCR",
+                   [&ctx] { insurer::ui::Print_FSB_NCR(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Send_Credit_Life",
                    [&ctx] { insurer::ui::Send_Credit_Life(*ctx.db, ctx.session, ctx.prompter, ctx.settings, ctx.frame); });
     procedures.add("Update_Config", [&ctx] { core::ui::Update_Config(*ctx.db, ctx.session, ctx.prompter, ctx.frame); });
@@ -187,9 +215,27 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     });
     // The statement and the statement balance (before the payment actions: Query calls it).
     accounts::registerStatementActions(workspace::ui::workspaceActions(), workspace::ui::branchWorkspaceActions());
+    // The sale summary and the funeral plan's forms.
+    reports::ui::registerClientDocumentActions(workspace::ui::workspaceActions(),
+                                               workspace::ui::branchWorkspaceActions());
     // The workspace's payment and sale-correction buttons, and its selling buttons.
     accounts::registerPaymentActions(workspace::ui::workspaceActions(), ctx.settings);
-    workspace::ui::registerSellingActions(workspace::ui::workspaceActions());
+    workspace::ui::registerSellingActions(workspace::ui::workspaceActions(),
+                                          bureau::ui::quotationEnquiry(ctx.settings), ctx.settings.moneyIni());
+    // Pay Schedule and the schedule prints (after the payment actions: Make Payment hands over
+    // to Pay Schedule for a re-schedule).
+    accounts::ui::registerScheduleActions(workspace::ui::workspaceActions(), workspace::ui::branchWorkspaceActions());
+    // The schedule utilities of the Utilities menu.
+    using ScheduleRun = void (*)(accounts::ui::ScheduleContext&);
+    const std::pair<const char*, ScheduleRun> scheduleRuns[] = {
+        {"Recreate_Schedule_File", accounts::ui::Recreate_Schedule_File},
+        {"Recreate_Missing_Schedules", accounts::ui::Recreate_Missing_Schedules},
+    };
+    for (const auto& [name, run] : scheduleRuns)
+        procedures.add(name, [&ctx, run = run] {
+            accounts::ui::ScheduleContext sc{*ctx.db, ctx.session, ctx.prompter, ctx.frame};
+            run(sc);
+        });
     // The workspace's bureau registration and NLR numbers buttons.
     bureau::ui::registerBureauActions();
     bureau::ui::registerNlrNumbersAction(workspace::ui::workspaceActions());
@@ -201,6 +247,11 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         tova::ui::QtReportOutput output(a.prompter, a.parent);
         accounts::reprintReceipt(a.db, a.session, output);
         return workspace::ui::After::Reset;
+    });
+    // The capture of existing sales (Administration > Capture Existing Sales).
+    procedures.add("Browse_QLoans", [&ctx] {
+        origination::ui::CaptureContext cc{*ctx.db, ctx.session, ctx.prompter, &ctx.history, ctx.frame};
+        origination::ui::Browse_QLoans(cc);
     });
     procedures.add("Browse_Employers", [&ctx] {
         auto wc = windowContext(ctx);
@@ -284,6 +335,18 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     procedures.add("Comp_View_Enq", [&ctx] {
         bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
         bureau::ui::Comp_View_Enq(bc);
+    });
+    procedures.add("Comp_Register_All", [&ctx] {
+        auto wc = windowContext(ctx);
+        bureau::ui::Comp_Register_All(wc);
+    });
+    procedures.add("Comp_Export", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_Export(bc);
+    });
+    procedures.add("Comp_Loan_Closures", [&ctx] {
+        auto wc = windowContext(ctx);
+        bureau::ui::Comp_Loan_Closures(wc);
     });
     procedures.add("Comp_Confirm", [&ctx] {
         auto wc = windowContext(ctx);

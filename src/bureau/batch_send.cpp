@@ -336,13 +336,13 @@ std::int32_t sendFile(BureauRun& run, const std::filesystem::path& file) {
                                      run.session.CS_VENDOR);
 }
 
-namespace {
-
 std::string configBranch(store::Database& db) {
     store::File<rec::CONFIG> config(db);
     if (config.setFileOrder() && config.next()) return config.rec.BRANCH_ID.str();
     return {};
 }
+
+namespace {
 
 // C5JOBID and C5EHIST are made when missing; any other failure is shown and the run goes on.
 void openJobFiles(BureauRun& run) {

@@ -98,6 +98,9 @@ store::Status stampBatch(store::Database& db, const WrittenRows& rows, const std
 report::PageSet sendReport(const Session& session, const std::string& branchId, DayNumber day, ClockCount time,
                            const std::vector<SentLine>& lines, std::optional<std::int32_t> job);
 
+// The branch id of the configuration record, printed in the bureau reports' footers.
+std::string configBranch(store::Database& db);
+
 // Calls the library with the log-in of MLCB for the batch file at `file`.
 std::int32_t sendFile(BureauRun& run, const std::filesystem::path& file);
 

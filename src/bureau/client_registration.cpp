@@ -6,7 +6,7 @@
 namespace tova::bureau {
 
 store::Status queueClientRegistration(store::Database& db, const rec::CLIENT& c, DayNumber today, ClockCount now,
-                                      std::string& failedFile, AddressLines lines) {
+                                      std::string& failedFile, BlankAddressLine2 line2) {
     store::Transaction frame(db);
     if (!frame.ok()) return frame.status();
     auto add = [&failedFile](auto& file) {
@@ -27,8 +27,8 @@ store::Status queueClientRegistration(store::Database& db, const rec::CLIENT& c,
     startRow(address.rec, today, now);
     address.rec.IDENTITY_NUMBER = c.ID_NUMBER.str();
     address.rec.ADDRESS_LINE_1 = c.H_ADDR1.str();
-    const bool repeatFirst = c.H_ADDR2.blank() && lines == AddressLines::SecondFromFirst;
-    address.rec.ADDRESS_LINE_2 = repeatFirst ? c.H_ADDR1.str() : c.H_ADDR2.str();
+    address.rec.ADDRESS_LINE_2 =
+        c.H_ADDR2.blank() && line2 == BlankAddressLine2::RepeatLine1 ? c.H_ADDR1.str() : c.H_ADDR2.str();
     address.rec.ADDRESS_LINE_3 = c.H_ADDR3.str();
     address.rec.ADDRESS_POSTAL_CODE = std::to_string(c.H_CODE);
     address.rec.ADDRESS_TYPE = "H";

@@ -11,15 +11,15 @@
 
 namespace tova::bureau {
 
-// How the address row takes the client's home address: a blank second line repeated from
-// the first (the bulk registration), or the three lines as stored (the bureau's follow-up).
-enum class AddressLines { SecondFromFirst, AsStored };
+// The second address line of a blank CLI:H_ADDR2: the workspace's button repeats the first
+// line, the bulk registration of every client sends it blank.
+enum class BlankAddressLine2 { RepeatLine1, KeepBlank };
 
 // Adds the six rows for `client` in one transaction; on failure nothing is queued and
 // `failedFile` names the file that refused.
 store::Status queueClientRegistration(store::Database& db, const rec::CLIENT& client, DayNumber today,
                                       ClockCount now, std::string& failedFile,
-                                      AddressLines lines = AddressLines::SecondFromFirst);
+                                      BlankAddressLine2 line2 = BlankAddressLine2::RepeatLine1);
 
 // Reads the client `clientId` and queues its rows; a client that cannot be read queues
 // nothing (the status says why, `failedFile` is CLIENT).

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "bureau/bureau_login.h"
+#include "bureau/final_payment_batch.h"
 #include "bureau/jobs.h"
+#include "bureau/old_job_cleanup.h"
+#include "bureau/processing_results.h"
 #include "dictionary/records.h"
 #include "store/error_report.h"
 #include "store/file.h"
@@ -92,8 +95,8 @@ void show(Prompter& prompter, const std::optional<Message>& message) {
     if (message) prompter.ask(*message);
 }
 
-// Fetches and posts one ready job.
-void receiveJob(BureauRun& run, ResponseContext& response, const BureauLogin& login, const std::string& folder,
+// Fetches, posts and prints one ready job.
+void receiveJob(BureauRun& run, JobStatusSteps& steps, const BureauLogin& login, const std::string& folder,
                 const rec::C5JOBID& job) {
     const std::int32_t number = job.JOB_ID;
     const std::int32_t result = run.gateway.RequestResponseFile(login.user, login.password.reveal(), login.branch,
@@ -104,19 +107,56 @@ void receiveJob(BureauRun& run, ResponseContext& response, const BureauLogin& lo
     }
     run.prompter.inform("CompuScan Confirmation", "Complete transaction successful. Job ID " + std::to_string(number),
                         Icon::Information);
-    PostResult posted = postDeliveredJob(response, job, folder);
-    for (const auto& notice : posted.notices) run.prompter.inform(notice.title, notice.text, Icon::Question);
+    (void)steps.Process_Response_File(job, folder);
+    (void)steps.Print_Processing_Results();
+}
+
+// The files the request writes into are made when missing.
+bool openFiles(BureauRun& run) {
+    for (const auto* def : {&rec::C6NLR_LC::def(), &rec::C5ERROR::def(), &rec::C6NLR_BB::def(), &rec::C5JOBID::def()})
+        if (auto st = run.db.ensureFile(*def); !st) {
+            store::reportFileError(run.prompter, def->label, st);
+            return false;
+        }
+    return true;
 }
 
 }  // namespace
 
-void Comp_Job_Status(BureauRun& run, ResponseContext& response, const OpenNotice& openNotice) {
+bool BureauSteps::Clean_Up_Old_Jobs() {
+    auto display = cleanup_ ? cleanup_() : nullptr;
+    CleanupResult done = bureau::Clean_Up_Old_Jobs(run_.db, run_.session.today(), display);
+    display = nullptr;   // closes "File clean up"
+    if (!done.status) store::reportFileError(run_.prompter, done.failedFile, done.status);
+    return false;
+}
+
+bool BureauSteps::Send_Final_Payments() { return bureau::Send_Final_Payments(run_, finalPayments_); }
+
+bool BureauSteps::Process_Response_File(const rec::C5JOBID& job, const std::string& folder) {
+    PostResult posted = postDeliveredJob(response_, job, folder);
+    for (const auto& notice : posted.notices) run_.prompter.inform(notice.title, notice.text, Icon::Question);
+    return false;
+}
+
+bool BureauSteps::Print_Processing_Results() {
+    return bureau::Print_Processing_Results(run_.db, run_.session, run_.prompter, output_);
+}
+
+void Comp_Job_Status(BureauRun& run, JobStatusSteps& steps, const OpenNotice& openNotice) {
     Session& s = run.session;
     if (!connectedToInternet(run.prompter)) return;
-    if (auto st = run.db.ensureFile(rec::C5JOBID::def()); !st) {
-        store::reportFileError(run.prompter, rec::C5JOBID::def().label, st);
-        return;
+    if (!openFiles(run)) return;
+    if (run.prompter.ask({"CompuScan File Clean-up",
+                          "The first time the CompuScan file Clean-up process runs it could take some time. Do you "
+                          "wish to continue?",
+                          Icon::Exclamation, {"&Yes", "&No"}, 2}) == 1) {
+        if (steps.Clean_Up_Old_Jobs()) return;
+    } else {
+        run.prompter.inform("CompuScan File Clean-up", "It is strongly recommended that you do this process",
+                            Icon::Question);
     }
+    if (steps.Send_Final_Payments()) return;
     Find_Install_Drive(s, run.prompter, run.drives);
     auto connected = openNotice("Connected to CompuScan", "Waiting to receive CompuScan data, please wait...");
     const BureauLogin login = readBureauLogin(run.db, run.pinKey, run.prompter);
@@ -132,7 +172,7 @@ void Comp_Job_Status(BureauRun& run, ResponseContext& response, const OpenNotice
         }
         connected.reset();
         auto receiving = openNotice("Request successful", "Receiving data from CompuScan, please wait...");
-        receiveJob(run, response, login, folder, job);
+        receiveJob(run, steps, login, folder, job);
     }
 }
 

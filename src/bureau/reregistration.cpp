@@ -56,7 +56,7 @@ store::Status queueClientReregistration(store::Database& db, const std::string& 
     rec::LOANS loan;
     readCurrentLoan(db, {clientId, 0, ""}, client, loan);
     std::string failedFile;
-    return queueClientRegistration(db, client, today, now, failedFile, AddressLines::AsStored);
+    return queueClientRegistration(db, client, today, now, failedFile, BlankAddressLine2::KeepBlank);
 }
 
 rec::C5REG_LO loanRecordRow(const rec::LOANS& loan, const rec::CLIENT& client, std::int32_t monthly, DayNumber today,

@@ -62,6 +62,7 @@ std::vector<MenuItem> build() {
         item("&Sales", "Browse_Clients_Quote_New", V::AllScope),
         item("& Branch Sales", "Browse_Clients_Quote_Filter", V::BranchScope),
         item("&Interest Calculations", "Browse_Stat", V::AllScope),
+        item("&Capture Existing Sales", "Browse_QLoans"),
     }));
 
     bar.push_back(menu("&Sales and Purchases", {

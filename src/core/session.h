@@ -163,7 +163,8 @@ struct Session {
     double OPT_INS_TOTAL = 0;        // GLO:OPT_INS_TOTAL, optional insurance over the term
     std::int32_t FIRST_REPAY_DATE = 0;  // GLO:FIRST_REPAY_DATE
     std::int32_t QUOTE_FIRST_DATE = 0;  // GLO:QUOTE_FIRST_DATE
-    std::int32_t EMP_DATE = 0;       // GLO:EMP_DATE, the employment date asked by Get_Emp_Date
+    std::int32_t EMP_DATE = 0;       // GLO:EMP_DATE, the employment date asked by Get_Emp_Date;
+                                     // also the earliest loan date of the missing-schedule run
     std::string CASH_SOURCE;         // GLO:CASH_SOURCE
 
     // The current supplier and invoice (the supplier workspaces, client invoicing).

@@ -33,50 +33,7 @@ double issuedFee(store::File<rec::LOANS>& loans, const rec::TRANSACT& t) {
     return t.MTH_FEE / loans.rec.WRITEOFF_AMOUNT;
 }
 
-}  // namespace
-
-std::filesystem::path monthlyFeeFile(const std::filesystem::path& folder, const std::string& branchId) {
-    return folder / ("MthFee" + branchId + ".csv");
-}
-
-MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& folder, const std::string& branchId,
-                             const Period& period, Progress& progress) {
-    MonthlyFees out;
-    out.file = monthlyFeeFile(folder, branchId);
-    CsvWriter csv(out.file, columns());
-    csv.create();
-    csv.write({"Monthly Fee", "Start", format(period.start, "d06"), "End", format(period.end, "d06"), ""});
-    csv.writeHeader();
-
-    store::File<rec::TRANSACT> tra(db);
-    store::File<rec::LOANS> loans(db);
-    ProgressCounter counter(progress, tra.count());
-    store::Status st = tra.setFirst(rec::TRANSACT::Key::BY_CLIENT);
-    while (st && (st = tra.next())) {
-        counter.step();
-        const auto& t = tra.rec;
-        if (t.ZDATE < period.start || t.ZDATE > period.end || t.STATUS == "DEL" || !(t.MTH_FEE > 0)) continue;
-        FeeLine line{t.CLIENT_ID.str(), t.LOAN_NO, t.ZDATE};
-        line.issue = t.TYPE == "Loan";
-        line.receipt = t.TYPE == "Payment";
-        if (line.issue) line.issued = issuedFee(loans, t);
-        if (line.receipt) line.received = t.MTH_FEE;
-        csv.write({line.clientId, std::to_string(line.loanNo), line.issue ? format(line.date, "d06") : "",
-                   line.issue ? format(line.issued, kFee) : "", line.receipt ? format(line.date, "d06") : "",
-                   line.receipt ? format(line.received, kFee) : ""});
-        out.issuedTotal += line.issued;
-        out.receivedTotal += line.received;
-        out.lines.push_back(std::move(line));
-        ++out.rows;
-    }
-    if (st.code != store::Err::EndOfFile && !st) out.status = st;
-    csv.write({"", "", "", format(out.issuedTotal, kFee), "", format(out.receivedTotal, kFee)});
-    if (!csv.close()) out.fileError = csv.error();
-    return out;
-}
-
-report::PageSet monthlyFeeReport(const MonthlyFees& fees, const Period& period, DayNumber runDate,
-                                 std::int32_t runClock) {
+report::Layout reportLayout(const Period& period, DayNumber runDate, std::int32_t runClock) {
     using report::Align;
     report::Layout layout;
     layout.title = "Monthly Fee";
@@ -88,12 +45,60 @@ report::PageSet monthlyFeeReport(const MonthlyFees& fees, const Period& period, 
                       {"Received|Date", 275, 60},
                       {"|Mth Fee", 340, 60, Align::Right}};
     layout.footer = {format(runDate, "d06"), format(runClock, "t01"), "", "", true};
-    report::ReportWriter writer(layout);
-    for (const auto& l : fees.lines)
-        writer.detail({l.clientId, format(l.loanNo, "n_4"), format(l.date, "d06"), format(l.issued, kFee),
-                       format(l.date, "d06"), format(l.received, kFee)});
-    writer.total({"Total", "", "", format(fees.issuedTotal, kFee), "", format(fees.receivedTotal, kFee)});
-    return writer.finish();
+    return layout;
+}
+
+}  // namespace
+
+std::filesystem::path monthlyFeeFile(const std::filesystem::path& folder, const std::string& branchId) {
+    return folder / ("MthFee" + branchId + ".csv");
+}
+
+MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& folder, const std::string& branchId,
+                             const Period& period, DayNumber runDate, std::int32_t runClock, Progress& progress) {
+    MonthlyFees out;
+    report::ReportWriter page(reportLayout(period, runDate, runClock));
+    out.file = monthlyFeeFile(folder, branchId);
+    CsvWriter csv(out.file, columns());
+    csv.create();
+    csv.write({"Monthly Fee", "Start", format(period.start, "d06"), "End", format(period.end, "d06"), ""});
+    csv.writeHeader();
+
+    store::File<rec::TRANSACT> tra(db);
+    store::File<rec::LOANS> loans(db);
+    ProgressCounter counter(progress, tra.count());
+    store::Status st = tra.setFirst(rec::TRANSACT::Key::BY_CLIENT);
+    while (st && (st = tra.next())) {
+        if (!counter.step()) {
+            // A stopped run leaves no part of a list that could pass for the whole.
+            out.cancelled = true;
+            (void)csv.close();
+            std::error_code ignored;
+            std::filesystem::remove(out.file, ignored);
+            return out;
+        }
+        const auto& t = tra.rec;
+        if (t.ZDATE < period.start || t.ZDATE > period.end || t.STATUS == "DEL" || !(t.MTH_FEE > 0)) continue;
+        FeeLine line{t.CLIENT_ID.str(), t.LOAN_NO, t.ZDATE};
+        line.issue = t.TYPE == "Loan";
+        line.receipt = t.TYPE == "Payment";
+        if (line.issue) line.issued = issuedFee(loans, t);
+        if (line.receipt) line.received = t.MTH_FEE;
+        csv.write({line.clientId, std::to_string(line.loanNo), line.issue ? format(line.date, "d06") : "",
+                   line.issue ? format(line.issued, kFee) : "", line.receipt ? format(line.date, "d06") : "",
+                   line.receipt ? format(line.received, kFee) : ""});
+        page.detail({line.clientId, format(line.loanNo, "n_4"), format(line.date, "d06"), format(line.issued, kFee),
+                     format(line.date, "d06"), format(line.received, kFee)});
+        out.issuedTotal += line.issued;
+        out.receivedTotal += line.received;
+        ++out.rows;
+    }
+    if (st.code != store::Err::EndOfFile && !st) out.status = st;
+    csv.write({"", "", "", format(out.issuedTotal, kFee), "", format(out.receivedTotal, kFee)});
+    if (!csv.close()) out.fileError = csv.error();
+    page.total({"Total", "", "", format(out.issuedTotal, kFee), "", format(out.receivedTotal, kFee)});
+    out.pages = page.finish();
+    return out;
 }
 
 }  // namespace tova::insurer

@@ -23,7 +23,8 @@ struct FeeLine {
 };
 
 struct MonthlyFees : ReturnOutcome {
-    std::vector<FeeLine> lines;
+    bool cancelled = false;  // stopped by the user: the unfinished file was removed
+    report::PageSet pages;   // the report "Monthly Fee", built line by line with the file
     double issuedTotal = 0;
     double receivedTotal = 0;
 };
@@ -31,11 +32,9 @@ struct MonthlyFees : ReturnOutcome {
 // The file's name for the branch.
 std::filesystem::path monthlyFeeFile(const std::filesystem::path& folder, const std::string& branchId);
 
+// Writes the file and builds the report "Monthly Fee" together, a line at a time (nothing is
+// held); the report's footer shows the run's date and time.
 MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& folder, const std::string& branchId,
-                             const Period& period, Progress& progress);
-
-// The report "Monthly Fee"; the footer shows the run's date and time.
-report::PageSet monthlyFeeReport(const MonthlyFees& fees, const Period& period, DayNumber runDate,
-                                 std::int32_t runClock);
+                             const Period& period, DayNumber runDate, std::int32_t runClock, Progress& progress);
 
 }  // namespace tova::insurer

@@ -4,6 +4,7 @@
 // implements it; tests and unattended runs use NullProgress or a recorder of their own.
 
 #include <cstdint>
+#include <string_view>
 
 namespace tova {
 
@@ -17,6 +18,10 @@ public:
 
     // True once the user has asked to stop (only where the work offers a Cancel).
     virtual bool cancelled() = 0;
+
+    // The branch and the step in hand, for work that walks a book in named steps; shown
+    // under the bar. Work without steps never calls it.
+    virtual void status(std::string_view /*branch*/, std::string_view /*stepText*/) {}
 };
 
 class NullProgress : public Progress {

@@ -60,6 +60,9 @@ public:
     void group(const std::string& heading, bool newPage);
     // Ends the current page; the next line starts a new one.
     void newPage();
+    // The heading lines of the pages started from now on (a report whose sections head their
+    // pages differently).
+    void setHeadings(std::vector<std::string> headings) { layout_.headings = std::move(headings); }
 
     // Ends the last page and gives all pages. A report without lines still has one page
     // (header and footer only).

@@ -17,7 +17,7 @@ constexpr const char* kLoanType = "Short Term";
 
 // The charges of one client, read by CSTA:BY_CLIENT from loan 0 "Short Term".
 bool addClientCharges(store::File<rec::CSTAT>& cstat, const rec::CLIENT& client, const std::string& branchName,
-                      DayNumber start, DayNumber end, std::vector<ChargeEntry>& entries, BusyBar& bar) {
+                      DayNumber start, DayNumber end, const std::function<void(ChargeEntry&&)>& sink, BusyBar& bar) {
     cstat.clear();
     cstat.rec.CLIENT_ID = client.CLIENT_ID;
     cstat.rec.LOAN_NO = 0;
@@ -29,8 +29,8 @@ bool addClientCharges(store::File<rec::CSTAT>& cstat, const rec::CLIENT& client,
         if (c.ZDATE < start || c.ZDATE > end) continue;
         std::string kind = chargeKind(c.TYPE.view());
         if (kind.empty()) continue;
-        entries.push_back({c.ZDATE, c.CLIENT_ID.str(), client.SURNAME.str().substr(0, 20), client.INITIALS.str(),
-                           c.LOAN_NO, c.DEBIT, std::move(kind), branchName});
+        sink({c.ZDATE, c.CLIENT_ID.str(), client.SURNAME.str().substr(0, 20), client.INITIALS.str(), c.LOAN_NO,
+              c.DEBIT, std::move(kind), branchName});
     }
     return true;
 }
@@ -52,30 +52,35 @@ std::string chargeKind(std::string_view cstatType) {
     return {};
 }
 
-ChargeList collectCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
-                          Progress& progress) {
-    ChargeList list;
+bool readCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
+                 Progress& progress, std::string& lastShortName, const std::function<void(ChargeEntry&&)>& sink) {
     BusyBar bar(progress);
     store::File<rec::BRANCH> branches(db);
     store::File<rec::CLIENT> clients(db);
     store::File<rec::CSTAT> cstat(db);
     branches.clear();
-    if (branches.set(rec::BRANCH::Key::BY_BRANCHID)) {
-        while (branches.next()) {
-            if (!branch.empty() && branches.rec.BRANCH_ID != branch) continue;
-            const std::string id = branches.rec.BRANCH_ID.str();
-            list.lastShortName = branches.rec.SHORTNAME.str();
-            clients.clear();
-            clients.rec.BRANCH_CODE = id;
-            if (!clients.set(rec::CLIENT::Key::BY_BRANCH_CODE)) continue;
-            while (clients.next() && clients.rec.BRANCH_CODE == id) {
-                if (!bar.step() ||
-                    !addClientCharges(cstat, clients.rec, list.lastShortName, start, end, list.entries, bar)) {
-                    list.cancelled = true;
-                    return list;
-                }
-            }
-        }
+    if (!branches.set(rec::BRANCH::Key::BY_BRANCHID)) return true;
+    while (branches.next()) {
+        if (!branch.empty() && branches.rec.BRANCH_ID != branch) continue;
+        const std::string id = branches.rec.BRANCH_ID.str();
+        lastShortName = branches.rec.SHORTNAME.str();
+        clients.clear();
+        clients.rec.BRANCH_CODE = id;
+        if (!clients.set(rec::CLIENT::Key::BY_BRANCH_CODE)) continue;
+        while (clients.next() && clients.rec.BRANCH_CODE == id)
+            if (!bar.step() || !addClientCharges(cstat, clients.rec, lastShortName, start, end, sink, bar))
+                return false;
+    }
+    return true;
+}
+
+ChargeList collectCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
+                          Progress& progress) {
+    ChargeList list;
+    if (!readCharges(db, branch, start, end, progress, list.lastShortName,
+                     [&](ChargeEntry&& e) { list.entries.push_back(std::move(e)); })) {
+        list.cancelled = true;
+        return list;
     }
     std::stable_sort(list.entries.begin(), list.entries.end(), [](const ChargeEntry& a, const ChargeEntry& b) {
         return std::tie(a.branch, a.kind, a.date, a.surname, a.init) <
@@ -84,14 +89,18 @@ ChargeList collectCharges(store::Database& db, const std::string& branch, DayNum
     return list;
 }
 
+void ChargeKindSums::add(const ChargeEntry& e) {
+    if (e.kind == "Finance Charges") finance_ += cents(e.debit);
+    else if (e.kind == "Life Insurance") life_ += cents(e.debit);
+    else if (e.kind == "Optional Insurance") optional_ += cents(e.debit);
+}
+
+ChargeKindTotals ChargeKindSums::totals() const { return {fromCents(finance_), fromCents(life_), fromCents(optional_)}; }
+
 ChargeKindTotals chargeKindTotals(const std::vector<ChargeEntry>& entries) {
-    CentSum finance, life, optional;
-    for (const auto& e : entries) {
-        if (e.kind == "Finance Charges") finance += e.debit;
-        else if (e.kind == "Life Insurance") life += e.debit;
-        else if (e.kind == "Optional Insurance") optional += e.debit;
-    }
-    return {finance.amount(), life.amount(), optional.amount()};
+    ChargeKindSums sums;
+    for (const auto& e : entries) sums.add(e);
+    return sums.totals();
 }
 
 report::PageSet interestInsuranceReport(const rec::CONFIG& config, const Session& session, DayNumber runDate,

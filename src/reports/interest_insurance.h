@@ -4,6 +4,8 @@
 // kind with a total per kind and per branch. The management report keeps only the kind totals
 // of one branch (chargeKindTotals).
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +51,11 @@ struct ChargeList {
 ChargeList collectCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
                           Progress& progress);
 
+// The same charges handed to `sink` as they are read (unsorted), for a caller that keeps only
+// sums. Sets `lastShortName`; false when the user stopped the run.
+bool readCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
+                 Progress& progress, std::string& lastShortName, const std::function<void(ChargeEntry&&)>& sink);
+
 // The sum of each kind's debits, in whole cents.
 struct ChargeKindTotals {
     double finance = 0;    // "Finance Charges"
@@ -56,6 +63,16 @@ struct ChargeKindTotals {
     double optional = 0;   // "Optional Insurance"
 };
 ChargeKindTotals chargeKindTotals(const std::vector<ChargeEntry>& entries);
+
+// The kind totals added up charge by charge.
+class ChargeKindSums {
+public:
+    void add(const ChargeEntry& e);
+    ChargeKindTotals totals() const;
+
+private:
+    std::int64_t finance_ = 0, life_ = 0, optional_ = 0;
+};
 
 // "INTEREST + INSURANCE ADDED": the pages of a collected list.
 report::PageSet interestInsuranceReport(const rec::CONFIG& config, const Session& session, DayNumber runDate,

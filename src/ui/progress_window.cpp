@@ -36,6 +36,15 @@ ProgressWindow::ProgressWindow(const QString& caption, const QString& text, bool
     form->addRow(QStringLiteral("Elapsed Time:"), elapsed_);
     form->addRow(QStringLiteral("Records:"), records_);
     layout->addLayout(form);
+    // The branch and step lines stay hidden until the work names them.
+    branch_ = new QLabel(this);
+    branch_->setObjectName(QStringLiteral("StatusBranch"));
+    branch_->hide();
+    stepText_ = new QLabel(this);
+    stepText_->setObjectName(QStringLiteral("StatusStep"));
+    stepText_->hide();
+    layout->addWidget(branch_);
+    layout->addWidget(stepText_);
     if (cancelAllowed_) {
         cancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
         connect(cancel_, &QPushButton::clicked, this, [this] { cancelled_ = true; });
@@ -70,6 +79,15 @@ void ProgressWindow::step(int percent, std::int64_t records) {
     lastPercent_ = percent;
     lastShown_ = now;
     redisplay(percent, records);
+    if (!isVisible()) show();
+    QApplication::processEvents();
+}
+
+void ProgressWindow::status(std::string_view branch, std::string_view stepText) {
+    branch_->setText(QString::fromUtf8(branch.data(), static_cast<qsizetype>(branch.size())));
+    stepText_->setText(QString::fromUtf8(stepText.data(), static_cast<qsizetype>(stepText.size())));
+    branch_->setVisible(!branch.empty());
+    stepText_->setVisible(!stepText.empty());
     if (!isVisible()) show();
     QApplication::processEvents();
 }

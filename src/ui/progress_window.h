@@ -30,9 +30,12 @@ public:
 
     void step(int percent, std::int64_t records) override;
     bool cancelled() override { return cancelled_; }
+    void status(std::string_view branch, std::string_view stepText) override;
 
     QProgressBar* bar() const { return bar_; }
     QLabel* recordsLabel() const { return records_; }
+    QLabel* branchLabel() const { return branch_; }
+    QLabel* stepLabel() const { return stepText_; }
     QLabel* elapsedLabel() const { return elapsed_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -58,6 +61,8 @@ private:
     QLabel* now_;
     QLabel* elapsed_;
     QLabel* records_;
+    QLabel* branch_;
+    QLabel* stepText_;
     QPushButton* cancel_ = nullptr;
 };
 

@@ -28,6 +28,12 @@ const std::vector<WorkspaceButton>& workspaceButtons() {
             plain("?NLRENQ", "&NLR Enqiry", P::ClientNoTab),
             plain("?REG_CLIENT", "&Register Client on CompuScan", P::ClientNoTab),
             plain("?BUTTON37", "&Insert Enq + Reg No's", P::ClientNoTab),
+            // The UnitySure funeral plan's blank forms (no client data; straight to the printer).
+            plain("?UNITY_APPLICATION", "Application Form", P::FuneralPlan),
+            plain("?UNITY_ANNEXA", "Annexure A", P::FuneralPlan),
+            plain("?UNITY_ANNEXB", "Annexure B", P::FuneralPlan),
+            plain("?UNITY_EMPLOYED", "Cover : Employed", P::FuneralPlan),
+            plain("?UNITY_UNEMPLOYED", "Cover : Unemployed", P::FuneralPlan),
             // Removing a lay-bye payment removes money received: it needs the right that
             // guards deleting money rows.
             guarded("?DELLAYBYE", "Delete &Lay Bye", P::QuotationTab, false, &Session::RIGHT_MDEL, O::Stay),

@@ -16,8 +16,8 @@ namespace tova::workspace {
 
 // Where a button stands: above the sheet with the client list (hidden on the Quotation and
 // Sales tabs), on the "By &Client No" tab, on the Quotation tab, on the Sales tab, or below
-// the sheet.
-enum class Place { ClientList, ClientNoTab, QuotationTab, SalesTab, Window };
+// the sheet; the funeral plan's forms stand in a group of their own on the "By &Client No" tab.
+enum class Place { ClientList, ClientNoTab, QuotationTab, SalesTab, Window, FuneralPlan };
 
 // The right a button needs under security.
 enum class Right {

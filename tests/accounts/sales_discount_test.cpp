@@ -115,6 +115,29 @@ TEST_F(SalesDiscount, ReversalPutsEverythingBack) {
     }
 }
 
+TEST_F(SalesDiscount, ReversalGivesEachInstalmentBackItsOwnCut) {
+    // 100.00 cut as 33.33, 33.33, 33.34; then a line is added and the second one deleted
+    // before the reversal. Each remaining instalment gets back exactly what was cut from it;
+    // the new line keeps its amount.
+    ASSERT_EQ(give({"115"}), RoutineOutcome::Done);
+    addInstalment(ymd(2017, 9, 18), 50);
+    {
+        store::File<rec::SCHEDULE> lines(*db);
+        lines.clear();
+        lines.rec.CLIENT_ID = kClient;
+        lines.rec.LOAN_NO = 1;
+        lines.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(lines.set(rec::SCHEDULE::Key::BY_CLIENT));
+        ASSERT_TRUE(lines.next());
+        ASSERT_TRUE(lines.next());
+        ASSERT_TRUE(lines.del());
+    }
+    ASSERT_EQ(reverse(), RoutineOutcome::Done);
+    EXPECT_EQ(schedule(), (std::vector<std::pair<std::int64_t, std::int64_t>>{{45900, 0}, {45800, 0}, {5000, 0}}));
+    // The kept cuts go with the reversal.
+    EXPECT_TRUE(allRows<rec::ADJKEEP>().empty());
+}
+
 TEST_F(SalesDiscount, RefusalsAndCancelWriteNothing) {
     // Cancel, and amounts that are asked again until cancelled.
     EXPECT_EQ(give({std::nullopt}), RoutineOutcome::Cancelled);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include "accounts/account_fixture.h"
@@ -48,22 +49,27 @@ TEST_F(StatementWindow, StatementButtonShowsThePreviewOfTheSelectedSale) {
     EXPECT_TRUE(accountRoutines().count("Calc_Statement_Balance"));
     addCharge(ymd(2017, 6, 15), "Insure", 10);  // stray: deleted by the run
 
-    // The progress window turns the event loop first; the watcher waits for the preview.
-    std::string shown;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&shown] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* preview = qobject_cast<tova::ui::ReportPreview*>(w); preview && preview->isVisible()) {
-                shown = "pages|" + std::to_string(preview->navigator().pageCount());
-                preview->exitAction()->trigger();
-            }
-        }
-    });
-    watcher.start(10);
+    // The statement opens in a window of its own and the button returns at once: the
+    // workspace stays usable while the statement is shown.
     workspace::ui::ActionContext a{*db, session, prompter};
     a.sale = loan();
     session.LOAN_NO = 9;  // the highlighted sale decides, not an earlier loan number
+    session.CANCELLED = 0;
     EXPECT_EQ((*actions.find("?STAT"))(a), workspace::ui::After::Reset);
+    std::string shown;
+    tova::ui::ReportPreview* open = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<tova::ui::ReportPreview*>(w); preview && preview->isVisible()) {
+            open = preview;
+            shown = "pages|" + std::to_string(preview->navigator().pageCount());
+        }
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(open->isModal());
+    QPointer<tova::ui::ReportPreview> watch(open);
+    open->exitAction()->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());  // closed and gone
+    EXPECT_EQ(session.CANCELLED, 0);  // the statement ran on its own copy of the session
     EXPECT_NE(shown.find("|1"), std::string::npos) << shown;
     EXPECT_EQ(session.LOAN_NO, 1);
     EXPECT_DOUBLE_EQ(loan().INSCALC, 20);

@@ -81,13 +81,31 @@ struct JobStatus : ::testing::Test {
         prompter.shown.clear();
     }
 
+    // The run as the program makes it, the clean-up agreed to.
     void requestStatus() {
-        prompter.answer(1);   // "Are you connected to the internet?"
+        prompter.answer(1).answer(1);   // connected; clean up
+        runRequest();
+    }
+    void runRequest() {
         BureauRun r{*db, session, prompter, bureau, drives, key};
         ResponseContext ctx{*db, *log, *session.stamps, session.today(), session.clock(), "BR01"};
-        Comp_Job_Status(r, ctx, [this](const std::string& caption, const std::string&) {
+        BureauSteps steps(r, ctx, output, [] { return std::make_unique<NullProgress>(); }, nullptr);
+        Comp_Job_Status(r, steps, [this](const std::string& caption, const std::string&) {
             windows.push_back(caption);
             return std::shared_ptr<void>();
+        });
+    }
+    report::RecordingReportOutput output;
+
+    // Closes the report preview once it opens (the progress windows before it are modal too).
+    int previewsClosed = 0;
+    int previewsToClose = 1;
+    void closePreviewWhenShown() {
+        tova::core::testing::whenModal([this](QWidget* w) {
+            if (!w->inherits("tova::ui::ReportPreview")) return closePreviewWhenShown();
+            ++previewsClosed;
+            w->close();
+            if (previewsClosed < previewsToClose) closePreviewWhenShown();
         });
     }
 
@@ -106,11 +124,11 @@ struct JobStatus : ::testing::Test {
         return n;
     }
 
-    // Every message after the opening question, as "title: text".
+    // Every message but the questions, as "title: text".
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
-        for (std::size_t i = 1; i < prompter.shown.size(); ++i)
-            out.push_back(prompter.shown[i].message.title + ": " + prompter.shown[i].message.text);
+        for (const auto& shown : prompter.shown)
+            if (shown.message.buttons.size() < 2) out.push_back(shown.message.title + ": " + shown.message.text);
         return out;
     }
 };
@@ -147,6 +165,14 @@ TEST_F(JobStatus, TwoReadyJobsAreHandledInStoredOrder) {
     ASSERT_TRUE(jobs.setFileOrder());
     while (jobs.next()) EXPECT_EQ(jobs.rec.PROCESSED, 1) << jobs.rec.JOB_ID;
     EXPECT_EQ(results(), 2);
+    // Each job's results print on their own, after its posting.
+    ASSERT_EQ(output.previewed.size(), 2u);
+    const std::string first = report::pageText(output.previewed[0].pages.at(0));
+    const std::string second = report::pageText(output.previewed[1].pages.at(0));
+    EXPECT_NE(first.find(" 4711 "), std::string::npos) << first;
+    EXPECT_EQ(first.find(" 4712 "), std::string::npos) << first;
+    EXPECT_NE(second.find(" 4712 "), std::string::npos) << second;
+    EXPECT_EQ(second.find(" 4711 "), std::string::npos) << second;
 }
 
 TEST_F(JobStatus, AJobNotYetReadyStaysUnanswered) {
@@ -195,10 +221,8 @@ TEST_F(JobStatus, FailuresAreReportedAndTheJobIsAskedAgain) {
 TEST_F(JobStatus, NotConnectedAsksNothing) {
     sendRegistration();
     prompter.answer(2);
-    BureauRun r{*db, session, prompter, bureau, drives, key};
-    ResponseContext ctx{*db, *log, *session.stamps, session.today(), session.clock(), "BR01"};
     bureau.scriptStatus(-403);   // would be shown if the bureau were asked
-    Comp_Job_Status(r, ctx, [](const std::string&, const std::string&) { return std::shared_ptr<void>(); });
+    runRequest();
     EXPECT_EQ(messages(), std::vector<std::string>{"Connect Error: Please first connect to the internet before trying again"});
     EXPECT_EQ(job().PROCESSED, 0);
 }
@@ -213,19 +237,16 @@ TEST_F(JobStatus, TheMenuProcedureFetchesAndPosts) {
     ASSERT_TRUE(settings.setSecret("Bureau", "PinKey", Secret(key)));
     session.CONNECT_STRING = "DRIVER=SQLite3;Database=" + (tmp.path / "resp.db").string() + ";Timeout=2000";
     session.BRANCH_ID = "BR01";
-    prompter.answer(1);
+    prompter.answer(1).answer(1);
     bureau::ui::BureauContext ctx{{*db, session, prompter, nullptr, nullptr}, settings};
-    // The posted job's received-data report opens in the preview.
-    bool previewed = false;
-    tova::core::testing::whenModal([&](QWidget* w) {
-        previewed = w->inherits("tova::ui::ReportPreview");
-        w->close();
-    });
+    // The posted job's received-data report, then the results print, each in the preview.
+    previewsToClose = 2;
+    closePreviewWhenShown();
     bureau::ui::Comp_Job_Status(ctx);
-    EXPECT_TRUE(previewed);
     EXPECT_EQ(messages(), std::vector<std::string>{"CompuScan Confirmation: Complete transaction successful. Job ID 4711"});
     EXPECT_EQ(job().PROCESSED, 1);
     EXPECT_EQ(results(), 1);
+    EXPECT_EQ(previewsClosed, 2);
 }
 
 }  // namespace

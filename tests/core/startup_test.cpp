@@ -228,12 +228,12 @@ TEST_F(StartupTest, BranchScopeUserAndMenus) {
     };
     const std::vector<std::string> single = {
         "&File", "  P&rint Setup...", "  &Configure System", "  &Users", "  Change &Password", "  Export",
-        "  E&xit", "&Administration", "  & Branch Sales", "&Sales and Purchases", "&Maintenance",
+        "  E&xit", "&Administration", "  & Branch Sales", "  &Capture Existing Sales", "&Sales and Purchases", "&Maintenance",
         "  &Branch Detail", "  &Public Holidays", "  &Employers", "  &Postal Codes", "  Branch &List",
         "  &Calculate Monthly Interest", "Branch &Reports", "&Utilities", "&Contact No's"};
     const std::vector<std::string> all = {
         "&File", "  P&rint Setup...", "  &Configure System", "  &Users", "  Change &Password", "  Export",
-        "  E&xit", "&Administration", "  &Sales", "  &Interest Calculations", "&Sales and Purchases", "&CompuScan",
+        "  E&xit", "&Administration", "  &Sales", "  &Interest Calculations", "  &Capture Existing Sales", "&Sales and Purchases", "&CompuScan",
         "&Maintenance", "  &Branch Detail", "  &Public Holidays", "  &Employers", "  &Postal Codes",
         "  Branch &List", "  &Calculate Monthly Interest", "  Calculate &Year End Interest",
         "  &Utility to Remove Existing Int, Ins, Opt Ins", "&Reports", "&Utilities", "&Contact No's"};

@@ -44,14 +44,14 @@ TEST_F(MonthlyFeesTest, ListsIssuedAndReceivedFeesOfThePeriod) {
     feeRow("C002", 1, "Loan", dayNumber(2026, 12, 7), 120);      // no loan row: 0.00 issued
     feeRow("C002", 1, "Int", dayNumber(2026, 12, 8), 5);         // another type: both fees blank
     NullProgress progress;
-    const MonthlyFees out = writeMonthlyFees(*db, folder, "0305", period, progress);
+    const MonthlyFees out = writeMonthlyFees(*db, folder, "0305", period, dayNumber(2026, 12, 14), clockCount(9, 5, 0), progress);
     ASSERT_TRUE(out.written()) << out.status.text << out.fileError;
     EXPECT_EQ(out.file.filename(), "MthFee0305.csv");
     const std::string expected = readGolden("monthly_fees.csv");
     const std::string actual = bytesOf(out.file);
     EXPECT_EQ(actual, expected) << firstDifference(expected, actual);
 
-    const auto pages = monthlyFeeReport(out, period, dayNumber(2026, 12, 14), clockCount(9, 5, 0));
+    const auto& pages = out.pages;
     ASSERT_EQ(pages.size(), 1u);
     const std::string text = report::pageText(pages.pages[0]);
     EXPECT_NE(text.find("Selection: 01/12/2026 to 14/12/2026"), std::string::npos) << text;
@@ -61,12 +61,23 @@ TEST_F(MonthlyFeesTest, ListsIssuedAndReceivedFeesOfThePeriod) {
 
 TEST_F(MonthlyFeesTest, APeriodWithoutFeesGivesZeroTotals) {
     NullProgress progress;
-    const MonthlyFees out = writeMonthlyFees(*db, folder, "0305", period, progress);
+    const MonthlyFees out = writeMonthlyFees(*db, folder, "0305", period, dayNumber(2026, 12, 14), clockCount(9, 5, 0), progress);
     ASSERT_TRUE(out.written());
     EXPECT_EQ(bytesOf(out.file),
               "Monthly Fee,Start,01/12/2026,End,14/12/2026,\r\n"
               "Client ID,Loan No,Issue Date,Issue Mth Fee,Receive Date,Receive Mth Fee\r\n"
               ",,,     0.00,,     0.00\r\n");
+}
+
+TEST_F(MonthlyFeesTest, ACancelLeavesNoFile) {
+    feeRow("C001", 1, "Payment", dayNumber(2026, 12, 14), 30);
+    struct StopNow : Progress {
+        void step(int, std::int64_t) override {}
+        bool cancelled() override { return true; }
+    } stop;
+    const MonthlyFees out = writeMonthlyFees(*db, folder, "0305", period, dayNumber(2026, 12, 14), clockCount(9, 5, 0), stop);
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_FALSE(std::filesystem::exists(out.file));
 }
 
 }  // namespace

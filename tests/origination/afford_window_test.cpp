@@ -94,7 +94,11 @@ TEST_F(AffordWindowTest, TypedSaleIsGeneratedConfirmedAndSaved) {
     EXPECT_TRUE(w.okButton()->isVisibleTo(&w));
     EXPECT_EQ(w.shown("LOC:LS_APPLICANT")->text(), "Approved");
 
-    // A new term takes the confirmation back and empties the list.
+    // Leaving an entry unchanged keeps the schedule; a new term takes the confirmation back
+    // and empties the list.
+    Q_EMIT w.entry("LOC:TERM")->editingFinished();
+    Q_EMIT w.entry("LOC:PURCHASE")->editingFinished();
+    EXPECT_TRUE(w.okButton()->isVisibleTo(&w));
     type(w.entry("LOC:TERM"), "4");
     EXPECT_FALSE(w.okButton()->isVisibleTo(&w));
     EXPECT_FALSE(w.confirm()->isChecked());

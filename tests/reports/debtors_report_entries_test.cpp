@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "platform/prompter.h"
 #include "reports/selection.h"
 #include "reports/ui/selection_dialogs.h"
+#include "ui/progress_window.h"
 
 namespace tova::reports::testing {
 namespace {
@@ -138,6 +140,45 @@ TEST_F(DebtorsEntriesTest, SalesPresetsThisMonthUpToToday) {
     whenSelectionOpens([](SelectionDialog& d) { d.cancelButton()->click(); });
     ui::Print_Sales(ctx);
     EXPECT_TRUE(output.previewed.empty());
+}
+
+TEST_F(DebtorsEntriesTest, ManagementReportNeedsABranch) {
+    QString start, end;
+    whenSelectionOpens([&](SelectionDialog& d) {
+        start = d.startField()->text();
+        end = d.endField()->text();
+        d.acceptButton()->click();  // all branches
+    });
+    auto ctx = context();
+    ui::Print_Management_Report(ctx);
+    EXPECT_EQ(start, "01/12/2026");
+    EXPECT_EQ(end, "14/12/2026");
+    EXPECT_TRUE(output.previewed.empty());
+    EXPECT_EQ(prompter.texts(),
+              std::vector<std::string>{"Branch Error: For Management Report you need to select a Branch!"});
+
+    prompter.shown.clear();
+    whenSelectionOpens([](SelectionDialog& d) {
+        d.branchField()->setText("001");
+        emit d.branchField()->editingFinished();
+        d.acceptButton()->click();
+    });
+    ui::Print_Management_Report(ctx);
+    ASSERT_EQ(output.previewed.size(), 1u);
+    auto all = lines(output.previewed.front());
+    EXPECT_NE(std::find(all.begin(), all.end(), "BRANCH   001  Head Office"), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "MONTHLY TOTAL R10.10"), all.end());
+    EXPECT_TRUE(prompter.texts().empty());
+}
+
+TEST_F(DebtorsEntriesTest, ProgressWindowShowsTheBranchAndTheStep) {
+    tova::ui::ProgressWindow window(QStringLiteral("Printing Management Report, please wait ..."));
+    EXPECT_TRUE(window.branchLabel()->isHidden());
+    Progress& progress = window;
+    progress.status("Head Office", "Calulating Queries");
+    EXPECT_EQ(window.branchLabel()->text(), "Head Office");
+    EXPECT_EQ(window.stepLabel()->text(), "Calulating Queries");
+    EXPECT_FALSE(window.stepLabel()->isHidden());
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include "accounts/ui/payment_actions.h"
 #include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"
+#include "ui/report/report_preview.h"
+
+#include <QDialog>
+#include <memory>
 
 namespace tova::accounts {
 namespace {
@@ -13,23 +17,37 @@ using workspace::ui::After;
 
 const char* kProgressText = "Printing Client Statement, please wait ...";
 
+// The statement's pages in a preview window of their own that does not block the workspace:
+// the window keeps its own copy of the pages and prints them when Print is chosen.
+void openStatementWindow(const report::PageSet& pages, Prompter& prompter, QWidget* parent) {
+    auto owned = std::make_shared<report::PageSet>(pages);
+    auto* preview = new tova::ui::ReportPreview(*owned, true, parent);
+    preview->setObjectName("Print_Statement");
+    preview->setModal(false);
+    QObject::connect(preview, &QDialog::finished, preview, [owned, preview, &prompter] {
+        if (preview->printChosen()) tova::ui::QtReportOutput(prompter, preview->parentWidget()).print(*owned);
+        preview->deleteLater();
+    });
+    preview->show();
+}
+
 // The statement of the highlighted sale: the progress window while the loan is cleaned up,
-// re-totalled and its lines collected, then the preview.
+// re-totalled and its lines collected, then the statement's own window. The work runs on a
+// copy of the session (as a statement started apart from the workspace does) and its own
+// file handles; the workspace only takes the sale's client and loan number.
 After statement(workspace::ui::ActionContext& a) {
     if (!a.sale) return After::Nothing;
     a.session.CLIENT_ID = a.sale->CLIENT_ID.str();
     a.session.LOAN_NO = a.sale->LOAN_NO;
+    Session own = a.session;
     Statement s;
     StatementOutcome outcome;
     {
         tova::ui::ProgressWindow progress(QString::fromUtf8(kProgressText), a.parent);
         progress.show();
-        outcome = prepareStatement(a.db, a.session, a.prompter, progress, s);
+        outcome = prepareStatement(a.db, own, a.prompter, progress, s);
     }
-    if (outcome == StatementOutcome::Done) {
-        tova::ui::QtReportOutput output(a.prompter, a.parent);
-        showStatement(a.db, a.session, s, output);
-    }
+    if (outcome == StatementOutcome::Done) openStatementWindow(statementPages(a.db, own, s), a.prompter, a.parent);
     return After::Reset;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/bureau/simulator.h"
 #include "store/error_report.h"
 #include "store/remote_table.h"
+#include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"
 
 namespace tova::bureau::ui {
@@ -27,6 +28,28 @@ std::shared_ptr<void> openNotice(QWidget* parent, const std::string& caption, co
     window->show();
     QApplication::processEvents();
     return window;
+}
+
+// "File clean up": the job, the file being cleaned and the rows read, while the display lives.
+std::function<void(std::int32_t, const std::string&, std::int64_t)> cleanupDisplay(QWidget* parent) {
+    auto window = std::make_shared<QDialog>(parent);
+    window->setWindowTitle(QStringLiteral("File clean up"));
+    auto* layout = new QVBoxLayout(window.get());
+    layout->addWidget(new QLabel(QStringLiteral("Cleaning NLR files, please wait ..."), window.get()));
+    auto* job = new QLabel(QStringLiteral("Job ID No"), window.get());
+    auto* file = new QLabel(window.get());
+    auto* rows = new QLabel(window.get());
+    layout->addWidget(job);
+    layout->addWidget(file);
+    layout->addWidget(rows);
+    window->show();
+    QApplication::processEvents();
+    return [window, job, file, rows](std::int32_t number, const std::string& name, std::int64_t count) {
+        job->setText(QStringLiteral("Job ID No %1").arg(number));
+        file->setText(QString::fromStdString(name));
+        rows->setText(QString::number(count));
+        QApplication::processEvents();
+    };
 }
 
 }  // namespace
@@ -45,13 +68,23 @@ void Comp_Job_Status(BureauContext& ctx) {
                   ctx.settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal()};
     ResponseContext response{w.db, *log, *w.session.stamps, w.session.today(), w.session.clock(),
                              w.session.BRANCH_ID, w.session.WORK_FOLDER};
-    // Each posted job's received-data report goes to the preview.
-    tova::ui::QtReportOutput screen(w.prompter, w.parent);
-    response.receivedOutput = &screen;
+    QWidget* parent = w.parent;
+    tova::ui::QtReportOutput output(w.prompter, parent);
+    // Each posted job's received-data report goes to the preview as well.
+    response.receivedOutput = &output;
     response.version = w.session.VERSION;
     response.printAllowed = w.session.PRINT_FLAG;
-    QWidget* parent = w.parent;
-    bureau::Comp_Job_Status(run, response, [parent](const std::string& caption, const std::string& text) {
+    BureauSteps steps(
+        run, response, output,
+        [parent]() -> std::unique_ptr<Progress> {
+            auto window = std::make_unique<tova::ui::ProgressWindow>(
+                QStringLiteral("Loan Closure Utility"), QStringLiteral("Processing NLR Info, please wait ..."), false,
+                parent);
+            window->show();
+            return window;
+        },
+        [parent] { return cleanupDisplay(parent); });
+    bureau::Comp_Job_Status(run, steps, [parent](const std::string& caption, const std::string& text) {
         return openNotice(parent, caption, text);
     });
 }

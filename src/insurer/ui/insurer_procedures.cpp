@@ -5,6 +5,9 @@
 
 #include "insurer/insurer_send.h"
 #include "insurer/funeral_returns.h"
+#include "insurer/insurance_information.h"
+#include "insurer/unity_on_demand.h"
+#include "reports/book_reading.h"
 #include "insurer/monthly_fees.h"
 #include "insurer/unity_policies_report.h"
 #include "ui/report/qt_report_output.h"
@@ -61,7 +64,7 @@ void Send_Unity_Policies(store::Database& db, Session& session, Prompter& prompt
 }
 
 void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
-                        QWidget* frame) {
+                        QWidget* frame, report::ReportOutput* output) {
     const DayNumber today = session.today();
     session.START_DATE = today - static_cast<DayNumber>(dayOf(today)) + 1;
     session.END_DATE = today;
@@ -79,17 +82,76 @@ void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompte
     MonthlyFees fees;
     {
         tova::ui::ProgressWindow window(QStringLiteral("Generating Report"),
-                                        QStringLiteral("Printing Monthly Fee, please wait ..."), false, frame);
+                                        QStringLiteral("Printing Monthly Fee, please wait ..."), true, frame);
         window.show();
-        fees = writeMonthlyFees(db, session.WORK_FOLDER, session.BRANCH_ID, period, window);
+        fees = writeMonthlyFees(db, session.WORK_FOLDER, session.BRANCH_ID, period, runDate, runClock, window);
     }
+    if (fees.cancelled) return;
     if (!fees.status) {
         prompter.inform("Monthly Fee", "The transactions could not be read (" + fees.status.text + ").", Icon::Stop);
         return;
     }
     if (!fees.fileError.empty()) prompter.inform("File Error", fees.fileError, Icon::Question);
-    tova::ui::QtReportOutput output(prompter, frame, &settings);
-    output.preview(monthlyFeeReport(fees, period, runDate, runClock), true);
+    tova::ui::QtReportOutput screen(prompter, frame, &settings);
+    (output ? *output : screen).preview(fees.pages, true);
+}
+
+void Print_Unity_OnDemand(store::Database& db, Session& session, Prompter& prompter,
+                          const WorkstationSettings& settings, QWidget* frame, report::ReportOutput* output) {
+    const std::string branchId = reports::readConfig(db).BRANCH_ID.str();
+    prompter.ask({"VERY IMPORTANT", "The UnitySure file is being prepared. Name of file = Unity" + branchId + ".csv",
+                  Icon::Question, {"&OK"}, 1});
+    const Period preset = onDemandPeriod(session.today());
+    session.START_DATE = preset.start;
+    session.END_DATE = preset.end;
+    reports::Get_Date_Range(session, prompter, frame);
+    if (session.CANCELLED == kCancelled) return;
+    const Period period{session.START_DATE, session.END_DATE};
+    OnDemandOutcome out;
+    {
+        tova::ui::ProgressWindow window(QStringLiteral("Generating Spreadsheet"),
+                                        QStringLiteral("Generating Spreadsheet, please wait ..."), false, frame);
+        window.show();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        out = writeUnityOnDemand(db, session.WORK_FOLDER, branchId, period, window);
+        QApplication::restoreOverrideCursor();
+    }
+    if (!out.status) {
+        prompter.inform("UnitySure", "The transactions could not be read (" + out.status.text + ").", Icon::Stop);
+        return;
+    }
+    if (!out.fileError.empty()) prompter.inform("File Error", out.fileError, Icon::Question);
+    tova::ui::QtReportOutput screen(prompter, frame, &settings);
+    (output ? *output : screen).preview(out.pages, session.PRINT_FLAG);
+}
+
+void Print_FSB_NCR(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
+                   QWidget* frame, report::ReportOutput* output, const reports::BranchLookup* branches) {
+    const DayNumber today = session.today();
+    session.START_DATE = dayNumber(yearOf(today), monthOf(today), 1);
+    session.END_DATE = today;
+    session.BRANCH.clear();
+    session.CANCELLED = kNotCancelled;
+    reports::Get_Date_Range_Branch(session, prompter, frame, branches);
+    if (session.CANCELLED == kCancelled) return;
+    tova::ui::QtReportOutput screen(prompter, frame, &settings);
+    report::ReportOutput& pages = output ? *output : screen;
+    InsuranceInformationRun run;
+    {
+        tova::ui::ProgressWindow window(QStringLiteral("Generating Report"),
+                                        QStringLiteral("Printing FSB / NCR, please wait ..."), true, frame);
+        window.show();
+        run = runInsuranceInformation(db, session, window, [&](report::PageSet&& set, const BranchCover&) {
+            pages.preview(set, session.PRINT_FLAG);
+        });
+    }
+    if (!run.readError.empty())
+        prompter.inform("FSB / NCR", "The data files could not be read (" + run.readError + ").", Icon::Stop);
+    if (!run.failures.empty()) {
+        std::string text = std::to_string(run.failures.size()) + " correction(s) could not be saved:";
+        for (const auto& f : run.failures) text += "|" + f;
+        prompter.inform("FSB / NCR", text);
+    }
 }
 
 void Send_Credit_Life(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,

@@ -8,6 +8,13 @@
 #include "platform/workstation_settings.h"
 #include "store/database.h"
 
+namespace tova::report {
+class ReportOutput;
+}
+namespace tova::reports {
+struct BranchLookup;
+}
+
 namespace tova::insurer::ui {
 
 // Utilities > "Resend UnitySure Data" (policies, then underwriter) and the start-up re-send.
@@ -18,7 +25,17 @@ void Send_Unity_Policies(store::Database& db, Session& session, Prompter& prompt
 
 // Reports > "Monthly Fees".
 void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
-                        QWidget* frame);
+                        QWidget* frame, report::ReportOutput* output = nullptr);
+
+// Reports > "UnitySure On Demand". `output`: where the pages go (none: the preview window).
+void Print_Unity_OnDemand(store::Database& db, Session& session, Prompter& prompter,
+                          const WorkstationSettings& settings, QWidget* frame, report::ReportOutput* output = nullptr);
+
+// Reports > "&Monthly Insurance Report for FSB / NCR": one report and one preview per branch.
+// `branches`: the branch file the selection dialog looks up (none: the registered one).
+void Print_FSB_NCR(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,
+                   QWidget* frame, report::ReportOutput* output = nullptr,
+                   const reports::BranchLookup* branches = nullptr);
 
 // Utilities > "Re-send Credit Life".
 void Send_Credit_Life(store::Database& db, Session& session, Prompter& prompter, const WorkstationSettings& settings,

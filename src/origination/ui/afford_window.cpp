@@ -150,7 +150,8 @@ QComboBox* AffordWindow::addChoice(const std::string& name, const std::vector<st
 
 void AffordWindow::onEntry(QLineEdit* entry, std::function<void(QLineEdit*)> accepted) {
     connect(entry, &QLineEdit::editingFinished, this, [this, entry, accepted] {
-        if (refreshing_) return;
+        // Leaving an entry as it was shown changes nothing (it would take back a schedule).
+        if (refreshing_ || entry->text() == entry->property("shown").toString()) return;
         accepted(entry);
         refresh();
         moveFocus();
@@ -161,8 +162,9 @@ void AffordWindow::onDate(QLineEdit*& entry, const char* name, DayNumber start, 
                           std::function<void(DayNumber)> accepted) {
     const std::string key = name;
     auto run = [this, key, accepted] {
-        if (refreshing_) return;
-        accepted(dayOf(entries_.at(key)));
+        QLineEdit* e = entries_.at(key);
+        if (refreshing_ || e->text() == e->property("shown").toString()) return;
+        accepted(dayOf(e));
         refresh();
         moveFocus();
     };
@@ -315,8 +317,7 @@ QWidget* AffordWindow::salesTab() {
                              "TOT_INTEREST", "TOT_VAT", "TOT_REPAY"})
         totalsRow->addWidget(addShown(name));
 
-    // Shift+Tab order follows the Part's reading order; the payslip check runs when the
-    // price or the loan is entered from another field.
+    // The payslip is checked when the user moves into the price or the loan amount.
     entries_.at("LOC:PURCHASE")->installEventFilter(this);
     loan->installEventFilter(this);
 
@@ -455,6 +456,7 @@ void AffordWindow::refresh() {
             list_->setItem(i, c, item);
         }
     }
+    for (auto& [name, e] : entries_) e->setProperty("shown", e->text());
     for (int t = 0; t < 3; ++t) tabs_->setTabIcon(t, lightIcon(form_.light(t)));
     ok_->setVisible(form_.okVisible());
     refreshing_ = false;

@@ -9,6 +9,7 @@
 #include "reports/audit_trail.h"
 #include "reports/interest_insurance.h"
 #include "reports/loan_checks.h"
+#include "reports/management_report.h"
 #include "reports/ui/selection_dialogs.h"
 #include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"
@@ -82,6 +83,31 @@ void Print_Audit_Trail(DebtorsReportContext& ctx) {
         return run.pages;
     });
     reportFailures(ctx, "Audit Trail", failures);
+}
+
+void Print_Management_Report(DebtorsReportContext& ctx) {
+    const DayNumber today = ctx.session.today();
+    ctx.session.START_DATE = dayNumber(yearOf(today), monthOf(today), 1);
+    ctx.session.END_DATE = today;
+    ctx.session.BRANCH.clear();
+    ctx.session.CANCELLED = kNotCancelled;
+    Get_Date_Range_Branch(ctx.session, ctx.prompter, ctx.parent, ctx.branches);
+    if (ctx.session.CANCELLED != kNotCancelled) return;
+    if (ctx.session.BRANCH.empty()) {
+        ctx.prompter.inform("Branch Error", "For Management Report you need to select a Branch!", Icon::Question);
+        return;
+    }
+    std::vector<std::string> failures;
+    std::string readError;
+    runReport(ctx, "Printing Management Report, please wait ...", [&](Progress& progress) {
+        auto run = runManagementReport(ctx.db, ctx.session, progress);
+        failures = run.failures;
+        readError = run.readError;
+        return run.pages;
+    });
+    if (!readError.empty())
+        ctx.prompter.inform("Management Report", "The data files could not be read (" + readError + ").", Icon::Stop);
+    reportFailures(ctx, "Management Report", failures);
 }
 
 void Print_VAT_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::VatErrors); }

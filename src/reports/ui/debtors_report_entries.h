@@ -31,6 +31,7 @@ struct DebtorsReportContext {
 
 void Print_Interest_Insurance(DebtorsReportContext& ctx);
 void Print_Audit_Trail(DebtorsReportContext& ctx);
+void Print_Management_Report(DebtorsReportContext& ctx);
 void Print_VAT_Errors(DebtorsReportContext& ctx);
 void Print_Sales(DebtorsReportContext& ctx);
 void Print_Possible_Cash_Sales(DebtorsReportContext& ctx);

@@ -182,6 +182,11 @@ QWidget* ClientWorkspace::buildClientTab(int tab) {
         auto* buttons = new QHBoxLayout;
         for (const char* control : {"?NLRENQ", "?REG_CLIENT", "?BUTTON37"}) buttons->addWidget(addButton(*findButton(control), page));
         grid->addLayout(buttons, 8, 0, 1, 2);
+        auto* plan = new QGroupBox("UnitySure Forms", page);
+        auto* planButtons = new QHBoxLayout(plan);
+        for (const auto& buttonDef : workspaceButtons())
+            if (buttonDef.place == Place::FuneralPlan) planButtons->addWidget(addButton(buttonDef, plan));
+        grid->addWidget(plan, 10, 0, 1, 2);
     }
     grid->setRowStretch(9, 1);
     return page;

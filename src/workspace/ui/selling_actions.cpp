@@ -1,6 +1,8 @@
 #include "workspace/ui/selling_actions.h"
 
+#include <QApplication>
 #include <QFormLayout>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,6 +10,7 @@
 
 #include "accounts/loan_issue.h"
 #include "origination/quotation_posting.h"
+#include "origination/ui/afford_window.h"
 #include "origination/sale_documents.h"
 #include "origination/ui/selling_windows.h"
 #include "reports/ui/selection_dialogs.h"
@@ -40,15 +43,71 @@ bool askDate(ActionContext& ctx) {
     return ctx.session.CANCELLED != kCancelled;
 }
 
+// Issue Quotation: the quotation date, the user's right and the client's state, the online
+// NLR enquiry when asked for, then the affordability and quotation form under the client's
+// next sale number.
+After issueQuotationAction(ActionContext& ctx, const QuotationEnquiry& enquiry, const std::filesystem::path& moneyIni) {
+    if (!ctx.client) return After::Nothing;
+    Session& s = ctx.session;
+    s.PURCHASE_AMOUNT = s.LAYBYE_AMOUNT = s.DEPOSIT_AMOUNT = 0;
+    s.INVOICE_NO.clear();
+    s.NLR_ENQ_REF.clear();
+    s.SALES_DESCRIP.clear();
+    s.HANDLING_FEE = "0";
+    s.CANCELLED = kNotCancelled;
+    if (!askDate(ctx)) return After::Nothing;
+    if (s.SECURITY && s.RIGHT_ISSUE == 0) {
+        ctx.prompter.inform("Access Error", "You do not have access rights to this option.", Icon::Stop);
+        s.CANCELLED = kCancelled;
+        return After::Nothing;
+    }
+    const std::string clientId = ctx.client->CLIENT_ID.str();
+    s.CLIENT_ID = clientId;
+    s.LOAN_TYPE = "Short Term";
+    store::File<rec::CLIENT> client(ctx.db);
+    client.clear();
+    client.rec.CLIENT_ID = clientId;
+    if (!client.get(rec::CLIENT::Key::BY_CLIENT)) client.rec = *ctx.client;
+    if (client.rec.INACTIVE == 1) {
+        ctx.prompter.inform("Inactive Client", "Client is Inactive - Cannot issue a quotation", Icon::Stop);
+        return After::Nothing;
+    }
+    if (enquiry && !enquiry(ctx, client.rec)) return After::Nothing;
+    s.CANCELLED = kNotCancelled;
+    s.CLIENT_ID = clientId;
+    s.LOAN_TYPE = "Short Term";
+    s.NEW_LOAN_NO = origination::nextSaleNumber(ctx.db, clientId);
+    origination::ui::UpdateAfford(ctx.db, s, ctx.prompter, ctx.parent, moneyIni);
+    s.CLIENT_ID = clientId;
+    s.LOAN_TYPE = "Short Term";
+    return After::Reset;
+}
+
+// "Information": stands while a loan is written.
+class LoanCreationWindow : public QDialog {
+public:
+    explicit LoanCreationWindow(QWidget* parent) : QDialog(parent) {
+        setWindowTitle("Information");
+        setObjectName("P1$LOAWIN");
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel("Please wait while loan is being created", this));
+        show();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+};
+
 After saleTransaction(ActionContext& ctx) {
     const rec::QLOANS* q = selectedQuotation(ctx);
     if (!q) return After::Nothing;
     ctx.session.CLIENT_ID = ctx.client->CLIENT_ID.str();
     ctx.session.LOAN_TYPE = "Short Term";
     accounts::IssuedLoan issued;
-    if (accounts::issueQuotation(ctx.db, ctx.session, ctx.prompter, ctx.session.CLIENT_ID, q->LOAN_NO, issued) !=
-        accounts::IssueOutcome::Issued)
-        return After::Reset;
+    accounts::IssueOutcome outcome;
+    {
+        LoanCreationWindow wait(ctx.parent);
+        outcome = accounts::issueQuotation(ctx.db, ctx.session, ctx.prompter, ctx.session.CLIENT_ID, q->LOAN_NO, issued);
+    }
+    if (outcome != accounts::IssueOutcome::Issued) return After::Reset;
     tova::ui::QtReportOutput output(ctx.prompter, ctx.parent);
     origination::Print_Tax_Invoice(ctx.db, ctx.session, output);
     return After::Reset;
@@ -213,7 +272,10 @@ RefundWindow::RefundWindow(Prompter& prompter, int loanNo, QWidget* parent) : QD
 int RefundWindow::loanNoValue() const { return loanNo_->text().trimmed().toInt(); }
 double RefundWindow::refundValue() const { return refund_->text().trimmed().toDouble(); }
 
-void registerSellingActions(WorkspaceActions& actions) {
+void registerSellingActions(WorkspaceActions& actions, QuotationEnquiry enquiry, std::filesystem::path moneyIni) {
+    actions.add("?INSERT:2", [enquiry = std::move(enquiry), moneyIni = std::move(moneyIni)](ActionContext& ctx) {
+        return issueQuotationAction(ctx, enquiry, moneyIni);
+    });
     actions.add("?ISSUELOAN", saleTransaction);
     actions.add("?ISSUELOAN:2", recreateSaleAction);
     actions.add("?DELETE:2", deleteQuotationAction);

@@ -1,0 +1,87 @@
+#include "accounts/schedule_prints.h"
+
+#include <vector>
+
+#include "accounts/loan_account.h"
+#include "accounts/loan_rows.h"
+#include "dictionary/money.h"
+#include "platform/report_writer.h"
+#include "reports/report_format.h"
+#include "store/file.h"
+
+namespace tova::accounts {
+namespace {
+
+using reports::formatAmount;
+using reports::formatDate;
+
+std::string money(std::int64_t c) { return formatAmount(amount(c)); }
+
+std::string pair(const char* label, const std::string& value, const char* label2, const std::string& value2) {
+    return std::string(label) + " " + value + "    " + label2 + " " + value2;
+}
+
+}  // namespace
+
+bool schedulePrintPages(store::Database& db, const Session& s, SchedulePrintKind kind, Progress& progress,
+                        report::PageSet& pages, std::string& error) {
+    const LoanKey key{s.CLIENT_ID, s.LOAN_NO, s.LOAN_TYPE};
+    store::File<rec::CLIENT> client(db);
+    client.clear();
+    client.rec.CLIENT_ID = s.CLIENT_ID;
+    if (auto st = client.get(rec::CLIENT::Key::BY_CLIENT); !st && st.code != store::Err::NotFound) {
+        error = client.label() + ": " + st.text;
+        return false;
+    } else if (!st) {
+        client.clear();
+    }
+    store::File<rec::LOANS> loan(db);
+    keyTo(loan, key);
+    if (auto st = loan.get(rec::LOANS::Key::BY_CLIENT); !st && st.code != store::Err::NotFound) {
+        error = loan.label() + ": " + st.text;
+        return false;
+    } else if (!st) {
+        loan.clear();
+    }
+    std::vector<rec::SCHEDULE> lines;
+    store::File<rec::SCHEDULE> schedule(db);
+    if (auto st = forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, key,
+                                 [&](const rec::SCHEDULE& r) { lines.push_back(r); });
+        !st) {
+        error = schedule.label() + ": " + st.text;
+        return false;
+    }
+
+    const bool repay = kind == SchedulePrintKind::RepaySchedule;
+    const auto figures = schedulePrintFigures(loan.rec, repay);
+    store::File<rec::CONFIG> config(db);
+    report::Layout layout;
+    if (config.setFileOrder() && config.next()) layout.company = reports::headerAddress(config.rec);
+    layout.title = "Repayment Schedule";
+    const std::string name = std::string(client.rec.SURNAME.view()) + ", " + std::string(client.rec.INITIALS.view());
+    layout.headings = {pair("Client No:", s.CLIENT_ID, "Loan No:", std::to_string(s.LOAN_NO)),
+                       pair("Client Name:", name, "Loan Type:", s.LOAN_TYPE),
+                       pair("Loan Date:", formatDate(loan.rec.LOAN_DATE), "Loan Value:", money(figures.loanValue)),
+                       pair("Loan Costs:", money(figures.loanCosts), "Balance:", money(figures.balance))};
+    layout.columns = {{"Date to Pay", 0, 80},
+                      {"Amount to Pay", 90, 90, report::Align::Right},
+                      {"Date Paid", 200, 80},
+                      {"Amount Paid", 290, 90, report::Align::Right},
+                      {"Balance", 390, 100, report::Align::Right}};
+    layout.footer = reports::standardFooter(s, s.today(), s.clock());
+    report::ReportWriter w(layout);
+
+    ProgressCounter counter(progress, static_cast<std::int64_t>(lines.size()));
+    std::int64_t running = 0;
+    for (const auto& r : lines) {
+        if (!counter.step()) return false;
+        running += cents(r.AMOUNT) - cents(r.RECEIVED);
+        const std::int64_t balance = repay ? running : cents(r.RUNNING_TOTAL);
+        w.detail({formatDate(r.ZDATE), money(cents(r.AMOUNT)), r.PAID_DATE ? formatDate(r.PAID_DATE) : std::string{},
+                  cents(r.RECEIVED) != 0 ? money(cents(r.RECEIVED)) : std::string{}, money(balance)});
+    }
+    pages = w.finish();
+    return true;
+}
+
+}  // namespace tova::accounts

@@ -1,0 +1,183 @@
+#include "bureau/loan_closure.h"
+
+#include <optional>
+
+#include "bureau/loan_registration.h"
+#include "bureau/queue_rows.h"
+#include "dictionary/money.h"
+#include "store/error_report.h"
+#include "store/file.h"
+
+namespace tova::bureau {
+
+namespace {
+
+// A payment row that is money received (a write-off's hidden row and reversed or journalled
+// payments are not).
+bool countingPayment(const rec::TRANSACT& t) {
+    if (t.TYPE != "Payment") return false;
+    for (const char* status : {"DEL", "JNL", "SBX", "XOF", "BAD"})
+        if (t.STATUS == status) return false;
+    return true;
+}
+
+template <class F>
+store::Status failed(const F& file, store::Status st, std::string& failedFile) {
+    failedFile = file.label();
+    return st;
+}
+
+}  // namespace
+
+bool termReaches2003(const rec::LOANS& loan) {
+    return loan.LOAN_DATE + loan.WRITEOFF_AMOUNT * 31 >= dayNumber(2003, 1, 1);
+}
+
+bool paidUp(const rec::LOANS& l) {
+    const Cents contract = cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + cents(l.INSURANCE_AMOUNT) +
+                           cents(l.OPT_INS) + cents(l.MTH_FEE) + cents(l.INIT_FEE) + cents(l.HAND_FEE) +
+                           cents(l.VAT) + cents(l.DIVERSE_COSTS);
+    return contract - cents(l.DISCOUNT) - cents(l.AMOUNT_REPAID) == 0;
+}
+
+rec::C5REG_P1 finalPayment(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client, DayNumber today,
+                           ClockCount now) {
+    store::File<rec::TRANSACT> trans(db);
+    trans.clear();
+    trans.rec.CLIENT_ID = loan.CLIENT_ID;
+    trans.rec.LOAN_NO = loan.LOAN_NO;
+    trans.rec.LOAN_TYPE = loan.LOAN_TYPE;
+    CentSum paid;
+    DayNumber last = 0;
+    if (trans.set(rec::TRANSACT::Key::BY_CLIENT))
+        while (trans.next() && trans.rec.CLIENT_ID == loan.CLIENT_ID && trans.rec.LOAN_NO == loan.LOAN_NO &&
+               trans.rec.LOAN_TYPE == loan.LOAN_TYPE)
+            if (countingPayment(trans.rec)) {
+                paid += trans.rec.CREDIT;
+                last = trans.rec.ZDATE;
+            }
+
+    rec::C5REG_P1 row;
+    startRow(row, today, now);
+    const std::string ref = loanReference(loan.CLIENT_ID.view(), loan.LOAN_TYPE.view(), loan.LOAN_NO);
+    row.IDENTITY_NUMBER = client.ID_NUMBER.view();
+    row.PAYMENT_DATE = last > 0 ? createdDate(last) : "";
+    row.PAYMENT_AMOUNT = static_cast<std::int32_t>(paid.cents() / 100);
+    row.PAYMENT_TYPE = "F";
+    row.PAYMENT_REF_NO = "P" + ref;
+    row.LOAN_REF_NO = ref;
+    return row;
+}
+
+store::Status queueFinalPayments(store::Database& db, const Session& session, Progress& progress,
+                                 std::string& failedFile) {
+    if (auto st = db.ensureFile(rec::C5REG_P1::def()); !st) {
+        failedFile = rec::C5REG_P1::def().label;
+        return st;
+    }
+    store::File<rec::LOANS> loans(db);
+    store::File<rec::CLIENT> clients(db);
+    store::File<rec::C5REG_P1> finals(db);
+    std::int64_t total = 0;
+    if (auto st = loans.count(total); !st) return failed(loans, st, failedFile);
+    ProgressCounter counter(progress, total);
+    if (auto st = loans.setFirst(rec::LOANS::Key::BY_CLIENT); !st) return failed(loans, st, failedFile);
+
+    std::optional<store::Transaction> frame;
+    int inFrame = 0;
+    auto land = [&]() -> store::Status {
+        if (!frame) return {};
+        auto st = frame->commit();
+        frame.reset();
+        inFrame = 0;
+        return st ? st : failed(finals, st, failedFile);
+    };
+    while (true) {
+        auto st = loans.next();
+        if (st.code == store::Err::EndOfFile) break;
+        if (!st) {
+            (void)land();
+            return failed(loans, st, failedFile);
+        }
+        counter.step();
+        const rec::LOANS& loan = loans.rec;
+        if (!termReaches2003(loan)) continue;
+        clients.clear();
+        clients.rec.CLIENT_ID = loan.CLIENT_ID;
+        if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) continue;   // a loan without its client
+        if (!paidUp(loan)) continue;
+        finals.clear();
+        finals.rec.LOAN_REF_NO = loanReference(loan.CLIENT_ID.view(), loan.LOAN_TYPE.view(), loan.LOAN_NO);
+        if (finals.get(rec::C5REG_P1::Key::BY_REFNO)) continue;   // queued by an earlier run
+        if (!frame) {
+            frame.emplace(db);
+            if (!frame->ok()) return failed(finals, frame->status(), failedFile);
+        }
+        finals.rec = finalPayment(db, loan, clients.rec, session.today(), session.clock());
+        if (auto added = finals.add(); !added) {
+            (void)land();
+            return failed(finals, added, failedFile);
+        }
+        if (++inFrame == kLoansPerFrame)
+            if (auto landed = land(); !landed) return landed;
+    }
+    return land();
+}
+
+std::optional<std::string> closureCode(int button) {
+    static const char* const codes[] = {"P", "C", "T", "G", "H", "V"};
+    if (button < 1 || button > 6) return std::nullopt;
+    return codes[button - 1];
+}
+
+store::Status closeSaleRegistration(store::Database& db, Session& session, const rec::LOANS& sale,
+                                    std::string_view code, std::string& failedFile) {
+    if (sale.MFRC_REG.blank()) return {};   // nothing registered, nothing to close
+    store::Transaction frame(db);
+    if (!frame.ok()) {
+        failedFile = "C5NLR_LC";
+        return frame.status();
+    }
+    store::File<rec::CLIENT> clients(db);
+    clients.clear();
+    clients.rec.CLIENT_ID = sale.CLIENT_ID;
+    if (auto st = clients.get(rec::CLIENT::Key::BY_CLIENT); !st) return failed(clients, st, failedFile);
+    auto& c = clients.rec;
+    // The client's numbers are cleared only when they are this sale's.
+    if (c.ST_MFRC_REG == sale.MFRC_REG.view() || c.MT_MFRC_REG == sale.MFRC_REG.view()) {
+        c.ST_DATE = 0;
+        c.ST_NLR_REG = "";
+        c.ST_MFRC_REG = "";
+        c.ST_MFRC_DATE = 0;
+        c.SENT = 0;
+        if (auto st = clients.put(); !st) return failed(clients, st, failedFile);
+    }
+    store::File<rec::C5NLR_LC> closures(db);
+    startRow(closures.rec, session.today(), session.clock());
+    closures.rec.NLR_LOAN_REG_NO = sale.MFRC_REG.view().substr(0, 14);
+    closures.rec.NLR_LOAN_CLOSE_CODE = code;
+    closures.rec.CLIENT_ID = sale.CLIENT_ID;
+    closures.rec.LOAN_TYPE = sale.LOAN_TYPE;
+    closures.rec.LOAN_NO = sale.LOAN_NO;
+    if (auto st = addQueueRow(closures, *session.stamps); !st) return failed(closures, st, failedFile);
+    auto st = frame.commit();
+    if (!st) failedFile = closures.label();
+    return st;
+}
+
+void Loan_Closure(store::Database& db, Session& session, Prompter& prompter, const rec::LOANS& sale) {
+    const int button =
+        prompter.ask({"Reason for Closure",
+                      "Paid Up, Closed, Early Settlement, Cancelled by Client, Cancelled by ML or Cancelled within "
+                      "cooling off period?",
+                      Icon::Question,
+                      {"&Paid Up", "&Closed", "&Early Settle", "C&lient Cancel", "&ML cancel", "Cooling &Off"},
+                      1});
+    auto code = closureCode(button);
+    if (!code) return;
+    std::string failedFile;
+    if (auto st = closeSaleRegistration(db, session, sale, *code, failedFile); !st)
+        store::reportFileError(prompter, failedFile, st);
+}
+
+}  // namespace tova::bureau

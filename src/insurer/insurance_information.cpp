@@ -1,0 +1,265 @@
+#include "insurer/insurance_information.h"
+
+#include "accounts/loan_account.h"
+#include "accounts/loan_rows.h"
+#include "dictionary/picture.h"
+#include "platform/report_writer.h"
+#include "reports/book_reading.h"
+#include "reports/busy_bar.h"
+#include "reports/report_format.h"
+#include "store/file.h"
+
+namespace tova::insurer {
+
+namespace {
+
+using accounts::LoanKey;
+
+constexpr const char* kCurrentSection = "CURRENT DEBTORS";
+constexpr const char* kNewSection = "NEW BUSINESS FOR THE MONTH";
+
+bool closedStatus(const rec::LOANS& loan) {
+    return reports::statusIn(loan.STATUS.view(), {"DEL", "BAD", "REP", "SBX", "XOF"});
+}
+
+std::string money(Cents c, const char* picture) { return format(fromCents(c), picture); }
+
+std::vector<std::string> valueCells(const CoverValues& v) {
+    return {money(v.deathSum, "n_12.2"),  money(v.deathMonthly, "n_10.2"), money(v.deathAnnual, "n_10.2"),
+            money(v.goodsSum, "n_12.2"),  money(v.goodsMonthly, "n_10.2"), money(v.goodsAnnual, "n_10.2")};
+}
+
+// Brings the loan's three charged totals up to date from its statement rows through the one
+// loan re-total, in its own transaction that re-reads the loan and writes only those fields
+// (and LOA:SENT) when they differ. `loan` gets the row as stored.
+store::Status retotalCharges(store::Database& db, rec::LOANS& loan) {
+    store::Transaction frame(db);
+    if (!frame.ok()) return frame.status();
+    store::File<rec::LOANS> loans(db);
+    accounts::keyTo(loans, LoanKey::of(loan));
+    if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) return st;
+    accounts::LoanRows rows;
+    if (auto st = accounts::readLoanRows(db, loans.rec, rows); !st) return st;
+    auto& l = loans.rec;
+    if (rows.intCalc != cents(l.INTCALC) || rows.insCalc != cents(l.INSCALC) ||
+        rows.optInsCalc != cents(l.OPTINSCALC)) {
+        l.INTCALC = fromCents(rows.intCalc);
+        l.INSCALC = fromCents(rows.insCalc);
+        l.OPTINSCALC = fromCents(rows.optInsCalc);
+        l.SENT = 0;
+        if (auto st = loans.put(); !st) return st;
+    }
+    loan = l;
+    return frame.commit();
+}
+
+class BranchReport {
+public:
+    BranchReport(store::Database& db, const Session& session, const rec::CONFIG& config, DayNumber runDate,
+                 ClockCount runTime, Progress& progress, InsuranceInformationRun& run)
+        : db_(db), session_(session), config_(config), runDate_(runDate), runTime_(runTime), progress_(progress),
+          run_(run), clients_(db), loans_(db), tra_(db), schedule_(db) {}
+
+    // The branch's report; false when the user stopped the run or a read failed.
+    bool build(const std::string& id, BranchCover& cover, report::PageSet& pages) {
+        report::ReportWriter writer(layout(cover.shortName));
+        writer.setHeadings(headings(kCurrentSection));
+        if (!section(id, true, cover, writer)) return false;
+        writer.newPage();
+        writer.setHeadings(headings(kNewSection));
+        if (!section(id, false, cover, writer)) return false;
+        totals(cover, writer);
+        writer.newPage();
+        pages = writer.finish();
+        return true;
+    }
+
+    store::Status error = store::Status::success();
+
+private:
+    report::Layout layout(const std::string& shortName) const {
+        using report::Align;
+        report::Layout l;
+        l.landscape = true;
+        l.title = "INSURANCE INFORMATION  " + shortName;
+        l.columns = {{"Account #", 0, 50},
+                     {"Surname", 52, 120},
+                     {"", 174, 26},
+                     {"Address", 202, 200},
+                     {"|Sum|Insured", 406, 62, Align::Right},
+                     {"DEATH|Monthly|Premium", 470, 52, Align::Right},
+                     {"|Annual|Premium", 524, 52, Align::Right},
+                     {"|Sum|Insured", 582, 62, Align::Right},
+                     {"GOODS|Monthly|Premium", 646, 52, Align::Right},
+                     {"|Annual|Premium", 700, 52, Align::Right}};
+        l.footer = reports::standardFooter(session_, runDate_, runTime_);
+        l.footer.branchId = config_.BRANCH_ID.str();
+        return l;
+    }
+    std::vector<std::string> headings(const char* section) const {
+        return {section, "From " + reports::formatDate(session_.START_DATE) + " to " +
+                             reports::formatDate(session_.END_DATE)};
+    }
+
+    bool section(const std::string& id, bool current, BranchCover& cover, report::ReportWriter& writer) {
+        clients_.clear();
+        clients_.rec.BRANCH_CODE = id;
+        if (!clients_.set(rec::CLIENT::Key::BY_BRANCH_CODE)) return true;
+        while (clients_.next() && clients_.rec.BRANCH_CODE == id) {
+            // Between clients the window repaints and its Cancel is heard.
+            if (!bar_.step()) {
+                run_.cancelled = true;
+                return false;
+            }
+            const rec::CLIENT client = clients_.rec;
+            if (client.INACTIVE == 1 || client.FIRSTNAME == "CASH SALE" || client.SURNAME == "CASH SALE") continue;
+            const std::string address = coverAddress(client);
+            std::vector<rec::LOANS> loans;
+            loans_.clear();
+            loans_.rec.CLIENT_ID = client.CLIENT_ID;
+            loans_.rec.LOAN_NO = 0;
+            loans_.rec.LOAN_TYPE = "Short Term";
+            if (loans_.set(rec::LOANS::Key::BY_CLIENT))
+                while (loans_.next() && loans_.rec.CLIENT_ID == client.CLIENT_ID.view())
+                    if (loans_.rec.STATUS != "DEL") loans.push_back(loans_.rec);
+            for (auto& loan : loans) {
+                if (current)
+                    if (auto st = retotalCharges(db_, loan); !st)
+                        run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
+                                                ": " + st.text);
+                const bool counts = !closedStatus(loan) && (current ? loan.LOAN_DATE < session_.START_DATE
+                                                                    : loan.LOAN_DATE >= session_.START_DATE &&
+                                                                          loan.LOAN_DATE <= session_.END_DATE);
+                if (!counts) continue;
+                CoverValues values;
+                bool paidUp = false;
+                const bool shown = evaluate(loan, values, paidUp);
+                if (!error.ok()) return false;
+                if (!shown) continue;
+                if (paidUp) {
+                    cover.paidUp += values;
+                    ++cover.paidUpCount;
+                }
+                std::vector<std::string> cells = {client.CLIENT_ID.str(), client.SURNAME.str(),
+                                                  client.INITIALS.str(), address};
+                for (auto& v : valueCells(values)) cells.push_back(std::move(v));
+                writer.detail(cells);
+                (current ? cover.current : cover.newBusiness) += values;
+                ++(current ? cover.currentCount : cover.newCount);
+                ++cover.totalCount;
+            }
+        }
+        return error.ok();
+    }
+
+    // The loan's cover; false when a fully paid loan's last instalment lies before the
+    // period (the loan is left out). `paidUp`: paid up within the period.
+    bool evaluate(const rec::LOANS& loan, CoverValues& values, bool& paidUp) {
+        const Cents owed = accounts::chargedToDate(loan).sum();
+        Cents paid = 0, paidBefore = 0;
+        auto st = accounts::forEachLoanRow(tra_, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan),
+                                           [&](const rec::TRANSACT& t) {
+                                               if (!accounts::paymentCounts(t)) return;
+                                               paid += cents(t.CREDIT);
+                                               if (t.ZDATE < session_.START_DATE) paidBefore += cents(t.CREDIT);
+                                           });
+        if (!st) error = st;
+        values = coverOf(owed, paidBefore, loan.PURCHASE);
+        paidUp = false;
+        if (owed > paid) return true;
+        rec::SCHEDULE last{};
+        st = accounts::forEachLoanRow(schedule_, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::of(loan),
+                                      [&](const rec::SCHEDULE& s) { last = s; });
+        if (!st) error = st;
+        if (last.ZDATE < session_.START_DATE) return false;
+        paidUp = cents(last.AMOUNT) <= cents(last.RECEIVED) && last.ZDATE <= session_.END_DATE;
+        return true;
+    }
+
+    void totals(const BranchCover& c, report::ReportWriter& writer) {
+        auto line = [&](const char* caption, long count, const CoverValues* values) {
+            std::vector<std::string> cells = {"", caption, "", format(static_cast<double>(count), "n_6")};
+            if (values)
+                for (auto& v : valueCells(*values)) cells.push_back(std::move(v));
+            writer.total(cells);
+        };
+        writer.blank();
+        line("Current Debtors", c.currentCount, &c.current);
+        line("New Business for the Month", c.newCount, &c.newBusiness);
+        line("Paid up Accounts for period", c.paidUpCount, &c.paidUp);
+        line("Total Accounts", c.totalCount, nullptr);
+    }
+
+    store::Database& db_;
+    const Session& session_;
+    const rec::CONFIG& config_;
+    DayNumber runDate_;
+    ClockCount runTime_;
+    Progress& progress_;
+    InsuranceInformationRun& run_;
+    store::File<rec::CLIENT> clients_;
+    store::File<rec::LOANS> loans_;
+    store::File<rec::TRANSACT> tra_;
+    store::File<rec::SCHEDULE> schedule_;
+    reports::BusyBar bar_{progress_};
+};
+
+}  // namespace
+
+CoverValues& CoverValues::operator+=(const CoverValues& o) {
+    deathSum += o.deathSum;
+    deathMonthly += o.deathMonthly;
+    deathAnnual += o.deathAnnual;
+    goodsSum += o.goodsSum;
+    goodsMonthly += o.goodsMonthly;
+    goodsAnnual += o.goodsAnnual;
+    return *this;
+}
+
+CoverValues coverOf(Cents owed, Cents paidBefore, double purchase) {
+    CoverValues v;
+    v.deathSum = owed - paidBefore;
+    v.deathMonthly = cents(fromCents(v.deathSum) * 0.01);
+    v.deathAnnual = v.deathMonthly * 12;
+    v.goodsSum = cents(purchase);
+    v.goodsMonthly = cents(purchase * 0.0065);
+    v.goodsAnnual = v.goodsMonthly * 12;
+    return v;
+}
+
+std::string coverAddress(const rec::CLIENT& client) {
+    return (client.H_ADDR1.str() + ", " + client.H_ADDR3.str() + ", " + std::to_string(client.H_CODE)).substr(0, 90);
+}
+
+InsuranceInformationRun runInsuranceInformation(
+    store::Database& db, Session& session, Progress& progress,
+    const std::function<void(report::PageSet&&, const BranchCover&)>& print) {
+    InsuranceInformationRun run;
+    const DayNumber runDate = session.today();
+    const ClockCount runTime = session.clock();
+    const rec::CONFIG config = reports::readConfig(db);
+    std::vector<std::pair<std::string, std::string>> branches;
+    {
+        store::File<rec::BRANCH> file(db);
+        file.clear();
+        if (file.set(rec::BRANCH::Key::BY_BRANCHID))
+            while (file.next())
+                if (session.BRANCH.empty() || file.rec.BRANCH_ID == session.BRANCH)
+                    branches.emplace_back(file.rec.BRANCH_ID.str(), file.rec.SHORTNAME.str());
+    }
+    BranchReport report(db, session, config, runDate, runTime, progress, run);
+    for (const auto& [id, shortName] : branches) {
+        session.SHORTNAME = shortName;
+        BranchCover cover;
+        cover.shortName = shortName;
+        report::PageSet pages;
+        if (!report.build(id, cover, pages)) {
+            if (!report.error.ok()) run.readError = report.error.text;
+            return run;
+        }
+        print(std::move(pages), cover);
+    }
+    return run;
+}
+
+}  // namespace tova::insurer

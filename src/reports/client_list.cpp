@@ -1,0 +1,59 @@
+#include "reports/client_list.h"
+
+#include "platform/csv_writer.h"
+#include "platform/report_writer.h"
+#include "reports/report_format.h"
+#include "store/file.h"
+
+namespace tova::reports {
+
+std::filesystem::path clientListFile(const Session& session) { return session.WORK_FOLDER / "ClientList.CSV"; }
+
+std::string clientListNotice(const Session& session) {
+    return "A file ClientList.CSV will be created in your " + session.WORK_FOLDER.string() + " folder";
+}
+
+std::int64_t clientRecordCount(store::Database& db) {
+    store::File<rec::CLIENT> clients(db);
+    std::int64_t n = 0;
+    return clients.count(n) ? n : 0;
+}
+
+ClientListRun runClientList(store::Database& db, const Session& session, Progress& progress) {
+    ClientListRun run;
+    CsvWriter csv(clientListFile(session), {{"SURNAME", 25, "Surname"},
+                                            {"FIRSTNAME", 20, "Firstname"},
+                                            {"PHONE_HOME", 15, "Home Tel No"},
+                                            {"PHONE_WORK", 15, "Work Tel No"},
+                                            {"PHONE_CELL", 15, "Cell No"},
+                                            {"H_ADDR3", 30, "Town"}});
+    if (csv.create()) csv.writeHeader();
+
+    report::Layout layout;
+    layout.title = "Client List";
+    layout.columns = {{"Surname", 0, 120}, {"First Name", 125, 95}, {"", 225, 110},
+                      {"Tel (H)", 340, 65}, {"Tel (W)", 410, 65},   {"Cell", 480, 65}};
+    layout.footer.date = formatDate(session.today());
+    layout.footer.time = formatTime(session.clock());
+    report::ReportWriter w(layout);
+
+    store::File<rec::CLIENT> clients(db);
+    ProgressCounter counter(progress, clientRecordCount(db));
+    if (clients.setFirst(rec::CLIENT::Key::BY_NAME))
+        while (clients.next()) {
+            if (!counter.step()) {
+                csv.close();
+                return run;
+            }
+            const auto& c = clients.rec;
+            w.detail({c.SURNAME.str(), c.FIRSTNAME.str(), c.H_ADDR3.str(), c.PHONE_HOME.str(), c.PHONE_WORK.str(),
+                      c.PHONE_CELL.str()});
+            csv.write({c.SURNAME.str(), c.FIRSTNAME.str(), c.PHONE_HOME.str(), c.PHONE_WORK.str(), c.PHONE_CELL.str(),
+                       c.H_ADDR3.str()});
+        }
+    if (!csv.close()) run.fileError = csv.error().empty() ? "Unable to write " + csv.file().string() : csv.error();
+    run.pages = w.finish();
+    return run;
+}
+
+}  // namespace tova::reports

@@ -1,0 +1,510 @@
+#include "reports/management_report.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "accounts/loan_account.h"
+#include "accounts/loan_rows.h"
+#include "reports/book_reading.h"
+#include "reports/busy_bar.h"
+#include "reports/interest_insurance.h"
+#include "reports/period_transactions.h"
+#include "store/file.h"
+
+namespace tova::reports {
+
+namespace {
+
+using accounts::forEachLoanRow;
+using accounts::LoanKey;
+
+constexpr const char* kLoanType = "Short Term";
+constexpr const char* kCashSale = "CASH SALE";
+
+// A loan whose status is none of the closed ones.
+bool isLive(const rec::LOANS& loan) { return !statusIn(loan.STATUS.view(), {"DEL", "SBX", "REP", "XOF", "BAD"}); }
+
+bool inPeriod(DayNumber day, DayNumber start, DayNumber end) { return day >= start && day <= end; }
+
+// The VAT arithmetic of the report, at the configured rate.
+struct Vat {
+    double rate = 0;
+    // A fee plus its VAT: A + ROUND(A x rate / 100).
+    Cents feePlusVat(double a) const { return cents(a) + cents(vatOn(a, rate)); }
+    // The VAT-inclusive fee: ROUND(A x (rate + 100) / 100).
+    double inclusiveFee(double a) const { return roundCents(a * (rate + 100) / 100); }
+    // The VAT-exclusive value: ROUND(X / (rate + 100) x 100).
+    Cents exclusive(Cents x) const { return cents(fromCents(x) / (rate + 100) * 100); }
+    Cents exclusive(double x) const { return cents(x / (rate + 100) * 100); }
+};
+
+// The part of a loan's balance that its contract fixed: purchase less deposit plus the two
+// fees with VAT, and the opening charges that are above zero.
+Cents contractBase(const rec::LOANS& l, const Vat& vat) {
+    Cents base = cents(l.PURCHASE - l.DEPOSIT + vat.inclusiveFee(l.INIT_FEE) + vat.inclusiveFee(l.HAND_FEE));
+    for (double opening : {l.INT1602, l.INS1602, l.OPTINS1602})
+        if (opening > 0) base += cents(opening);
+    return base;
+}
+
+// The branch's short name; false when no branch row has the code.
+bool findBranch(store::Database& db, const std::string& code, std::string& shortName) {
+    store::File<rec::BRANCH> branches(db);
+    branches.clear();
+    branches.rec.BRANCH_ID = code;
+    if (!branches.get(rec::BRANCH::Key::BY_BRANCHID)) return false;
+    shortName = branches.rec.SHORTNAME.str();
+    return true;
+}
+
+// Calls `each(client)` for the clients of the branch code in CLI:BY_BRANCH_CODE order;
+// false when `each` stopped the walk.
+bool forEachClient(store::File<rec::CLIENT>& clients, const std::string& code,
+                   const std::function<bool(const rec::CLIENT&)>& each) {
+    clients.clear();
+    clients.rec.BRANCH_CODE = code;
+    if (!clients.set(rec::CLIENT::Key::BY_BRANCH_CODE)) return true;
+    while (clients.next() && clients.rec.BRANCH_CODE == code) {
+        const rec::CLIENT client = clients.rec;
+        if (!each(client)) return false;
+    }
+    return true;
+}
+
+// The client's loans, read by LOA:BY_CLIENT from loan 0 "Short Term" (a client has few).
+std::vector<rec::LOANS> clientLoans(store::File<rec::LOANS>& loans, const rec::CLIENT& client) {
+    std::vector<rec::LOANS> found;
+    loans.clear();
+    loans.rec.CLIENT_ID = client.CLIENT_ID;
+    loans.rec.LOAN_NO = 0;
+    loans.rec.LOAN_TYPE = kLoanType;
+    if (loans.set(rec::LOANS::Key::BY_CLIENT))
+        while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view()) found.push_back(loans.rec);
+    return found;
+}
+
+// Calls `each(row)` for every transaction of the client, all loans, in key order.
+template <class Each>
+bool forEachClientTransaction(store::File<rec::TRANSACT>& tra, const rec::CLIENT& client, Each each) {
+    tra.clear();
+    tra.rec.CLIENT_ID = client.CLIENT_ID;
+    tra.rec.LOAN_NO = 0;
+    tra.rec.LOAN_TYPE = kLoanType;
+    if (!tra.set(rec::TRANSACT::Key::BY_CLIENT)) return true;
+    while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID.view())
+        if (!each(tra.rec)) return false;
+    return true;
+}
+
+// --- Corrections -------------------------------------------------------------------------
+
+// Whether the loan of this client loses its contracted interest: every loan of a client whose
+// surname is "CASH SALE", and a loan with interest of a client whose first name is.
+bool interestToZero(const rec::CLIENT& client, const rec::LOANS& loan) {
+    if (client.SURNAME == kCashSale) return cents(loan.INTEREST_AMOUNT) != 0;
+    return client.FIRSTNAME == kCashSale && loan.INTEREST_AMOUNT > 0;
+}
+
+// A life-insurance charge that the report deletes: "Insure", not dated on a 16th, on or
+// before the end date and not an opening row.
+bool strayInsurance(const rec::CSTAT& c, DayNumber end) {
+    return c.TYPE == "Insure" && c.ZDATE <= end && c.ZDATE != accounts::cutOverDate() && dayOf(c.ZDATE) != 16;
+}
+
+std::string loanName(const rec::LOANS& loan) {
+    return "Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO);
+}
+
+// Re-reads the loan in its own store transaction, lets `change` correct it and writes it when
+// `change` says so.
+store::Status correctLoan(store::Database& db, const rec::LOANS& key,
+                          const std::function<store::Status(rec::LOANS&, bool&)>& change) {
+    store::Transaction frame(db);
+    if (!frame.ok()) return frame.status();
+    store::File<rec::LOANS> loans(db);
+    accounts::keyTo(loans, LoanKey::of(key));
+    if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) return st;
+    bool write = false;
+    if (auto st = change(loans.rec, write); !st) return st;
+    if (write)
+        if (auto st = loans.put(); !st) return st;
+    return frame.commit();
+}
+
+store::Status zeroInterest(store::Database& db, const rec::CLIENT& client, const rec::LOANS& key) {
+    return correctLoan(db, key, [&](rec::LOANS& loan, bool& write) {
+        write = interestToZero(client, loan);
+        if (write) loan.INTEREST_AMOUNT = 0;
+        return store::Status::success();
+    });
+}
+
+// Deletes the loan's stray life-insurance charges and lowers its insurance charged by them,
+// all in one transaction.
+store::Status removeStrayInsurance(store::Database& db, const rec::LOANS& key, DayNumber end) {
+    return correctLoan(db, key, [&](rec::LOANS& loan, bool& write) {
+        store::File<rec::CSTAT> charges(db);
+        std::vector<std::int64_t> stray;
+        auto st = forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::CSTAT& c) {
+            if (strayInsurance(c, end)) stray.push_back(charges.rowId());
+        });
+        if (!st) return st;
+        Cents removed = 0;
+        for (auto id : stray) {
+            if (st = charges.reget(id); !st) return st;
+            removed += cents(charges.rec.DEBIT);
+            if (st = charges.del(); !st) return st;
+        }
+        write = !stray.empty();
+        if (write) loan.INSCALC = fromCents(cents(loan.INSCALC) - removed);
+        return store::Status::success();
+    });
+}
+
+// Whether the loan has a stray life-insurance charge (read only).
+bool hasStrayInsurance(store::File<rec::CSTAT>& charges, const rec::LOANS& loan, DayNumber end) {
+    bool found = false;
+    auto st = forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan),
+                             [&](const rec::CSTAT& c) { found = found || strayInsurance(c, end); });
+    // A charge that cannot be read is left for the correction's own frame to report.
+    return found || !st;
+}
+
+// --- Figures -----------------------------------------------------------------------------
+
+class FigureReader {
+public:
+    FigureReader(store::Database& db, const std::string& branch, DayNumber start, DayNumber end, DayNumber runDate,
+                 double vatRate, Progress& progress)
+        : db_(db), branch_(branch), start_(start), end_(end), runDate_(runDate), vat_{vatRate},
+          progress_(progress), bar_(progress), clients_(db), loans_(db), tra_(db), cstat_(db), schedule_(db) {}
+
+    bool read(ManagementFigures& f) {
+        std::string shortName;
+        const bool known = findBranch(db_, branch_, shortName);
+        f.ADDRESS = "BRANCH   " + branch_ + "  " + shortName;
+        // The debtors, arrears, list and monthly charges go through the branch row.
+        if (known) {
+            progress_.status(shortName, kOpeningStep);
+            if (!debtorsTotal(start_ - 1, f.OPEN_BAL)) return false;
+            progress_.status(shortName, kClosingStep);
+            if (!debtorsTotal(end_, f.CLOS_BAL)) return false;
+            progress_.status(shortName, kArrearsStep);
+            if (!arrears(f.ARREARS)) return false;
+            progress_.status(shortName, kListStep);
+            if (!listTotals(f)) return false;
+            progress_.status(shortName, kChargesStep);
+            if (!monthlyCharges(f)) return false;
+        }
+        progress_.status(shortName, kQueriesStep);
+        if (!salesReceiptsQueries(f, shortName)) return false;
+        finalFigures(f);
+        return true;
+    }
+
+    const store::Status& error() const { return error_; }
+
+private:
+    // One more record; false when the user stopped the run or a read failed.
+    bool step() { return error_.ok() && bar_.step(); }
+
+    // The loan's rows of a file; a failed read stops the run.
+    template <class R, class F>
+    void walk(store::File<R>& file, typename R::Key key, const rec::LOANS& loan, F each) {
+        if (auto st = forEachLoanRow(file, key, LoanKey::of(loan), each); !st && error_.ok()) error_ = st;
+    }
+
+    // The debtors of the branch's clients (cash-sale clients left out) as at the date.
+    bool debtorsTotal(DayNumber asAt, Cents& total) {
+        total = 0;
+        return forEachClient(clients_, branch_, [&](const rec::CLIENT& client) {
+            if (!step()) return false;
+            if (client.FIRSTNAME == kCashSale || client.SURNAME == kCashSale) return true;
+            for (const auto& loan : clientLoans(loans_, client)) {
+                if (loan.LOAN_DATE > asAt || !isLive(loan)) continue;
+                total += contractBase(loan, vat_);
+                // The deposit is already off the price: only the payments come off here.
+                walk(tra_, rec::TRANSACT::Key::BY_CLIENT, loan, [&](const rec::TRANSACT& t) {
+                    if (t.ZDATE <= asAt && t.TYPE == "Payment" &&
+                        !statusIn(t.STATUS.view(), {"DEL", "SBX", "CV", "XOF", "BAD"}))
+                        total -= cents(t.CREDIT);
+                });
+                walk(cstat_, rec::CSTAT::Key::BY_CLIENT, loan, [&](const rec::CSTAT& c) {
+                    if (c.ZDATE <= asAt && c.ZDATE != accounts::cutOverDate()) total += cents(c.DEBIT);
+                });
+            }
+            return forEachClientTransaction(tra_, client, [&](const rec::TRANSACT& t) {
+                if (t.ZDATE <= asAt && t.TYPE == "LayBye" &&
+                    !statusIn(t.STATUS.view(), {"DEL", "SBX", "REP", "XOF", "BAD"}))
+                    total -= cents(t.CREDIT);
+                return step();
+            });
+        });
+    }
+
+    // The arrears of the branch's live loans at the run.
+    bool arrears(Cents& total) {
+        total = 0;
+        return forEachClient(clients_, branch_, [&](const rec::CLIENT& client) {
+            if (!step()) return false;
+            for (const auto& loan : clientLoans(loans_, client)) {
+                if (!isLive(loan)) continue;
+                const Cents balance = contractBase(loan, vat_) + cents(loan.INTCALC) + cents(loan.INSCALC) +
+                                      cents(loan.OPTINSCALC) - cents(loan.AMOUNT_REPAID);
+                if (loan.LOAN_DATE > end_) continue;
+                Cents due = 0;
+                walk(schedule_, rec::SCHEDULE::Key::BY_CLIENT, loan, [&](const rec::SCHEDULE& s) {
+                    if (s.ZDATE < runDate_) due += cents(s.AMOUNT) - cents(s.RECEIVED);
+                });
+                due = std::max<Cents>(due, 0);
+                // A loan from before the cut-over with charges since counts its whole balance.
+                if (loan.LOAN_DATE < accounts::cutOverDate())
+                    walk(cstat_, rec::CSTAT::Key::BY_CLIENT, loan, [&](const rec::CSTAT& c) {
+                        if (c.ZDATE <= end_ && c.ZDATE != accounts::cutOverDate()) due = balance;
+                    });
+                if (balance != 0) total += due;
+            }
+            return true;
+        });
+    }
+
+    bool listTotals(ManagementFigures& f) {
+        PeriodRun run;
+        Cents finance = 0, insurance = 0, optional = 0;
+        readPeriodTransactions(db_, PeriodVariant::Management, branch_, start_, end_, progress_, run,
+                               [&](PeriodEntry&& e) {
+                                   finance += cents(e.finance);
+                                   insurance += cents(e.insurance);
+                                   optional += cents(e.optIns);
+                               });
+        f.INT_TOT = finance;
+        f.INS_TOT = insurance;
+        f.OPT_TOT = optional;
+        return !run.cancelled;
+    }
+
+    bool monthlyCharges(ManagementFigures& f) {
+        ChargeKindSums sums;
+        std::string shortName;
+        if (!readCharges(db_, branch_, start_, end_, progress_, shortName, [&](ChargeEntry&& e) { sums.add(e); }))
+            return false;
+        const auto totals = sums.totals();
+        f.INT_MTH = cents(totals.finance);
+        f.INS_MTH = cents(totals.life);
+        f.OPT_MTH = cents(totals.optional);
+        return true;
+    }
+
+    // A write-off or discount row grows its kind's components when its credit is above zero
+    // and shrinks them otherwise.
+    void addQuery(QueryKind& kind, const rec::TRANSACT& t) {
+        const Cents sign = t.CREDIT > 0 ? 1 : -1;
+        kind.INIT += sign * vat_.feePlusVat(t.INIT_FEE);
+        kind.HAND += sign * vat_.feePlusVat(t.HAND_FEE);
+        kind.INT += sign * cents(t.FINANCE);
+        kind.INS += sign * cents(t.INSURANCE);
+        kind.OPT += sign * cents(t.OPT_INS);
+    }
+
+    QueryKind* writeOffKind(ManagementFigures& f, std::string_view status) {
+        if (status == "BAD") return &f.BAD;
+        if (status == "REP") return &f.REP;
+        if (status == "SBX") return &f.SMA;
+        if (status == "XOF") return &f.XOFF;
+        return nullptr;
+    }
+
+    // One of the loan's transactions of the period; `next` is the row after it in key order
+    // (none after the loan's last).
+    void classify(ManagementFigures& f, const rec::CLIENT& client, const rec::LOANS& loan, const rec::TRANSACT& t,
+                  const rec::TRANSACT* next) {
+        const auto type = t.TYPE.view();
+        const auto status = t.STATUS.view();
+        if (type == "Payment") {
+            if (QueryKind* kind = writeOffKind(f, status)) {
+                // A write-off counts only with its "Admin" row after it.
+                if (next && next->TYPE == "Admin") addQuery(*kind, t);
+                return;
+            }
+        }
+        if (type == "Sales" && status == "CV") {
+            if (t.CREDIT > 0) {
+                f.OTH_DEB1 += cents(t.CREDIT);
+                f.OTH_DEB2 += cents(t.CREDIT) - cents(t.VAT_AMOUNT);
+            } else {
+                f.OTH_DEB1 -= cents(t.DEBIT);
+                f.OTH_DEB2 -= cents(t.DEBIT) - cents(t.VAT_AMOUNT);
+            }
+            return;
+        }
+        if (type == "Sales" && status == "DIS") {
+            addQuery(f.DIS, t);
+            return;
+        }
+        if (t.HIDDEN == 1) return;
+        if (type == "Loan") {
+            f.INIT_DEB1 += vat_.feePlusVat(t.INIT_FEE);
+            f.HAND_DEB1 += vat_.feePlusVat(t.HAND_FEE);
+        } else if (type == "Payment") {
+            const bool instalment = cents(loan.INTEREST_AMOUNT) != 0 && client.SURNAME != kCashSale;
+            (instalment ? f.INST_CRED1 : f.CASH_CRED1) += cents(t.CREDIT);
+        }
+    }
+
+    bool salesReceiptsQueries(ManagementFigures& f, const std::string& shortName) {
+        bool announced = false;
+        return forEachClient(clients_, branch_, [&](const rec::CLIENT& client) {
+            if (!step()) return false;
+            forEachClientTransaction(tra_, client, [&](const rec::TRANSACT& t) {
+                if (inPeriod(t.ZDATE, start_, end_) && t.STATUS.view().empty()) {
+                    if (t.TYPE == "LayBye") f.LAY_CRED1 += cents(t.CREDIT);
+                    else if (t.TYPE == "Deposit") f.DEP_CRED1 += cents(t.CREDIT);
+                }
+                return true;
+            });
+            if (!announced) {
+                progress_.status(shortName, kSalesStep);
+                announced = true;
+            }
+            for (const auto& loan : clientLoans(loans_, client)) {
+                if (!step()) return false;
+                const bool cashSale = cents(loan.INTEREST_AMOUNT) == 0 || client.SURNAME == kCashSale ||
+                                      client.FIRSTNAME == kCashSale;
+                if (inPeriod(loan.LOAN_DATE, start_, end_)) {
+                    if (loan.STATUS == "DEL") continue;
+                    if (cashSale) {
+                        f.CAS_DEB1 += cents(loan.PURCHASE) - cents(loan.DISCOUNT);
+                        f.CAS_DEB2 += vat_.exclusive(loan.PURCHASE);
+                    } else {
+                        f.SELL_DEB1 += cents(loan.PURCHASE);
+                        f.SELL_DEB2 += vat_.exclusive(loan.PURCHASE);
+                    }
+                }
+                std::vector<rec::TRANSACT> rows;
+                walk(tra_, rec::TRANSACT::Key::BY_CLIENT, loan, [&](const rec::TRANSACT& t) { rows.push_back(t); });
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const auto& t = rows[i];
+                    if (!inPeriod(t.ZDATE, start_, end_) || t.STATUS == "DEL") continue;
+                    classify(f, client, loan, t, i + 1 < rows.size() ? &rows[i + 1] : nullptr);
+                }
+            }
+            return true;
+        });
+    }
+
+    void finalFigures(ManagementFigures& f) {
+        QueryKind* kinds[] = {&f.REP, &f.BAD, &f.XOFF, &f.SMA, &f.DIS, &f.CPI, &f.OTH};
+        for (auto* k : kinds) k->DEB1 = k->INIT + k->HAND + k->INT + k->INS + k->OPT;
+        f.INIT_TOT = f.INIT_DEB1;
+        f.HAND_TOT = f.HAND_DEB1;
+        for (auto* k : kinds) {
+            f.SUB3 += k->INIT;
+            f.SUB4 += k->HAND;
+            f.SUB5 += k->INT;
+            f.SUB6 += k->INS;
+            f.SUB7 += k->OPT;
+        }
+        f.INIT_QUE = f.SUB3;
+        f.HAND_QUE = f.SUB4;
+        f.INT_QUE = f.SUB5;
+        f.INS_QUE = f.SUB6;
+        f.OPT_QUE = f.SUB7;
+        f.SUB9 = f.SUB3 + f.SUB4 + f.SUB5 + f.SUB6 + f.SUB7;
+        // The period's charges are the monthly charges posted; the queries come off them.
+        f.INT_DEB1 = f.INT_MTH;
+        f.INS_DEB1 = f.INS_MTH;
+        f.OPT_DEB1 = f.OPT_MTH;
+        f.INIT_DEB1 -= f.SUB3;
+        f.HAND_DEB1 -= f.SUB4;
+        f.INT_DEB1 -= f.SUB5;
+        f.INS_DEB1 -= f.SUB6;
+        f.OPT_DEB1 -= f.SUB7;
+        f.SALES_DEB1 = f.SELL_DEB1 + f.CAS_DEB1 + f.OTH_DEB1 - f.REP.DEB1 - f.BAD.DEB1 - f.XOFF.DEB1 - f.SMA.DEB1 -
+                       f.DIS.DEB1 - f.CPI.DEB1;
+        f.SALES_DEB2 = vat_.exclusive(f.SALES_DEB1);
+        f.INIT_DEB2 = vat_.exclusive(f.INIT_DEB1);
+        f.HAND_DEB2 = vat_.exclusive(f.HAND_DEB1);
+        f.INT_DEB2 = vat_.exclusive(f.INT_DEB1);
+        f.INS_DEB2 = vat_.exclusive(f.INS_DEB1);
+        f.OPT_DEB2 = vat_.exclusive(f.OPT_DEB1);
+        for (auto* k : kinds) k->DEB2 = vat_.exclusive(k->DEB1);
+        f.SUB11 = f.SALES_DEB1 + f.INIT_DEB1 + f.HAND_DEB1 + f.INT_DEB1 + f.INS_DEB1 + f.OPT_DEB1;
+        f.VAT_DEB1 = 0;
+        f.QUE_DEB2 = f.QUE_CRED2 = 0;
+        f.VAT_DEB2 = f.SUB11 - f.SALES_DEB2 - f.INIT_DEB2 - f.HAND_DEB2 - f.INT_DEB2 - f.INS_DEB2 - f.OPT_DEB2 -
+                     f.QUE_DEB2;
+        f.SUB12 = f.DEP_CRED1 + f.LAY_CRED1 + f.INST_CRED1 + f.CASH_CRED1 + f.SUB9;
+        // No percentage of nothing.
+        f.ARR_PERC = f.CLOS_BAL == 0 ? 0.0 : static_cast<double>(f.ARREARS) / static_cast<double>(f.CLOS_BAL) * 100;
+    }
+
+    store::Database& db_;
+    store::Status error_ = store::Status::success();
+    const std::string& branch_;
+    DayNumber start_, end_, runDate_;
+    Vat vat_;
+    Progress& progress_;
+    BusyBar bar_;
+    store::File<rec::CLIENT> clients_;
+    store::File<rec::LOANS> loans_;
+    store::File<rec::TRANSACT> tra_;
+    store::File<rec::CSTAT> cstat_;
+    store::File<rec::SCHEDULE> schedule_;
+};
+
+}  // namespace
+
+bool correctManagementData(store::Database& db, const std::string& branch, DayNumber end, Progress& progress,
+                           std::vector<std::string>& failures) {
+    BusyBar bar(progress);
+    std::string shortName;
+    const bool known = findBranch(db, branch, shortName);
+    progress.status(shortName, kQueriesStep);
+    store::File<rec::CLIENT> clients(db);
+    store::File<rec::LOANS> loans(db);
+    store::File<rec::CSTAT> charges(db);
+    return forEachClient(clients, branch, [&](const rec::CLIENT& client) {
+        if (!bar.step()) return false;
+        for (const auto& loan : clientLoans(loans, client)) {
+            if (interestToZero(client, loan))
+                if (auto st = zeroInterest(db, client, loan); !st)
+                    failures.push_back(loanName(loan) + " (interest of a cash sale): " + st.text);
+            // The arrears go through the branch row: only its live loans of the period lose
+            // their stray charges.
+            if (known && isLive(loan) && loan.LOAN_DATE <= end && hasStrayInsurance(charges, loan, end))
+                if (auto st = removeStrayInsurance(db, loan, end); !st)
+                    failures.push_back(loanName(loan) + " (life insurance not dated on a 16th): " + st.text);
+        }
+        return true;
+    });
+}
+
+std::optional<ManagementFigures> computeManagementFigures(store::Database& db, const std::string& branch,
+                                                          DayNumber start, DayNumber end, DayNumber runDate,
+                                                          double vatRate, Progress& progress, store::Status& error) {
+    ManagementFigures f;
+    FigureReader reader(db, branch, start, end, runDate, vatRate, progress);
+    const bool done = reader.read(f);
+    error = reader.error();
+    if (!done || !error.ok()) return std::nullopt;
+    return f;
+}
+
+ManagementRun runManagementReport(store::Database& db, Session& session, Progress& progress) {
+    ManagementRun result;
+    const DayNumber runDate = session.today();
+    const ClockCount runTime = session.clock();
+    const rec::CONFIG config = readConfig(db);
+    session.VAT_RATE = config.VATRATE;
+    if (!correctManagementData(db, session.BRANCH, session.END_DATE, progress, result.failures)) return result;
+    store::Status error;
+    auto figures = computeManagementFigures(db, session.BRANCH, session.START_DATE, session.END_DATE, runDate,
+                                            session.VAT_RATE, progress, error);
+    if (!error.ok()) result.readError = error.text;
+    if (!figures) return result;
+    result.pages = managementReportPage(*figures, session, config, runDate, runTime, session.START_DATE,
+                                        session.END_DATE);
+    return result;
+}
+
+}  // namespace tova::reports

@@ -1,0 +1,20 @@
+#pragma once
+// The client workspace's document buttons that the reports provide: "&Sale Summary" on both
+// workspaces (the highlighted sale's loan summary in the preview) and the five UnitySure
+// forms of the full workspace (straight to the printer).
+
+#include "workspace/ui/workspace_actions.h"
+
+namespace tova::report {
+class ReportOutput;
+}
+
+namespace tova::reports::ui {
+
+// Registers "?LOAN_SUMMARY" on both tables and the five funeral-plan forms on the full one.
+// `output`: where pages go (tests); none: the preview window and the printer.
+void registerClientDocumentActions(workspace::ui::WorkspaceActions& actions,
+                                   workspace::ui::WorkspaceActions& branchActions,
+                                   report::ReportOutput* output = nullptr);
+
+}  // namespace tova::reports::ui

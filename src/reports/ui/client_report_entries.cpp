@@ -1,0 +1,93 @@
+#include "reports/ui/client_report_entries.h"
+
+#include <QApplication>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reports/abc_list.h"
+#include "reports/client_list.h"
+#include "reports/layby_report.h"
+#include "reports/ui/selection_dialogs.h"
+#include "ui/progress_window.h"
+#include "ui/report/qt_report_output.h"
+
+namespace tova::reports::ui {
+
+namespace {
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Builds the pages under the report window ("Record n of m" when `records` is known).
+template <class Build>
+std::optional<report::PageSet> underProgress(DebtorsReportContext& ctx, const char* text, std::int64_t records,
+                                             Build build) {
+    tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"), QString::fromUtf8(text), true, ctx.parent);
+    if (records >= 0) progress.setTotal(records);
+    progress.show();
+    WaitCursor wait;
+    return build(progress);
+}
+
+void show(DebtorsReportContext& ctx, const std::optional<report::PageSet>& pages) {
+    if (!pages) return;
+    tova::ui::QtReportOutput screen(ctx.prompter, ctx.parent);
+    report::ReportOutput& output = ctx.output ? *ctx.output : screen;
+    output.preview(*pages, ctx.session.PRINT_FLAG);
+}
+
+// Names the corrections that could not be saved, once the run has ended.
+void reportFailures(DebtorsReportContext& ctx, const std::string& title, const std::vector<std::string>& failures) {
+    if (failures.empty()) return;
+    std::string text = std::to_string(failures.size()) + " correction(s) could not be saved:";
+    for (const auto& f : failures) text += "|" + f;
+    ctx.prompter.inform(title, text);
+}
+
+}  // namespace
+
+void Print_LayByes(DebtorsReportContext& ctx) {
+    presetLayByeSelection(ctx.session);
+    for (;;) {
+        Get_Date_Range_Branch(ctx.session, ctx.prompter, ctx.parent, ctx.branches);
+        if (ctx.session.CANCELLED != kNotCancelled) return;
+        if (!ctx.session.BRANCH.empty()) break;
+        ctx.prompter.inform("Branch Error", "Please select a Branch for this report", Icon::Question);
+    }
+    LayByeRun run;
+    auto pages = underProgress(ctx, "Printing LayByes List, please wait ...", clientRecordCount(ctx.db), [&](Progress& p) {
+        run = runLayByeReport(ctx.db, ctx.session, p);
+        return run.pages;
+    });
+    show(ctx, pages);
+    reportFailures(ctx, "LayByes", run.failures);
+}
+
+void Print_Client_List(DebtorsReportContext& ctx) {
+    ctx.prompter.inform("CSV File", clientListNotice(ctx.session), Icon::Question);
+    ClientListRun run;
+    auto pages = underProgress(ctx, "Printing Client List, please wait ...", clientRecordCount(ctx.db), [&](Progress& p) {
+        run = runClientList(ctx.db, ctx.session, p);
+        return run.pages;
+    });
+    if (!run.fileError.empty()) ctx.prompter.inform("File Error", run.fileError, Icon::Question);
+    show(ctx, pages);
+}
+
+void Print_ABC_List(DebtorsReportContext& ctx) {
+    presetAbcSelection(ctx.session);
+    Get_Date_Branch(ctx.session, ctx.prompter, ctx.parent, ctx.branches);
+    if (ctx.session.CANCELLED != kNotCancelled) return;
+    AbcRun run;
+    auto pages = underProgress(ctx, "Printing ABC List, please wait ...", -1, [&](Progress& p) {
+        run = runAbcList(ctx.db, ctx.session, p);
+        return run.pages;
+    });
+    show(ctx, pages);
+    reportFailures(ctx, "ABC List", run.failures);
+}
+
+}  // namespace tova::reports::ui

@@ -1,0 +1,220 @@
+// Export for CompuScan: the export file against a golden copy, the account and closure records
+// queued for every loan, and the stop on an incomplete bureau log-in.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "bureau/batch_lines.h"
+#include "bureau/bureau_export.h"
+#include "bureau/bureau_login.h"
+#include "bureau_test_support.h"
+#include "store/file.h"
+
+namespace fs = std::filesystem;
+using namespace tova;
+using namespace tova::bureau;
+
+namespace {
+
+struct Export : ::testing::Test {
+    test::TempFolder tmp;
+    Session session;
+    std::unique_ptr<store::Database> db;
+    ScriptedPrompter prompter;
+    std::string key = newSecretKey().reveal();
+
+    void SetUp() override {
+        session.fixedToday = dayNumber(2024, 4, 15);
+        session.fixedClock = clockCount(9, 30, 15);
+        session.WORK_FOLDER = tmp.path;
+        session.stamps = std::make_shared<ZuniqueGenerator>(session);
+        store::Status st;
+        db = store::Database::open(tmp.path, "owner-secret", store::Database::Mode::CreateNew, st);
+        ASSERT_TRUE(db) << st.text;
+    }
+    void login(const char* user, const char* password, const char* branch) {
+        store::File<rec::MLCB> mlcb(*db);
+        mlcb.rec.ACC = user;
+        ASSERT_TRUE(setBureauPassword(mlcb.rec, key, password));
+        mlcb.rec.BNCHCODE = branch;
+        ASSERT_TRUE(mlcb.add());
+    }
+    void client(const char* id, const char* first, const char* surname, const char* idNumber) {
+        store::File<rec::CLIENT> c(*db);
+        c.rec = {};
+        c.rec.CLIENT_ID = id;
+        c.rec.FIRSTNAME = first;
+        c.rec.SURNAME = surname;
+        c.rec.ID_NUMBER = idNumber;
+        c.rec.GENDER = "Male";
+        c.rec.ZDOB = dayNumber(1980, 1, 1);
+        c.rec.H_ADDR3 = "Cape Town";
+        c.rec.H_CODE = 801;
+        c.rec.OWN_HOUSE = 1;
+        c.rec.P_ADDR1 = "PO Box 5";
+        c.rec.PHONE_HOME = "0215550101";
+        c.rec.EMPLOYER = "Acme Mining and Engineering Works";
+        c.rec.EMPNUMBER = "E12345";
+        c.rec.SALARY_FREQUENCY = "Monthly";
+        ASSERT_TRUE(c.addNumbered(rec::CLIENT::Key::BY_NUMBER));
+    }
+    // A loan: granted 1000, interest 300, insurance 20, fees 50 + 60, VAT 15.40, optional
+    // insurance 10, handling fee 5, rate 25.4, "Furniture", dated 01/04/2024, due 15/05/2024.
+    rec::LOANS loan(const char* client, int no, const char* type, double repaid) {
+        rec::LOANS l;
+        l.CLIENT_ID = client;
+        l.LOAN_NO = static_cast<std::int16_t>(no);
+        l.LOAN_TYPE = type;
+        l.LOAN_DATE = dayNumber(2024, 4, 1);
+        l.REPAY_DATE = dayNumber(2024, 5, 15);
+        l.WRITEOFF_AMOUNT = 6;
+        l.LOAN_GRANTED = 1000;
+        l.INTEREST_AMOUNT = 300;
+        l.INSURANCE_AMOUNT = 20;
+        l.INIT_FEE = 50;
+        l.MTH_FEE = 60;
+        l.VAT = 15.40;
+        l.OPT_INS = 10;
+        l.HAND_FEE = 5;
+        l.AMOUNT_REPAID = repaid;
+        l.INTEREST_RATE = 25.4;
+        l.PURPOSE = "Furniture";
+        l.PAYMENT_FREQUENCY = "Monthly";
+        l.NLR_REG = "ENQ0001";
+        l.MFRC_REG = "REG000000000000001X";
+        return l;
+    }
+    void add(const rec::LOANS& l) {
+        store::File<rec::LOANS> f(*db);
+        f.rec = l;
+        ASSERT_TRUE(f.add());
+    }
+    void schedule(const rec::LOANS& l, std::vector<double> amounts) {
+        store::File<rec::SCHEDULE> s(*db);
+        int n = 0;
+        for (double a : amounts) {
+            s.rec = {};
+            s.rec.CLIENT_ID = l.CLIENT_ID;
+            s.rec.LOAN_NO = l.LOAN_NO;
+            s.rec.LOAN_TYPE = l.LOAN_TYPE;
+            s.rec.AMOUNT = a;
+            s.rec.ZUNIQUE = std::string(l.CLIENT_ID.view()) + std::to_string(l.LOAN_NO) + std::to_string(++n);
+            ASSERT_TRUE(s.add());
+        }
+    }
+    void run() {
+        Comp_Export(*db, session, prompter, key, [](std::int64_t) { return std::make_unique<NullProgress>(); });
+    }
+    template <class R>
+    std::vector<R> rows() {
+        store::File<R> f(*db);
+        std::vector<R> out;
+        if (f.setFileOrder())
+            while (f.next()) out.push_back(f.rec);
+        return out;
+    }
+};
+
+TEST_F(Export, FileAndQueuedRecordsOfEveryLoan) {
+    login("ABC123-1", "s3cret", "ABC123");
+    // An owing Short Term loan due after today, paid monthly with a first instalment of 255.
+    client("ABC0000001", "Thabo", "Dlamini", "8001015009087");
+    auto owing = loan("ABC0000001", 1, "Short Term", 400);
+    add(owing);
+    schedule(owing, {255, 255, 255});
+    // No loans, no first name.
+    client("ABC0000002", "", "Mokoena", "7501015009082");
+    // An older owing Short Term loan and a newer one paid up; a Med Term loan 1 (sorting before
+    // the Short Term loan 1) paid by a discount and paid weekly; a deleted loan.
+    client("ABC0000003", "Lerato", "Nkosi", "9001015009083");
+    auto older = loan("ABC0000003", 1, "Short Term", 0);
+    older.REPAY_DATE = dayNumber(2024, 3, 1);
+    add(older);
+    add(loan("ABC0000003", 2, "Short Term", 1460.40));
+    auto medium = loan("ABC0000003", 1, "Med Term", 1400);
+    medium.DISCOUNT = 60.40;
+    medium.PAYMENT_FREQUENCY = "Weekly";
+    add(medium);
+    schedule(medium, {0, 80.50});
+    auto deleted = loan("ABC0000003", 3, "Short Term", 0);
+    deleted.STATUS = "DEL";
+    add(deleted);
+    // A loan owing and overdue.
+    client("ABC0000004", "Sipho", "Zulu", "8501015009084");
+    auto overdue = loan("ABC0000004", 1, "Short Term", 0);
+    overdue.REPAY_DATE = dayNumber(2024, 4, 14);
+    add(overdue);
+    schedule(overdue, {250.50});
+
+    run();
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].message.text,
+              "This process will produce a \"CompExp.CSV\" file. Please e-mail this file to CompuScan");
+    EXPECT_EQ(test::readFile(tmp.path / kExportFileName),
+              test::readFile(fs::path(TOVA_FIXTURES) / "bureau" / "export_ComPExp.csv"));
+
+    // Every loan but the deleted one has its account record; the two paid-up loans close.
+    const auto accounts = rows<rec::C5NLR_BB>();
+    ASSERT_EQ(accounts.size(), 5u);
+    const auto& a = accounts[0];
+    EXPECT_EQ(batchLine(a, 1),
+              R"("NLR"|"BATB2"|"1"|"20240415"|"093015"|"ZA"|"8001015009087"|""|"M"|"19800101"|"ABC123  "|)"
+              R"("8001015009087   "|"    "|"Dlamini"|"     "|"Thabo"|""|""|"XX                       "|)"
+              R"("XX                       "|"Cape Town                "|"                         "|"801   "|"O"|)"
+              R"("PO Box 5                 "|"YY                       "|"                         "|)"
+              R"("                         "|"0000  "|"1"|"20240401"|"20240401"|"1000"|"O"|"1045"|"D"|"0"|"D"|)"
+              R"("255"|"P"|"0"|" "|"1"|"        "|"        "|"                "|"    "|"      "|)"
+              R"("0215550101      "|"                "|"Acme Mining and Engi"|"F"|"1445"|"F"|"25"|"300"|"445"|)"
+              R"("F"|"                "|"E12345    "|"1045"|"ENQ0001             "|"M"|"REG000000000000001X ")");
+    // Med Term loan 1 of the third client comes first of its loans; weekly: 4 x 80.50 = 322.
+    EXPECT_EQ(accounts[1].LOAN_TYPE1.str(), "Med Term");
+    EXPECT_EQ(accounts[1].LOAN_TYPE.str(), "2");
+    EXPECT_EQ(accounts[1].REPAYMENT_PERIOD, 6);
+    EXPECT_EQ(accounts[1].MONTHLY_INSTALMENT, 322);
+    EXPECT_EQ(accounts[1].STATUS_CODE.str(), "C");
+    EXPECT_EQ(accounts[1].STATUS_DATE.str(), "20240415");
+    EXPECT_EQ(accounts[1].CURRENT_BALANCE, 45);
+    EXPECT_EQ(accounts[2].STATUS_CODE.str(), "");   // the older owing loan
+    EXPECT_EQ(accounts[3].STATUS_CODE.str(), "C");   // the newer paid one
+    EXPECT_EQ(accounts[3].CURRENT_BALANCE, 0);       // overpaid against what the bureau counts
+    for (std::size_t i = 1; i < accounts.size(); ++i) EXPECT_NE(accounts[i].ZUNIQUE.str(), accounts[i - 1].ZUNIQUE.str());
+
+    const auto closures = rows<rec::C5NLR_LC>();
+    ASSERT_EQ(closures.size(), 2u);
+    EXPECT_EQ(batchLine(closures[0], 1), R"("NLR"|"LOANCLOSE"|"1"|"20240415"|"093015"|"ZA"|"REG00000000000"|"C")");
+    EXPECT_EQ(closures[0].LOAN_TYPE.str(), "Med Term");
+    EXPECT_EQ(closures[1].LOAN_NO, 2);
+
+    // A second run queues everything again and writes the same file.
+    prompter.shown.clear();
+    run();
+    EXPECT_EQ(rows<rec::C5NLR_BB>().size(), 10u);
+    EXPECT_EQ(test::readFile(tmp.path / kExportFileName),
+              test::readFile(fs::path(TOVA_FIXTURES) / "bureau" / "export_ComPExp.csv"));
+}
+
+TEST_F(Export, AnIncompleteLogInStopsWithAnEmptyFile) {
+    client("ABC0000001", "Thabo", "Dlamini", "8001015009087");
+    add(loan("ABC0000001", 1, "Short Term", 0));
+    for (const auto& [user, password, branch] : {std::tuple{"", "s3cret", "ABC123"}, std::tuple{"ABC123-1", "", "ABC123"},
+                                                  std::tuple{"ABC123-1", "s3cret", ""}}) {
+        SCOPED_TRACE(std::string(user) + "/" + branch);
+        store::File<rec::MLCB> mlcb(*db);
+        ASSERT_TRUE(mlcb.empty());
+        login(user, password, branch);
+        prompter.shown.clear();
+        run();
+        ASSERT_EQ(prompter.shown.size(), 2u);
+        EXPECT_EQ(prompter.shown[1].message.title, "CompuScan Error");
+        EXPECT_EQ(prompter.shown[1].message.text, "Please first update you CompuScan detail");
+        EXPECT_EQ(test::readFile(tmp.path / kExportFileName), "");
+        EXPECT_TRUE(rows<rec::C5NLR_BB>().empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The online enquiry against the local bureau: the client's arguments as the library takes
+// them, the result messages, and Issue Quotation's NLR enquiry from its question to the
+// reference handed to the quotation.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bureau/bureau_clock.h"
+#include "bureau/bureau_login.h"
+#include "bureau/online_enquiry.h"
+#include "bureau_test_support.h"
+#include "core/session.h"
+#include "platform/bureau/simulator.h"
+#include "store/file.h"
+
+namespace fs = std::filesystem;
+using namespace tova;
+using namespace tova::bureau;
+
+namespace {
+
+// The simulator, remembering what each enquiry was given.
+struct RecordingBureau : Simulator {
+    using Simulator::Simulator;
+    std::vector<std::vector<std::string>> calls;
+    std::int32_t doOnlineEnquiry2(const std::string& user, const std::string& password, const std::string& id,
+                                  const std::string& passport, const std::string& dob, const std::string& f1,
+                                  const std::string& f2, const std::string& f3, const std::string& surname,
+                                  const std::string& gender, const std::string& a1, const std::string& a2,
+                                  const std::string& a3, const std::string& a4, const std::string& code,
+                                  const std::string& hc, const std::string& ht, const std::string& wc,
+                                  const std::string& wt, const std::string& dir, const std::string& format,
+                                  std::int32_t kind, std::int32_t flag, const std::string& reply) override {
+        calls.push_back({user, id, passport, dob, f1, f2, f3, surname, gender, a1, a2, a3, a4, code, hc, ht, wc, wt,
+                         format, std::to_string(kind), std::to_string(flag), reply});
+        return Simulator::doOnlineEnquiry2(user, password, id, passport, dob, f1, f2, f3, surname, gender, a1, a2,
+                                           a3, a4, code, hc, ht, wc, wt, dir, format, kind, flag, reply);
+    }
+};
+
+rec::CLIENT client(const char* id = "8001015009087") {
+    rec::CLIENT c;
+    c.CLIENT_ID = "0010000001";
+    c.ID_NUMBER = id;
+    c.SURNAME = "Mokoena";
+    c.FIRSTNAME = "";
+    c.MIDDLENAME = "Lerato";
+    c.GENDER = "Female";
+    c.ZDOB = dayNumber(1980, 1, 1);
+    c.H_ADDR1 = "Unit 12 Jacaranda Gardens Estate";
+    c.H_ADDR2 = "Main Road";
+    c.H_CODE = 181;
+    c.PHONE_HOME = "0115551234";
+    c.PHONE_WORK = "012345678901234";
+    return c;
+}
+
+struct OnlineEnquiryTest : ::testing::Test {
+    test::TempFolder tmp;
+    fs::path work = tmp.path / "PUBLIC" / "PLEXA";
+    Session session;
+    std::unique_ptr<store::Database> db;
+    std::string key = newSecretKey().reveal();
+    RecordingBureau bureau{tmp.path / "bureau", sessionClock(session)};
+    ScriptedPrompter prompter;
+    RecordingBrowser browser, viewer;
+    DriveMap drives;
+    std::unique_ptr<OnlineEnquiry> enquiry;
+
+    void SetUp() override {
+        fs::create_directories(work);
+        session.fixedToday = dayNumber(2025, 3, 10);
+        session.fixedClock = clockCount(10, 30, 0);
+        session.WORK_FOLDER = work;
+        store::Status st;
+        db = store::Database::open(work, "owner-secret", store::Database::Mode::CreateNew, st);
+        ASSERT_TRUE(db) << st.text;
+        enquiry = std::make_unique<OnlineEnquiry>(
+            OnlineEnquiry{*db, session, prompter, bureau, browser, viewer, drives, key});
+    }
+
+    void addLogin() {
+        store::File<rec::MLCB> mlcb(*db);
+        mlcb.rec.ACC = "ABC123-1";
+        ASSERT_TRUE(setBureauPassword(mlcb.rec, key, "s3cret"));
+        ASSERT_TRUE(mlcb.add());
+        bureau.requireLogin("ABC123-1", "s3cret", "");
+    }
+
+    std::size_t historyRows() {
+        store::File<rec::C5EHIST> h(*db);
+        std::size_t n = 0;
+        if (h.setFileOrder())
+            while (h.next()) ++n;
+        return n;
+    }
+};
+
+TEST_F(OnlineEnquiryTest, TheClientsArgumentsAsTheLibraryTakesThem) {
+    const EnquiryClient c = enquiryClient(client());
+    EXPECT_EQ(c.idNumber, "8001015009087");
+    EXPECT_EQ(c.passport, "N");
+    EXPECT_EQ(c.dateOfBirth, "19800101");
+    EXPECT_EQ(c.forename1, "Abc") << "a blank first name";
+    EXPECT_EQ(c.forename2, "Lerato");
+    EXPECT_EQ(c.forename3, "");
+    EXPECT_EQ(c.gender, "F");
+    EXPECT_EQ(c.addr1, "Unit 12 Jacaranda Gardens") << "cut to 25 characters";
+    EXPECT_EQ(c.postCode, "181");
+    EXPECT_EQ(c.homeCode, "011");
+    EXPECT_EQ(c.homeTel, "5551234");
+    EXPECT_EQ(c.workCode, "012");
+    EXPECT_EQ(c.workTel, "345678901234") << "characters 4 to 15";
+    rec::CLIENT passport = client("AB1234567");
+    passport.PASSPORT = 1;
+    EXPECT_EQ(enquiryClient(passport).passport, "Y");
+}
+
+TEST_F(OnlineEnquiryTest, ResultMessages) {
+    struct Case { std::int32_t result; std::int32_t kind; const char* shown; };
+    const Case cases[] = {
+        {316, NlrEnquiry, "CompuScan Error:  Problems looking for Experian Credits"},
+        {-301, CreditCheck, "CompuScan Error:  Invalid Username or Password"},
+        {317, NlrEnquiry,
+         "CompuScan Error:  Experian link is down, please try again later.|CompuScan CreditCheck searches only for now"},
+        {-316, NlrEnquiry, "NLR Error: Enquiry Failed"},
+        {1, CreditCheck, "CompuScan Error: Enquiry Failed"},
+    };
+    addLogin();
+    for (const auto& c : cases) {
+        prompter.shown.clear();
+        bureau.scriptEnquiry(c.result);
+        EXPECT_EQ(onlineEnquiry(*enquiry, client(), "ABC123-1", Secret("s3cret"), c.kind), c.result);
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.shown}) << c.result;
+    }
+    prompter.shown.clear();
+    EXPECT_EQ(onlineEnquiry(*enquiry, client("8001/015"), "ABC123-1", Secret("s3cret"), NlrEnquiry),
+              code::EnquiryParameterError);
+    EXPECT_EQ(prompter.last().title, "CompuScan Error");
+    EXPECT_EQ(bureau.calls.size(), std::size(cases)) << "no call for a refused ID number";
+}
+
+TEST_F(OnlineEnquiryTest, QuotationEnquiryHandsTheReferenceToTheQuotation) {
+    addLogin();
+    prompter.answer(1).answer(1).answer(1);   // On-line enquiry, connected, Enquiry
+    EXPECT_TRUE(quotationNlrEnquiry(*enquiry, client()));
+    ASSERT_EQ(bureau.calls.size(), 1u);
+    EXPECT_EQ(bureau.calls[0][19], "2") << "an NLR enquiry";
+    EXPECT_EQ(session.NLR_ENQ_REF, "NLR00000001");
+    EXPECT_EQ(historyRows(), 1u);
+    ASSERT_EQ(viewer.opened.size(), 1u);
+    EXPECT_EQ(viewer.opened[0].filename(), "Enq_8001015009087_NLR.HTML");
+    EXPECT_TRUE(fs::exists(work / "Enq_8001015009087_NLR.TXT"));
+    for (const auto& s : prompter.shown) EXPECT_EQ(s.message.text.find("s3cret"), std::string::npos);
+
+    // A reference of ten characters: the enquiry failed, the quotation still goes on.
+    session.NLR_ENQ_REF.clear();
+    prompter.shown.clear();
+    bureau.scriptEnquiryReference("NLR0000002");
+    prompter.answer(1).answer(1).answer(1);
+    EXPECT_TRUE(quotationNlrEnquiry(*enquiry, client()));
+    EXPECT_EQ(prompter.texts().back(), "NLR Error: Enquiry Failed");
+    EXPECT_EQ(session.NLR_ENQ_REF, "");
+}
+
+TEST_F(OnlineEnquiryTest, WhereTheQuotationEnquiryStops) {
+    struct Case {
+        const char* name;
+        bool login;
+        std::vector<int> answers;
+        bool goesOn;
+        const char* lastMessage;
+    };
+    const Case cases[] = {
+        {"no enquiry wanted", true, {2}, true, "Affordability Requirement: Do you want to do an On-Line NLR Enquiry?"},
+        {"not connected", true, {1, 2}, false,
+         "Connect Error: Please first connect to the internet before trying again"},
+        {"no log-in", false, {1, 1}, false, "Compuscan Error: Please enter your Compuscan Username and Password"},
+        {"cancelled", true, {1, 1, 2}, false, "NLR: Enquiry or Cancel?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store::File<rec::MLCB> mlcb(*db);
+        if (mlcb.setFileOrder() && mlcb.next()) ASSERT_TRUE(mlcb.del());
+        if (c.login) addLogin();
+        prompter.shown.clear();
+        for (int a : c.answers) prompter.answer(a);
+        EXPECT_EQ(quotationNlrEnquiry(*enquiry, client()), c.goesOn);
+        EXPECT_EQ(prompter.texts().back(), c.lastMessage);
+        EXPECT_TRUE(bureau.calls.empty());
+        EXPECT_EQ(historyRows(), 0u);
+    }
+
+    // A failed call is told and the quotation still goes on, with nothing written.
+    prompter.shown.clear();
+    bureau.scriptEnquiry(-203);
+    prompter.answer(1).answer(1).answer(1);
+    EXPECT_TRUE(quotationNlrEnquiry(*enquiry, client()));
+    EXPECT_EQ(prompter.texts().back(), "CompuScan Error:  Error connection to Compuscan Server");
+    EXPECT_EQ(historyRows(), 0u);
+    EXPECT_TRUE(viewer.opened.empty());
+}
+
+}  // namespace

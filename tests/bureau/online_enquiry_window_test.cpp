@@ -1,0 +1,60 @@
+// The online enquiry's windows offscreen: the call runs on a worker thread under the wait
+// window, and the in-program viewer shows a result page until it is closed.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTextBrowser>
+#include <fstream>
+#include <thread>
+
+#include "bureau/ui/online_enquiry_window.h"
+#include "bureau_test_support.h"
+
+using namespace tova;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+
+TEST(OnlineEnquiryWindows, TheCallRunsOnAWorkerUnderTheWaitWindow) {
+    app();
+    const auto main = std::this_thread::get_id();
+    std::thread::id ran;
+    auto run = bureau::ui::workerRunner(nullptr);
+    EXPECT_EQ(run([&] {
+                  ran = std::this_thread::get_id();
+                  return 316;
+              }),
+              316);
+    EXPECT_NE(ran, main);
+}
+
+TEST(OnlineEnquiryWindows, TheViewerShowsThePageAndWaitsForItsClosing) {
+    app();
+    test::TempFolder tmp;
+    const auto page = tmp.path / "Enq_8001015009087_NLR.HTML";
+    std::ofstream(page) << "<html><body><p>Enquiry reference: START_ENQ_REF_NUMBER##NLR00000001##END_ENQ_REF_NUMBER"
+                           "</p><script>document.write('run')</script></body></html>";
+    bureau::ui::PageViewer viewer(nullptr);
+    QString shown, title;
+    viewer.onShow = [&](QDialog& window, QTextBrowser& browser) {
+        title = window.windowTitle();
+        shown = browser.toPlainText();
+        EXPECT_FALSE(browser.openLinks());
+        QMetaObject::invokeMethod(&window, &QDialog::accept, Qt::QueuedConnection);
+    };
+    EXPECT_TRUE(viewer.open(page));
+    EXPECT_EQ(title, "Enq_8001015009087_NLR.HTML");
+    EXPECT_TRUE(shown.contains("NLR00000001"));
+    EXPECT_FALSE(shown.contains("run")) << "scripts are not run";
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// The insurance information report (FSB / NCR): the cover arithmetic, the two sections and
+// their edges, the paid-up accounts, the loans' charged totals brought up to date through the
+// one loan re-total, one report per branch, and a cancel between clients.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/session.h"
+#include "insurer/insurance_information.h"
+#include "insurer_fixture.h"
+
+namespace tova::insurer {
+namespace {
+
+TEST(InsuranceInformation, CoverArithmetic) {
+    const CoverValues v = coverOf(80000, 20000, 400);
+    EXPECT_EQ(v.deathSum, 60000);
+    EXPECT_EQ(v.deathMonthly, 600);
+    EXPECT_EQ(v.deathAnnual, 7200);
+    EXPECT_EQ(v.goodsSum, 40000);
+    EXPECT_EQ(v.goodsMonthly, 260);
+    EXPECT_EQ(v.goodsAnnual, 3120);
+    EXPECT_EQ(coverOf(101777, 0, 0).deathMonthly, 1018);  // 10.1777 to the cent
+
+    rec::CLIENT c{};
+    c.H_ADDR1 = "12 Main Road";
+    c.H_ADDR3 = "Soweto";
+    c.H_CODE = 299;  // postal code "0299"
+    EXPECT_EQ(coverAddress(c), "12 Main Road, Soweto, 299");
+}
+
+class InsuranceInformationTest : public testing::InsurerBook {
+protected:
+    void SetUp() override {
+        InsurerBook::SetUp();
+        addBranch("001", "Head Office");
+        addBranch("002", "Soweto");
+        session.START_DATE = dayNumber(2026, 12, 1);
+        session.END_DATE = dayNumber(2026, 12, 14);
+        session.fixedToday = dayNumber(2026, 12, 14);
+        session.fixedClock = clockCount(9, 5, 0);
+    }
+    void addBranch(const std::string& id, const std::string& name) {
+        store::File<rec::BRANCH> branches(*db);
+        branches.clear();
+        branches.rec.BRANCH_ID = id;
+        branches.rec.SHORTNAME = name;
+        ASSERT_TRUE(branches.add());
+    }
+    void client(const std::string& id, const std::string& branch, const std::string& surname, int inactive = 0) {
+        store::File<rec::CLIENT> clients(*db);
+        clients.clear();
+        clients.rec.CLIENT_ID = id;
+        clients.rec.BRANCH_CODE = branch;
+        clients.rec.SURNAME = surname;
+        clients.rec.INITIALS = "A";
+        clients.rec.H_ADDR1 = "1 Long Street";
+        clients.rec.H_ADDR3 = "Town";
+        clients.rec.H_CODE = 299;
+        clients.rec.INACTIVE = static_cast<std::uint8_t>(inactive);
+        ASSERT_TRUE(clients.addNumbered(rec::CLIENT::Key::BY_NUMBER));
+    }
+    void loan(const std::string& id, int no, DayNumber date, double granted, double purchase,
+              const char* status = "") {
+        store::File<rec::LOANS> loans(*db);
+        loans.clear();
+        loans.rec.CLIENT_ID = id;
+        loans.rec.LOAN_NO = static_cast<std::int16_t>(no);
+        loans.rec.LOAN_TYPE = "Short Term";
+        loans.rec.LOAN_DATE = date;
+        loans.rec.LOAN_GRANTED = granted;
+        loans.rec.PURCHASE = purchase;
+        loans.rec.WRITEOFF_AMOUNT = 12;
+        loans.rec.INSURANCE_AMOUNT = 120;
+        loans.rec.STATUS = status;
+        loans.rec.SENT = 1;
+        ASSERT_TRUE(loans.add());
+    }
+    void paid(const std::string& id, int no, DayNumber day, double amount) {
+        store::File<rec::TRANSACT> tra(*db);
+        tra.clear();
+        tra.rec.CLIENT_ID = id;
+        tra.rec.LOAN_NO = static_cast<std::int16_t>(no);
+        tra.rec.LOAN_TYPE = "Short Term";
+        tra.rec.ZDATE = day;
+        tra.rec.TYPE = "Payment";
+        tra.rec.CREDIT = amount;
+        tra.rec.ZUNIQUE = "P" + std::to_string(++stamps_);
+        ASSERT_TRUE(tra.add());
+    }
+    void charge(const std::string& id, int no, const char* type, DayNumber day, double debit) {
+        store::File<rec::CSTAT> cstat(*db);
+        cstat.clear();
+        cstat.rec.CLIENT_ID = id;
+        cstat.rec.LOAN_NO = static_cast<std::int16_t>(no);
+        cstat.rec.LOAN_TYPE = "Short Term";
+        cstat.rec.TYPE = type;
+        cstat.rec.ZDATE = day;
+        cstat.rec.DEBIT = debit;
+        cstat.rec.ZUNIQUE = "S" + std::to_string(++stamps_);
+        ASSERT_TRUE(cstat.add());
+    }
+    void instalment(const std::string& id, int no, DayNumber day, double amount, double received) {
+        store::File<rec::SCHEDULE> schedule(*db);
+        schedule.clear();
+        schedule.rec.CLIENT_ID = id;
+        schedule.rec.LOAN_NO = static_cast<std::int16_t>(no);
+        schedule.rec.LOAN_TYPE = "Short Term";
+        schedule.rec.ZDATE = day;
+        schedule.rec.AMOUNT = amount;
+        schedule.rec.RECEIVED = received;
+        ASSERT_TRUE(schedule.add());
+    }
+    rec::LOANS stored(const std::string& id, int no) {
+        store::File<rec::LOANS> loans(*db);
+        loans.clear();
+        loans.rec.CLIENT_ID = id;
+        loans.rec.LOAN_NO = static_cast<std::int16_t>(no);
+        loans.rec.LOAN_TYPE = "Short Term";
+        EXPECT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+        return loans.rec;
+    }
+
+    struct Printed {
+        std::vector<std::string> lines;
+        BranchCover cover;
+    };
+    std::vector<Printed> run(Progress& progress, InsuranceInformationRun* result = nullptr) {
+        std::vector<Printed> printed;
+        auto r = runInsuranceInformation(*db, session, progress, [&](report::PageSet&& pages, const BranchCover& c) {
+            Printed p{{}, c};
+            for (const auto& page : pages.pages) {
+                std::string text = report::pageText(page);
+                std::size_t from = 0;
+                for (auto to = text.find('\n'); to != std::string::npos; from = to + 1, to = text.find('\n', from))
+                    p.lines.push_back(text.substr(from, to - from));
+            }
+            printed.push_back(std::move(p));
+        });
+        if (result) *result = r;
+        return printed;
+    }
+    static bool has(const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    Session session;
+    int stamps_ = 0;
+};
+
+TEST_F(InsuranceInformationTest, SectionsPaidUpAccountsAndTotals) {
+    const DayNumber start = session.START_DATE;
+    // The day before the period: a current debtor owing 800.00 with 200.00 paid before it.
+    client("D1", "001", "DLAMINI");
+    loan("D1", 1, start - 1, 800, 400);
+    paid("D1", 1, dayNumber(2026, 11, 20), 200);
+    paid("D1", 1, dayNumber(2026, 12, 5), 100);
+    // Sales on the start and the end date are new business; one after the period is in
+    // neither section but its charged totals are still brought up to date.
+    client("E1", "001", "ERASMUS");
+    loan("E1", 1, start, 1000, 1000);
+    charge("E1", 1, "Mth Fee", dayNumber(2026, 12, 5), 7.77);       // neither instalment: interest
+    charge("E1", 1, "Insure", dayNumber(2026, 12, 5), 10);
+    charge("E1", 1, "Int", dayNumber(2009, 2, 16), 50);              // the opening row: never counted
+    loan("E1", 2, session.END_DATE, 100, 100);
+    loan("E1", 3, session.END_DATE + 1, 500, 500);
+    charge("E1", 3, "Int", session.END_DATE + 1, 3);
+    // Paid up with its last instalment received in the period: a debtor and a paid-up account.
+    client("P1", "001", "PAIDUP");
+    loan("P1", 1, dayNumber(2026, 6, 1), 300, 300);
+    paid("P1", 1, dayNumber(2026, 7, 1), 100);
+    paid("P1", 1, dayNumber(2026, 12, 10), 200);
+    instalment("P1", 1, dayNumber(2026, 11, 10), 100, 100);
+    instalment("P1", 1, dayNumber(2026, 12, 10), 100, 100);
+    // Paid up before the period: not in the report.
+    client("Q1", "001", "QUIT");
+    loan("Q1", 1, dayNumber(2026, 1, 1), 200, 200);
+    paid("Q1", 1, dayNumber(2026, 5, 1), 200);
+    instalment("Q1", 1, dayNumber(2026, 5, 1), 200, 200);
+    // An inactive client, a cash-sale client and a written-off loan: nowhere.
+    client("I1", "001", "IDLE", 1);
+    loan("I1", 1, start - 10, 100, 100);
+    charge("I1", 1, "Int", dayNumber(2026, 11, 16), 4);
+    client("C9", "001", "CASH SALE");
+    loan("C9", 1, start - 10, 100, 100);
+    client("B1", "001", "BADDEBT");
+    loan("B1", 1, start - 10, 100, 100, "BAD");
+    // The other branch.
+    client("S1", "002", "SITHOLE");
+    loan("S1", 1, start - 5, 50, 50);
+
+    NullProgress progress;
+    InsuranceInformationRun result;
+    auto printed = run(progress, &result);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_TRUE(result.failures.empty());
+    ASSERT_EQ(printed.size(), 2u);  // one report per branch
+    EXPECT_EQ(session.SHORTNAME, "Soweto");
+
+    const auto& head = printed[0];
+    EXPECT_EQ(head.cover.shortName, "Head Office");
+    EXPECT_EQ(head.cover.currentCount, 2);
+    EXPECT_EQ(head.cover.newCount, 2);
+    EXPECT_EQ(head.cover.paidUpCount, 1);
+    EXPECT_EQ(head.cover.totalCount, 4);
+    const auto& l = head.lines;
+    EXPECT_TRUE(has(l, "CURRENT DEBTORS")) << l.front();
+    EXPECT_TRUE(has(l, "INSURANCE INFORMATION  Head Office"));
+    EXPECT_TRUE(has(l, "From 01/12/2026 to 14/12/2026"));
+    EXPECT_TRUE(has(l, "D1 DLAMINI A 1 Long Street, Town, 299       600.00       6.00      72.00       400.00       2.60      31.20"));
+    EXPECT_TRUE(has(l, "P1 PAIDUP A 1 Long Street, Town, 299       200.00       2.00      24.00       300.00       1.95      23.40"));
+    EXPECT_TRUE(has(l, "NEW BUSINESS FOR THE MONTH"));
+    EXPECT_TRUE(has(l, "E1 ERASMUS A 1 Long Street, Town, 299      1017.77      10.18     122.16      1000.00       6.50      78.00"));
+    EXPECT_TRUE(has(l, "E1 ERASMUS A 1 Long Street, Town, 299       100.00       1.00      12.00       100.00       0.65       7.80"));
+    EXPECT_TRUE(has(l, "Current Debtors      2       800.00       8.00      96.00       700.00       4.55      54.60"));
+    EXPECT_TRUE(has(l, "New Business for the Month      2      1117.77      11.18     134.16      1100.00       7.15      85.80"));
+    EXPECT_TRUE(has(l, "Paid up Accounts for period      1       200.00       2.00      24.00       300.00       1.95      23.40"));
+    EXPECT_TRUE(has(l, "Total Accounts      4"));
+    for (const char* absent : {"QUIT", "IDLE", "CASH SALE", "BADDEBT", "SITHOLE"})
+        for (const auto& line : l) EXPECT_EQ(line.find(absent), std::string::npos) << line;
+
+    // Charged totals brought up to date (and the loan marked unsent); a loan already right,
+    // and the loans of clients passed over, are not written.
+    const auto e1 = stored("E1", 1);
+    EXPECT_DOUBLE_EQ(e1.INTCALC, 7.77);
+    EXPECT_DOUBLE_EQ(e1.INSCALC, 10);
+    EXPECT_EQ(e1.SENT, 0);
+    EXPECT_DOUBLE_EQ(stored("E1", 3).INTCALC, 3);
+    EXPECT_EQ(stored("D1", 1).SENT, 1);
+    EXPECT_EQ(stored("I1", 1).INTCALC, 0);
+    EXPECT_EQ(stored("I1", 1).SENT, 1);
+}
+
+TEST_F(InsuranceInformationTest, OneBranchOnlyAndACancelPrintsNothingMore) {
+    client("D1", "001", "DLAMINI");
+    loan("D1", 1, session.START_DATE - 1, 800, 400);
+    client("S1", "002", "SITHOLE");
+    loan("S1", 1, session.START_DATE - 1, 50, 50);
+    session.BRANCH = "002";
+    NullProgress progress;
+    auto printed = run(progress);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].cover.shortName, "Soweto");
+
+    struct StopNow : Progress {
+        void step(int, std::int64_t) override {}
+        bool cancelled() override { return true; }
+    } stop;
+    session.BRANCH.clear();
+    InsuranceInformationRun result;
+    EXPECT_TRUE(run(stop, &result).empty());
+    EXPECT_TRUE(result.cancelled);
+}
+
+}  // namespace
+}  // namespace tova::insurer

@@ -1,0 +1,281 @@
+// The ABC list on a small hand-worked book as at 20/08/2026: which loans are listed, their
+// instalment, arrears and balance, the branch and grand totals, and the corrections the run
+// makes first (branch codes, empty loan-0 records, stray "Insure" charges, re-totals).
+
+#include "reports/abc_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+#include "debtors_fixture.h"
+#include "offscreen_support.h"
+#include "platform/prompter.h"
+#include "platform/report_output.h"
+#include "reports/selection.h"
+#include "reports/ui/client_report_entries.h"
+#include "reports/ui/selection_dialogs.h"
+
+namespace tova::reports::testing {
+namespace {
+
+// Stops the run after `steps` records.
+class StopAfter : public Progress {
+public:
+    explicit StopAfter(int steps) : left_(steps) {}
+    void step(int, std::int64_t) override { --left_; }
+    bool cancelled() override { return left_ <= 0; }
+
+private:
+    int left_;
+};
+
+class AbcListTest : public DebtorsBookTest {
+protected:
+    void SetUp() override {
+        DebtorsBookTest::SetUp();
+        // ADAMS: listed; a stray "Insure" on the 15th; a lay-bye on the loan; three instalments.
+        addClient("0010000001", "001", "ADAMS", "A");
+        setFirstName("0010000001", "Anna");
+        auto a = creditLoan("0010000001", 1, d26(6, 16), 1000);
+        a.PURCHASE = 1000;
+        a.INSURANCE_AMOUNT = 30;
+        a.OPT_INS = 12;
+        a.INIT_FEE = 100;
+        a.MTH_FEE = 60;
+        a.VAT = 24;
+        a.WRITEOFF_AMOUNT = 3;
+        addLoan(a);
+        addCharge("0010000001", 1, "Int", d26(7, 16), 25);
+        addCharge("0010000001", 1, "Insure", d26(7, 16), 10);
+        addCharge("0010000001", 1, "Insure", d26(7, 15), 10);  // stray: deleted, counted nowhere
+        addInstalment("0010000001", 1, d26(7, 16), 460);
+        addInstalment("0010000001", 1, d26(8, 17), 459);
+        addInstalment("0010000001", 1, d26(9, 16), 457);
+        addRow("0010000001", 1, "Payment", d26(7, 16), 459);
+        addRow("0010000001", 1, "LayBye", d26(7, 1), 100);
+        // After the as-at date: in the balance (the loan's totals as they stand), not in the arrears.
+        addRow("0010000001", 1, "Payment", d26(8, 25), 300);
+
+        // BOTHA (branch code "002", repaired to "001"): a cash sale and a loan written off by
+        // its last payment; neither is listed.
+        addClient("0010000002", "002", "BOTHA", "B");
+        auto cash = creditLoan("0010000002", 1, d26(6, 1), 800);
+        cash.INTEREST_RATE = 0;
+        cash.INTEREST_AMOUNT = 0;
+        addLoan(cash);
+        addLoan(creditLoan("0010000002", 2, d26(6, 1), 500));
+        addRow("0010000002", 2, "Payment", d26(8, 1), 100, "BAD");
+
+        // CELE: a loan covered by lay-byes; an empty loan-0 record with a lay-bye filed there.
+        addClient("0010000003", "001", "CELE", "C");
+        addLoan(creditLoan("0010000003", 1, d26(6, 1), 200));
+        addRow("0010000003", 1, "LayBye", d26(6, 10), 200);
+        auto empty = loan("0010000003", 0);
+        addLoan(empty);
+        rec::QLOANS q{};
+        q.CLIENT_ID = "0010000003";
+        q.LOAN_TYPE = "Short Term";
+        addQuote(q);
+        store::File<rec::ORIGLOAN> copies(*db);
+        copies.clear();
+        copies.rec.CLIENT_ID = "0010000003";
+        copies.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(copies.add());
+        addRow("0010000003", 0, "LayBye", d26(5, 1), 50);
+        addRow("0010000003", 0, "Admin", d26(5, 1), 0);
+
+        // DUBE: a loan from before the cut-over with a charge after it: all of it in arrears.
+        addClient("0010000004", "001", "DUBE", "D");
+        addLoan(creditLoan("0010000004", 1, dayNumber(2009, 1, 1), 300));
+        addCharge("0010000004", 1, "Int", dayNumber(2009, 3, 16), 20);
+
+        // EVANS: inactive; nothing listed, nothing corrected.
+        addClient("0010000005", "001", "EVANS", "E");
+        setInactive("0010000005");
+        addLoan(creditLoan("0010000005", 1, d26(6, 1), 100));
+        addCharge("0010000005", 1, "Insure", d26(7, 15), 10);
+
+        // FRANS: a loan dated after the as-at date.
+        addClient("0010000006", "001", "FRANS", "F");
+        addLoan(creditLoan("0010000006", 1, d26(9, 1), 900));
+
+        // GUMEDE of Soweto.
+        addClient("0020000001", "002", "GUMEDE", "G");
+        addLoan(creditLoan("0020000001", 1, d26(6, 1), 400));
+        addInstalment("0020000001", 1, d26(8, 16), 200);
+
+        session.END_DATE = d26(8, 20);
+        session.SHORTNAME = "";
+    }
+
+    static rec::LOANS creditLoan(const char* client, int no, DayNumber date, double granted) {
+        auto l = loan(client, no);
+        l.LOAN_DATE = date;
+        l.LOAN_GRANTED = granted;
+        l.INTEREST_RATE = 36.5;
+        l.INTEREST_AMOUNT = 150;
+        return l;
+    }
+    template <class F>
+    void changeClient(const char* id, F change) {
+        store::File<rec::CLIENT> clients(*db);
+        clients.clear();
+        clients.rec.CLIENT_ID = id;
+        ASSERT_TRUE(clients.get(rec::CLIENT::Key::BY_CLIENT));
+        change(clients.rec);
+        ASSERT_TRUE(clients.put());
+    }
+    void setFirstName(const char* id, const char* name) {
+        changeClient(id, [name](rec::CLIENT& c) { c.FIRSTNAME = name; });
+    }
+    void setInactive(const char* id) {
+        changeClient(id, [](rec::CLIENT& c) { c.INACTIVE = 1; });
+    }
+    void addInstalment(const char* client, int no, DayNumber date, double amount) {
+        store::File<rec::SCHEDULE> s(*db);
+        s.clear();
+        s.rec.CLIENT_ID = client;
+        s.rec.LOAN_NO = static_cast<std::int16_t>(no);
+        s.rec.LOAN_TYPE = "Short Term";
+        s.rec.ZDATE = date;
+        s.rec.AMOUNT = amount;
+        ASSERT_TRUE(s.add());
+    }
+    void addRow(const char* client, int no, const char* type, DayNumber date, double credit, const char* status = "") {
+        store::File<rec::TRANSACT> t(*db);
+        t.clear();
+        t.rec.CLIENT_ID = client;
+        t.rec.LOAN_NO = static_cast<std::int16_t>(no);
+        t.rec.LOAN_TYPE = "Short Term";
+        t.rec.TYPE = type;
+        t.rec.ZDATE = date;
+        t.rec.CREDIT = credit;
+        t.rec.STATUS = status;
+        t.rec.ZUNIQUE = "T" + std::to_string(++stamps);
+        ASSERT_TRUE(t.add());
+    }
+    rec::LOANS stored(const char* client, int no) {
+        store::File<rec::LOANS> loans(*db);
+        loans.clear();
+        loans.rec.CLIENT_ID = client;
+        loans.rec.LOAN_NO = static_cast<std::int16_t>(no);
+        loans.rec.LOAN_TYPE = "Short Term";
+        loans.get(rec::LOANS::Key::BY_CLIENT);
+        return loans.rec;
+    }
+    template <class R>
+    std::vector<R> rowsOf(const char* client) {
+        store::File<R> f(*db);
+        std::vector<R> out;
+        if (f.setFileOrder())
+            while (f.next())
+                if (f.rec.CLIENT_ID == client) out.push_back(f.rec);
+        return out;
+    }
+    std::string branchOf(const char* id) {
+        store::File<rec::CLIENT> clients(*db);
+        clients.clear();
+        clients.rec.CLIENT_ID = id;
+        EXPECT_TRUE(clients.get(rec::CLIENT::Key::BY_CLIENT));
+        return clients.rec.BRANCH_CODE.str();
+    }
+};
+
+bool contains(const std::vector<std::string>& all, const std::string& line) {
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+TEST_F(AbcListTest, ListsTheLiveLoansWithTheirFiguresAndTotals) {
+    NullProgress progress;
+    auto run = runAbcList(*db, session, progress);
+    ASSERT_TRUE(run.pages);
+    EXPECT_TRUE(run.failures.empty());
+    auto all = lines(*run.pages);
+    std::vector<std::string> listed;
+    for (const auto& l : all)
+        if (l.rfind("00", 0) == 0) listed.push_back(l);
+    EXPECT_EQ(listed, (std::vector<std::string>{
+                          "0010000001 1 Anna ADAMS 1000.00 0.00 460.00 16/07/2026   3 300.00 300.00 16/07/2026",
+                          "0010000004 1 DUBE 0.00 0.00 0.00   0 320.00 320.00",
+                          "0020000001 1 GUMEDE 0.00 0.00 200.00 16/08/2026   0 200.00 400.00",
+                      }));
+    for (const char* expected : {"Credit Granted 1300.00 Total for Head Office 460.00 620.00 620.00",
+                                 "Credit Granted 400.00 Total for Soweto 200.00 200.00 400.00",
+                                 "Credit Granted 1700.00 Total 660.00 820.00 1020.00", "Arrears % 80.39",
+                                 "As at 20/08/2026"})
+        EXPECT_TRUE(contains(all, expected)) << expected;
+    EXPECT_EQ(run.grand.balance, 102000);
+}
+
+TEST_F(AbcListTest, CorrectionsComeFirstAndDeleteNoMoney) {
+    NullProgress progress;
+    session.BRANCH = "002";  // the branch codes are repaired over the whole file all the same
+    auto run = runAbcList(*db, session, progress);
+    ASSERT_TRUE(run.pages);
+    EXPECT_EQ(branchOf("0010000002"), "001");
+    auto all = lines(*run.pages);
+    EXPECT_FALSE(contains(all, "Credit Granted 1300.00 Total for Head Office 460.00 620.00 620.00"));
+    EXPECT_TRUE(contains(all, "Credit Granted 400.00 Total 200.00 200.00 400.00"));
+    EXPECT_TRUE(contains(all, "Arrears % 50.00"));
+
+    session.BRANCH = "001";
+    run = runAbcList(*db, session, progress);
+    // The stray charge is gone and counted in no total.
+    auto charges = rowsOf<rec::CSTAT>("0010000001");
+    EXPECT_EQ(std::count_if(charges.begin(), charges.end(), [](const rec::CSTAT& c) { return c.ZDATE == d26(7, 15); }), 0);
+    EXPECT_EQ(cents(stored("0010000001", 1).INSCALC), 1000);
+    EXPECT_EQ(cents(stored("0010000001", 1).AMOUNT_REPAID), 75900);
+    // The write-off code of the last payment.
+    EXPECT_EQ(stored("0010000002", 2).STATUS.str(), "BAD");
+    // The empty loan-0 record is gone; its lay-bye stays.
+    EXPECT_TRUE(rowsOf<rec::QLOANS>("0010000003").empty());
+    EXPECT_TRUE(rowsOf<rec::ORIGLOAN>("0010000003").empty());
+    auto loans = rowsOf<rec::LOANS>("0010000003");
+    ASSERT_EQ(loans.size(), 1u);
+    EXPECT_EQ(loans[0].LOAN_NO, 1);
+    auto rows = rowsOf<rec::TRANSACT>("0010000003");
+    std::vector<std::string> kept;
+    for (const auto& r : rows) kept.push_back(std::to_string(r.LOAN_NO) + " " + r.TYPE.str());
+    EXPECT_EQ(kept, (std::vector<std::string>{"1 LayBye", "0 LayBye"}));
+    // An inactive client's records are left alone.
+    EXPECT_EQ(rowsOf<rec::CSTAT>("0010000005").size(), 1u);
+}
+
+TEST_F(AbcListTest, AStoppedRunOffersNothingAndKeepsItsCorrections) {
+    StopAfter progress(9);  // past the branch codes, inside the first branch
+    auto run = runAbcList(*db, session, progress);
+    EXPECT_FALSE(run.pages);
+    EXPECT_EQ(branchOf("0010000002"), "001");
+    EXPECT_DOUBLE_EQ(arrearsPercent({}), 0.0);
+}
+
+TEST_F(AbcListTest, MenuEntryAsksTheDateAndBranch) {
+    ensureApp();
+    ScriptedPrompter prompter;
+    report::RecordingReportOutput output;
+    BranchLookup branches;
+    branches.find = [](const std::string& code) -> std::optional<std::string> {
+        return code == "001" ? std::optional<std::string>("Head Office") : std::nullopt;
+    };
+    branches.browse = [](Session&, std::string&) { return false; };
+    ui::DebtorsReportContext ctx{*db, session, prompter, nullptr, &output, &branches};
+
+    whenSelectionOpens([](SelectionDialog& d) { d.cancelButton()->click(); });
+    ui::Print_ABC_List(ctx);
+    EXPECT_TRUE(output.previewed.empty());
+    EXPECT_EQ(branchOf("0010000002"), "002");  // a cancelled dialog changes nothing
+
+    whenSelectionOpens([](SelectionDialog& d) { d.acceptButton()->click(); });
+    ui::Print_ABC_List(ctx);
+    ASSERT_EQ(output.previewed.size(), 1u);
+    auto all = lines(output.previewed[0]);
+    EXPECT_TRUE(contains(all, "As at 14/12/2026"));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+}  // namespace
+}  // namespace tova::reports::testing
