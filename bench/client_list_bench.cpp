@@ -19,6 +19,7 @@
 
 #include "core/session.h"
 #include "dictionary/records.h"
+#include "platform/page_spool.h"
 #include "reports/client_list.h"
 #include "store/database.h"
 #include "store/file.h"
@@ -87,28 +88,42 @@ void BM_ClientList(benchmark::State& state) {
     Session session;
     session.WORK_FOLDER = book->folder;
     NullProgress progress;
-    (void)reports::runClientList(*book->db, session, progress);  // warms the store's cache
+    // Warms the store's cache (the pages are dropped, so the resident size before the run
+    // holds no pages of this one).
+    (void)reports::runClientList(*book->db, session, progress, [](report::Page&&) {});
     double firstPageMs = 0, pdfPagesPerSecond = 0, addedMb = 0, pages = 0;
     for (auto _ : state) {
         const long before = statusKb("VmRSS:");
         restartPeak();
         QElapsedTimer clock;
         clock.start();
-        auto run = reports::runClientList(*book->db, session, progress);
-        tova::ui::ReportPreview preview(*run.pages, true);
-        preview.show();
-        QPixmap first = preview.cells().front()->grab();
-        benchmark::DoNotOptimize(first);
-        firstPageMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        // As the menu entry runs it: pages to a spool file, the preview open on page 1 while
+        // the rest are made.
+        report::PageSpool spool;
+        std::unique_ptr<tova::ui::ReportPreview> preview;
+        auto sink = [&](report::Page&& page) {
+            spool.add(page);
+            if (preview) return preview->pagesAdded();
+            preview = std::make_unique<tova::ui::ReportPreview>(spool, true);
+            preview->show();
+            QPixmap first = preview->cells().front()->grab();
+            benchmark::DoNotOptimize(first);
+            firstPageMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        };
+        auto run = reports::runClientList(*book->db, session, progress, sink);
+        spool.finish();
+        preview->pagesAdded();
+        const double runMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         addedMb = static_cast<double>(statusKb("VmHWM:") - before) / 1024.0;
-        preview.close();
+        preview->close();
         QApplication::processEvents();
 
         QTemporaryDir dir;
         clock.restart();
-        if (!tova::ui::writePdf(*run.pages, dir.filePath(QStringLiteral("list.pdf")))) state.SkipWithError("PDF");
-        pages = static_cast<double>(run.pages->size());
+        if (!tova::ui::writePdf(spool, dir.filePath(QStringLiteral("list.pdf")))) state.SkipWithError("PDF");
+        pages = static_cast<double>(spool.count());
         pdfPagesPerSecond = pages / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        state.counters["run_ms"] = runMs;
     }
     state.counters["pages"] = pages;
     state.counters["first_page_ms"] = firstPageMs;

@@ -280,8 +280,7 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
             return origination::ui::UpdateAfford(c.db, c.session, c.prompter, c.parent, ctx.settings.moneyIni());
         };
         windows.onlineEnquiry = [&ctx](core::ui::WindowContext& c, const rec::CLIENT& client) {
-            WorkstationSettings settings = ctx.settings;  // the bureau key may be made on first use
-            return origination::ui::Online_NLR_Enquiry(c, client, settings);
+            return bureau::ui::Online_NLR_Enquiry(c, client, ctx.settings);
         };
         origination::ui::Browse_Client_Invoice(wc, windows);
     });

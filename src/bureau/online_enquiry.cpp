@@ -149,10 +149,12 @@ std::optional<std::string> checkEnquiryReference(OnlineEnquiry& e, const std::st
 }
 
 bool quotationNlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client) {
+    if (!e.prompter.confirm("Affordability Requirement", "Do you want to do an On-Line NLR Enquiry?")) return true;
+    return nlrEnquiry(e, client);
+}
+
+bool nlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client) {
     Session& s = e.session;
-    if (e.prompter.ask({"Affordability Requirement", "Do you want to do an On-Line NLR Enquiry?", Icon::Question,
-                        {"&Yes", "&No"}, 2}) != 1)
-        return true;
     core::Find_Public_Drive(s, e.drives);
     if (!e.prompter.confirm("Enquiry", "Are you connected to the internet?")) {
         e.prompter.inform("Connect Error", "Please first connect to the internet before trying again", Icon::Stop);

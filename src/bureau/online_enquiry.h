@@ -68,12 +68,18 @@ std::int32_t onlineEnquiry(OnlineEnquiry& e, const rec::CLIENT& client, const st
 // fewer, shows "Enquiry Failed" ("NLR Error") and gives nothing.
 std::optional<std::string> checkEnquiryReference(OnlineEnquiry& e, const std::string& idNumber);
 
+// The NLR enquiry for `client` once the user has asked for one (Issue Quotation, Issue Loan):
+// the connection question, the log-in, "Enquiry or Cancel?", the call and, on success, the
+// enquiry history row, the reference check (the reference goes to session.NLR_ENQ_REF) and
+// the NLR page in the viewer. False when the user ended the action (not connected, no
+// log-in, Cancel); true otherwise, also after a failed enquiry, so the sale goes on.
+bool nlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client);
+
 // Issue Quotation's online NLR enquiry for `client` (its quotation date and checks done):
 // "Do you want to do an On-Line NLR Enquiry?"; the connection question; the log-in; "Enquiry
-// or Cancel?"; the call; on success the enquiry history row, the reference check and the NLR
-// page in the viewer. The reference found goes to session.NLR_ENQ_REF, which the quotation
-// posting stores. False when the user ended the action (not connected, no log-in, Cancel);
-// true otherwise, also after a failed enquiry, so the quotation form still runs.
+// or Cancel?"; the call (nlrEnquiry). The reference found goes to session.NLR_ENQ_REF,
+// which the quotation posting stores. False when the user ended the action; true otherwise,
+// also after a failed enquiry or when no enquiry was wanted, so the quotation form runs.
 bool quotationNlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client);
 
 }  // namespace tova::bureau

@@ -91,9 +91,15 @@ void ReportWriter::endPage() {
     if (!f.version.empty()) page.texts.push_back({left + 250, y, 80, h, f.version, Align::Left, size, false});
     if (f.pageNumber) {
         page.texts.push_back({right - 70, y, 30, h, "Page:", Align::Left, size, false});
-        page.texts.push_back({right - 40, y, 40, h, std::to_string(set_.pages.size()), Align::Right, size, false});
+        page.texts.push_back({right - 40, y, 40, h, std::to_string(pages()), Align::Right, size, false});
     }
     pageOpen_ = false;
+    if (sink_) {
+        Page done = std::move(set_.pages.back());
+        set_.pages.pop_back();
+        ++handed_;
+        sink_(std::move(done));
+    }
 }
 
 void ReportWriter::ensureRoom(double height) {
@@ -162,7 +168,7 @@ void ReportWriter::newPage() {
 }
 
 PageSet ReportWriter::finish() {
-    if (!pageOpen_ && set_.pages.empty()) startPage();
+    if (!pageOpen_ && pages() == 0) startPage();
     endPage();
     PageSet out = std::move(set_);
     set_ = PageSet{};

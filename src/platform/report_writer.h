@@ -8,6 +8,7 @@
 // Column positions and widths are in points from the left margin. Cell texts arrive
 // formatted (dates dd/mm/yyyy, amounts with two decimals); the writer only places them.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,15 @@ public:
     void setHeadings(std::vector<std::string> headings) { layout_.headings = std::move(headings); }
 
     // Ends the last page and gives all pages. A report without lines still has one page
-    // (header and footer only).
+    // (header and footer only). With a page sink, the pages have gone to the sink and the
+    // set only gives their size.
     PageSet finish();
 
-    int pages() const { return static_cast<int>(set_.pages.size()); }
+    // Hands every finished page to `sink` as soon as it is finished, instead of keeping it:
+    // a long report then never holds more than the page it is filling.
+    void setPageSink(std::function<void(Page&&)> sink) { sink_ = std::move(sink); }
+
+    int pages() const { return handed_ + static_cast<int>(set_.pages.size()); }
 
 private:
     double bodyTop() const;
@@ -83,6 +89,8 @@ private:
     bool pageOpen_ = false;
     bool pageHasLines_ = false;
     double y_ = 0;
+    std::function<void(Page&&)> sink_;
+    int handed_ = 0;  // pages given to the sink
 };
 
 }  // namespace tova::report

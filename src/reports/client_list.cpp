@@ -19,7 +19,8 @@ std::int64_t clientRecordCount(store::Database& db) {
     return clients.count(n) ? n : 0;
 }
 
-ClientListRun runClientList(store::Database& db, const Session& session, Progress& progress) {
+ClientListRun runClientList(store::Database& db, const Session& session, Progress& progress,
+                            std::function<void(report::Page&&)> pageSink) {
     ClientListRun run;
     CsvWriter csv(clientListFile(session), {{"SURNAME", 25, "Surname"},
                                             {"FIRSTNAME", 20, "Firstname"},
@@ -36,6 +37,7 @@ ClientListRun runClientList(store::Database& db, const Session& session, Progres
     layout.footer.date = formatDate(session.today());
     layout.footer.time = formatTime(session.clock());
     report::ReportWriter w(layout);
+    if (pageSink) w.setPageSink(std::move(pageSink));
 
     store::File<rec::CLIENT> clients(db);
     ProgressCounter counter(progress, clientRecordCount(db));

@@ -4,6 +4,7 @@
 // file ClientList.CSV of the working folder, written in the same pass.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,9 @@ struct ClientListRun {
 // The number of client records, for "Record n of m" (0 when it cannot be read).
 std::int64_t clientRecordCount(store::Database& db);
 
-ClientListRun runClientList(store::Database& db, const Session& session, Progress& progress);
+// With `pageSink`, every finished page goes there as soon as it is made (the run keeps none;
+// `pages` then only gives their size).
+ClientListRun runClientList(store::Database& db, const Session& session, Progress& progress,
+                            std::function<void(report::Page&&)> pageSink = {});
 
 }  // namespace tova::reports

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QTimer>
 
 #include "accounts/account_fixture.h"
@@ -96,6 +97,21 @@ TEST_F(ScheduleWindows, ListShowsTheLoansLinesTotalsAndSaturdaysAndChangesALine)
     EXPECT_EQ(rows[1].ZDATE, ymd(2017, 8, 31));
     EXPECT_EQ(rows[1].ORIGDATE, ymd(2017, 7, 17));
     EXPECT_EQ(rows[1].SENT, 0);
+}
+
+TEST_F(ScheduleWindows, WithoutTheRightChangeAndDeleteAreRefusedEvenOnTheKeyboard) {
+    app();
+    session.SECURITY = true;
+    ui::ScheduleContext ctx{*db, session, prompter, nullptr};
+    ui::ScheduleList list(ctx, loan());
+    list.show();
+    QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(list.list()->changeButton(), &tab);
+    list.list()->setCurrentRow(0);
+    list.list()->deleteRow();
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Access Error: You do not have access rights to this option.",
+                                                          "Access Error: You do not have access rights to this option."}));
+    EXPECT_EQ(rowsOfL1<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT).size(), 3u);
 }
 
 TEST_F(ScheduleWindows, InsertAddsALineWithItsOwnFirstDate) {

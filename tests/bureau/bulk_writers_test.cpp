@@ -12,6 +12,7 @@
 #include "bureau/register_all.h"
 #include "bureau_test_support.h"
 #include "store/file.h"
+#include "support/fault_backend.h"
 
 using namespace tova;
 using namespace tova::bureau;
@@ -226,6 +227,23 @@ TEST_F(BulkWriters, WorkspaceClosureOfASale) {
     EXPECT_EQ(prompter.shown.back().message.buttons,
               (std::vector<std::string>{"&Paid Up", "&Closed", "&Early Settle", "C&lient Cancel", "&ML cancel",
                                         "Cooling &Off"}));
+}
+
+TEST_F(BulkWriters, AFailedAddStopsTheRun) {
+    addClient("ABC0000001", "8001015009087", "Dlamini");
+    addClient("ABC0000002", "7001015009081", "Zulu");
+    addClient("ABC0000003", "9001015009083", "Nkosi");
+    auto& faults = test::injectFaults(*db);
+    faults.failAt(test::FaultBackend::Op::Insert, 8, test::FaultBackend::Fault::DiskFull);   // client 2's address
+    NullProgress progress;
+    std::string failed;
+    EXPECT_FALSE(registerAllClients(*db, session, progress, failed));
+    EXPECT_EQ(failed, "C5REG_AD");
+    // The first client's rows stay queued; nothing of the second or third.
+    EXPECT_EQ(lines<rec::C5REG_CL>().size(), 1u);
+    EXPECT_EQ(lines<rec::C5REG_AD>().size(), 1u);
+    EXPECT_EQ(lines<rec::C5REG_TE>().size(), 3u);
+    EXPECT_EQ(lines<rec::C5REG_EM>().size(), 1u);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/bureau/simulator.h"
 #include "platform/report_output.h"
 #include "store/file.h"
+#include "support/fault_backend.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -178,6 +179,21 @@ TEST_F(Steps, AFinalPaymentBatchTheBureauRefusesIsSentAgain) {
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_TRUE(fs::exists(work / "20240415140507.txt"));
     EXPECT_EQ(jobs.count(), 1);
+}
+
+TEST_F(Steps, AJobThatCannotBeRecordedLeavesTheRowsUnsent) {
+    queueFinalPayments(2);
+    auto& faults = test::injectFaults(*db);
+    faults.failAt(test::FaultBackend::Op::Insert, 1, test::FaultBackend::Fault::DiskFull);   // the job row
+    EXPECT_FALSE(sendFinalPayments());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].message.title, "Corruption Dedected");
+    for (const auto& r : finals()) {
+        EXPECT_EQ(r.JOBID, 0);
+        EXPECT_EQ(r.FINISHED, 0);
+    }
+    store::File<rec::C5JOBID> jobs(*db);
+    EXPECT_EQ(jobs.count(), 0);
 }
 
 TEST_F(Steps, CleanUpDeletesOnlyTheRowsOfOldJobs) {

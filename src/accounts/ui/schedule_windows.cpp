@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QStyledItemDelegate>
@@ -75,6 +76,9 @@ ScheduleList::ScheduleList(ScheduleContext& ctx, const rec::LOANS& loan)
     def.form = [this](Request request, store::FileBase& row) { return lineForm(request, row); };
     list_ = new tova::ui::RangedList(lines_, std::move(def), page);
     list_->list()->setItemDelegate(new SaturdayDelegate(*this, list_));
+    // The rights check also runs when Change or Delete is reached with the keyboard.
+    list_->changeButton()->installEventFilter(this);
+    list_->deleteButton()->installEventFilter(this);
     pageLayout->addWidget(list_, 1);
 
     auto* totals = new QHBoxLayout;
@@ -105,6 +109,19 @@ ScheduleList::ScheduleList(ScheduleContext& ctx, const rec::LOANS& loan)
     resize(560, 420);
     refill();
     list_->list()->setFocus();
+}
+
+bool ScheduleList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn &&
+        (watched == list_->changeButton() || watched == list_->deleteButton())) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Only a move by the keyboard: a click is checked by the button itself, and the focus
+        // coming back after a message is no new visit.
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) &&
+            !scheduleRightGranted(ctx_.session, ctx_.prompter))
+            list_->list()->setFocus(Qt::OtherFocusReason);
+    }
+    return Dialog::eventFilter(watched, event);
 }
 
 bool ScheduleList::pinkRow(int row) const {

@@ -49,6 +49,9 @@ public:
     // Reads the lines and the totals again.
     void refill();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showTotals();
     tova::ui::Response lineForm(tova::ui::Request request, store::FileBase& row);

@@ -77,23 +77,40 @@ bool PageViewer::open(const std::filesystem::path& page) {
     return true;
 }
 
+namespace {
+
+// Runs `step` with this workstation's bureau, drive letters and bureau key; the NLR page is
+// shown in the program's viewer, and waited for.
+template <class Step>
+bool withEnquiry(store::Database& db, Session& session, Prompter& prompter, QWidget* parent,
+                 const WorkstationSettings& settings, Step&& step) {
+    auto gateway = openGateway(settings, sessionClock(session));
+    const DriveMap drives = DriveMap::fromSettings(settings);
+    PageViewer viewer(parent);
+    OnlineEnquiry e{db,
+                    session,
+                    prompter,
+                    *gateway,
+                    viewer,
+                    viewer,
+                    drives,
+                    settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal(),
+                    workerRunner(parent)};
+    return step(e);
+}
+
+}  // namespace
+
 workspace::ui::QuotationEnquiry quotationEnquiry(const WorkstationSettings& settings) {
     return [&settings](workspace::ui::ActionContext& a, const rec::CLIENT& client) {
-        auto gateway = openGateway(settings, sessionClock(a.session));
-        const DriveMap drives = DriveMap::fromSettings(settings);
-        // Issue Quotation only ever shows the NLR page, and waits for it.
-        PageViewer viewer(a.parent);
-        OnlineEnquiry e{a.db,
-                        a.session,
-                        a.prompter,
-                        *gateway,
-                        viewer,
-                        viewer,
-                        drives,
-                        settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal(),
-                        workerRunner(a.parent)};
-        return quotationNlrEnquiry(e, client);
+        return withEnquiry(a.db, a.session, a.prompter, a.parent, settings,
+                           [&client](OnlineEnquiry& e) { return quotationNlrEnquiry(e, client); });
     };
+}
+
+bool Online_NLR_Enquiry(core::ui::WindowContext& ctx, const rec::CLIENT& client, const WorkstationSettings& settings) {
+    return withEnquiry(ctx.db, ctx.session, ctx.prompter, ctx.parent, settings,
+                       [&client](OnlineEnquiry& e) { return nlrEnquiry(e, client); });
 }
 
 }  // namespace tova::bureau::ui

@@ -9,6 +9,7 @@
 
 #include "bureau/online_enquiry.h"
 #include "platform/workstation_settings.h"
+#include "core/ui/maintenance_windows.h"
 #include "workspace/ui/selling_actions.h"
 
 class QTextBrowser;
@@ -41,5 +42,9 @@ private:
 
 // Issue Quotation's enquiry step for the workspace, with this workstation's bureau.
 workspace::ui::QuotationEnquiry quotationEnquiry(const WorkstationSettings& settings);
+
+// The NLR enquiry once the user has asked for one (nlrEnquiry), with this workstation's
+// bureau: the step client invoicing's Issue Loan takes.
+bool Online_NLR_Enquiry(core::ui::WindowContext& ctx, const rec::CLIENT& client, const WorkstationSettings& settings);
 
 }  // namespace tova::bureau::ui

@@ -37,8 +37,4 @@ Response Browse_Client_Invoice(WindowContext& ctx, const InvoicingWindows& windo
 Response Update_InvHead(WindowContext& ctx, store::FileBase& header, Request request);
 Response Update_InvDet(WindowContext& ctx, store::FileBase& line, Request request);
 
-// The online NLR enquiry (kind 2) for `client` through this workstation's bureau, browser
-// and drive letters; false when the sale stops.
-bool Online_NLR_Enquiry(WindowContext& ctx, const rec::CLIENT& client, WorkstationSettings& settings);
-
 }  // namespace tova::origination::ui

@@ -11,6 +11,9 @@
 #include "reports/ui/selection_dialogs.h"
 #include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"
+#include "ui/report/report_preview.h"
+
+#include <memory>
 
 namespace tova::reports::ui {
 
@@ -66,8 +69,38 @@ void Print_LayByes(DebtorsReportContext& ctx) {
     reportFailures(ctx, "LayByes", run.failures);
 }
 
+// The client list as it is made: pages go to a spool file, the preview opens on page 1 while
+// the rest are made (its page count growing) and Print waits for the last page.
+static void streamClientList(DebtorsReportContext& ctx) {
+    report::PageSpool spool;
+    std::unique_ptr<tova::ui::ReportPreview> preview;
+    auto sink = [&](report::Page&& page) {
+        spool.add(page);
+        if (preview) return preview->pagesAdded();
+        preview = std::make_unique<tova::ui::ReportPreview>(spool, ctx.session.PRINT_FLAG, ctx.parent);
+        preview->show();
+    };
+    ClientListRun run;
+    {
+        tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"),
+                                          QStringLiteral("Printing Client List, please wait ..."), true, ctx.parent);
+        progress.setTotal(clientRecordCount(ctx.db));
+        progress.show();
+        WaitCursor wait;
+        run = runClientList(ctx.db, ctx.session, progress, sink);
+    }
+    spool.finish();
+    if (!run.fileError.empty()) ctx.prompter.inform("File Error", run.fileError, Icon::Question);
+    if (!run.pages || !preview) return;  // a stopped run offers nothing for printing
+    preview->pagesAdded();
+    preview->hide();  // shown again as the modal window it ends as: Print or Exit
+    preview->exec();
+    if (preview->printChosen()) tova::ui::QtReportOutput(ctx.prompter, ctx.parent).print(spool);
+}
+
 void Print_Client_List(DebtorsReportContext& ctx) {
     ctx.prompter.inform("CSV File", clientListNotice(ctx.session), Icon::Question);
+    if (!ctx.output) return streamClientList(ctx);
     ClientListRun run;
     auto pages = underProgress(ctx, "Printing Client List, please wait ...", clientRecordCount(ctx.db), [&](Progress& p) {
         run = runClientList(ctx.db, ctx.session, p);

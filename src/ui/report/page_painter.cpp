@@ -27,20 +27,21 @@ QString fitted(const QFontMetricsF& fm, const QString& text, double width) {
     return text.left(lo);
 }
 
-QPageLayout layoutFor(const report::PageSet& pages, const QPageSize* paper) {
-    const bool landscape = pages.width > pages.height;
+QPageLayout layoutFor(const report::PageSource& pages, const QPageSize* paper) {
+    const bool landscape = pages.width() > pages.height();
     if (paper && paper->isValid())
         return QPageLayout(*paper, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
-    QSizeF portrait(landscape ? pages.height : pages.width, landscape ? pages.width : pages.height);
+    QSizeF portrait(landscape ? pages.height() : pages.width(), landscape ? pages.width() : pages.height());
     QPageSize size(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
 
-bool paintAll(const report::PageSet& pages, QPagedPaintDevice& device, QPainter& painter) {
+// One page at a time, read from the source as it is drawn.
+bool paintAll(const report::PageSource& pages, QPagedPaintDevice& device, QPainter& painter) {
     const QRectF target(0, 0, device.width(), device.height());
-    for (std::size_t i = 0; i < pages.pages.size(); ++i) {
+    for (std::size_t i = 0; i < pages.count(); ++i) {
         if (i > 0 && !device.newPage()) return false;
-        paintPage(painter, pages.pages[i], pages.width, pages.height, target);
+        paintPage(painter, pages.page(i), pages.width(), pages.height(), target);
     }
     return true;
 }
@@ -91,6 +92,14 @@ void paintPage(QPainter& painter, const report::Page& page, double pageWidth, do
 }
 
 bool writePdf(const report::PageSet& pages, const QString& file, QString* error, const QPageSize* paper) {
+    return writePdf(report::PageSetView(pages), file, error, paper);
+}
+
+bool printPages(const report::PageSet& pages, QPagedPaintDevice& device, QString* error, const QPageSize* paper) {
+    return printPages(report::PageSetView(pages), device, error, paper);
+}
+
+bool writePdf(const report::PageSource& pages, const QString& file, QString* error, const QPageSize* paper) {
     {
         QPdfWriter writer(file);
         writer.setResolution(600);
@@ -116,7 +125,7 @@ bool writePdf(const report::PageSet& pages, const QString& file, QString* error,
     return true;
 }
 
-bool printPages(const report::PageSet& pages, QPagedPaintDevice& device, QString* error, const QPageSize* paper) {
+bool printPages(const report::PageSource& pages, QPagedPaintDevice& device, QString* error, const QPageSize* paper) {
     device.setPageLayout(layoutFor(pages, paper));
     QPainter painter;
     if (!painter.begin(&device)) {

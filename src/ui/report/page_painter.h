@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 
+#include "platform/page_spool.h"
 #include "platform/report_pages.h"
 
 class QPainter;
@@ -26,6 +27,12 @@ bool writePdf(const report::PageSet& pages, const QString& file, QString* error 
 
 // Draws every page on a printer (or any paged device), one sheet per page; `paper` as above.
 bool printPages(const report::PageSet& pages, QPagedPaintDevice& device, QString* error = nullptr,
+                const QPageSize* paper = nullptr);
+
+// The same from a page source (a spooled report), one page read at a time.
+bool writePdf(const report::PageSource& pages, const QString& file, QString* error = nullptr,
+              const QPageSize* paper = nullptr);
+bool printPages(const report::PageSource& pages, QPagedPaintDevice& device, QString* error = nullptr,
                 const QPageSize* paper = nullptr);
 
 }  // namespace tova::ui

@@ -7,6 +7,12 @@ namespace tova::ui {
 PreviewNavigator::PreviewNavigator(int pageCount)
     : pageCount_(std::max(0, pageCount)), current_(pageCount_ > 0 ? 1 : 0) {}
 
+void PreviewNavigator::setPageCount(int pageCount) {
+    pageCount_ = std::max(0, pageCount);
+    if (current_ == 0 && pageCount_ > 0) current_ = 1;
+    if (current_ > pageCount_) current_ = pageCount_;
+}
+
 int PreviewNavigator::clampGrid(int v) { return std::clamp(v, 1, kMaxGrid); }
 
 int PreviewNavigator::cellPage(int cell) const {

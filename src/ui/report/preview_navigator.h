@@ -18,6 +18,8 @@ public:
     explicit PreviewNavigator(int pageCount);
 
     int pageCount() const { return pageCount_; }
+    // More pages have come (a report still being made): the view stays where it is.
+    void setPageCount(int pageCount);
     int currentPage() const { return current_; }  // the first page shown; 0 only without pages
     int across() const { return across_; }
     int down() const { return down_; }

@@ -25,8 +25,10 @@ bool QtReportOutput::preview(const report::PageSet& pages, bool printAllowed) {
     return print(pages);
 }
 
-bool QtReportOutput::print(const report::PageSet& pages) {
-    if (pages.empty()) return false;
+bool QtReportOutput::print(const report::PageSet& pages) { return print(report::PageSetView(pages)); }
+
+bool QtReportOutput::print(const report::PageSource& pages) {
+    if (pages.count() == 0) return false;
     QString error;
     const WorkstationSettings workstation;
     const PrintSetup setup = loadPrintSetup(settings_ ? *settings_ : workstation);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+#include "platform/page_spool.h"
 #include "platform/report_output.h"
 
 class QWidget;
@@ -26,6 +27,8 @@ public:
 
     bool preview(const report::PageSet& pages, bool printAllowed) override;
     bool print(const report::PageSet& pages) override;
+    // The pages of a spooled report, read one at a time.
+    bool print(const report::PageSource& pages);
 
     // Where pages go when there is no printer: asks for a PDF file name (empty = cancelled).
     // Tests replace it.

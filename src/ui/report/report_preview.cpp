@@ -59,7 +59,7 @@ void ClampSpinBox::fixup(QString& input) const {
 // ---------------------------------------------------------------------------------------
 // PageImage
 
-PageImage::PageImage(const report::PageSet& pages, QWidget* parent) : QWidget(parent), pages_(pages) {
+PageImage::PageImage(const report::PageSource& pages, QWidget* parent) : QWidget(parent), pages_(pages) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -73,8 +73,8 @@ void PageImage::setPage(int page) {
 void PageImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    if (page_ >= 1 && page_ <= static_cast<int>(pages_.pages.size()))
-        paintPage(painter, pages_.pages[static_cast<std::size_t>(page_ - 1)], pages_.width, pages_.height,
+    if (page_ >= 1 && page_ <= static_cast<int>(pages_.count()))
+        paintPage(painter, pages_.page(static_cast<std::size_t>(page_ - 1)), pages_.width(), pages_.height(),
                   QRectF(rect()));
     painter.setPen(Qt::darkGray);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -107,12 +107,23 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy) {
 }  // namespace
 
 ReportPreview::ReportPreview(const report::PageSet& pages, bool printAllowed, QWidget* parent)
-    : Dialog(parent), pages_(pages), nav_(static_cast<int>(pages.pages.size())) {
+    : Dialog(parent), own_(std::make_unique<report::PageSetView>(pages)), pages_(*own_), printAllowed_(printAllowed),
+      nav_(static_cast<int>(pages.pages.size())) {
+    build();
+}
+
+ReportPreview::ReportPreview(const report::PageSource& pages, bool printAllowed, QWidget* parent)
+    : Dialog(parent), pages_(pages), printAllowed_(printAllowed), nav_(static_cast<int>(pages.count())) {
+    build();
+}
+
+void ReportPreview::build() {
+    const double width = pages_.width(), height = pages_.height();
     setWindowTitle(QStringLiteral("Report Preview"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setSizeGripEnabled(false);
     // The ratio of page 1 is used for every page; a set without a size keeps A4's.
-    ratio_ = pages.width > 0 && pages.height > 0 ? pages.height / pages.width : report::kA4Height / report::kA4Width;
+    ratio_ = width > 0 && height > 0 ? height / width : report::kA4Height / report::kA4Width;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -137,6 +148,12 @@ ReportPreview::ReportPreview(const report::PageSet& pages, bool printAllowed, QW
     status_->addPermanentWidget(zoomStatus_);
     layout->addWidget(status_);
 
+    updateControls();
+    resize(900, 720);
+    refresh();
+}
+
+void ReportPreview::updateControls() {
     const bool browsable = nav_.browsable();
     viewMenu_->menuAction()->setEnabled(browsable);
     for (QAction* a : {next_, previous_, jump_, changeDisplay_}) a->setEnabled(browsable);
@@ -149,10 +166,13 @@ ReportPreview::ReportPreview(const report::PageSet& pages, bool printAllowed, QW
         pageField_->setStatusTip(tip);
         pageField_->setToolTip(tip);
     }
-    // Nothing to print without pages.
-    print_->setEnabled(printAllowed && !pages.pages.empty());
+    // Nothing to print without pages, nor before the last page is made.
+    print_->setEnabled(printAllowed_ && pages_.count() > 0 && pages_.finished());
+}
 
-    resize(900, 720);
+void ReportPreview::pagesAdded() {
+    nav_.setPageCount(static_cast<int>(pages_.count()));
+    updateControls();
     refresh();
 }
 
@@ -362,7 +382,7 @@ void ReportPreview::showZoomed() {
     }
     scroll_->setGeometry(0, 0, area_->width(), area_->height());
     // The natural size of a page on this screen.
-    const double naturalWidth = pages_.width * logicalDpiX() / 72.0;
+    const double naturalWidth = pages_.width() * logicalDpiX() / 72.0;
     const double naturalHeight = naturalWidth * ratio_;
     const bool pageWidth = nav_.zoom() == Zoom::PageWidth;
     scroll_->setHorizontalScrollBarPolicy(pageWidth ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);

@@ -8,9 +8,11 @@
 #include <QDialog>
 #include <QPointer>
 #include <QSpinBox>
+#include <memory>
 #include <vector>
 
 #include "ui/window_fit.h"
+#include "platform/page_spool.h"
 #include "platform/report_pages.h"
 #include "ui/report/preview_navigator.h"
 
@@ -47,7 +49,7 @@ private:
 class PageImage : public QWidget {
     Q_OBJECT
 public:
-    PageImage(const report::PageSet& pages, QWidget* parent = nullptr);
+    PageImage(const report::PageSource& pages, QWidget* parent = nullptr);
     void setPage(int page);  // 1-based
     int page() const { return page_; }
 
@@ -59,7 +61,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    const report::PageSet& pages_;
+    const report::PageSource& pages_;
     int page_ = 0;
 };
 
@@ -67,6 +69,12 @@ class ReportPreview : public Dialog {
     Q_OBJECT
 public:
     ReportPreview(const report::PageSet& pages, bool printAllowed, QWidget* parent = nullptr);
+    // A report read from a page source; while the source is not finished the page count
+    // grows with pagesAdded() and Print waits until it is.
+    ReportPreview(const report::PageSource& pages, bool printAllowed, QWidget* parent = nullptr);
+
+    // The source has more pages, or has finished: the counts, fields and Print follow.
+    void pagesAdded();
 
     bool printChosen() const { return printChosen_; }
     PreviewResult result() const { return printChosen_ ? PreviewResult::Completed : PreviewResult::Cancelled; }
@@ -106,7 +114,12 @@ private:
     void askJump();
     void askDisplay();
 
-    const report::PageSet& pages_;
+    void build();
+    void updateControls();
+
+    std::unique_ptr<report::PageSource> own_;  // the view of a page set given to the first constructor
+    const report::PageSource& pages_;
+    bool printAllowed_;
     PreviewNavigator nav_;
     bool printChosen_ = false;
     double ratio_;
