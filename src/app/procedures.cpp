@@ -11,6 +11,7 @@
 #include "origination/ui/afford_window.h"
 #include "origination/ui/invoice_windows.h"
 #include "reports/selection.h"
+#include "reports/ui/bureau_report_entries.h"
 #include "reports/ui/client_documents_actions.h"
 #include "reports/ui/client_report_entries.h"
 #include "reports/ui/debtors_report_entries.h"
@@ -24,7 +25,9 @@
 #include "accounts/ui/payment_actions.h"
 #include "accounts/ui/schedule_windows.h"
 #include "accounts/ui/statement_actions.h"
+#include "bureau/ui/bureau_cleanup_window.h"
 #include "bureau/ui/bureau_windows.h"
+#include "bureau/ui/enquiry_results_window.h"
 #include "bureau/ui/job_status_window.h"
 #include "bureau/ui/online_enquiry_window.h"
 #include "bureau/ui/bureau_utility_windows.h"
@@ -101,6 +104,12 @@ void registerDebtorsReports(core::Procedures& procedures, AppContext& ctx) {
         {"Print_Loan_Errors", reports::ui::Print_Loan_Errors},
         {"Print_Insurance_Errors", reports::ui::Print_Insurance_Errors},
         {"Print_QLoan_Errors", reports::ui::Print_QLoan_Errors},
+        // CompuScan > Reports.
+        {"Print_Enquiry_Errors", reports::ui::Print_Enquiry_Errors},
+        {"Print_No_NLR_Reg", reports::ui::Print_No_NLR_Reg},
+        {"Print_Enquiry_Success", reports::ui::Print_Enquiry_Success},
+        {"Print_NLR_Enquiries", reports::ui::Print_NLR_Enquiries},
+        {"Print_NLR_Numbers", reports::ui::Print_NLR_Numbers},
     };
     for (const auto& [name, run] : items)
         procedures.add(name, [&ctx, run = run] {
@@ -313,6 +322,18 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     procedures.add("Comp_Job_Status", [&ctx] {
         bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
         bureau::ui::Comp_Job_Status(bc);
+    });
+    procedures.add("Comp_Cleanup", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_Cleanup(bc);
+    });
+    procedures.add("Comp_Clear_Files", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_Clear_Files(bc);
+    });
+    procedures.add("Comp_View_Enq", [&ctx] {
+        bureau::ui::BureauContext bc{windowContext(ctx), ctx.settings};
+        bureau::ui::Comp_View_Enq(bc);
     });
     procedures.add("Comp_Register_All", [&ctx] {
         auto wc = windowContext(ctx);

@@ -24,6 +24,10 @@ bool lacksNlrNumbers(const rec::LOANS& loan) {
     return !excluded(loan) && loan.NLR_REG.blank() && loan.MFRC_REG.blank() && loanStillOwes(loan);
 }
 
+bool countsForEnquirySuccess(const rec::LOANS& l, DayNumber start, DayNumber end) {
+    return l.LOAN_DATE >= start && l.LOAN_DATE <= end && !excluded(l);
+}
+
 std::string enquiryRemark(const rec::C5EHIST& enquiry) {
     return enquiry.JOBID == 0 && enquiry.ONLINE == 0 ? "Batch not sent yet" : "";
 }
@@ -45,7 +49,7 @@ store::Status countEnquirySuccess(store::Database& db, DayNumber start, DayNumbe
         if (st.code == store::Err::EndOfFile) return {};
         if (!st) return st;
         const auto& l = loans.rec;
-        if (l.LOAN_DATE < start || l.LOAN_DATE > end || excluded(l)) continue;
+        if (!countsForEnquirySuccess(l, start, end)) continue;
         ++totals.loans;
         if (!l.NLR_REG.blank()) ++totals.enquiries;
         if (!l.MFRC_REG.blank()) ++totals.registrations;

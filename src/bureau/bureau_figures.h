@@ -18,6 +18,10 @@ bool loanStillOwes(const rec::LOANS& loan);
 // registration number, and still owing.
 bool lacksNlrNumbers(const rec::LOANS& loan);
 
+// Counted by the enquiry success report: dated from `start` to `end` (inclusive), neither
+// "BAD" nor "DEL".
+bool countsForEnquirySuccess(const rec::LOANS& loan, DayNumber start, DayNumber end);
+
 // "Batch not sent yet" for a batch enquiry without a job number; blank otherwise.
 std::string enquiryRemark(const rec::C5EHIST& enquiry);
 

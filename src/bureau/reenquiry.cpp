@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bureau/queue_rows.h"
+#include "bureau/reregistration.h"
 #include "store/file.h"
 
 namespace tova::bureau {
@@ -37,22 +38,9 @@ rec::C5ENQ_GL reenquiryRow(const rec::LOANS& loan, const rec::CLIENT& client, Da
 
 store::Status queueReenquiry(store::Database& db, const std::string& clientId, std::int32_t loanNo,
                              const std::string& loanType, DayNumber today, ClockCount now) {
-    store::File<rec::CLIENT> clients(db);
-    clients.clear();
-    clients.rec.CLIENT_ID = clientId;
-    if (!clients.get(rec::CLIENT::Key::BY_CLIENT).ok()) {
-        clients.clear();
-        clients.rec.CLIENT_ID = clientId;
-    }
-    store::File<rec::LOANS> loans(db);
-    auto keys = [&] {
-        loans.clear();
-        loans.rec.CLIENT_ID = clientId;
-        loans.rec.LOAN_NO = loanNo;
-        loans.rec.LOAN_TYPE = loanType;
-    };
-    keys();
-    if (!loans.get(rec::LOANS::Key::BY_CLIENT).ok()) keys();
+    rec::CLIENT client;
+    rec::LOANS loan;
+    readCurrentLoan(db, {clientId, loanNo, loanType}, client, loan);
 
     store::File<rec::C5EHIST> history(db);
     history.clear();
@@ -65,7 +53,7 @@ store::Status queueReenquiry(store::Database& db, const std::string& clientId, s
     history.rec.ONLINE = 0;
     if (auto st = history.add(); !st.ok()) return st;
     store::File<rec::C5ENQ_GL> enquiries(db);
-    enquiries.rec = reenquiryRow(loans.rec, clients.rec, today, now);
+    enquiries.rec = reenquiryRow(loan, client, today, now);
     return enquiries.add();
 }
 

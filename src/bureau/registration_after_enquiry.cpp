@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bureau/queue_rows.h"
+#include "bureau/reregistration.h"
 #include "store/file.h"
 
 namespace tova::bureau {
@@ -21,7 +22,7 @@ std::int32_t rounded(double v) { return static_cast<std::int32_t>(std::lround(v)
 }  // namespace
 
 rec::C5NLR_LR registrationAfterEnquiry(const rec::LOANS& loan, const rec::CLIENT& client, const std::string& reference,
-                                       double firstInstalment, DayNumber today, ClockCount now) {
+                                       std::int32_t monthlyInstalment, DayNumber today, ClockCount now) {
     rec::C5NLR_LR r;
     startRow(r, today, now);
     const double total =
@@ -30,7 +31,7 @@ rec::C5NLR_LR registrationAfterEnquiry(const rec::LOANS& loan, const rec::CLIENT
     r.LOAN_TYPE = loan.WRITEOFF_AMOUNT == 1 ? "1" : "2";
     r.DATE_LOAN_DISBURSED = createdDate(loan.LOAN_DATE);
     r.TOTAL_AMOUNT_REPAYABLE = rounded(total);
-    r.MONTHLY_INSTALMENT = static_cast<std::int32_t>(firstInstalment);  // whole rand
+    r.MONTHLY_INSTALMENT = monthlyInstalment;
     r.LOAN_PURPOSE = purposeCode(loan.PURPOSE.view());
     r.CURRENT_BALANCE = rounded(total);
     r.CURRENT_BALANCE_INDICATOR = "D";
@@ -67,7 +68,7 @@ store::Status queueRegistrationAfterEnquiry(store::Database& db, const rec::LOAN
                                             const std::string& reference, DayNumber today, ClockCount now,
                                             ZuniqueGenerator& stamps) {
     store::File<rec::C5NLR_LR> regs(db);
-    regs.rec = registrationAfterEnquiry(loan, client, reference, firstScheduleAmount(db, loan), today, now);
+    regs.rec = registrationAfterEnquiry(loan, client, reference, monthlyInstalment(db, loan), today, now);
     return addQueueRow(regs, stamps);
 }
 

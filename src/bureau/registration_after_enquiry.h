@@ -13,9 +13,9 @@
 namespace tova::bureau {
 
 // The registration row of `loan` of `client`, its enquiry reference `reference`;
-// `firstInstalment` is the loan's first non-zero schedule amount (0 without one).
+// `monthlyInstalment` is the loan's first instalment as a monthly figure, whole rand.
 rec::C5NLR_LR registrationAfterEnquiry(const rec::LOANS& loan, const rec::CLIENT& client, const std::string& reference,
-                                       double firstInstalment, DayNumber today, ClockCount now);
+                                       std::int32_t monthlyInstalment, DayNumber today, ClockCount now);
 
 // The loan's first non-zero schedule amount in stored order, 0 without one.
 double firstScheduleAmount(store::Database& db, const rec::LOANS& loan);

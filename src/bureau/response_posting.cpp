@@ -1,12 +1,15 @@
 #include "bureau/response_posting.h"
 
 #include <charconv>
+#include <optional>
 
 #include "bureau/jobs.h"
 #include "bureau/received_report.h"
 #include "bureau/reenquiry.h"
 #include "bureau/registration_after_enquiry.h"
+#include "bureau/reregistration.h"
 #include "bureau/response_file.h"
+#include "dictionary/picture.h"
 #include "dictionary/records.h"
 #include "store/file.h"
 #include "store/stamped_add.h"
@@ -148,22 +151,40 @@ private:
         CurrentLoan loan{q.rec.CLIENT_ID.str(), q.rec.LOAN_NO, q.rec.LOAN_TYPE1.str()};
         if (!isStatus(l.status, "SUCCESS")) {
             if (!result(l, l.enquiryReference, "", loan, l.message)) return false;
-            auto code = trimmed(l.errorCode);
-            if (code == "7" || code == "9" || code == "15") {
-                auto st = queueReenquiry(ctx_.db, loan.clientId, loan.loanNo, loan.loanType, ctx_.today, ctx_.now);
-                return (st.ok() || fail(st)) && clearHistory(loan);
-            }
-            if (code == "10" || code == "22" || code == "99") {
-                // Back to the queue: the next batch sends it again.
-                q.rec.REFERENCE_NO = 0;
-                q.rec.JOBID = 0;
-                q.rec.FINISHED = 0;
-                auto st = q.put();
-                return st.ok() || fail(st);
-            }
-            return true;
+            return followUp(q, loan, trimmed(l.errorCode));
         }
         return registered(l, loan);
+    }
+
+    // What the refusal's code asks for: a new enquiry, the client's particulars again (and
+    // the registration sent again), a new registration, or the bureau's loan record.
+    bool followUp(store::File<rec::C5NLR_LR>& q, const CurrentLoan& loan, std::string_view code) {
+        const LoanKey key{loan.clientId, loan.loanNo, loan.loanType};
+        if (code == "7" || code == "9" || code == "15") {
+            auto st = queueReenquiry(ctx_.db, loan.clientId, loan.loanNo, loan.loanType, ctx_.today, ctx_.now);
+            return (st.ok() || fail(st)) && clearHistory(loan);
+        }
+        if (code == "10" || code == "22" || code == "23") {
+            auto st = queueClientReregistration(ctx_.db, loan.clientId, ctx_.today, ctx_.now);
+            if (!st.ok()) return fail(st);
+        }
+        if (code == "23") {
+            auto st = queueLoanRecord(ctx_.db, key, ctx_.today, ctx_.now);
+            return st.ok() || fail(st);
+        }
+        if (code == "21") {
+            auto st = queueLoanReregistration(ctx_.db, key, ctx_.today, ctx_.now, ctx_.stamps);
+            return st.ok() || fail(st);
+        }
+        if (code == "10" || code == "22" || code == "99") {
+            // Back to the queue: the next batch sends it again.
+            q.rec.REFERENCE_NO = 0;
+            q.rec.JOBID = 0;
+            q.rec.FINISHED = 0;
+            auto st = q.put();
+            return st.ok() || fail(st);
+        }
+        return true;
     }
 
     // Codes 7, 9, 15: the loan's enquiry is no longer valid.
@@ -184,7 +205,7 @@ private:
 
     bool registered(const ResponseLine& l, const CurrentLoan& loan) {
         const std::string number = l.miscData.substr(0, 20);
-        if (!releaseHeldClosures(l, loan)) return false;
+        if (!releaseHeldClosures(l, loan) || !releaseHeldAccountRecords(l, loan)) return false;
         store::File<rec::LOANS> loans(ctx_.db);
         loans.clear();
         loans.rec.CLIENT_ID = loan.clientId;
@@ -244,6 +265,30 @@ private:
             c.CLIENT_ID = h.CLIENT_ID;
             c.LOAN_TYPE = h.LOAN_TYPE;
             c.LOAN_NO = h.LOAN_NO;
+            if (auto st = store::addStamped(queue, "ZUNIQUE", ctx_.stamps); !st.ok()) return fail(st);
+        }
+        return true;
+    }
+
+    // Account records held back for the registration number go out now, with it.
+    bool releaseHeldAccountRecords(const ResponseLine& l, const CurrentLoan& loan) {
+        store::File<rec::C6NLR_BB> held(ctx_.db);
+        store::File<rec::C5NLR_BB> queue(ctx_.db);
+        held.setFileOrder();
+        while (held.next().ok()) {
+            auto& h = held.rec;
+            if (h.JOBID > 0 || !(h.CLIENT_ID == loan.clientId) || !(h.LOAN_TYPE1 == loan.loanType) ||
+                h.LOAN_NO != loan.loanNo)
+                continue;
+            h.JOBID = l.job;
+            h.FINISHED = 1;
+            if (auto st = held.put(); !st.ok()) return fail(st);
+            queue.clear();
+            dict::copyByName(rec::C6NLR_BB::def(), &h, rec::C5NLR_BB::def(), &queue.rec);
+            queue.rec.REFERENCE_NO = 0;
+            queue.rec.JOBID = 0;
+            queue.rec.FINISHED = 0;
+            queue.rec.NLR_LOAN_REG_NO = std::string_view(l.miscData).substr(0, 20);
             if (auto st = store::addStamped(queue, "ZUNIQUE", ctx_.stamps); !st.ok()) return fail(st);
         }
         return true;
@@ -372,9 +417,26 @@ PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::fi
         out.outcome = PostOutcome::AlreadyReceived;
         return out;
     }
+    // The job's log rows are written in one remote frame, landed just before the local frame;
+    // anything that fails first drops them, and the next run logs the job's lines again.
+    if (auto st = ctx.log.begin(); !st.ok()) {
+        out.notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
+        return out;
+    }
+    struct DropUnlanded {
+        store::RemoteTable& log;
+        ~DropUnlanded() { log.rollback(); }
+    } dropUnlanded{ctx.log};
+    // The received-data report collects the job's lines as they post; shown once it has landed.
+    std::optional<report::ReportWriter> received;
+    if (ctx.receivedOutput)
+        received.emplace(receivedReportLayout(format(ctx.today, "@d06"), format(ctx.now, "@t01"), ctx.branchId,
+                                              ctx.version));
+    ctx.received = received ? &*received : nullptr;
     JobPosting posting(ctx, job);
     bool ok = forEachAnswer(file, job, [&](const ResponseLine& l) { return posting.line(l); }) &&
               posting.enquiryNumbers();
+    ctx.received = nullptr;
     out.notices = std::move(posting.notices);
     if (!ok) return out;  // rolled back: the job stays unanswered
     markReceived(jobs.rec, ctx.today);
@@ -382,11 +444,16 @@ PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::fi
         out.notices.push_back({"File Error", store::errorText(st.code)});
         return out;
     }
+    if (auto st = ctx.log.commit(); !st.ok()) {
+        out.notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
+        return out;
+    }
     if (auto st = tx.commit(); !st.ok()) {
         out.notices.push_back({"File Error", store::errorText(st.code)});
         return out;
     }
     out.outcome = PostOutcome::Posted;
+    if (received) ctx.receivedOutput->preview(received->finish(), ctx.printAllowed);
     return out;
 }
 

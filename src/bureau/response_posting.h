@@ -12,6 +12,7 @@
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "dictionary/zunique.h"
+#include "platform/report_output.h"
 #include "platform/report_writer.h"
 #include "store/database.h"
 #include "store/remote_table.h"
@@ -26,7 +27,11 @@ struct ResponseContext {
     ClockCount now = 0;
     std::string branchId;     // GLO:BRANCH_ID
     std::filesystem::path workingFolder;  // where "Test.CSV" goes; empty: not written
-    report::ReportWriter* received = nullptr;  // the received-data report, when one is printed
+    // Where the received-data report of each posted job is shown; none: it is not made.
+    report::ReportOutput* receivedOutput = nullptr;
+    std::string version;       // GLO:VERSION, in the report's footer
+    bool printAllowed = true;  // GLO:PRINT_FLAG
+    report::ReportWriter* received = nullptr;  // the report being filled while a job posts
 };
 
 enum class PostOutcome {

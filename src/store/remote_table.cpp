@@ -118,7 +118,7 @@ std::string maskedConnectionString(const std::string& cs) {
 }
 
 RemoteTable::RemoteTable(const dict::FileDef& file, std::unique_ptr<Handles> h) : def_(file), h_(std::move(h)) {}
-RemoteTable::~RemoteTable() = default;
+RemoteTable::~RemoteTable() { rollback(); }
 
 std::unique_ptr<RemoteTable> RemoteTable::open(const std::string& connectionString, const dict::FileDef& file,
                                                Status& status) {
@@ -173,6 +173,34 @@ Status RemoteTable::createIfMissing() {
             return Status::error(Err::System, "cannot create " + def_.label + ": " + diagnostic(SQL_HANDLE_STMT, st.h));
     }
     return Status::success();
+}
+
+Status RemoteTable::begin() {
+    if (inFrame_) return Status::error(Err::System, "frame already open");
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                         SQL_IS_UINTEGER)))
+        return Status::error(Err::System, diagnostic(SQL_HANDLE_DBC, h_->dbc));
+    inFrame_ = true;
+    return Status::success();
+}
+
+Status RemoteTable::commit() {
+    if (!inFrame_) return Status::error(Err::System, "no frame open");
+    inFrame_ = false;
+    Status st;
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_COMMIT))) {
+        st = Status::error(Err::System, diagnostic(SQL_HANDLE_DBC, h_->dbc));
+        SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_ROLLBACK);
+    }
+    SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+    return st;
+}
+
+void RemoteTable::rollback() {
+    if (!inFrame_) return;
+    inFrame_ = false;
+    SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_ROLLBACK);
+    SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
 }
 
 Status RemoteTable::add(const void* record) {

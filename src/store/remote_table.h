@@ -22,6 +22,14 @@ public:
 
     const dict::FileDef& def() const { return def_; }
 
+    // A frame over the adds: begin() turns the connection's autocommit off, commit() lands
+    // every add since, rollback() drops them; both turn autocommit back on. Reads on this
+    // connection see the frame's own rows.
+    Status begin();
+    Status commit();
+    void rollback();
+    bool inFrame() const { return inFrame_; }
+
     Status add(const void* record);
     // Reads into `record` the first row whose key components equal those in `record`.
     Status get(int key, void* record);
@@ -32,6 +40,7 @@ private:
     Status createIfMissing();
     const dict::FileDef& def_;
     std::unique_ptr<Handles> h_;
+    bool inFrame_ = false;
 };
 
 // A connection string with the value of every PWD=/Password= entry masked, for logs.

@@ -99,11 +99,13 @@ struct JobStatus : ::testing::Test {
 
     // Closes the report preview once it opens (the progress windows before it are modal too).
     int previewsClosed = 0;
+    int previewsToClose = 1;
     void closePreviewWhenShown() {
         tova::core::testing::whenModal([this](QWidget* w) {
             if (!w->inherits("tova::ui::ReportPreview")) return closePreviewWhenShown();
             ++previewsClosed;
             w->close();
+            if (previewsClosed < previewsToClose) closePreviewWhenShown();
         });
     }
 
@@ -237,12 +239,14 @@ TEST_F(JobStatus, TheMenuProcedureFetchesAndPosts) {
     session.BRANCH_ID = "BR01";
     prompter.answer(1).answer(1);
     bureau::ui::BureauContext ctx{{*db, session, prompter, nullptr, nullptr}, settings};
-    closePreviewWhenShown();   // the results print
+    // The posted job's received-data report, then the results print, each in the preview.
+    previewsToClose = 2;
+    closePreviewWhenShown();
     bureau::ui::Comp_Job_Status(ctx);
     EXPECT_EQ(messages(), std::vector<std::string>{"CompuScan Confirmation: Complete transaction successful. Job ID 4711"});
     EXPECT_EQ(job().PROCESSED, 1);
     EXPECT_EQ(results(), 1);
-    EXPECT_EQ(previewsClosed, 1);
+    EXPECT_EQ(previewsClosed, 2);
 }
 
 }  // namespace

@@ -267,6 +267,11 @@ TEST_F(LoginRecordTest, PasswordIsSealedOnSaveAndOpenedMasked) {
         ASSERT_TRUE(pin);
         EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
         EXPECT_EQ(pin->text(), "s3cret-pin");
+        // Ctrl+H brings back the password saved last, still masked.
+        retype(pin, "typo");
+        QTest::keyClick(pin, Qt::Key_H, Qt::ControlModifier);
+        EXPECT_EQ(pin->text(), "s3cret-pin");
+        EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
         retype(pin, "newpin");
         form->okButton()->click();
     });

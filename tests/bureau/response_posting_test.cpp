@@ -17,6 +17,7 @@
 #include "bureau_test_support.h"
 #include "core/session.h"
 #include "platform/bureau/simulator.h"
+#include "platform/report_output.h"
 #include "store/file.h"
 #include "store/remote_table.h"
 
@@ -167,12 +168,36 @@ TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
     held.rec.LOAN_NO = 1;
     held.rec.NLR_LOAN_CLOSE_CODE = "C";
     ASSERT_TRUE(held.add());
+    // Held account records: one waiting for the number, one already sent with job 5.
+    store::File<rec::C6NLR_BB> heldAccounts(*db);
+    for (std::int32_t sentWith : {0, 5}) {
+        heldAccounts.clear();
+        heldAccounts.rec.TRANS_TYPE = "NLR";
+        heldAccounts.rec.TRANS_SUB_TYPE = "BATB2";
+        heldAccounts.rec.SURNAME = "Dlamini";
+        heldAccounts.rec.CURRENT_BALANCE = 812;
+        heldAccounts.rec.CLIENT_ID = "C1";
+        heldAccounts.rec.LOAN_TYPE1 = "Short Term";
+        heldAccounts.rec.LOAN_NO = 1;
+        heldAccounts.rec.JOBID = sentWith;
+        ASSERT_TRUE(heldAccounts.add());
+    }
 
     sendBatch({});
     auto file = deliver();
     auto ctx = context();
+    report::RecordingReportOutput screen;
+    ctx.receivedOutput = &screen;
+    ctx.version = "[1.10 e]";
     auto posted = postJobResponse(ctx, job, file);
     ASSERT_EQ(posted.outcome, PostOutcome::Posted) << (posted.notices.empty() ? "" : posted.notices[0].text);
+    // The received-data report, shown once the job has landed: both answers with their numbers.
+    ASSERT_EQ(screen.previewed.size(), 1u);
+    const std::string page = report::pageText(screen.previewed[0].pages.at(0));
+    EXPECT_NE(page.find("Complete Data Received from CompuScan"), std::string::npos) << page;
+    EXPECT_NE(page.find("LOANREG"), std::string::npos) << page;
+    EXPECT_NE(page.find("GLOBAL2"), std::string::npos) << page;
+    EXPECT_NE(page.find("15/02/2024"), std::string::npos) << page;
 
     store::File<rec::LOANS> loans(*db);
     loans.rec.CLIENT_ID = "C1";
@@ -213,6 +238,22 @@ TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
     ASSERT_TRUE(held.next());
     EXPECT_EQ(held.rec.JOBID, job);
     EXPECT_EQ(held.rec.FINISHED, 1);
+    store::File<rec::C5NLR_BB> releasedAccounts(*db);
+    ASSERT_TRUE(releasedAccounts.setFileOrder());
+    ASSERT_TRUE(releasedAccounts.next());
+    EXPECT_EQ(releasedAccounts.rec.NLR_LOAN_REG_NO, registration);
+    EXPECT_EQ(releasedAccounts.rec.SURNAME, "Dlamini");
+    EXPECT_EQ(releasedAccounts.rec.CURRENT_BALANCE, 812);
+    EXPECT_EQ(releasedAccounts.rec.LOAN_TYPE1, "Short Term");
+    EXPECT_EQ(releasedAccounts.rec.JOBID, 0);
+    EXPECT_FALSE(releasedAccounts.rec.ZUNIQUE.blank());
+    EXPECT_FALSE(releasedAccounts.next());
+    ASSERT_TRUE(heldAccounts.setFileOrder());
+    for (std::int32_t jobAfter : {job, 5}) {
+        ASSERT_TRUE(heldAccounts.next());
+        EXPECT_EQ(heldAccounts.rec.JOBID, jobAfter);
+        EXPECT_EQ(heldAccounts.rec.FINISHED, jobAfter == job ? 1 : 0);
+    }
 
     // The enquired loan's registration is queued for the next batch.
     store::File<rec::C5NLR_LR> regs(*db);
@@ -244,8 +285,10 @@ TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
     // The same file again: nothing changes.
     auto again = postJobResponse(ctx, job, file);
     EXPECT_EQ(again.outcome, PostOutcome::AlreadyReceived);
+    EXPECT_EQ(screen.previewed.size(), 1u);
     EXPECT_EQ(rows<rec::C5ERROR>(), 1);
     EXPECT_EQ(rows<rec::C5NLR_LC>(), 1);
+    EXPECT_EQ(rows<rec::C5NLR_BB>(), 1);
     EXPECT_EQ(rows<rec::C5NLR_LR>(), 2);
     EXPECT_EQ(rows<rec::NLRHIST>(), 0);  // the enquiry was of a Med Term loan
 }
@@ -254,6 +297,9 @@ struct RefusedCode {
     const char* code;
     bool backInQueue;
     bool clearsHistory;
+    bool registersClient = false;  // the six client registration rows
+    bool registersLoanAgain = false;  // a new C5NLR_LR row
+    bool recordsLoan = false;      // a C5REG_LO row
 };
 void PrintTo(const RefusedCode& c, std::ostream* os) { *os << "code " << c.code; }
 struct RefusedRegistration : ResponsePosting, ::testing::WithParamInterface<RefusedCode> {};
@@ -267,6 +313,33 @@ TEST_P(RefusedRegistration, ResultRowAndQueueRowByCode) {
         history.rec.ENQ_NO = "NLR00000017";
         history.rec.ENQ_EXPIRY_DATE = dayNumber(2024, 5, 14);
         ASSERT_TRUE(history.add());
+        // The refused loan pays weekly: its follow-up rows carry the monthly figure.
+        store::File<rec::LOANS> weekly(*db);
+        weekly.rec.CLIENT_ID = "C1";
+        weekly.rec.LOAN_NO = 1;
+        weekly.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(weekly.get(rec::LOANS::Key::BY_CLIENT));
+        weekly.rec.PAYMENT_FREQUENCY = "Weekly";
+        weekly.rec.NLR_REG = "NLR00000017";
+        weekly.rec.REPAY_DATE = dayNumber(2024, 3, 14);
+        ASSERT_TRUE(weekly.put());
+        store::File<rec::SCHEDULE> sch(*db);
+        for (double amount : {0.0, 100.60, 100.60}) {
+            sch.clear();
+            sch.rec.CLIENT_ID = "C1";
+            sch.rec.LOAN_NO = 1;
+            sch.rec.LOAN_TYPE = "Short Term";
+            sch.rec.AMOUNT = amount;
+            ASSERT_TRUE(sch.add());
+        }
+        store::File<rec::CLIENT> client(*db);
+        client.rec.CLIENT_ID = "C1";
+        ASSERT_TRUE(client.get(rec::CLIENT::Key::BY_CLIENT));
+        client.rec.SURNAME = "Dlamini";
+        client.rec.H_ADDR1 = "12 Long Street";
+        client.rec.H_ADDR3 = "Durban";
+        client.rec.PHONE_CELL = "0821234567";
+        ASSERT_TRUE(client.put());
         sendBatch({.status = "ERROR", .errorCode = c.code, .message = "Rejected"});
         auto ctx = context();
         ASSERT_EQ(postJobResponse(ctx, job, deliver()).outcome, PostOutcome::Posted);
@@ -305,12 +378,59 @@ TEST_P(RefusedRegistration, ResultRowAndQueueRowByCode) {
             EXPECT_EQ(enq.rec.NLR_LOAN_AMT, 1000);
             EXPECT_EQ(enq.rec.JOBID, 0);
         }
+
+        // Codes 10, 22 and 23: the client's particulars again, dated today, in file order.
+        EXPECT_EQ(rows<rec::C5REG_CL>(), c.registersClient ? 1 : 0) << c.code;
+        EXPECT_EQ(rows<rec::C5REG_AD>() + rows<rec::C5REG_TE>() + rows<rec::C5REG_EM>(), c.registersClient ? 5 : 0);
+        if (c.registersClient) {
+            store::File<rec::C5REG_CL> cl(*db);
+            ASSERT_TRUE(cl.setFileOrder() && cl.next());
+            EXPECT_EQ(cl.rec.TRANS_CREATED_DATE, "20240215");
+            EXPECT_EQ(cl.rec.SURNAME, "Dlamini");
+            EXPECT_EQ(cl.rec.CLIENT_NO, "C1");
+            store::File<rec::C5REG_AD> ad(*db);
+            ASSERT_TRUE(ad.setFileOrder() && ad.next());
+            EXPECT_TRUE(ad.rec.ADDRESS_LINE_2.blank());  // the stored lines as they are
+            EXPECT_EQ(ad.rec.ADDRESS_LINE_3, "Durban");
+            store::File<rec::C5REG_TE> te(*db);
+            ASSERT_TRUE(te.setFileOrder());
+            for (const char* type : {"H", "W", "C"}) {
+                ASSERT_TRUE(te.next());
+                EXPECT_EQ(te.rec.TELEPHONE_TYPE, type);
+            }
+            EXPECT_EQ(te.rec.TELEPHONE_NO, "0821234567");
+        }
+        // Code 21: the loan registered again, disbursed today, with the loan's enquiry number.
+        EXPECT_EQ(rows<rec::C5NLR_LR>(), c.registersLoanAgain ? 3 : 2) << c.code;  // + the enquired loan's
+        if (c.registersLoanAgain) {
+            ASSERT_TRUE(regs.next());
+            EXPECT_EQ(regs.rec.DATE_LOAN_DISBURSED, "20240215");
+            EXPECT_EQ(regs.rec.NLR_ENQ_REF_NO, "NLR00000017");
+            EXPECT_EQ(regs.rec.MONTHLY_INSTALMENT, 402);  // 4 x 100.60, whole rand
+            EXPECT_EQ(regs.rec.TOTAL_AMOUNT_REPAYABLE, 1445);
+            EXPECT_EQ(regs.rec.LOAN_TYPE1, "Short Term");
+            EXPECT_EQ(regs.rec.JOBID, 0);
+        }
+        // Code 23: and the bureau's loan record.
+        EXPECT_EQ(rows<rec::C5REG_LO>(), c.recordsLoan ? 1 : 0) << c.code;
+        if (c.recordsLoan) {
+            store::File<rec::C5REG_LO> lo(*db);
+            ASSERT_TRUE(lo.setFileOrder() && lo.next());
+            EXPECT_EQ(lo.rec.LOAN_TOT_AMT_REPAYABLE, 1445);
+            EXPECT_EQ(lo.rec.LOAN_INST_AMT, 402);
+            EXPECT_EQ(lo.rec.LOAN_ISSUED_DATE, "20240215");
+            EXPECT_EQ(lo.rec.LOAN_DUE_DATE, "20240314");
+            EXPECT_EQ(lo.rec.LOAN_REF_NO, "C1ST1");
+            EXPECT_EQ(lo.rec.IDENTITY_NUMBER, "8001015009087");
+        }
     }
 }
 INSTANTIATE_TEST_SUITE_P(Codes, RefusedRegistration,
-                         ::testing::Values(RefusedCode{"99", true, false}, RefusedCode{"10", true, false},
-                                           RefusedCode{"1", false, false}, RefusedCode{"7", false, true},
-                                           RefusedCode{"15", false, true}),
+                         ::testing::Values(RefusedCode{"99", true, false}, RefusedCode{"10", true, false, true},
+                                           RefusedCode{"22", true, false, true}, RefusedCode{"1", false, false},
+                                           RefusedCode{"7", false, true}, RefusedCode{"15", false, true},
+                                           RefusedCode{"21", false, false, false, true},
+                                           RefusedCode{"23", false, false, true, false, true}),
                          [](const auto& info) { return std::string("code") + info.param.code; });
 
 TEST_F(ResponsePosting, BadFileRefusedWithNothingWritten) {

@@ -89,6 +89,8 @@ TEST_F(Exchange, SendStatusAndResponseFileRoundTrip) {
     // Named by the day of the send, not the day of the fetch.
     EXPECT_EQ(test::readFile(plexa / "Resp_20240415_77.pipe"),
               test::readFile(fs::path(TOVA_FIXTURES) / "bureau" / "response_job77.pipe"));
+    // The job's result menu, in the "Plexa" folder at the drive's root.
+    EXPECT_NE(test::readFile(tmp.path / "Plexa" / "ENQ_20240415_77_MENU.HTML").find("job 77"), std::string::npos);
 }
 
 TEST_F(Exchange, ResultCodesOfFaultyCalls) {

@@ -32,6 +32,24 @@ TEST_F(StoreTest, RemoteTableOverOdbcCreatesAddsAndReads) {
     EXPECT_EQ(found.NAME, "O'Brien, \"Jr\"");
     found.CODE = "NONE";
     EXPECT_EQ(table->get(BY_CODE, &found).code, Err::NotFound);
+
+    // A frame: its rows are seen inside it, dropped by a rollback, kept by a commit.
+    for (bool land : {false, true}) {
+        ASSERT_TRUE(table->begin());
+        row.CODE = "J200";
+        ASSERT_TRUE(table->add(&row));
+        found.CODE = "J200";
+        EXPECT_TRUE(table->get(BY_CODE, &found));
+        if (land) {
+            ASSERT_TRUE(table->commit());
+        } else {
+            table->rollback();
+        }
+        EXPECT_FALSE(table->inFrame());
+        auto other = RemoteTable::open(cs, itemDef(), st);  // another connection
+        ASSERT_TRUE(other) << st.detail;
+        EXPECT_EQ(other->get(BY_CODE, &found).ok(), land);
+    }
 }
 
 TEST(RemoteTable, ConnectionFailureNeverCarriesThePassword) {

@@ -70,6 +70,10 @@ void Comp_Job_Status(BureauContext& ctx) {
                              w.session.BRANCH_ID, w.session.WORK_FOLDER};
     QWidget* parent = w.parent;
     tova::ui::QtReportOutput output(w.prompter, parent);
+    // Each posted job's received-data report goes to the preview as well.
+    response.receivedOutput = &output;
+    response.version = w.session.VERSION;
+    response.printAllowed = w.session.PRINT_FLAG;
     BureauSteps steps(
         run, response, output,
         [parent]() -> std::unique_ptr<Progress> {

@@ -1,6 +1,8 @@
 #include "bureau/ui/queue_windows.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <cstring>
 
 #include "bureau/bureau_login.h"
 #include "bureau/enquiry_batch.h"
@@ -19,6 +21,45 @@ using tova::ui::UpdateForm;
 namespace {
 
 using Form = Response (*)(WindowContext&, store::FileBase&, Request);
+
+// Ctrl+H in the masked password entry: the password of the log-in row saved last, opened from
+// its seal into the entry (still masked), as the form's other entries recall theirs.
+class PasswordRecall : public QObject {
+public:
+    PasswordRecall(QLineEdit* entry, const tova::ui::FieldHistory* history, std::string pinKey)
+        : QObject(entry), entry_(entry), history_(history), pinKey_(std::move(pinKey)) {
+        entry->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_H || key->modifiers() != Qt::ControlModifier)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress) recall();
+        event->accept();
+        return true;
+    }
+
+private:
+    void recall() {
+        if (!history_ || entry_->isReadOnly()) return;
+        const std::vector<char>* last = history_->last(rec::MLCB::def().label);
+        if (!last || last->size() != sizeof(rec::MLCB)) return;
+        rec::MLCB row;
+        std::memcpy(static_cast<void*>(&row), last->data(), sizeof row);
+        if (auto clear = bureauPassword(row, pinKey_)) {
+            entry_->setText(QString::fromStdString(clear->reveal()));
+            entry_->setModified(true);
+        }
+    }
+
+    QLineEdit* entry_;
+    const tova::ui::FieldHistory* history_;
+    std::string pinKey_;
+};
 
 template <class Rec>
 void runBrowse(WindowContext& ctx, BrowseDef def, Form form) {
@@ -241,6 +282,7 @@ Response UpdateMLCB(WindowContext& ctx, store::FileBase& row, Request request, c
     password->setMaxLength(10);
     tova::ui::sizeEntry(password, 10);
     form.addWidget("Password", password);
+    new PasswordRecall(password, ctx.history, pinKey);
     form.addEntry("Branch Code (no -1 included)", "BNCHCODE");
     if (request == Request::Change || request == Request::View) {
         if (auto clear = bureauPassword(mlcb.rec, pinKey)) password->setText(QString::fromStdString(clear->reveal()));

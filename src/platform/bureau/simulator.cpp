@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -288,6 +289,38 @@ std::int32_t Simulator::RequestJobStatus(const std::string& user, const std::str
     return now() < it->second.readyAt ? code::JobQueued : code::Ready;
 }
 
+namespace {
+
+// The folder's entry spelled either way: the platform's names are not case-sensitive.
+bool sameName(const fs::path& entry, std::string_view name) {
+    const std::string text = entry.filename().string();
+    return std::equal(text.begin(), text.end(), name.begin(), name.end(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                  std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The job's result menu, "ENQ_<sent>_<job>_MENU.HTML", goes into the "Plexa" folder at the
+// root of the drive whose "PUBLIC\PLEXA" folder received the response file, as the library
+// leaves it; another destination has no such folder and gets no page.
+void writeResultMenu(const fs::path& destination, DayNumber sentDay, std::int32_t job) {
+    fs::path plexa = destination.lexically_normal();
+    if (!plexa.has_filename()) plexa = plexa.parent_path();  // a trailing separator
+    const fs::path publicFolder = plexa.parent_path();
+    if (!sameName(plexa, "plexa") || !sameName(publicFolder, "public")) return;
+    const fs::path root = publicFolder.parent_path();
+    std::error_code ec;
+    fs::path results = root / "Plexa";
+    for (const auto& entry : fs::directory_iterator(root, ec))
+        if (entry.is_directory(ec) && sameName(entry.path(), "plexa")) results = entry.path();
+    fs::create_directories(results, ec);
+    const std::string number = std::to_string(job);
+    const std::string title = "Enquiry results, job " + number;
+    (void)writeWhole(results / ("ENQ_" + yyyymmdd(sentDay) + "_" + number + "_MENU.HTML"),
+                     "<html><head><title>" + title + "</title></head><body><h1>" + title + "</h1></body></html>\r\n");
+}
+
+}  // namespace
+
 std::int32_t Simulator::RequestResponseFile(const std::string& user, const std::string& password,
                                             const std::string& branch, const std::string& folder,
                                             std::int32_t job, std::int32_t flag) {
@@ -318,6 +351,7 @@ std::int32_t Simulator::RequestResponseFile(const std::string& user, const std::
         auto text = responseText(it->second, form, *state);
         if (!writeWhole(fs::path(folder) / name, text)) return code::DestinationMissing;
     }
+    if (form == ResponseForm::Normal) writeResultMenu(fs::path(folder), it->second.sentDay, job);
     it->second.delivered = true;
     if (!save(*state)) return code::ResponseNotReady;  // the numbers it gave out are not kept
     return code::Ready;

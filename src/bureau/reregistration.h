@@ -1,0 +1,46 @@
+#pragma once
+// The follow-up rows the bureau's refusal of a loan registration calls for: a new
+// registration of the loan, a fresh registration of the client's particulars, and the loan
+// record of the bureau's own register. Each reads the loan or client it is handed (a row
+// that cannot be read leaves only its keys) and adds its rows inside the caller's frame.
+
+#include <cstdint>
+#include <string>
+
+#include "dictionary/day_number.h"
+#include "dictionary/records.h"
+#include "dictionary/zunique.h"
+#include "store/database.h"
+#include "store/status.h"
+
+namespace tova::bureau {
+
+// The loan a refused registration answered.
+struct LoanKey {
+    std::string clientId;
+    std::int32_t loanNo = 0;
+    std::string loanType;  // "Short Term", ...
+};
+
+// Reads the client and the loan; one that cannot be read is left cleared but for its keys.
+void readCurrentLoan(store::Database& db, const LoanKey& key, rec::CLIENT& client, rec::LOANS& loan);
+
+// The loan's first non-zero schedule amount as a monthly figure (times 4 for a weekly loan,
+// 2 for a fortnightly one), cut to whole rand; 0 without a schedule.
+std::int32_t monthlyInstalment(store::Database& db, const rec::LOANS& loan);
+
+// A new NLR registration of the loan (code 21): as after an enquiry, but disbursed today and
+// with the loan's own enquiry number.
+store::Status queueLoanReregistration(store::Database& db, const LoanKey& loan, DayNumber today, ClockCount now,
+                                      ZuniqueGenerator& stamps);
+
+// The client's registration rows again (codes 10, 22 and 23).
+store::Status queueClientReregistration(store::Database& db, const std::string& clientId, DayNumber today,
+                                        ClockCount now);
+
+// The loan record row of `loan` of `client` (code 23).
+rec::C5REG_LO loanRecordRow(const rec::LOANS& loan, const rec::CLIENT& client, std::int32_t monthly, DayNumber today,
+                            ClockCount now);
+store::Status queueLoanRecord(store::Database& db, const LoanKey& loan, DayNumber today, ClockCount now);
+
+}  // namespace tova::bureau

@@ -1,0 +1,11 @@
+#pragma once
+// The CompuScan menu's "&Utility to Clean-up Old Files" and "&Clear ALL CompuScan Files".
+
+#include "bureau/ui/bureau_windows.h"
+
+namespace tova::bureau::ui {
+
+void Comp_Cleanup(BureauContext& ctx);
+void Comp_Clear_Files(BureauContext& ctx);
+
+}  // namespace tova::bureau::ui

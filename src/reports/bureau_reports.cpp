@@ -1,0 +1,227 @@
+#include "reports/bureau_reports.h"
+
+#include "bureau/bureau_figures.h"
+#include "dictionary/money.h"
+#include "reports/book_reading.h"
+#include "reports/report_format.h"
+#include "store/file.h"
+
+namespace tova::reports {
+
+namespace {
+
+using report::Align;
+
+std::string cut(std::string_view text, std::size_t width) { return std::string(text.substr(0, width)); }
+
+std::string period(const Session& s) { return formatDate(s.START_DATE) + " to " + formatDate(s.END_DATE); }
+
+bool inPeriod(DayNumber day, const Session& s) { return day >= s.START_DATE && day <= s.END_DATE; }
+
+// The report's page frame: title, header lines and the standard footer of this run.
+report::Layout frame(store::Database& db, const Session& s, std::string title, bool company, bool landscape) {
+    const rec::CONFIG config = readConfig(db);
+    report::Layout layout;
+    layout.landscape = landscape;
+    if (company) layout.company = headerAddress(config);
+    layout.title = std::move(title);
+    layout.footer = standardFooter(s, s.today(), s.clock());
+    layout.footer.branchId = config.BRANCH_ID.str();
+    return layout;
+}
+
+// Walks a file in one order, stepping the progress once per row; false when stopped.
+template <class R, class Each>
+bool walk(store::File<R>& file, Progress& progress, Each each) {
+    ProgressCounter counter(progress, file.count());
+    while (file.next()) {
+        if (!counter.step()) return false;
+        if (!each(file.rec)) break;
+    }
+    return true;
+}
+
+// The client's name as a report line shows it; a client that cannot be read leaves the
+// separator alone.
+std::string clientName(store::File<rec::CLIENT>& clients, std::string_view clientId, bool surnameFirst) {
+    clients.clear();
+    clients.rec.CLIENT_ID = clientId;
+    if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) clients.clear();
+    const auto& c = clients.rec;
+    return cut(surnameFirst ? c.SURNAME.str() + ", " + c.INITIALS.str() : c.INITIALS.str() + " " + c.SURNAME.str(),
+               26);
+}
+
+std::optional<report::PageSet> enquiryErrors(store::Database& db, const Session& s) {
+    auto layout = frame(db, s, "NLR ENQUIRY ERRORS", false, true);
+    layout.headings = {"Period " + period(s)};
+    layout.columns = {{"Client No", 0, 60},   {"Loan Type", 64, 50},  {"Enq No", 118, 100},
+                      {"Reg No", 222, 75},    {"NLR Error", 301, 280}, {"Job ID No", 585, 60, Align::Right}};
+    report::ReportWriter writer(layout);
+    store::File<rec::C5ERROR> results(db);
+    if (results.setFileOrder())
+        while (results.next()) {
+            const auto& r = results.rec;
+            if (!inPeriod(r.DATE, s)) continue;
+            writer.detail({r.CLIENT_ID.str(), r.LOAN_TYPE.str(), r.NLR_ENQ_REF_NO.str(), r.NLR_LOAN_REG_NO.str(),
+                           r.ERROR.str(), std::to_string(r.JOBID)});
+        }
+    return writer.finish();
+}
+
+std::optional<report::PageSet> noNlrNumbers(store::Database& db, const Session& s, Progress& progress) {
+    auto layout = frame(db, s, "NO NLR ENQUIRY/ NLR REGISTRATION No's", false, false);
+    layout.columns = {{"Client No", 0, 60},      {"Loan Type", 64, 60},
+                      {"Loan No", 128, 40, Align::Right}, {"Loan Date", 172, 60},
+                      {"Loan Granted", 236, 70, Align::Right}, {"NLR Enquiry No", 312, 110}};
+    report::ReportWriter writer(layout);
+    store::File<rec::LOANS> loans(db);
+    if (!loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT))) return writer.finish();
+    bool done = walk(loans, progress, [&](const rec::LOANS& l) {
+        if (bureau::lacksNlrNumbers(l))
+            writer.detail({l.CLIENT_ID.str(), l.LOAN_TYPE.str(), std::to_string(l.LOAN_NO), formatDate(l.LOAN_DATE),
+                           formatAmount(l.LOAN_GRANTED), l.NLR_REG.str()});
+        return true;
+    });
+    if (!done) return std::nullopt;
+    return writer.finish();
+}
+
+std::optional<report::PageSet> enquirySuccess(store::Database& db, const Session& s, Progress& progress) {
+    auto layout = frame(db, s, "Loans by Date", true, true);
+    layout.headings = {"Selection: " + period(s)};
+    layout.columns = {{"Date", 0, 55},
+                      {"Client No", 58, 50},
+                      {"Client Name", 112, 130},
+                      {"Loan No", 246, 40, Align::Right},
+                      {"Granted", 290, 60, Align::Right},
+                      {"Enquiry", 356, 70},
+                      {"Registration", 430, 90},
+                      {"", 524, 60}};
+    report::ReportWriter writer(layout);
+    store::File<rec::LOANS> loans(db);
+    store::File<rec::CLIENT> clients(db);
+    int totLoans = 0, totEnq = 0, totReg = 0;
+    if (loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT))) {
+        bool done = walk(loans, progress, [&](const rec::LOANS& l) {
+            if (!bureau::countsForEnquirySuccess(l, s.START_DATE, s.END_DATE)) return true;
+            writer.detail({formatDate(l.LOAN_DATE), cut(l.CLIENT_ID.view(), 8),
+                           clientName(clients, l.CLIENT_ID.view(), false), std::to_string(l.LOAN_NO),
+                           formatAmount(l.LOAN_GRANTED), cut(l.NLR_REG.view(), 12), l.MFRC_REG.str(),
+                           l.LOAN_TYPE.str()});
+            ++totLoans;
+            if (!l.NLR_REG.blank()) ++totEnq;
+            if (!l.MFRC_REG.blank()) ++totReg;
+            return true;
+        });
+        if (!done) return std::nullopt;
+    }
+    writer.blank();
+    writer.total({"", "", "Total Loans Granted", std::to_string(totLoans)});
+    writer.total({"", "", "Enquiries", std::to_string(totEnq), bureau::percentText(totEnq, totLoans)});
+    writer.total({"", "", "Registrations", std::to_string(totReg), bureau::percentText(totReg, totLoans)});
+    return writer.finish();
+}
+
+std::optional<report::PageSet> nlrEnquiries(store::Database& db, const Session& s, Progress& progress) {
+    auto layout = frame(db, s, "NLR Enquiry Report", true, false);
+    layout.headings = {period(s)};
+    layout.columns = {{"Date", 0, 55},
+                      {"Time", 58, 35},
+                      {"Client ID", 96, 60},
+                      {"Loan #", 160, 35, Align::Right},
+                      {"Loan Type", 200, 60},
+                      {"Job ID", 264, 50, Align::Right},
+                      {"On Line", 320, 35, Align::Right},
+                      {"Remarks", 360, 100}};
+    report::ReportWriter writer(layout);
+    store::File<rec::C5EHIST> enquiries(db);
+    int printed = 0;
+    enquiries.clear();
+    enquiries.rec.DATE = s.START_DATE;
+    if (enquiries.set(rec::C5EHIST::Key::BY_DATE_CLIENT)) {
+        bool done = walk(enquiries, progress, [&](const rec::C5EHIST& e) {
+            if (e.DATE > s.END_DATE) return false;  // the key is in date order
+            writer.detail({formatDate(e.DATE), formatTime(e.TIME), e.CLIENT_NO.str(), std::to_string(e.LOAN_NO),
+                           e.LOAN_TYPE.str(), e.JOBID == 0 ? std::string() : std::to_string(e.JOBID),
+                           std::to_string(e.ONLINE), bureau::enquiryRemark(e)});
+            ++printed;
+            return true;
+        });
+        if (!done) return std::nullopt;
+    }
+    writer.blank();
+    writer.total({"TotalEnquiries", "", std::to_string(printed)});
+    return writer.finish();
+}
+
+std::optional<report::PageSet> nlrNumbers(store::Database& db, const Session& s, Progress& progress) {
+    auto layout = frame(db, s, "Loans by Date", true, true);
+    layout.headings = {"Selection: " + period(s)};
+    layout.columns = {{"Date", 0, 55},
+                      {"Client No", 58, 50},
+                      {"Client Name", 112, 130},
+                      {"Granted", 246, 60, Align::Right},
+                      {"Finance", 310, 60, Align::Right},
+                      {"Diverse", 374, 60, Align::Right},
+                      {"Total", 438, 60, Align::Right},
+                      {"NLR Enquiry", 504, 90},
+                      {"MFRC Registration", 598, 90}};
+    report::ReportWriter writer(layout);
+    store::File<rec::LOANS> loans(db);
+    store::File<rec::CLIENT> clients(db);
+    if (!loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT))) return writer.finish();
+    bool done = walk(loans, progress, [&](const rec::LOANS& l) {
+        if (!inPeriod(l.LOAN_DATE, s)) return true;
+        const Cents diverse = cents(l.DIVERSE_COSTS) + cents(l.INSURANCE_AMOUNT) + cents(l.INIT_FEE) +
+                              cents(l.MTH_FEE) + cents(l.VAT) + cents(l.OPT_INS) + cents(l.HAND_FEE);
+        const Cents total = cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + diverse;
+        writer.detail({formatDate(l.LOAN_DATE), cut(l.CLIENT_ID.view(), 8), clientName(clients, l.CLIENT_ID.view(), true),
+                       formatAmount(l.LOAN_GRANTED), formatAmount(l.INTEREST_AMOUNT), formatAmount(fromCents(diverse)),
+                       formatAmount(fromCents(total)), cut(l.NLR_REG.view(), 16), cut(l.MFRC_REG.view(), 16)});
+        return true;
+    });
+    if (!done) return std::nullopt;
+    return writer.finish();
+}
+
+}  // namespace
+
+std::optional<std::pair<DayNumber, DayNumber>> bureauReportPreset(BureauReport report, DayNumber today) {
+    switch (report) {
+        case BureauReport::EnquiryErrors:
+        case BureauReport::EnquirySuccess:
+            return std::pair{dayNumber(yearOf(today), monthOf(today), 1), today};
+        case BureauReport::NlrEnquiries:
+        case BureauReport::NlrNumbers:
+            return std::pair{today, today};
+        case BureauReport::NoNlrNumbers:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::string bureauReportProgressText(BureauReport report) {
+    switch (report) {
+        case BureauReport::NoNlrNumbers: return "Printing No NLR Registration No's, please wait ...";
+        case BureauReport::EnquirySuccess: return "Printing Loans Granted, please wait ...";
+        case BureauReport::NlrEnquiries: return "Printing NLR Enquiries, please wait ...";
+        case BureauReport::NlrNumbers: return "Printing NLR No's, please wait ...";
+        case BureauReport::EnquiryErrors: break;
+    }
+    return {};
+}
+
+std::optional<report::PageSet> runBureauReport(BureauReport report, store::Database& db, const Session& session,
+                                               Progress& progress) {
+    switch (report) {
+        case BureauReport::EnquiryErrors: return enquiryErrors(db, session);
+        case BureauReport::NoNlrNumbers: return noNlrNumbers(db, session, progress);
+        case BureauReport::EnquirySuccess: return enquirySuccess(db, session, progress);
+        case BureauReport::NlrEnquiries: return nlrEnquiries(db, session, progress);
+        case BureauReport::NlrNumbers: return nlrNumbers(db, session, progress);
+    }
+    return std::nullopt;
+}
+
+}  // namespace tova::reports

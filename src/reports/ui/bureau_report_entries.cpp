@@ -1,0 +1,50 @@
+#include "reports/ui/bureau_report_entries.h"
+
+#include <QApplication>
+#include <optional>
+
+#include "reports/bureau_reports.h"
+#include "reports/ui/selection_dialogs.h"
+#include "ui/progress_window.h"
+#include "ui/report/qt_report_output.h"
+
+namespace tova::reports::ui {
+
+namespace {
+
+void runBureauEntry(DebtorsReportContext& ctx, BureauReport report) {
+    if (auto preset = bureauReportPreset(report, ctx.session.today())) {
+        ctx.session.START_DATE = preset->first;
+        ctx.session.END_DATE = preset->second;
+        ctx.session.CANCELLED = kNotCancelled;
+        Get_Range(ctx.session, ctx.prompter, ctx.parent);
+        if (ctx.session.CANCELLED != kNotCancelled) return;
+    }
+    std::optional<report::PageSet> pages;
+    const std::string text = bureauReportProgressText(report);
+    if (text.empty()) {
+        NullProgress none;
+        pages = runBureauReport(report, ctx.db, ctx.session, none);
+    } else {
+        tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"), QString::fromStdString(text), true,
+                                          ctx.parent);
+        progress.show();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        pages = runBureauReport(report, ctx.db, ctx.session, progress);
+        QApplication::restoreOverrideCursor();
+    }
+    if (!pages) return;
+    tova::ui::QtReportOutput screen(ctx.prompter, ctx.parent);
+    report::ReportOutput& output = ctx.output ? *ctx.output : screen;
+    output.preview(*pages, ctx.session.PRINT_FLAG);
+}
+
+}  // namespace
+
+void Print_Enquiry_Errors(DebtorsReportContext& ctx) { runBureauEntry(ctx, BureauReport::EnquiryErrors); }
+void Print_No_NLR_Reg(DebtorsReportContext& ctx) { runBureauEntry(ctx, BureauReport::NoNlrNumbers); }
+void Print_Enquiry_Success(DebtorsReportContext& ctx) { runBureauEntry(ctx, BureauReport::EnquirySuccess); }
+void Print_NLR_Enquiries(DebtorsReportContext& ctx) { runBureauEntry(ctx, BureauReport::NlrEnquiries); }
+void Print_NLR_Numbers(DebtorsReportContext& ctx) { runBureauEntry(ctx, BureauReport::NlrNumbers); }
+
+}  // namespace tova::reports::ui

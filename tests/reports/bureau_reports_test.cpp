@@ -1,0 +1,173 @@
+// The bureau's five reports over a small book: which rows each prints, its totals, and the
+// menu entry's preset period, cancel and preview.
+#include "reports/bureau_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "debtors_fixture.h"
+#include "platform/prompter.h"
+#include "platform/report_output.h"
+#include "reports/ui/bureau_report_entries.h"
+#include "reports/ui/selection_dialogs.h"
+
+namespace tova::reports::testing {
+namespace {
+
+struct Loan {
+    const char* client;
+    int no;
+    DayNumber date;
+    const char* status;
+    const char* enquiry;
+    const char* registration;
+    double granted = 1000;
+    double repaid = 0;
+};
+
+class BureauReportsTest : public DebtorsBookTest {
+protected:
+    void SetUp() override {
+        DebtorsBookTest::SetUp();
+        addClient("A1", "001", "ADAMS", "AB");
+    }
+    void addLoan(const Loan& l) {
+        store::File<rec::LOANS> loans(*db);
+        loans.clear();
+        loans.rec.CLIENT_ID = l.client;
+        loans.rec.LOAN_NO = l.no;
+        loans.rec.LOAN_TYPE = "Short Term";
+        loans.rec.LOAN_DATE = l.date;
+        loans.rec.STATUS = l.status;
+        loans.rec.NLR_REG = l.enquiry;
+        loans.rec.MFRC_REG = l.registration;
+        loans.rec.LOAN_GRANTED = l.granted;
+        loans.rec.INTEREST_AMOUNT = 100;
+        loans.rec.VAT = 15.40;
+        loans.rec.AMOUNT_REPAID = l.repaid;
+        ASSERT_TRUE(loans.add());
+    }
+    std::vector<std::string> run(BureauReport report, DayNumber start, DayNumber end) {
+        session.START_DATE = start;
+        session.END_DATE = end;
+        NullProgress progress;
+        auto pages = runBureauReport(report, *db, session, progress);
+        EXPECT_TRUE(pages);
+        return pages ? lines(*pages) : std::vector<std::string>{};
+    }
+    static bool has(const std::vector<std::string>& lines, const std::string& text) {
+        for (const auto& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(BureauReportsTest, EnquirySuccessCountsTheMonthsLoansAndTheirNumbers) {
+    // 8 loans in December, 6 with an enquiry, 3 of them registered; one more deleted, one of November.
+    for (int i = 1; i <= 8; ++i)
+        addLoan({"A1", i, d26(12, static_cast<unsigned>(i)), "", i <= 6 ? "NLR1" : "", i <= 3 ? "REG1" : ""});
+    addLoan({"A1", 9, d26(12, 9), "DEL", "NLR1", "REG1"});
+    addLoan({"A1", 10, d26(11, 30), "", "NLR1", "REG1"});
+    auto out = run(BureauReport::EnquirySuccess, d26(12, 1), d26(12, 14));
+    EXPECT_TRUE(has(out, "Loans by Date"));
+    EXPECT_TRUE(has(out, "Tova Furnishers, 12 Main Road"));
+    EXPECT_TRUE(has(out, "Selection: 01/12/2026 to 14/12/2026"));
+    EXPECT_TRUE(has(out, "AB ADAMS"));
+    EXPECT_TRUE(has(out, "Total Loans Granted 8")) << ::testing::PrintToString(out);
+    EXPECT_TRUE(has(out, "Enquiries 6 75.00%"));
+    EXPECT_TRUE(has(out, "Registrations 3 37.50%"));
+    EXPECT_FALSE(has(out, "30/11/2026"));
+
+    // The numbers report prints every status (loan 9 is deleted), with its totals.
+    auto numbers = run(BureauReport::NlrNumbers, d26(12, 9), d26(12, 9));
+    EXPECT_TRUE(has(numbers, "09/12/2026 A1 ADAMS, AB 1000.00 100.00 15.40 1115.40 NLR1 REG1"))
+        << ::testing::PrintToString(numbers);
+    EXPECT_EQ(std::count_if(numbers.begin(), numbers.end(), [](auto& l) { return l.find("09/12/2026 A1") == 0; }), 1);
+
+    // No loan in the period: the totals, all 0.
+    auto empty = run(BureauReport::EnquirySuccess, d26(1, 1), d26(1, 31));
+    EXPECT_TRUE(has(empty, "Enquiries 0 0.00%"));
+}
+
+TEST_F(BureauReportsTest, NoNumbersPrintsOwingLoansOnly) {
+    addLoan({"A1", 1, d26(12, 1), "", "", "", 1000, 1115.39});  // owes one cent
+    addLoan({"A1", 2, d26(12, 1), "", "", "", 1000, 1115.40});  // repaid to the cent
+    addLoan({"A1", 3, d26(12, 1), "", "NLR9", ""});             // has its enquiry
+    addLoan({"A1", 4, d26(12, 1), "BAD", "", ""});
+    auto out = run(BureauReport::NoNlrNumbers, 0, 0);
+    EXPECT_TRUE(has(out, "NO NLR ENQUIRY/ NLR REGISTRATION No's"));
+    EXPECT_TRUE(has(out, "A1 Short Term 1 01/12/2026 1000.00")) << ::testing::PrintToString(out);
+    for (const char* no : {" 2 ", " 3 ", " 4 "}) EXPECT_FALSE(has(out, std::string("Short Term") + no)) << no;
+}
+
+TEST_F(BureauReportsTest, EnquiriesAndErrorsOfThePeriod) {
+    store::File<rec::C5EHIST> history(*db);
+    const struct {
+        DayNumber day;
+        std::int32_t job;
+        std::uint8_t online;
+    } asked[] = {{d26(12, 14), 0, 1}, {d26(12, 14), 0, 0}, {d26(12, 14), 47, 0}, {d26(12, 13), 0, 0}};
+    for (const auto& a : asked) {
+        history.clear();
+        history.rec.DATE = a.day;
+        history.rec.TIME = clockCount(9, 30, 0);
+        history.rec.CLIENT_NO = "A1";
+        history.rec.LOAN_TYPE = "Short Term";
+        history.rec.LOAN_NO = 1;
+        history.rec.JOBID = a.job;
+        history.rec.ONLINE = a.online;
+        ASSERT_TRUE(history.add());
+    }
+    auto out = run(BureauReport::NlrEnquiries, d26(12, 14), d26(12, 14));
+    EXPECT_TRUE(has(out, "NLR Enquiry Report"));
+    EXPECT_TRUE(has(out, "14/12/2026 09:30 A1 1 Short Term 1")) << ::testing::PrintToString(out);  // online: no remark
+    EXPECT_TRUE(has(out, "14/12/2026 09:30 A1 1 Short Term 0 Batch not sent yet"));
+    EXPECT_TRUE(has(out, "Short Term 47 0"));
+    EXPECT_TRUE(has(out, "TotalEnquiries 3"));
+    EXPECT_FALSE(has(out, "13/12/2026"));
+
+    store::File<rec::C5ERROR> results(*db);
+    for (auto [day, error] : {std::pair{d26(12, 14), "Rejected"}, std::pair{d26(12, 15), "Later"}}) {
+        results.clear();
+        results.rec.DATE = day;
+        results.rec.CLIENT_ID = "A1";
+        results.rec.ERROR = error;
+        results.rec.UNIQUE = error;
+        results.rec.JOBID = 47;
+        results.rec.FINISHED = 1;  // printed already: still listed
+        ASSERT_TRUE(results.add());
+    }
+    auto errors = run(BureauReport::EnquiryErrors, d26(12, 1), d26(12, 14));
+    EXPECT_TRUE(has(errors, "Period 01/12/2026 to 14/12/2026"));
+    EXPECT_TRUE(has(errors, "Rejected 47"));
+    EXPECT_FALSE(has(errors, "Later"));
+}
+
+TEST_F(BureauReportsTest, MenuEntryPresetsTheMonthAndPreviewsOrStops) {
+    static int argc = 1;
+    static char name[] = "test_reports";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    ScriptedPrompter prompter;
+    report::RecordingReportOutput output;
+    ui::DebtorsReportContext ctx{*db, session, prompter, nullptr, &output};
+    for (bool accept : {false, true}) {
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<SelectionDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->startField()->text().toStdString(), "01/12/2026");
+            (accept ? dialog->acceptButton() : dialog->cancelButton())->click();
+        });
+        ui::Print_Enquiry_Success(ctx);
+        EXPECT_EQ(output.previewed.size(), accept ? 1u : 0u);
+    }
+    ui::Print_No_NLR_Reg(ctx);  // asks no period
+    EXPECT_EQ(output.previewed.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tova::reports::testing
