@@ -230,8 +230,8 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
             accounts::ui::ScheduleContext sc{*ctx.db, ctx.session, ctx.prompter, ctx.frame};
             run(sc);
         });
-    // The workspace's bureau registration and NLR numbers buttons.
-    bureau::ui::registerBureauActions();
+    // The workspace's bureau registration, NLR enquiry and NLR numbers buttons.
+    bureau::ui::registerBureauActions(ctx.settings);
     bureau::ui::registerNlrNumbersAction(workspace::ui::workspaceActions());
     // The branch workspace's receipt print (its other prints come with their reports).
     workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {
