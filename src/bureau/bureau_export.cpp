@@ -247,7 +247,7 @@ store::Status exportForBureau(store::Database& db, Session& session, std::string
     for (const auto& f : def.fields) columns.push_back({f.name, static_cast<std::size_t>(f.width), {}});
     CsvWriter out(path, columns, CsvQuoting::Always);
     auto fileFailed = [&] {
-        failedFile = out.error();
+        failedFile = kExportFileName;
         return store::Status::error(store::Err::System, out.error());
     };
     if (!out.create()) return fileFailed();
@@ -325,7 +325,11 @@ void Comp_Export(store::Database& db, Session& session, Prompter& prompter, std:
     std::string failedFile;
     auto st = exportForBureau(db, session, branchCode, path, *progress, failedFile);
     progress.reset();
-    if (!st) store::reportFileError(prompter, failedFile, st);
+    if (st) return;
+    if (failedFile == kExportFileName)
+        prompter.inform("File Error", st.detail, Icon::Question);   // as every CSV file that fails
+    else
+        store::reportFileError(prompter, failedFile, st);
 }
 
 }  // namespace tova::bureau

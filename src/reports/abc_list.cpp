@@ -109,8 +109,11 @@ store::Status correctLoan(store::Database& db, const LoanKey& key, DayNumber asA
 
 class AbcListRun {
 public:
-    AbcListRun(store::Database& db, const Session& session, Progress& progress)
-        : db_(db), session_(session), bar_(progress), asAt_(session.END_DATE), writer_(layout()) {}
+    AbcListRun(store::Database& db, const Session& session, Progress& progress,
+               std::function<void(report::Page&&)> pageSink)
+        : db_(db), session_(session), progress_(progress), bar_(progress), asAt_(session.END_DATE), writer_(layout()) {
+        if (pageSink) writer_.setPageSink(std::move(pageSink));
+    }
 
     AbcRun run() {
         if (!repairBranchCodes()) return std::move(result_);
@@ -169,6 +172,7 @@ private:
     }
 
     bool listBranch(const rec::BRANCH& branch) {
+        progress_.status(branch.SHORTNAME.view(), "");
         AbcTotals totals;
         store::File<rec::CLIENT> clients(db_);
         clients.clear();
@@ -272,6 +276,7 @@ private:
 
     store::Database& db_;
     const Session& session_;
+    Progress& progress_;
     BusyBar bar_;
     DayNumber asAt_;
     rec::CONFIG config_;
@@ -299,8 +304,10 @@ void presetAbcSelection(Session& session) {
     session.CANCELLED = kNotCancelled;
 }
 
-AbcRun runAbcList(store::Database& db, const Session& session, Progress& progress) {
-    return AbcListRun(db, session, progress).run();
+AbcRun runAbcList(store::Database& db, const Session& session, Progress& progress,
+                  std::function<void(report::Page&&)> pageSink) {
+    AbcListRun run(db, session, progress, std::move(pageSink));
+    return run.run();
 }
 
 }  // namespace tova::reports

@@ -21,6 +21,7 @@
 // before the cut-over with a statement charge up to the as-at date shows its whole balance as
 // arrears. Money is summed in whole cents.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,7 +63,9 @@ struct AbcRun {
     AbcTotals grand;
 };
 
-AbcRun runAbcList(store::Database& db, const Session& session, Progress& progress);
+// With `pageSink`, every finished page goes there as soon as it is made (the run keeps none).
+AbcRun runAbcList(store::Database& db, const Session& session, Progress& progress,
+                  std::function<void(report::Page&&)> pageSink = {});
 
 // The preset of the dialog: as at today, every branch.
 void presetAbcSelection(Session& session);

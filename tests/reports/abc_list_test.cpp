@@ -18,6 +18,7 @@
 #include "reports/selection.h"
 #include "reports/ui/client_report_entries.h"
 #include "reports/ui/selection_dialogs.h"
+#include "ui/report/report_preview.h"
 
 namespace tova::reports::testing {
 namespace {
@@ -189,9 +190,17 @@ bool contains(const std::vector<std::string>& all, const std::string& line) {
     return std::find(all.begin(), all.end(), line) != all.end();
 }
 
+// Keeps the branches the run names in its window.
+class BranchesShown : public NullProgress {
+public:
+    void status(std::string_view branch, std::string_view) override { shown.emplace_back(branch); }
+    std::vector<std::string> shown;
+};
+
 TEST_F(AbcListTest, ListsTheLiveLoansWithTheirFiguresAndTotals) {
-    NullProgress progress;
+    BranchesShown progress;
     auto run = runAbcList(*db, session, progress);
+    EXPECT_EQ(progress.shown, (std::vector<std::string>{"Head Office", "Soweto"}));
     ASSERT_TRUE(run.pages);
     EXPECT_TRUE(run.failures.empty());
     auto all = lines(*run.pages);
@@ -275,6 +284,34 @@ TEST_F(AbcListTest, MenuEntryAsksTheDateAndBranch) {
     auto all = lines(output.previewed[0]);
     EXPECT_TRUE(contains(all, "As at 14/12/2026"));
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(AbcListTest, OnScreenThePreviewShowsThePagesAsTheyAreMade) {
+    ensureApp();
+    ScriptedPrompter prompter;
+    BranchLookup branches;
+    branches.find = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    branches.browse = [](Session&, std::string&) { return false; };
+    ui::DebtorsReportContext ctx{*db, session, prompter, nullptr, nullptr, &branches};
+    int pages = 0;
+    bool landscape = false, printable = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* preview = qobject_cast<tova::ui::ReportPreview*>(QApplication::activeModalWidget())) {
+            pages = preview->navigator().pageCount();
+            printable = preview->printAction()->isEnabled();
+            landscape = preview->zoomedPage() == nullptr && !preview->cells().empty() &&
+                        preview->cells().front()->width() > preview->cells().front()->height();
+            preview->exitAction()->trigger();
+        }
+    });
+    watcher.start(10);
+    whenSelectionOpens([](SelectionDialog& d) { d.acceptButton()->click(); });
+    ui::Print_ABC_List(ctx);
+    EXPECT_EQ(pages, 3);  // a page per branch, then the grand totals
+    EXPECT_TRUE(printable);
+    EXPECT_TRUE(landscape);
+    EXPECT_EQ(branchOf("0010000002"), "001");
 }
 
 }  // namespace

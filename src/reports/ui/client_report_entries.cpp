@@ -1,6 +1,7 @@
 #include "reports/ui/client_report_entries.h"
 
 #include <QApplication>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,29 +70,35 @@ void Print_LayByes(DebtorsReportContext& ctx) {
     reportFailures(ctx, "LayByes", run.failures);
 }
 
-// The client list as it is made: pages go to a spool file, the preview opens on page 1 while
-// the rest are made (its page count growing) and Print waits for the last page.
-static void streamClientList(DebtorsReportContext& ctx) {
+using PageSink = std::function<void(report::Page&&)>;
+
+// A report that prints as it reads, on screen: its pages go to a spool file, the preview opens
+// on page 1 while the rest are made (its page count growing) and Print waits for the last
+// page. `run(progress, sink)` makes the report into the sink and says whether it ran to its
+// end; `ended` runs once the report window has closed. A stopped run offers nothing.
+template <class Run, class Ended>
+void streamReport(DebtorsReportContext& ctx, const char* text, std::int64_t records, bool landscape, Run run,
+                  Ended ended) {
     report::PageSpool spool;
+    if (landscape) spool.setSize(report::kA4Height, report::kA4Width);
     std::unique_ptr<tova::ui::ReportPreview> preview;
-    auto sink = [&](report::Page&& page) {
+    PageSink sink = [&](report::Page&& page) {
         spool.add(page);
         if (preview) return preview->pagesAdded();
         preview = std::make_unique<tova::ui::ReportPreview>(spool, ctx.session.PRINT_FLAG, ctx.parent);
         preview->show();
     };
-    ClientListRun run;
+    bool whole = false;
     {
-        tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"),
-                                          QStringLiteral("Printing Client List, please wait ..."), true, ctx.parent);
-        progress.setTotal(clientRecordCount(ctx.db));
+        tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"), QString::fromUtf8(text), true, ctx.parent);
+        if (records >= 0) progress.setTotal(records);
         progress.show();
         WaitCursor wait;
-        run = runClientList(ctx.db, ctx.session, progress, sink);
+        whole = run(static_cast<Progress&>(progress), sink);
     }
     spool.finish();
-    if (!run.fileError.empty()) ctx.prompter.inform("File Error", run.fileError, Icon::Question);
-    if (!run.pages || !preview) return;  // a stopped run offers nothing for printing
+    ended();
+    if (!whole || !preview) return;
     preview->pagesAdded();
     preview->hide();  // shown again as the modal window it ends as: Print or Exit
     preview->exec();
@@ -100,13 +107,23 @@ static void streamClientList(DebtorsReportContext& ctx) {
 
 void Print_Client_List(DebtorsReportContext& ctx) {
     ctx.prompter.inform("CSV File", clientListNotice(ctx.session), Icon::Question);
-    if (!ctx.output) return streamClientList(ctx);
     ClientListRun run;
+    auto fileError = [&] {
+        if (!run.fileError.empty()) ctx.prompter.inform("File Error", run.fileError, Icon::Question);
+    };
+    if (!ctx.output)
+        return streamReport(
+            ctx, "Printing Client List, please wait ...", clientRecordCount(ctx.db), false,
+            [&](Progress& p, const PageSink& sink) {
+                run = runClientList(ctx.db, ctx.session, p, sink);
+                return run.pages.has_value();
+            },
+            fileError);
     auto pages = underProgress(ctx, "Printing Client List, please wait ...", clientRecordCount(ctx.db), [&](Progress& p) {
         run = runClientList(ctx.db, ctx.session, p);
         return run.pages;
     });
-    if (!run.fileError.empty()) ctx.prompter.inform("File Error", run.fileError, Icon::Question);
+    fileError();
     show(ctx, pages);
 }
 
@@ -115,6 +132,14 @@ void Print_ABC_List(DebtorsReportContext& ctx) {
     Get_Date_Branch(ctx.session, ctx.prompter, ctx.parent, ctx.branches);
     if (ctx.session.CANCELLED != kNotCancelled) return;
     AbcRun run;
+    if (!ctx.output)
+        return streamReport(
+            ctx, "Printing ABC List, please wait ...", -1, true,
+            [&](Progress& p, const PageSink& sink) {
+                run = runAbcList(ctx.db, ctx.session, p, sink);
+                return run.pages.has_value();
+            },
+            [&] { reportFailures(ctx, "ABC List", run.failures); });
     auto pages = underProgress(ctx, "Printing ABC List, please wait ...", -1, [&](Progress& p) {
         run = runAbcList(ctx.db, ctx.session, p);
         return run.pages;
