@@ -88,7 +88,7 @@ bool isPlainLoan(const rec::LOANS& l) { return !isChargedLoan(l); }
 store::Status collectStatementLines(store::Database& db, const rec::LOANS& loan, Statement& s) {
     s.lines.clear();
     const bool plain = isPlainLoan(loan);
-    s.opening = plain ? 0 : cents(loan.PURCHASE) + cents(loan.INIT_FEE) + cents(loan.HAND_FEE);
+    std::int64_t deposits = 0;
 
     auto add = [&s](DayNumber date, std::string type, std::string ref, std::int64_t debit, std::int64_t credit) {
         s.lines.push_back({date, std::move(type), std::move(ref), debit, credit});
@@ -110,6 +110,7 @@ store::Status collectStatementLines(store::Database& db, const rec::LOANS& loan,
         }
         if (t.TYPE == "Deposit" && !(t.STATUS == "DEL") && !(t.STATUS == "JNL")) {
             add(t.ZDATE, "Deposit", ref, 0, cents(t.CREDIT));
+            deposits += cents(t.CREDIT);
             return;
         }
         if (excluded(t)) return;
@@ -118,6 +119,11 @@ store::Status collectStatementLines(store::Database& db, const rec::LOANS& loan,
         else if (t.TYPE == "Loan" && plain) add(t.ZDATE, "Loan", "", cents(t.DEBIT), 0);
     });
     if (!st) return st;
+    // The opening is the purchase price with the fees: the capital granted plus the deposits
+    // this statement lists, so it agrees with the loan account whether the deposit was taken
+    // as a row (an issued loan) or taken off the capital (a captured sale, which grants the
+    // price without VAT less its deposit and lists no deposit row).
+    s.opening = plain ? 0 : cents(loan.LOAN_GRANTED) + deposits + cents(loan.INIT_FEE) + cents(loan.HAND_FEE);
 
     store::File<rec::CSTAT> charges(db);
     st = forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::CSTAT& c) {

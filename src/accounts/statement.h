@@ -32,7 +32,7 @@ struct Statement {
     rec::CLIENT client;
     rec::BRANCH branch;
     rec::LOANS loan;                  // as re-totalled
-    std::int64_t opening = 0;         // purchase + initiation fee + handling fee (charged loans)
+    std::int64_t opening = 0;         // capital granted + listed deposits + initiation fee + handling fee (charged loans)
     std::vector<StatementLine> lines; // sorted by date, same-date lines in the order collected
     std::int64_t balance = 0;         // opening + debits - credits of the lines
     std::int64_t totalDebit = 0;

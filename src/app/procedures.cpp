@@ -21,6 +21,7 @@
 #include "utilities/data_exports.h"
 #include "utilities/ui/utility_windows.h"
 #include "accounts/receipt.h"
+#include "accounts/ui/contract_actions.h"
 #include "accounts/ui/interest_windows.h"
 #include "accounts/ui/payment_actions.h"
 #include "accounts/ui/schedule_windows.h"
@@ -225,6 +226,8 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     // Pay Schedule and the schedule prints (after the payment actions: Make Payment hands over
     // to Pay Schedule for a re-schedule).
     accounts::ui::registerScheduleActions(workspace::ui::workspaceActions(), workspace::ui::branchWorkspaceActions());
+    // Print Contract: the sale's contract (or, on the full workspace, its affordability print).
+    accounts::ui::registerContractActions(workspace::ui::workspaceActions(), workspace::ui::branchWorkspaceActions());
     // The schedule utilities of the Utilities menu.
     using ScheduleRun = void (*)(accounts::ui::ScheduleContext&);
     const std::pair<const char*, ScheduleRun> scheduleRuns[] = {
@@ -236,8 +239,8 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
             accounts::ui::ScheduleContext sc{*ctx.db, ctx.session, ctx.prompter, ctx.frame};
             run(sc);
         });
-    // The workspace's bureau registration and NLR numbers buttons.
-    bureau::ui::registerBureauActions();
+    // The workspace's bureau registration, NLR enquiry and NLR numbers buttons.
+    bureau::ui::registerBureauActions(ctx.settings);
     bureau::ui::registerNlrNumbersAction(workspace::ui::workspaceActions());
     // The branch workspace's receipt print (its other prints come with their reports).
     workspace::ui::branchWorkspaceActions().add("?PRN_RECP", [](workspace::ui::ActionContext& a) {

@@ -153,20 +153,28 @@ bool quotationNlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client) {
     return nlrEnquiry(e, client);
 }
 
-bool nlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client) {
+std::optional<BureauLogin> enquiryLogin(OnlineEnquiry& e) {
     Session& s = e.session;
     core::Find_Public_Drive(s, e.drives);
     if (!e.prompter.confirm("Enquiry", "Are you connected to the internet?")) {
         e.prompter.inform("Connect Error", "Please first connect to the internet before trying again", Icon::Stop);
-        return false;
+        return std::nullopt;
     }
     s.LOAN_TYPE = "Short Term";
     s.LOAN_NO = 0;
-    const BureauLogin login = readBureauLogin(e.db, e.pinKey, e.prompter);
+    BureauLogin login = readBureauLogin(e.db, e.pinKey, e.prompter);
     if (login.user.empty() || login.password.empty()) {
         e.prompter.inform("Compuscan Error", "Please enter your Compuscan Username and Password", Icon::Stop);
-        return false;
+        return std::nullopt;
     }
+    return login;
+}
+
+bool nlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client) {
+    Session& s = e.session;
+    const std::optional<BureauLogin> found = enquiryLogin(e);
+    if (!found) return false;
+    const BureauLogin& login = *found;
     if (auto st = e.db.ensureFile(rec::C5ENQ_GL::def()); !st) store::reportFileError(e.prompter, "C5ENQ_GL", st);
     if (e.prompter.ask({"NLR", "Enquiry or Cancel?", Icon::Question, {"&Enquiry", "&Cancel"}, 1}) != 1) return false;
     core::Find_Public_Drive(s, e.drives);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "bureau/bureau_login.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "platform/bureau/browser.h"
@@ -62,6 +63,12 @@ std::filesystem::path enquiryResultFolder(const Session& session, const DriveMap
 // call. Returns the library's result (-201 for a refused ID number).
 std::int32_t onlineEnquiry(OnlineEnquiry& e, const rec::CLIENT& client, const std::string& user,
                            const Secret& password, std::int32_t kind);
+
+// The first steps of every enquiry the user starts: the installation drive, "Are you
+// connected to the internet?" (No: "Connect Error"), the session's loan set to "Short Term"
+// number 0, and the bureau log-in (none stored: "Compuscan Error"). Nothing when the action
+// ends there.
+std::optional<BureauLogin> enquiryLogin(OnlineEnquiry& e);
 
 // After a successful NLR enquiry: copies the NLR page to its ".TXT" twin and reads the
 // enquiry reference from it. A page without the marker, or a reference of 10 characters or

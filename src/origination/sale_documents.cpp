@@ -127,16 +127,18 @@ int regularInstalments(const Sale& s) {
     return term * k - 1;
 }
 
-}  // namespace
-
-report::PageSet taxInvoicePages(store::Database& db, const Session& session, const std::string& datePicture) {
+// The tax invoice's page; a sale's contract (terms given) takes its date and its terms from
+// the issued loan and its schedule instead of the quotation's.
+report::PageSet invoicePages(store::Database& db, const Session& session, const std::string& datePicture,
+                             const ContractTerms* terms) {
     const Sale s = readSale(db, session.CLIENT_ID, session.LOAN_NO);
     const auto& q = s.q;
     const std::string receipt = lastDepositReceipt(db, s);
     report::ReportWriter w(documentLayout(session, "TAX INVOICE"));
+    const DayNumber saleDate = terms ? terms->saleDate : q.LOAN_DATE;
     item(w, "BRANCH", s.c.CLIENT_ID.str().substr(0, 3));
     item(w, "INVOICE No", q.INVNO.str());
-    item(w, "DATE", q.LOAN_DATE == 0 ? "" : format(q.LOAN_DATE, datePicture));
+    item(w, "DATE", saleDate == 0 ? "" : format(saleDate, datePicture));
     item(w, "ACCOUNT", s.c.CLIENT_ID.str() + " " + std::to_string(q.LOAN_NO));
     item(w, "ID NUMBER", s.c.ID_NUMBER.str());
     item(w, "SURNAME", s.c.SURNAME.str());
@@ -178,9 +180,11 @@ report::PageSet taxInvoicePages(store::Database& db, const Session& session, con
     item(w, "Total", money(fromCents(total)), true);
     w.blank();
     auto pictured = [&](DayNumber d) { return d == 0 ? std::string() : format(d, datePicture); };
-    item(w, "TERMS", money(s.firstInstalment()) + " x " + std::to_string(regularInstalments(s)) +
-                         " MONTHS  Date of deductions 1st: " + pictured(s.firstDate()));
-    item(w, "LAST PAYMENT", money(s.lastInstalment()) + " Last: " + pictured(s.lastDate()));
+    const int count = terms && terms->instalments ? *terms->instalments : regularInstalments(s);
+    item(w, "TERMS", money(terms ? terms->instalment : s.firstInstalment()) + " x " + std::to_string(count) +
+                         " MONTHS  Date of deductions 1st: " + pictured(terms ? terms->firstDate : s.firstDate()));
+    item(w, "LAST PAYMENT",
+         money(s.lastInstalment()) + " Last: " + pictured(terms ? terms->lastDate : s.lastDate()));
     w.blank();
     w.text(s.lender.BUS_NAME.str(), true);
     item(w, "TAX INVOICE VAT No", s.lender.VAT_REG.str());
@@ -189,6 +193,16 @@ report::PageSet taxInvoicePages(store::Database& db, const Session& session, con
     item(w, "CUSTOMER", s.shortName());
     w.text("SIGNATURE ______________________________");
     return w.finish();
+}
+
+}  // namespace
+
+report::PageSet taxInvoicePages(store::Database& db, const Session& session, const std::string& datePicture) {
+    return invoicePages(db, session, datePicture, nullptr);
+}
+
+report::PageSet contractPages(store::Database& db, const Session& session, const ContractTerms& terms) {
+    return invoicePages(db, session, "@d06", &terms);
 }
 
 void Print_Tax_Invoice(store::Database& db, const Session& session, report::ReportOutput& output) {

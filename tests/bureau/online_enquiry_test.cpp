@@ -12,6 +12,7 @@
 #include "bureau/bureau_clock.h"
 #include "bureau/bureau_login.h"
 #include "bureau/online_enquiry.h"
+#include "bureau/workspace_enquiry.h"
 #include "bureau_test_support.h"
 #include "core/session.h"
 #include "platform/bureau/simulator.h"
@@ -91,13 +92,24 @@ struct OnlineEnquiryTest : ::testing::Test {
         bureau.requireLogin("ABC123-1", "s3cret", "");
     }
 
-    std::size_t historyRows() {
-        store::File<rec::C5EHIST> h(*db);
+    // A fresh start for the next case: the log-in stored or not, the answers queued.
+    void startOver(bool login, const std::vector<int>& answers) {
+        store::File<rec::MLCB> mlcb(*db);
+        if (mlcb.setFileOrder() && mlcb.next()) ASSERT_TRUE(mlcb.del());
+        if (login) addLogin();
+        prompter.shown.clear();
+        for (int a : answers) prompter.answer(a);
+    }
+
+    template <class R>
+    std::size_t rowCount() {
+        store::File<R> f(*db);
         std::size_t n = 0;
-        if (h.setFileOrder())
-            while (h.next()) ++n;
+        if (f.setFileOrder())
+            while (f.next()) ++n;
         return n;
     }
+    std::size_t historyRows() { return rowCount<rec::C5EHIST>(); }
 };
 
 TEST_F(OnlineEnquiryTest, TheClientsArgumentsAsTheLibraryTakesThem) {
@@ -184,11 +196,7 @@ TEST_F(OnlineEnquiryTest, WhereTheQuotationEnquiryStops) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        store::File<rec::MLCB> mlcb(*db);
-        if (mlcb.setFileOrder() && mlcb.next()) ASSERT_TRUE(mlcb.del());
-        if (c.login) addLogin();
-        prompter.shown.clear();
-        for (int a : c.answers) prompter.answer(a);
+        startOver(c.login, c.answers);
         EXPECT_EQ(quotationNlrEnquiry(*enquiry, client()), c.goesOn);
         EXPECT_EQ(prompter.texts().back(), c.lastMessage);
         EXPECT_TRUE(bureau.calls.empty());
@@ -203,6 +211,107 @@ TEST_F(OnlineEnquiryTest, WhereTheQuotationEnquiryStops) {
     EXPECT_EQ(prompter.texts().back(), "CompuScan Error:  Error connection to Compuscan Server");
     EXPECT_EQ(historyRows(), 0u);
     EXPECT_TRUE(viewer.opened.empty());
+}
+
+}  // namespace
+
+// The workspace's "&NLR Enqiry": a credit check of the highlighted client (or its last page
+// again), or the closure of the highlighted sale's registration.
+namespace {
+
+struct WorkspaceEnquiryTest : OnlineEnquiryTest {
+    rec::LOANS sale;
+
+    void SetUp() override {
+        OnlineEnquiryTest::SetUp();
+        session.stamps = std::make_shared<ZuniqueGenerator>(session);
+        store::File<rec::CLIENT> clients(*db);
+        clients.rec = client();
+        clients.rec.ST_MFRC_REG = "ST0000000077";
+        ASSERT_TRUE(clients.add());
+        sale.CLIENT_ID = "0010000001";
+        sale.LOAN_NO = 2;
+        sale.LOAN_TYPE = "Short Term";
+        sale.MFRC_REG = "ST0000000077";
+    }
+
+    std::size_t closureRows() { return rowCount<rec::C5NLR_LC>(); }
+};
+
+TEST_F(WorkspaceEnquiryTest, CreditCheckShowsItsPageAndResetsTheWorkspace) {
+    addLogin();
+    session.LOAN_NO = 5;
+    prompter.answer(1).answer(1).answer(1);   // connected, Enquiry, Comp
+    EXPECT_EQ(workspaceNlrEnquiry(*enquiry, client(), sale), WorkspaceEnquiryEnd::Reset);
+    ASSERT_EQ(bureau.calls.size(), 1u);
+    EXPECT_EQ(bureau.calls[0][19], "1") << "a credit check";
+    EXPECT_EQ(session.LOAN_NO, 0);
+    EXPECT_EQ(session.LOAN_TYPE, "Short Term");
+    ASSERT_EQ(prompter.shown.size(), 3u);
+    EXPECT_EQ(prompter.shown[1].message.buttons, (std::vector<std::string>{"&Enquiry", "&Closure", "Cance&l"}));
+    EXPECT_EQ(prompter.texts()[2], "Enquiry Type: CompuScan / Old Result / Cancel ?");
+    EXPECT_EQ(prompter.shown[2].message.buttons, (std::vector<std::string>{"&Comp", "&Old", "&Cancel"}));
+    ASSERT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(browser.opened[0].filename(), "Enq_8001015009087_CC.HTML");
+    EXPECT_TRUE(viewer.opened.empty()) << "shown without waiting";
+    EXPECT_EQ(historyRows(), 0u) << "a credit check writes no row";
+    EXPECT_EQ(closureRows(), 0u);
+
+    // "Old": the last page again, nothing called.
+    prompter.answer(1).answer(1).answer(2);
+    EXPECT_EQ(workspaceNlrEnquiry(*enquiry, client(), sale), WorkspaceEnquiryEnd::Nothing);
+    EXPECT_EQ(bureau.calls.size(), 1u);
+    ASSERT_EQ(browser.opened.size(), 2u);
+    EXPECT_EQ(browser.opened[1].filename(), "Enq_8001015009087_CC.HTML");
+
+    // A failed call is told, shows no page and still resets the workspace.
+    bureau.scriptEnquiry(-301);
+    prompter.answer(1).answer(1).answer(1);
+    EXPECT_EQ(workspaceNlrEnquiry(*enquiry, client(), sale), WorkspaceEnquiryEnd::Reset);
+    EXPECT_EQ(prompter.texts().back(), "CompuScan Error:  Invalid Username or Password");
+    EXPECT_EQ(browser.opened.size(), 2u);
+}
+
+TEST_F(WorkspaceEnquiryTest, ClosureQueuesTheSalesClosureAndCallsNothing) {
+    addLogin();
+    prompter.answer(1).answer(2).answer(3);   // connected, Closure, "&Early Settle"
+    EXPECT_EQ(workspaceNlrEnquiry(*enquiry, client(), sale), WorkspaceEnquiryEnd::Nothing);
+    EXPECT_EQ(prompter.last().title, "Reason for Closure");
+    EXPECT_TRUE(bureau.calls.empty());
+    store::File<rec::C5NLR_LC> c(*db);
+    ASSERT_TRUE(c.setFileOrder() && c.next());
+    EXPECT_EQ(c.rec.NLR_LOAN_REG_NO, "ST0000000077");
+    EXPECT_EQ(c.rec.NLR_LOAN_CLOSE_CODE, "T");
+    EXPECT_EQ(c.rec.LOAN_NO, 2);
+
+    // No sale highlighted: the reason is asked, nothing is queued.
+    prompter.answer(1).answer(2).answer(1);
+    EXPECT_EQ(workspaceNlrEnquiry(*enquiry, client(), rec::LOANS{}), WorkspaceEnquiryEnd::Nothing);
+    EXPECT_EQ(closureRows(), 1u);
+}
+
+TEST_F(WorkspaceEnquiryTest, WhereTheWorkspaceEnquiryStops) {
+    struct Case {
+        const char* name;
+        bool login;
+        std::vector<int> answers;
+        const char* lastMessage;
+    };
+    const Case cases[] = {
+        {"not connected", true, {2}, "Connect Error: Please first connect to the internet before trying again"},
+        {"no log-in", false, {1}, "Compuscan Error: Please enter your Compuscan Username and Password"},
+        {"cancelled", true, {1, 3}, "NLR: Enquiry, Closure or Cancel?"},
+        {"no enquiry type", true, {1, 1, 3}, "Enquiry Type: CompuScan / Old Result / Cancel ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver(c.login, c.answers);
+        EXPECT_EQ(workspaceNlrEnquiry(*enquiry, client(), sale), WorkspaceEnquiryEnd::Nothing);
+        EXPECT_EQ(prompter.texts().back(), c.lastMessage);
+        EXPECT_TRUE(bureau.calls.empty());
+        EXPECT_TRUE(browser.opened.empty());
+        EXPECT_EQ(closureRows(), 0u);
+    }
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <fstream>
 #include <thread>
 
+#include "bureau/ui/bureau_windows.h"
 #include "bureau/ui/online_enquiry_window.h"
 #include "bureau_test_support.h"
+#include "store/file.h"
+#include "workspace/ui/workspace_actions.h"
 
 using namespace tova;
 
@@ -55,6 +58,36 @@ TEST(OnlineEnquiryWindows, TheViewerShowsThePageAndWaitsForItsClosing) {
     EXPECT_EQ(title, "Enq_8001015009087_NLR.HTML");
     EXPECT_TRUE(shown.contains("NLR00000001"));
     EXPECT_FALSE(shown.contains("run")) << "scripts are not run";
+}
+
+// The workspace's "&NLR Enqiry" is registered with the bureau's buttons (so the button is
+// enabled) and acts on the highlighted client only.
+TEST(OnlineEnquiryWindows, TheWorkspaceButtonAsksAboutTheHighlightedClient) {
+    app();
+    test::TempFolder tmp;
+    store::Status st;
+    auto db = store::Database::open(tmp.path, "owner-secret", store::Database::Mode::CreateNew, st);
+    ASSERT_TRUE(db) << st.text;
+    // The table is the program's and outlives the test: so do the settings it was given.
+    static const WorkstationSettings settings(tmp.path);
+    bureau::ui::registerBureauActions(settings);
+    const auto* action = workspace::ui::workspaceActions().find("?NLRENQ");
+    ASSERT_NE(action, nullptr);
+    Session session;
+    session.WORK_FOLDER = tmp.path;
+    ScriptedPrompter prompter;
+    workspace::ui::ActionContext a{*db, session, prompter};
+    EXPECT_EQ((*action)(a), workspace::ui::After::Nothing);
+    EXPECT_TRUE(prompter.shown.empty()) << "no client highlighted";
+
+    a.client = rec::CLIENT{};
+    a.client->CLIENT_ID = "0010000001";
+    a.client->ID_NUMBER = "8001015009087";
+    prompter.answer(1);   // connected; no bureau log-in is stored
+    EXPECT_EQ((*action)(a), workspace::ui::After::Nothing);
+    EXPECT_EQ(prompter.texts(),
+              (std::vector<std::string>{"Enquiry: Are you connected to the internet?",
+                                        "Compuscan Error: Please enter your Compuscan Username and Password"}));
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 // A captured sale taken through the loan account as any issued loan is: its figures, a
 // payment laid on its schedule, a monthly interest run and its statement, all agreeing to the
 // cent; and once money was posted to it, the capture form no longer changes it.
-// (The statement's opening line is the purchase price with the fees, as for every loan; a
-// captured sale has no deposit row and its capital is the price without VAT, so its lines are
-// checked here, not its opening line.)
 
 #include <gtest/gtest.h>
 
@@ -150,6 +147,14 @@ TEST_F(CapturedAccount, PaymentsInterestRunsAndStatementsTreatItLikeAnyLoan) {
     EXPECT_EQ(openingLines, 1234 + 500);
     EXPECT_EQ(charged, interest + insurance + optIns);
     EXPECT_EQ(paid, 40000);
+    // It opens at the capital granted with the fees (no deposit row: the deposit and the goods'
+    // VAT are not part of the capital) and closes at the loan account's balance.
+    EXPECT_EQ(statement.opening, 90000 + 10000 + 5000);
+    EXPECT_EQ(statement.balance, f.balance);
+    EXPECT_EQ(statement.balance, accounts::listBalanceCents(loan));
+    std::int64_t running = statement.opening;
+    for (const auto& line : statement.lines) running += line.debit - line.credit;
+    EXPECT_EQ(running, f.balance);
 
     // Money was posted: the capture can no longer be changed.
     ScriptedPrompter refusal;

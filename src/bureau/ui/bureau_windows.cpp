@@ -12,6 +12,7 @@
 #include "bureau/bureau_clock.h"
 #include "bureau/client_registration.h"
 #include "bureau/enquiry_batch.h"
+#include "bureau/ui/online_enquiry_window.h"
 #include "workspace/ui/workspace_actions.h"
 #include "store/error_report.h"
 #include "platform/bureau/simulator.h"
@@ -116,7 +117,8 @@ void addListButtons(BrowseWindow& list, std::initializer_list<QPushButton*> butt
 
 }  // namespace
 
-void registerBureauActions() {
+void registerBureauActions(const WorkstationSettings& settings) {
+    workspace::ui::workspaceActions().add("?NLRENQ", nlrEnquiryAction(settings));
     workspace::ui::workspaceActions().add("?REG_CLIENT", [](workspace::ui::ActionContext& a) {
         if (a.client) a.session.CLIENT_ID = a.client->CLIENT_ID.str();   // the highlighted client
         std::string failed;

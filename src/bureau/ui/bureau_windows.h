@@ -33,8 +33,9 @@ Response CompJobID(core::ui::WindowContext& ctx, store::FileBase& jobs, Request 
 // The form of one job; it does not insert.
 Response UpdateC5JobID(core::ui::WindowContext& ctx, store::FileBase& job, Request request);
 
-// The workspace's "&Register Client on CompuScan".
-void registerBureauActions();
+// The workspace's "&Register Client on CompuScan" and "&NLR Enqiry" (with this workstation's
+// bureau).
+void registerBureauActions(const WorkstationSettings& settings);
 
 // "Browse the Batch file to be Processed": the prepared enquiries with "&Mark" and "&Process".
 void Comp_Confirm(core::ui::WindowContext& ctx);

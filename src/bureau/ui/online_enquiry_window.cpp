@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bureau/bureau_clock.h"
+#include "bureau/workspace_enquiry.h"
 #include "platform/bureau/simulator.h"
 
 namespace tova::bureau::ui {
@@ -105,6 +106,23 @@ workspace::ui::QuotationEnquiry quotationEnquiry(const WorkstationSettings& sett
     return [&settings](workspace::ui::ActionContext& a, const rec::CLIENT& client) {
         return withEnquiry(a.db, a.session, a.prompter, a.parent, settings,
                            [&client](OnlineEnquiry& e) { return quotationNlrEnquiry(e, client); });
+    };
+}
+
+workspace::ui::WorkspaceAction nlrEnquiryAction(const WorkstationSettings& settings) {
+    return [&settings](workspace::ui::ActionContext& a) {
+        if (!a.client) return workspace::ui::After::Nothing;
+        const rec::CLIENT client = *a.client;
+        const rec::LOANS sale = a.sale ? *a.sale : rec::LOANS{};
+        const WorkspaceEnquiryEnd end = [&] {
+            WorkspaceEnquiryEnd result = WorkspaceEnquiryEnd::Nothing;
+            withEnquiry(a.db, a.session, a.prompter, a.parent, settings, [&](OnlineEnquiry& e) {
+                result = workspaceNlrEnquiry(e, client, sale);
+                return true;
+            });
+            return result;
+        }();
+        return end == WorkspaceEnquiryEnd::Reset ? workspace::ui::After::Reset : workspace::ui::After::Nothing;
     };
 }
 

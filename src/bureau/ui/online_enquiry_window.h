@@ -40,6 +40,10 @@ private:
     QWidget* parent_;
 };
 
+// The workspace's "&NLR Enqiry" (workspaceNlrEnquiry) for the highlighted client and sale,
+// with this workstation's bureau; nothing without a highlighted client.
+workspace::ui::WorkspaceAction nlrEnquiryAction(const WorkstationSettings& settings);
+
 // Issue Quotation's enquiry step for the workspace, with this workstation's bureau.
 workspace::ui::QuotationEnquiry quotationEnquiry(const WorkstationSettings& settings);
 
