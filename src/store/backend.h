@@ -62,6 +62,8 @@ public:
     virtual Status insert(const dict::FileDef& file, const void* record, RowRef& ref) = 0;
     virtual Status update(const dict::FileDef& file, RowRef& ref, const void* record) = 0;
     virtual Status remove(const dict::FileDef& file, const RowRef& ref) = 0;
+    // Leaves in `rows` exactly the rows read; it may reuse the record buffers of the rows
+    // it held before (a cursor refilling its page).
     virtual Status fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) = 0;
     virtual Status fetchRow(const dict::FileDef& file, std::int64_t rowId, FetchedRow& row) = 0;
     virtual Status count(const dict::FileDef& file, std::int64_t& n) = 0;

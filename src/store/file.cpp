@@ -19,10 +19,10 @@ void FileBase::clear() {
 // rolled back is gone again.
 Status FileBase::ensureOpen() { return db_.ensureFile(def_); }
 
-void FileBase::take(Row& row) {
+void FileBase::take(const FetchedRow& row) {
     std::memcpy(buffer_, row.record.data(), def_.recordSize);
-    rowId_ = row.rowId;
-    version_ = row.version;
+    rowId_ = row.ref.rowId;
+    version_ = row.ref.version;
 }
 
 Status FileBase::get(int key) {
@@ -32,20 +32,17 @@ Status FileBase::get(int key) {
     query.key = key;
     query.from = FetchSpec::From::Exact;
     query.anchor = buffer_;
-    std::vector<FetchedRow> rows;
-    if (auto st = db_.backend().fetch(def_, query, rows); !st) return st;
-    if (rows.empty()) return Status::error(Err::NotFound);
-    Row r{std::move(rows[0].record), rows[0].ref.rowId, rows[0].ref.version};
-    take(r);
+    if (auto st = db_.backend().fetch(def_, query, single_); !st) return st;
+    if (single_.empty()) return Status::error(Err::NotFound);
+    take(single_[0]);
     return Status::success();
 }
 
 Status FileBase::reget(std::int64_t rowId) {
     if (auto st = ensureOpen(); !st) return st;
-    FetchedRow fetched;
-    if (auto st = db_.backend().fetchRow(def_, rowId, fetched); !st) return st;
-    Row r{std::move(fetched.record), fetched.ref.rowId, fetched.ref.version};
-    take(r);
+    if (single_.empty()) single_.emplace_back();
+    if (auto st = db_.backend().fetchRow(def_, rowId, single_[0]); !st) return st;
+    take(single_[0]);
     return Status::success();
 }
 
@@ -55,7 +52,7 @@ Status FileBase::set(int key) {
     cursorKey_ = key;
     anchor_ = Anchor::Values;
     anchorRecord_.assign(static_cast<const char*>(buffer_), static_cast<const char*>(buffer_) + def_.recordSize);
-    page_.clear();
+    dropPage();
     pageEnd_ = false;
     pageSize_ = 8;
     return Status::success();
@@ -66,7 +63,7 @@ Status FileBase::setFirst(int key) {
     if (auto st = ensureOpen(); !st) return st;
     cursorKey_ = key;
     anchor_ = Anchor::Start;
-    page_.clear();
+    dropPage();
     pageEnd_ = false;
     pageSize_ = 8;
     return Status::success();
@@ -107,10 +104,14 @@ Status FileBase::fill(Dir dir) {
         query.anchorRowId = anchorRowId_;
         break;
     }
-    std::vector<FetchedRow> rows;
-    if (auto st = db_.backend().fetch(def_, query, rows); !st) return st;
-    pageEnd_ = static_cast<int>(rows.size()) < pageSize_;
-    for (auto& r : rows) page_.push_back(Row{std::move(r.record), r.ref.rowId, r.ref.version});
+    // Called only when the page is used up: the next one replaces it.
+    pageNext_ = 0;
+    Status st = db_.backend().fetch(def_, query, page_);
+    if (!st) {
+        page_.clear();
+        return st;
+    }
+    pageEnd_ = static_cast<int>(page_.size()) < pageSize_;
     if (pageSize_ < 512) pageSize_ *= 4;
     return Status::success();
 }
@@ -119,22 +120,22 @@ Status FileBase::step(Dir dir) {
     if (cursorKey_ == -2) return Status::error(Err::NotOpen, "no position set");
     if (dir != lastDir_) {
         // Turning round: continue from the row last read (or the set position).
-        page_.clear();
+        dropPage();
         pageEnd_ = false;
         pageSize_ = 8;
         lastDir_ = dir;
     }
-    if (page_.empty()) {
+    if (pageNext_ >= page_.size()) {
         if (pageEnd_) return Status::error(Err::EndOfFile);
         if (auto st = fill(dir); !st) return st;
         if (page_.empty()) return Status::error(Err::EndOfFile);
     }
-    Row row = std::move(page_.front());
-    page_.pop_front();
+    FetchedRow& row = page_[pageNext_++];
     take(row);
     anchor_ = dir == Dir::Forward ? Anchor::After : Anchor::Before;
-    anchorRecord_ = std::move(row.record);
-    anchorRowId_ = row.rowId;
+    // The row read becomes the position; the position's old buffer goes back to the page.
+    anchorRecord_.swap(row.record);
+    anchorRowId_ = row.ref.rowId;
     return Status::success();
 }
 

@@ -15,11 +15,11 @@
 //   while (loans.next() && loans.rec.CLIENT_ID == id) { ... }
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "dictionary/file_def.h"
+#include "store/backend.h"
 #include "store/database.h"
 #include "store/status.h"
 
@@ -81,16 +81,12 @@ protected:
     void* buffer_;
 
 private:
-    struct Row {
-        std::vector<char> record;
-        std::int64_t rowId;
-        std::int64_t version;
-    };
     enum class Dir { Forward, Backward };
     Status ensureOpen();
     Status step(Dir dir);
     Status fill(Dir dir);
-    void take(Row& row);
+    void take(const FetchedRow& row);
+    void dropPage() { pageNext_ = page_.size(); }
 
     std::int64_t rowId_ = 0;
     std::int64_t version_ = 0;
@@ -101,7 +97,11 @@ private:
     std::vector<char> anchorRecord_;            // key values of the position
     std::int64_t anchorRowId_ = 0;
     Dir lastDir_ = Dir::Forward;
-    std::deque<Row> page_;
+    // The page read ahead: rows from pageNext_ on are still to come. Its record buffers
+    // are kept and refilled by the next page rather than allocated for every row.
+    std::vector<FetchedRow> page_;
+    std::size_t pageNext_ = 0;
+    std::vector<FetchedRow> single_;            // the row of get(), buffer reused likewise
     bool pageEnd_ = false;
     int pageSize_ = 8;
 };

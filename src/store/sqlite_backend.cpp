@@ -531,8 +531,48 @@ Status SqliteBackend::remove(const FileDef& file, const RowRef& ref) {
     });
 }
 
+// A blank record of the file (texts blank, numbers zero) and the byte ranges of it that no
+// field covers, made once per file.
+const SqliteBackend::Blank& SqliteBackend::blank(const FileDef& file) {
+    auto& b = blanks_[&file];
+    if (b.record.empty()) {
+        b.record.resize(file.recordSize);
+        file.clear(b.record.data());
+        std::vector<bool> covered(file.recordSize, false);
+        for (const auto& f : file.fields)
+            for (std::size_t i = 0; i < static_cast<std::size_t>(f.width); ++i) covered[f.offset + i] = true;
+        for (std::size_t i = 0; i < file.recordSize;) {
+            if (covered[i]) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < file.recordSize && !covered[end]) ++end;
+            b.gaps.emplace_back(i, end - i);
+            i = end;
+        }
+    }
+    return b;
+}
+
+// Decodes the result row `_rid,_ver,<fields>` into `row`, reusing its record buffer. Every
+// field is written whole (texts padded with blanks), so a buffer of the right size only needs
+// the bytes between fields set as a blank record has them: a row costs one pass over its
+// record, not a blank record built and then overwritten.
+void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, FetchedRow& row) {
+    row.ref.rowId = sqlite3_column_int64(s, 0);
+    row.ref.version = sqlite3_column_int64(s, 1);
+    const auto& empty = blank(file);
+    if (row.record.size() != file.recordSize) {
+        row.record.assign(empty.record.begin(), empty.record.end());
+    } else {
+        for (const auto& [at, size] : empty.gaps) std::memcpy(row.record.data() + at, empty.record.data() + at, size);
+    }
+    for (std::size_t i = 0; i < file.fields.size(); ++i)
+        readField(s, static_cast<int>(i + 2), file.fields[i], row.record.data());
+}
+
 Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
-    rows.clear();
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
     const int op = kFetch + ((query.key + 1) * 2 + (query.backward ? 1 : 0)) * 8 + static_cast<int>(query.from);
     Status st;
@@ -577,17 +617,15 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
         }
     }
     sqlite3_bind_int(s, 99, query.limit);
+    // The caller's rows are refilled in place: their record buffers are reused, so a page
+    // of wide records costs no allocation once the first page has been read.
+    std::size_t n = 0;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        FetchedRow row;
-        row.ref.rowId = sqlite3_column_int64(s, 0);
-        row.ref.version = sqlite3_column_int64(s, 1);
-        row.record.resize(file.recordSize);
-        file.clear(row.record.data());
-        for (std::size_t i = 0; i < file.fields.size(); ++i)
-            readField(s, static_cast<int>(i + 2), file.fields[i], row.record.data());
-        rows.push_back(std::move(row));
+        if (n == rows.size()) rows.emplace_back();
+        readRow(s, file, rows[n++]);
     }
+    rows.resize(n);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) return failure(rc, "read of " + file.label);
     return Status::success();
@@ -601,14 +639,7 @@ Status SqliteBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedR
     if (!s) return st;
     sqlite3_bind_int64(s, 1, rowId);
     int rc = sqlite3_step(s);
-    if (rc == SQLITE_ROW) {
-        row.ref.rowId = sqlite3_column_int64(s, 0);
-        row.ref.version = sqlite3_column_int64(s, 1);
-        row.record.resize(file.recordSize);
-        file.clear(row.record.data());
-        for (std::size_t i = 0; i < file.fields.size(); ++i)
-            readField(s, static_cast<int>(i + 2), file.fields[i], row.record.data());
-    }
+    if (rc == SQLITE_ROW) readRow(s, file, row);
     sqlite3_reset(s);
     if (rc == SQLITE_ROW) return Status::success();
     return rc == SQLITE_DONE ? Status::error(Err::NotFound) : failure(rc, "read of " + file.label);

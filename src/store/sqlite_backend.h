@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "store/backend.h"
 #include "store/writer_queue.h"
@@ -68,6 +70,12 @@ private:
     template <class Build>
     sqlite3_stmt* prepareFor(const dict::FileDef& file, int op, Build build, Status& status);
     Status exec(const std::string& sql);
+    struct Blank {
+        std::vector<char> record;
+        std::vector<std::pair<std::size_t, std::size_t>> gaps;   // offset, size
+    };
+    const Blank& blank(const dict::FileDef& file);
+    void readRow(sqlite3_stmt* s, const dict::FileDef& file, FetchedRow& row);
     Status failure(int rc, const std::string& what);
     Status createIndexes(const dict::FileDef& file, const std::string& table);
     void forget(const std::string& table);
@@ -77,6 +85,7 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::unordered_map<const dict::FileDef*, std::unordered_map<int, sqlite3_stmt*>> fileStatements_;
     std::unordered_map<std::string, bool> known_;   // table -> exists
+    std::unordered_map<const dict::FileDef*, Blank> blanks_;   // blank record per file
     int depth_ = 0;
     WriterQueue queue_;
     std::chrono::milliseconds busyWait_{10000};   // the data file frame's lock recovery: 10 s
