@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace tova::store {
@@ -16,7 +17,13 @@ using dict::FieldType;
 struct RemoteTable::Handles {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
+    // Prepared once and executed again for every add and every read by a key.
+    SQLHSTMT insert = SQL_NULL_HSTMT;
+    std::vector<SQLHSTMT> byKey;
     ~Handles() {
+        if (insert != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, insert);
+        for (auto st : byKey)
+            if (st != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, st);
         if (dbc != SQL_NULL_HDBC) {
             SQLDisconnect(dbc);
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -203,24 +210,48 @@ void RemoteTable::rollback() {
     SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
 }
 
-Status RemoteTable::add(const void* record) {
-    std::string sql = "INSERT INTO " + ident(def_.label) + " (";
-    std::string marks;
-    for (std::size_t i = 0; i < def_.fields.size(); ++i) {
-        sql += (i ? ", " : "") + ident(def_.fields[i].name);
-        marks += i ? ",?" : "?";
+// Prepares `sql` into `handle` the first time; later calls find it prepared and only
+// drop the previous execution's cursor and parameters.
+Status RemoteTable::prepared(SQLHSTMT& handle, const std::function<std::string()>& build) {
+    if (handle != SQL_NULL_HSTMT) {
+        SQLFreeStmt(handle, SQL_CLOSE);
+        SQLFreeStmt(handle, SQL_RESET_PARAMS);
+        return Status::success();
     }
-    sql += ") VALUES (" + marks + ")";
-    Statement st(h_->dbc);
-    if (!SQL_SUCCEEDED(SQLPrepare(st.h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
-        return Status::error(Err::System, diagnostic(SQL_HANDLE_STMT, st.h));
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st)))
+        return Status::error(Err::System, diagnostic(SQL_HANDLE_DBC, h_->dbc));
+    std::string sql = build();
+    if (!SQL_SUCCEEDED(SQLPrepare(st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) {
+        Status failed = Status::error(Err::System, diagnostic(SQL_HANDLE_STMT, st));
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return failed;
+    }
+    handle = st;
+    return Status::success();
+}
+
+Status RemoteTable::add(const void* record) {
+    auto& st = h_->insert;
+    if (auto ready = prepared(st, [&] {
+            std::string sql = "INSERT INTO " + ident(def_.label) + " (";
+            std::string marks;
+            for (std::size_t i = 0; i < def_.fields.size(); ++i) {
+                sql += (i ? ", " : "") + ident(def_.fields[i].name);
+                marks += i ? ",?" : "?";
+            }
+            return sql + ") VALUES (" + marks + ")";
+        });
+        !ready)
+        return ready;
     Params p(def_.fields.size());
     for (std::size_t i = 0; i < def_.fields.size(); ++i)
-        if (!SQL_SUCCEEDED(bindParam(st.h, static_cast<SQLUSMALLINT>(i + 1), def_.fields[i], record, p)))
-            return Status::error(Err::System, diagnostic(SQL_HANDLE_STMT, st.h));
-    SQLRETURN rc = SQLExecute(st.h);
+        if (!SQL_SUCCEEDED(bindParam(st, static_cast<SQLUSMALLINT>(i + 1), def_.fields[i], record, p)))
+            return Status::error(Err::System, diagnostic(SQL_HANDLE_STMT, st));
+    SQLRETURN rc = SQLExecute(st);
+    const std::string diag = SQL_SUCCEEDED(rc) ? std::string() : diagnostic(SQL_HANDLE_STMT, st);
+    SQLFreeStmt(st, SQL_RESET_PARAMS);   // the parameters' storage ends here
     if (!SQL_SUCCEEDED(rc)) {
-        std::string diag = diagnostic(SQL_HANDLE_STMT, st.h);
         // Drivers report a unique-key clash in different ways: look for the clashing key.
         std::vector<char> probe(def_.recordSize);
         for (std::size_t k = 0; k < def_.keys.size(); ++k) {
@@ -240,14 +271,27 @@ Status RemoteTable::add(const void* record) {
 Status RemoteTable::get(int key, void* record) {
     if (key < 0 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
     const auto& k = def_.keys[static_cast<std::size_t>(key)];
-    std::string sql = "SELECT ";
-    for (std::size_t i = 0; i < def_.fields.size(); ++i) sql += (i ? ", " : "") + ident(def_.fields[i].name);
-    sql += " FROM " + ident(def_.label) + " WHERE ";
-    for (std::size_t i = 0; i < k.parts.size(); ++i)
-        sql += (i ? " AND " : "") + ident(def_.fields[static_cast<std::size_t>(k.parts[i].field)].name) + " = ?";
-    Statement st(h_->dbc);
-    if (!SQL_SUCCEEDED(SQLPrepare(st.h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
-        return Status::error(Err::System, diagnostic(SQL_HANDLE_STMT, st.h));
+    if (h_->byKey.size() < def_.keys.size()) h_->byKey.resize(def_.keys.size(), SQL_NULL_HSTMT);
+    auto& handle = h_->byKey[static_cast<std::size_t>(key)];
+    if (auto ready = prepared(handle, [&] {
+            std::string sql = "SELECT ";
+            for (std::size_t i = 0; i < def_.fields.size(); ++i) sql += (i ? ", " : "") + ident(def_.fields[i].name);
+            sql += " FROM " + ident(def_.label) + " WHERE ";
+            for (std::size_t i = 0; i < k.parts.size(); ++i)
+                sql += (i ? " AND " : "") + ident(def_.fields[static_cast<std::size_t>(k.parts[i].field)].name) + " = ?";
+            return sql;
+        });
+        !ready)
+        return ready;
+    // The cursor is closed and the parameters unbound when the statement is next used (or
+    // freed): the parameters' storage must outlive only the execution.
+    struct Finish {
+        SQLHSTMT h;
+        ~Finish() {
+            SQLFreeStmt(h, SQL_CLOSE);
+            SQLFreeStmt(h, SQL_RESET_PARAMS);
+        }
+    } st{handle};
     Params p(k.parts.size());
     for (std::size_t i = 0; i < k.parts.size(); ++i)
         bindParam(st.h, static_cast<SQLUSMALLINT>(i + 1), def_.fields[static_cast<std::size_t>(k.parts[i].field)], record, p);

@@ -3,6 +3,7 @@
 // table is named by the file's label and its columns by the field names. The connection
 // string may hold a password: it is never logged, shown or put into an error text.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,7 @@ private:
     struct Handles;
     RemoteTable(const dict::FileDef& file, std::unique_ptr<Handles> h);
     Status createIfMissing();
+    Status prepared(void*& handle, const std::function<std::string()>& build);
     const dict::FileDef& def_;
     std::unique_ptr<Handles> h_;
     bool inFrame_ = false;
