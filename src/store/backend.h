@@ -61,6 +61,12 @@ public:
 
     virtual Status insert(const dict::FileDef& file, const void* record, RowRef& ref) = 0;
     virtual Status update(const dict::FileDef& file, RowRef& ref, const void* record) = 0;
+    // The same change as update(), told the record as it was read (`before`): a back-end may
+    // then write only the fields that differ, sparing the keys whose fields did not change.
+    virtual Status updateChanged(const dict::FileDef& file, RowRef& ref, const void* record, const void* before) {
+        (void)before;
+        return update(file, ref, record);
+    }
     virtual Status remove(const dict::FileDef& file, const RowRef& ref) = 0;
     // Leaves in `rows` exactly the rows read; it may reuse the record buffers of the rows
     // it held before (a cursor refilling its page).

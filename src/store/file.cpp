@@ -10,6 +10,7 @@ FileBase::FileBase(Database& db, const dict::FileDef& def, void* buffer) : db_(d
 
 void FileBase::clear() {
     def_.clear(buffer_);
+    image_ = nullptr;
     rowId_ = 0;
     version_ = 0;
 }
@@ -32,17 +33,21 @@ Status FileBase::get(int key) {
     query.key = key;
     query.from = FetchSpec::From::Exact;
     query.anchor = buffer_;
+    image_ = nullptr;
     if (auto st = db_.backend().fetch(def_, query, single_); !st) return st;
     if (single_.empty()) return Status::error(Err::NotFound);
     take(single_[0]);
+    image_ = &single_[0].record;
     return Status::success();
 }
 
 Status FileBase::reget(std::int64_t rowId) {
     if (auto st = ensureOpen(); !st) return st;
+    image_ = nullptr;
     if (single_.empty()) single_.emplace_back();
     if (auto st = db_.backend().fetchRow(def_, rowId, single_[0]); !st) return st;
     take(single_[0]);
+    image_ = &single_[0].record;
     return Status::success();
 }
 
@@ -51,6 +56,7 @@ Status FileBase::set(int key) {
     if (auto st = ensureOpen(); !st) return st;
     cursorKey_ = key;
     anchor_ = Anchor::Values;
+    if (image_ == &anchorRecord_) image_ = nullptr;
     anchorRecord_.assign(static_cast<const char*>(buffer_), static_cast<const char*>(buffer_) + def_.recordSize);
     dropPage();
     pageEnd_ = false;
@@ -136,6 +142,7 @@ Status FileBase::step(Dir dir) {
     // The row read becomes the position; the position's old buffer goes back to the page.
     anchorRecord_.swap(row.record);
     anchorRowId_ = row.ref.rowId;
+    image_ = &anchorRecord_;
     return Status::success();
 }
 
@@ -159,6 +166,7 @@ Status duplicateOf(Backend& backend, const dict::FileDef& def, const void* recor
 Status FileBase::add() {
     if (auto st = ensureOpen(); !st) return st;
     RowRef ref;
+    image_ = nullptr;
     Status st = db_.backend().insert(def_, buffer_, ref);
     if (!st) return duplicateOf(db_.backend(), def_, buffer_, 0, st);
     rowId_ = ref.rowId;
@@ -197,9 +205,11 @@ Status FileBase::put() {
     if (auto st = ensureOpen(); !st) return st;
     if (rowId_ == 0) return Status::error(Err::NotFound, "no row was read");
     RowRef ref{rowId_, version_};
-    Status st = db_.backend().update(def_, ref, buffer_);
+    Status st = image_ ? db_.backend().updateChanged(def_, ref, buffer_, image_->data())
+                       : db_.backend().update(def_, ref, buffer_);
     if (!st) return duplicateOf(db_.backend(), def_, buffer_, rowId_, st);
     version_ = ref.version;
+    image_ = nullptr;   // the row now holds the buffer, no longer the record as read
     return st;
 }
 
@@ -207,7 +217,10 @@ Status FileBase::del() {
     if (auto st = ensureOpen(); !st) return st;
     if (rowId_ == 0) return Status::error(Err::NotFound, "no row was read");
     Status st = db_.backend().remove(def_, RowRef{rowId_, version_});
-    if (st) rowId_ = version_ = 0;
+    if (st) {
+        rowId_ = version_ = 0;
+        image_ = nullptr;
+    }
     return st;
 }
 

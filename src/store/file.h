@@ -102,6 +102,9 @@ private:
     std::vector<FetchedRow> page_;
     std::size_t pageNext_ = 0;
     std::vector<FetchedRow> single_;            // the row of get(), buffer reused likewise
+    // The record of the row last read as it was read (single_'s or anchorRecord_), while it
+    // is still the row that put() changes; put() then writes only the fields that differ.
+    const std::vector<char>* image_ = nullptr;
     bool pageEnd_ = false;
     int pageSize_ = 8;
 };

@@ -186,6 +186,8 @@ SqliteBackend::~SqliteBackend() {
     for (auto& [sql, st] : statements_) sqlite3_finalize(st);
     for (auto& [file, byOp] : fileStatements_)
         for (auto& [op, st] : byOp) sqlite3_finalize(st);
+    for (auto& [file, byFields] : changedStatements_)
+        for (auto& [fields, st] : byFields) sqlite3_finalize(st);
     if (depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     queue_.leave();
     sqlite3_close(db_);
@@ -259,6 +261,9 @@ void SqliteBackend::forget(const std::string& table) {
     for (auto& [file, byOp] : fileStatements_)
         for (auto& [op, st] : byOp) sqlite3_finalize(st);
     fileStatements_.clear();
+    for (auto& [file, byFields] : changedStatements_)
+        for (auto& [fields, st] : byFields) sqlite3_finalize(st);
+    changedStatements_.clear();
     for (auto it = statements_.begin(); it != statements_.end();) {
         if (it->first.find(ident(table)) != std::string::npos) {
             sqlite3_finalize(it->second);
@@ -503,15 +508,60 @@ Status SqliteBackend::update(const FileDef& file, RowRef& ref, const void* recor
             },
             st);
         if (!s) return st;
-        for (std::size_t i = 0; i < n; ++i) bindField(s, static_cast<int>(i + 1), file.fields[i], record);
-        sqlite3_bind_int64(s, static_cast<int>(n + 1), ref.rowId);
-        sqlite3_bind_int64(s, static_cast<int>(n + 2), ref.version);
-        int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE) return failure(rc, "update of " + file.label);
-        if (sqlite3_changes(db_) == 0) return Status::error(Err::Changed, file.label);
-        ++ref.version;
-        return Status::success();
+        return runUpdate(s, file, ref, record, nullptr);
+    });
+}
+
+// Binds the fields an UPDATE sets (every field, or those marked '1' in `changed`), then the
+// row's identity and version, and runs it.
+Status SqliteBackend::runUpdate(sqlite3_stmt* s, const FileDef& file, RowRef& ref, const void* record,
+                                const std::string* changed) {
+    int param = 0;
+    for (std::size_t i = 0; i < file.fields.size(); ++i)
+        if (!changed || (*changed)[i] == '1') bindField(s, ++param, file.fields[i], record);
+    sqlite3_bind_int64(s, param + 1, ref.rowId);
+    sqlite3_bind_int64(s, param + 2, ref.version);
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return failure(rc, "update of " + file.label);
+    if (sqlite3_changes(db_) == 0) return Status::error(Err::Changed, file.label);
+    ++ref.version;
+    return Status::success();
+}
+
+// SQLite rewrites the entries of every index whose columns an UPDATE assigns, changed or
+// not: writing only the fields that differ from the record as read spares the other keys.
+// The version check is the same, so a change by another station is still refused.
+Status SqliteBackend::updateChanged(const FileDef& file, RowRef& ref, const void* record, const void* before) {
+    const auto n = file.fields.size();
+    std::string changed(n, '0');
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& f = file.fields[i];
+        if (std::memcmp(static_cast<const char*>(record) + f.offset, static_cast<const char*>(before) + f.offset,
+                        static_cast<std::size_t>(f.width)) != 0)
+            changed[i] = '1';
+    }
+    auto& cache = changedStatements_[&file];
+    auto found = cache.find(changed);
+    // A file changed in many different ways keeps a bounded number of statements.
+    if (found == cache.end() && cache.size() >= kChangedStatements) return update(file, ref, record);
+    return framed([&]() -> Status {
+        sqlite3_stmt* s = nullptr;
+        if (found != cache.end()) {
+            s = found->second;
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        } else {
+            std::string sql = "UPDATE " + ident(file.label) + " SET _ver=_ver+1";
+            int param = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                if (changed[i] == '1') sql += "," + ident(file.fields[i].name) + "=?" + std::to_string(++param);
+            sql += " WHERE _rid=?" + std::to_string(param + 1) + " AND _ver=?" + std::to_string(param + 2);
+            int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr);
+            if (rc != SQLITE_OK) return failure(rc, sqlite3_errmsg(db_));
+            cache.emplace(changed, s);
+        }
+        return runUpdate(s, file, ref, record, &changed);
     });
 }
 

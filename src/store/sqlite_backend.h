@@ -43,6 +43,7 @@ public:
 
     Status insert(const dict::FileDef& file, const void* record, RowRef& ref) override;
     Status update(const dict::FileDef& file, RowRef& ref, const void* record) override;
+    Status updateChanged(const dict::FileDef& file, RowRef& ref, const void* record, const void* before) override;
     Status remove(const dict::FileDef& file, const RowRef& ref) override;
     Status fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) override;
     Status fetchRow(const dict::FileDef& file, std::int64_t rowId, FetchedRow& row) override;
@@ -70,6 +71,8 @@ private:
     template <class Build>
     sqlite3_stmt* prepareFor(const dict::FileDef& file, int op, Build build, Status& status);
     Status exec(const std::string& sql);
+    Status runUpdate(sqlite3_stmt* s, const dict::FileDef& file, RowRef& ref, const void* record,
+                     const std::string* changed);
     struct Blank {
         std::vector<char> record;
         std::vector<std::pair<std::size_t, std::size_t>> gaps;   // offset, size
@@ -85,6 +88,9 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::unordered_map<const dict::FileDef*, std::unordered_map<int, sqlite3_stmt*>> fileStatements_;
     std::unordered_map<std::string, bool> known_;   // table -> exists
+    // Updates of some fields only, per file and set of fields ('1' per changed field).
+    static constexpr std::size_t kChangedStatements = 64;
+    std::unordered_map<const dict::FileDef*, std::unordered_map<std::string, sqlite3_stmt*>> changedStatements_;
     std::unordered_map<const dict::FileDef*, Blank> blanks_;   // blank record per file
     int depth_ = 0;
     WriterQueue queue_;

@@ -95,6 +95,54 @@ TEST_P(BothStores, ChangeByAnotherStationIsDetected) {
     EXPECT_EQ(theirs.del().code, Err::Changed);
 }
 
+// put() writes the buffer as it stands, whatever was read, put or positioned since: a field
+// set back to the value it was read with, a key field changed during a scan, a buffer
+// changed after the cursor was set elsewhere.
+TEST_P(BothStores, PutWritesTheBufferWhateverHappenedSinceTheRead) {
+    ItemFile f(*db);
+    ASSERT_TRUE(addItem(f, "P1", 1, "Read", 1.0));
+    ASSERT_TRUE(addItem(f, "P2", 2, "Other", 2.0));
+    auto reread = [&](const char* code) {
+        ItemFile g(*db);
+        g.rec.CODE = code;
+        EXPECT_TRUE(g.get(BY_CODE));
+        return g.rec;
+    };
+
+    f.clear();
+    f.rec.CODE = "P1";
+    ASSERT_TRUE(f.get(BY_CODE));
+    f.rec.NAME = "Changed";
+    ASSERT_TRUE(f.put());
+    f.rec.NAME = "Read";  // back to the value as read: still a change of the row
+    ASSERT_TRUE(f.put());
+    EXPECT_EQ(reread("P1").NAME, "Read");
+
+    // Scanning by number and changing the number and the amount of each row.
+    ASSERT_TRUE(f.setFirst(BY_CODE));
+    while (f.next().ok()) {
+        f.rec.NUMBER += 10;
+        f.rec.AMOUNT *= 3;
+        ASSERT_TRUE(f.put());
+    }
+    EXPECT_EQ(reread("P1").NUMBER, 11);
+    EXPECT_DOUBLE_EQ(reread("P2").AMOUNT, 6.0);
+
+    // Read P1, position the cursor elsewhere, then change the buffer: P1 gets all of it.
+    f.clear();
+    f.rec.CODE = "P1";
+    ASSERT_TRUE(f.get(BY_CODE));
+    const auto saved = f.saveBuffer();
+    f.rec.CODE = "P2";
+    ASSERT_TRUE(f.set(BY_CODE));
+    f.restoreBuffer(saved);
+    f.rec.NAME = "Last";
+    ASSERT_TRUE(f.put());
+    EXPECT_EQ(reread("P1").NAME, "Last");
+    EXPECT_EQ(reread("P2").NAME, "Other");
+    EXPECT_EQ(f.count(), 2);
+}
+
 // A refused write inside a frame refuses only itself: the frame goes on and lands the rest.
 TEST_P(BothStores, ARefusedWriteInsideAFrameLeavesTheFrameGoing) {
     ItemFile f(*db);
