@@ -672,8 +672,20 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
     std::size_t n = 0;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        if (n == rows.size()) rows.emplace_back();
+        if (n == rows.size()) {
+            rows.emplace_back();
+            if (!spare_.empty()) {
+                rows.back().record.swap(spare_.back());
+                spare_.pop_back();
+            }
+        }
         readRow(s, file, rows[n++]);
+    }
+    // Buffers of rows not needed this time are kept for the next pages: freeing a short page's
+    // worth of wide records and allocating it again costs more than reading the rows.
+    for (std::size_t i = n; i < rows.size(); ++i) {
+        if (spare_.size() >= kSpareRecords) break;
+        spare_.push_back(std::move(rows[i].record));
     }
     rows.resize(n);
     sqlite3_reset(s);

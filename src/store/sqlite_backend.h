@@ -92,6 +92,10 @@ private:
     static constexpr std::size_t kChangedStatements = 64;
     std::unordered_map<const dict::FileDef*, std::unordered_map<std::string, sqlite3_stmt*>> changedStatements_;
     std::unordered_map<const dict::FileDef*, Blank> blanks_;   // blank record per file
+    // Record buffers given back by fetches that read fewer rows than the caller held; as many
+    // as the largest page a cursor reads.
+    static constexpr std::size_t kSpareRecords = 512;
+    std::vector<std::vector<char>> spare_;
     int depth_ = 0;
     WriterQueue queue_;
     std::chrono::milliseconds busyWait_{10000};   // the data file frame's lock recovery: 10 s
