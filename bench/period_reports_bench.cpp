@@ -38,6 +38,9 @@ report::ReportWriter plainWriter(const char* title) {
     return report::ReportWriter(layout);
 }
 
+// The management report is one branch's page.
+const std::string kBranch = "001";
+
 bool inPeriod(DayNumber d) { return d >= kStart && d <= kEnd; }
 
 // A sorted line of the plain programs' lists.
@@ -65,11 +68,13 @@ double printLines(const std::vector<Line>& lines, const char* title) {
     return static_cast<double>(lines.size());
 }
 
-// Every branch's clients, then each client's loans and their rows in the period.
+// Every branch's clients (or one branch's), then each client's loans and their rows.
 template <class EachLoan>
-void walkBook(PlainBook& book, EachLoan eachLoan) {
+void walkBook(PlainBook& book, EachLoan eachLoan, const std::string& only = {}) {
     std::vector<rec::BRANCH> branches;
-    book.branches([&](const rec::BRANCH& b) { branches.push_back(b); });
+    book.branches([&](const rec::BRANCH& b) {
+        if (only.empty() || b.BRANCH_ID == only) branches.push_back(b);
+    });
     for (const auto& b : branches)
         book.clientsOf(b.BRANCH_ID.str(), [&](const rec::CLIENT& c) {
             std::vector<rec::LOANS> loans;
@@ -168,7 +173,9 @@ void BM_ManagementReport(benchmark::State& state) {
     const auto folder = makeBook(loanCount());
     for (auto _ : state) {
         auto d = domain(folder, [](store::Database& db, Session& s, Progress& p) {
+            s.BRANCH = kBranch;
             auto run = reports::runManagementReport(db, s, p);
+            if (!run.pages) std::fprintf(stderr, "management report: no page (%s)\n", run.readError.c_str());
             benchmark::DoNotOptimize(run);
         });
         auto pl = plain(folder, [](PlainBook& book) {
@@ -176,12 +183,10 @@ void BM_ManagementReport(benchmark::State& state) {
             // schedule and charges, summed into one page.
             walkBook(book, [&](const rec::BRANCH&, const rec::CLIENT& c, const rec::LOANS& l) {
                 benchmark::DoNotOptimize(c.SURNAME == "CASH SALE" && l.INTEREST_AMOUNT != 0);
-            });
+                book.chargesOf(c.CLIENT_ID.str(), [&](const rec::CSTAT& x) { benchmark::DoNotOptimize(x.DEBIT); });
+            }, kBranch);
             double sums[6] = {};
-            std::vector<rec::BRANCH> branches;
-            book.branches([&](const rec::BRANCH& b) { branches.push_back(b); });
-            for (const auto& b : branches)
-                book.clientsOf(b.BRANCH_ID.str(), [&](const rec::CLIENT& c) {
+            book.clientsOf(kBranch, [&](const rec::CLIENT& c) {
                     book.chargesOf(c.CLIENT_ID.str(), [&](const rec::CSTAT& x) { sums[0] += x.DEBIT; });
                     book.transactionsOfClient(c.CLIENT_ID.str(), [&](const rec::TRANSACT& t) {
                         if (inPeriod(t.ZDATE)) sums[1] += t.CREDIT, sums[2] += t.DEBIT;
@@ -193,7 +198,7 @@ void BM_ManagementReport(benchmark::State& state) {
                 book.scheduleOf(l, [&](const rec::SCHEDULE& s) {
                     if (s.ZDATE < kEnd) sums[5] += s.AMOUNT - s.RECEIVED;
                 });
-            });
+            }, kBranch);
             auto writer = plainWriter("Management Report");
             for (double v : sums) writer.detail({money(v)});
             auto pages = writer.finish();
