@@ -101,7 +101,7 @@ void fill(sqlite3* db, int count, Fill fillRow) {
 inline DayNumber loanDate(int i) { return kToday - 20 - (i * 7) % 340; }
 
 inline fs::path folderFor(int loans) {
-    return fs::temp_directory_path() / ("tova-bench-book-" + std::to_string(loans));
+    return fs::temp_directory_path() / ("tova-bench-book-v2-" + std::to_string(loans));
 }
 
 inline fs::path makeBook(int loans) {
@@ -132,6 +132,8 @@ inline fs::path makeBook(int loans) {
         c.SURNAME = cashSaleClient(i) ? "CASH SALE" : "Surname" + std::to_string(i % 977);
         c.FIRSTNAME = "Name" + std::to_string(i % 131);
         c.INITIALS = "AB";
+        c.ZDOB = dayNumber(1960 + i % 40, 1 + i % 12, 1 + i % 28);
+        c.ID_NUMBER = "80010150" + std::to_string(10000 + i % 90000);
         c.BRANCH_CODE = branchId(i % kBranches);
     });
     fill<rec::LOANS>(db, loans, [](rec::LOANS& l, int i) {
@@ -142,6 +144,8 @@ inline fs::path makeBook(int loans) {
         l.LOAN_GRANTED = 2000 + i % 500;
         l.INTEREST_AMOUNT = i % 5 == 0 || cashSaleClient(i / 2) ? 0 : 600;
         l.DEPOSIT = 100;
+        l.PURCHASE = 2100 + i % 500;
+        l.INSURANCE_AMOUNT = 60;
         l.WRITEOFF_AMOUNT = 12;  // the term
         l.AMOUNT_REPAID = 200.0 * (i % 10);
         l.STATUS = i % 41 == 0 ? "DEL" : "";
