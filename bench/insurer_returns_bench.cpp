@@ -145,7 +145,7 @@ void BM_FsbNcrReport(benchmark::State& state) {
             if (!run.readError.empty()) std::fprintf(stderr, "FSB / NCR report: %s\n", run.readError.c_str());
         });
         auto pl = plain(folder, [](PlainBook& book) {
-            // Each branch's clients and their loans; each loan's payments, and its schedule when
+            // Each branch's clients and their loans; each loan re-totalled in its own frame; its payments, and its schedule when
             // it is paid up; a line for each loan with cover, a page set for each branch.
             std::vector<rec::BRANCH> branches;
             book.branches([&](const rec::BRANCH& b) { branches.push_back(b); });
@@ -159,6 +159,7 @@ void BM_FsbNcrReport(benchmark::State& state) {
                     book.loansOf(c.CLIENT_ID.str(), [&](const rec::LOANS& l) { loans.push_back(l); });
                     for (const auto& l : loans) {
                         if (l.STATUS == "DEL") continue;
+                        book.retotal(l);
                         double paid = 0;
                         book.transactionsOf(l, [&](const rec::TRANSACT& t) {
                             if (t.TYPE == "Payment" && t.STATUS != "DEL") paid += t.CREDIT;

@@ -216,11 +216,24 @@ void BM_AbcList(benchmark::State& state) {
             benchmark::DoNotOptimize(run);
         });
         auto pl = plain(folder, [](PlainBook& book) {
-            // The branch codes checked first, then a line for every live loan as it is read.
+            // The branch codes checked first, then each loan corrected and a line for every live
+            // loan as it is read.
             book.allClients([&](const rec::CLIENT& c) { benchmark::DoNotOptimize(c.BRANCH_CODE.str()); });
             auto writer = plainWriter("ABC List");
+            std::string lastClient;
             walkBook(book, [&](const rec::BRANCH&, const rec::CLIENT& c, const rec::LOANS& l) {
+                if (c.CLIENT_ID.str() != lastClient) {
+                    // The client's empty loan 0 looked for in its own frame.
+                    lastClient = c.CLIENT_ID.str();
+                    rec::LOANS zero;
+                    book.begin();
+                    benchmark::DoNotOptimize(book.loan(lastClient, 0, "Short Term", zero));
+                    book.commit();
+                }
                 if (l.STATUS == "DEL") return;
+                // The loan's charges checked and the loan re-totalled in its own frame.
+                book.chargesOf(l, [&](const rec::CSTAT& x) { benchmark::DoNotOptimize(x.TYPE); });
+                book.retotal(l);
                 double due = 0, paid = 0;
                 DayNumber lastPaid = 0;
                 book.scheduleOf(l, [&](const rec::SCHEDULE& s) {

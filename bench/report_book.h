@@ -5,6 +5,7 @@
 // reuses it when its marker file is there. TOVA_BENCH_LOANS changes the number of loans
 // (default 100,000).
 #define SQLITE_HAS_CODEC 1
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -255,11 +256,12 @@ public:
         traOfLoan_ = select<rec::TRANSACT>("CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY ZDATE,_rid");
         allTra_ = select<rec::TRANSACT>("1 ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid");
         cstatOf_ = select<rec::CSTAT>("CLIENT_ID=?1 ORDER BY LOAN_NO,LOAN_TYPE,ZDATE,_rid");
+        cstatOfLoan_ = select<rec::CSTAT>("CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY ZDATE,_rid");
         schedOf_ = select<rec::SCHEDULE>("CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY _rid");
     }
     ~PlainBook() {
         for (auto* s : {branches_, clients_, allClients_, client_, loansOf_, loan_, allLoans_, traOfClient_, traOfLoan_,
-                        allTra_, cstatOf_, schedOf_})
+                        allTra_, cstatOf_, cstatOfLoan_, schedOf_})
             sqlite3_finalize(s);
         sqlite3_close(db_);
     }
@@ -302,6 +304,25 @@ public:
         bind(cstatOf_, id);
         rows<rec::CSTAT>(cstatOf_, each);
     }
+    template <class Each> void chargesOf(const rec::LOANS& l, Each each) {
+        bind(cstatOfLoan_, l.CLIENT_ID.str(), l.LOAN_NO, l.LOAN_TYPE.str());
+        rows<rec::CSTAT>(cstatOfLoan_, each);
+    }
+    // A write frame around a correction, as the reports take one per client or loan.
+    void begin() { sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }
+    void commit() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+    // The loan re-read in its frame with the rows its totals come from.
+    void retotal(const rec::LOANS& key) {
+        begin();
+        rec::LOANS l;
+        double sum = 0;
+        if (loan(key.CLIENT_ID.str(), key.LOAN_NO, key.LOAN_TYPE.str(), l)) {
+            transactionsOf(l, [&](const rec::TRANSACT& t) { sum += t.DEBIT - t.CREDIT; });
+            chargesOf(l, [&](const rec::CSTAT& c) { sum += c.DEBIT; });
+        }
+        commit();
+        benchmark::DoNotOptimize(sum);
+    }
     template <class Each> void scheduleOf(const rec::LOANS& l, Each each) {
         bind(schedOf_, l.CLIENT_ID.str(), l.LOAN_NO, l.LOAN_TYPE.str());
         rows<rec::SCHEDULE>(schedOf_, each);
@@ -330,7 +351,7 @@ private:
 
     sqlite3* db_;
     sqlite3_stmt *branches_, *clients_, *allClients_, *client_, *loansOf_, *loan_, *allLoans_, *traOfClient_,
-        *traOfLoan_, *allTra_, *cstatOf_, *schedOf_;
+        *traOfLoan_, *allTra_, *cstatOf_, *cstatOfLoan_, *schedOf_;
 };
 
 // Prints one report's line: both times, the ratio and both peak memories.
