@@ -245,6 +245,8 @@ Measure isolated(Work work) {
 class PlainBook {
 public:
     explicit PlainBook(const fs::path& folder) : db_(openPlain(folder)) {
+        // The store's page cache, so that both peaks hold the same cache.
+        sqlite3_exec(db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
         branches_ = select<rec::BRANCH>("1 ORDER BY BRANCH_ID");
         clients_ = select<rec::CLIENT>("BRANCH_CODE=?1 ORDER BY SURNAME,FIRSTNAME,_rid");
         allClients_ = select<rec::CLIENT>("1 ORDER BY _rid");
