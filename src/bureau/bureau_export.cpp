@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "bureau/bureau_codes.h"
 #include "bureau/bureau_login.h"
 #include "bureau/queue_rows.h"
 #include "bureau/registration_after_enquiry.h"
@@ -22,24 +23,11 @@ std::string ymd(DayNumber day) { return day > 0 ? createdDate(day) : std::string
 
 std::int32_t wholeRand(Cents c) { return static_cast<std::int32_t>(roundRand(fromCents(c))); }
 
-std::string orDefault(std::string_view value, const char* fallback) {
-    return value.empty() ? fallback : std::string(value);
-}
-
-std::string postCode(std::int16_t code) { return code == 0 ? "0000" : std::to_string(code); }
-
 std::string endUseCode(std::string_view purpose) {
     if (purpose == "Business" || purpose == "Furniture") return "F";
     if (purpose == "Housing") return "H";
     if (purpose == "Education") return "S";
     if (purpose == "Consumption" || purpose == "Other") return "O";
-    return "";
-}
-
-std::string salaryFrequencyCode(std::string_view frequency) {
-    if (frequency == "Monthly") return "M";
-    if (frequency == "Weekly") return "W";
-    if (frequency == "Fortnightly") return "T";
     return "";
 }
 
