@@ -48,11 +48,7 @@ protected:
     void SetUp() override {
         app();
         LoanStoreTest::SetUp();
-        store::File<rec::CONFIG> config(*db);
-        config.clear();
-        config.rec.BRANCH_ID = "0010";
-        config.rec.VATRATE = 15;
-        ASSERT_TRUE(config.add());
+        ASSERT_NO_FATAL_FAILURE(addBranchConfig());
         session.USER_CODE = 1;
     }
     ScriptedPrompter prompter;

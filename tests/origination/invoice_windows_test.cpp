@@ -74,24 +74,9 @@ protected:
     void SetUp() override {
         application();
         LoanStoreTest::SetUp();
-        store::File<rec::CONFIG> config(*db);
-        config.clear();
-        config.rec.BRANCH_ID = "0010";
-        config.rec.VATRATE = 15;
-        ASSERT_TRUE(config.add());
-        store::File<rec::BRANCH> branch(*db);
-        branch.clear();
-        branch.rec.BRANCH_ID = "001";
-        branch.rec.SHORTNAME = "Branch One";
-        ASSERT_TRUE(branch.add());
-        store::File<rec::STOCK> stock(*db);
-        stock.clear();
-        stock.rec.STOCKCODE = "BED1";
-        stock.rec.DESCRIP = "Bed";
-        stock.rec.SELL = 500;
-        stock.rec.BRANCH = "001";
-        stock.rec.SHNAME = "Branch One";
-        ASSERT_TRUE(stock.add());
+        ASSERT_NO_FATAL_FAILURE(addBranchConfig());
+        ASSERT_NO_FATAL_FAILURE(addBranch("001", "Branch One"));
+        ASSERT_NO_FATAL_FAILURE(addStockUnit("BED1", "Bed", 500, "001", "Branch One"));
         store::File<rec::CLIENT> c(*db);
         c.clear();
         c.rec.CLIENT_ID = "0010000002";
