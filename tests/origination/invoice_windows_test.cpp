@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/ui_support.h"
 #include "dictionary/money.h"
 #include "origination/loan_store_fixture.h"
 #include "origination/ui/invoice_windows.h"
@@ -28,13 +29,6 @@ using tova::ui::BrowseWindow;
 using tova::ui::EntryBinding;
 using tova::ui::RangedList;
 using tova::ui::UpdateForm;
-
-void application() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
 
 // Calls `action` with the modal window once one other than `under` is up.
 void whenModal(std::function<void(QWidget*)> action, QWidget* under = nullptr) {
@@ -72,7 +66,7 @@ void retype(QLineEdit* e, const QString& text) {
 class InvoiceWindows : public testing::LoanStoreTest {
 protected:
     void SetUp() override {
-        application();
+        core::testing::app();
         LoanStoreTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(addBranchConfig());
         ASSERT_NO_FATAL_FAILURE(addBranch("001", "Branch One"));
