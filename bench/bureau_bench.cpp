@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "bureau/bureau_figures.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
@@ -40,45 +41,6 @@ int loanCount() {
     return v ? std::max(100, std::atoi(v)) : 100000;
 }
 
-std::string clientId(int i) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "001%07d", i);
-    return buf;
-}
-
-double millis(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-sqlite3* openPlain(const fs::path& folder) {
-    sqlite3* db = nullptr;
-    sqlite3_open(store::Database::dataPath(folder).c_str(), &db);
-    sqlite3_key(db, kPassword, static_cast<int>(std::strlen(kPassword)));
-    return db;
-}
-
-// Rows added with plain prepared inserts (the store's adds would only time the generator).
-template <class R, class Fill>
-void fill(sqlite3* db, int count, Fill fillRow) {
-    const auto& def = R::def();
-    std::string marks;
-    for (std::size_t i = 0; i < def.fields.size(); ++i) marks += i ? ",?" : "?";
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, ("INSERT INTO " + def.label + "(" + columns(def) + ") VALUES(" + marks + ")").c_str(), -1,
-                       &ins, nullptr);
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    R r;
-    for (int i = 0; i < count; ++i) {
-        def.clear(&r);
-        fillRow(r, i);
-        bindAll(ins, def, &r);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_finalize(ins);
-}
-
 fs::path makeBook(int loans) {
     fs::path folder = fs::temp_directory_path() / "tova-bench-bureau";
     fs::remove_all(folder);
@@ -92,7 +54,7 @@ fs::path makeBook(int loans) {
         config.rec.NAME = "Tova Furnishers";
         (void)config.add();
     }
-    sqlite3* db = openPlain(folder);
+    sqlite3* db = openPlain(folder, kPassword);
     fill<rec::CLIENT>(db, loans, [](rec::CLIENT& c, int i) {
         c.NUMBER = i + 1;
         c.CLIENT_ID = clientId(i);
@@ -139,7 +101,7 @@ double storeRun(const fs::path& folder, reports::BureauReport report) {
 // The same reads with prepared statements: the loans in client order, the client of each
 // printed loan by its key; the same lines handed to a report writer.
 double plainRun(const fs::path& folder, bool success) {
-    sqlite3* db = openPlain(folder);
+    sqlite3* db = openPlain(folder, kPassword);
     const Session s = session();
     sqlite3_stmt *loans = nullptr, *client = nullptr;
     sqlite3_prepare_v2(db, ("SELECT " + columns(rec::LOANS::def()) +
@@ -187,7 +149,7 @@ double queueListOpen(int rows) {
         auto db = store::Database::open(folder, kPassword, store::Database::Mode::CreateNew, st);
         (void)db->createFile(rec::C5NLR_LR::def());
     }
-    sqlite3* plain = openPlain(folder);
+    sqlite3* plain = openPlain(folder, kPassword);
     fill<rec::C5NLR_LR>(plain, rows, [](rec::C5NLR_LR& r, int i) {
         r.TRANS_TYPE = "NLR";
         r.TRANS_SUB_TYPE = "LOANREG";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "accounts/loan_account.h"
 #include "accounts/payment_posting.h"
 #include "accounts/transact_file_update.h"
@@ -126,30 +127,6 @@ Posting runStorePostings() {
     return r;
 }
 
-// The plain program: the tables made by the store, then only prepared statements.
-struct Plain {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* prepare(const std::string& sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "plain: %s\n", sqlite3_errmsg(db));
-        return s;
-    }
-    std::string insert(const dict::FileDef& def) {
-        std::string marks;
-        for (std::size_t i = 0; i < def.fields.size(); ++i) marks += i ? ",?" : "?";
-        return "INSERT INTO " + def.label + "(" + columns(def) + ") VALUES(" + marks + ")";
-    }
-    std::string update(const dict::FileDef& def) {
-        std::string set;
-        for (std::size_t i = 0; i < def.fields.size(); ++i)
-            set += (i ? ",\"" : "\"") + def.fields[i].name + "\"=?" + std::to_string(i + 1);
-        const auto n = def.fields.size();
-        return "UPDATE " + def.label + " SET " + set + ",_ver=_ver+1 WHERE _rid=?" + std::to_string(n + 1) +
-               " AND _ver=?" + std::to_string(n + 2);
-    }
-};
-
 void step(sqlite3_stmt* s) {
     while (sqlite3_step(s) == SQLITE_ROW) {
     }
@@ -159,10 +136,8 @@ void step(sqlite3_stmt* s) {
 Posting runPlainPostings() {
     auto folder = freshFolder("tova-bench-payments-plain");
     { auto db = loanStore(folder); }
-    Plain p;
-    sqlite3_open(store::Database::dataPath(folder).c_str(), &p.db);
-    sqlite3_key(p.db, kPassword, static_cast<int>(std::strlen(kPassword)));
-    sqlite3_exec(p.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    PlainStatements p;   // the plain program: the tables made by the store, then only prepared statements
+    p.open(folder, kPassword);
     const auto& ldef = rec::LOANS::def();
     const auto& sdef = rec::SCHEDULE::def();
     auto* getLoan = p.prepare("SELECT _rid,_ver," + columns(ldef) +
@@ -337,10 +312,8 @@ double runPlainUtility(int count) {
         (void)db->createAll();
         addLoans(*db, count);
     }
-    Plain p;
-    sqlite3_open(store::Database::dataPath(folder).c_str(), &p.db);
-    sqlite3_key(p.db, kPassword, static_cast<int>(std::strlen(kPassword)));
-    sqlite3_exec(p.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    PlainStatements p;   // the plain program: the tables made by the store, then only prepared statements
+    p.open(folder, kPassword);
     const auto& ldef = rec::LOANS::def();
     auto* all = p.prepare("SELECT _rid,_ver," + columns(ldef) + " FROM LOANS ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,_rid");
     auto* rowsOf = p.prepare("SELECT TYPE FROM TRANSACT WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 "

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.h"
 #include "bureau/response_posting.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
@@ -43,48 +44,10 @@ int answerCount() {
     return v ? std::max(100, std::atoi(v)) : 50000;
 }
 
-std::string clientId(int i) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "001%07d", i);
-    return buf;
-}
-
-double millis(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
 long peakKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
-}
-
-sqlite3* openPlain(const fs::path& folder) {
-    sqlite3* db = nullptr;
-    sqlite3_open(store::Database::dataPath(folder).c_str(), &db);
-    sqlite3_key(db, kPassword, static_cast<int>(std::strlen(kPassword)));
-    return db;
-}
-
-template <class R, class Fill>
-void fill(sqlite3* db, int count, Fill fillRow) {
-    const auto& def = R::def();
-    std::string marks;
-    for (std::size_t i = 0; i < def.fields.size(); ++i) marks += i ? ",?" : "?";
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, ("INSERT INTO " + def.label + "(" + columns(def) + ") VALUES(" + marks + ")").c_str(), -1,
-                       &ins, nullptr);
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    R r;
-    for (int i = 0; i < count; ++i) {
-        def.clear(&r);
-        fillRow(r, i);
-        bindAll(ins, def, &r);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_finalize(ins);
 }
 
 // A book of `n` clients with one loan each, its registrations sent as job 4711, and the
@@ -105,7 +68,7 @@ Book makeBook(int n, const std::string& name) {
         auto db = store::Database::open(b.folder, kPassword, store::Database::Mode::CreateNew, st);
         (void)db->createAll();
     }
-    sqlite3* db = openPlain(b.folder);
+    sqlite3* db = openPlain(b.folder, kPassword);
     fill<rec::CLIENT>(db, n, [](rec::CLIENT& c, int i) {
         c.NUMBER = i + 1;
         c.CLIENT_ID = clientId(i);
@@ -176,7 +139,7 @@ double storeRun(const Book& b) {
 // added, the queue row by key, the loan and the client read and written, the loan's NLRHIST
 // rows written, a result row added; the job marked; one frame on each file.
 double plainRun(const Book& b, int n) {
-    sqlite3* db = openPlain(b.folder);
+    sqlite3* db = openPlain(b.folder, kPassword);
     sqlite3* log = nullptr;
     sqlite3_open(b.log.c_str(), &log);
     const std::string respCols = columns(rec::C5Resp::def());

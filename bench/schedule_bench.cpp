@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench_support.h"
 #include "accounts/schedule_rebuild.h"
 #include "dictionary/money.h"
 #include "dictionary/records.h"
@@ -46,12 +47,6 @@ fs::path freshFolder(const char* name) {
     fs::remove_all(p);
     fs::create_directories(p);
     return p;
-}
-
-std::string clientId(int i) {
-    char id[16];
-    std::snprintf(id, sizeof id, "001%07d", i);
-    return id;
 }
 
 std::unique_ptr<store::Database> openNew(const fs::path& folder) {
@@ -114,35 +109,6 @@ double runStoreRebuild(int count) {
     return took;
 }
 
-struct Plain {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* prepare(const std::string& sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "plain: %s\n", sqlite3_errmsg(db));
-        return s;
-    }
-    std::string insert(const dict::FileDef& def) {
-        std::string marks;
-        for (std::size_t i = 0; i < def.fields.size(); ++i) marks += i ? ",?" : "?";
-        return "INSERT INTO " + def.label + "(" + columns(def) + ") VALUES(" + marks + ")";
-    }
-    std::string update(const dict::FileDef& def) {
-        std::string set;
-        for (std::size_t i = 0; i < def.fields.size(); ++i)
-            set += (i ? ",\"" : "\"") + def.fields[i].name + "\"=?" + std::to_string(i + 1);
-        const auto n = def.fields.size();
-        return "UPDATE " + def.label + " SET " + set + ",_ver=_ver+1 WHERE _rid=?" + std::to_string(n + 1) +
-               " AND _ver=?" + std::to_string(n + 2);
-    }
-    void open(const fs::path& folder) {
-        sqlite3_open(store::Database::dataPath(folder).c_str(), &db);
-        sqlite3_key(db, kPassword, static_cast<int>(std::strlen(kPassword)));
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    }
-    void exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-};
-
 void step(sqlite3_stmt* s) {
     while (sqlite3_step(s) == SQLITE_ROW) {
     }
@@ -163,8 +129,8 @@ double runPlainRebuild(int count) {
         auto db = openNew(folder);
         addRebuildData(*db, count);
     }
-    Plain p;
-    p.open(folder);
+    PlainStatements p;
+    p.open(folder, kPassword);
     const auto& odef = rec::ORIGSCED::def();
     const auto& tdef = rec::TEMSCH::def();
     const auto& sdef = rec::SCHEDULE::def();
@@ -335,8 +301,8 @@ double runPlainMissing(int count) {
         auto db = openNew(folder);
         addMissingData(*db, count);
     }
-    Plain p;
-    p.open(folder);
+    PlainStatements p;
+    p.open(folder, kPassword);
     const auto& ldef = rec::LOANS::def();
     const auto& sdef = rec::SCHEDULE::def();
     const auto& odef = rec::ORIGSCED::def();

@@ -83,7 +83,7 @@ bool setRowStatus(store::Database& db, store::File<rec::TRANSACT>& tra, const st
     return f.set(paid.label(), paid.put());
 }
 
-bool readLoan(store::Database& db, const LoanKey& key, store::File<rec::LOANS>& loans, Failure& f) {
+bool readLoan(const LoanKey& key, store::File<rec::LOANS>& loans, Failure& f) {
     keyTo(loans, key);
     auto st = loans.get(rec::LOANS::Key::BY_CLIENT);
     if (st.code == store::Err::NotFound) return false;

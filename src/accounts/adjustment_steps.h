@@ -48,7 +48,7 @@ bool addWithCopy(store::Database& db, Session& s, rec::TRANSACT& t, Failure& f);
 bool setRowStatus(store::Database& db, store::File<rec::TRANSACT>& tra, const std::string& status, Failure& f);
 
 // Reads a row; false when it is missing or the read failed (then `f` holds the failure).
-bool readLoan(store::Database& db, const LoanKey& key, store::File<rec::LOANS>& loans, Failure& f);
+bool readLoan(const LoanKey& key, store::File<rec::LOANS>& loans, Failure& f);
 bool readClient(store::Database& db, const std::string& clientId, store::File<rec::CLIENT>& clients, Failure& f);
 void missingLoan(ActionContext& ctx, const char* title);
 

@@ -88,7 +88,7 @@ RoutineOutcome Delete_Transaction(ActionContext& ctx) {
     store::Transaction frame(db);
     if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
     store::File<rec::LOANS> loans(db);
-    if (!readLoan(db, key, loans, f)) {
+    if (!readLoan(key, loans, f)) {
         if (f.failed()) return finish(ctx, frame, f);
         missingLoan(ctx, kDeleteError);
         return RoutineOutcome::Refused;
@@ -132,7 +132,7 @@ RoutineOutcome Delete_Transaction(ActionContext& ctx) {
     std::int64_t repaid = 0;
     if (!livePayments(db, key, payments, repaid, f)) return finish(ctx, frame, f);
     if (!relaySchedule(db, key, payments, f)) return finish(ctx, frame, f);
-    if (!readLoan(db, key, loans, f)) return finish(ctx, frame, f);
+    if (!readLoan(key, loans, f)) return finish(ctx, frame, f);
     loans.rec.AMOUNT_REPAID = amount(repaid);
     loans.rec.DATE_REPAID = payments.empty() ? 0 : payments.back().ZDATE;
     loans.rec.SENT = 0;
@@ -152,7 +152,7 @@ RoutineOutcome Delete_Sale(ActionContext& ctx) {
     store::Transaction frame(db);
     if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
     store::File<rec::LOANS> loans(db);
-    if (!readLoan(db, key, loans, f)) {
+    if (!readLoan(key, loans, f)) {
         if (f.failed()) return finish(ctx, frame, f);
         missingLoan(ctx, kDeleteError);
         return RoutineOutcome::Refused;

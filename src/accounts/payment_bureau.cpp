@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bureau/bureau_codes.h"
 #include "bureau/queue_rows.h"
 #include "dictionary/money.h"
 #include "store/file.h"
@@ -12,25 +13,12 @@ namespace {
 
 std::int32_t wholeRand(double amount) { return static_cast<std::int32_t>(roundRand(amount)); }
 
-std::string orDefault(std::string_view value, const char* fallback) {
-    return value.empty() ? fallback : std::string(value);
-}
-
-std::string postCode(std::int16_t code) { return code == 0 ? "0000" : std::to_string(code); }
-
 std::string endUseCode(std::string_view purpose) {
     if (purpose == "Business") return "F";
     if (purpose == "Housing") return "H";
     if (purpose == "Education") return "S";
     if (purpose == kGoodsPurpose) return "F";
     if (purpose == "Consumption" || purpose == "Other") return "O";
-    return "";
-}
-
-std::string frequencyCode(std::string_view frequency) {
-    if (frequency == "Monthly") return "M";
-    if (frequency == "Weekly") return "W";
-    if (frequency == "Fortnightly") return "T";
     return "";
 }
 
@@ -119,17 +107,17 @@ store::Status queuePaymentRecords(store::Database& db, Session& session, Payment
     b.SUB_ACCOUNT_NO = f.subAccount.substr(0, 4);
     b.SURNAME = cli.SURNAME.view();
     b.TITLE = "";
-    b.FORENAME1 = orDefault(cli.FIRSTNAME.view(), "Abc");
+    b.FORENAME1 = bureau::orDefault(cli.FIRSTNAME.view(), "Abc");
     b.FORENAME2 = cli.MIDDLENAME.view();
-    b.RESIDENTIAL_ADDRESS_LINE_1 = orDefault(cli.H_ADDR1.view(), "XX");
-    b.RESIDENTIAL_ADDRESS_LINE_2 = orDefault(cli.H_ADDR2.view(), "XX");
+    b.RESIDENTIAL_ADDRESS_LINE_1 = bureau::orDefault(cli.H_ADDR1.view(), "XX");
+    b.RESIDENTIAL_ADDRESS_LINE_2 = bureau::orDefault(cli.H_ADDR2.view(), "XX");
     b.RESIDENTIAL_ADDRESS_LINE_3 = cli.H_ADDR3.view();
-    b.RESIDENTIAL_ADDRESS_POSTAL_CODE = postCode(cli.H_CODE);
+    b.RESIDENTIAL_ADDRESS_POSTAL_CODE = bureau::postCode(cli.H_CODE);
     b.OWNER_TENANT = cli.OWN_HOUSE == 1 ? "O" : "T";
-    b.POSTAL_ADDRESS_LINE_1 = orDefault(cli.P_ADDR1.view(), "YY");
-    b.POSTAL_ADDRESS_LINE_2 = orDefault(cli.P_ADDR2.view(), "YY");
+    b.POSTAL_ADDRESS_LINE_1 = bureau::orDefault(cli.P_ADDR1.view(), "YY");
+    b.POSTAL_ADDRESS_LINE_2 = bureau::orDefault(cli.P_ADDR2.view(), "YY");
     b.POSTAL_ADDRESS_LINE_3 = cli.P_ADDR3.view();
-    b.POSTAL_ADDRESS_POST_CODE = postCode(cli.P_CODE);
+    b.POSTAL_ADDRESS_POST_CODE = bureau::postCode(cli.P_CODE);
     b.LOAN_TYPE = medium ? "2" : "1";
     b.DATE_ACCOUNT_OPENED = bureau::createdDate(l.LOAN_DATE);
     b.DATE_LAST_PAYMENT = bureau::createdDate(t.ZDATE);
@@ -163,7 +151,7 @@ store::Status queuePaymentRecords(store::Database& db, Session& session, Payment
     b.EMPLOYEE_NO = cli.EMPNUMBER.view().substr(0, 10);
     b.SETTLEMENT_AMOUNT = wholeRand(balance);
     b.NLR_ENQ_REF_NO = l.NLR_REG.view();
-    b.SALARY_FREQUENCY = frequencyCode(cli.SALARY_FREQUENCY.view());
+    b.SALARY_FREQUENCY = bureau::salaryFrequencyCode(cli.SALARY_FREQUENCY.view());
     b.NLR_LOAN_REG_NO = l.MFRC_REG.view();
     b.CLIENT_ID = l.CLIENT_ID.view();
     b.LOAN_TYPE1 = l.LOAN_TYPE.view();

@@ -46,7 +46,7 @@ std::optional<std::int64_t> askRefund(ActionContext& ctx) {
 }
 
 // The row id of the loan's last live refund row, 0 when there is none.
-bool lastLiveRefund(store::Database& db, const LoanKey& key, store::File<rec::TRANSACT>& tra, std::int64_t& id,
+bool lastLiveRefund(const LoanKey& key, store::File<rec::TRANSACT>& tra, std::int64_t& id,
                     Failure& f) {
     id = 0;
     return f.set(tra.label(), forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
@@ -65,14 +65,14 @@ RoutineOutcome Refund_Sale(ActionContext& ctx) {
     store::Transaction frame(db);
     if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
     store::File<rec::LOANS> loans(db);
-    if (!readLoan(db, key, loans, f)) {
+    if (!readLoan(key, loans, f)) {
         if (f.failed()) return finish(ctx, frame, f);
         missingLoan(ctx, kTitle);
         return RoutineOutcome::Refused;
     }
     store::File<rec::TRANSACT> tra(db);
     std::int64_t live = 0;
-    if (!lastLiveRefund(db, key, tra, live, f)) return finish(ctx, frame, f);
+    if (!lastLiveRefund(key, tra, live, f)) return finish(ctx, frame, f);
     if (live != 0) {
         ctx.prompter.ask({kTitle, "Refund already taken place!", Icon::Stop, {"&OK"}, 1});
         return RoutineOutcome::Refused;
@@ -105,7 +105,7 @@ RoutineOutcome Reverse_Refund(ActionContext& ctx) {
     if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
     store::File<rec::TRANSACT> tra(db);
     std::int64_t live = 0;
-    if (!lastLiveRefund(db, key, tra, live, f)) return finish(ctx, frame, f);
+    if (!lastLiveRefund(key, tra, live, f)) return finish(ctx, frame, f);
     if (live == 0) {
         ctx.prompter.ask({kTitle, "There is no refund of this loan to reverse.", Icon::Stop, {"&OK"}, 1});
         return RoutineOutcome::Refused;

@@ -32,7 +32,7 @@ double configVatRate(store::Database& db) {
 
 // The stamp of the loan's live discount row (a discount row that its kept row still names),
 // read into `tra`; false when there is none.
-bool findLiveDiscount(store::Database& db, const LoanKey& key, store::File<rec::ADJKEEP>& keep,
+bool findLiveDiscount(const LoanKey& key, store::File<rec::ADJKEEP>& keep,
                       store::File<rec::TRANSACT>& tra, Failure& f) {
     std::int64_t last = 0;
     if (!f.set(keep.label(), forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, key, [&](const rec::ADJKEEP& r) {
@@ -169,14 +169,14 @@ RoutineOutcome Give_Sales_Discount(ActionContext& ctx) {
     const double v = s.VAT_RATE;
 
     store::File<rec::LOANS> loans(db);
-    if (!readLoan(db, key, loans, f)) {
+    if (!readLoan(key, loans, f)) {
         if (f.failed()) return finish(ctx, frame, f);
         missingLoan(ctx, kTitle);
         return RoutineOutcome::Refused;
     }
     store::File<rec::ADJKEEP> keep(db);
     store::File<rec::TRANSACT> tra(db);
-    if (findLiveDiscount(db, key, keep, tra, f)) {
+    if (findLiveDiscount(key, keep, tra, f)) {
         ctx.prompter.ask({kTitle, "Sales Discount already taken place!", Icon::Stop, {"&OK"}, 1});
         return RoutineOutcome::Refused;
     }
@@ -232,14 +232,14 @@ RoutineOutcome Reverse_Sales_Discount(ActionContext& ctx) {
     if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
 
     store::File<rec::LOANS> loans(db);
-    if (!readLoan(db, key, loans, f)) {
+    if (!readLoan(key, loans, f)) {
         if (f.failed()) return finish(ctx, frame, f);
         missingLoan(ctx, kTitle);
         return RoutineOutcome::Refused;
     }
     store::File<rec::ADJKEEP> keep(db);
     store::File<rec::TRANSACT> tra(db);
-    if (!findLiveDiscount(db, key, keep, tra, f)) {
+    if (!findLiveDiscount(key, keep, tra, f)) {
         if (f.failed()) return finish(ctx, frame, f);
         ctx.prompter.ask({kTitle, "There is no sales discount of this loan to reverse.", Icon::Stop, {"&OK"}, 1});
         return RoutineOutcome::Refused;
@@ -268,7 +268,7 @@ RoutineOutcome Reverse_Sales_Discount(ActionContext& ctx) {
         if (!f.set(paid.label(), paid.put())) return finish(ctx, frame, f);
     }
     rec::TRANSACT posted;
-    if (!f.set("TRANSACT", Post_Reversal_Row(db, s, saved, {.remarks = kReversalRemark}, posted)))
+    if (!f.set("TRANSACT", Post_Reversal_Row(db, s, saved, {.type = std::nullopt, .expense = std::nullopt, .status = std::nullopt, .remarks = kReversalRemark}, posted)))
         return finish(ctx, frame, f);
     if (!f.set(paid.label(), Find_Paid_Copy(paid, posted, found))) return finish(ctx, frame, f);
     if (found) {

@@ -74,7 +74,7 @@ rec::TRANSACT writeOffRow(const Session& s, const LoanKey& key, const WriteOffTe
 }
 
 // The last live write-off of the kind kept for the loan, or none.
-bool findKept(store::Database& db, const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep,
+bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep,
               Failure& f) {
     std::int64_t last = 0;
     if (!f.set(keep.label(), forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, key, [&](const rec::ADJKEEP& r) {
@@ -186,7 +186,7 @@ RoutineOutcome writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
 
     store::File<rec::LOANS> loans(db);
-    if (!readLoan(db, key, loans, f)) {
+    if (!readLoan(key, loans, f)) {
         if (f.failed()) return finish(ctx, frame, f);
         missingLoan(ctx, k.errorTitle);
         return RoutineOutcome::Refused;
@@ -275,7 +275,7 @@ RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
     if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
 
     store::File<rec::LOANS> loans(db);
-    if (!readLoan(db, key, loans, f)) {
+    if (!readLoan(key, loans, f)) {
         if (f.failed()) return finish(ctx, frame, f);
         missingLoan(ctx, k.errorTitle);
         return RoutineOutcome::Refused;
@@ -283,7 +283,7 @@ RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
     store::File<rec::ADJKEEP> keep(db);
     store::File<rec::TRANSACT> tra(db);
     rec::TRANSACT payment{}, admin{};
-    bool live = findKept(db, key, k.code, keep, f);
+    bool live = findKept(key, k.code, keep, f);
     if (live) live = readByStamp(tra, keep.rec.BRANCH_ID.str(), keep.rec.ZUNIQUE.str(), f);
     if (live) payment = tra.rec;
     if (live) live = readByStamp(tra, keep.rec.BRANCH_ID.str(), keep.rec.ADMIN_UNIQUE.str(), f);

@@ -5,9 +5,11 @@
 #include <limits>
 #include <optional>
 
+#include "bureau/bureau_codes.h"
 #include "bureau/bureau_login.h"
 #include "bureau/queue_rows.h"
 #include "bureau/registration_after_enquiry.h"
+#include "bureau/row_frames.h"
 #include "dictionary/money.h"
 #include "platform/csv_writer.h"
 #include "store/error_report.h"
@@ -22,24 +24,11 @@ std::string ymd(DayNumber day) { return day > 0 ? createdDate(day) : std::string
 
 std::int32_t wholeRand(Cents c) { return static_cast<std::int32_t>(roundRand(fromCents(c))); }
 
-std::string orDefault(std::string_view value, const char* fallback) {
-    return value.empty() ? fallback : std::string(value);
-}
-
-std::string postCode(std::int16_t code) { return code == 0 ? "0000" : std::to_string(code); }
-
 std::string endUseCode(std::string_view purpose) {
     if (purpose == "Business" || purpose == "Furniture") return "F";
     if (purpose == "Housing") return "H";
     if (purpose == "Education") return "S";
     if (purpose == "Consumption" || purpose == "Other") return "O";
-    return "";
-}
-
-std::string salaryFrequencyCode(std::string_view frequency) {
-    if (frequency == "Monthly") return "M";
-    if (frequency == "Weekly") return "W";
-    if (frequency == "Fortnightly") return "T";
     return "";
 }
 
@@ -260,13 +249,8 @@ store::Status exportForBureau(store::Database& db, Session& session, std::string
     }
     ProgressCounter counter(progress, total);
     Run run{db, session, failedFile};
-    std::optional<store::Transaction> frame;
-    int inFrame = 0;
-    auto land = [&]() -> store::Status {
-        if (!frame) return {};
-        auto st = frame->commit();
-        frame.reset();
-        inFrame = 0;
+    RowFrames frames(db, kExportClientsPerFrame);
+    auto landed = [&](store::Status st) {
         if (!st) failedFile = "C5NLR_BB";
         return st;
     };
@@ -282,21 +266,17 @@ store::Status exportForBureau(store::Database& db, Session& session, std::string
             return st;
         }
         counter.step();
-        if (!frame) {
-            frame.emplace(db);
-            if (!frame->ok()) {
-                failedFile = "C5NLR_BB";
-                return frame->status();
-            }
+        if (auto opened = frames.open(); !opened) {
+            failedFile = "C5NLR_BB";
+            return opened;
         }
         ExportLine line;
         if (auto s = exportClient(run, clients.rec, branchCode, line); !s) return s;   // the frame rolls back
         if (!out.write(line.values())) return fileFailed();
-        if (++inFrame == kExportClientsPerFrame)
-            if (auto landed = land(); !landed) return landed;
+        if (auto st = landed(frames.counted()); !st) return st;
     }
     if (!out.close()) return fileFailed();
-    return land();
+    return landed(frames.land());
 }
 
 void Comp_Export(store::Database& db, Session& session, Prompter& prompter, std::string_view pinKey,

@@ -4,6 +4,7 @@
 
 #include "bureau/loan_registration.h"
 #include "bureau/queue_rows.h"
+#include "bureau/row_frames.h"
 #include "dictionary/money.h"
 #include "store/error_report.h"
 #include "store/file.h"
@@ -83,20 +84,13 @@ store::Status queueFinalPayments(store::Database& db, const Session& session, Pr
     ProgressCounter counter(progress, total);
     if (auto st = loans.setFirst(rec::LOANS::Key::BY_CLIENT); !st) return failed(loans, st, failedFile);
 
-    std::optional<store::Transaction> frame;
-    int inFrame = 0;
-    auto land = [&]() -> store::Status {
-        if (!frame) return {};
-        auto st = frame->commit();
-        frame.reset();
-        inFrame = 0;
-        return st ? st : failed(finals, st, failedFile);
-    };
+    RowFrames frames(db, kLoansPerFrame);
+    auto land = [&](store::Status st) { return st ? st : failed(finals, st, failedFile); };
     while (true) {
         auto st = loans.next();
         if (st.code == store::Err::EndOfFile) break;
         if (!st) {
-            (void)land();
+            (void)land(frames.land());
             return failed(loans, st, failedFile);
         }
         counter.step();
@@ -109,19 +103,15 @@ store::Status queueFinalPayments(store::Database& db, const Session& session, Pr
         finals.clear();
         finals.rec.LOAN_REF_NO = loanReference(loan.CLIENT_ID.view(), loan.LOAN_TYPE.view(), loan.LOAN_NO);
         if (finals.get(rec::C5REG_P1::Key::BY_REFNO)) continue;   // queued by an earlier run
-        if (!frame) {
-            frame.emplace(db);
-            if (!frame->ok()) return failed(finals, frame->status(), failedFile);
-        }
+        if (auto opened = frames.open(); !opened) return failed(finals, opened, failedFile);
         finals.rec = finalPayment(db, loan, clients.rec, session.today(), session.clock());
         if (auto added = finals.add(); !added) {
-            (void)land();
+            (void)land(frames.land());
             return failed(finals, added, failedFile);
         }
-        if (++inFrame == kLoansPerFrame)
-            if (auto landed = land(); !landed) return landed;
+        if (auto landed = land(frames.counted()); !landed) return landed;
     }
-    return land();
+    return land(frames.land());
 }
 
 std::optional<std::string> closureCode(int button) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "bureau/client_registration.h"
+#include "bureau/row_frames.h"
 #include "dictionary/records.h"
 #include "store/file.h"
 
@@ -21,13 +22,8 @@ store::Status registerAllClients(store::Database& db, const Session& session, Pr
         failedFile = clients.label();
         return st;
     }
-    std::optional<store::Transaction> frame;
-    int inFrame = 0;
-    auto land = [&]() -> store::Status {
-        if (!frame) return {};
-        auto st = frame->commit();
-        frame.reset();
-        inFrame = 0;
+    RowFrames frames(db, kClientsPerFrame);
+    auto land = [&](store::Status st) {
         if (!st) failedFile = "C5REG_CL";
         return st;
     };
@@ -35,30 +31,26 @@ store::Status registerAllClients(store::Database& db, const Session& session, Pr
         auto st = clients.next();
         if (st.code == store::Err::EndOfFile) break;
         if (!st) {
-            (void)land();   // the clients queued so far stay queued
+            (void)land(frames.land());   // the clients queued so far stay queued
             failedFile = clients.label();
             return st;
         }
         counter.step();
-        if (!frame) {
-            frame.emplace(db);
-            if (!frame->ok()) {
-                failedFile = "C5REG_CL";
-                return frame->status();
-            }
+        if (auto opened = frames.open(); !opened) {
+            failedFile = "C5REG_CL";
+            return opened;
         }
         if (auto added = queueClientRegistration(db, clients.rec, session.today(), session.clock(), failedFile,
                                                  BlankAddressLine2::KeepBlank);
             !added) {
             const std::string refused = failedFile;
-            (void)land();   // the clients before this one stay queued
+            (void)land(frames.land());   // the clients before this one stay queued
             failedFile = refused;
             return added;
         }
-        if (++inFrame == kClientsPerFrame)
-            if (auto landed = land(); !landed) return landed;
+        if (auto landed = land(frames.counted()); !landed) return landed;
     }
-    return land();
+    return land(frames.land());
 }
 
 }  // namespace tova::bureau

@@ -16,6 +16,7 @@
 #include "bureau/bureau_clock.h"
 #include "bureau/bureau_login.h"
 #include "bureau/queue_rows.h"
+#include "bureau_branch_fixture.h"
 #include "bureau_test_support.h"
 #include "core/session.h"
 #include "platform/bureau/simulator.h"
@@ -51,20 +52,8 @@ struct SendBatch : ::testing::Test {
     DriveMap drives;
 
     void SetUp() override {
-        fs::create_directories(work);
-        session.fixedToday = dayNumber(2024, 4, 15);
-        session.fixedClock = clockCount(9, 30, 15);
-        session.WORK_FOLDER = work;
-        session.CS_VENDOR = "Quorvin Software";
-        session.stamps = std::make_shared<ZuniqueGenerator>(session);
-        store::Status st;
-        db = store::Database::open(work, "owner-secret", store::Database::Mode::CreateNew, st);
-        ASSERT_TRUE(db) << st.text;
-        store::File<rec::MLCB> mlcb(*db);
-        mlcb.rec.ACC = "ABC123-1";
-        ASSERT_TRUE(setBureauPassword(mlcb.rec, key, "s3cret"));
-        mlcb.rec.BNCHCODE = "ABC123";
-        ASSERT_TRUE(mlcb.add());
+        ASSERT_NO_FATAL_FAILURE(test::startBranchSession(session, work, clockCount(9, 30, 15)));
+        ASSERT_NO_FATAL_FAILURE(test::openBranchWithLogin(db, work, key));
         bureau.requireLogin("ABC123-1", "s3cret", "ABC123");
         bureau.setNextJob(4711);
     }

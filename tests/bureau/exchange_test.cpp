@@ -17,6 +17,7 @@
 #include "bureau/enquiry_reference.h"
 #include "bureau/jobs.h"
 #include "bureau/queue_rows.h"
+#include "bureau_branch_fixture.h"
 #include "bureau_test_support.h"
 #include "core/session.h"
 #include "platform/bureau/simulator.h"
@@ -42,14 +43,7 @@ struct ProgramAndBureau : ::testing::Test {
         session.fixedToday = dayNumber(2024, 4, 15);
         session.fixedClock = clockCount(23, 55, 0);
         session.stamps = std::make_shared<ZuniqueGenerator>(session);
-        store::Status st;
-        db = store::Database::open(work, "owner-secret", store::Database::Mode::CreateNew, st);
-        ASSERT_TRUE(db) << st.text;
-        store::File<rec::MLCB> mlcb(*db);
-        mlcb.rec.ACC = "ABC123-1";
-        ASSERT_TRUE(setBureauPassword(mlcb.rec, key, "s3cret"));
-        mlcb.rec.BNCHCODE = "ABC12345";
-        ASSERT_TRUE(mlcb.add());
+        ASSERT_NO_FATAL_FAILURE(test::openBranchWithLogin(db, work, key, "ABC12345"));
         simulator.requireLogin("ABC123-1", "s3cret", "ABC123");
     }
 };

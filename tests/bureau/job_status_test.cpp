@@ -15,6 +15,7 @@
 #include "bureau/job_status.h"
 #include "bureau/ui/job_status_window.h"
 #include "bureau/queue_rows.h"
+#include "bureau_branch_fixture.h"
 #include "bureau_test_support.h"
 #include "core/ui_support.h"
 #include "core/session.h"
@@ -42,23 +43,12 @@ struct JobStatus : ::testing::Test {
     std::vector<std::string> windows;   // captions opened, in order
 
     void SetUp() override {
-        fs::create_directories(work);
-        session.fixedToday = dayNumber(2024, 4, 15);
-        session.fixedClock = clockCount(9, 30, 15);
-        session.WORK_FOLDER = work;
-        session.CS_VENDOR = "Quorvin Software";
-        session.stamps = std::make_shared<ZuniqueGenerator>(session);
+        ASSERT_NO_FATAL_FAILURE(test::startBranchSession(session, work, clockCount(9, 30, 15)));
+        ASSERT_NO_FATAL_FAILURE(test::openBranchWithLogin(db, work, key));
         store::Status st;
-        db = store::Database::open(work, "owner-secret", store::Database::Mode::CreateNew, st);
-        ASSERT_TRUE(db) << st.text;
         log = store::RemoteTable::open("DRIVER=SQLite3;Database=" + (tmp.path / "resp.db").string() + ";Timeout=2000",
                                        rec::C5Resp::def(), st);
         ASSERT_TRUE(log) << st.detail;
-        store::File<rec::MLCB> mlcb(*db);
-        mlcb.rec.ACC = "ABC123-1";
-        ASSERT_TRUE(setBureauPassword(mlcb.rec, key, "s3cret"));
-        mlcb.rec.BNCHCODE = "ABC123";
-        ASSERT_TRUE(mlcb.add());
         bureau.requireLogin("ABC123-1", "s3cret", "ABC123");
         bureau.setNextJob(4711);
     }

@@ -14,6 +14,7 @@
 #include "bureau/queue_rows.h"
 #include "bureau/ui/bureau_utility_windows.h"
 #include "bureau/ui/bureau_windows.h"
+#include "bureau_branch_fixture.h"
 #include "bureau_test_support.h"
 #include "core/ui_support.h"
 #include "store/file.h"
@@ -45,20 +46,8 @@ struct SendWindows : ::testing::Test {
 
     void SetUp() override {
         core::testing::app();
-        fs::create_directories(work);
-        session.fixedToday = dayNumber(2024, 4, 15);
-        session.fixedClock = clockCount(9, 30, 15);
-        session.WORK_FOLDER = work;
-        session.CS_VENDOR = "Quorvin Software";
-        session.stamps = std::make_shared<ZuniqueGenerator>(session);
-        store::Status st;
-        db = store::Database::open(work, "owner-secret", store::Database::Mode::CreateNew, st);
-        ASSERT_TRUE(db) << st.text;
-        store::File<rec::MLCB> mlcb(*db);
-        mlcb.rec.ACC = "ABC123-1";
-        ASSERT_TRUE(setBureauPassword(mlcb.rec, key, "s3cret"));
-        mlcb.rec.BNCHCODE = "ABC123";
-        ASSERT_TRUE(mlcb.add());
+        ASSERT_NO_FATAL_FAILURE(test::startBranchSession(session, work, clockCount(9, 30, 15)));
+        ASSERT_NO_FATAL_FAILURE(test::openBranchWithLogin(db, work, key));
         settings = std::make_unique<WorkstationSettings>(tmp.path / "settings");
         ASSERT_TRUE(settings->setValue("Bureau", "SimulatorFolder", (tmp.path / "bureau").string()));
         ASSERT_TRUE(settings->setSecret("Bureau", "PinKey", Secret(key)));

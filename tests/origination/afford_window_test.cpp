@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "core/ui_support.h"
 #include "dictionary/money.h"
 #include "origination/loan_store_fixture.h"
 #include "origination/ui/afford_window.h"
@@ -23,13 +24,7 @@ namespace {
 
 using testing::ymd;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
+using core::testing::app;
 
 void type(QLineEdit* entry, const QString& text) {
     ASSERT_NE(entry, nullptr);

@@ -28,11 +28,7 @@ class CapturedAccount : public testing::LoanStoreTest {
 protected:
     void SetUp() override {
         LoanStoreTest::SetUp();
-        store::File<rec::CONFIG> config(*db);
-        config.clear();
-        config.rec.BRANCH_ID = "0010";
-        config.rec.VATRATE = 15;
-        ASSERT_TRUE(config.add());
+        ASSERT_NO_FATAL_FAILURE(addBranchConfig());
         session.TRAN_BRANCH = "0010";
         store::File<rec::CLIENT> client(*db);
         client.clear();

@@ -25,11 +25,7 @@ class CapturedSaleTest : public testing::LoanStoreTest {
 protected:
     void SetUp() override {
         LoanStoreTest::SetUp();
-        store::File<rec::CONFIG> config(*db);
-        config.clear();
-        config.rec.BRANCH_ID = "0010";
-        config.rec.VATRATE = 15;
-        ASSERT_TRUE(config.add());
+        ASSERT_NO_FATAL_FAILURE(addBranchConfig());
         handle = std::make_unique<store::File<rec::QLOANS>>(*db);
     }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "core/ui_support.h"
 #include "dictionary/money.h"
 #include "origination/loan_store_fixture.h"
 #include "origination/ui/captured_sales_windows.h"
@@ -20,13 +21,7 @@ namespace {
 
 using testing::ymd;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
+using core::testing::app;
 
 // Runs `action` on the modal window once it is up (from inside its event loop).
 void whenModal(std::function<void(QWidget*)> action) {
@@ -48,11 +43,7 @@ protected:
     void SetUp() override {
         app();
         LoanStoreTest::SetUp();
-        store::File<rec::CONFIG> config(*db);
-        config.clear();
-        config.rec.BRANCH_ID = "0010";
-        config.rec.VATRATE = 15;
-        ASSERT_TRUE(config.add());
+        ASSERT_NO_FATAL_FAILURE(addBranchConfig());
         session.USER_CODE = 1;
     }
     ScriptedPrompter prompter;

@@ -26,18 +26,8 @@ class InvoiceIssue : public testing::LoanStoreTest {
 protected:
     void SetUp() override {
         LoanStoreTest::SetUp();
-        store::File<rec::CONFIG> config(*db);
-        config.clear();
-        config.rec.BRANCH_ID = "0010";
-        config.rec.VATRATE = 15;
-        ASSERT_TRUE(config.add());
-        store::File<rec::STOCK> stock(*db);
-        stock.clear();
-        stock.rec.STOCKCODE = "LNG1";
-        stock.rec.DESCRIP = "Lounge suite";
-        stock.rec.SELL = 5750;
-        stock.rec.BRANCH = "001";
-        ASSERT_TRUE(stock.add());
+        ASSERT_NO_FATAL_FAILURE(addBranchConfig());
+        ASSERT_NO_FATAL_FAILURE(addStockUnit("LNG1", "Lounge suite", 5750, "001"));
 
         store::File<rec::INVH_C> h(*db);
         h.clear();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/ui_support.h"
 #include "dictionary/money.h"
 #include "origination/loan_store_fixture.h"
 #include "origination/ui/invoice_windows.h"
@@ -28,13 +29,6 @@ using tova::ui::BrowseWindow;
 using tova::ui::EntryBinding;
 using tova::ui::RangedList;
 using tova::ui::UpdateForm;
-
-void application() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
 
 // Calls `action` with the modal window once one other than `under` is up.
 void whenModal(std::function<void(QWidget*)> action, QWidget* under = nullptr) {
@@ -72,26 +66,11 @@ void retype(QLineEdit* e, const QString& text) {
 class InvoiceWindows : public testing::LoanStoreTest {
 protected:
     void SetUp() override {
-        application();
+        core::testing::app();
         LoanStoreTest::SetUp();
-        store::File<rec::CONFIG> config(*db);
-        config.clear();
-        config.rec.BRANCH_ID = "0010";
-        config.rec.VATRATE = 15;
-        ASSERT_TRUE(config.add());
-        store::File<rec::BRANCH> branch(*db);
-        branch.clear();
-        branch.rec.BRANCH_ID = "001";
-        branch.rec.SHORTNAME = "Branch One";
-        ASSERT_TRUE(branch.add());
-        store::File<rec::STOCK> stock(*db);
-        stock.clear();
-        stock.rec.STOCKCODE = "BED1";
-        stock.rec.DESCRIP = "Bed";
-        stock.rec.SELL = 500;
-        stock.rec.BRANCH = "001";
-        stock.rec.SHNAME = "Branch One";
-        ASSERT_TRUE(stock.add());
+        ASSERT_NO_FATAL_FAILURE(addBranchConfig());
+        ASSERT_NO_FATAL_FAILURE(addBranch("001", "Branch One"));
+        ASSERT_NO_FATAL_FAILURE(addStockUnit("BED1", "Bed", 500, "001", "Branch One"));
         store::File<rec::CLIENT> c(*db);
         c.clear();
         c.rec.CLIENT_ID = "0010000002";

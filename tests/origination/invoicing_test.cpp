@@ -20,33 +20,14 @@ class Invoicing : public testing::LoanStoreTest {
 protected:
     void SetUp() override {
         LoanStoreTest::SetUp();
-        store::File<rec::CONFIG> config(*db);
-        config.clear();
-        config.rec.BRANCH_ID = "0010";
-        config.rec.VATRATE = 15;
-        ASSERT_TRUE(config.add());
-        store::File<rec::BRANCH> branch(*db);
-        branch.clear();
-        branch.rec.BRANCH_ID = "001";
-        branch.rec.SHORTNAME = "Branch One";
-        ASSERT_TRUE(branch.add());
-        addUnit("BED1", "Bed", 500, "001", "Branch One");
-        addUnit("TBL2", "Table", 300, "001", "Branch One");
-        addUnit("TV3", "Television", 900, "002", "Branch Two");
+        ASSERT_NO_FATAL_FAILURE(addBranchConfig());
+        ASSERT_NO_FATAL_FAILURE(addBranch("001", "Branch One"));
+        addStockUnit("BED1", "Bed", 500, "001", "Branch One");
+        addStockUnit("TBL2", "Table", 300, "001", "Branch One");
+        addStockUnit("TV3", "Television", 900, "002", "Branch Two");
         addHeader("INV1");
     }
 
-    void addUnit(const std::string& code, const std::string& descrip, double sell, const std::string& branch,
-                 const std::string& name) {
-        store::File<rec::STOCK> stock(*db);
-        stock.clear();
-        stock.rec.STOCKCODE = code;
-        stock.rec.DESCRIP = descrip;
-        stock.rec.SELL = sell;
-        stock.rec.BRANCH = branch;
-        stock.rec.SHNAME = name;
-        ASSERT_TRUE(stock.add());
-    }
     void addHeader(const std::string& invoiceNo) {
         store::File<rec::INVH_C> h(*db);
         h.clear();

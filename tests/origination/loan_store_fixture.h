@@ -83,6 +83,34 @@ protected:
         return out;
     }
 
+    // The configuration of branch 0010 with VAT at 15%.
+    void addBranchConfig() {
+        store::File<rec::CONFIG> config(*db);
+        config.clear();
+        config.rec.BRANCH_ID = "0010";
+        config.rec.VATRATE = 15;
+        ASSERT_TRUE(config.add());
+    }
+    void addBranch(const std::string& id, const std::string& shortName) {
+        store::File<rec::BRANCH> branch(*db);
+        branch.clear();
+        branch.rec.BRANCH_ID = id;
+        branch.rec.SHORTNAME = shortName;
+        ASSERT_TRUE(branch.add());
+    }
+    // A unit in stock at a branch (its short name as the stock row keeps it).
+    void addStockUnit(const std::string& code, const std::string& descrip, double sell, const std::string& branch,
+                      const std::string& branchName = "") {
+        store::File<rec::STOCK> stock(*db);
+        stock.clear();
+        stock.rec.STOCKCODE = code;
+        stock.rec.DESCRIP = descrip;
+        stock.rec.SELL = sell;
+        stock.rec.BRANCH = branch;
+        stock.rec.SHNAME = branchName;
+        ASSERT_TRUE(stock.add());
+    }
+
     template <class R>
     std::vector<R> allRows() {
         store::File<R> f(*db);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "core/ui_support.h"
 #include "dictionary/money.h"
 #include "origination/loan_store_fixture.h"
 #include "origination/ui/selling_windows.h"
@@ -20,13 +21,7 @@ namespace {
 
 using testing::ymd;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
+using core::testing::app;
 
 class SellingWindows : public testing::LoanStoreTest {
 protected:

@@ -9,6 +9,7 @@
 #include "reports/abc_list.h"
 #include "reports/client_list.h"
 #include "reports/layby_report.h"
+#include "reports/ui/report_run.h"
 #include "reports/ui/selection_dialogs.h"
 #include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"
@@ -17,41 +18,6 @@
 #include <memory>
 
 namespace tova::reports::ui {
-
-namespace {
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-// Builds the pages under the report window ("Record n of m" when `records` is known).
-template <class Build>
-std::optional<report::PageSet> underProgress(DebtorsReportContext& ctx, const char* text, std::int64_t records,
-                                             Build build) {
-    tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"), QString::fromUtf8(text), true, ctx.parent);
-    if (records >= 0) progress.setTotal(records);
-    progress.show();
-    WaitCursor wait;
-    return build(progress);
-}
-
-void show(DebtorsReportContext& ctx, const std::optional<report::PageSet>& pages) {
-    if (!pages) return;
-    tova::ui::QtReportOutput screen(ctx.prompter, ctx.parent);
-    report::ReportOutput& output = ctx.output ? *ctx.output : screen;
-    output.preview(*pages, ctx.session.PRINT_FLAG);
-}
-
-// Names the corrections that could not be saved, once the run has ended.
-void reportFailures(DebtorsReportContext& ctx, const std::string& title, const std::vector<std::string>& failures) {
-    if (failures.empty()) return;
-    std::string text = std::to_string(failures.size()) + " correction(s) could not be saved:";
-    for (const auto& f : failures) text += "|" + f;
-    ctx.prompter.inform(title, text);
-}
-
-}  // namespace
 
 void Print_LayByes(DebtorsReportContext& ctx) {
     presetLayByeSelection(ctx.session);
@@ -66,7 +32,7 @@ void Print_LayByes(DebtorsReportContext& ctx) {
         run = runLayByeReport(ctx.db, ctx.session, p);
         return run.pages;
     });
-    show(ctx, pages);
+    showPages(ctx, pages);
     reportFailures(ctx, "LayByes", run.failures);
 }
 
@@ -124,7 +90,7 @@ void Print_Client_List(DebtorsReportContext& ctx) {
         return run.pages;
     });
     fileError();
-    show(ctx, pages);
+    showPages(ctx, pages);
 }
 
 void Print_ABC_List(DebtorsReportContext& ctx) {
@@ -144,7 +110,7 @@ void Print_ABC_List(DebtorsReportContext& ctx) {
         run = runAbcList(ctx.db, ctx.session, p);
         return run.pages;
     });
-    show(ctx, pages);
+    showPages(ctx, pages);
     reportFailures(ctx, "ABC List", run.failures);
 }
 

@@ -10,6 +10,7 @@
 #include "reports/interest_insurance.h"
 #include "reports/loan_checks.h"
 #include "reports/management_report.h"
+#include "reports/ui/report_run.h"
 #include "reports/ui/selection_dialogs.h"
 #include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"
@@ -17,12 +18,6 @@
 namespace tova::reports::ui {
 
 namespace {
-
-// The wait cursor for the length of a block.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // Presets the reporting month and all branches, then asks the dates and the branch. False
 // when the dialog was cancelled.
@@ -34,31 +29,6 @@ bool selectPeriodAndBranch(DebtorsReportContext& ctx) {
     ctx.session.CANCELLED = kNotCancelled;
     Get_Date_Range_Branch(ctx.session, ctx.prompter, ctx.parent, ctx.branches);
     return ctx.session.CANCELLED == kNotCancelled;
-}
-
-// Builds the pages under the report window, then shows them (unless the run was stopped).
-template <class Build>
-void runReport(DebtorsReportContext& ctx, std::string_view text, Build build) {
-    std::optional<report::PageSet> pages;
-    {
-        tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), true,
-                                          ctx.parent);
-        progress.show();
-        WaitCursor wait;
-        pages = build(progress);
-    }
-    if (!pages) return;
-    tova::ui::QtReportOutput screen(ctx.prompter, ctx.parent);
-    report::ReportOutput& output = ctx.output ? *ctx.output : screen;
-    output.preview(*pages, ctx.session.PRINT_FLAG);
-}
-
-// Names the corrections that could not be saved, once the run has ended.
-void reportFailures(DebtorsReportContext& ctx, const std::string& title, const std::vector<std::string>& failures) {
-    if (failures.empty()) return;
-    std::string text = std::to_string(failures.size()) + " correction(s) could not be saved:";
-    for (const auto& f : failures) text += "|" + f;
-    ctx.prompter.inform(title, text);
 }
 
 void runLoanCheckEntry(DebtorsReportContext& ctx, LoanCheck check) {
