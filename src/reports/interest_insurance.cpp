@@ -4,7 +4,6 @@
 #include <tuple>
 
 #include "dictionary/money.h"
-#include "platform/external_sort.h"
 #include "reports/book_reading.h"
 #include "reports/busy_bar.h"
 #include "reports/report_format.h"
@@ -36,34 +35,6 @@ bool addClientCharges(store::File<rec::CSTAT>& cstat, const rec::CLIENT& client,
     return true;
 }
 
-// The list's order: by branch, kind, date, surname and initials.
-struct ChargeBefore {
-    bool operator()(const ChargeEntry& a, const ChargeEntry& b) const {
-        return std::tie(a.branch, a.kind, a.date, a.surname, a.init) <
-               std::tie(b.branch, b.kind, b.date, b.surname, b.init);
-    }
-};
-
-// A charge field by field, for the sort's temporary files.
-struct ChargeCodec {
-    static void write(RecordOut& out, const ChargeEntry& e) {
-        out.number(e.date);
-        out.text(e.clientId);
-        out.text(e.surname);
-        out.text(e.init);
-        out.number(e.loanNo);
-        out.number(e.debit);
-        out.text(e.kind);
-        out.text(e.branch);
-    }
-    static bool read(RecordIn& in, ChargeEntry& e) {
-        return in.number(e.date) && in.text(e.clientId) && in.text(e.surname) && in.text(e.init) &&
-               in.number(e.loanNo) && in.number(e.debit) && in.text(e.kind) && in.text(e.branch);
-    }
-};
-
-// The list sorted a chunk at a time so that a long period is never held whole in memory.
-using ChargeSort = ExternalSort<ChargeEntry, ChargeCodec, ChargeBefore>;
 constexpr std::size_t kChargeSortChunk = 50000;  // charges held in memory at once
 
 // The charges read and sorted, each handed to `sink` in the list's order. False when the
@@ -144,6 +115,26 @@ private:
 };
 
 }  // namespace
+
+bool ChargeBefore::operator()(const ChargeEntry& a, const ChargeEntry& b) const {
+    return std::tie(a.branch, a.kind, a.date, a.surname, a.init) < std::tie(b.branch, b.kind, b.date, b.surname, b.init);
+}
+
+void ChargeCodec::write(RecordOut& out, const ChargeEntry& e) {
+    out.number(e.date);
+    out.text(e.clientId);
+    out.text(e.surname);
+    out.text(e.init);
+    out.number(e.loanNo);
+    out.number(e.debit);
+    out.text(e.kind);
+    out.text(e.branch);
+}
+
+bool ChargeCodec::read(RecordIn& in, ChargeEntry& e) {
+    return in.number(e.date) && in.text(e.clientId) && in.text(e.surname) && in.text(e.init) && in.number(e.loanNo) &&
+           in.number(e.debit) && in.text(e.kind) && in.text(e.branch);
+}
 
 std::pair<DayNumber, DayNumber> reportingMonth(DayNumber runDate) {
     int year = yearOf(runDate);

@@ -15,6 +15,7 @@
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
+#include "platform/external_sort.h"
 #include "platform/progress.h"
 #include "platform/report_pages.h"
 #include "store/database.h"
@@ -39,6 +40,20 @@ struct ChargeEntry {
     std::string kind;
     std::string branch;  // the branch's short name
 };
+
+// The list's order: by branch, kind, date, surname and initials.
+struct ChargeBefore {
+    bool operator()(const ChargeEntry& a, const ChargeEntry& b) const;
+};
+
+// A charge field by field, for the sort's temporary files.
+struct ChargeCodec {
+    static void write(RecordOut& out, const ChargeEntry& e);
+    static bool read(RecordIn& in, ChargeEntry& e);
+};
+
+// The list sorted a chunk at a time so that a long period is never held whole in memory.
+using ChargeSort = ExternalSort<ChargeEntry, ChargeCodec, ChargeBefore>;
 
 struct ChargeList {
     std::vector<ChargeEntry> entries;  // sorted by branch, kind, date, surname, initials
