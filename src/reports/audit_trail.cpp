@@ -34,72 +34,92 @@ struct GroupTotals {
 
 std::string blankWhenZero(double amount) { return cents(amount) == 0 ? std::string() : formatAmount(amount); }
 
+// The report printed entry by entry in the list's order, so a sorted list can be handed in
+// as it comes out of the sort.
+class AuditTrailPrinter {
+public:
+    AuditTrailPrinter(const rec::CONFIG& config, const Session& session, DayNumber runDate, ClockCount runTime,
+                      const std::string& shortName, DayNumber start, DayNumber end)
+        : writer_(layout(config, session, runDate, runTime, shortName, start, end)) {}
+
+    void add(const PeriodEntry& e) {
+        if (cents(e.credit) == 0 && cents(e.debit) == 0) return;
+        if (printed_ && (e.type != xType_ || e.branch != xBranch_)) closeKind();
+        if (printed_ && e.branch != xBranch_) closeBranch();
+        writer_.detail({formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo), e.docNo,
+                        formatAmount(e.debit), formatAmount(e.credit), blankWhenZero(e.capital),
+                        blankWhenZero(e.initFee), blankWhenZero(e.handFee), blankWhenZero(e.finance),
+                        blankWhenZero(e.insurance), blankWhenZero(e.optIns), blankWhenZero(e.vat), e.stat});
+        kind_.add(e);
+        branch_.add(e);
+        xType_ = e.type;
+        xBranch_ = e.branch;
+        printed_ = true;
+    }
+
+    report::PageSet finish() {
+        closeKind();
+        closeBranch();
+        return writer_.finish();
+    }
+
+private:
+    static report::Layout layout(const rec::CONFIG& config, const Session& session, DayNumber runDate,
+                                 ClockCount runTime, const std::string& shortName, DayNumber start, DayNumber end) {
+        report::Layout layout;
+        layout.landscape = true;
+        layout.company = headerAddress(config);
+        layout.title = "AUDIT TRAIL  " + shortName;
+        layout.headings = {"From " + formatDate(start) + " to " + formatDate(end)};
+        const double w = 46;
+        layout.columns = {{"Date", 0, 48},
+                          {"Acc No", 50, 50},
+                          {"Surname", 102, 80},
+                          {"Init", 184, 24},
+                          {"Seq #", 210, 22, report::Align::Right},
+                          {"Document #", 236, 50},
+                          {"Debit", 290, w, report::Align::Right},
+                          {"Credit", 338, w, report::Align::Right},
+                          {"Capital", 386, w, report::Align::Right},
+                          {"Init Fee", 434, w, report::Align::Right},
+                          {"Hand Fee", 482, w, report::Align::Right},
+                          {"Interest", 530, w, report::Align::Right},
+                          {"Insurance", 578, w, report::Align::Right},
+                          {"Optional|Insurance", 626, w, report::Align::Right},
+                          {"VAT", 674, w, report::Align::Right},
+                          {"", 722, 20}};
+        layout.footer = standardFooter(session, runDate, runTime);
+        layout.footer.branchId = config.BRANCH_ID.str();
+        return layout;
+    }
+    void netLine(double net) { writer_.detail({"", "", "", "", "", "Net Move:", "", formatAmount(net)}); }
+    void closeKind() {
+        writer_.total(kind_.cells(xBranch_, "Totals for", xType_));
+        netLine(kind_.netMove());
+        writer_.newPage();
+        kind_ = {};
+    }
+    void closeBranch() {
+        writer_.total(branch_.cells("Grand Totals", "", ""));
+        netLine(branch_.netMove());
+        writer_.newPage();
+        branch_ = {};
+    }
+
+    report::ReportWriter writer_;
+    GroupTotals kind_, branch_;
+    std::string xType_, xBranch_;
+    bool printed_ = false;
+};
+
 }  // namespace
 
 report::PageSet auditTrailReport(const rec::CONFIG& config, const Session& session, DayNumber runDate,
                                  ClockCount runTime, const std::vector<PeriodEntry>& entries,
                                  const std::string& shortName, DayNumber start, DayNumber end) {
-    report::Layout layout;
-    layout.landscape = true;
-    layout.company = headerAddress(config);
-    layout.title = "AUDIT TRAIL  " + shortName;
-    layout.headings = {"From " + formatDate(start) + " to " + formatDate(end)};
-    const double w = 46;
-    layout.columns = {{"Date", 0, 48},
-                      {"Acc No", 50, 50},
-                      {"Surname", 102, 80},
-                      {"Init", 184, 24},
-                      {"Seq #", 210, 22, report::Align::Right},
-                      {"Document #", 236, 50},
-                      {"Debit", 290, w, report::Align::Right},
-                      {"Credit", 338, w, report::Align::Right},
-                      {"Capital", 386, w, report::Align::Right},
-                      {"Init Fee", 434, w, report::Align::Right},
-                      {"Hand Fee", 482, w, report::Align::Right},
-                      {"Interest", 530, w, report::Align::Right},
-                      {"Insurance", 578, w, report::Align::Right},
-                      {"Optional|Insurance", 626, w, report::Align::Right},
-                      {"VAT", 674, w, report::Align::Right},
-                      {"", 722, 20}};
-    layout.footer = standardFooter(session, runDate, runTime);
-    layout.footer.branchId = config.BRANCH_ID.str();
-    report::ReportWriter writer(layout);
-
-    GroupTotals kind, branch;
-    std::string xType, xBranch;
-    bool printed = false;
-    auto netLine = [&](double net) {
-        writer.detail({"", "", "", "", "", "Net Move:", "", formatAmount(net)});
-    };
-    auto closeKind = [&] {
-        writer.total(kind.cells(xBranch, "Totals for", xType));
-        netLine(kind.netMove());
-        writer.newPage();
-        kind = {};
-    };
-    auto closeBranch = [&] {
-        writer.total(branch.cells("Grand Totals", "", ""));
-        netLine(branch.netMove());
-        writer.newPage();
-        branch = {};
-    };
-    for (const auto& e : entries) {
-        if (cents(e.credit) == 0 && cents(e.debit) == 0) continue;
-        if (printed && (e.type != xType || e.branch != xBranch)) closeKind();
-        if (printed && e.branch != xBranch) closeBranch();
-        writer.detail({formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo), e.docNo,
-                       formatAmount(e.debit), formatAmount(e.credit), blankWhenZero(e.capital),
-                       blankWhenZero(e.initFee), blankWhenZero(e.handFee), blankWhenZero(e.finance),
-                       blankWhenZero(e.insurance), blankWhenZero(e.optIns), blankWhenZero(e.vat), e.stat});
-        kind.add(e);
-        branch.add(e);
-        xType = e.type;
-        xBranch = e.branch;
-        printed = true;
-    }
-    closeKind();
-    closeBranch();
-    return writer.finish();
+    AuditTrailPrinter printer(config, session, runDate, runTime, shortName, start, end);
+    for (const auto& e : entries) printer.add(e);
+    return printer.finish();
 }
 
 AuditTrailRun runAuditTrail(store::Database& db, Session& session, Progress& progress) {
@@ -110,14 +130,18 @@ AuditTrailRun runAuditTrail(store::Database& db, Session& session, Progress& pro
     zeroCashSaleInterest(db, session.BRANCH, progress, run);
     result.failures = run.failures;
     if (run.cancelled) return result;
-    std::vector<PeriodEntry> entries;
+    PeriodEntrySort sort(kPeriodSortChunk);
     readPeriodTransactions(db, PeriodVariant::AuditTrail, session.BRANCH, session.START_DATE, session.END_DATE,
-                           progress, run, [&](PeriodEntry&& e) { entries.push_back(std::move(e)); });
+                           progress, run, [&](PeriodEntry&& e) { sort.add(std::move(e)); });
     if (run.cancelled) return result;
-    sortPeriodEntries(entries);
     if (!run.lastShortName.empty()) session.SHORTNAME = run.lastShortName;
-    result.pages = auditTrailReport(readConfig(db), session, runDate, runTime, entries, session.SHORTNAME,
-                                    session.START_DATE, session.END_DATE);
+    AuditTrailPrinter printer(readConfig(db), session, runDate, runTime, session.SHORTNAME, session.START_DATE,
+                              session.END_DATE);
+    if (!sort.merge([&](PeriodEntry&& e) { printer.add(e); })) {
+        result.sortError = sort.error();
+        return result;
+    }
+    result.pages = printer.finish();
     return result;
 }
 

@@ -24,10 +24,12 @@ report::PageSet auditTrailReport(const rec::CONFIG& config, const Session& sessi
 struct AuditTrailRun {
     std::optional<report::PageSet> pages;  // none when the user stopped the run
     std::vector<std::string> failures;     // corrections that could not be saved
+    std::string sortError;                 // the list could not be sorted: no pages
 };
 
 // The run after the selection (the session's dates and branch): first the cash-sale
-// interest corrections, then the list, its order and its pages.
+// interest corrections, then the list, its order and its pages (the list is sorted a
+// chunk at a time through temporary files and printed as it comes out of the sort).
 AuditTrailRun runAuditTrail(store::Database& db, Session& session, Progress& progress);
 
 }  // namespace tova::reports

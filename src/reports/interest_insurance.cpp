@@ -35,7 +35,106 @@ bool addClientCharges(store::File<rec::CSTAT>& cstat, const rec::CLIENT& client,
     return true;
 }
 
+constexpr std::size_t kChargeSortChunk = 50000;  // charges held in memory at once
+
+// The charges read and sorted, each handed to `sink` in the list's order. False when the
+// user stopped the run (`cancelled`) or the sort failed (`sortError`).
+template <class Sink>
+bool sortedCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
+                   Progress& progress, std::string& lastShortName, bool& cancelled, std::string& sortError,
+                   Sink&& sink) {
+    ChargeSort sort(kChargeSortChunk);
+    if (!readCharges(db, branch, start, end, progress, lastShortName,
+                     [&](ChargeEntry&& e) { sort.add(std::move(e)); })) {
+        cancelled = true;
+        return false;
+    }
+    if (sort.merge(sink)) return true;
+    sortError = sort.error();
+    return false;
+}
+
+// The report printed charge by charge in the list's order, so a sorted list can be handed
+// in as it comes out of the sort.
+class ChargePrinter {
+public:
+    ChargePrinter(const rec::CONFIG& config, const Session& session, DayNumber runDate, ClockCount runTime,
+                  const std::string& shortName, DayNumber start, DayNumber end)
+        : writer_(layout(config, session, runDate, runTime, shortName, start, end)) {}
+
+    void add(const ChargeEntry& e) {
+        if (printed_ && (e.kind != xKind_ || e.branch != xBranch_)) closeKind();
+        if (printed_ && e.branch != xBranch_) closeBranch();
+        writer_.detail({formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo),
+                        formatAmount(e.debit)});
+        kindTotal_ += e.debit;
+        branchTotal_ += e.debit;
+        xKind_ = e.kind;
+        xBranch_ = e.branch;
+        printed_ = true;
+    }
+
+    report::PageSet finish() {
+        closeKind();
+        closeBranch();
+        return writer_.finish();
+    }
+
+private:
+    static report::Layout layout(const rec::CONFIG& config, const Session& session, DayNumber runDate,
+                                 ClockCount runTime, const std::string& shortName, DayNumber start, DayNumber end) {
+        report::Layout layout;
+        layout.company = headerAddress(config);
+        layout.title = "INTEREST + INSURANCE ADDED  " + shortName;
+        layout.headings = {"From " + formatDate(start) + " to " + formatDate(end)};
+        layout.columns = {{"Date", 0, 60},
+                          {"Account No", 64, 70},
+                          {"Surname", 138, 120},
+                          {"Init", 262, 40},
+                          {"Seq #", 306, 36, report::Align::Right},
+                          {"Debit", 350, 80, report::Align::Right}};
+        layout.footer = standardFooter(session, runDate, runTime);
+        layout.footer.branchId = config.BRANCH_ID.str();
+        return layout;
+    }
+    void closeKind() {
+        writer_.total({xBranch_, "Totals for", xKind_, "", "", formatAmount(kindTotal_.amount())});
+        writer_.newPage();
+        kindTotal_ = {};
+    }
+    void closeBranch() {
+        writer_.total({"Grand Totals", "", "", "", "", formatAmount(branchTotal_.amount())});
+        writer_.newPage();
+        branchTotal_ = {};
+    }
+
+    report::ReportWriter writer_;
+    CentSum kindTotal_, branchTotal_;
+    std::string xKind_, xBranch_;
+    bool printed_ = false;
+};
+
 }  // namespace
+
+bool ChargeBefore::operator()(const ChargeEntry& a, const ChargeEntry& b) const {
+    return std::tie(a.branch, a.kind, a.date, a.surname, a.init) < std::tie(b.branch, b.kind, b.date, b.surname, b.init);
+}
+
+void ChargeCodec::write(RecordOut& out, const ChargeEntry& e) {
+    out.number(e.date);
+    out.text(e.clientId);
+    out.text(e.surname);
+    out.text(e.init);
+    out.number(e.loanNo);
+    out.number(e.debit);
+    out.text(e.kind);
+    out.text(e.branch);
+}
+
+bool ChargeCodec::read(RecordIn& in, ChargeEntry& e) {
+    return in.number(e.date) && in.text(e.clientId) && in.text(e.surname) && in.text(e.init) && in.number(e.loanNo) &&
+           in.number(e.debit) && in.text(e.kind) && in.text(e.branch);
+}
 
 std::pair<DayNumber, DayNumber> reportingMonth(DayNumber runDate) {
     int year = yearOf(runDate);
@@ -77,15 +176,9 @@ bool readCharges(store::Database& db, const std::string& branch, DayNumber start
 ChargeList collectCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
                           Progress& progress) {
     ChargeList list;
-    if (!readCharges(db, branch, start, end, progress, list.lastShortName,
-                     [&](ChargeEntry&& e) { list.entries.push_back(std::move(e)); })) {
-        list.cancelled = true;
-        return list;
-    }
-    std::stable_sort(list.entries.begin(), list.entries.end(), [](const ChargeEntry& a, const ChargeEntry& b) {
-        return std::tie(a.branch, a.kind, a.date, a.surname, a.init) <
-               std::tie(b.branch, b.kind, b.date, b.surname, b.init);
-    });
+    if (!sortedCharges(db, branch, start, end, progress, list.lastShortName, list.cancelled, list.sortError,
+                       [&](ChargeEntry&& e) { list.entries.push_back(std::move(e)); }))
+        list.entries.clear();
     return list;
 }
 
@@ -106,57 +199,36 @@ ChargeKindTotals chargeKindTotals(const std::vector<ChargeEntry>& entries) {
 report::PageSet interestInsuranceReport(const rec::CONFIG& config, const Session& session, DayNumber runDate,
                                         ClockCount runTime, const ChargeList& list, DayNumber start,
                                         DayNumber end) {
-    report::Layout layout;
-    layout.company = headerAddress(config);
-    layout.title = "INTEREST + INSURANCE ADDED  " + list.lastShortName;
-    layout.headings = {"From " + formatDate(start) + " to " + formatDate(end)};
-    layout.columns = {{"Date", 0, 60},
-                      {"Account No", 64, 70},
-                      {"Surname", 138, 120},
-                      {"Init", 262, 40},
-                      {"Seq #", 306, 36, report::Align::Right},
-                      {"Debit", 350, 80, report::Align::Right}};
-    layout.footer = standardFooter(session, runDate, runTime);
-    layout.footer.branchId = config.BRANCH_ID.str();
-    report::ReportWriter writer(layout);
-
-    CentSum kindTotal, branchTotal;
-    std::string xKind, xBranch;
-    bool printed = false;
-    auto closeKind = [&] {
-        writer.total({xBranch, "Totals for", xKind, "", "", formatAmount(kindTotal.amount())});
-        writer.newPage();
-        kindTotal = {};
-    };
-    auto closeBranch = [&] {
-        writer.total({"Grand Totals", "", "", "", "", formatAmount(branchTotal.amount())});
-        writer.newPage();
-        branchTotal = {};
-    };
-    for (const auto& e : list.entries) {
-        if (printed && (e.kind != xKind || e.branch != xBranch)) closeKind();
-        if (printed && e.branch != xBranch) closeBranch();
-        writer.detail({formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo),
-                       formatAmount(e.debit)});
-        kindTotal += e.debit;
-        branchTotal += e.debit;
-        xKind = e.kind;
-        xBranch = e.branch;
-        printed = true;
-    }
-    closeKind();
-    closeBranch();
-    return writer.finish();
+    ChargePrinter printer(config, session, runDate, runTime, list.lastShortName, start, end);
+    for (const auto& e : list.entries) printer.add(e);
+    return printer.finish();
 }
 
-std::optional<report::PageSet> runInterestInsurance(store::Database& db, Session& session, Progress& progress) {
+std::optional<report::PageSet> runInterestInsurance(store::Database& db, Session& session, Progress& progress,
+                                                    std::string* sortError) {
     const DayNumber runDate = session.today();
     const ClockCount runTime = session.clock();
-    ChargeList list = collectCharges(db, session.BRANCH, session.START_DATE, session.END_DATE, progress);
-    if (list.cancelled) return std::nullopt;
-    if (!list.lastShortName.empty()) session.SHORTNAME = list.lastShortName;
-    return interestInsuranceReport(readConfig(db), session, runDate, runTime, list, session.START_DATE,
-                                   session.END_DATE);
+    const rec::CONFIG config = readConfig(db);
+    std::string lastShortName, error;
+    bool cancelled = false;
+    std::optional<ChargePrinter> printer;
+    // The title names the last branch read, known only once reading is done: the printer
+    // is made when the first sorted charge comes out (or after, for an empty list).
+    auto start = [&] {
+        if (printer) return;
+        if (!lastShortName.empty()) session.SHORTNAME = lastShortName;
+        printer.emplace(config, session, runDate, runTime, lastShortName, session.START_DATE, session.END_DATE);
+    };
+    if (!sortedCharges(db, session.BRANCH, session.START_DATE, session.END_DATE, progress, lastShortName, cancelled,
+                       error, [&](ChargeEntry&& e) {
+                           start();
+                           printer->add(e);
+                       })) {
+        if (sortError) *sortError = error;
+        return std::nullopt;
+    }
+    start();
+    return printer->finish();
 }
 
 }  // namespace tova::reports

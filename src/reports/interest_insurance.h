@@ -15,6 +15,7 @@
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
+#include "platform/external_sort.h"
 #include "platform/progress.h"
 #include "platform/report_pages.h"
 #include "store/database.h"
@@ -40,14 +41,30 @@ struct ChargeEntry {
     std::string branch;  // the branch's short name
 };
 
+// The list's order: by branch, kind, date, surname and initials.
+struct ChargeBefore {
+    bool operator()(const ChargeEntry& a, const ChargeEntry& b) const;
+};
+
+// A charge field by field, for the sort's temporary files.
+struct ChargeCodec {
+    static void write(RecordOut& out, const ChargeEntry& e);
+    static bool read(RecordIn& in, ChargeEntry& e);
+};
+
+// The list sorted a chunk at a time so that a long period is never held whole in memory.
+using ChargeSort = ExternalSort<ChargeEntry, ChargeCodec, ChargeBefore>;
+
 struct ChargeList {
     std::vector<ChargeEntry> entries;  // sorted by branch, kind, date, surname, initials
     std::string lastShortName;         // the short name of the last branch read
     bool cancelled = false;            // the user stopped the run: the list is partial
+    std::string sortError;             // the list could not be sorted: no entries
 };
 
 // The charges dated from `start` to `end` (both included) of the clients of the branch with
-// code `branch` (blank: every branch), read branch by branch, client by client.
+// code `branch` (blank: every branch), read branch by branch, client by client, and sorted
+// a chunk at a time through temporary files.
 ChargeList collectCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
                           Progress& progress);
 
@@ -79,8 +96,11 @@ report::PageSet interestInsuranceReport(const rec::CONFIG& config, const Session
                                         ClockCount runTime, const ChargeList& list, DayNumber start,
                                         DayNumber end);
 
-// The run after the selection: the report's pages, or nothing when the user stopped it
-// (a partial report is never offered). Sets the session's SHORTNAME to the last branch read.
-std::optional<report::PageSet> runInterestInsurance(store::Database& db, Session& session, Progress& progress);
+// The run after the selection: the report's pages, or nothing when the user stopped it or
+// the list could not be sorted (then `sortError` tells why; a partial report is never
+// offered). The list is sorted through temporary files and printed as it comes out of the
+// sort. Sets the session's SHORTNAME to the last branch read.
+std::optional<report::PageSet> runInterestInsurance(store::Database& db, Session& session, Progress& progress,
+                                                    std::string* sortError = nullptr);
 
 }  // namespace tova::reports

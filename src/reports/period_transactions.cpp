@@ -224,10 +224,35 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
     });
 }
 
+bool PeriodEntryBefore::operator()(const PeriodEntry& a, const PeriodEntry& b) const {
+    return std::tie(a.branch, a.type, a.date, a.docNo) < std::tie(b.branch, b.type, b.date, b.docNo);
+}
+
+void PeriodEntryCodec::write(RecordOut& out, const PeriodEntry& e) {
+    out.number(e.date);
+    out.text(e.clientId);
+    out.text(e.surname);
+    out.text(e.init);
+    out.number(e.loanNo);
+    out.text(e.docNo);
+    for (double v : {e.credit, e.debit, e.capital, e.finance, e.insurance, e.optIns, e.vat, e.initFee, e.handFee})
+        out.number(v);
+    out.text(e.type);
+    out.text(e.branch);
+    out.text(e.stat);
+}
+
+bool PeriodEntryCodec::read(RecordIn& in, PeriodEntry& e) {
+    bool ok = in.number(e.date) && in.text(e.clientId) && in.text(e.surname) && in.text(e.init) &&
+              in.number(e.loanNo) && in.text(e.docNo);
+    for (double* v : {&e.credit, &e.debit, &e.capital, &e.finance, &e.insurance, &e.optIns, &e.vat, &e.initFee,
+                      &e.handFee})
+        ok = ok && in.number(*v);
+    return ok && in.text(e.type) && in.text(e.branch) && in.text(e.stat);
+}
+
 void sortPeriodEntries(std::vector<PeriodEntry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const PeriodEntry& a, const PeriodEntry& b) {
-        return std::tie(a.branch, a.type, a.date, a.docNo) < std::tie(b.branch, b.type, b.date, b.docNo);
-    });
+    std::stable_sort(entries.begin(), entries.end(), PeriodEntryBefore{});
 }
 
 }  // namespace tova::reports

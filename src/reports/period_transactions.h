@@ -9,6 +9,7 @@
 
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
+#include "platform/external_sort.h"
 #include "platform/progress.h"
 #include "store/database.h"
 
@@ -61,7 +62,22 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
                             DayNumber end, Progress& progress, PeriodRun& run,
                             const std::function<void(PeriodEntry&&)>& sink);
 
-// Sorted by branch, kind, date and document number.
+// The list's order: by branch, kind, date and document number.
+struct PeriodEntryBefore {
+    bool operator()(const PeriodEntry& a, const PeriodEntry& b) const;
+};
+
+// An entry field by field, for the sort's temporary files.
+struct PeriodEntryCodec {
+    static void write(RecordOut& out, const PeriodEntry& e);
+    static bool read(RecordIn& in, PeriodEntry& e);
+};
+
+// The list sorted a chunk at a time so that a long period is never held whole in memory.
+using PeriodEntrySort = ExternalSort<PeriodEntry, PeriodEntryCodec, PeriodEntryBefore>;
+inline constexpr std::size_t kPeriodSortChunk = 50000;  // entries held in memory at once
+
+// Sorted in memory in the list's order (equal entries keep their order).
 void sortPeriodEntries(std::vector<PeriodEntry>& entries);
 
 }  // namespace tova::reports

@@ -36,22 +36,32 @@ void runLoanCheckEntry(DebtorsReportContext& ctx, LoanCheck check) {
               [&](Progress& progress) { return runLoanCheck(check, ctx.db, ctx.session, progress); });
 }
 
+// A list that could not be sorted gives no report; the user is told why.
+void reportSortError(DebtorsReportContext& ctx, const std::string& title, const std::string& error) {
+    if (!error.empty()) ctx.prompter.inform(title, "The report could not be made. " + error, Icon::Stop);
+}
+
 }  // namespace
 
 void Print_Interest_Insurance(DebtorsReportContext& ctx) {
     if (!selectPeriodAndBranch(ctx)) return;
+    std::string sortError;
     runReport(ctx, "Printing Interest + Insurance, please wait ...",
-              [&](Progress& progress) { return runInterestInsurance(ctx.db, ctx.session, progress); });
+              [&](Progress& progress) { return runInterestInsurance(ctx.db, ctx.session, progress, &sortError); });
+    reportSortError(ctx, "Interest + Insurance", sortError);
 }
 
 void Print_Audit_Trail(DebtorsReportContext& ctx) {
     if (!selectPeriodAndBranch(ctx)) return;
     std::vector<std::string> failures;
+    std::string sortError;
     runReport(ctx, "Printing Audit, please wait ...", [&](Progress& progress) {
         auto run = runAuditTrail(ctx.db, ctx.session, progress);
         failures = run.failures;
+        sortError = run.sortError;
         return run.pages;
     });
+    reportSortError(ctx, "Audit Trail", sortError);
     reportFailures(ctx, "Audit Trail", failures);
 }
 
