@@ -89,7 +89,9 @@ Status FileBase::fill(Dir dir) {
     FetchSpec query;
     query.key = cursorKey_;
     query.backward = dir == Dir::Backward;
-    query.limit = pageSize_;
+    const bool limited = nextPageLimit_ > 0 && nextPageLimit_ < pageSize_;
+    query.limit = limited ? nextPageLimit_ : pageSize_;
+    nextPageLimit_ = 0;
     switch (anchor_) {
     case Anchor::Start:
         if (dir == Dir::Backward) return Status::error(Err::EndOfFile);
@@ -117,8 +119,8 @@ Status FileBase::fill(Dir dir) {
         page_.clear();
         return st;
     }
-    pageEnd_ = static_cast<int>(page_.size()) < pageSize_;
-    if (pageSize_ < 512) pageSize_ *= 4;
+    pageEnd_ = static_cast<int>(page_.size()) < query.limit;
+    if (!limited && pageSize_ < 512) pageSize_ *= 4;
     return Status::success();
 }
 

@@ -68,6 +68,10 @@ public:
     std::int64_t count();
     Status empty();                            // remove every row
 
+    // The next page the cursor reads holds at most `rows` rows; the pages after it are sized
+    // as usual. For a cursor that needs only the row it was set to (a list's top row).
+    void limitNextPage(int rows) { nextPageLimit_ = rows; }
+
     bool hasRow() const { return rowId_ != 0; }  // the buffer holds a row read from the file
     std::int64_t rowId() const { return rowId_; }
 
@@ -107,6 +111,7 @@ private:
     const std::vector<char>* image_ = nullptr;
     bool pageEnd_ = false;
     int pageSize_ = 8;
+    int nextPageLimit_ = 0;                     // 0: none
 };
 
 template <class R>

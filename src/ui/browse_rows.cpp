@@ -158,9 +158,25 @@ bool BrowseRows::readPrevious(RecordHandle& cursor) {
     return false;
 }
 
-BrowseRows::Row BrowseRows::take(const RecordHandle& cursor) const {
+BrowseRows::Row BrowseRows::take(const RecordHandle& cursor) {
+    Row row;
+    if (!spare_.empty()) {
+        row = std::move(spare_.back());
+        spare_.pop_back();
+    }
     const char* p = static_cast<const char*>(cursor.record());
-    return Row{std::vector<char>(p, p + file_.recordSize), cursor.rowId()};
+    row.record.assign(p, p + file_.recordSize);
+    row.rowId = cursor.rowId();
+    return row;
+}
+
+void BrowseRows::drop(Row&& row) {
+    if (static_cast<int>(spare_.size()) < capacity_) spare_.push_back(std::move(row));
+}
+
+void BrowseRows::clearRows() {
+    for (auto& row : rows_) drop(std::move(row));
+    rows_.clear();
 }
 
 void BrowseRows::fillDown() {
@@ -179,6 +195,7 @@ void BrowseRows::fillUp() {
 
 void BrowseRows::trimTo(int n) {
     while (static_cast<int>(rows_.size()) > n) {
+        drop(std::move(rows_.back()));
         rows_.pop_back();
         readPrevious(bottom_);
         noneAfter_ = false;
@@ -194,7 +211,7 @@ void BrowseRows::setCapacity(int rows) {
 }
 
 store::Status BrowseRows::first() {
-    rows_.clear();
+    clearRows();
     located_ = 0;
     noneBefore_ = true;
     noneAfter_ = false;
@@ -208,6 +225,7 @@ store::Status BrowseRows::first() {
         if (auto st = top_.setFirst(key_); !st) return st;
         if (auto st = bottom_.setFirst(key_); !st) return st;
     }
+    top_.limitNextPage(1);  // it only marks the first row; bottom_ reads the window
     if (!readNext(top_) || !readNext(bottom_)) {
         noneAfter_ = true;
         return store::Status::success();
@@ -218,7 +236,7 @@ store::Status BrowseRows::first() {
 }
 
 store::Status BrowseRows::last() {
-    rows_.clear();
+    clearRows();
     located_ = 0;
     noneAfter_ = true;
     noneBefore_ = false;
@@ -232,6 +250,7 @@ store::Status BrowseRows::last() {
         if (auto st = top_.setLast(key_); !st) return st;
         if (auto st = bottom_.setLast(key_); !st) return st;
     }
+    bottom_.limitNextPage(1);  // it only marks the last row; top_ reads the window
     if (!readPrevious(top_) || !readPrevious(bottom_)) {
         noneBefore_ = true;
         return store::Status::success();
@@ -256,11 +275,12 @@ store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
         }
         return store::Status::success();
     }
-    rows_.clear();
+    clearRows();
     noneBefore_ = false;
     noneAfter_ = false;
     located_ = 0;
-    std::vector<char> values(static_cast<const char*>(record), static_cast<const char*>(record) + file_.recordSize);
+    auto& values = seekValues_;
+    values.assign(static_cast<const char*>(record), static_cast<const char*>(record) + file_.recordSize);
     if (rangeParts_ > 0 && !inRange(values.data())) {
         // A place outside the range: its start.
         values = rangeBound(false);
@@ -268,14 +288,16 @@ store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
     }
     // Rows with equal key values come in the order of their identity: step over those
     // before the one wanted.
-    auto seek = [&](RecordHandle& cursor) {
+    auto seek = [&](RecordHandle& cursor, int page) {
         cursor.restoreBuffer(values);
         if (!cursor.set(key_)) return false;
+        cursor.limitNextPage(page);
         while (readNext(cursor))
             if (cursor.rowId() >= rowId || !keyValuesEqual(file_, key_, cursor.record(), values.data())) return true;
         return false;
     };
-    if (!seek(top_) || !seek(bottom_)) return last();  // nothing at or after the values
+    // top_ usually needs only the row sought before it turns to read the rows above it.
+    if (!seek(top_, 1) || !seek(bottom_, 0)) return last();  // nothing at or after the values
     rows_.push_back(take(bottom_));
     fillDown();
     std::size_t below = rows_.size();
@@ -286,14 +308,18 @@ store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
 
 store::Status BrowseRows::locateValue(std::string_view value) {
     if (key_ < 0) return first();
-    RecordHandle probe(top_.database(), file_);
     // In a range the locator works on the first key component after it.
     const auto& parts = file_.keys[static_cast<std::size_t>(key_)].parts;
     if (rangeParts_ >= static_cast<int>(parts.size())) return first();
-    if (rangeParts_ > 0) probe.restoreBuffer(rangeBound(false));
+    if (rangeParts_ > 0) {
+        probe_ = rangeBound(false);
+    } else {
+        probe_.resize(static_cast<std::size_t>(file_.recordSize));
+        file_.clear(probe_.data());
+    }
     int field = parts[static_cast<std::size_t>(rangeParts_)].field;
-    dict::setFieldText(file_, probe.record(), field, value);
-    return locate(probe.record());
+    dict::setFieldText(file_, probe_.data(), field, value);
+    return locate(probe_.data());
 }
 
 int BrowseRows::scroll(int delta) {
@@ -307,6 +333,7 @@ int BrowseRows::scroll(int delta) {
             } else noneAfter_ = true;
         }
         while (static_cast<int>(rows_.size()) > capacity_) {
+            drop(std::move(rows_.front()));
             rows_.pop_front();
             readNext(top_);
             noneBefore_ = false;

@@ -92,7 +92,9 @@ public:
 private:
     bool readNext(RecordHandle& cursor);
     bool readPrevious(RecordHandle& cursor);
-    Row take(const RecordHandle& cursor) const;
+    Row take(const RecordHandle& cursor);
+    void drop(Row&& row);
+    void clearRows();
     void fillDown();
     void fillUp();
     void trimTo(int rows);
@@ -107,6 +109,11 @@ private:
     RecordHandle top_;      // sits on the first row of the window
     RecordHandle bottom_;   // sits on the last row of the window
     std::deque<Row> rows_;
+    // Rows scrolled away, whose record buffers take() refills: showing a row then costs a
+    // copy, not an allocation of a record.
+    std::vector<Row> spare_;
+    std::vector<char> seekValues_;  // locateRow()'s key values
+    std::vector<char> probe_;       // locateValue()'s record
     int located_ = 0;
     bool noneBefore_ = true;
     bool noneAfter_ = true;
