@@ -61,6 +61,7 @@ Status FileBase::set(int key) {
     dropPage();
     pageEnd_ = false;
     pageSize_ = 8;
+    nextPageLimit_ = 0;
     return Status::success();
 }
 
@@ -72,6 +73,7 @@ Status FileBase::setFirst(int key) {
     dropPage();
     pageEnd_ = false;
     pageSize_ = 8;
+    nextPageLimit_ = 0;
     return Status::success();
 }
 

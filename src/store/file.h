@@ -69,7 +69,8 @@ public:
     Status empty();                            // remove every row
 
     // The next page the cursor reads holds at most `rows` rows; the pages after it are sized
-    // as usual. For a cursor that needs only the row it was set to (a list's top row).
+    // as usual. Call after set()/setFirst()/setLast(), which drop it: for a cursor that needs
+    // only the row it was set to (a list's top row).
     void limitNextPage(int rows) { nextPageLimit_ = rows; }
 
     bool hasRow() const { return rowId_ != 0; }  // the buffer holds a row read from the file

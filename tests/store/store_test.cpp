@@ -226,6 +226,27 @@ TEST_P(BothStores, LongScansPageWithoutLosingOrSkippingRows) {
     EXPECT_EQ(f.count(), 2000);
 }
 
+TEST_P(BothStores, AOneRowFirstPageReadsOnWithoutLosingRows) {
+    ItemFile f(*db);
+    ASSERT_TRUE(addItem(f, "ONLY", 3, "Name"));
+    ASSERT_TRUE(f.setFirst(BY_NUMBER));
+    f.limitNextPage(1);
+    ASSERT_TRUE(f.next());
+    EXPECT_EQ(f.rec.CODE, "ONLY");
+    EXPECT_EQ(f.next().code, Err::EndOfFile);
+
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(addItem(f, "C" + std::to_string(i), i % 5, "Name"));
+    for (bool backward : {false, true}) {
+        auto expected = codesInOrder(f, BY_NUMBER, backward);
+        ASSERT_EQ(expected.size(), 41u);
+        std::vector<std::string> codes;
+        ASSERT_TRUE(backward ? f.setLast(BY_NUMBER) : f.setFirst(BY_NUMBER));
+        f.limitNextPage(1);
+        while (backward ? f.previous().ok() : f.next().ok()) codes.push_back(f.rec.CODE.str());
+        EXPECT_EQ(codes, expected) << (backward ? "backward" : "forward");
+    }
+}
+
 TEST_P(BothStores, RolledBackFramesLeaveNothing) {
     ItemFile f(*db);
     {
