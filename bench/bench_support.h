@@ -15,6 +15,7 @@
 #include "dictionary/file_def.h"
 #include "plain_sqlite.h"
 #include "store/database.h"
+#include "store/sqlite_backend.h"
 
 namespace tova::bench {
 
@@ -34,6 +35,9 @@ inline sqlite3* openPlain(const std::filesystem::path& folder, const char* passw
     sqlite3* db = nullptr;
     sqlite3_open(store::Database::dataPath(folder).c_str(), &db);
     sqlite3_key(db, password, static_cast<int>(std::strlen(password)));
+    // The same connection settings as the store's (journal, sync, page cache), so both sides
+    // of a comparison work under the same cache.
+    for (const char* pragma : store::SqliteBackend::kConnectionPragmas) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
     return db;
 }
 
