@@ -28,38 +28,6 @@ fs::path outFolder(const char* name) {
     return folder;
 }
 
-template <class Run>
-Measure domain(const fs::path& folder, Run run) {
-    return isolated([&] {
-        store::Status st;
-        auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
-        Session s = session();
-        NullProgress progress;
-        auto a = Clock::now();
-        run(*db, s, progress);
-        return millis(a, Clock::now());
-    });
-}
-
-template <class Run>
-Measure plain(const fs::path& folder, Run run) {
-    return isolated([&] {
-        PlainBook book(folder);
-        auto a = Clock::now();
-        run(book);
-        return millis(a, Clock::now());
-    });
-}
-
-void report(benchmark::State& state, const char* name, const Measure& d, const Measure& p) {
-    printLine(name, loanCount(), d, p);
-    state.counters["domain_ms"] = d.ms;
-    state.counters["plain_ms"] = p.ms;
-    state.counters["ratio"] = p.ms > 0 ? d.ms / p.ms : 0;
-    state.counters["peak_MB"] = d.peakMb;
-    state.counters["plain_peak_MB"] = p.peakMb;
-}
-
 void BM_CreditLifeReturn(benchmark::State& state) {
     const auto folder = makeBook(loanCount());
     for (auto _ : state) {
@@ -91,7 +59,7 @@ void BM_CreditLifeReturn(benchmark::State& state) {
             });
             std::fclose(out);
         });
-        report(state, "Credit-life return", d, pl);
+        reportFigures(state, "Credit-life return", d, pl);
     }
 }
 
@@ -131,7 +99,7 @@ void BM_MonthlyFees(benchmark::State& state) {
             auto pages = writer.finish();
             benchmark::DoNotOptimize(pages);
         });
-        report(state, "Monthly fees", d, pl);
+        reportFigures(state, "Monthly fees", d, pl);
     }
 }
 
@@ -179,7 +147,7 @@ void BM_FsbNcrReport(benchmark::State& state) {
                 benchmark::DoNotOptimize(pages);
             }
         });
-        report(state, "FSB / NCR report", d, pl);
+        reportFigures(state, "FSB / NCR report", d, pl);
     }
 }
 

@@ -83,38 +83,6 @@ void walkBook(PlainBook& book, EachLoan eachLoan, const std::string& only = {}) 
         });
 }
 
-template <class Run>
-Measure domain(const fs::path& folder, Run run) {
-    return isolated([&] {
-        store::Status st;
-        auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
-        Session s = session();
-        NullProgress progress;
-        auto a = Clock::now();
-        run(*db, s, progress);
-        return millis(a, Clock::now());
-    });
-}
-
-template <class Run>
-Measure plain(const fs::path& folder, Run run) {
-    return isolated([&] {
-        PlainBook book(folder);
-        auto a = Clock::now();
-        run(book);
-        return millis(a, Clock::now());
-    });
-}
-
-void report(benchmark::State& state, const char* name, const Measure& d, const Measure& p) {
-    printLine(name, loanCount(), d, p);
-    state.counters["domain_ms"] = d.ms;
-    state.counters["plain_ms"] = p.ms;
-    state.counters["ratio"] = p.ms > 0 ? d.ms / p.ms : 0;
-    state.counters["peak_MB"] = d.peakMb;
-    state.counters["plain_peak_MB"] = p.peakMb;
-}
-
 void BM_AuditTrail(benchmark::State& state) {
     const auto folder = makeBook(loanCount());
     for (auto _ : state) {
@@ -139,7 +107,7 @@ void BM_AuditTrail(benchmark::State& state) {
             sortLines(lines);
             printLines(lines, "Audit Trail");
         });
-        report(state, "Audit trail", d, pl);
+        reportFigures(state, "Audit trail", d, pl);
     }
 }
 
@@ -165,7 +133,7 @@ void BM_InterestInsurance(benchmark::State& state) {
             sortLines(lines);
             printLines(lines, "Interest and Insurance");
         });
-        report(state, "Interest/insurance report", d, pl);
+        reportFigures(state, "Interest/insurance report", d, pl);
     }
 }
 
@@ -204,7 +172,7 @@ void BM_ManagementReport(benchmark::State& state) {
             auto pages = writer.finish();
             benchmark::DoNotOptimize(pages);
         });
-        report(state, "Management report", d, pl);
+        reportFigures(state, "Management report", d, pl);
     }
 }
 
@@ -248,7 +216,7 @@ void BM_AbcList(benchmark::State& state) {
             auto pages = writer.finish();
             benchmark::DoNotOptimize(pages);
         });
-        report(state, "ABC list", d, pl);
+        reportFigures(state, "ABC list", d, pl);
     }
 }
 

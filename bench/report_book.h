@@ -24,6 +24,7 @@
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "plain_sqlite.h"
+#include "platform/progress.h"
 #include "store/database.h"
 #include "store/file.h"
 
@@ -361,6 +362,41 @@ inline void printLine(const char* name, int loans, const Measure& domain, const 
     std::printf("%-28s %7d loans  domain %9.1f ms  plain %9.1f ms  ratio %5.2f  peak %6.1f MB (plain %6.1f MB)\n",
                 name, loans, domain.ms, plain.ms, plain.ms > 0 ? domain.ms / plain.ms : 0, domain.peakMb, plain.peakMb);
     std::fflush(stdout);
+}
+
+// One report run on the book through the store, in a process of its own.
+template <class Run>
+Measure domain(const fs::path& folder, Run run) {
+    return isolated([&] {
+        store::Status st;
+        auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
+        Session s = session();
+        NullProgress progress;
+        auto a = Clock::now();
+        run(*db, s, progress);
+        return millis(a, Clock::now());
+    });
+}
+
+// The same reads done by the plain program, in a process of its own.
+template <class Run>
+Measure plain(const fs::path& folder, Run run) {
+    return isolated([&] {
+        PlainBook book(folder);
+        auto a = Clock::now();
+        run(book);
+        return millis(a, Clock::now());
+    });
+}
+
+// The two runs' figures on the console and as the benchmark's counters.
+inline void reportFigures(benchmark::State& state, const char* name, const Measure& d, const Measure& p) {
+    printLine(name, loanCount(), d, p);
+    state.counters["domain_ms"] = d.ms;
+    state.counters["plain_ms"] = p.ms;
+    state.counters["ratio"] = p.ms > 0 ? d.ms / p.ms : 0;
+    state.counters["peak_MB"] = d.peakMb;
+    state.counters["plain_peak_MB"] = p.peakMb;
 }
 
 }  // namespace tova::bench::book
