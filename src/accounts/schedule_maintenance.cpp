@@ -3,7 +3,7 @@
 #include "accounts/loan_account.h"
 #include "dictionary/money.h"
 #include "origination/row_stamp.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 
 namespace tova::accounts {
 namespace {

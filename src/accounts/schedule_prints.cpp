@@ -6,7 +6,7 @@
 #include "accounts/loan_rows.h"
 #include "dictionary/money.h"
 #include "platform/report_writer.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "store/file.h"
 
 namespace tova::accounts {

@@ -10,7 +10,7 @@
 #include "dictionary/money.h"
 #include "origination/schedule_creation.h"
 #include "origination/schedule_laying.h"
-#include "reports/busy_bar.h"
+#include "platform/busy_bar.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -112,7 +112,7 @@ enum class Step { Done, Cancelled, Failed };
 
 // ORIGSCED into TEMSCH in key order (the loan's rows by date), leaving out a row whose loan,
 // date and amount (in cents) a row already taken has.
-Step removeDuplicates(store::Database& db, reports::BusyBar& bar, ScheduleRebuildCounts& counts, Failure& f) {
+Step removeDuplicates(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& counts, Failure& f) {
     store::File<rec::ORIGSCED> initial(db);
     store::File<rec::TEMSCH> work(db);
     initial.clear();
@@ -147,7 +147,7 @@ Step removeDuplicates(store::Database& db, reports::BusyBar& bar, ScheduleRebuil
 }
 
 // TEMSCH into SCHEDULE in the order the rows were added.
-Step recreateRecords(store::Database& db, reports::BusyBar& bar, ScheduleRebuildCounts& counts, Failure& f) {
+Step recreateRecords(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& counts, Failure& f) {
     store::File<rec::TEMSCH> work(db);
     store::File<rec::SCHEDULE> schedule(db);
     if (!f.set(work.label(), work.setFileOrder())) return Step::Failed;
@@ -204,7 +204,7 @@ bool layLoanPayments(store::Database& db, const LoanKey& key, const std::vector<
 }
 
 // Every live payment laid on its own loan's rebuilt rows (its own loan type), earliest first.
-Step updatePayments(store::Database& db, reports::BusyBar& bar, ScheduleRebuildCounts& counts, Failure& f) {
+Step updatePayments(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& counts, Failure& f) {
     store::File<rec::TRANSACT> tra(db);
     tra.clear();
     if (!f.set(tra.label(), tra.set(rec::TRANSACT::Key::BY_CLIENT))) return Step::Failed;
@@ -267,7 +267,7 @@ RunOutcome Recreate_Schedule_File(store::Database& db, Prompter& prompter, Progr
                     step = Step::Failed;
                 } else {
                     ScheduleRebuildCounts c;
-                    using Run = Step (*)(store::Database&, reports::BusyBar&, ScheduleRebuildCounts&, Failure&);
+                    using Run = Step (*)(store::Database&, BusyBar&, ScheduleRebuildCounts&, Failure&);
                     const std::tuple<RebuildPhase, store::FileBase*, Run> phases[] = {
                         {RebuildPhase::RemovingDuplicates, &initial, removeDuplicates},
                         {RebuildPhase::RecreatingRecords, &work, recreateRecords},
@@ -278,7 +278,7 @@ RunOutcome Recreate_Schedule_File(store::Database& db, Prompter& prompter, Progr
                             step = Step::Failed;
                             break;
                         }
-                        reports::BusyBar bar(progress);
+                        BusyBar bar(progress);
                         step = run(db, bar, c, f);
                         if (step != Step::Done) break;
                     }

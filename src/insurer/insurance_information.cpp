@@ -5,8 +5,8 @@
 #include "dictionary/picture.h"
 #include "platform/report_writer.h"
 #include "reports/book_reading.h"
-#include "reports/busy_bar.h"
-#include "reports/report_format.h"
+#include "platform/busy_bar.h"
+#include "report_kit/report_format.h"
 #include "store/file.h"
 
 namespace tova::insurer {
@@ -201,7 +201,7 @@ private:
     store::File<rec::LOANS> loans_;
     store::File<rec::TRANSACT> tra_;
     store::File<rec::SCHEDULE> schedule_;
-    reports::BusyBar bar_{progress_};
+    BusyBar bar_{progress_};
 };
 
 }  // namespace

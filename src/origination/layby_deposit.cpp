@@ -6,7 +6,7 @@
 #include "origination/quotation_posting.h"
 #include "origination/row_stamp.h"
 #include "platform/report_writer.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "store/error_report.h"
 #include "store/file.h"
 

@@ -10,7 +10,7 @@
 #include "dictionary/text.h"
 #include "origination/instalment_dates.h"
 #include "platform/report_writer.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "store/file.h"
 
 namespace tova::origination {

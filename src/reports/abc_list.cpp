@@ -5,8 +5,8 @@
 #include "platform/report_writer.h"
 #include "reports/book_reading.h"
 #include "reports/branch_code_repair.h"
-#include "reports/busy_bar.h"
-#include "reports/report_format.h"
+#include "platform/busy_bar.h"
+#include "report_kit/report_format.h"
 #include "store/file.h"
 
 namespace tova::reports {

@@ -2,7 +2,7 @@
 
 #include "dictionary/money.h"
 #include "reports/book_reading.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 
 namespace tova::reports {
 

@@ -3,7 +3,7 @@
 #include "bureau/bureau_figures.h"
 #include "dictionary/money.h"
 #include "reports/book_reading.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "store/file.h"
 
 namespace tova::reports {

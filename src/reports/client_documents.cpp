@@ -1,7 +1,7 @@
 #include "reports/client_documents.h"
 
 #include "platform/report_writer.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "store/file.h"
 
 namespace tova::reports {

@@ -5,8 +5,8 @@
 
 #include "dictionary/money.h"
 #include "reports/book_reading.h"
-#include "reports/busy_bar.h"
-#include "reports/report_format.h"
+#include "platform/busy_bar.h"
+#include "report_kit/report_format.h"
 #include "store/file.h"
 
 namespace tova::reports {

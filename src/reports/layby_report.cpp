@@ -5,7 +5,7 @@
 #include "reports/book_reading.h"
 #include "reports/client_list.h"
 #include "reports/branch_code_repair.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "store/file.h"
 
 namespace tova::reports {

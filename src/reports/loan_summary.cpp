@@ -5,7 +5,7 @@
 #include "accounts/loan_account.h"
 #include "platform/report_writer.h"
 #include "reports/book_reading.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "store/file.h"
 
 namespace tova::reports {

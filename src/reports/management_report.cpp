@@ -6,7 +6,7 @@
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
 #include "reports/book_reading.h"
-#include "reports/busy_bar.h"
+#include "platform/busy_bar.h"
 #include "reports/interest_insurance.h"
 #include "reports/period_transactions.h"
 #include "store/file.h"

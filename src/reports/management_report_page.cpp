@@ -5,7 +5,7 @@
 
 #include "dictionary/picture.h"
 #include "reports/management_report.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 
 namespace tova::reports {
 

@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "reports/book_reading.h"
-#include "reports/busy_bar.h"
+#include "platform/busy_bar.h"
 #include "store/file.h"
 
 namespace tova::reports {

@@ -2,7 +2,7 @@
 
 #include "dictionary/records.h"
 #include "platform/report_writer.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "store/file.h"
 
 namespace tova::reports {

@@ -10,7 +10,7 @@
 #include "core/startup.h"
 #include "platform/profile_file.h"
 #include "platform/zip_archive.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "store/file.h"
 #include "store/maintenance.h"
 

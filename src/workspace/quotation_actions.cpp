@@ -8,7 +8,7 @@
 #include "dictionary/records.h"
 #include "origination/layby_rows.h"
 #include "origination/row_stamp.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "store/error_report.h"
 #include "store/file.h"
 

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 
 namespace tova::reports {
 namespace {

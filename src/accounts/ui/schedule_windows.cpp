@@ -14,7 +14,7 @@
 #include "accounts/sale_actions.h"
 #include "accounts/schedule_prints.h"
 #include "accounts/schedule_rebuild.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "ui/calendar_popup.h"
 #include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"

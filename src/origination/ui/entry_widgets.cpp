@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "ui/calendar_popup.h"
 #include "ui/field_binding.h"
 

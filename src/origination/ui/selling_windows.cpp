@@ -14,7 +14,7 @@
 #include "dictionary/records.h"
 #include "origination/quotation_posting.h"
 #include "origination/ui/entry_widgets.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "store/file.h"
 #include "ui/calendar_popup.h"
 #include "ui/field_binding.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "dictionary/text.h"
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 #include "ui/calendar_popup.h"
 
 namespace tova::reports {

@@ -6,7 +6,7 @@
 
 #include "platform/progress.h"
 
-namespace tova::reports {
+namespace tova {
 
 class BusyBar {
 public:
@@ -28,4 +28,4 @@ private:
     bool rising_ = true;
 };
 
-}  // namespace tova::reports
+}  // namespace tova

@@ -1,4 +1,4 @@
-#include "reports/report_format.h"
+#include "report_kit/report_format.h"
 
 #include <cstdio>
 #include <cstdlib>
