@@ -89,9 +89,10 @@ store::Status queueWriteOffRows(ActionContext& ctx, const rec::LOANS& loan, doub
     }
     store::File<rec::CLIENT> clients(ctx.db);
     clients.clear();
-    clients.rec.CLIENT_ID = s.CLIENT_ID;
+    clients.rec.CLIENT_ID = loan.CLIENT_ID.view();
     if (auto st = clients.get(rec::CLIENT::Key::BY_CLIENT); !st && st.code != store::Err::NotFound) return st;
-    return queuePaymentRegistration(ctx.db, s, clients.rec, s.CLIENT_ID, s.LOAN_NO, s.LOAN_TYPE, s.today(),
+    return queuePaymentRegistration(ctx.db, s, clients.rec, loan.CLIENT_ID.view(), loan.LOAN_NO,
+                                    loan.LOAN_TYPE.view(), s.today(),
                                     static_cast<std::int32_t>(roundRand(settlement)), true);
 }
 

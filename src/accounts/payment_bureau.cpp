@@ -60,7 +60,8 @@ store::Status queuePaymentRecords(store::Database& db, Session& session, Payment
     const auto& t = f.payment;
     const auto& l = f.loan;
     auto& cli = f.client;
-    const bool medium = session.LOAN_TYPE == "Med Term";
+    // The loan's own type, not the session's current loan: the rows describe the loan paid.
+    const bool medium = l.LOAN_TYPE == "Med Term";
 
     if (f.closing) {
         if (auto st = queueLoanClosure(db, session, l, t.ZDATE, "C"); !st) {
@@ -162,7 +163,7 @@ store::Status queuePaymentRecords(store::Database& db, Session& session, Payment
     }
 
     const auto rand = static_cast<std::int32_t>(std::trunc(roundCents(t.CREDIT)));
-    if (auto st = queuePaymentRegistration(db, session, cli, t.CLIENT_ID.view(), t.LOAN_NO, session.LOAN_TYPE, t.ZDATE,
+    if (auto st = queuePaymentRegistration(db, session, cli, t.CLIENT_ID.view(), t.LOAN_NO, l.LOAN_TYPE.view(), t.ZDATE,
                                            rand, f.closing);
         !st) {
         failedFile = "C5REG_PA";

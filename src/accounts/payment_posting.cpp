@@ -198,7 +198,7 @@ bool post(PaymentServices& sv, PaymentDraft& d, Stop& stop) {
                              clients.rec,
                              closesLoan(credit, d.figures),
                              path == PaymentPath::WrittenOff ? largest : 0,
-                             login.branch,
+                             login.branchCode,
                              login.password.reveal().substr(0, 4)};
     std::string failedFile;
     if (auto st = queuePaymentRecords(db, s, facts, failedFile); !st) return fail(stop, failedFile, st);

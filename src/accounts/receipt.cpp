@@ -27,15 +27,16 @@ report::PageSet receiptPages(store::Database& db, const Session& session, const 
     store::File<rec::CONFIG> config(db);
     config.clear();
     if (config.setFileOrder()) (void)config.next();
+    // The client and loan are the payment's own, whichever the session names as current.
     store::File<rec::CLIENT> clients(db);
     clients.clear();
-    clients.rec.CLIENT_ID = session.CLIENT_ID;
+    clients.rec.CLIENT_ID = payment.CLIENT_ID.view();
     if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) clients.clear();
     store::File<rec::LOANS> loans(db);
     loans.clear();
-    loans.rec.CLIENT_ID = session.CLIENT_ID;
-    loans.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
-    loans.rec.LOAN_TYPE = session.LOAN_TYPE;
+    loans.rec.CLIENT_ID = payment.CLIENT_ID.view();
+    loans.rec.LOAN_NO = payment.LOAN_NO;
+    loans.rec.LOAN_TYPE = payment.LOAN_TYPE.view();
     if (!loans.get(rec::LOANS::Key::BY_CLIENT)) loans.clear();
     const auto& con = config.rec;
     const auto& cli = clients.rec;
@@ -45,7 +46,7 @@ report::PageSet receiptPages(store::Database& db, const Session& session, const 
     const double paid = settlement ? loa.AMOUNT_REPAID : payment.CREDIT;
     const std::string name =
         (std::string(cli.INITIALS.view()) + ", " + std::string(cli.SURNAME.view())).substr(0, 40);
-    const std::string message = receiptMessage(loa, session.LOAN_NO).substr(0, 50);
+    const std::string message = receiptMessage(loa, payment.LOAN_NO).substr(0, 50);
 
     report::Layout layout;
     layout.title = "RECEIPT";

@@ -18,7 +18,7 @@ namespace tova::accounts {
 // Loan No: <n>". The balance is the loan's outstanding amount.
 std::string receiptMessage(const rec::LOANS& loan, int loanNo);
 
-// The receipt's page for the payment row, as printed.
+// The receipt's page for the payment row, as printed: the client and loan are the payment's.
 report::PageSet receiptPages(store::Database& db, const Session& session, const rec::TRANSACT& payment);
 
 // Prints the receipt of the payment row (the posting's call).

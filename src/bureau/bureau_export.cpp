@@ -293,9 +293,7 @@ void Comp_Export(store::Database& db, Session& session, Prompter& prompter, std:
         }
     }
     const BureauLogin login = readBureauLogin(db, pinKey, prompter);
-    std::string branchCode;
-    store::File<rec::MLCB> mlcb(db);
-    if (mlcb.setFileOrder() && mlcb.next()) branchCode = mlcb.rec.BNCHCODE.str();
+    const std::string& branchCode = login.branchCode;
     if (login.user.empty() || login.password.reveal().empty() || branchCode.empty()) {
         prompter.inform("CompuScan Error", "Please first update you CompuScan detail", Icon::Question);
         return;

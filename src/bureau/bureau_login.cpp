@@ -42,6 +42,7 @@ BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey) {
 
     login.user = cut(mlcb.rec.ACC.view(), 10);
     login.branch = cut(mlcb.rec.BNCHCODE.view(), 6);
+    login.branchCode = mlcb.rec.BNCHCODE.str();
     if (auto password = bureauPassword(mlcb.rec, pinKey)) {
         login.password = std::move(*password);
         // An older installation's clear password is sealed at once.

@@ -1,7 +1,7 @@
 #pragma once
 // The bureau log-in MLCB as the libraries get it: user name, password and branch code of the
 // first row, without trailing blanks (the branch code cut to 6 characters); blank values when
-// the file is empty.
+// the file is empty. The queue rows that carry a branch code take it whole, as stored.
 //
 // The password never rests in clear: MLC:PIN holds it sealed with a key from the workstation
 // settings (not in the shared working folder). It is opened into a Secret only for the call
@@ -23,7 +23,8 @@ namespace tova::bureau {
 struct BureauLogin {
     std::string user;       // MLC:ACC, at most 10 characters
     Secret password;        // MLC:PIN opened, at most 10 characters
-    std::string branch;     // MLC:BNCHCODE, at most 6 characters
+    std::string branch;     // MLC:BNCHCODE, at most 6 characters: for the bureau's libraries only
+    std::string branchCode; // MLC:BNCHCODE as stored (8 characters): for the queue rows
     // The password is sealed with a key this workstation does not hold: it goes out blank and
     // the bureau refuses the log-in.
     bool passwordUnreadable = false;

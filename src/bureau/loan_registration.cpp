@@ -31,7 +31,7 @@ store::Status addBureauLoan(store::Database& db, Session& s, const LoanRegistrat
     r.LOAN_DUE_DATE = createdDate(reg.dueDate);
     r.LOAN_TOT_AMT_REPAYABLE = randOf(reg.loanTotalCents);
     r.LOAN_INST_AMT = instalment;
-    r.LOAN_REF_NO = loanReference(s.CLIENT_ID, reg.loan.LOAN_TYPE.view(), reg.loan.LOAN_NO);
+    r.LOAN_REF_NO = loanReference(reg.loan.CLIENT_ID.view(), reg.loan.LOAN_TYPE.view(), reg.loan.LOAN_NO);
     return added(regs, *s.stamps, failedFile);
 }
 

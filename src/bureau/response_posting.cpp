@@ -38,6 +38,9 @@ struct CurrentLoan {
     std::string clientId;
     std::int32_t loanNo = 0;
     std::string loanType;  // the loan type text ("Short Term", ...)
+    // The loan type the result row records: the queue row's own LOAN_TYPE field, which is the
+    // bureau's one-character code on a registration or account record and the text on a closure.
+    std::string resultType;
 };
 
 class JobPosting {
@@ -110,7 +113,7 @@ private:
         r.JOBID = l.job;
         r.CLIENT_ID = loan.clientId;
         r.LOAN_NO = static_cast<std::int16_t>(loan.loanNo);
-        r.LOAN_TYPE = loan.loanType;
+        r.LOAN_TYPE = loan.resultType;
         r.ERROR = error.substr(0, 50);
         r.BRANCH_ID = std::string_view(ctx_.branchId).substr(0, 4);
         r.SENT = 0;
@@ -130,6 +133,7 @@ private:
         CurrentLoan loan;
         loan.clientId = q.rec.CLIENT_ID.str();
         loan.loanNo = q.rec.LOAN_NO;
+        loan.resultType = q.rec.LOAN_TYPE.str();
         std::string registration;
         if constexpr (std::is_same_v<R, rec::C5NLR_LC>) {
             loan.loanType = q.rec.LOAN_TYPE.str();
@@ -148,7 +152,7 @@ private:
         // Not found: the line's enquiry reference stays under the enquiry number.
         if (!q.get(rec::C5NLR_LR::Key::BY_JOBID).ok())
             return result(l, l.enquiryReference, "", {}, "LOANREG - Record not found");
-        CurrentLoan loan{q.rec.CLIENT_ID.str(), q.rec.LOAN_NO, q.rec.LOAN_TYPE1.str()};
+        CurrentLoan loan{q.rec.CLIENT_ID.str(), q.rec.LOAN_NO, q.rec.LOAN_TYPE1.str(), q.rec.LOAN_TYPE.str()};
         if (!isStatus(l.status, "SUCCESS")) {
             if (!result(l, l.enquiryReference, "", loan, l.message)) return false;
             return followUp(q, loan, trimmed(l.errorCode));
@@ -400,7 +404,7 @@ PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::fi
     auto check = checkResponseFile(file, job);
     if (!check.ok()) {
         out.outcome = PostOutcome::Refused;
-        out.notices.push_back({"Pipe file Error", "Pipe file not processed\n" + file.filename().string() + ": " +
+        out.notices.push_back({"Pipe file Error", "Pipe file not processed|" + file.filename().string() + ": " +
                                                       check.fault});
         return out;
     }

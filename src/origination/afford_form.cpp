@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "dictionary/money.h"
 #include "dictionary/records.h"
@@ -24,6 +26,37 @@ std::string twoDecimals(double amount) {
     std::snprintf(buf, sizeof buf, "%.2f", roundCents(amount));
     return buf;
 }
+
+constexpr std::string_view kFeeCapText = "Initiation Fee cannot exceed ";
+
+// One change of a sale figure runs the fee defaults, the recalculation and the typed fee's
+// check, and each may find the initiation fee above its maximum. The clerk is told once,
+// after the steps, under "Initiation Fee Error", with the maximum the fee ended at (the last
+// step's); every other message passes straight through.
+class OneFeeCapMessage final : public Prompter {
+public:
+    explicit OneFeeCapMessage(Prompter& shown) : shown_(shown) {}
+
+    int ask(const Message& message) override {
+        if (message.text.rfind(kFeeCapText, 0) != 0) return shown_.ask(message);
+        held_ = message;
+        held_->title = "Initiation Fee Error";
+        return message.defaultButton;
+    }
+    std::optional<std::string> askText(const std::string& title, const std::string& prompt,
+                                       const std::string& initial, bool masked) override {
+        return shown_.askText(title, prompt, initial, masked);
+    }
+    // Shows the held message, if any.
+    void release() {
+        if (held_) shown_.ask(*held_);
+        held_.reset();
+    }
+
+private:
+    Prompter& shown_;
+    std::optional<Message> held_;
+};
 
 // The quotation's income or expense line of a letter.
 double* lineOf(Quotation& q, char letter) {
@@ -148,6 +181,10 @@ bool AffordForm::open(const EmploymentDateAsker& askEmploymentDate) {
     q_.FREQUENCY = client.rec.SALARY_FREQUENCY.str();
     q_.firstRepaymentDate(client.rec.SALARY_DAY);
     session_.FIRST_REPAY_DATE = q_.FIRST_REPAY_DATE;
+    // A sale handed in (an invoice's figures) gets the fees a typed sale gets: the same step
+    // runs as if its figures had been typed into the empty form. The fee stays editable.
+    if (cents(q_.PURCHASE) != 0) saleFigureChanged(0);
+    focus_ = AffordField::None;
     totals();
     lights_[0] = lights_[1] = lights_[2] = Light::Red;
     okVisible_ = false;
@@ -235,11 +272,11 @@ void AffordForm::loanAndOptionalInsurance() {
 
 // A fee the user typed stays when the sale's figures change; only a new maximum below it
 // cuts it down.
-void AffordForm::keepTypedFee(bool typed, double fee) {
+void AffordForm::keepTypedFee(bool typed, double fee, Prompter& prompter) {
     if (!typed) return;
     q_.INIT_FEE = fee;
     if (cents(q_.INIT_FEE) > cents(q_.MAX_INIT_FEE)) {
-        prompter_.inform("Initiation Fee Error", "Initiation Fee cannot exceed " + plainAmount(q_.MAX_INIT_FEE),
+        prompter.inform("Initiation Fee Error", "Initiation Fee cannot exceed " + plainAmount(q_.MAX_INIT_FEE),
                          Icon::Stop);
         q_.INIT_FEE = q_.MAX_INIT_FEE;
     }
@@ -249,11 +286,13 @@ void AffordForm::saleFigureChanged(double loanBefore) {
     focus_ = AffordField::None;
     const bool typed = q_.FEE_DEFAULTS == 0;
     const double fee = q_.INIT_FEE;
-    q_.feeDefaults(loanBefore, prompter_);
+    OneFeeCapMessage told(prompter_);
+    q_.feeDefaults(loanBefore, told);
     loanAndOptionalInsurance();
     tab2Amber();
-    q_.recalculate(prompter_);
-    keepTypedFee(typed, fee);
+    q_.recalculate(told);
+    keepTypedFee(typed, fee, told);
+    told.release();
     invalidate();
 }
 

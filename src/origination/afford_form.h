@@ -10,6 +10,7 @@
 // The caller hands in the client, the sale number and the sale's figures through the session
 // (CLIENT_ID, NEW_LOAN_NO, END_DATE, PURCHASE_AMOUNT, DEPOSIT_AMOUNT, LAYBYE_AMOUNT,
 // HANDLING_FEE, INVOICE_NO, SALES_DESCRIP, BALST), as Issue Quotation and Issue Loan do.
+// Figures handed in and figures typed reach the same step, which sets the fee defaults.
 // The schedule rows stay in memory; OK posts them with the quotation (quotation_posting.h)
 // and prints the quotation.
 //
@@ -140,7 +141,7 @@ public:
 private:
     void saleFigureChanged(double loanBefore);
     void loanAndOptionalInsurance();
-    void keepTypedFee(bool typed, double fee);
+    void keepTypedFee(bool typed, double fee, Prompter& prompter);
     void invalidate();
     void totals();
     void tab1Light();

@@ -128,9 +128,10 @@ report::PageSet depositReceiptPages(store::Database& db, const Session& session,
     store::File<rec::CONFIG> config(db);
     config.clear();
     if (config.setFileOrder()) (void)config.next();
+    // The deposit's own client, whichever the session names as current.
     store::File<rec::CLIENT> clients(db);
     clients.clear();
-    clients.rec.CLIENT_ID = session.CLIENT_ID;
+    clients.rec.CLIENT_ID = deposit.CLIENT_ID.view();
     if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) clients.clear();
     const auto& con = config.rec;
     const auto& cli = clients.rec;

@@ -244,6 +244,25 @@ TEST_F(Payment, PartialPaymentPostsEveryRowTogether) {
     EXPECT_EQ(after.settlement, 33200);
 }
 
+// The account record takes the bureau log-in's branch code whole, as stored (the 6-character
+// cut is the bureau libraries' alone), and the paid loan's own type, whichever loan type the
+// session last named.
+TEST_F(Payment, AccountRecordCarriesTheStoredBranchCodeAndThePaidLoansType) {
+    store::File<rec::MLCB> login(*db);
+    login.clear();
+    login.rec.ACC = "ABC123-1";
+    login.rec.PIN = "4321secret";
+    login.rec.BNCHCODE = "BR000001";
+    ASSERT_TRUE(login.add());
+    session.LOAN_TYPE = "Med Term";
+    ASSERT_EQ(pay(910), PaymentOutcome::Posted);
+    const auto account = allRows<rec::C5NLR_BB>().at(0);
+    EXPECT_EQ(account.BRANCH_CODE.str(), "BR000001");
+    EXPECT_EQ(account.SUB_ACCOUNT_NO.str(), "4321");
+    EXPECT_EQ(account.LOAN_TYPE.str(), "1");
+    EXPECT_EQ(allRows<rec::C5REG_PA>().at(0).LOAN_REF_NO.str(), "ABC0000123ST1");
+}
+
 TEST_F(Payment, SettlementClosesTheLoan) {
     addPolicy(1);
     ASSERT_EQ(pay(1242), PaymentOutcome::Posted);

@@ -28,6 +28,18 @@ protected:
         return n;
     }
 
+    // A payment of 910.00 on the fixture's loan.
+    static rec::TRANSACT payment() {
+        rec::TRANSACT t;
+        t.CLIENT_ID = kClient;
+        t.LOAN_NO = 1;
+        t.LOAN_TYPE = "Short Term";
+        t.TYPE = "Payment";
+        t.ZDATE = ymd(2017, 6, 20);
+        t.CREDIT = 910;
+        return t;
+    }
+
     ScriptedPrompter prompter;
     report::RecordingReportOutput output;
 };
@@ -54,9 +66,7 @@ TEST_F(Receipt, AmountPaidAndBalanceMessage) {
             l.INTEREST_EARLY = c.early;
         });
         output = {};
-        rec::TRANSACT t;
-        t.ZDATE = ymd(2017, 6, 20);
-        t.CREDIT = 910;
+        rec::TRANSACT t = payment();
         t.REMARKS = c.remarks;
         Print_Receipt(*db, session, output, t);
         const std::string page = printedPage();
@@ -66,6 +76,17 @@ TEST_F(Receipt, AmountPaidAndBalanceMessage) {
         EXPECT_EQ(count(page, "Transaction Date: 20/06/2017"), 2u);
         EXPECT_EQ(count(page, "Signature of Client"), 1u);
     }
+}
+
+// The receipt names the payment's own client and loan, whichever the session names as current.
+TEST_F(Receipt, NamesThePaymentsClientAndLoan) {
+    updateLoan([](rec::LOANS& l) { l.AMOUNT_REPAID = 910; });
+    session.CLIENT_ID = "XYZ0000999";
+    session.LOAN_NO = 7;
+    Print_Receipt(*db, session, output, payment());
+    const std::string page = printedPage();
+    EXPECT_EQ(count(page, "Client Name: T, Mokoena"), 2u) << page;
+    EXPECT_EQ(count(page, "Receipt Message: The Balance Owing on Loan No: 1 is R 466.00"), 2u) << page;
 }
 
 TEST_F(Receipt, NothingPrintsWithoutThePrintRight) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "bureau/bureau_clock.h"
 #include "bureau/bureau_login.h"
 #include "bureau/job_status.h"
+#include "bureau/jobs.h"
 #include "bureau/ui/job_status_window.h"
 #include "bureau/queue_rows.h"
 #include "bureau_branch_fixture.h"
@@ -205,6 +207,21 @@ TEST_F(JobStatus, FailuresAreReportedAndTheJobIsAskedAgain) {
         EXPECT_EQ(job().DATE_REC, 0);
         EXPECT_EQ(job().PROCESSED, 0);
     }
+    EXPECT_EQ(results(), 0);
+}
+
+// A response file that cannot be read is named in one message box, its lines split by the
+// box's own line break; the job waits to be asked again.
+TEST_F(JobStatus, AnUnreadableResponseFileIsNamedInOneMessage) {
+    sendRegistration();
+    bureau.scriptResponseForm(Simulator::ResponseForm::Empty);
+    requestStatus();
+    const auto notice = std::find_if(prompter.shown.begin(), prompter.shown.end(),
+                                     [](const auto& shown) { return shown.message.title == "Pipe file Error"; });
+    ASSERT_NE(notice, prompter.shown.end());
+    const std::string& text = notice->message.text;
+    EXPECT_EQ(text.rfind("Pipe file not processed|" + responseFileName(job()) + ": ", 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
     EXPECT_EQ(results(), 0);
 }
 

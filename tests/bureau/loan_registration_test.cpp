@@ -91,5 +91,37 @@ TEST(LoanRegistrationCodes, PurposeAndReference) {
     EXPECT_EQ(loanReference("0010000001  ", "Med Term", 12), "0010000001MT12");
 }
 
+// The bureau's loan reference names the loan's own client, whoever is current in the
+// workspace when the loan is queued; with and without an enquiry reference.
+TEST(LoanRegistrationRows, ReferenceNamesTheLoansOwnClient) {
+    test::TempFolder folder;
+    store::Status st;
+    auto db = store::Database::open(folder.path, "owner-secret", store::Database::Mode::CreateNew, st);
+    ASSERT_TRUE(db) << st.text;
+    rec::LOANS loan{};
+    loan.CLIENT_ID = "ABC0000123";
+    loan.LOAN_NO = 2;
+    loan.LOAN_TYPE = "Short Term";
+    rec::CLIENT client{};
+    client.CLIENT_ID = "ABC0000123";
+    client.ID_NUMBER = "8001015009087";
+    const LoanRegistration reg{loan, client, 5000, 631600, 255400, 1, 0};
+
+    for (const char* current : {"", "XYZ0000999"})
+        for (const char* nlrRef : {"", "NLR12345678901"}) {
+            SCOPED_TRACE(std::string("current client '") + current + "', enquiry '" + nlrRef + "'");
+            Session session;
+            session.CLIENT_ID = current;
+            loan.NLR_REG = nlrRef;
+            std::string failedFile;
+            ASSERT_TRUE(queueLoanRegistration(*db, session, reg, failedFile)) << failedFile;
+            store::File<rec::C5REG_LO> regs(*db);
+            ASSERT_TRUE(regs.setFileOrder());
+            ASSERT_TRUE(regs.next());
+            EXPECT_EQ(regs.rec.LOAN_REF_NO.str(), "ABC0000123ST2");
+            ASSERT_TRUE(regs.del());
+        }
+}
+
 }  // namespace
 }  // namespace tova::bureau

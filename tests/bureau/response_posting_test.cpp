@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "bureau/bureau_clock.h"
 #include "bureau/bureau_login.h"
 #include "bureau/jobs.h"
+#include "bureau/processing_results.h"
 #include "bureau/queue_rows.h"
 #include "bureau/response_posting.h"
 #include "bureau_test_support.h"
@@ -80,7 +82,7 @@ struct ResponsePosting : ::testing::Test {
         store::File<rec::C5NLR_LR> regs(*db);
         startRow(regs.rec, session.today(), session.clock());
         regs.rec.ACCOUNT_NO = "C1";
-        regs.rec.LOAN_TYPE = "S";
+        regs.rec.LOAN_TYPE = "1";
         regs.rec.NLR_ENQ_REF_NO = "NLR00000017";
         regs.rec.CLIENT_ID = "C1";
         regs.rec.LOAN_NO = 1;
@@ -291,6 +293,67 @@ TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
     EXPECT_EQ(rows<rec::C5NLR_BB>(), 1);
     EXPECT_EQ(rows<rec::C5NLR_LR>(), 2);
     EXPECT_EQ(rows<rec::NLRHIST>(), 0);  // the enquiry was of a Med Term loan
+}
+
+// A refused registration, account record and closure: each result row names the queue row's
+// loan type as that row carries it (the bureau's code for the first two, the text for a
+// closure), and the processing-results print shows it so.
+TEST_F(ResponsePosting, RefusalsRecordTheQueueRowsLoanType) {
+    store::File<rec::C5NLR_LR> regs(*db);
+    startRow(regs.rec, session.today(), session.clock());
+    regs.rec.LOAN_TYPE = "1";
+    regs.rec.CLIENT_ID = "C1";
+    regs.rec.LOAN_NO = 1;
+    regs.rec.LOAN_TYPE1 = "Short Term";
+    ASSERT_TRUE(addQueueRow(regs, *session.stamps));
+    store::File<rec::C5NLR_BB> accounts(*db);
+    startRow(accounts.rec, session.today(), session.clock());
+    accounts.rec.LOAN_TYPE = "2";
+    accounts.rec.CLIENT_ID = "C1";
+    accounts.rec.LOAN_NO = 1;
+    accounts.rec.LOAN_TYPE1 = "Med Term";
+    ASSERT_TRUE(addQueueRow(accounts, *session.stamps));
+    store::File<rec::C5NLR_LC> closures(*db);
+    startRow(closures.rec, session.today(), session.clock());
+    closures.rec.NLR_LOAN_CLOSE_CODE = "C";
+    closures.rec.CLIENT_ID = "C1";
+    closures.rec.LOAN_NO = 1;
+    closures.rec.LOAN_TYPE = "Short Term";
+    ASSERT_TRUE(addQueueRow(closures, *session.stamps));
+
+    const auto name = "2024021510000.txt";
+    BatchFile batch(work / name);
+    ASSERT_TRUE(regs.setFileOrder() && regs.next());
+    setLineNumber(regs.rec, batch.write(regs.rec));
+    ASSERT_TRUE(accounts.setFileOrder() && accounts.next());
+    setLineNumber(accounts.rec, batch.write(accounts.rec));
+    ASSERT_TRUE(closures.setFileOrder() && closures.next());
+    setLineNumber(closures.rec, batch.write(closures.rec));
+    ASSERT_TRUE(batch.close());
+    for (int line : {1, 2, 3}) simulator.scriptAnswer(line, {.status = "ERROR", .errorCode = "1", .message = "Rejected"});
+    job = simulator.SendBatchData("u", "p", "b", (work / name).string(), "PIPE", "HTML", "v");
+    ASSERT_GT(job, 0) << simulator.lastRejection();
+    ASSERT_TRUE(recordJob(*db, name, job, session.today()));
+    regs.rec.JOBID = accounts.rec.JOBID = closures.rec.JOBID = job;
+    ASSERT_TRUE(regs.put());
+    ASSERT_TRUE(accounts.put());
+    ASSERT_TRUE(closures.put());
+
+    auto ctx = context();
+    ASSERT_EQ(postJobResponse(ctx, job, deliver()).outcome, PostOutcome::Posted);
+    std::map<std::int32_t, std::string> loanTypes;
+    store::File<rec::C5ERROR> results(*db);
+    ASSERT_TRUE(results.setFileOrder());
+    while (results.next()) loanTypes[results.rec.REFERENCE_NO] = results.rec.LOAN_TYPE.str();
+    EXPECT_EQ(loanTypes, (std::map<std::int32_t, std::string>{{1, "1"}, {2, "2"}, {3, "Short Term"}}));
+
+    const auto printed = processingResults(*db, session, "BR01");
+    ASSERT_FALSE(printed.pages.empty());
+    const std::string page = report::pageText(printed.pages.pages.at(0));
+    const std::string client = "C1 " + std::to_string(job) + " ";
+    for (const char* loanType : {"1 1", "2 1", "Short Term 1"})
+        EXPECT_NE(page.find(client + loanType), std::string::npos) << loanType << "\n" << page;
+    EXPECT_EQ(page.find("Med Term"), std::string::npos) << page;
 }
 
 struct RefusedCode {

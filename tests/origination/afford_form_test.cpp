@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,58 @@ TEST_F(AffordFormTest, ATypedFeeStaysUntilANewMaximumIsBelowIt) {
     f.cashDepositChanged(750);
     EXPECT_EQ(cents(q.INIT_FEE), cents(265));
     EXPECT_EQ(prompter.texts().back(), "Initiation Fee Error: Initiation Fee cannot exceed 265");
+}
+
+// A fee above its 1050 maximum is told once per change of a sale figure, under "Initiation
+// Fee Error", though the fee defaults and the recalculation each find it; the loan amount's
+// recalculation alone tells it under no title.
+TEST_F(AffordFormTest, TheFeeCapIsToldOncePerChange) {
+    AffordForm f(*db, session, prompter);
+    ASSERT_TRUE(f.open({}));
+    const std::string told = "Initiation Fee Error: Initiation Fee cannot exceed 1050";
+    struct Case {
+        const char* change;
+        std::function<void()> run;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"price into the empty form", [&] { f.purchaseChanged(12000); }, {told}},
+        {"price changed again", [&] { f.purchaseChanged(13000); }, {told}},
+        {"cash deposit", [&] { f.cashDepositChanged(500); }, {told}},
+        {"loan amount alone", [&] { f.loanAmountChanged(12000); }, {": Initiation Fee cannot exceed 1050"}},
+    };
+    for (const auto& c : cases) {
+        prompter.shown.clear();
+        c.run();
+        EXPECT_EQ(prompter.texts(), c.shown) << c.change;
+        EXPECT_EQ(cents(f.quotation().INIT_FEE), cents(1050)) << c.change;
+    }
+}
+
+// An opened sale (Issue Loan hands in the invoice's figures) gets the fees a typed sale gets,
+// and the fee stays the clerk's to change.
+TEST_F(AffordFormTest, AnOpenedSaleGetsTheFeesOfATypedSale) {
+    session.PURCHASE_AMOUNT = 5750;
+    session.DEPOSIT_AMOUNT = 750;
+    session.HANDLING_FEE = "115";
+    AffordForm opened(*db, session, prompter);
+    ASSERT_TRUE(opened.open({}));
+    opened.payslipDateChanged(ymd(2025, 2, 28));
+    opened.termChanged(3);
+    const Quotation& fromInvoice = opened.quotation();
+    const Quotation& typed = typedSale().quotation();
+    for (const Quotation* q : {&fromInvoice, &typed}) {
+        EXPECT_EQ(cents(q->LOAN_AMOUNT), cents(5000));
+        EXPECT_EQ(cents(q->INIT_FEE), cents(500));
+        EXPECT_EQ(cents(q->MAX_INIT_FEE), cents(565));
+        EXPECT_EQ(cents(q->OPT_INS), cents(300));
+    }
+    ASSERT_TRUE(opened.generate());
+    EXPECT_EQ(cents(opened.quotation().TOT_VAT), cents(112.80));
+    EXPECT_EQ(cents(opened.quotation().PAY_MONTHLY), cents(2554));
+    EXPECT_TRUE(opened.initFeeChanged(450));
+    EXPECT_EQ(cents(opened.quotation().INIT_FEE), cents(450));
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.texts().front();
 }
 
 TEST_F(AffordFormTest, ChangingWhatTheScheduleIsWorkedFromTakesBackTheConfirmation) {

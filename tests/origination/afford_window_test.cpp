@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include "core/ui_support.h"
 #include "dictionary/money.h"
@@ -112,6 +113,30 @@ TEST_F(AffordWindowTest, TypedSaleIsGeneratedConfirmedAndSaved) {
     const auto clients = allRows<rec::CLIENT>();
     ASSERT_EQ(clients.size(), 1u);
     EXPECT_EQ(clients[0].DATE_EMPLOYED, ymd(2020, 6, 1)) << "the employment date asked at open";
+}
+
+// Typing a new price and pressing Enter tells the clerk once that the fee is at its maximum.
+TEST_F(AffordWindowTest, ANewPriceTellsTheFeeCapOnce) {
+    ScriptedPrompter prompter;
+    AffordForm form(*db, session, prompter);
+    ASSERT_TRUE(form.open([](Session& s) { s.EMP_DATE = ymd(2020, 6, 1); }));
+    report::RecordingReportOutput output;
+    ui::AffordWindow w(form, output, {});
+    w.show();
+    QLineEdit* price = w.entry("LOC:PURCHASE");
+    ASSERT_NE(price, nullptr);
+    auto keyIn = [&](const QString& text) {
+        price->setFocus();
+        price->selectAll();
+        price->del();
+        QTest::keyClicks(price, text);
+        QTest::keyClick(price, Qt::Key_Return);
+    };
+    keyIn("12000");
+    prompter.shown.clear();
+    keyIn("13000");
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Initiation Fee Error: Initiation Fee cannot exceed 1050"});
+    EXPECT_EQ(w.entry("LOC:INIT_FEE")->text().remove(','), "1050.00");
 }
 
 TEST_F(AffordWindowTest, EmploymentDatePromptRefusesABlankDate) {

@@ -207,6 +207,13 @@ TEST_F(CashSaleTest, LayByeDepositsAndTheirReceipt) {
     const std::string text = report::pageText(output.printed[0].pages.at(0));
     EXPECT_NE(text.find("Deposit Paid: R 50.00"), std::string::npos) << text;
     EXPECT_NE(text.find("Transaction Date: 11/03/2025"), std::string::npos) << text;
+    EXPECT_NE(text.find("Mokoena"), std::string::npos) << text;
+
+    // The receipt names the deposit's own client, whichever client the session names.
+    session.CLIENT_ID = "XYZ0000999";
+    Print_Deposit_Receipt(*db, session, output, written);
+    ASSERT_EQ(output.printed.size(), 2u);
+    EXPECT_EQ(report::pageText(output.printed[1].pages.at(0)), text);
 }
 
 }  // namespace

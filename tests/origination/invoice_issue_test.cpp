@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "accounts/loan_issue.h"
 #include "dictionary/money.h"
+#include "origination/afford_form.h"
 #include "origination/invoice_issue.h"
 #include "origination/invoice_print.h"
 #include "origination/invoicing.h"
@@ -148,6 +150,55 @@ TEST_F(InvoiceIssue, APrintedInvoiceBecomesALoanWithItsAgreement) {
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Issue Error: Loan already issued on this Invoice"});
     EXPECT_EQ(rowsOf<rec::LOANS>(rec::LOANS::Key::BY_CLIENT, session.CLIENT_ID, 1).size(), 1u);
     EXPECT_EQ(header().ISSUED, 1);
+}
+
+// The affordability form opened with the invoice's figures sets the fees a typed sale gets:
+// the worked monthly term-3 sale of the invoice is issued with the initiation fee 500.00 and
+// the instalments and bureau figures of the same sale typed into Issue Quotation.
+TEST_F(InvoiceIssue, TheOpenedSaleGetsTheFeesOfATypedSale) {
+    {
+        store::File<rec::BDETAL> branch(*db);
+        branch.clear();
+        branch.rec.REPORATE = 7;
+        ASSERT_TRUE(branch.add());
+        store::File<rec::CLIENT> c(*db);
+        c.clear();
+        c.rec.CLIENT_ID = session.CLIENT_ID;
+        ASSERT_TRUE(c.get(rec::CLIENT::Key::BY_CLIENT));
+        c.rec.DATE_EMPLOYED = ymd(2019, 1, 1);
+        c.rec.SALARY = 12000;
+        ASSERT_TRUE(c.put());
+    }
+    double openedFee = -1;
+    steps.affordability = [&] {
+        ScriptedPrompter quiet;
+        AffordForm form(*db, session, quiet);
+        if (!form.open({})) return false;
+        openedFee = form.quotation().INIT_FEE;
+        form.payslipDateChanged(ymd(2025, 2, 28));
+        form.termChanged(3);
+        if (!form.generate()) return false;
+        form.confirmChanged(true);
+        report::RecordingReportOutput printed;
+        return form.okVisible() && form.ok(printed);
+    };
+    print();
+    ASSERT_EQ(issue(), InvoiceIssueOutcome::Issued);
+    EXPECT_EQ(cents(openedFee), cents(500));
+
+    const auto loans = rowsOf<rec::LOANS>(rec::LOANS::Key::BY_CLIENT, session.CLIENT_ID, 1);
+    ASSERT_EQ(loans.size(), 1u);
+    EXPECT_EQ(cents(loans[0].LOAN_GRANTED), cents(5000));
+    EXPECT_EQ(cents(loans[0].INIT_FEE), cents(500));
+    EXPECT_EQ(cents(loans[0].VAT), cents(112.80));
+    std::vector<Cents> instalments;
+    for (const auto& r : rowsOf<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT, session.CLIENT_ID, 1))
+        if (cents(r.AMOUNT) != 0) instalments.push_back(cents(r.AMOUNT));
+    EXPECT_EQ(instalments, (std::vector<Cents>{cents(2554), cents(2554), cents(1208.39)}));
+    const auto bureau = allRows<rec::C5REG_LO>();
+    ASSERT_EQ(bureau.size(), 1u);
+    EXPECT_EQ(bureau[0].LOAN_TOT_AMT_REPAYABLE, 6316);
+    EXPECT_EQ(bureau[0].LOAN_INST_AMT, 2554);
 }
 
 TEST_F(InvoiceIssue, AnInvoiceNotYetPrintedIsRefused) {
