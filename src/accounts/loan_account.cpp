@@ -78,9 +78,7 @@ bool writeOffHiddenRow(const rec::TRANSACT& row) {
 
 bool paymentCounts(const rec::TRANSACT& row) {
     if (!(row.TYPE == "Payment") || writeOffHiddenRow(row)) return false;
-    for (const char* s : {"DEL", "JNL", "SBX", "XOF", "BAD"})
-        if (row.STATUS == s) return false;
-    return true;
+    return !(row.STATUS == "DEL") && !(row.STATUS == "JNL");
 }
 
 bool isWriteOffCode(std::string_view status) {

@@ -45,9 +45,11 @@ struct Components {
     friend bool operator==(const Components&, const Components&) = default;
 };
 
-// A payment row counts as money received: type "Payment", status none of "DEL", "JNL",
-// "SBX", "XOF", "BAD" ("REP" counts), and not a write-off's own hidden row. The one rule used
-// by the re-total, the components paid, the schedule laying and every later reader.
+// A payment row counts as money received: type "Payment", status neither "DEL" nor "JNL",
+// and not a write-off's own hidden row. A payment that a write-off re-coded to its code (not
+// hidden) was money received and still counts, so a write-off never changes the repaid
+// total. The one rule used by the re-total, the components paid, the schedule laying and
+// every later reader.
 bool paymentCounts(const rec::TRANSACT& row);
 // A write-off's hidden "Payment" row (and the reversal row of it): it carries the kind's code
 // and is no money received, whether the write-off stands or was reversed. Only the
