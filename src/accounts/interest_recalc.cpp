@@ -35,22 +35,24 @@ RecalcOutcome recalculateInterest(store::Database& db, const Session& s, Prompte
         const char* optType = funeral ? "Funeral Policy" : "Opt Ins";
         const DayNumber opening = cutOverDate();
 
-        // Back out and delete the period's rows; what stays counts as charged.
+        // Delete the period's rows; what stays counts as charged. The charges that stay and are
+        // dated after the start are not yet in the principal there: each joins it after its
+        // own day's interest.
         store::File<rec::CSTAT> charges(db);
         std::vector<std::int64_t> ids;
+        std::vector<std::pair<DayNumber, Cents>> later;
         Cents insured = cents(l.INS1602), optCharged = cents(l.OPTINS1602);
         if (auto st = forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, key, [&](const rec::CSTAT& c) {
-                const bool redone = c.ZDATE > start && c.ZDATE <= end && c.ZDATE != opening &&
+                if (c.ZDATE == opening) return;
+                const bool redone = c.ZDATE > start && c.ZDATE <= end &&
                                     (c.TYPE == "Int" || c.TYPE == "Insure" || chargeTypeIs(c, optType));
                 if (redone) {
                     ids.push_back(charges.rowId());
-                    double& total = chargeTotalField(l, chargeTotal(c.TYPE.view()));
-                    total = roundCents(total - c.DEBIT);
-                } else if (c.ZDATE != opening && c.TYPE == "Insure") {
-                    insured += cents(c.DEBIT);
-                } else if (c.ZDATE != opening && (chargeTypeIs(c, "Opt Ins") || chargeTypeIs(c, "Funeral Policy"))) {
-                    optCharged += cents(c.DEBIT);
+                    return;
                 }
+                if (c.ZDATE > start) later.emplace_back(c.ZDATE, cents(c.DEBIT));
+                if (c.TYPE == "Insure") insured += cents(c.DEBIT);
+                else if (chargeTypeIs(c, "Opt Ins") || chargeTypeIs(c, "Funeral Policy")) optCharged += cents(c.DEBIT);
             });
             !st)
             return st;
@@ -58,6 +60,11 @@ RecalcOutcome recalculateInterest(store::Database& db, const Session& s, Prompte
             if (auto st = charges.reget(id); !st) return st;
             if (auto st = charges.del(); !st) return st;
         }
+        // The totals hold the rows that remain (not the stored totals less the rows deleted,
+        // which would go wrong on a total that never counted one of them).
+        LoanRows remaining;
+        if (auto st = readLoanRows(db, l, remaining); !st) return st;
+        applyChargeTotals(l, remaining);
         l.VAT = amount(feeVatCents(l, s.VAT_RATE));
 
         std::vector<std::pair<DayNumber, Cents>> payments;
@@ -69,6 +76,7 @@ RecalcOutcome recalculateInterest(store::Database& db, const Session& s, Prompte
             return st;
 
         Cents principal = interestBaseCents(l);
+        for (const auto& [day, debit] : later) principal -= debit;
         for (const auto& [day, credit] : payments)
             if (day <= start) principal -= credit;
         const double dailyRate = l.INTEREST_RATE / 365;
@@ -112,11 +120,14 @@ RecalcOutcome recalculateInterest(store::Database& db, const Session& s, Prompte
                 }
             }
             if (principal > 0) accrued += cents(amount(principal) * dailyRate / 100);
-            if (dayOf(d) != 16) continue;
-            l.INTCALC = roundCents(l.INTCALC + amount(accrued));
-            if (auto st = add(d, "Int", accrued); !st) return st;
-            principal += accrued;
-            accrued = 0;
+            if (dayOf(d) == 16) {
+                l.INTCALC = roundCents(l.INTCALC + amount(accrued));
+                if (auto st = add(d, "Int", accrued); !st) return st;
+                principal += accrued;
+                accrued = 0;
+            }
+            for (const auto& [day, debit] : later)
+                if (day == d) principal += debit;
         }
         if (auto st = loans.put(); !st) return st;
         return frame.commit();

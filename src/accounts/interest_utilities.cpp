@@ -63,9 +63,9 @@ store::Status removeInterestRun(store::Database& db, DayNumber day, Progress& pr
         if (auto st = setFirstRunDate(db, 0); !st) return st;
     if (!db.fileExists(rec::CSTAT::def().label)) return frame.commit();
 
-    // The day's rows by loan: what each total loses and whether a month's charge goes.
+    // The day's rows by loan: whether a month's charge goes (the totals are re-counted from
+    // the rows that remain once the day's rows are deleted).
     struct Backout {
-        double intCalc = 0, insCalc = 0, optInsCalc = 0;
         bool monthCharge = false;
     };
     std::map<Key, Backout> byLoan;
@@ -84,14 +84,16 @@ store::Status removeInterestRun(store::Database& db, DayNumber day, Progress& pr
         if (day == cutOverDate()) continue;   // opening rows are in no total
         auto& b = byLoan[{c.CLIENT_ID.str(), c.LOAN_NO, c.LOAN_TYPE.str()}];
         const auto total = chargeTotal(c.TYPE.view());
-        if (total == ChargeTotal::IntCalc) b.intCalc += c.DEBIT;
-        if (total == ChargeTotal::InsCalc) b.insCalc += c.DEBIT;
-        if (total == ChargeTotal::OptInsCalc) b.optInsCalc += c.DEBIT;
         if (total != ChargeTotal::None && !isInterestRow(c.TYPE.view())) b.monthCharge = true;
     }
 
-    store::File<rec::LOANS> loans(db);
     ProgressCounter counter(progress, static_cast<std::int64_t>(byLoan.size() + rows.size()));
+    for (auto id : rows) {
+        if (auto st = charges.reget(id); !st) return st;
+        if (auto st = charges.del(); !st) return st;
+        counter.step();
+    }
+    store::File<rec::LOANS> loans(db);
     for (const auto& [key, b] : byLoan) {
         keyTo(loans, LoanKey{std::get<0>(key), std::get<1>(key), std::get<2>(key)});
         if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) {
@@ -99,16 +101,11 @@ store::Status removeInterestRun(store::Database& db, DayNumber day, Progress& pr
             return st;
         }
         auto& l = loans.rec;
-        l.INTCALC = roundCents(l.INTCALC - b.intCalc);
-        l.INSCALC = roundCents(l.INSCALC - b.insCalc);
-        l.OPTINSCALC = roundCents(l.OPTINSCALC - b.optInsCalc);
+        LoanRows remaining;
+        if (auto st = readLoanRows(db, l, remaining); !st) return st;
+        applyChargeTotals(l, remaining);
         if (b.monthCharge && l.REMTERM < static_cast<int>(l.WRITEOFF_AMOUNT)) ++l.REMTERM;
         if (auto st = loans.put(); !st) return st;
-        counter.step();
-    }
-    for (auto id : rows) {
-        if (auto st = charges.reget(id); !st) return st;
-        if (auto st = charges.del(); !st) return st;
         counter.step();
     }
     if (db.fileExists(rec::PENINT::def().label)) {

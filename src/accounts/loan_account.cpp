@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "dictionary/money.h"
 #include "store/error_report.h"
@@ -78,9 +79,7 @@ bool writeOffHiddenRow(const rec::TRANSACT& row) {
 
 bool paymentCounts(const rec::TRANSACT& row) {
     if (!(row.TYPE == "Payment") || writeOffHiddenRow(row)) return false;
-    for (const char* s : {"DEL", "JNL", "SBX", "XOF", "BAD"})
-        if (row.STATUS == s) return false;
-    return true;
+    return !(row.STATUS == "DEL") && !(row.STATUS == "JNL");
 }
 
 bool isWriteOffCode(std::string_view status) {
@@ -189,11 +188,15 @@ Part chargeKind(const rec::CSTAT& row, const rec::LOANS& loan) {
 }
 
 store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows& rows) {
+    return readLoanRowsAsAt(db, loan, std::numeric_limits<DayNumber>::max(), rows);
+}
+
+store::Status readLoanRowsAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, LoanRows& rows) {
     rows = {};
     LivePaymentStatus live;
     store::File<rec::TRANSACT> tra(db);
     auto st = forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::TRANSACT& t) {
-        if (t.STATUS == "DEL" || t.STATUS == "JNL") return;
+        if (t.ZDATE > asAt || t.STATUS == "DEL" || t.STATUS == "JNL") return;
         live.see(t);
         if (t.TYPE == "Deposit") rows.deposit += cents(t.CREDIT);
         if (!paymentCounts(t)) return;
@@ -206,7 +209,7 @@ store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows
     store::File<rec::CSTAT> charges(db);
     const DayNumber opening = cutOverDate();
     return forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::CSTAT& c) {
-        if (c.ZDATE == opening) return;
+        if (c.ZDATE == opening || c.ZDATE > asAt) return;
         switch (chargeKind(c, loan)) {
             case Part::Insurance: rows.insCalc += cents(c.DEBIT); break;
             case Part::OptIns: rows.optInsCalc += cents(c.DEBIT); break;
@@ -215,23 +218,31 @@ store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows
     });
 }
 
+namespace {
+
+// Stores `value` cents into `field` when it differs; tells whether it did.
+bool storeCents(double& field, std::int64_t value) {
+    if (cents(field) == value) return false;
+    field = amount(value);
+    return true;
+}
+
+}  // namespace
+
+bool applyChargeTotals(rec::LOANS& loan, const LoanRows& rows) {
+    bool changed = storeCents(loan.INTCALC, rows.intCalc);
+    changed = storeCents(loan.INSCALC, rows.insCalc) || changed;
+    return storeCents(loan.OPTINSCALC, rows.optInsCalc) || changed;
+}
+
 bool applyLoanRows(rec::LOANS& loan, const LoanRows& rows) {
-    bool changed = false;
-    auto store = [&changed](double& field, std::int64_t value) {
-        if (cents(field) != value) {
-            field = amount(value);
-            changed = true;
-        }
-    };
-    store(loan.DEPOSIT, rows.deposit);
+    bool changed = storeCents(loan.DEPOSIT, rows.deposit);
     if (loan.STATUS.blank() && !rows.writeOffCode.empty()) {
         loan.STATUS = rows.writeOffCode;
         changed = true;
     }
-    store(loan.AMOUNT_REPAID, rows.repaid);
-    store(loan.INTCALC, rows.intCalc);
-    store(loan.INSCALC, rows.insCalc);
-    store(loan.OPTINSCALC, rows.optInsCalc);
+    changed = storeCents(loan.AMOUNT_REPAID, rows.repaid) || changed;
+    changed = applyChargeTotals(loan, rows) || changed;
     if (changed) loan.SENT = 0;
     return changed;
 }
@@ -254,6 +265,15 @@ store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFi
     rec::LOANS now = loan;
     applyLoanRows(now, rows);
     figures = loanFigures(now, rows.paid);
+    return store::Status::success();
+}
+
+store::Status balanceAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, std::int64_t& balance) {
+    LoanRows rows;
+    if (auto st = readLoanRowsAsAt(db, loan, asAt, rows); !st) return st;
+    rec::LOANS then = loan;
+    applyLoanRows(then, rows);
+    balance = listBalanceCents(then);
     return store::Status::success();
 }
 

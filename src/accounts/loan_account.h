@@ -45,9 +45,11 @@ struct Components {
     friend bool operator==(const Components&, const Components&) = default;
 };
 
-// A payment row counts as money received: type "Payment", status none of "DEL", "JNL",
-// "SBX", "XOF", "BAD" ("REP" counts), and not a write-off's own hidden row. The one rule used
-// by the re-total, the components paid, the schedule laying and every later reader.
+// A payment row counts as money received: type "Payment", status neither "DEL" nor "JNL",
+// and not a write-off's own hidden row. A payment that a write-off re-coded to its code (not
+// hidden) was money received and still counts, so a write-off never changes the repaid
+// total. The one rule used by the re-total, the components paid, the schedule laying and
+// every later reader.
 bool paymentCounts(const rec::TRANSACT& row);
 // A write-off's hidden "Payment" row (and the reversal row of it): it carries the kind's code
 // and is no money received, whether the write-off stands or was reversed. Only the
@@ -120,11 +122,18 @@ Part chargeKind(const rec::CSTAT& row, const rec::LOANS& loan);
 
 // Walks the loan's rows (read only).
 store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows& rows);
+// The same, of the rows dated on or before `asAt` only.
+store::Status readLoanRowsAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, LoanRows& rows);
 
 // Stores into `loan` what the rows say (deposit, repaid, the three charge totals and a
 // write-off code into a blank status). Returns whether anything changed; a change sets
 // LOA:SENT to 0.
 bool applyLoanRows(rec::LOANS& loan, const LoanRows& rows);
+// Stores only the three charge totals the rows give (LOA:INTCALC, LOA:INSCALC,
+// LOA:OPTINSCALC); returns whether one changed (LOA:SENT is the caller's). A correction that
+// deletes or adds charges ends with this, so a total holds exactly the rows that remain and
+// never loses a row it did not count.
+bool applyChargeTotals(rec::LOANS& loan, const LoanRows& rows);
 
 // The loan's figures from its (re-totalled) row and the parts of its payments.
 struct LoanFigures {
@@ -141,6 +150,12 @@ LoanFigures loanFigures(const rec::LOANS& loan, const Components& paid);
 // The figures of the loan as its rows stand now, without writing anything: what a list, a
 // panel or a report shows.
 store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFigures& figures);
+
+// A list's balance of the loan as at `asAt`, in cents, sign kept: the contract's capital,
+// one-off fees, VAT (LOA:VAT as stored) and diverse costs, the opening amounts and the
+// statement charges dated on or before `asAt`, less the payments that count dated on or
+// before it. On a date after the loan's last row it is currentFigures' balance.
+store::Status balanceAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, std::int64_t& balance);
 
 // Copies the figures into the payment globals: AMOUNT_LEFT, SETTLEMENT_AMOUNT and the nine
 // OUT_ values.

@@ -151,7 +151,9 @@ bool restoreCuts(store::Database& db, const LoanKey& key, const rec::TRANSACT& d
 std::vector<std::int64_t> discountCuts(std::int64_t total, std::size_t rows) {
     std::vector<std::int64_t> cuts(rows, 0);
     if (rows == 0) return cuts;
-    const std::int64_t each = total / static_cast<std::int64_t>(rows);
+    // Each row's share rounded to the cent (half away from zero), not cut down to it.
+    const auto n = static_cast<std::int64_t>(rows);
+    const std::int64_t each = (2 * total + (total < 0 ? -n : n)) / (2 * n);
     for (auto& c : cuts) c = each;
     cuts.back() = total - each * static_cast<std::int64_t>(rows - 1);
     return cuts;

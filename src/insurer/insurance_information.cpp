@@ -41,11 +41,7 @@ store::Status retotalCharges(store::Database& db, rec::LOANS& loan) {
     accounts::LoanRows rows;
     if (auto st = accounts::readLoanRows(db, loans.rec, rows); !st) return st;
     auto& l = loans.rec;
-    if (rows.intCalc != cents(l.INTCALC) || rows.insCalc != cents(l.INSCALC) ||
-        rows.optInsCalc != cents(l.OPTINSCALC)) {
-        l.INTCALC = fromCents(rows.intCalc);
-        l.INSCALC = fromCents(rows.insCalc);
-        l.OPTINSCALC = fromCents(rows.optInsCalc);
+    if (accounts::applyChargeTotals(l, rows)) {
         l.SENT = 0;
         if (auto st = loans.put(); !st) return st;
     }

@@ -24,7 +24,7 @@ bool passedOver(const rec::CLIENT& c) {
     return c.INACTIVE == 1 || c.FIRSTNAME == "CASH SALE" || c.SURNAME == "CASH SALE";
 }
 bool emptyRecord(double granted, double handFee) { return cents(granted) == 0 && cents(handFee) == 0; }
-// A transaction row the arrears, last payment and lay-bye sums read.
+// A credit voucher or lay-bye row the arrears and lay-bye sums read.
 bool countedRow(const rec::TRANSACT& t) { return !statusIn(t.STATUS.view(), {"DEL", "JNL", "SBX", "XOF", "BAD"}); }
 
 std::string money(Cents c) { return formatAmount(fromCents(c)); }
@@ -236,11 +236,17 @@ private:
         Cents paid = 0, layByes = 0;
         store::File<rec::TRANSACT> tra(db_);
         (void)accounts::forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
-            if (t.ZDATE > asAt_ || !countedRow(t)) return;
+            if (t.ZDATE > asAt_) return;
+            // The payments that count are the loan account's: a write-off's own hidden row (and
+            // the reversal of it) is no money received.
             if (t.TYPE == "Payment") {
+                if (!accounts::paymentCounts(t)) return;
                 paid += cents(t.CREDIT);
                 line.lastPaid = t.ZDATE;
-            } else if (t.TYPE == "Sales" && t.STATUS == "CV") {
+                return;
+            }
+            if (!countedRow(t)) return;
+            if (t.TYPE == "Sales" && t.STATUS == "CV") {
                 paid -= cents(t.DEBIT);
             } else if (t.TYPE == "LayBye") {
                 layByes += cents(t.CREDIT);

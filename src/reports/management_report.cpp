@@ -26,26 +26,16 @@ bool isLive(const rec::LOANS& loan) { return !statusIn(loan.STATUS.view(), {"DEL
 
 bool inPeriod(DayNumber day, DayNumber start, DayNumber end) { return day >= start && day <= end; }
 
-// The VAT arithmetic of the report, at the configured rate.
+// The VAT arithmetic of the report's period columns, at the configured rate. A loan's
+// balance is never worked out here: it is the loan account's, with LOA:VAT as stored.
 struct Vat {
     double rate = 0;
     // A fee plus its VAT: A + ROUND(A x rate / 100).
     Cents feePlusVat(double a) const { return cents(a) + cents(vatOn(a, rate)); }
-    // The VAT-inclusive fee: ROUND(A x (rate + 100) / 100).
-    double inclusiveFee(double a) const { return roundCents(a * (rate + 100) / 100); }
     // The VAT-exclusive value: ROUND(X / (rate + 100) x 100).
     Cents exclusive(Cents x) const { return cents(fromCents(x) / (rate + 100) * 100); }
     Cents exclusive(double x) const { return cents(x / (rate + 100) * 100); }
 };
-
-// The part of a loan's balance that its contract fixed: purchase less deposit plus the two
-// fees with VAT, and the opening charges that are above zero.
-Cents contractBase(const rec::LOANS& l, const Vat& vat) {
-    Cents base = cents(l.PURCHASE - l.DEPOSIT + vat.inclusiveFee(l.INIT_FEE) + vat.inclusiveFee(l.HAND_FEE));
-    for (double opening : {l.INT1602, l.INS1602, l.OPTINS1602})
-        if (opening > 0) base += cents(opening);
-    return base;
-}
 
 // The branch's short name; false when no branch row has the code.
 bool findBranch(store::Database& db, const std::string& code, std::string& shortName) {
@@ -139,8 +129,8 @@ store::Status zeroInterest(store::Database& db, const rec::CLIENT& client, const
     });
 }
 
-// Deletes the loan's stray life-insurance charges and lowers its insurance charged by them,
-// all in one transaction.
+// Deletes the loan's stray life-insurance charges and re-totals the loan from the rows that
+// remain (written when a total changed), all in one transaction.
 store::Status removeStrayInsurance(store::Database& db, const rec::LOANS& key, DayNumber end) {
     return correctLoan(db, key, [&](rec::LOANS& loan, bool& write) {
         store::File<rec::CSTAT> charges(db);
@@ -149,14 +139,13 @@ store::Status removeStrayInsurance(store::Database& db, const rec::LOANS& key, D
             if (strayInsurance(c, end)) stray.push_back(charges.rowId());
         });
         if (!st) return st;
-        Cents removed = 0;
         for (auto id : stray) {
             if (st = charges.reget(id); !st) return st;
-            removed += cents(charges.rec.DEBIT);
             if (st = charges.del(); !st) return st;
         }
-        write = !stray.empty();
-        if (write) loan.INSCALC = fromCents(cents(loan.INSCALC) - removed);
+        accounts::LoanRows rows;
+        if (st = accounts::readLoanRows(db, loan, rows); !st) return st;
+        write = accounts::applyLoanRows(loan, rows);
         return store::Status::success();
     });
 }
@@ -222,16 +211,13 @@ private:
             if (client.FIRSTNAME == kCashSale || client.SURNAME == kCashSale) return true;
             for (const auto& loan : clientLoans(loans_, client)) {
                 if (loan.LOAN_DATE > asAt || !isLive(loan)) continue;
-                total += contractBase(loan, vat_);
-                // The deposit is already off the price: only the payments come off here.
-                walk(tra_, rec::TRANSACT::Key::BY_CLIENT, loan, [&](const rec::TRANSACT& t) {
-                    if (t.ZDATE <= asAt && t.TYPE == "Payment" &&
-                        !statusIn(t.STATUS.view(), {"DEL", "SBX", "CV", "XOF", "BAD"}))
-                        total -= cents(t.CREDIT);
-                });
-                walk(cstat_, rec::CSTAT::Key::BY_CLIENT, loan, [&](const rec::CSTAT& c) {
-                    if (c.ZDATE <= asAt && c.ZDATE != accounts::cutOverDate()) total += cents(c.DEBIT);
-                });
+                // The loan account's balance as at the date: the one balance every reader shows.
+                Cents balance = 0;
+                if (auto st = accounts::balanceAsAt(db_, loan, asAt, balance); !st) {
+                    if (error_.ok()) error_ = st;
+                    return false;
+                }
+                total += balance;
             }
             return forEachClientTransaction(tra_, client, [&](const rec::TRANSACT& t) {
                 if (t.ZDATE <= asAt && t.TYPE == "LayBye" &&
@@ -249,8 +235,7 @@ private:
             if (!step()) return false;
             for (const auto& loan : clientLoans(loans_, client)) {
                 if (!isLive(loan)) continue;
-                const Cents balance = contractBase(loan, vat_) + cents(loan.INTCALC) + cents(loan.INSCALC) +
-                                      cents(loan.OPTINSCALC) - cents(loan.AMOUNT_REPAID);
+                const Cents balance = accounts::listBalanceCents(loan);
                 if (loan.LOAN_DATE > end_) continue;
                 Cents due = 0;
                 walk(schedule_, rec::SCHEDULE::Key::BY_CLIENT, loan, [&](const rec::SCHEDULE& s) {

@@ -58,9 +58,9 @@ inline constexpr const char* kSalesStep = "Audit Routine";
 
 // The corrections the report makes before it reads anything: the contracted interest of
 // cash-sale clients' loans is zeroed, and life-insurance charges of the branch's live loans
-// not dated on a 16th are deleted (each lowering its loan's insurance charged). Each in its
-// own short store transaction; what could not be saved is named in `failures`. False when
-// the user stopped the run.
+// not dated on a 16th are deleted (the loan then re-totalled from the rows that remain).
+// Each in its own short store transaction; what could not be saved is named in `failures`.
+// False when the user stopped the run.
 bool correctManagementData(store::Database& db, const std::string& branch, DayNumber end, Progress& progress,
                            std::vector<std::string>& failures);
 

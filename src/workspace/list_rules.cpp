@@ -1,5 +1,6 @@
 #include "workspace/list_rules.h"
 
+#include "accounts/loan_account.h"
 #include "dictionary/day_number.h"
 #include "dictionary/money.h"
 
@@ -57,9 +58,8 @@ Colours saleColours(const rec::LOANS& l, int column, int statusColumn, bool sele
     if (l.STATUS == "DEL" || l.STATUS == "BAD") return {std::nullopt, rgb::grey};
     if (column == statusColumn) {
         if (selected) return {rgb::black, rgb::yellow};
-        double total = roundCents(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.INSURANCE_AMOUNT + l.INIT_FEE + l.OPT_INS +
-                                  l.HAND_FEE + l.MTH_FEE + l.VAT + l.DIVERSE_COSTS);
-        bool owing = cents(l.AMOUNT_REPAID + 0.01) < cents(total);
+        // Owing while the contract asks more than a cent: the loan account's outstanding amount.
+        bool owing = accounts::outstandingCents(l) > 1;
         return {rgb::black, owing ? rgb::red : rgb::darkGreen};
     }
     return {};

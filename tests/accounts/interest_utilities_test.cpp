@@ -36,6 +36,24 @@ TEST_F(InterestTest, RemoveRunSetDateBackAndRunAgainChargesTheDayOnce) {
     EXPECT_EQ(totalsOf("WRK0000001"), "73.99 20.00 8.00 1 16/06/2017");
 }
 
+// A total that never counted one of the day's rows loses nothing for it: the totals are
+// the rows that remain.
+TEST_F(InterestTest, RemoveRunLeavesTheTotalsOfTheRowsThatRemain) {
+    addWorkedLoan();
+    ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
+    store::File<rec::LOANS> loans(*db);
+    loans.clear();
+    loans.rec.CLIENT_ID = "WRK0000001";
+    loans.rec.LOAN_NO = 1;
+    loans.rec.LOAN_TYPE = "Short Term";
+    ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+    loans.rec.INSCALC = 10;   // the 16/06 "Insure" row was never counted
+    ASSERT_TRUE(loans.put());
+    NullProgress progress;
+    ASSERT_TRUE(removeInterestRun(*db, ymd(2017, 6, 16), progress));
+    EXPECT_EQ(totalsOf("WRK0000001"), "26.01 10.00 4.00 2 16/06/2017");
+}
+
 TEST_F(InterestTest, RemoveRunBacksOutFuneralPolicyAndPenaltyRows) {
     addInterestClient("FUN0000001");
     BookLoan b;
@@ -154,14 +172,39 @@ TEST_F(InterestTest, RecalculationRepostsThePeriodAfterTheStartDate) {
     store::Status st;
     ASSERT_EQ(recalculateInterest(*db, session, prompter, key, ymd(2017, 5, 16), ymd(2017, 6, 20), st),
               RecalcOutcome::Done);
-    // 1184.01 from 17/05, less 500.00 from 01/06, insurance and optional insurance on the
-    // 16th; the interest of 17/06 to 20/06 is not posted.
+    // 1164.01 from 17/05 (the 16/06 monthly fee is not yet charged then), less 500.00 from
+    // 01/06, insurance and optional insurance on the 16th; the interest of 17/06 to 20/06 is
+    // not posted.
     EXPECT_EQ(chargesOf("WRK0000001"),
               (Rows{"16/05/2017 Insure 10.00", "16/05/2017 Mth Fee 20.00", "16/05/2017 Opt Ins 4.00",
                     "16/05/2017 Int 6.01", "16/06/2017 Mth Fee 20.00", "16/06/2017 Insure 10.00",
-                    "16/06/2017 Opt Ins 4.00", "16/06/2017 Int 28.60"}));
-    EXPECT_EQ(totalsOf("WRK0000001"), "74.61 20.00 8.00 1 16/06/2017");
+                    "16/06/2017 Opt Ins 4.00", "16/06/2017 Int 27.98"}));
+    EXPECT_EQ(totalsOf("WRK0000001"), "73.99 20.00 8.00 1 16/06/2017");
     EXPECT_EQ(loanOf("WRK0000001").VAT, 24);
+}
+
+// Recalculating the period of a run that charged one 16th gives the run's own figures: the
+// principal at the start holds each charge once, and a charge dated after the start (the
+// 16/07 monthly fee) earns no interest from it.
+TEST_F(InterestTest, RecalculatingARunsPeriodRepostsTheRunsInterest) {
+    addWorkedLoan();
+    ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
+    ASSERT_TRUE(run(ymd(2017, 7, 16)).failure.ok());
+    Rows charged = chargesOf("WRK0000001");
+    ASSERT_NE(std::find(charged.begin(), charged.end(), "16/07/2017 Int 21.62"), charged.end());
+    const std::string totals = totalsOf("WRK0000001");
+
+    session.VAT_RATE = 15;
+    ScriptedPrompter prompter;
+    store::Status st;
+    ASSERT_EQ(recalculateInterest(*db, session, prompter, {"WRK0000001", 1, "Short Term"}, ymd(2017, 6, 16),
+                                  ymd(2017, 7, 16), st),
+              RecalcOutcome::Done);
+    Rows recharged = chargesOf("WRK0000001");
+    std::sort(charged.begin(), charged.end());
+    std::sort(recharged.begin(), recharged.end());
+    EXPECT_EQ(recharged, charged);
+    EXPECT_EQ(totalsOf("WRK0000001"), totals);
 }
 
 }  // namespace

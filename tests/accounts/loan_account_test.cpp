@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/account_fixture.h"
+#include "accounts/hidden_row.h"
 #include "accounts/loan_account.h"
 #include "dictionary/money.h"
 #include "platform/prompter.h"
@@ -101,16 +102,18 @@ TEST_F(LoanAccount, PaymentsThatCountAndDeposits) {
     addTransaction(ymd(2017, 6, 3), "Payment", 400, "DEL");
     addTransaction(ymd(2017, 6, 4), "Payment", 800, "JNL");
     addTransaction(ymd(2017, 6, 5), "Payment", 1600, "SBX");
+    testing::hideLastRow(*db);                                     // a write-off's own hidden row
     addTransaction(ymd(2017, 6, 6), "Payment", 3200, "BAD");
-    addTransaction(ymd(2017, 6, 7), "Payment", 6400, "XOF");
+    testing::hideLastRow(*db);
+    addTransaction(ymd(2017, 6, 7), "Payment", 64, "XOF");        // a payment a write-off re-coded counts
     addTransaction(ymd(2017, 6, 8), "Payment", 5, "CV");
     ScriptedPrompter prompter;
     LoanFigures f = retotal(prompter);
     rec::LOANS l = loan();
-    EXPECT_DOUBLE_EQ(l.AMOUNT_REPAID, 305);
+    EXPECT_DOUBLE_EQ(l.AMOUNT_REPAID, 369);
     EXPECT_DOUBLE_EQ(l.DEPOSIT, 80);
-    EXPECT_EQ(f.amountLeft, 137600 - 30500);
-    EXPECT_EQ(f.balance, 124200 - 30500);
+    EXPECT_EQ(f.amountLeft, 137600 - 36900);
+    EXPECT_EQ(f.balance, 124200 - 36900);
     EXPECT_EQ(l.STATUS.str(), "");  // the last counted payment carries no write-off code
 }
 

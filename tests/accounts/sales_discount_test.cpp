@@ -13,7 +13,7 @@ namespace {
 using testing::kClient;
 using testing::ymd;
 
-TEST(DiscountCuts, EqualCentsAndTheLastTakesTheRest) {
+TEST(DiscountCuts, EachCutRoundedToTheCentAndTheLastTakesTheRest) {
     struct Case {
         std::int64_t total;
         std::size_t rows;
@@ -23,6 +23,8 @@ TEST(DiscountCuts, EqualCentsAndTheLastTakesTheRest) {
         {10000, 10, std::vector<std::int64_t>(10, 1000)},
         {10000, 12, {833, 833, 833, 833, 833, 833, 833, 833, 833, 833, 833, 837}},
         {10000, 3, {3333, 3333, 3334}},
+        // 66.666... is 66.67 to the cent, not 66.66: the last row takes the 66.66 left.
+        {20000, 3, {6667, 6667, 6666}},
         {10000, 0, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(discountCuts(c.total, c.rows), c.cuts) << c.rows << " rows";
@@ -74,6 +76,28 @@ TEST_F(SalesDiscount, GivesTheDiscountWithoutVatAndSpreadsItOverTheSchedule) {
     EXPECT_EQ(t.HIDDEN, 1);
     EXPECT_EQ(t.ZDATE, ymd(2017, 6, 20));
     EXPECT_EQ(allRows<rec::PAID>().size(), 1u);
+}
+
+TEST_F(SalesDiscount, EachInstalmentsCutIsRoundedAndTheReversalRestoresItExactly) {
+    // Instalments of 800.00, 800.00 and 790.00 and a cut of 200.00 (230.00 with VAT).
+    {
+        store::File<rec::SCHEDULE> lines(*db);
+        lines.clear();
+        lines.rec.CLIENT_ID = kClient;
+        lines.rec.LOAN_NO = 1;
+        lines.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(lines.set(rec::SCHEDULE::Key::BY_CLIENT));
+        for (double amount : {800.0, 800.0, 790.0}) {
+            ASSERT_TRUE(lines.next());
+            lines.rec.AMOUNT = amount;
+            ASSERT_TRUE(lines.put());
+        }
+    }
+    const auto before = schedule();
+    ASSERT_EQ(give({"230.00"}), RoutineOutcome::Done);
+    EXPECT_EQ(schedule(), (std::vector<std::pair<std::int64_t, std::int64_t>>{{73333, 0}, {73333, 0}, {72334, 0}}));
+    ASSERT_EQ(reverse(), RoutineOutcome::Done);
+    EXPECT_EQ(schedule(), before);
 }
 
 TEST_F(SalesDiscount, ReversalPutsEverythingBack) {

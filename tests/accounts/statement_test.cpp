@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "account_fixture.h"
+#include "accounts/hidden_row.h"
 #include "accounts/loan_account.h"
 #include "accounts/statement.h"
 #include "dictionary/money.h"
@@ -83,9 +84,15 @@ TEST_F(StatementTest, BalanceIsTheLoanAccountsBalanceToTheCent) {
                                                    {Part::InitFee, 10000}, {Part::Vat, 1500}}));
          },
          33200, false},
-        {"a written-off payment is no money received",
-         [this] { addPayment(ymd(2017, 6, 20), parts({{Part::Capital, 50000}}), "XOF"); },
+        {"a write-off's hidden payment is no money received",
+         [this] {
+             addPayment(ymd(2017, 6, 20), parts({{Part::Capital, 50000}}), "XOF");
+             testing::hideLastRow(*db);
+         },
          124200, false},
+        {"a payment the write-off re-coded was money received",
+         [this] { addPayment(ymd(2017, 6, 20), parts({{Part::Capital, 50000}}), "XOF"); },
+         74200, false},
         {"fees and stored VAT, nothing posted",
          [this] {
              updateLoan([](rec::LOANS& l) {

@@ -2,10 +2,13 @@
 
 #include "accounts/account_fixture.h"
 #include "accounts/account_queries.h"
+#include "accounts/statement.h"
 #include "accounts/write_offs.h"
 #include "dictionary/money.h"
+#include "platform/progress.h"
 #include "platform/prompter.h"
 #include "support/fault_backend.h"
+#include "support/store_snapshot.h"
 
 namespace tova::accounts {
 namespace {
@@ -331,6 +334,36 @@ TEST_F(WriteOff, QueryRunsTheChosenWriteOff) {
     const auto own = ownRows(writeOffText(WriteOffKind::WriteOff));
     ASSERT_EQ(own.size(), 2u);
     EXPECT_EQ(cents(own[0].CREDIT) + cents(own[1].CREDIT), 50000);
+}
+
+// The write-off re-codes the loan's payments, but they were money received: the repaid total
+// keeps its 500.00, and opening Query on the written-off loan (which re-totals the loan
+// through the statement before it refuses a second write-off) leaves every file as it was.
+TEST_F(WriteOff, RecodedPaymentsStayReceivedAndARefusedQueryWritesNothing) {
+    addPayment(ymd(2017, 6, 18), 200, "");
+    RoutineTable table;
+    registerWriteOffs(table);
+    NullProgress progress;
+    table["Calc_Statement_Balance"] = [&progress](ActionContext& ctx) { return Calc_Statement_Balance(ctx, progress); };
+    auto query = [&](int button) {
+        prompter = ScriptedPrompter{};
+        prompter.answer(button).answer(1);
+        ActionContext ctx{*db, session, prompter};
+        return Query_Action(ctx, loan(), [](Session& s) {
+            s.LOAN_NO = 1;
+            return true;
+        }, table);
+    };
+    ASSERT_EQ(query(8), QueryOutcome::Done);  // "&X-Off", then Yes
+    EXPECT_EQ(loan().STATUS.str(), "XOF");
+    EXPECT_EQ(cents(loan().AMOUNT_REPAID), 50000);
+
+    const auto before = test::snapshot(*db);
+    EXPECT_EQ(query(1), QueryOutcome::Stopped);  // "&Bad"
+    EXPECT_EQ(prompter.last().title, "Bad Debt ERROR");
+    EXPECT_EQ(prompter.last().text, "This Bad Debt has already been captured!");
+    EXPECT_EQ(test::differences(before, test::snapshot(*db)), "");
+    EXPECT_EQ(cents(loan().AMOUNT_REPAID), 50000);
 }
 
 }  // namespace

@@ -220,6 +220,32 @@ TEST_F(AbcListTest, ListsTheLiveLoansWithTheirFiguresAndTotals) {
     EXPECT_EQ(run.grand.balance, 102000);
 }
 
+// A repossession that was reversed leaves its hidden payment row and the reversal of it on a
+// live loan: neither is money received, so the arrears and the last payment date stay.
+TEST_F(AbcListTest, AReversedWriteOffsHiddenRowsAreNoPayment) {
+    for (double credit : {200.0, 0.0}) {
+        store::File<rec::TRANSACT> t(*db);
+        t.clear();
+        t.rec.CLIENT_ID = "0010000001";
+        t.rec.LOAN_NO = 1;
+        t.rec.LOAN_TYPE = "Short Term";
+        t.rec.TYPE = "Payment";
+        t.rec.ZDATE = d26(8, 1);
+        t.rec.CREDIT = credit;
+        t.rec.DEBIT = 200 - credit;
+        t.rec.STATUS = "REP";
+        t.rec.REMARKS = "Repossession";
+        t.rec.HIDDEN = 1;
+        t.rec.ZUNIQUE = "T" + std::to_string(++stamps);
+        ASSERT_TRUE(t.add());
+    }
+    NullProgress progress;
+    auto run = runAbcList(*db, session, progress);
+    ASSERT_TRUE(run.pages);
+    EXPECT_TRUE(contains(lines(*run.pages),
+                         "0010000001 1 Anna ADAMS 1000.00 0.00 460.00 16/07/2026   3 300.00 300.00 16/07/2026"));
+}
+
 TEST_F(AbcListTest, CorrectionsComeFirstAndDeleteNoMoney) {
     NullProgress progress;
     session.BRANCH = "002";  // the branch codes are repaired over the whole file all the same

@@ -37,7 +37,7 @@ protected:
     }
 
     void addRow(DayNumber date, const char* type, double credit, double debit = 0, const char* status = "",
-                          const char* remarks = "", double finance = 0, int loanNo = 1) {
+                          const char* remarks = "", double finance = 0, int loanNo = 1, int hidden = 0) {
         store::File<rec::TRANSACT> tra(*db);
         tra.clear();
         auto& t = tra.rec;
@@ -51,6 +51,7 @@ protected:
         t.STATUS = status;
         t.REMARKS = remarks;
         t.FINANCE = finance;
+        t.HIDDEN = static_cast<std::uint8_t>(hidden);
         t.ZUNIQUE = "T" + std::to_string(++stamps);
         EXPECT_TRUE(tra.add());
     }
@@ -130,8 +131,8 @@ TEST_F(LoanSummaryTest, TransactionLinesAndTheirMarkers) {
     addRow(d26(6, 4), "Sales", 80, 80, "CV");                                     // both sides
     // None of these gives a line.
     addRow(d26(6, 5), "Payment", 500, 0, "DEL");
-    addRow(d26(6, 5), "Payment", 500, 0, "XOF");  // a write-off's hidden row is no money received
-    addRow(d26(6, 5), "Payment", 500, 0, "BAD");
+    addRow(d26(6, 5), "Payment", 500, 0, "XOF", "", 0, 1, 1);  // a write-off's hidden row is no money received
+    addRow(d26(6, 5), "Payment", 500, 0, "BAD", "", 0, 1, 1);
     addRow(d26(6, 5), "Admin", 0, 500, "JNL");
     addRow(d26(6, 5), "Admin", 0, 500, "DEL");
     addRow(d26(6, 5), "Admin", 500, 0, "", "Bad Debt Write Off");

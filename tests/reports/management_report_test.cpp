@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <random>
 
+#include "accounts/loan_account.h"
 #include "debtors_fixture.h"
 #include "dictionary/money.h"
+#include "reports/abc_list.h"
 #include "reports/interest_insurance.h"
 #include "reports/period_transactions.h"
 
@@ -79,6 +81,18 @@ protected:
         EXPECT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
         return loans.rec;
     }
+    // Brings the loan's stored totals to what its rows say, as a payment or a statement would.
+    void storedLoanRetotalled(const std::string& client) {
+        store::File<rec::LOANS> loans(*db);
+        loans.clear();
+        loans.rec.CLIENT_ID = client;
+        loans.rec.LOAN_NO = 1;
+        loans.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+        accounts::LoanRows rows;
+        ASSERT_TRUE(accounts::readLoanRows(*db, loans.rec, rows));
+        if (accounts::applyLoanRows(loans.rec, rows)) ASSERT_TRUE(loans.put());
+    }
     int chargesOf(const std::string& client, const char* type) {
         store::File<rec::CSTAT> cstat(*db);
         int n = 0;
@@ -98,8 +112,10 @@ protected:
         a.INTEREST_AMOUNT = 300;
         a.PURCHASE = 5750;
         a.DEPOSIT = 750;
+        a.LOAN_GRANTED = 5000;
         a.INIT_FEE = 500;
         a.HAND_FEE = 100;
+        a.VAT = 90;
         a.AMOUNT_REPAID = 1000;
         a.INTCALC = 60;
         a.INSCALC = 20;  // the stray charge below
@@ -159,10 +175,11 @@ protected:
         xl.LOAN_DATE = d26(9, 1);
         xl.INTEREST_AMOUNT = 100;
         xl.PURCHASE = 1000;
+        xl.LOAN_GRANTED = 1000;
         xl.AMOUNT_REPAID = 50;
         xl.INSCALC = 12;
         addLoan(xl);
-        addRow("X1", 1, {"Payment", "XOF", d26(12, 9), 0, 100, 0, 0, 20});
+        addRow("X1", 1, {"Payment", "XOF", d26(12, 9), 0, 100, 0, 0, 20, 0, 0, 0, 1});
         addRow("X1", 1, {"Payment", "", d26(12, 12), 0, 50});
         addCharge("X1", 1, "Insure", d26(11, 16), 12);  // on a 16th: stays
         addInstalment("X1", 1, d26(10, 1), 300, 0);
@@ -181,6 +198,7 @@ protected:
         pl.LOAN_DATE = dayNumber(2008, 1, 1);
         pl.INTEREST_AMOUNT = 100;
         pl.PURCHASE = 400;
+        pl.LOAN_GRANTED = 400;
         pl.AMOUNT_REPAID = 100;
         pl.INT1602 = 30;
         pl.INTCALC = 5;
@@ -291,6 +309,65 @@ TEST_F(ManagementTest, HandWorkedBranchToTheCent) {
     EXPECT_EQ(storedLoan("X1", 1).INSCALC, 12);
 }
 
+// A book of three loans, each with a monthly fee of 332.00 (VAT 49.80): the debtors at both
+// dates are the loan account's balances as at the date, so the report agrees with the balance
+// every other reader shows (13,924.90 at the end).
+TEST_F(ManagementTest, DebtorsAreTheLoanAccountsBalancesAsAtTheDate) {
+    struct Book {
+        const char* client;
+        DayNumber date;
+        double purchase, deposit, initFee, handFee;
+    };
+    const Book book[] = {{"0010000001", d26(9, 2), 5750, 750, 500, 100},
+                         {"0010000002", d26(10, 1), 4000, 0, 400, 100},
+                         {"0010000003", d26(11, 1), 3000, 0, 300, 0}};
+    for (const auto& b : book) {
+        addClient(b.client, "001", "BOOK", "B");
+        auto l = loan(b.client, 1);
+        l.LOAN_DATE = b.date;
+        l.INTEREST_RATE = 36.5;
+        l.INTEREST_AMOUNT = 300;
+        l.PURCHASE = b.purchase;
+        l.DEPOSIT = b.deposit;
+        l.LOAN_GRANTED = b.purchase - b.deposit;
+        l.INIT_FEE = b.initFee;
+        l.HAND_FEE = b.handFee;
+        l.MTH_FEE = 332;
+        l.VAT = roundCents((b.initFee + b.handFee + 332) * 15 / 100);
+        l.WRITEOFF_AMOUNT = 3;
+        addLoan(l);
+    }
+    addRow("0010000001", 1, {"Deposit", "", d26(9, 2), 0, 750});
+    addCharge("0010000001", 1, "Int", d26(10, 16), 60);
+    addCharge("0010000001", 1, "Mth Fee", d26(10, 16), 110.67);
+    addCharge("0010000001", 1, "Insure", d26(10, 16), 20);
+    addRow("0010000001", 1, {"Payment", "", d26(10, 20), 0, 200});
+    addCharge("0010000002", 1, "Int", d26(11, 16), 45.50);
+    addCharge("0010000002", 1, "Mth Fee", d26(11, 16), 110.67);
+    addRow("0010000002", 1, {"Payment", "", d26(11, 20), 0, 122.01});
+    addCharge("0010000003", 1, "Int", d26(11, 16), 30);
+    addCharge("0010000003", 1, "Mth Fee", d26(11, 16), 110.67);
+    for (const auto& b : book) storedLoanRetotalled(b.client);
+
+    NullProgress progress;
+    store::Status error;
+    auto f = computeManagementFigures(*db, "001", d26(11, 17), d26(12, 14), d26(12, 14), 15, progress, error);
+    ASSERT_TRUE(f) << error.text;
+    EXPECT_EQ(f->OPEN_BAL, 1404691);  // every row but the 20/11 payment of 122.01
+    EXPECT_EQ(f->CLOS_BAL, 1392490);
+
+    Cents balances = 0;
+    for (const auto& b : book) {
+        accounts::LoanFigures figures;
+        ASSERT_TRUE(accounts::currentFigures(*db, storedLoan(b.client, 1), figures));
+        balances += figures.balance;
+    }
+    EXPECT_EQ(balances, f->CLOS_BAL);
+    session.END_DATE = d26(12, 14);
+    session.BRANCH = "001";
+    EXPECT_EQ(runAbcList(*db, session, progress, {}).grand.balance, f->CLOS_BAL);
+}
+
 TEST_F(ManagementTest, PagePrintsTheFiguresInTheirCells) {
     buildBranch();
     NullProgress progress;
@@ -344,6 +421,29 @@ TEST_F(ManagementTest, PagePrintsTheFiguresInTheirCells) {
         EXPECT_NE(found, all.end()) << "missing or out of order: " << line;
         if (found != all.end()) at = found;
     }
+}
+
+// A stray life-insurance charge that the loan's insurance total never counted: deleting it
+// leaves the totals as the rows that remain give them, not 10.00 below.
+TEST_F(ManagementTest, RemovingAStrayChargeLeavesTheTotalsOfTheRowsThatRemain) {
+    addClient("N1", "001", "NKOSI", "N");
+    auto n = loan("N1", 1);
+    n.LOAN_DATE = d26(10, 1);
+    n.INTEREST_AMOUNT = 100;
+    n.PURCHASE = 1000;
+    n.LOAN_GRANTED = 1000;
+    n.INTCALC = 30;
+    addLoan(n);
+    addCharge("N1", 1, "Int", d26(11, 16), 30);
+    addCharge("N1", 1, "Insure", d26(11, 15), 10);
+    NullProgress progress;
+    std::vector<std::string> failures;
+    ASSERT_TRUE(correctManagementData(*db, "001", d26(12, 14), progress, failures));
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(chargesOf("N1", "Insure"), 0);
+    const auto stored = storedLoan("N1", 1);
+    EXPECT_EQ(cents(stored.INSCALC), 0);
+    EXPECT_EQ(cents(stored.INTCALC), 3000);
 }
 
 TEST_F(ManagementTest, EmptyBranchAndUnknownCode) {

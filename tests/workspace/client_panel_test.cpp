@@ -158,8 +158,14 @@ TEST_F(ClientPanelTest, RepaidAmountFilledFromThePaymentsThatCount) {
     });
     addTransaction("0010000001", 1, "Payment", 100, 0);
     addTransaction("0010000001", 1, "Payment", 40, 0, [](rec::TRANSACT& t) { t.STATUS = "REP"; });
-    for (const char* status : {"DEL", "JNL", "SBX", "XOF", "BAD"})
+    for (const char* status : {"DEL", "JNL"})
         addTransaction("0010000001", 1, "Payment", 1000, 0, [status](rec::TRANSACT& t) { t.STATUS = status; });
+    // The write-offs' own hidden rows are no money received.
+    for (const char* status : {"SBX", "XOF", "BAD"})
+        addTransaction("0010000001", 1, "Payment", 1000, 0, [status](rec::TRANSACT& t) {
+            t.STATUS = status;
+            t.HIDDEN = 1;
+        });
     addTransaction("0010000001", 1, "Deposit", 70, 0);
     addTransaction("0010000001", 2, "Payment", 100, 0);
     panel(client);
