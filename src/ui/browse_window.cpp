@@ -135,6 +135,7 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->setTabKeyNavigation(false);
+    view_->setProperty("tovaOwnEnter", true);   // Enter changes or chooses the row
     view_->setStatusTip(def_.message);
     view_->setWordWrap(false);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -122,6 +122,7 @@ RangedList::RangedList(store::FileBase& buffer, RangedListDef def, QWidget* pare
         locator_->installEventFilter(this);
     }
     view_ = new QTableView(this);
+    view_->setProperty("tovaOwnEnter", true);   // Enter changes the row
     model_ = new Model(rows_, def_.columns, this);
     view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);

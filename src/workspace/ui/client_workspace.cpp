@@ -81,6 +81,7 @@ ClientWorkspace::ClientWorkspace(WindowContext& ctx, Workspace mode) : QDialog(c
     for (RecordList* list : {clients_, quotations_, layByes_, sales_, transactions_}) {
         if (!list) continue;
         list->view()->viewport()->installEventFilter(this);
+        list->view()->setProperty("tovaOwnEnter", true);   // Enter starts nothing here
         list->setReadErrors([this, list](const store::Status& st) {
             ctx_.prompter.ask(store::fileAccessMessage(list->rows().file().label, st));
         });
