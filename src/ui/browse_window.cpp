@@ -303,6 +303,9 @@ void BrowseWindow::selectTab(int index) {
     else reading(rows_.first());
     current_ = rows_.located();
     showWindow();
+    // The key was chosen to look a row up by it: what is typed next goes to its locator.
+    if (locator_->isVisibleTo(this)) locator_->setFocus(Qt::TabFocusReason);
+    else view_->setFocus(Qt::TabFocusReason);
 }
 
 void BrowseWindow::locate(const QString& text) {

@@ -563,7 +563,8 @@ void ClientWorkspace::tabChanged(int index) {
     resetAll();
     if (index == quotationTab() && quotations_) quotations_->toLast();
     if (index == salesTab()) sales_->toLast();
-    if (clientTab) clients_->view()->setFocus();
+    // A client tab is chosen to look a client up by its key: the typing goes to its locator.
+    if (clientTab) locators_[index]->setFocus(Qt::TabFocusReason);
 }
 
 void ClientWorkspace::resetAll() {
