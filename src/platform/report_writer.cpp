@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace tova::report {
@@ -17,6 +18,47 @@ std::vector<std::string> splitCaption(const std::string& caption) {
     while (std::getline(in, line, '|')) lines.push_back(line);
     if (lines.empty()) lines.emplace_back();
     return lines;
+}
+
+// The width of `text` in ems of the pages' sans-serif font, taken on the wide side so that
+// a line found to fit does fit when drawn (UTF-8 continuation bytes take no room).
+double estimatedEms(std::string_view text, bool bold) {
+    double ems = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) == 0x80) continue;
+        if (c == ' ' || c == '.' || c == ',' || c == ':' || c == ';' || c == '\'' || c == '|' || c == '!' || c == 'i' ||
+            c == 'j' || c == 'l' || c == 'I')
+            ems += 0.36;
+        else if (c == 'f' || c == 't' || c == 'r' || c == '(' || c == ')' || c == '[' || c == ']' || c == '/' || c == '-')
+            ems += 0.45;
+        else if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '%' || c == '@')
+            ems += 1.0;
+        else if (c >= 'A' && c <= 'Z')
+            ems += 0.78;
+        else
+            ems += 0.66;
+    }
+    return bold ? ems * 1.12 : ems;
+}
+
+// `line` broken at blanks into pieces that each fit `width` points at `size`; a word wider
+// than the width stands alone.
+std::vector<std::string> wrapped(const std::string& line, double width, double size, bool bold) {
+    std::vector<std::string> out;
+    std::string current;
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+        std::string longer = current.empty() ? word : current + " " + word;
+        if (!current.empty() && estimatedEms(longer, bold) * size > width) {
+            out.push_back(current);
+            current = word;
+        } else {
+            current = std::move(longer);
+        }
+    }
+    if (!current.empty() || out.empty()) out.push_back(current);
+    return out;
 }
 
 }  // namespace
@@ -82,16 +124,24 @@ void ReportWriter::endPage() {
     const double size = layout_.fontSize, h = layout_.lineHeight;
     const Footer& f = layout_.footer;
     page.rules.push_back({left, y - 3, right, y - 3, 0.5});
+    // The items follow each other with room for their widest text at the footer's size
+    // (widths in ems: the label is 9.3 ems wide, a date 5.8, a time 2.9), so that a larger
+    // font moves them along instead of cutting them.
+    double x = left;
+    auto item = [&](const std::string& text, double ems, double gap) {
+        page.texts.push_back({x, y, ems * size, h, text, Align::Left, size, false});
+        x += (ems + gap) * size;
+    };
     if (!f.date.empty() || !f.time.empty()) {
-        page.texts.push_back({left, y, 78, h, "Report Date/Time:", Align::Left, size, false});
-        page.texts.push_back({left + 78, y, 50, h, f.date, Align::Left, size, false});
-        page.texts.push_back({left + 128, y, 40, h, f.time, Align::Left, size, false});
+        item("Report Date/Time:", 10, 0.3);
+        item(f.date, 6.4, 0.3);
+        item(f.time, 4, 1.5);
     }
-    if (!f.branchId.empty()) page.texts.push_back({left + 180, y, 60, h, f.branchId, Align::Left, size, false});
-    if (!f.version.empty()) page.texts.push_back({left + 250, y, 80, h, f.version, Align::Left, size, false});
+    if (!f.branchId.empty()) item(f.branchId, 7.5, 1.2);
+    if (!f.version.empty()) item(f.version, 10, 0);
     if (f.pageNumber) {
-        page.texts.push_back({right - 70, y, 30, h, "Page:", Align::Left, size, false});
-        page.texts.push_back({right - 40, y, 40, h, std::to_string(pages()), Align::Right, size, false});
+        page.texts.push_back({right - 9 * size, y, 4.5 * size, h, "Page:", Align::Left, size, false});
+        page.texts.push_back({right - 4.5 * size, y, 4.5 * size, h, std::to_string(pages()), Align::Right, size, false});
     }
     pageOpen_ = false;
     if (sink_) {
@@ -143,11 +193,16 @@ void ReportWriter::total(const std::vector<std::string>& cells) {
 }
 
 void ReportWriter::text(const std::string& line, bool bold) {
-    ensureRoom(layout_.lineHeight);
-    set_.pages.back().texts.push_back({layout_.margin, y_, set_.width - 2 * layout_.margin, layout_.lineHeight, line,
-                                       Align::Left, layout_.fontSize, bold});
-    y_ += layout_.lineHeight;
-    pageHasLines_ = true;
+    const double width = set_.width - 2 * layout_.margin;
+    // A line wider than the page goes on over the next lines, whole words at a time.
+    const bool fits = estimatedEms(line, bold) * layout_.fontSize <= width;
+    for (const auto& piece : fits ? std::vector<std::string>{line} : wrapped(line, width, layout_.fontSize, bold)) {
+        ensureRoom(layout_.lineHeight);
+        set_.pages.back().texts.push_back(
+            {layout_.margin, y_, width, layout_.lineHeight, piece, Align::Left, layout_.fontSize, bold});
+        y_ += layout_.lineHeight;
+        pageHasLines_ = true;
+    }
 }
 
 void ReportWriter::blank() {

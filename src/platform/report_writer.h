@@ -53,7 +53,8 @@ public:
     void detail(const std::vector<std::string>& cells);
     // A total line: bold, with a rule over each cell that holds a value.
     void total(const std::vector<std::string>& cells);
-    // A line of free text across the page.
+    // A line of free text across the page; a line wider than the page goes on over the next
+    // lines, broken between words, so that no text is cut.
     void text(const std::string& line, bool bold = false);
     void blank();
     // A group break: optionally on a new page (unless the page has no lines yet), then the

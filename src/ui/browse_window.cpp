@@ -135,6 +135,7 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->setTabKeyNavigation(false);
+    view_->setProperty("tovaOwnEnter", true);   // Enter changes or chooses the row
     view_->setStatusTip(def_.message);
     view_->setWordWrap(false);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -302,6 +303,9 @@ void BrowseWindow::selectTab(int index) {
     else reading(rows_.first());
     current_ = rows_.located();
     showWindow();
+    // The key was chosen to look a row up by it: what is typed next goes to its locator.
+    if (locator_->isVisibleTo(this)) locator_->setFocus(Qt::TabFocusReason);
+    else view_->setFocus(Qt::TabFocusReason);
 }
 
 void BrowseWindow::locate(const QString& text) {

@@ -103,8 +103,11 @@ RangedList::RangedList(store::FileBase& buffer, RangedListDef def, QWidget* pare
         tabs_ = new QTabBar(this);
         tabs_->addTab(def_.tabCaption);
         layout->addWidget(tabs_);
-        // Choosing the tab puts the focus on the list.
-        connect(tabs_, &QTabBar::tabBarClicked, this, [this](int) { view_->setFocus(); });
+        // Choosing the tab puts the focus in its locator (on the list when it has none).
+        connect(tabs_, &QTabBar::tabBarClicked, this, [this](int) {
+            if (locator_) locator_->setFocus(Qt::TabFocusReason);
+            else view_->setFocus(Qt::TabFocusReason);
+        });
     }
     if (!def_.locator.isEmpty()) {
         auto* row = new QHBoxLayout;
@@ -122,6 +125,7 @@ RangedList::RangedList(store::FileBase& buffer, RangedListDef def, QWidget* pare
         locator_->installEventFilter(this);
     }
     view_ = new QTableView(this);
+    view_->setProperty("tovaOwnEnter", true);   // Enter changes the row
     model_ = new Model(rows_, def_.columns, this);
     view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);

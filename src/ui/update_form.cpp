@@ -277,14 +277,38 @@ void UpdateForm::focusKeyOf(const store::Status& status) {
     }
 }
 
-// The buttons come after the fields in the focus order, whatever order they were made in.
-void UpdateForm::buttonsLast() {
-    QWidget* last = nullptr;
+// The focus order follows the form as it reads, whatever order its controls were made in:
+// the fields of each page row by row, then the controls below the sheet, then OK and
+// Cancel. The sheet's tab bar is no stop of its own (Enter crosses to the next tab).
+void UpdateForm::orderFocus() {
+    std::vector<QWidget*> chain;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (w != ok_ && w != cancel_ && (w->focusPolicy() & Qt::TabFocus)) last = w;
-    if (!last) return;
-    setTabOrder(last, ok_);
-    setTabOrder(ok_, cancel_);
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !qobject_cast<QTabBar*>(w)) chain.push_back(w);
+    std::vector<QWidget*> order;
+    auto take = [&](QWidget* within) {
+        for (QWidget* w : chain)
+            if ((w == within || within->isAncestorOf(w)) && std::find(order.begin(), order.end(), w) == order.end())
+                order.push_back(w);
+    };
+    std::vector<QWidget*> pages;
+    if (tabs_)
+        for (int i = 0; i < tabs_->count(); ++i) pages.push_back(tabs_->widget(i));
+    else if (single_)
+        pages.push_back(single_);
+    for (QWidget* page : pages) {
+        auto* form = qobject_cast<QFormLayout*>(page->layout());
+        if (!form) continue;
+        for (int row = 0; row < form->rowCount(); ++row)
+            for (auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+                if (QLayoutItem* item = form->itemAt(row, role); item && item->widget()) take(item->widget());
+        take(page);
+    }
+    for (QWidget* w : chain)
+        if (w != ok_ && w != cancel_) take(w);
+    order.push_back(ok_);
+    order.push_back(cancel_);
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+    if (tabs_) tabs_->tabBar()->setFocusPolicy(Qt::NoFocus);
 }
 
 void UpdateForm::refuse(Request request) { refused_.push_back(request); }
@@ -364,7 +388,7 @@ bool UpdateForm::start() {
     }
     showRecord();
     if (request_ == Request::View) makeReadOnly();
-    buttonsLast();
+    orderFocus();
     // A lone tab without a caption is no tab to show.
     if (tabs_) tabs_->tabBar()->setVisible(tabs_->count() > 1 || !tabs_->tabText(0).isEmpty());
     if (QWidget* first = firstEditable(this)) first->setFocus(Qt::OtherFocusReason);

@@ -168,7 +168,7 @@ private:
     QFormLayout* page();
     Response deleteRow();
     void primeNumber();
-    void buttonsLast();
+    void orderFocus();
     void focusKeyOf(const store::Status& status);
 
     store::FileBase& file_;

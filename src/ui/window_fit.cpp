@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "ui/enter_keys.h"
 #include "ui/message_box.h"
 
 namespace tova::ui {
@@ -41,50 +42,23 @@ bool canFocus(const QWidget* w, const QWidget* window) {
     return w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
 }
 
-QPushButton* defaultButton(QWidget* window) {
-    for (auto* b : window->findChildren<QPushButton*>())
-        if (b->isDefault() && b->isVisibleTo(window) && b->isEnabled()) return b;
-    return nullptr;
-}
-
-// Enter in an entry: on to the next field, or, on the last field, the default button.
-class EnterKeys : public QObject {
+// An entry shows its text from the start once it has the focus.
+class ShowFromStart : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn) {
-            // Once the entry has taken the focus (and perhaps selected its text), its text
-            // is shown from the start: selected backwards, the cursor stays on the first
-            // character.
-            if (auto* entry = qobject_cast<QLineEdit*>(watched))
-                QTimer::singleShot(0, entry, [entry] {
-                    if (!entry->hasFocus()) return;
-                    const auto n = static_cast<int>(entry->text().size());
-                    if (entry->selectedText().size() == n) entry->setSelection(n, -n);
-                    else if (!entry->hasSelectedText()) entry->setCursorPosition(0);
-                });
-            return false;
-        }
-        if (event->type() != QEvent::KeyPress) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-        auto* entry = qobject_cast<QWidget*>(watched);
-        if (!entry) return false;
-        QWidget* window = entry->window();
-        for (QWidget* next = entry->nextInFocusChain(); next && next != entry; next = next->nextInFocusChain()) {
-            if (next == window) break;   // wrapped: the entry is the last field
-            if (qobject_cast<QToolButton*>(next) || qobject_cast<QTabBar*>(next) || !canFocus(next, window)) continue;
-            if (qobject_cast<QPushButton*>(next)) break;
-            next->setFocus(Qt::TabFocusReason);
-            return true;
-        }
-        if (QPushButton* button = defaultButton(window)) {
-            button->click();
-            return true;
-        }
+        if (event->type() != QEvent::FocusIn) return false;
+        // Once the entry has taken the focus (and perhaps selected its text), its text is
+        // shown from the start: selected backwards, the cursor stays on the first character.
+        if (auto* entry = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, entry, [entry] {
+                if (!entry->hasFocus()) return;
+                const auto n = static_cast<int>(entry->text().size());
+                if (entry->selectedText().size() == n) entry->setSelection(n, -n);
+                else if (!entry->hasSelectedText()) entry->setCursorPosition(0);
+            });
         return false;
     }
 };
@@ -92,8 +66,14 @@ protected:
 void settleButtonsAndCaptions(QWidget* window) {
     for (auto* b : window->findChildren<QAbstractButton*>()) {
         if (b->text().contains(u'&')) b->setText(hotKeyCaption(b->text()));
-        // Enter on a focused button presses it, as Space does.
-        if (auto* push = qobject_cast<QPushButton*>(b)) push->setAutoDefault(true);
+        // Enter on a focused button presses it, as Space does; a "..." button beside an
+        // entry is never the default, so that Enter after typing the value never opens
+        // its chooser.
+        if (auto* push = qobject_cast<QPushButton*>(b)) {
+            const bool browse = push->text() == QStringLiteral("...");
+            push->setAutoDefault(!browse);
+            if (browse) push->setDefault(false);
+        }
     }
     for (auto* l : window->findChildren<QLabel*>())
         if (l->textFormat() != Qt::RichText && l->text().contains(u'&')) l->setText(hotKeyCaption(l->text()));
@@ -105,14 +85,15 @@ void settleButtonsAndCaptions(QWidget* window) {
 }
 
 void settleEntries(QWidget* window) {
-    auto* enter = new EnterKeys(window);
+    auto* fromStart = new ShowFromStart(window);
     for (auto* e : window->findChildren<QLineEdit*>()) {
         QWidget* owner = e->parentWidget();
         if (qobject_cast<QAbstractSpinBox*>(owner) || qobject_cast<QComboBox*>(owner)) continue;
         if (e->property("tovaOwnEnter").toBool()) continue;
-        e->installEventFilter(enter);
+        e->installEventFilter(fromStart);
         showFromStart(e);
     }
+    installEnterKeys(window);
 }
 
 void fitCaption(QDialog* window) {

@@ -2,8 +2,9 @@
 // What every window of the kit does the same way, so that a window built on the kit gets it
 // without asking:
 //
-// - Keyboard: Enter in an entry moves to the next field, and on the last field presses the
-//   window's default button; Enter or Space on a focused button presses that button. Where
+// - Keyboard: Enter on a field completes it and moves to the next field, and on the last
+//   field presses the window's default button (ui/enter_keys.h); Enter or Space on a
+//   focused button presses that button; a "..." button is never the default. Where
 //   two buttons share a hot key, Alt+letter moves between them (the platform's rule for a
 //   shared shortcut) and Enter presses the one reached.
 // - Hot keys: a caption whose hot key falls on a blank ("& Branch Sales") shows no underline;

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -48,6 +50,42 @@ protected:
         ASSERT_TRUE(config.add());
     }
 };
+
+// The schedule's totals line: "Totals" under "Date" and each total under the column it adds
+// up ("Init Fee" to "Repay"), also after the columns are widened.
+TEST_F(AffordWindowTest, TotalsStandUnderTheirColumns) {
+    ScriptedPrompter prompter;
+    AffordForm form(*db, session, prompter);
+    session.EMP_DATE = ymd(2020, 6, 1);
+    ASSERT_TRUE(form.open([](Session&) {}));
+    report::RecordingReportOutput output;
+    ui::AffordWindow w(form, output, {});
+    w.resize(1300, 740);
+    w.show();
+    QWidget* sales = w.scheduleList()->parentWidget();
+    w.findChild<QTabWidget*>()->setCurrentWidget(sales);
+    QApplication::processEvents();
+    QTableWidget* list = w.scheduleList();
+    const QHeaderView* header = list->horizontalHeader();
+    auto columnUnder = [&](QWidget* cell) {
+        const int middle = list->viewport()->mapFromGlobal(cell->mapToGlobal(QPoint(cell->width() / 2, 0))).x();
+        return header->logicalIndexAt(middle);
+    };
+    const std::pair<const char*, int> totals[] = {{"TOT_INIT_FEE", 2}, {"TOT_MTH_FEE", 3}, {"TOT_INSURANCE", 4},
+                                                  {"TOT_OPT_INS", 5},  {"TOT_HAND_FEE", 6}, {"TOT_INTEREST", 7},
+                                                  {"TOT_VAT", 8},      {"TOT_REPAY", 9}};
+    for (int widen : {0, 40}) {
+        SCOPED_TRACE(widen);
+        if (widen) list->setColumnWidth(1, list->columnWidth(1) + widen);
+        QApplication::processEvents();
+        for (const auto& [name, column] : totals) EXPECT_EQ(columnUnder(w.shown(name)), column) << name;
+        QLabel* caption = nullptr;
+        for (auto* l : w.findChildren<QLabel*>())
+            if (l->text() == "Totals") caption = l;
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(columnUnder(caption), 0);
+    }
+}
 
 TEST_F(AffordWindowTest, TypedSaleIsGeneratedConfirmedAndSaved) {
     ScriptedPrompter prompter;

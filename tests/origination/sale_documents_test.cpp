@@ -3,13 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QTemporaryDir>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "core/ui_support.h"
 #include "dictionary/money.h"
 #include "origination/loan_store_fixture.h"
 #include "origination/quotation_posting.h"
 #include "origination/sale_documents.h"
 #include "platform/prompter.h"
+#include "ui/report/page_painter.h"
 
 namespace tova::origination {
 namespace {
@@ -112,6 +119,57 @@ TEST_F(SaleDocuments, AffordabilityPrintout) {
     expectLine(all, "Installment R 2554.00");
     expectLine(all, "Balance of Disposable Income R 7446.00");
     expectLine(all, "Account Number 0010000001 1 Short Term");
+}
+
+// Blanks and line ends collapsed, the PDF's ligatures ("ﬁ") read as their letters.
+std::string collapse(const std::string& s) {
+    std::string out = std::regex_replace(s, std::regex("\\s+"), " ");
+    for (const auto& [ligature, letters] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}, {"\uFB03", "ffi"}, {"\uFB04", "ffl"}})
+        for (auto at = out.find(ligature); at != std::string::npos; at = out.find(ligature, at))
+            out.replace(at, ligature.size(), letters);
+    return out;
+}
+
+// The pages of a PDF file as pdftotext reads them, blanks and line ends collapsed.
+std::vector<std::string> pdfPages(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext (poppler-utils, installed by scripts/setup)";
+    std::vector<std::string> pages;
+    std::istringstream in(p.readAllStandardOutput().toStdString());
+    std::string page;
+    while (std::getline(in, page, '\f')) pages.push_back(collapse(page));
+    return pages;
+}
+
+// Printed as the user gets them, every text of each document stands whole on its page,
+// the footer's "Report Date/Time:" and the run's date and time included.
+TEST_F(SaleDocuments, DocumentsPrintEveryTextWhole) {
+    core::testing::app();
+    session.VAT_RATE = 15;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::pair<const char*, report::PageSet> documents[] = {
+        {"tax invoice", taxInvoicePages(*db, session)},
+        {"quotation agreement", quotationPages(*db, session)},
+        {"affordability", affordabilityPages(*db, session)},
+        {"quotation schedule", quoteSchedulePages(*db, session)},
+    };
+    for (const auto& [name, pages] : documents) {
+        SCOPED_TRACE(name);
+        const QString file = dir.filePath(QString::fromUtf8(name) + ".pdf");
+        ASSERT_TRUE(tova::ui::writePdf(pages, file));
+        const auto printed = pdfPages(file);
+        ASSERT_GE(printed.size(), pages.pages.size());
+        for (std::size_t i = 0; i < pages.pages.size(); ++i)
+            for (const auto& t : pages.pages[i].texts) {
+                const std::string whole = collapse(t.text);
+                if (whole.find_first_not_of(' ') == std::string::npos) continue;
+                EXPECT_NE(printed[i].find(whole), std::string::npos) << "cut: \"" << whole << "\" in\n" << printed[i];
+            }
+        EXPECT_NE(printed.back().find("Report Date/Time: 10/03/2025 10:30"), std::string::npos) << printed.back();
+    }
 }
 
 }  // namespace

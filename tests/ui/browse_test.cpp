@@ -191,6 +191,23 @@ TEST_F(LargeBrowseTest, SwitchingTabsKeepsTheHighlightedRow) {
     EXPECT_EQ(slice(dates, static_cast<std::size_t>(at - dates.begin()), window(*w).size()), window(*w));
 }
 
+// Choosing a key's tab is choosing to look a row up by that key: the keys typed next go to
+// the tab's locator.
+TEST_F(LargeBrowseTest, ChoosingATabPutsTheFocusInItsLocator) {
+    store::File<AUDIT> buffer(store_->db());
+    auto w = open(buffer, Request::None);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 2000));
+    w->tabBar()->setCurrentIndex(1);
+    ASSERT_EQ(QApplication::focusWidget(), w->locator());
+    QTest::keyClicks(QApplication::focusWidget(), "11/05/2020");
+    auto dates = order(1);
+    auto found = std::find_if(dates.begin(), dates.end(),
+                              [](int n) { return byNumber_[static_cast<std::size_t>(n)].date >= 80123; });
+    ASSERT_NE(found, dates.end());
+    EXPECT_EQ(highlighted(*w), *found);
+}
+
 TEST_F(LargeBrowseTest, LocatorMovesToTheFirstMatchingRow) {
     struct Case {
         int tab;

@@ -5,9 +5,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -83,6 +89,87 @@ TEST(WindowFit, PlainDialogSettledWhenShown) {
     ok->setFocus();
     QTest::keyClick(ok, Qt::Key_Return);       // a focused button
     EXPECT_EQ(accepted, 2);
+}
+
+// Enter on every kind of field, across two tabs: each Enter completes the field and moves on
+// (past the other options of a group, onto the next tab's first field); a refused entry
+// keeps the focus and presses nothing; Enter on the very last field presses the default
+// button.
+TEST(WindowFit, EnterMovesThroughEveryKindOfFieldAndTab) {
+    testing::app();
+    Dialog dialog;
+    dialog.setWindowTitle("Fields");
+    auto* tabs = new QTabWidget(&dialog);
+    auto* first = new QWidget;
+    auto* firstForm = new QFormLayout(first);
+    auto* name = new QLineEdit(first);
+    name->setObjectName("name");
+    auto* code = new QLineEdit(first);
+    code->setObjectName("code");
+    auto* passport = new QCheckBox("Passport", first);
+    passport->setObjectName("passport");
+    auto* male = new QRadioButton("Male", first);
+    male->setObjectName("male");
+    auto* female = new QRadioButton("Female", first);
+    female->setObjectName("female");
+    female->setChecked(true);
+    auto* kind = new QComboBox(first);
+    kind->setObjectName("kind");
+    kind->addItems({"Weekly", "Monthly"});
+    for (QWidget* w : std::initializer_list<QWidget*>{name, code, passport, male, female, kind}) firstForm->addRow(w);
+    auto* second = new QWidget;
+    auto* secondForm = new QFormLayout(second);
+    auto* day = new QSpinBox(second);
+    day->setObjectName("day");
+    auto* remarks = new QPlainTextEdit(second);
+    remarks->setObjectName("remarks");
+    auto* list = new QListWidget(second);
+    list->setObjectName("list");
+    list->addItems({"one", "two"});
+    for (QWidget* w : std::initializer_list<QWidget*>{day, remarks, list}) secondForm->addRow(w);
+    tabs->addTab(first, "First");
+    tabs->addTab(second, "Second");
+    auto* ok = new QPushButton("&OK", &dialog);
+    ok->setDefault(true);
+    auto* all = new QVBoxLayout(&dialog);
+    all->addWidget(tabs);
+    all->addWidget(ok);
+    int accepted = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++accepted; });
+    // The code's check, as a form's field check: "X" is refused and keeps the focus.
+    int refusals = 0;
+    QObject::connect(code, &QLineEdit::editingFinished, [&] {
+        if (code->text() != "X") return;
+        ++refusals;
+        code->setFocus();
+    });
+
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 2000));
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::keyClicks(code, "X");
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(QApplication::focusWidget(), code);
+    QTest::keyClick(code, Qt::Key_Backspace);
+
+    std::vector<std::string> visited{"name", "code"};
+    std::vector<int> tabOf{0, 0};
+    for (int presses = 0; presses < 12 && accepted == 0; ++presses) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        QTest::keyClick(at, Qt::Key_Return);
+        if (accepted) break;
+        visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+        tabOf.push_back(tabs->currentIndex());
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"name", "code", "passport", "female", "kind", "day", "remarks", "list"}));
+    EXPECT_EQ(tabOf, (std::vector<int>{0, 0, 0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(remarks->toPlainText().isEmpty());
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/ui_support.h"
 #include "platform/profile_file.h"
+#include "ui/window_fit.h"
 #include "utilities/backup_restore.h"
 #include "utilities/ui/utility_windows.h"
 #include "utilities_fixture.h"
@@ -54,6 +56,40 @@ TEST_F(UtilityWindowsTest, BackupWritesBothArchivesAndKeepsTheName) {
     EXPECT_TRUE(std::filesystem::exists(folder / "Weekly.zip"));
     EXPECT_TRUE(std::filesystem::exists(folder / "Backup.zip"));
     EXPECT_EQ(archiveSetting(), "Weekly.zip");
+}
+
+// Typed from the keyboard as the program shows it: Enter after the archive name starts the
+// back-up; the "..." chooser beside the name is never the default.
+TEST_F(UtilityWindowsTest, EnterAfterTheArchiveNameStartsTheBackup) {
+    static bool settled = false;
+    if (!settled) tova::ui::settleEveryWindow(app()), settled = true;
+    addClient("0010000001", "Mokoena");
+    QString status;
+    int chooserOpened = 0;
+    bool browseIsDefault = true;
+    whenModal([&](QWidget* w) {
+        auto* window = qobject_cast<ui::ArchiveWindow*>(w);
+        ASSERT_NE(window, nullptr);
+        window->chooseFile = [&] {
+            ++chooserOpened;
+            return QString();
+        };
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, 2000));
+        ASSERT_EQ(QApplication::focusWidget(), window->nameEntry());
+        browseIsDefault = window->lookupButton()->isDefault() || window->lookupButton()->autoDefault();
+        window->nameEntry()->selectAll();
+        QTest::keyClicks(window->nameEntry(), "Weekly.zip");
+        QTest::keyClick(window->nameEntry(), Qt::Key_Return);
+        status = statusOf(w);
+        window->closeButton()->click();
+    });
+    auto ctx = context();
+    ui::Backup_Data(ctx);
+    EXPECT_FALSE(browseIsDefault);
+    EXPECT_EQ(chooserOpened, 0);
+    EXPECT_EQ(status, "Archive Complete");
+    EXPECT_TRUE(std::filesystem::exists(folder / "Weekly.zip"));
 }
 
 TEST_F(UtilityWindowsTest, RestoreAsksFirstAndNoChangesNothing) {

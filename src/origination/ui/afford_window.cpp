@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "origination/ui/entry_widgets.h"
+#include "ui/column_totals.h"
 #include "ui/field_binding.h"
 #include "ui/report/qt_report_output.h"
 
@@ -311,11 +312,17 @@ QWidget* AffordWindow::salesTab() {
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->verticalHeader()->hide();
 
-    auto* totalsRow = new QHBoxLayout;
-    totalsRow->addWidget(new QLabel("Totals", page));
+    // The totals stand under the columns they add up, from "Init Fee" on.
+    auto* totalsRow = new tova::ui::ColumnTotals(list_, page);
+    totalsRow->setObjectName("?Totals");
+    totalsRow->place(0, new QLabel("Totals", page));
+    int column = 2;
     for (const char* name : {"TOT_INIT_FEE", "TOT_MTH_FEE", "TOT_INSURANCE", "TOT_OPT_INS", "TOT_HAND_FEE",
-                             "TOT_INTEREST", "TOT_VAT", "TOT_REPAY"})
-        totalsRow->addWidget(addShown(name));
+                             "TOT_INTEREST", "TOT_VAT", "TOT_REPAY"}) {
+        QLabel* total = addShown(name);
+        total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        totalsRow->place(column++, total);
+    }
 
     // The payslip is checked when the user moves into the price or the loan amount.
     entries_.at("LOC:PURCHASE")->installEventFilter(this);
@@ -325,7 +332,7 @@ QWidget* AffordWindow::salesTab() {
     layout->addLayout(form);
     layout->addWidget(generate_, 0, Qt::AlignLeft);
     layout->addWidget(list_);
-    layout->addLayout(totalsRow);
+    layout->addWidget(totalsRow);
     return page;
 }
 

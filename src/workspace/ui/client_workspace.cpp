@@ -81,6 +81,7 @@ ClientWorkspace::ClientWorkspace(WindowContext& ctx, Workspace mode) : QDialog(c
     for (RecordList* list : {clients_, quotations_, layByes_, sales_, transactions_}) {
         if (!list) continue;
         list->view()->viewport()->installEventFilter(this);
+        list->view()->setProperty("tovaOwnEnter", true);   // Enter starts nothing here
         list->setReadErrors([this, list](const store::Status& st) {
             ctx_.prompter.ask(store::fileAccessMessage(list->rows().file().label, st));
         });
@@ -562,7 +563,8 @@ void ClientWorkspace::tabChanged(int index) {
     resetAll();
     if (index == quotationTab() && quotations_) quotations_->toLast();
     if (index == salesTab()) sales_->toLast();
-    if (clientTab) clients_->view()->setFocus();
+    // A client tab is chosen to look a client up by its key: the typing goes to its locator.
+    if (clientTab) locators_[index]->setFocus(Qt::TabFocusReason);
 }
 
 void ClientWorkspace::resetAll() {

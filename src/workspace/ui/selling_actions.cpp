@@ -209,6 +209,13 @@ After refundLayByeAction(ActionContext& ctx) {
     return After::Reset;
 }
 
+// Outstanding Sales: the highlighted client's loans that still owe money; nothing changes.
+After outstandingSalesAction(ActionContext& ctx) {
+    auto wc = windowContext(ctx);
+    Outstanding(wc);
+    return After::Nothing;
+}
+
 After viewScheduleAction(ActionContext& ctx) {
     const rec::QLOANS* q = selectedQuotation(ctx);
     if (!q) return After::Nothing;
@@ -285,6 +292,7 @@ void registerSellingActions(WorkspaceActions& actions, QuotationEnquiry enquiry,
     actions.add("?DEPOSIT", makeLayByeAction);
     actions.add("?REFLAYBYE", refundLayByeAction);
     actions.add("?VIEWSCH", viewScheduleAction);
+    actions.add("?OUTSTAND", outstandingSalesAction);
 }
 
 }  // namespace tova::workspace::ui

@@ -1,7 +1,7 @@
 #pragma once
 // The Quotation tab's selling buttons: Issue Quotation, Sale Transaction, Re-create Sale, Delete Quotation,
-// Print Quotation, Print Schedule, Cash Sale, Make Lay Bye, Refund Lay Bye and View
-// Schedule, as rows of the workspace's action table.
+// Print Quotation, Print Schedule, Cash Sale, Make Lay Bye, Refund Lay Bye, View Schedule
+// and Outstanding Sales, as rows of the workspace's action table.
 
 #include <QDialog>
 #include <filesystem>

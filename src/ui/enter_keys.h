@@ -1,0 +1,25 @@
+#pragma once
+// Enter on a field of a window, whatever the field is (entry, tick box, option, combo box,
+// spin box, date or time entry, text box, list):
+//
+// - the field is completed as Tab completes it: the focus leaves it, so that its check or
+//   lookup runs;
+// - when the field is accepted, the focus moves on to the next field in focus order, on to
+//   the first field of the next tab when the field was the last of its tab (the tab is
+//   brought to the front), and past the other options of the same option group;
+// - on the last field of the window (the next stop is a button, or there is none) Enter
+//   presses the window's default button;
+// - a field that refuses keeps the focus and nothing is pressed.
+//
+// Enter on a focused push button is left to the button (it presses it). A control that
+// handles Enter itself (a list window's locator and list) carries the property
+// "tovaOwnEnter" and is left alone.
+
+class QWidget;
+
+namespace tova::ui {
+
+// Puts the Enter rule on every field of `window` that exists now.
+void installEnterKeys(QWidget* window);
+
+}  // namespace tova::ui
