@@ -21,9 +21,4 @@ ZuniqueStamp ZuniqueGenerator::nextStamp() {
 
 std::string ZuniqueGenerator::next() { return nextStamp().text(); }
 
-void ZuniqueGenerator::taken(const ZuniqueStamp& stamp) {
-    std::lock_guard lock(mutex_);
-    if (!last_ || *last_ < stamp) last_ = stamp;
-}
-
 }  // namespace tova

@@ -5,10 +5,8 @@
 // Rows made within the same hundredth of a second would get the same text, so the
 // generator remembers the last stamp it handed out and, when the clock has not moved past
 // it, hands out the next clock count instead: within one generator no text repeats. Every
-// part of the program that stamps rows shares one generator. A stamp can still be held by a
-// row another workstation wrote (its generator runs on its own): the writer then takes the
-// next free stamp after that workstation's rows and tells the generator, whose later stamps
-// follow it (store/stamped_add.h).
+// part of the program that stamps rows shares one generator. When a stamp still clashes
+// with a row another workstation wrote, the writer asks for the next one and tries again.
 
 #include <concepts>
 #include <functional>
@@ -60,9 +58,6 @@ public:
     ZuniqueStamp nextStamp();
     // nextStamp().text().
     std::string next();
-    // A stamp the program took past the one handed out (the next free one after rows of
-    // another workstation): the stamps handed out from now on are later than it.
-    void taken(const ZuniqueStamp& stamp);
 
 private:
     std::mutex mutex_;

@@ -1,6 +1,7 @@
 #include "store/stamped_add.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ Status passTakenStamps(Backend& backend, const dict::FileDef& def, const std::ve
         }
         if (highest.empty()) return Status::success();
         stamp.clock = static_cast<ClockCount>(std::stoll(highest.substr(day.size())) + 1);
-        if (stamp.text().size() == low.size()) return Status::success();
+        if (stamp.text().size() <= low.size()) return Status::success();
     }
 }
 
@@ -49,18 +50,21 @@ Status addStamped(FileBase& file, std::string_view field, ZuniqueGenerator& stam
     if (index < 0) return Status::error(Err::System, "no field " + std::string(field) + " in " + def.label);
     Database& db = file.database();
     if (auto st = db.ensureFile(def); !st) return st;
-    // The frame keeps other stations' writes out from the look at the stamps taken to the add.
-    Transaction frame(db);
-    if (!frame.ok()) return frame.status();
+    // The frame keeps other stations' writes out from the look at the stamps taken to the add:
+    // the caller's frame when there is one, else one of its own.
+    std::optional<Transaction> own;
+    if (!db.inTransaction()) {
+        own.emplace(db);
+        if (!own->ok()) return own->status();
+    }
     std::vector<char> record = file.saveBuffer();
     ZuniqueStamp stamp = stamps.nextStamp();
     if (auto st = passTakenStamps(db.backend(), def, stampKeys(def, index), index, record.data(), stamp); !st)
         return st;
-    stamps.taken(stamp);
     dict::setFieldText(def, record.data(), index, stamp.text());
     file.restoreBuffer(record);
     if (auto st = file.add(); !st) return st;
-    return frame.commit();
+    return own ? own->commit() : Status::success();
 }
 
 }  // namespace tova::store

@@ -4,8 +4,9 @@
 // handed out the same stamps (a station that stamps faster than the clock runs ahead of it).
 // So the stamp is chosen inside the write frame, which keeps every other station's writes
 // out until it ends: when a row already holds a stamp at or after the generator's, the row
-// takes the one after the highest of them. A clash of stamps never fails an add, and the
-// stamps of the file stay in the order they were written.
+// takes the one after the highest of them. A clash of stamps never fails an add, and each
+// station's stamps keep rising in the order it wrote them (a later stamp of the generator
+// either lies past the stamp taken or finds it among the rows).
 
 #include <string_view>
 
@@ -15,9 +16,9 @@
 namespace tova::store {
 
 // Sets `field` (a text field, e.g. "ZUNIQUE") to the next free stamp and adds the buffer, in
-// one frame (inside the caller's frame when there is one). Free means that no row holds it
+// the caller's frame or else in one of its own. Free means that no row holds it
 // under a unique key of the file that has the field, with the buffer's values in the key's
-// other parts (the branch of a branch-and-stamp key). The generator is told the stamp taken.
+// other parts (the branch of a branch-and-stamp key).
 // A clash of any other unique key fails as add() does.
 Status addStamped(FileBase& file, std::string_view field, ZuniqueGenerator& stamps);
 

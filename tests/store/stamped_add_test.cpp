@@ -90,7 +90,6 @@ TEST_P(BothStores, TheNextFreeStampCarriesIntoTheNextWidthOfDigits) {
     Status st = addStamped(queue, "ZUNIQUE", stamps);
     ASSERT_TRUE(st) << st.text << ": " << st.detail;
     EXPECT_EQ(queue.rec.ZUNIQUE.str(), "807811002");
-    EXPECT_EQ(stamps.next(), "807811003");
 }
 
 }  // namespace
