@@ -75,6 +75,12 @@ public:
     virtual Status count(const dict::FileDef& file, std::int64_t& n) = 0;
     virtual Status clear(const dict::FileDef& file) = 0;
     virtual Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) = 0;
+    // The highest value of the text field `field` among the rows that hold the record's
+    // values in the parts of key `key` before that field, whose value is exactly as long as
+    // `low` and lies from `low` to `high` in byte order; empty when no row has one. (Texts of
+    // digits that are equally long sort in byte order as the numbers they write.)
+    virtual Status highestText(const dict::FileDef& file, int key, int field, const void* record,
+                               const std::string& low, const std::string& high, std::string& value) = 0;
     // Whether another row than `except` has the key values of `record` (finds which key clashed).
     virtual bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) = 0;
 };

@@ -12,7 +12,7 @@ namespace tova::store {
 namespace {
 
 // Operation codes of the per-file statement cache.
-enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000 };
+enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000, kHighest = 1000000 };
 
 // The class half of the advisory lock that serialises the frames of one data (the other half
 // names the database and schema).
@@ -170,6 +170,7 @@ public:
         return true;
     }
     void integer(std::int64_t v) { values_.push_back(std::to_string(v)); }
+    void text(std::string v) { values_.push_back(std::move(v)); }
     bool bad() const { return bad_; }
     int size() const { return static_cast<int>(values_.size()); }
     std::vector<const char*> pointers() const {
@@ -677,6 +678,37 @@ Status PostgresBackend::maxValue(const FileDef& file, int field, std::int64_t& v
         },
         Params{}, res);
     value = st ? res.integer(0, 0) : 0;
+    return st;
+}
+
+Status PostgresBackend::highestText(const FileDef& file, int key, int field, const void* record,
+                                    const std::string& low, const std::string& high, std::string& value) {
+    value.clear();
+    const auto& k = file.keys[static_cast<std::size_t>(key)];
+    const std::string column = ident(file.fields[static_cast<std::size_t>(field)].name);
+    std::vector<int> equal;
+    for (const auto& part : k.parts) {
+        if (part.field == field) break;
+        equal.push_back(part.field);
+    }
+    Params p;
+    for (int f : equal) p.field(file.fields[static_cast<std::size_t>(f)], record);
+    p.text(low);
+    p.text(high);
+    p.integer(static_cast<std::int64_t>(low.size()));
+    Result res;
+    Status st = run(
+        file, kHighest + key * 1000 + field,
+        [&] {
+            const std::size_t n = equal.size();
+            std::string sql = "SELECT " + column + " FROM " + ident(file.label) + " WHERE ";
+            for (std::size_t i = 0; i < n; ++i)
+                sql += ident(file.fields[static_cast<std::size_t>(equal[i])].name) + "=" + param(i + 1) + " AND ";
+            return sql + column + ">=" + param(n + 1) + " AND " + column + "<=" + param(n + 2) + " AND length(" +
+                   column + ")=" + param(n + 3) + " ORDER BY " + column + " DESC LIMIT 1";
+        },
+        p, res);
+    if (st && res.rows() > 0) value.assign(res.value(0, 0), static_cast<std::size_t>(res.length(0, 0)));
     return st;
 }
 

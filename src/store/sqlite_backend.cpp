@@ -11,7 +11,7 @@ namespace tova::store {
 namespace {
 
 // Operation codes of the per-file statement cache.
-enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kFetch = 100 };
+enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kFetch = 100, kHighest = 1000000 };
 
 }  // namespace
 
@@ -732,6 +732,44 @@ Status SqliteBackend::maxValue(const FileDef& file, int field, std::int64_t& val
     value = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
     sqlite3_reset(s);
     return rc == SQLITE_ROW ? Status::success() : failure(rc, "numbering of " + file.label);
+}
+
+Status SqliteBackend::highestText(const FileDef& file, int key, int field, const void* record, const std::string& low,
+                                  const std::string& high, std::string& value) {
+    value.clear();
+    const auto& k = file.keys[static_cast<std::size_t>(key)];
+    const std::string column = ident(file.fields[static_cast<std::size_t>(field)].name);
+    std::vector<int> equal;
+    for (const auto& part : k.parts) {
+        if (part.field == field) break;
+        equal.push_back(part.field);
+    }
+    const int n = static_cast<int>(equal.size());
+    Status st;
+    auto* s = prepareFor(
+        file, kHighest + key * 1000 + field,
+        [&] {
+            std::string sql = "SELECT " + column + " FROM " + ident(file.label) + " WHERE ";
+            for (int i = 0; i < n; ++i)
+                sql += ident(file.fields[static_cast<std::size_t>(equal[static_cast<std::size_t>(i)])].name) + "=?" +
+                       std::to_string(i + 1) + " AND ";
+            return sql + column + ">=?" + std::to_string(n + 1) + " AND " + column + "<=?" + std::to_string(n + 2) +
+                   " AND length(" + column + ")=?" + std::to_string(n + 3) + " ORDER BY " + column + " DESC LIMIT 1";
+        },
+        st);
+    if (!s) return st;
+    for (int i = 0; i < n; ++i)
+        bindField(s, i + 1, file.fields[static_cast<std::size_t>(equal[static_cast<std::size_t>(i)])], record);
+    sqlite3_bind_text(s, n + 1, low.data(), static_cast<int>(low.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, n + 2, high.data(), static_cast<int>(high.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(s, n + 3, static_cast<int>(low.size()));
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        value.assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+    }
+    sqlite3_reset(s);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? Status::success() : failure(rc, "read of " + file.label);
 }
 
 bool SqliteBackend::keyTaken(const FileDef& file, int key, const void* record, std::int64_t exceptRowId) {

@@ -50,6 +50,8 @@ public:
     Status count(const dict::FileDef& file, std::int64_t& n) override;
     Status clear(const dict::FileDef& file) override;
     Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) override;
+    Status highestText(const dict::FileDef& file, int key, int field, const void* record, const std::string& low,
+                       const std::string& high, std::string& value) override;
     bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) override;
 
     // The connection itself, for the store's maintenance calls (store/maintenance.h).

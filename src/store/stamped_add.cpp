@@ -1,28 +1,70 @@
 #include "store/stamped_add.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace tova::store {
+namespace {
+
+// The unique keys that hold the field: the only keys on which two stamps can clash.
+std::vector<int> stampKeys(const dict::FileDef& def, int field) {
+    std::vector<int> keys;
+    for (std::size_t k = 0; k < def.keys.size(); ++k) {
+        const auto& parts = def.keys[k].parts;
+        if (def.keys[k].unique &&
+            std::any_of(parts.begin(), parts.end(), [&](const dict::KeyPart& p) { return p.field == field; }))
+            keys.push_back(static_cast<int>(k));
+    }
+    return keys;
+}
+
+// Moves `stamp` past every row that holds a stamp of the same day, written with as many
+// digits, at or after it. Texts of one length order as their numbers, so one look at the
+// highest such text per key is enough; when the next count needs one digit more, the rows
+// of that width are looked at in turn.
+Status passTakenStamps(Backend& backend, const dict::FileDef& def, const std::vector<int>& keys, int field,
+                       const void* record, ZuniqueStamp& stamp) {
+    const std::string day = std::to_string(stamp.day);
+    while (true) {
+        const std::string low = stamp.text();
+        const std::string high = day + std::string(low.size() - day.size(), '9');
+        std::string highest;
+        for (int key : keys) {
+            std::string found;
+            if (auto st = backend.highestText(def, key, field, record, low, high, found); !st) return st;
+            highest = std::max(highest, found);
+        }
+        if (highest.empty()) return Status::success();
+        stamp.clock = static_cast<ClockCount>(std::stoll(highest.substr(day.size())) + 1);
+        if (stamp.text().size() <= low.size()) return Status::success();
+    }
+}
+
+}  // namespace
 
 Status addStamped(FileBase& file, std::string_view field, ZuniqueGenerator& stamps) {
     const auto& def = file.def();
     const int index = def.fieldIndex(field);
     if (index < 0) return Status::error(Err::System, "no field " + std::string(field) + " in " + def.label);
-    Status st;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        std::vector<char> record = file.saveBuffer();
-        dict::setFieldText(def, record.data(), index, stamps.next());
-        file.restoreBuffer(record);
-        st = file.add();
-        if (st.code != Err::DupKey) return st;
-        // Only a clash on a key that holds the stamp is worth another stamp.
-        bool stampKey = false;
-        for (const auto& k : def.keys)
-            if (k.unique && k.description == st.key)
-                stampKey = std::any_of(k.parts.begin(), k.parts.end(), [&](const dict::KeyPart& p) { return p.field == index; });
-        if (!stampKey) return st;
+    Database& db = file.database();
+    if (auto st = db.ensureFile(def); !st) return st;
+    // The frame keeps other stations' writes out from the look at the stamps taken to the add:
+    // the caller's frame when there is one, else one of its own.
+    std::optional<Transaction> own;
+    if (!db.inTransaction()) {
+        own.emplace(db);
+        if (!own->ok()) return own->status();
     }
-    return st;
+    std::vector<char> record = file.saveBuffer();
+    ZuniqueStamp stamp = stamps.nextStamp();
+    if (auto st = passTakenStamps(db.backend(), def, stampKeys(def, index), index, record.data(), stamp); !st)
+        return st;
+    dict::setFieldText(def, record.data(), index, stamp.text());
+    file.restoreBuffer(record);
+    if (auto st = file.add(); !st) return st;
+    return own ? own->commit() : Status::success();
 }
 
 }  // namespace tova::store

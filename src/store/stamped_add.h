@@ -1,7 +1,12 @@
 #pragma once
-// Adding a row that carries a ZUNIQUE text in a unique key: the stamp comes from the
-// program's one generator; when another workstation took the same stamp meanwhile, the add
-// is tried again with the next stamp, so a clash never loses the row.
+// Adding a row that carries a ZUNIQUE text in a unique key. The stamp comes from the
+// program's one generator, but another workstation's generator runs on its own and may have
+// handed out the same stamps (a station that stamps faster than the clock runs ahead of it).
+// So the stamp is chosen inside the write frame, which keeps every other station's writes
+// out until it ends: when a row already holds a stamp at or after the generator's, the row
+// takes the one after the highest of them. A clash of stamps never fails an add, and each
+// station's stamps keep rising in the order it wrote them (a later stamp of the generator
+// either lies past the stamp taken or finds it among the rows).
 
 #include <string_view>
 
@@ -10,8 +15,11 @@
 
 namespace tova::store {
 
-// Sets `field` (a text field, e.g. "ZUNIQUE") to the next stamp and adds the buffer; on a
-// clash of a unique key holding that field, takes the next stamp and tries again.
+// Sets `field` (a text field, e.g. "ZUNIQUE") to the next free stamp and adds the buffer, in
+// the caller's frame or else in one of its own. Free means that no row holds it
+// under a unique key of the file that has the field, with the buffer's values in the key's
+// other parts (the branch of a branch-and-stamp key).
+// A clash of any other unique key fails as add() does.
 Status addStamped(FileBase& file, std::string_view field, ZuniqueGenerator& stamps);
 
 }  // namespace tova::store

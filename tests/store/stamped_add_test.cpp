@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "dictionary/records.h"
 #include "store/stamped_add.h"
 #include "store_fixture.h"
@@ -33,6 +39,57 @@ TEST_P(BothStores, StampClashesTakeTheNextStampAndLoseNothing) {
     items.rec.CODE = "SAME";
     EXPECT_EQ(addStamped(items, "NAME", mine).key, "Itm:By_Code");
     EXPECT_EQ(items.count(), 1);
+}
+
+// Two stations on one clock that does not move: the first runs ahead of the clock with a
+// long run of rows, the second then starts at the same time. Every row lands with a stamp
+// of its own, and each station's stamps keep rising as it wrote them.
+TEST_P(BothStores, StationsOnAFrozenClockEachTakeTheNextFreeStamp) {
+    auto frozen = [] { return std::pair<DayNumber, ClockCount>(80781, 3600001); };
+    ZuniqueGenerator firstStation(frozen), secondStation(frozen);
+    auto other = openDb();
+    ASSERT_TRUE(other) << lastStatus.detail;
+    File<rec::PAID> first(*db), second(*other);
+    std::vector<std::int64_t> firstStamps, secondStamps;
+    auto post = [](File<rec::PAID>& f, ZuniqueGenerator& stamps, int rows, std::vector<std::int64_t>& taken) {
+        for (int i = 0; i < rows; ++i) {
+            f.clear();
+            f.rec.BRANCH_ID = "0305";
+            f.rec.CREDIT = 1 + i;
+            Status st = addStamped(f, "ZUNIQUE", stamps);
+            ASSERT_TRUE(st) << st.text << " " << st.key << ": " << st.detail;
+            taken.push_back(std::stoll(f.rec.ZUNIQUE.str()));
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(post(first, firstStation, 30, firstStamps));
+    ASSERT_NO_FATAL_FAILURE(post(second, secondStation, 5, secondStamps));
+    ASSERT_NO_FATAL_FAILURE(post(first, firstStation, 5, firstStamps));
+
+    std::set<std::int64_t> all(firstStamps.begin(), firstStamps.end());
+    all.insert(secondStamps.begin(), secondStamps.end());
+    EXPECT_EQ(all.size(), firstStamps.size() + secondStamps.size()) << "a stamp was given twice";
+    EXPECT_TRUE(std::is_sorted(firstStamps.begin(), firstStamps.end()));
+    EXPECT_TRUE(std::is_sorted(secondStamps.begin(), secondStamps.end()));
+    EXPECT_EQ(firstStamps.front(), 807813600001);
+    // The second station starts after the first one's run, and the first goes on after it.
+    EXPECT_EQ(secondStamps.front(), 807813600031);
+    EXPECT_EQ(firstStamps.back(), 807813600040);
+}
+
+// The next free stamp past the last clock count of one width of digits is the first count of
+// the next width, and the rows already there are passed over too.
+TEST_P(BothStores, TheNextFreeStampCarriesIntoTheNextWidthOfDigits) {
+    File<rec::C5NLR_BB> queue(*db);
+    for (const char* taken : {"80781998", "80781999", "807811000", "807811001"}) {
+        queue.clear();
+        queue.rec.ZUNIQUE = taken;
+        ASSERT_TRUE(queue.add());
+    }
+    ZuniqueGenerator stamps([] { return std::pair<DayNumber, ClockCount>(80781, 998); });
+    queue.clear();
+    Status st = addStamped(queue, "ZUNIQUE", stamps);
+    ASSERT_TRUE(st) << st.text << ": " << st.detail;
+    EXPECT_EQ(queue.rec.ZUNIQUE.str(), "807811002");
 }
 
 }  // namespace

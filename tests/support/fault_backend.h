@@ -104,6 +104,10 @@ public:
     store::Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) override {
         return inner_->maxValue(file, field, value);
     }
+    store::Status highestText(const dict::FileDef& file, int key, int field, const void* record, const std::string& low,
+                              const std::string& high, std::string& value) override {
+        return inner_->highestText(file, key, field, record, low, high, value);
+    }
     // An injected clash is on the file's first unique key, as if another station had just
     // taken those values.
     bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) override {
