@@ -99,10 +99,10 @@ void BM_ClientList(benchmark::State& state) {
         clock.start();
         // As the menu entry runs it: pages to a spool file, the preview open on page 1 while
         // the rest are made.
-        report::PageSpool spool;
+        auto spool = std::make_shared<report::PageSpool>();
         std::unique_ptr<tova::ui::ReportPreview> preview;
         auto sink = [&](report::Page&& page) {
-            spool.add(page);
+            spool->add(page);
             if (preview) return preview->pagesAdded();
             preview = std::make_unique<tova::ui::ReportPreview>(spool, true);
             preview->show();
@@ -111,7 +111,7 @@ void BM_ClientList(benchmark::State& state) {
             firstPageMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         };
         auto run = reports::runClientList(*book->db, session, progress, sink);
-        spool.finish();
+        spool->finish();
         preview->pagesAdded();
         const double runMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         addedMb = static_cast<double>(statusKb("VmHWM:") - before) / 1024.0;
@@ -120,8 +120,8 @@ void BM_ClientList(benchmark::State& state) {
 
         QTemporaryDir dir;
         clock.restart();
-        if (!tova::ui::writePdf(spool, dir.filePath(QStringLiteral("list.pdf")))) state.SkipWithError("PDF");
-        pages = static_cast<double>(spool.count());
+        if (!tova::ui::writePdf(*spool, dir.filePath(QStringLiteral("list.pdf")))) state.SkipWithError("PDF");
+        pages = static_cast<double>(spool->count());
         pdfPagesPerSecond = pages / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
         state.counters["run_ms"] = runMs;
     }

@@ -52,7 +52,7 @@ BENCHMARK(BM_LayOutPages)->Unit(benchmark::kMillisecond);
 void BM_FirstPageInPreview(benchmark::State& state) {
     for (auto _ : state) {
         auto set = longReport();
-        tova::ui::ReportPreview preview(set, true);
+        tova::ui::ReportPreview preview(std::move(set), true);
         preview.show();
         QPixmap first = preview.cells().front()->grab();
         benchmark::DoNotOptimize(first);

@@ -1,7 +1,9 @@
 #include "app/demo_data.h"
 
+#include <chrono>
 #include <memory>
 
+#include "accounts/interest_run.h"
 #include "accounts/loan_account.h"
 #include "accounts/loan_issue.h"
 #include "accounts/payment_entry.h"
@@ -11,12 +13,14 @@
 #include "origination/quotation_calculator.h"
 #include "origination/quotation_posting.h"
 #include "platform/profile_file.h"
+#include "platform/progress.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
 #include "stock/stock_units.h"
 #include "stock/supplier_documents.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "workspace/client_record.h"
 
 namespace tova::app {
 namespace {
@@ -31,10 +35,10 @@ struct DemoClient {
 };
 
 const DemoClient kClients[] = {
-    {"Mokoena", "Thandi", "8001015009087", "Demo Retail Holdings", "12 Main Road", "Soweto"},
+    {"Mokoena", "Thabo", "8001015009087", "Demo Retail Holdings", "12 Main Road", "Soweto"},
     {"Naidoo", "Priya", "8505120123088", "Gauteng Health", "4 Jacaranda Street", "Lenasia"},
-    {"van Wyk", "Johan", "7709235123081", "Demo Motors", "31 Kerk Street", "Randburg"},
-    {"Dlamini", "Sipho", "9002285456083", "City Transport", "7 Protea Avenue", "Alexandra"},
+    {"van Wyk", "Johan", "7709235123089", "Demo Motors", "31 Kerk Street", "Randburg"},
+    {"Dlamini", "Sipho", "9002285456080", "City Transport", "7 Protea Avenue", "Alexandra"},
 };
 
 struct Failure {
@@ -45,13 +49,20 @@ void check(bool ok, const std::string& what) {
     if (!ok) throw Failure{what};
 }
 
-std::string addClient(store::Database& db, const DemoClient& c, int number) {
+// A client as the client form would save it: primed as a new client of the session's branch,
+// with the branch code its account number starts with (the branch-limited workspace lists a
+// branch's clients by it), the initials of its names, and the date of birth and gender its
+// ID number says.
+std::string addClient(store::Database& db, const Session& session, const DemoClient& c, int number) {
     store::File<rec::CLIENT> clients(db);
     clients.clear();
+    workspace::primeNewClient(clients.rec, session);
     const auto digits = std::to_string(number);
     clients.rec.CLIENT_ID = "0010" + std::string(6 - digits.size(), '0') + digits;
     clients.rec.SURNAME = c.surname;
     clients.rec.FIRSTNAME = c.firstName;
+    clients.rec.INITIALS = workspace::initialsOf(c.firstName, "");
+    clients.rec.BRANCH_CODE = workspace::branchCodeOf(clients.rec.CLIENT_ID.view());
     clients.rec.ID_NUMBER = c.idNumber;
     clients.rec.EMPLOYER = c.employer;
     clients.rec.W_ADDR1 = "1 Industrial Road";
@@ -61,7 +72,7 @@ std::string addClient(store::Database& db, const DemoClient& c, int number) {
     clients.rec.H_ADDR3 = "Johannesburg";
     clients.rec.SALARY_FREQUENCY = "Monthly";
     clients.rec.SALARY_DAY = 28;
-    clients.rec.GENDER = "Female";
+    workspace::deriveFromIdNumber(clients.rec, session.today());
     clients.rec.PROVDIST = "Gauteng";
     check(clients.addNumbered(rec::CLIENT::Key::BY_NUMBER).ok(), "the client " + std::string(c.surname));
     return clients.rec.CLIENT_ID.str();
@@ -123,6 +134,21 @@ void addStock(store::Database& db, const Session& session, std::int32_t day) {
     }
 }
 
+// The monthly interest and charges run on the last 16th on or before the business day, through
+// the run's own register and posting, so the loans' statements and the interest list hold a
+// charged month.
+void chargeMonth(store::Database& db, const Session& session, Prompter& prompter, std::int32_t businessDay) {
+    using namespace std::chrono;
+    year_month_day day = calendarDate(businessDay);
+    if (day.day() < std::chrono::day{16}) day -= months{1};
+    const DayNumber runDate = dayNumber(day.year() / day.month() / 16);
+    store::Status st;
+    check(accounts::startRun(db, prompter, runDate, st) == accounts::RunStart::Go, "the interest run's register " + st.text);
+    NullProgress progress;
+    const auto run = accounts::runInterest(db, session, accounts::monthlyRun(), runDate, progress);
+    check(run.failure.ok() && run.charged > 0, "the monthly interest run " + run.failure.text);
+}
+
 }  // namespace
 
 DemoDataResult addDemoData(const std::filesystem::path& folder, const std::string& ownerPassword,
@@ -143,7 +169,8 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
     const auto saleDay = businessDay - 40;
     try {
         std::vector<std::string> ids;
-        for (const auto& c : kClients) ids.push_back(addClient(*db, c, static_cast<int>(ids.size()) + 1));
+        for (const auto& c : kClients)
+            ids.push_back(addClient(*db, session, c, static_cast<int>(ids.size()) + 1));
 
         // A quotation for each of the first three clients; the first two become loans.
         for (std::size_t i = 0; i < 3; ++i) {
@@ -156,6 +183,8 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
             check(accounts::issueQuotation(*db, session, prompter, ids[i], 1, issued) == accounts::IssueOutcome::Issued,
                   "the loan");
         }
+
+        chargeMonth(*db, session, prompter, businessDay);
 
         // The first loan's first instalment, paid on the business day.
         session.CLIENT_ID = ids[0];

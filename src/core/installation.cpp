@@ -74,6 +74,7 @@ InstallResult fill(store::Database& db, const std::filesystem::path& folder, con
             users.rec.USERNAME = admin.userName;
             users.rec.SURNAME = admin.surname;
             users.rec.NAME1 = admin.firstName;
+            users.rec.IDNUMBER = admin.idNumber;
             users.rec.BRANCH_CODE = "All";
             const std::string hash = hashPassword(admin.password);
             if (hash.empty()) return failed("the administrator's password could not be hashed");
@@ -134,7 +135,9 @@ Installation demoInstallation(const std::filesystem::path& folder, const std::st
     demo.repoRate = 7;
     demo.contact = {"NCRCP0000", "4000000000", "1 Demo Street", "Demo Park", "Johannesburg", "2001",
                     "011 000 0000", "011 000 0001", "demo@example.co.za"};
-    demo.administrator = {"sysadmin", adminPassword, "Administrator", "System"};
+    // The first user added without an ID number must not meet the administrator's blank one
+    // on the user file's ID number key.
+    demo.administrator = {"sysadmin", adminPassword, "Administrator", "System", "7001015800080"};
     demo.branches = {{"001", "Demo Branch"}};
     demo.connectString = "DRIVER=SQLite3;Database=" + (absolute.lexically_normal() / "c5resp.db").string();
     return demo;

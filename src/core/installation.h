@@ -22,6 +22,7 @@ struct InstallUser {
     std::string userName;            // BUSE:USERNAME, 6 to 10 characters
     std::string password;            // stored only as its hash
     std::string surname, firstName;
+    std::string idNumber;            // BUSE:IDNUMBER; users are keyed by it, so never left blank
 };
 
 // The branch's contact details (BDETAL).
@@ -60,7 +61,7 @@ InstallResult installOnServer(const std::filesystem::path& folder, const store::
                               const Installation& installation);
 
 // The demo installation of `folder`: one branch with its contact details, the administrator
-// "sysadmin" with `adminPassword`, security off, and the bureau's response table in a local
+// "sysadmin" with `adminPassword` and an ID number of its own, security off, and the bureau's response table in a local
 // SQLite database of the folder reached over ODBC.
 Installation demoInstallation(const std::filesystem::path& folder, const std::string& adminPassword);
 

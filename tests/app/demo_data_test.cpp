@@ -1,22 +1,30 @@
 // The demo installation with its sample business: the clients, the loans, the payment and
-// the stock units land, and the paid loan's figures add up.
+// the stock units land, and the paid loan's figures add up; the clients are saved as the
+// client form saves them, the administrator leaves room for the next user, and the book has
+// been charged for a month.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "accounts/loan_account.h"
+#include "accounts/statement.h"
 #include "app/demo_data.h"
 #include "core/installation.h"
 #include "core/session.h"
+#include "core/users.h"
+#include "dictionary/day_number.h"
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "workspace/id_number.h"
 
 namespace tova::app {
 namespace {
@@ -79,6 +87,96 @@ TEST(DemoData, TheDemoFolderHoldsASmallBusinessWhoseFiguresAddUp) {
 
     db.reset();
     std::filesystem::remove_all(folder);
+}
+
+// A demo folder made once for the tests that read its rows.
+class DemoFolder : public ::testing::Test {
+protected:
+    const std::int32_t kBusinessDay = dayNumber(2026, 12, 8);
+
+    void SetUp() override {
+        std::random_device rd;
+        folder = std::filesystem::temp_directory_path() / ("tova-demo-" + std::to_string(rd()));
+        ASSERT_TRUE(core::install(folder, "owner-secret", core::demoInstallation(folder, "admin-secret")).ok);
+        const auto added = addDemoData(folder, "owner-secret", kBusinessDay);
+        ASSERT_TRUE(added.ok) << added.error;
+        store::Status st;
+        db = store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, st);
+        ASSERT_TRUE(db) << st.text;
+    }
+    void TearDown() override {
+        db.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<store::Database> db;
+};
+
+TEST_F(DemoFolder, ClientsCarryTheirBranchInitialsAndTheGenderOfTheirIdNumber) {
+    // The branch-limited workspace lists the clients whose branch code is the first branch's id.
+    const auto branches = allRows<rec::BRANCH>(*db);
+    ASSERT_FALSE(branches.empty());
+    const auto clients = allRows<rec::CLIENT>(*db);
+    ASSERT_GE(clients.size(), 4u);
+    for (const auto& c : clients) {
+        SCOPED_TRACE(c.SURNAME.str());
+        EXPECT_EQ(c.BRANCH_CODE.str(), branches.front().BRANCH_ID.str());
+        EXPECT_EQ(c.INITIALS.str(), c.FIRSTNAME.str().substr(0, 1));
+        EXPECT_TRUE(workspace::checkIdNumber(c.ID_NUMBER.view(), kBusinessDay).valid) << c.ID_NUMBER.str();
+        EXPECT_EQ(c.GENDER.str(), workspace::checkIdNumber(c.ID_NUMBER.view(), kBusinessDay).gender);
+        EXPECT_EQ(c.ZDOB, workspace::birthDateOf(c.ID_NUMBER.view(), kBusinessDay).value_or(-1));
+    }
+    std::set<std::string> genders;
+    for (const auto& c : clients) genders.insert(c.GENDER.str());
+    EXPECT_EQ(genders, (std::set<std::string>{"Female", "Male"}));
+}
+
+TEST_F(DemoFolder, TheAdministratorHasAnIdNumberSoTheNextUserMayBeAddedWithoutOne) {
+    const auto users = allRows<rec::BUSERS>(*db);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_TRUE(workspace::checkIdNumber(users[0].IDNUMBER.view(), kBusinessDay).valid) << users[0].IDNUMBER.str();
+
+    Session session;
+    session.fixedToday = kBusinessDay;
+    session.LOGPROG = "sysadmin";
+    session.USER_CODE = 1;
+    ScriptedPrompter prompter;
+    store::File<rec::BUSERS> handle(*db);
+    core::UserForm form(*db, session, prompter, handle);
+    ASSERT_TRUE(form.open(core::UserForm::Request::Insert));
+    form.user.USERNAME = "clerk01";
+    form.user.SURNAME = "Clerk";
+    form.password = "Secret-123";
+    const auto st = form.write();
+    EXPECT_TRUE(st.ok()) << st.text;
+    EXPECT_EQ(allRows<rec::BUSERS>(*db).size(), 2u);
+}
+
+TEST_F(DemoFolder, TheLoansHaveBeenChargedForAMonth) {
+    // The monthly run of the 16th before the business day charged both loans: the interest
+    // list shows their rows and the run register holds the run.
+    const DayNumber runDate = dayNumber(2026, 11, 16);
+    std::set<std::pair<std::string, int>> charged;
+    for (const auto& c : allRows<rec::CSTAT>(*db))
+        if (c.TYPE == "Int" && c.ZDATE == runDate && cents(c.DEBIT) > 0) charged.insert({c.CLIENT_ID.str(), c.LOAN_NO});
+    const auto loans = allRows<rec::LOANS>(*db);
+    ASSERT_EQ(loans.size(), 2u);
+    for (const auto& l : loans) EXPECT_TRUE(charged.count({l.CLIENT_ID.str(), l.LOAN_NO})) << l.CLIENT_ID.str();
+    for (const auto& l : loans) EXPECT_EQ(l.INTCALCDATE, runDate) << l.CLIENT_ID.str();
+
+    // The paid loan's statement lists the month's charges on the run date, then the payment.
+    accounts::Statement statement;
+    ASSERT_TRUE(accounts::collectStatementLines(*db, loans.front(), statement).ok());
+    std::multiset<std::string> charges;
+    std::vector<std::string> later;
+    for (const auto& line : statement.lines) {
+        if (line.date == runDate && line.debit > 0) charges.insert(line.type);
+        if (line.date > runDate) later.push_back(line.type);
+    }
+    EXPECT_EQ(charges, (std::multiset<std::string>{"Finance Charges", "Funeral Policy", "Monthly Fee"}));
+    EXPECT_EQ(later, std::vector<std::string>{"Payment"});
 }
 
 TEST(DemoData, ANormalInstallationStaysEmpty) {

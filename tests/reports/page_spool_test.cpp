@@ -64,20 +64,20 @@ TEST(PageSpool, GivesBackTheWritersPagesOneAtATime) {
 
 TEST(PageSpool, PreviewGrowsWithTheSpoolAndPrintsOnlyWhenItIsFinished) {
     ensureApp();
-    report::PageSpool spool;
+    auto spool = std::make_shared<report::PageSpool>();
     report::Page page;
     page.texts.push_back({10, 10, 100, 10, "page", report::Align::Left, 8, false});
-    spool.add(page);
+    spool->add(page);
     tova::ui::ReportPreview preview(spool, true);
     EXPECT_EQ(preview.navigator().pageCount(), 1);
     EXPECT_FALSE(preview.printAction()->isEnabled());
-    spool.add(page);
-    spool.add(page);
+    spool->add(page);
+    spool->add(page);
     preview.pagesAdded();
     EXPECT_EQ(preview.navigator().pageCount(), 3);
     EXPECT_EQ(preview.navigator().currentPage(), 1);
     EXPECT_FALSE(preview.printAction()->isEnabled());
-    spool.finish();
+    spool->finish();
     preview.pagesAdded();
     EXPECT_TRUE(preview.printAction()->isEnabled());
 }

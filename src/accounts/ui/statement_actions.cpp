@@ -18,14 +18,13 @@ using workspace::ui::After;
 const char* kProgressText = "Printing Client Statement, please wait ...";
 
 // The statement's pages in a preview window of their own that does not block the workspace:
-// the window keeps its own copy of the pages and prints them when Print is chosen.
-void openStatementWindow(const report::PageSet& pages, Prompter& prompter, QWidget* parent) {
-    auto owned = std::make_shared<report::PageSet>(pages);
-    auto* preview = new tova::ui::ReportPreview(*owned, true, parent);
+// the window keeps the pages and prints them when Print is chosen.
+void openStatementWindow(report::PageSet pages, Prompter& prompter, QWidget* parent) {
+    auto* preview = new tova::ui::ReportPreview(std::move(pages), true, parent);
     preview->setObjectName("Print_Statement");
     preview->setModal(false);
-    QObject::connect(preview, &QDialog::finished, preview, [owned, preview, &prompter] {
-        if (preview->printChosen()) tova::ui::QtReportOutput(prompter, preview->parentWidget()).print(*owned);
+    QObject::connect(preview, &QDialog::finished, preview, [preview, &prompter] {
+        if (preview->printChosen()) tova::ui::QtReportOutput(prompter, preview->parentWidget()).print(preview->pages());
         preview->deleteLater();
     });
     preview->show();

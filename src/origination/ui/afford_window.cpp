@@ -159,6 +159,32 @@ void AffordWindow::onEntry(QLineEdit* entry, std::function<void(QLineEdit*)> acc
     });
 }
 
+QLineEdit* AffordWindow::saleEntry(const char* name, void (AffordForm::*changed)(double)) {
+    QLineEdit* e = addAmount(name);
+    AffordForm* form = &form_;
+    onEntry(e, [form, changed](QLineEdit* x) { (form->*changed)(amountOf(x)); });
+    return e;
+}
+
+QLineEdit* AffordWindow::lineEntry(const char* name, char letter) {
+    QLineEdit* e = addAmount(name);
+    onEntry(e, [this, letter](QLineEdit* x) { form_.lineChanged(letter, amountOf(x)); });
+    return e;
+}
+
+QComboBox* AffordWindow::answerChoice(const char* name, void (AffordForm::*changed)(const std::string&)) {
+    auto* c = addChoice(name, kYesNo);
+    AffordForm* form = &form_;
+    std::function<void(const std::string&)> answer = [form, changed](const std::string& a) { (form->*changed)(a); };
+    connect(c, &QComboBox::currentTextChanged, this, [this, answer](const QString& t) {
+        if (refreshing_) return;
+        answer(t.toStdString());
+        refresh();
+        moveFocus();
+    });
+    return c;
+}
+
 void AffordWindow::onDate(QLineEdit*& entry, const char* name, DayNumber start, QWidget*& row,
                           std::function<void(DayNumber)> accepted) {
     const std::string key = name;
@@ -193,10 +219,7 @@ QWidget* AffordWindow::financialTab() {
     auto addLine = [&](const Line& line) {
         grid->addWidget(new QLabel(QString(QChar(line.letter)), page), r, 0);
         grid->addWidget(new QLabel(line.caption, page), r, 1);
-        QLineEdit* e = addAmount(line.name);
-        const char letter = line.letter;
-        onEntry(e, [this, letter](QLineEdit* x) { form_.lineChanged(letter, amountOf(x)); });
-        grid->addWidget(e, r, 2);
+        grid->addWidget(lineEntry(line.name, line.letter), r, 2);
         ++r;
     };
     for (const auto& line : kIncome) addLine(line);
@@ -230,20 +253,15 @@ QWidget* AffordWindow::salesTab() {
     });
     form->addRow("Description", descrip_);
 
-    auto sale = [this](const char* name, void (AffordForm::*changed)(double)) {
-        QLineEdit* e = addAmount(name);
-        onEntry(e, [this, changed](QLineEdit* x) { (form_.*changed)(amountOf(x)); });
-        return e;
-    };
-    form->addRow("Incl Purchase Price", sale("LOC:PURCHASE", &AffordForm::purchaseChanged));
+    form->addRow("Incl Purchase Price", saleEntry("LOC:PURCHASE", &AffordForm::purchaseChanged));
     auto* invNo = textEntry(page, "LOC:INVNO", 10);
     entries_["LOC:INVNO"] = invNo;
     connect(invNo, &QLineEdit::textEdited, this, [this](const QString& t) { form_.quotation().INVNO = t.toStdString(); });
     form->addRow("Invoice No", invNo);
-    form->addRow("Incl Handling Fee", sale("LOC:HAND_FEE", &AffordForm::handFeeChanged));
-    form->addRow("Deposit already paid", sale("LOC:DEPOSIT", &AffordForm::depositChanged));
+    form->addRow("Incl Handling Fee", saleEntry("LOC:HAND_FEE", &AffordForm::handFeeChanged));
+    form->addRow("Deposit already paid", saleEntry("LOC:DEPOSIT", &AffordForm::depositChanged));
     auto* cashRow = new QHBoxLayout;
-    cashRow->addWidget(sale("LOC:CASHDEP", &AffordForm::cashDepositChanged));
+    cashRow->addWidget(saleEntry("LOC:CASHDEP", &AffordForm::cashDepositChanged));
     cashRow->addWidget(new QLabel("Receipt No", page));
     auto* receipt = textEntry(page, "LOC:DEPRECEIPTNO", 10);
     entries_["LOC:DEPRECEIPTNO"] = receipt;
@@ -342,20 +360,10 @@ QWidget* AffordWindow::legalTab() {
     form->addRow("Does Disposable Income cover the living expenses?", addShown("LOC:COVER"));
     form->addRow(new QLabel("If the above is NO, then Installment is to be reduced", page));
     form->addRow(new QLabel("Documents submitted and attached", page));
-    auto copy = [this, form](const char* name, const char* caption, void (AffordForm::*changed)(const std::string&)) {
-        auto* c = addChoice(name, kYesNo);
-        connect(c, &QComboBox::currentTextChanged, this, [this, changed](const QString& t) {
-            if (refreshing_) return;
-            (form_.*changed)(t.toStdString());
-            refresh();
-            moveFocus();
-        });
-        form->addRow(caption, c);
-    };
-    copy("LOC:COPY_ID", "Copy of ID", &AffordForm::copyIdChanged);
-    copy("LOC:COPY_SPOUSE", "Copy of Spouse Payslip", &AffordForm::copySpouseChanged);
-    copy("LOC:COPY_PAYSLIP", "Copy of Pay Slip", &AffordForm::copyPayslipChanged);
-    copy("LOC:BANK_STAT", "2 Mths Bank Statement", &AffordForm::bankStatementChanged);
+    form->addRow("Copy of ID", answerChoice("LOC:COPY_ID", &AffordForm::copyIdChanged));
+    form->addRow("Copy of Spouse Payslip", answerChoice("LOC:COPY_SPOUSE", &AffordForm::copySpouseChanged));
+    form->addRow("Copy of Pay Slip", answerChoice("LOC:COPY_PAYSLIP", &AffordForm::copyPayslipChanged));
+    form->addRow("2 Mths Bank Statement", answerChoice("LOC:BANK_STAT", &AffordForm::bankStatementChanged));
     form->addRow(new QLabel("Loan Status", page));
     form->addRow("Applicant Details", addShown("LOC:LS_APPLICANT"));
     form->addRow("Total Household Details", addShown("LOC:LS_TOT_HOUSE"));

@@ -61,6 +61,13 @@ private:
     QLabel* addShown(const std::string& name);
     QComboBox* addChoice(const std::string& name, const std::vector<std::string>& items);
     void onEntry(QLineEdit* entry, std::function<void(QLineEdit*)> accepted);
+    // An amount entry handed to `changed` when accepted; an income or expense line's entry;
+    // a Yes/No document answer handed to `changed`. No lambda here holds `this` together with
+    // a pointer to a member function: GCC's vptr check (-fsanitize=vptr) misreads such a
+    // captured `this` as a broken object and stops the sanitizer build.
+    QLineEdit* saleEntry(const char* name, void (AffordForm::*changed)(double));
+    QLineEdit* lineEntry(const char* name, char letter);
+    QComboBox* answerChoice(const char* name, void (AffordForm::*changed)(const std::string&));
     void onDate(QLineEdit*& entry, const char* name, DayNumber start, QWidget*& row,
                 std::function<void(DayNumber)> accepted);
     void refresh();

@@ -25,6 +25,8 @@ std::string toBase64(const unsigned char* data, std::size_t size) {
 }
 
 std::optional<std::vector<unsigned char>> fromBase64(std::string_view text) {
+    // An empty text is no bytes; libsodium's decoder must not be handed an empty (null) buffer.
+    if (text.empty()) return std::vector<unsigned char>{};
     std::vector<unsigned char> out(text.size());
     std::size_t size = 0;
     if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &size, nullptr, kVariant) != 0)

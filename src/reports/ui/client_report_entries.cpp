@@ -45,11 +45,11 @@ using PageSink = std::function<void(report::Page&&)>;
 template <class Run, class Ended>
 void streamReport(DebtorsReportContext& ctx, const char* text, std::int64_t records, bool landscape, Run run,
                   Ended ended) {
-    report::PageSpool spool;
-    if (landscape) spool.setSize(report::kA4Height, report::kA4Width);
+    auto spool = std::make_shared<report::PageSpool>();
+    if (landscape) spool->setSize(report::kA4Height, report::kA4Width);
     std::unique_ptr<tova::ui::ReportPreview> preview;
     PageSink sink = [&](report::Page&& page) {
-        spool.add(page);
+        spool->add(page);
         if (preview) return preview->pagesAdded();
         preview = std::make_unique<tova::ui::ReportPreview>(spool, ctx.session.PRINT_FLAG, ctx.parent);
         preview->show();
@@ -62,13 +62,13 @@ void streamReport(DebtorsReportContext& ctx, const char* text, std::int64_t reco
         WaitCursor wait;
         whole = run(static_cast<Progress&>(progress), sink);
     }
-    spool.finish();
+    spool->finish();
     ended();
     if (!whole || !preview) return;
     preview->pagesAdded();
     preview->hide();  // shown again as the modal window it ends as: Print or Exit
     preview->exec();
-    if (preview->printChosen()) tova::ui::QtReportOutput(ctx.prompter, ctx.parent).print(spool);
+    if (preview->printChosen()) tova::ui::QtReportOutput(ctx.prompter, ctx.parent).print(*spool);
 }
 
 void Print_Client_List(DebtorsReportContext& ctx) {

@@ -59,7 +59,8 @@ void ClampSpinBox::fixup(QString& input) const {
 // ---------------------------------------------------------------------------------------
 // PageImage
 
-PageImage::PageImage(const report::PageSource& pages, QWidget* parent) : QWidget(parent), pages_(pages) {
+PageImage::PageImage(std::shared_ptr<const report::PageSource> pages, QWidget* parent)
+    : QWidget(parent), pages_(std::move(pages)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -73,8 +74,8 @@ void PageImage::setPage(int page) {
 void PageImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    if (page_ >= 1 && page_ <= static_cast<int>(pages_.count()))
-        paintPage(painter, pages_.page(static_cast<std::size_t>(page_ - 1)), pages_.width(), pages_.height(),
+    if (page_ >= 1 && page_ <= static_cast<int>(pages_->count()))
+        paintPage(painter, pages_->page(static_cast<std::size_t>(page_ - 1)), pages_->width(), pages_->height(),
                   QRectF(rect()));
     painter.setPen(Qt::darkGray);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -98,6 +99,21 @@ constexpr Zoom kZooms[7] = {Zoom::None, Zoom::PageWidth, Zoom::P50, Zoom::P75, Z
 const char* const kZoomMenuTexts[7] = {"No &Zoom",     "Page &Width",  "&50 Percent", "&75 Percent",
                                        "&100 Percent", "&200 Percent", "&300 Percent"};
 
+// A page set the preview holds itself, read as a page source.
+class OwnedPageSet : public report::PageSource {
+public:
+    explicit OwnedPageSet(report::PageSet set) : set_(std::move(set)), view_(set_) {}
+    double width() const override { return view_.width(); }
+    double height() const override { return view_.height(); }
+    std::size_t count() const override { return view_.count(); }
+    report::Page page(std::size_t index) const override { return view_.page(index); }
+    bool finished() const override { return true; }
+
+private:
+    report::PageSet set_;
+    report::PageSetView view_;
+};
+
 QLabel* buddyLabel(const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text);
     label->setBuddy(buddy);
@@ -106,19 +122,16 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy) {
 
 }  // namespace
 
-ReportPreview::ReportPreview(const report::PageSet& pages, bool printAllowed, QWidget* parent)
-    : Dialog(parent), own_(std::make_unique<report::PageSetView>(pages)), pages_(*own_), printAllowed_(printAllowed),
-      nav_(static_cast<int>(pages.pages.size())) {
-    build();
-}
+ReportPreview::ReportPreview(report::PageSet pages, bool printAllowed, QWidget* parent)
+    : ReportPreview(std::make_shared<OwnedPageSet>(std::move(pages)), printAllowed, parent) {}
 
-ReportPreview::ReportPreview(const report::PageSource& pages, bool printAllowed, QWidget* parent)
-    : Dialog(parent), pages_(pages), printAllowed_(printAllowed), nav_(static_cast<int>(pages.count())) {
+ReportPreview::ReportPreview(std::shared_ptr<const report::PageSource> pages, bool printAllowed, QWidget* parent)
+    : Dialog(parent), pages_(std::move(pages)), printAllowed_(printAllowed), nav_(static_cast<int>(pages_->count())) {
     build();
 }
 
 void ReportPreview::build() {
-    const double width = pages_.width(), height = pages_.height();
+    const double width = pages_->width(), height = pages_->height();
     setWindowTitle(QStringLiteral("Report Preview"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setSizeGripEnabled(false);
@@ -167,11 +180,11 @@ void ReportPreview::updateControls() {
         pageField_->setToolTip(tip);
     }
     // Nothing to print without pages, nor before the last page is made.
-    print_->setEnabled(printAllowed_ && pages_.count() > 0 && pages_.finished());
+    print_->setEnabled(printAllowed_ && pages_->count() > 0 && pages_->finished());
 }
 
 void ReportPreview::pagesAdded() {
-    nav_.setPageCount(static_cast<int>(pages_.count()));
+    nav_.setPageCount(static_cast<int>(pages_->count()));
     updateControls();
     refresh();
 }
@@ -382,7 +395,7 @@ void ReportPreview::showZoomed() {
     }
     scroll_->setGeometry(0, 0, area_->width(), area_->height());
     // The natural size of a page on this screen.
-    const double naturalWidth = pages_.width() * logicalDpiX() / 72.0;
+    const double naturalWidth = pages_->width() * logicalDpiX() / 72.0;
     const double naturalHeight = naturalWidth * ratio_;
     const bool pageWidth = nav_.zoom() == Zoom::PageWidth;
     scroll_->setHorizontalScrollBarPolicy(pageWidth ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);

@@ -4,6 +4,10 @@
 // the grid and zoom, and ends with Print (result Completed) or Exit (Cancelled). It never
 // prints by itself: the caller sends the pages it already rendered to the printer.
 // Ask_Jump_Page and Ask_Pages_Displayed are its two small dialogs.
+//
+// The preview keeps the pages it shows alive for as long as it is open, whoever made them: a
+// non-modal preview outlives the action that opened it, and it repaints from its pages long
+// after that action's locals are gone.
 
 #include <QDialog>
 #include <QPointer>
@@ -49,7 +53,7 @@ private:
 class PageImage : public QWidget {
     Q_OBJECT
 public:
-    PageImage(const report::PageSource& pages, QWidget* parent = nullptr);
+    PageImage(std::shared_ptr<const report::PageSource> pages, QWidget* parent = nullptr);
     void setPage(int page);  // 1-based
     int page() const { return page_; }
 
@@ -61,17 +65,22 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    const report::PageSource& pages_;
+    std::shared_ptr<const report::PageSource> pages_;
     int page_ = 0;
 };
 
 class ReportPreview : public Dialog {
     Q_OBJECT
 public:
-    ReportPreview(const report::PageSet& pages, bool printAllowed, QWidget* parent = nullptr);
-    // A report read from a page source; while the source is not finished the page count
-    // grows with pagesAdded() and Print waits until it is.
-    ReportPreview(const report::PageSource& pages, bool printAllowed, QWidget* parent = nullptr);
+    // The pages of a report made in memory; the window keeps them (move them in when the
+    // caller has no further use for them).
+    ReportPreview(report::PageSet pages, bool printAllowed, QWidget* parent = nullptr);
+    // A report read from a page source the window shares with its maker; while the source is
+    // not finished the page count grows with pagesAdded() and Print waits until it is.
+    ReportPreview(std::shared_ptr<const report::PageSource> pages, bool printAllowed, QWidget* parent = nullptr);
+
+    // The pages shown: what Print sends to the printer once the window has closed.
+    const report::PageSource& pages() const { return *pages_; }
 
     // The source has more pages, or has finished: the counts, fields and Print follow.
     void pagesAdded();
@@ -117,8 +126,7 @@ private:
     void build();
     void updateControls();
 
-    std::unique_ptr<report::PageSource> own_;  // the view of a page set given to the first constructor
-    const report::PageSource& pages_;
+    std::shared_ptr<const report::PageSource> pages_;
     bool printAllowed_;
     PreviewNavigator nav_;
     bool printChosen_ = false;

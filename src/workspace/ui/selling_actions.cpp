@@ -153,14 +153,15 @@ After printScheduleAction(ActionContext& ctx) {
     if (!q || !ctx.session.PRINT_FLAG) return After::Nothing;
     ctx.session.CLIENT_ID = q->CLIENT_ID.str();
     ctx.session.LOAN_NO = q->LOAN_NO;
-    const report::PageSet pages = origination::quoteSchedulePages(ctx.db, ctx.session);
-    auto* preview = new tova::ui::ReportPreview(pages, ctx.session.PRINT_FLAG, ctx.parent);
+    // The preview stays open after this action returns: it keeps the schedule's pages itself.
+    auto* preview = new tova::ui::ReportPreview(origination::quoteSchedulePages(ctx.db, ctx.session),
+                                                ctx.session.PRINT_FLAG, ctx.parent);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setModal(false);
     Prompter* prompter = &ctx.prompter;
     QWidget* parent = ctx.parent;
-    QObject::connect(preview, &QDialog::finished, preview, [preview, pages, prompter, parent] {
-        if (preview->printChosen()) tova::ui::QtReportOutput(*prompter, parent).print(pages);
+    QObject::connect(preview, &QDialog::finished, preview, [preview, prompter, parent] {
+        if (preview->printChosen()) tova::ui::QtReportOutput(*prompter, parent).print(preview->pages());
     });
     preview->show();
     return After::Nothing;
