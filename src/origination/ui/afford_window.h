@@ -60,7 +60,10 @@ private:
     QLineEdit* addAmount(const std::string& name);
     QLabel* addShown(const std::string& name);
     QComboBox* addChoice(const std::string& name, const std::vector<std::string>& items);
-    void onEntry(QLineEdit* entry, std::function<void(QLineEdit*)> accepted);
+    // `accepted` takes the entry's value to the form; false when it refused the text.
+    void onEntry(QLineEdit* entry, std::function<bool(QLineEdit*)> accepted);
+    // An amount entry whose value, read through the amount picture, goes to `changed`.
+    void onAmount(QLineEdit* entry, const QString& field, std::function<void(double)> changed);
     void onDate(QLineEdit*& entry, const char* name, DayNumber start, QWidget*& row,
                 std::function<void(DayNumber)> accepted);
     void refresh();
