@@ -1,5 +1,7 @@
 #include "accounts/payment_entry.h"
 
+#include <limits>
+
 #include "accounts/loan_rows.h"
 #include "dictionary/money.h"
 #include "store/file.h"
@@ -29,6 +31,14 @@ std::int64_t proposePayment(store::Database& db, const Session& session, const L
     keyTo(loans, LoanKey::shortTerm(session));
     if (loans.get(rec::LOANS::Key::BY_CLIENT) && loans.rec.STATUS == "BAD") credit = figures.amountLeft;
     return credit;
+}
+
+std::int64_t creditCents(double credit) {
+    try {
+        return cents(credit);
+    } catch (const MoneyRangeError&) {
+        return credit < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    }
 }
 
 std::optional<std::string> checkPaymentAmount(std::int64_t credit, const LoanFigures& f, bool onAccept) {

@@ -24,6 +24,11 @@ namespace tova::accounts {
 // outstanding amount for a loan with status "BAD".
 std::int64_t proposePayment(store::Database& db, const Session& session, const LoanFigures& figures);
 
+// The payment amount in cents for its checks. An amount beyond the range of whole cents
+// (which no picture lets a clerk type, but a caller may hand over) checks as the largest
+// amount of its sign, so it is refused as more than the loan owes, or as negative.
+std::int64_t creditCents(double credit);
+
 // The refusal of an amount (cents), or nothing. `onAccept` adds the zero check of Accept.
 // Texts: "Payment cannot be ZERO", "Payment cannot be negative", "Payment is more than
 // Outstanding Amount", "Payment is more than Settlement Amount".

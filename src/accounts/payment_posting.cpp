@@ -222,7 +222,7 @@ PaymentPath paymentPath(const rec::LOANS& loan, std::int64_t credit, const LoanF
 PaymentOutcome acceptPayment(PaymentServices& sv, PaymentDraft& d) {
     auto& s = sv.session;
     s.CANCELLED = false;
-    const std::int64_t credit = cents(d.row.CREDIT);
+    const std::int64_t credit = creditCents(d.row.CREDIT);
     if (auto refusal = checkPaymentAmount(credit, d.figures, true)) {
         if (credit == 0) s.CANCELLED = true;
         sv.prompter.ask({"Payment Error", *refusal, Icon::Stop, {"&OK"}, 1});

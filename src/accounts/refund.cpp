@@ -1,7 +1,6 @@
 #include "accounts/refund.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -16,6 +15,8 @@ namespace {
 using namespace steps;
 
 const char* kTitle = "Refund ERROR";
+// Nine digits and two decimals; signed, so that a negative refund meets its own message.
+const char* kRefundPicture = "n-_13.2";
 
 bool isLiveRefund(const rec::TRANSACT& t) { return t.STATUS == "CV" && t.TYPE == "Sales" && t.REMARKS == "Refund"; }
 
@@ -23,15 +24,12 @@ bool isLiveRefund(const rec::TRANSACT& t) { return t.STATUS == "CV" && t.TYPE ==
 // set). 0.00 or less is refused and asked again.
 std::optional<std::int64_t> askRefund(ActionContext& ctx) {
     while (true) {
-        auto text = ctx.prompter.askText("Refund", "Refund Value", "0.00", false);
-        if (!text) {
+        auto value = ctx.prompter.askNumber("Refund", "Refund Value", kRefundPicture, "0.00");
+        if (!value) {
             ctx.session.CANCELLED = true;
             return std::nullopt;
         }
-        char* end = nullptr;
-        const double value = std::strtod(text->c_str(), &end);
-        const bool number = end != text->c_str() && *end == '\0' && std::isfinite(value);
-        const std::int64_t a = number ? cents(value) : 0;
+        const std::int64_t a = cents(*value);
         if (a == 0) {
             ctx.prompter.ask({"Refund Error", "Refund cannot be zero", Icon::Stop, {"&OK"}, 1});
             continue;

@@ -53,13 +53,11 @@ bool findLiveDiscount(const LoanKey& key, store::File<rec::ADJKEEP>& keep,
 // asked again.
 std::optional<std::int64_t> askDiscount(ActionContext& ctx, std::int64_t outstanding) {
     while (true) {
-        auto text = ctx.prompter.askText("Remarks", "Discount (INCL)", "0.00", false);
-        if (!text) return std::nullopt;
-        char* end = nullptr;
-        const double value = std::strtod(text->c_str(), &end);
-        const bool number = end != text->c_str() && *end == '\0' && std::isfinite(value);
-        const std::int64_t d = number ? cents(value) : 0;
-        if (!number || d <= 0) {
+        // Signed, so that a negative discount meets the discount's own message.
+        auto value = ctx.prompter.askNumber("Remarks", "Discount (INCL)", "n-_12.2", "0.00");
+        if (!value) return std::nullopt;
+        const std::int64_t d = cents(*value);
+        if (d <= 0) {
             ctx.prompter.ask({kTitle, "The discount must be more than 0.00.", Icon::Stop, {"&OK"}, 1});
             continue;
         }

@@ -24,6 +24,9 @@ public:
     // effect at the next start). False when the form stays open.
     bool accept();
 
+    // Who the form's messages go to (its window's refusal of a typed rate too).
+    Prompter& prompter() { return prompter_; }
+
 private:
     store::Database& db_;
     Session& session_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace tova {
 namespace {
@@ -24,7 +25,18 @@ double scaledRound(double amount, int places) {
 }
 }  // namespace
 
-Cents cents(double amount) { return static_cast<Cents>(scaledRound(amount, 2)); }
+MoneyRangeError::MoneyRangeError(double amount)
+    : std::out_of_range("amount " + std::to_string(amount) + " has no whole cents"), amount_(amount) {}
+
+Cents cents(double amount) {
+    // Cents holds -2^63 .. 2^63-1; a double at or beyond 2^63 would convert with undefined
+    // behaviour (on x86 it comes out as the most negative number).
+    constexpr double limit = 0x1p63;
+    if (std::isinf(amount)) throw MoneyRangeError(amount);
+    const double whole = scaledRound(amount, 2);
+    if (whole >= limit || whole < -limit) throw MoneyRangeError(amount);
+    return static_cast<Cents>(whole);
+}
 
 double roundTo(double amount, int places) {
     if (places < 0) places = 0;

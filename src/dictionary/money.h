@@ -8,13 +8,28 @@
 // covers. Products with rates stay in double and are rounded here where the figures round.
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace tova {
 
 // An amount in whole cents.
 using Cents = std::int64_t;
 
-// Whole cents of an amount, rounded half away from zero.
+// An amount beyond the range of whole cents: beyond about 9.2e16 either way (the range of
+// Cents), or infinite. No record holds such an amount, so it is a fault of whatever produced
+// it (an import, a runaway calculation) that the caller reports or refuses.
+class MoneyRangeError : public std::out_of_range {
+public:
+    explicit MoneyRangeError(double amount);
+    double amount() const { return amount_; }
+
+private:
+    double amount_;
+};
+
+// Whole cents of an amount, rounded half away from zero. Never converts out of range: an
+// amount beyond the range of Cents throws MoneyRangeError. Not-a-number counts as 0, as in
+// every rounding helper here.
 Cents cents(double amount);
 // The amount of a number of whole cents.
 inline double fromCents(Cents c) { return static_cast<double>(c) / 100; }

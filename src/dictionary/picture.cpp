@@ -329,6 +329,78 @@ std::optional<double> deformatNumber(std::string_view text, const NumberPicture&
     return value == 0 ? 0.0 : value;  // no negative zero
 }
 
+// The body of a typed number: digits with at most one decimal comma or point.
+TypedNumber readTypedDigits(std::string_view s, int places) {
+    using Fault = TypedNumber::Fault;
+    std::string digits;
+    int decimals = -1;   // -1: no separator yet
+    bool seenDigit = false;
+    for (char c : s) {
+        if (isDigit(c)) {
+            digits += c;
+            seenDigit = true;
+            if (decimals >= 0) ++decimals;
+        } else if ((c == '.' || c == ',') && decimals < 0) {
+            digits += '.';
+            decimals = 0;
+        } else {
+            return {Fault::NotANumber, 0};
+        }
+    }
+    if (!seenDigit) return {Fault::NotANumber, 0};
+    if (decimals > places) return {Fault::Decimals, 0};
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec == std::errc::result_out_of_range) return {Fault::Range, 0};
+    if (ec != std::errc() || ptr != digits.data() + digits.size()) return {Fault::NotANumber, 0};
+    return {Fault::None, value};
+}
+
+// Takes `currency` off the front (or the back) of `s`, ignoring case.
+bool takeCurrency(std::string_view& s, const std::string& currency, bool atFront) {
+    if (currency.empty() || s.size() < currency.size()) return false;
+    std::string_view part = atFront ? s.substr(0, currency.size()) : s.substr(s.size() - currency.size());
+    if (!startsWithNoCase(part, currency)) return false;
+    s = atFront ? trim(s.substr(currency.size())) : trim(s.substr(0, s.size() - currency.size()));
+    return true;
+}
+
+TypedNumber readTyped(std::string_view text, const NumberPicture& np) {
+    using Fault = TypedNumber::Fault;
+    using Sign = NumberPicture::Sign;
+    std::string_view s = trim(text);
+    if (s.empty()) return {};
+    bool negative = false, signTyped = false;
+    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
+        negative = signTyped = true;
+        if (np.sign != Sign::Parens) return {Fault::Sign, 0};
+        s = trim(s.substr(1, s.size() - 2));
+    }
+    // The picture's currency and a sign may stand before the digits in either order.
+    for (int round = 0; round < 2 && !s.empty(); ++round) {
+        if ((s.front() == '-' || s.front() == '+') && !signTyped) {
+            negative = s.front() == '-';
+            signTyped = true;
+            s = trim(s.substr(1));
+        }
+        takeCurrency(s, np.leadCurrency, true);
+    }
+    takeCurrency(s, np.trailCurrency, false);
+    if (!s.empty() && s.back() == '-' && !signTyped) {
+        negative = signTyped = true;
+        if (np.sign != Sign::Trail) return {Fault::Sign, 0};
+        s = trim(s.substr(0, s.size() - 1));
+    }
+    if (signTyped && np.sign == Sign::None) return {Fault::Sign, 0};
+    TypedNumber typed = readTypedDigits(s, np.places);
+    if (!typed.ok()) return typed;
+    if (negative && typed.value != 0) typed.value = -typed.value;
+    NumberPicture shown = np;
+    shown.blankZero = false;
+    if (formatNumber(typed.value, shown).front() == '#') return {Fault::Range, 0};
+    return typed;
+}
+
 // Splits "12/3/2022", "12-3-22" or "12.03.2022" into its numbers; "12032022" (compact) too.
 bool splitDate(std::string_view s, int parts[3], int widths[3]) {
     std::size_t i = 0;
@@ -454,6 +526,12 @@ std::optional<double> deformat(std::string_view text, std::string_view picture, 
     default: badPicture(picture);
     }
 }
+
+TypedNumber readTypedNumber(std::string_view text, std::string_view picture) {
+    return readTyped(text, parseNumber(picture));
+}
+
+bool isAmountPicture(std::string_view picture) { return parseNumber(picture).places == 2; }
 
 std::string plainNumber(double value) {
     if (!std::isfinite(value) || value == 0) return "0";

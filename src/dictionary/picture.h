@@ -45,6 +45,27 @@ std::string formatText(std::string_view text, std::string_view picture);
 // are display only: std::invalid_argument.
 std::optional<double> deformat(std::string_view text, std::string_view picture, DayNumber today = 0);
 
+// A number typed by a clerk into an entry or a value prompt, read through the field's number
+// picture. Stricter than deformat(), which reads back what format() shows:
+// - the comma or the point is the decimal separator, and there is at most one of them
+//   ("84,50" and "84.50" are 84.5); no thousands groups, no blanks inside the number, no
+//   letters other than the picture's own currency ("1,000" on a two-place picture has
+//   three decimals and is refused; "1,000.50" and "1 000,50" are refused);
+// - no more decimals than the picture has places;
+// - a sign ("-5", and "5-" or "(5)" where the picture shows those) only when the picture
+//   has one: whether a negative value makes sense is the field's own rule;
+// - no value the picture cannot show (beyond its width).
+// Blank text is 0. The value is exactly what was typed: nothing is rounded away.
+struct TypedNumber {
+    enum class Fault { None, NotANumber, Sign, Decimals, Range };
+    Fault fault = Fault::None;
+    double value = 0;
+    bool ok() const { return fault == Fault::None; }
+};
+TypedNumber readTypedNumber(std::string_view text, std::string_view picture);
+// True when the picture has two places (an amount of money rather than a plain number).
+bool isAmountPicture(std::string_view picture);
+
 // The value's shortest decimal text: 12, 12.5, -0.25 (no trailing zeros, no exponent for
 // amounts of money).
 std::string plainNumber(double value);

@@ -79,6 +79,8 @@ public:
     // repayment date. False, after "The Repo Rate has not been entered", when the branch
     // has no repo rate (the form does not open), and when the client cannot be read.
     bool open(const EmploymentDateAsker& askEmploymentDate);
+    // Who the form's messages go to (its window's refusals of typed numbers too).
+    Prompter& prompter() { return prompter_; }
 
     // The figures, for showing; text fields with no rule (description, invoice and receipt
     // numbers, drop-list choices) are set on it directly.

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/picture.h"
+
 namespace tova {
 
 enum class Icon { None, Stop, Question, Exclamation, Information };
@@ -33,6 +35,12 @@ public:
     virtual std::optional<std::string> askText(const std::string& title, const std::string& prompt,
                                                const std::string& initial = {}, bool masked = false) = 0;
 
+    // Asks for a number and reads it through the field's number picture (readTypedNumber in
+    // dictionary/picture.h): a text the picture refuses is named in a message titled `title`
+    // and asked for again. nullopt when cancelled.
+    std::optional<double> askNumber(const std::string& title, const std::string& prompt, const std::string& picture,
+                                    const std::string& initial = {});
+
     // An OK message.
     void inform(const std::string& title, const std::string& text, Icon icon = Icon::None) {
         ask({title, text, icon, {"&OK"}, 1});
@@ -42,6 +50,11 @@ public:
         return ask({title, text, icon, {"&Yes", "&No"}, 2}) == 1;
     }
 };
+
+// The refusal of a typed number: titled as the window, naming the field and the text typed,
+// e.g. Payment Amount: "1,000" is not a valid amount.
+Message numberRefusal(const std::string& title, const std::string& field, const std::string& text,
+                      TypedNumber::Fault fault, const std::string& picture);
 
 // Records every message; answers from a queue (button numbers and texts). With no answer
 // queued it presses the default button and cancels text prompts.

@@ -16,6 +16,7 @@
 #include "dictionary/day_number.h"
 #include "dictionary/picture.h"
 #include "dictionary/text.h"
+#include "ui/number_entry.h"
 #include "ui/window_fit.h"
 
 namespace tova::ui {
@@ -42,44 +43,37 @@ private:
     int width_;
 };
 
-// Whole numbers within the range of the field's type; reals with up to `decimals` places.
-class NumberValidator : public QValidator {
-public:
-    NumberValidator(FieldType type, int decimals, int digits, QObject* parent)
-        : QValidator(parent), type_(type), decimals_(decimals), digits_(digits) {}
-    State validate(QString& input, int&) const override {
-        // South African users type a decimal comma: it is the decimal point (never a
-        // thousands mark, which would make "7,25" seven hundred and twenty-five).
-        if (type_ == FieldType::Real && decimals_ > 0) input.replace(u',', u'.');
-        QString s = input.trimmed();
-        if (digits_ > 0 && s.size() > digits_) return Invalid;
-        static const QRegularExpression partial(QStringLiteral("^-?[0-9]*(\\.[0-9]*)?$"));
-        if (!partial.match(s).hasMatch()) return Invalid;
-        int dot = static_cast<int>(s.indexOf(u'.'));
-        if (dot >= 0 && (type_ != FieldType::Real || s.size() - dot - 1 > decimals_)) return Invalid;
-        if (s.isEmpty() || s == u"-" || s == u".") return Intermediate;
-        bool ok = false;
-        double v = s.toDouble(&ok);
-        if (!ok) return Intermediate;
-        if (type_ == FieldType::Byte && (v < 0 || v > 255)) return Invalid;
-        if (type_ == FieldType::Short && (v < -32768 || v > 32767)) return Invalid;
-        if ((type_ == FieldType::Long) &&
-            (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()))
-            return Invalid;
-        return Acceptable;
+// The picture a number entry reads through: its characters (`digits`, or as many as the
+// type holds), its places, and a sign for every type a negative value fits in.
+std::string numberPicture(FieldType type, int decimals, int digits) {
+    const bool isReal = type == FieldType::Real;
+    int width = digits;
+    if (width <= 0) {
+        switch (type) {
+        case FieldType::Byte: width = 3; break;
+        case FieldType::Short: width = 6; break;
+        case FieldType::Real: width = 10 + (decimals > 0 ? decimals + 1 : 0); break;   // sign, 9 digits, point
+        default: width = 11; break;
+        }
     }
+    std::string picture = type == FieldType::Byte ? "n_" : "n-_";
+    picture += std::to_string(width);
+    if (isReal && decimals > 0) picture += "." + std::to_string(decimals);
+    return picture;
+}
 
-private:
-    FieldType type_;
-    int decimals_;
-    int digits_;
-};
+// Whether a whole number fits the field's type.
+bool fitsType(FieldType type, double v) {
+    switch (type) {
+    case FieldType::Byte: return v >= 0 && v <= 255;
+    case FieldType::Short: return v >= -32768 && v <= 32767;
+    case FieldType::Long:
+        return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+    default: return true;
+    }
+}
 
 }  // namespace
-
-QValidator* decimalValidator(int decimals, QObject* parent) {
-    return new NumberValidator(FieldType::Real, decimals, 0, parent);
-}
 
 QString toQt(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string fromQt(const QString& s) { return s.toStdString(); }
@@ -118,7 +112,9 @@ EntryBinding::EntryBinding(const dict::FileDef& file, std::string_view field, QW
         kind_ = Kind::Number;
         if (f.type != FieldType::Real) decimals_ = 0;
         entry_->setAlignment(Qt::AlignRight);
-        entry_->setValidator(new NumberValidator(f.type, decimals_, digits, entry_));
+        // No validator: a key dropped without a word hides what was typed. The text is
+        // read through the picture when the entry is left and on OK, and refused there.
+        picture_ = numberPicture(f.type, decimals_, digits);
         if (digits > 0) entry_->setMaxLength(digits);
         break;
     }
@@ -143,6 +139,7 @@ std::unique_ptr<EntryBinding> EntryBinding::date(const dict::FileDef& file, std:
     if (type != FieldType::Date && type != FieldType::Long)
         throw std::invalid_argument("no day number in " + file.label + ":" + std::string(field));
     b->kind_ = Kind::Date;
+    b->picture_.clear();
     b->entry_->setAlignment(Qt::AlignLeft);
     b->entry_->setMaxLength(10);
     b->entry_->setValidator(new QRegularExpressionValidator(
@@ -184,21 +181,10 @@ bool EntryBinding::store(void* record) const {
         return true;
     }
     case Kind::Number: {
-        QString t = s.trimmed();
-        if (t.isEmpty() || t == u"-" || t == u"." || t == u",") t = QStringLiteral("0");
-        int pos = 0;
-        if (entry_->validator() && entry_->validator()->validate(t, pos) != QValidator::Acceptable) return false;
-        if (f.type == FieldType::Real) {
-            bool ok = false;
-            double v = t.toDouble(&ok);
-            if (!ok) return false;
-            dict::setFieldReal(file_, record, field_, v);
-        } else {
-            bool ok = false;
-            qlonglong v = t.toLongLong(&ok);
-            if (!ok) return false;
-            dict::setFieldInt(file_, record, field_, v);
-        }
+        const auto typed = readTypedNumber(s.toStdString(), picture_);
+        if (!typed.ok() || !fitsType(f.type, typed.value)) return false;
+        if (f.type == FieldType::Real) dict::setFieldReal(file_, record, field_, typed.value);
+        else dict::setFieldInt(file_, record, field_, static_cast<std::int64_t>(typed.value));
         return true;
     }
     }
@@ -206,6 +192,23 @@ bool EntryBinding::store(void* record) const {
 }
 
 void EntryBinding::setReadOnly(bool readOnly) { entry_->setReadOnly(readOnly); }
+
+double EntryBinding::numberSoFar() const {
+    const auto typed = readTypedNumber(entry_->text().toStdString(), picture_);
+    return typed.ok() ? typed.value : 0;
+}
+
+std::optional<double> EntryBinding::typedNumber(const QString& field, Prompter& prompter) const {
+    auto value = ui::typedNumber(entry_, picture_, field, prompter);
+    if (value && !fitsType(fieldDef().type, *value)) {
+        prompter.ask(numberRefusal(entry_->window()->windowTitle().toStdString(), field.toStdString(),
+                                   entry_->text().toStdString(), TypedNumber::Fault::Range, picture_));
+        entry_->setFocus();
+        entry_->selectAll();
+        return std::nullopt;
+    }
+    return value;
+}
 
 std::string EntryBinding::value() const { return std::string(clip(entry_->text().toStdString())); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dictionary/file_def.h"
+#include "platform/prompter.h"
 
 class QObject;
 class QValidator;
@@ -35,9 +36,6 @@ std::optional<std::int32_t> parseDate(const QString& text);
 // The characters an entry on `field` shows: a text's width, a date's ten, a number's
 // digits (the given `digits`, or as many as its type holds, with sign and decimals).
 int pictureChars(const dict::FieldDef& field, int decimals = 2, int digits = 0);
-
-// A real-number entry's check: up to `decimals` places, a decimal comma taken as the point.
-QValidator* decimalValidator(int decimals, QObject* parent);
 
 class FieldBinding {
 public:
@@ -73,6 +71,15 @@ public:
     void load(const void* record) override;
     bool store(void* record) const override;
     void setReadOnly(bool readOnly) override;
+    // The number picture a number entry reads its text through ("n-_13.2" for a real with
+    // two decimals, "n_3" for a byte); empty for text and date entries.
+    const std::string& picture() const { return picture_; }
+    // The number typed, through the window kit's typedNumber and within the range of the
+    // field's type; nullopt after the refusal naming `field` was shown.
+    std::optional<double> typedNumber(const QString& field, Prompter& prompter) const;
+    // The number typed so far, for figures that follow it while the clerk types; 0 while
+    // the text is no number the picture takes (the entry is refused when it is left).
+    double numberSoFar() const;
     // The text of the entry as the field would hold it (clipped).
     std::string value() const;
     void setValue(const std::string& value);
@@ -81,6 +88,7 @@ private:
     QLineEdit* entry_;
     Kind kind_;
     int decimals_;
+    std::string picture_;
 };
 
 // A check box on a byte (or other number) field: ticked is 1, clear is 0.

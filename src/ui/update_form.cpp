@@ -129,6 +129,18 @@ EntryBinding* UpdateForm::addEntry(const QString& prompt, std::string_view field
     raw->entry()->installEventFilter(this);
     form->addRow(prompt, raw->entry());
     bindings_.push_back(std::move(b));
+    // A number is read through the field's picture and refused at the field, naming it, as
+    // it is left and again on OK. Unlike a form's own checks this one leaves the entry
+    // marked as changed, for the form's own steps on leaving it (a VAT that follows).
+    if (raw->kind() == EntryBinding::Kind::Number) {
+        checks_.push_back({raw->entry(), [this, raw, prompt] { return raw->typedNumber(prompt, prompter_).has_value(); }});
+        auto index = checks_.size() - 1;
+        connect(raw->entry(), &QLineEdit::editingFinished, this, [this, entry = raw->entry(), index] {
+            if (finished_ || !entry->isModified() || checking_ || entry->isReadOnly()) return;
+            if (QApplication::focusWidget() == cancel_) return;
+            runCheck(checks_[index]);
+        });
+    }
     return raw;
 }
 

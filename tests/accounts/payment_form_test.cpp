@@ -12,6 +12,7 @@
 #include "accounts/ui/payment_form.h"
 #include "accounts/ui/sale_action_windows.h"
 #include "accounts/ui/statement_actions.h"
+#include "dictionary/money.h"
 #include "platform/profile_file.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
@@ -75,6 +76,41 @@ TEST_F(PaymentWindow, RefusesTooMuchThenPostsTheTypedAmountWithItsReceipt) {
     EXPECT_EQ(rows[0].RECEIPT_NO.str(), "R123");
     EXPECT_EQ(output.printed.size(), 1u);
     EXPECT_TRUE(session.PRINT_RECEIPT);  // the tick is kept for the next payment
+}
+
+TEST_F(PaymentWindow, AmountIsTypedWithACommaOrAPointAndNothingElse) {
+    PaymentServices sv{*db, session, prompter, output, *money, ""};
+    PaymentForm form(sv, openPayment(*db, session, figures, *money), false);
+    form.show();
+    const std::string kit = "Make a Payment - Record Will Be Added: Payment Amount: ";
+    struct Case { const char* typed; std::string refusal; };
+    const Case refused[] = {
+        {"1,000", kit + "\"1,000\" is not a valid amount."},        // a thousands group is three decimals
+        {"1 000,50", kit + "\"1 000,50\" is not a valid amount."},
+        {"1,000.50", kit + "\"1,000.50\" is not a valid amount."},
+        {"8,4,5", kit + "\"8,4,5\" is not a valid amount."},
+        {"abc", kit + "\"abc\" is not a valid amount."},
+        {"1000000000", kit + "\"1000000000\" is more than the field can hold."},
+        {"-5", "Payment Error: Payment cannot be negative"},          // the picture has a sign: the field's rule
+    };
+    for (const auto& c : refused) {
+        form.amountField()->selectAll();
+        QTest::keyClicks(form.amountField(), c.typed);
+        QTest::mouseClick(form.acceptButton(), Qt::LeftButton);
+        ASSERT_FALSE(prompter.texts().empty()) << c.typed;
+        EXPECT_EQ(prompter.texts().back(), c.refusal);
+        EXPECT_TRUE(form.isVisible()) << c.typed;
+    }
+    EXPECT_TRUE(allRows<rec::TRANSACT>().empty());
+
+    form.amountField()->selectAll();
+    QTest::keyClicks(form.amountField(), "84,50");
+    QTest::mouseClick(form.acceptButton(), Qt::LeftButton);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    auto rows = allRows<rec::TRANSACT>();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(cents(rows[0].CREDIT), 8450);
+    EXPECT_EQ(form.amountField()->text(), "84,50");
 }
 
 TEST_F(PaymentWindow, ChangeRequestIsRefused) {

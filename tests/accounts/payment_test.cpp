@@ -331,6 +331,9 @@ TEST_F(Payment, RefusalsWriteNothing) {
         {-50, "Payment Error: Payment cannot be negative", false},
         {1400, "Payment Error: Payment is more than Outstanding Amount", false},
         {1300, "Payment Error: Payment is more than Settlement Amount", false},
+        // beyond the range of whole cents: once refused as negative (undefined conversion)
+        {1e17, "Payment Error: Payment is more than Outstanding Amount", false},
+        {-1e17, "Payment Error: Payment cannot be negative", false},
     };
     for (const auto& c : cases) {
         ScriptedPrompter fresh;

@@ -38,8 +38,10 @@ protected:
 TEST_F(Refund, RefundThenReversalNetToZeroAndLeaveTheLoan) {
     session.LOGPROG = "clerk-two";
     const auto before = loan();
-    ASSERT_EQ(refund({"", "250.50"}), RoutineOutcome::Done);  // an empty amount is 0.00: asked again
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Refund Error: Refund cannot be zero"});
+    // An empty amount is 0.00, a thousands group is no amount: both asked again.
+    ASSERT_EQ(refund({"", "1,000", "250,50"}), RoutineOutcome::Done);
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Refund Error: Refund cannot be zero",
+                                                          "Refund: Refund Value: \"1,000\" is not a valid amount."}));
     auto rows = allRows<rec::TRANSACT>();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].TYPE.str(), "Sales");

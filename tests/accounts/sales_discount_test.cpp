@@ -58,7 +58,7 @@ protected:
 
 TEST_F(SalesDiscount, GivesTheDiscountWithoutVatAndSpreadsItOverTheSchedule) {
     updateLoan([](rec::LOANS& l) { l.DISCOUNT = 7; });
-    ASSERT_EQ(give({"115.00"}), RoutineOutcome::Done);
+    ASSERT_EQ(give({"115,00"}), RoutineOutcome::Done);
     const auto l = loan();
     EXPECT_EQ(cents(l.LOAN_GRANTED), 90000);
     EXPECT_EQ(cents(l.DISCOUNT), 10000);
@@ -170,7 +170,7 @@ TEST_F(SalesDiscount, RefusalsAndCancelWriteNothing) {
     const std::vector<std::string> expected{
         "Sales Discount ERROR: The discount must be more than 0.00.",
         "Sales Discount ERROR: The discount must be more than 0.00.",
-        "Sales Discount ERROR: The discount must be more than 0.00.",
+        "Remarks: Discount (INCL): \"abc\" is not a valid amount.",
         "Sales Discount ERROR: The discount is more than the loan's outstanding amount.",
     };
     EXPECT_EQ(texts, expected);

@@ -338,7 +338,7 @@ TEST_F(KeyboardWindowTest, DecimalCommaInRateEntries) {
         const char* typed;
         double stored;
     };
-    const Case cases[] = {{"7,25", 7.25}, {"7.25", 7.25}, {"1,5", 1.5}, {"15", 15}, {"12,345", 12.34}};
+    const Case cases[] = {{"7,25", 7.25}, {"7.25", 7.25}, {"1,5", 1.5}, {"15", 15}};
     ui::WindowContext ctx{*db, session, prompter};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -370,6 +370,20 @@ TEST_F(KeyboardWindowTest, DecimalCommaInRateEntries) {
         EXPECT_DOUBLE_EQ(readConfig().VATRATE, c.stored);
     }
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+
+    // A third decimal is refused, naming the field, rather than dropped as it is typed.
+    ConfigForm config(*db, session, prompter);
+    ASSERT_TRUE(config.open());
+    ui::ConfigWindow window(config);
+    window.show();
+    ASSERT_TRUE(activate(&window));
+    retype(window.vatRate(), "12,345");
+    EXPECT_EQ(window.vatRate()->text(), "12,345");
+    window.acceptButton()->click();
+    EXPECT_NE(window.result(), QDialog::Accepted);
+    EXPECT_EQ(prompter.texts(),
+              std::vector<std::string>{"Update Config Data: Vat Rate: \"12,345\" is not a valid amount."});
+    EXPECT_DOUBLE_EQ(readConfig().VATRATE, 15);
 }
 
 }  // namespace

@@ -42,6 +42,19 @@ TEST(Money, WholeCentsOfLargeNearHalfAndComputedAmounts) {
     EXPECT_DOUBLE_EQ(roundTo(-7.12345, 4), -7.1235);
 }
 
+TEST(Money, WholeCentsNeverConvertBeyondTheirRange) {
+    // 9.2e16 and its cents are exact doubles: the largest round amount that still fits.
+    EXPECT_EQ(cents(9.2e16), Cents{9200000000000000000});
+    EXPECT_EQ(cents(-9.2e16), Cents{-9200000000000000000});
+    for (double beyond : {0x1p63 / 100, 9.3e16, -9.3e16, 1e300, -1e300, HUGE_VAL, -HUGE_VAL}) {
+        EXPECT_THROW(cents(beyond), MoneyRangeError) << beyond;
+        EXPECT_THROW(sameCents(beyond, 0), MoneyRangeError) << beyond;
+    }
+    CentSum sum;
+    EXPECT_THROW(sum += 1e17, MoneyRangeError);
+    EXPECT_EQ(sum.cents(), 0) << "a refused amount adds nothing";
+}
+
 TEST(Money, SumsInWholeCentsNeverDrift) {
     // A thousand rows of 0.10 and of 33.33 add up exactly, and rows carrying fractions of a
     // cent add up as the cents each row shows: three rows of 0.004 make 0.00, not 0.01.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "dictionary/day_number.h"
 #include "dictionary/money.h"
@@ -167,6 +168,48 @@ TEST(Picture, UnknownPicturesAndDisplayOnlyPicturesAreRefused) {
     EXPECT_THROW(deformat("February 28, 2022", "d4"), std::invalid_argument);
     EXPECT_THROW(deformat("1:30PM", "t3"), std::invalid_argument);
     EXPECT_THROW(formatText("abc", "n_9.2"), std::invalid_argument);
+}
+
+TEST(Picture, TypedNumbersTakeACommaOrAPointAndNothingThePictureCannotHold) {
+    using Fault = TypedNumber::Fault;
+    const std::string huge(400, '9');
+    struct Case { const char* text; const char* picture; Fault fault; double value; };
+    const Case cases[] = {
+        {"84,50", "n-_12.2", Fault::None, 84.5},
+        {"84.50", "n-_12.2", Fault::None, 84.5},
+        {" 84,5 ", "n_9.2", Fault::None, 84.5},
+        {"8000,50", "n~R~-_12.2", Fault::None, 8000.5},
+        {"R84,50", "n~R~-_12.2", Fault::None, 84.5},
+        {",5", "n_9.2", Fault::None, 0.5},
+        {"", "n_9.2", Fault::None, 0},
+        {"-5", "n-_12.2", Fault::None, -5},
+        {"5-", "n_9.2-", Fault::None, -5},
+        {"(5,25)", "n(12.2)", Fault::None, -5.25},
+        {"999999999,99", "n-_12.2", Fault::None, 999999999.99},
+        {"1 000,50", "n-_12.2", Fault::NotANumber, 0},
+        {"1,000.50", "n-_12.2", Fault::NotANumber, 0},
+        {"8,4,5", "n-_12.2", Fault::NotANumber, 0},
+        {"84..5", "n-_12.2", Fault::NotANumber, 0},
+        {"abc", "n-_12.2", Fault::NotANumber, 0},
+        {"84a", "n-_12.2", Fault::NotANumber, 0},
+        {"84e2", "n-_12.2", Fault::NotANumber, 0},
+        {"-", "n-_12.2", Fault::NotANumber, 0},
+        {"1,000", "n-_12.2", Fault::Decimals, 0},
+        {"84,505", "n_9.2", Fault::Decimals, 0},
+        {"84,5", "n_4", Fault::Decimals, 0},
+        {"-5", "n_9.2", Fault::Sign, 0},
+        {"+5", "n_9.2", Fault::Sign, 0},
+        {"(5)", "n-_12.2", Fault::Sign, 0},
+        {"1000000000", "n-_12.2", Fault::Range, 0},
+        {"99999999999999999999", "n_9.2", Fault::Range, 0},
+        {"10000", "n_4", Fault::Range, 0},
+        {huge.c_str(), "n-_12.2", Fault::Range, 0},
+    };
+    for (const auto& c : cases) {
+        auto typed = readTypedNumber(c.text, c.picture);
+        EXPECT_EQ(typed.fault, c.fault) << '"' << c.text << "\" on " << c.picture;
+        if (c.fault == Fault::None) EXPECT_EQ(typed.value, c.value) << c.text;
+    }
 }
 
 TEST(Picture, PlainNumbers) {

@@ -177,6 +177,35 @@ TEST_F(AffordWindowTest, ANewPriceTellsTheFeeCapOnce) {
     EXPECT_EQ(w.entry("LOC:INIT_FEE")->text().remove(','), "1050.00");
 }
 
+TEST_F(AffordWindowTest, SaleAmountsAreTypedWithADecimalComma) {
+    ScriptedPrompter prompter;
+    AffordForm form(*db, session, prompter);
+    ASSERT_TRUE(form.open([](Session& s) { s.EMP_DATE = ymd(2020, 6, 1); }));
+    report::RecordingReportOutput output;
+    ui::AffordWindow w(form, output, {});
+    w.show();
+    ASSERT_TRUE(core::testing::activate(&w));
+    w.tabs()->setCurrentIndex(1);
+    QLineEdit* purchase = w.entry("LOC:PURCHASE");
+    auto typeAndLeave = [&](const char* text) {
+        purchase->setFocus();
+        purchase->selectAll();
+        QTest::keyClicks(purchase, text);
+        QTest::keyClick(purchase, Qt::Key_Tab);
+    };
+
+    typeAndLeave("8000,50");
+    EXPECT_EQ(cents(form.quotation().PURCHASE), 800050);
+    EXPECT_EQ(w.entry("LOC:LOAN_AMOUNT")->text().remove(','), "8000.50");
+
+    prompter.shown.clear();
+    typeAndLeave("1,000");
+    ASSERT_EQ(prompter.texts().size(), 1u);
+    EXPECT_EQ(prompter.texts()[0], "Update the Affact File: Incl Purchase Price: \"1,000\" is not a valid amount.");
+    EXPECT_EQ(cents(form.quotation().PURCHASE), 800050) << "a refused text changes nothing";
+    EXPECT_TRUE(purchase->hasFocus()) << "the refusal keeps the clerk in the field";
+}
+
 TEST_F(AffordWindowTest, EmploymentDatePromptRefusesABlankDate) {
     ScriptedPrompter prompter;
     session.EMP_DATE = ymd(2025, 3, 10);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,7 +66,8 @@ TEST_F(CapturedWindows, TheCaptureFormRecalculatesAndSavesTheSale) {
     type(form.entry("DEPOSIT"), "100.00");
     type(form.initFee(), "115.00");
     type(form.handFee(), "57.50");
-    form.optIns()->setText("23.00");
+    form.optIns()->clear();
+    QTest::keyClicks(form.optIns(), "23,00");   // a decimal comma, as clerks type it
     EXPECT_EQ(form.entry("LOAN_GRANTED")->text().trimmed(), "900.00");
     EXPECT_EQ(form.entry("VAT")->text().trimmed(), "22.50");
 
@@ -81,7 +84,8 @@ TEST_F(CapturedWindows, TheCaptureFormRecalculatesAndSavesTheSale) {
     type(form.entry("INTEREST_RATE"), "25");
     type(form.entry("INTEREST_AMOUNT"), "200.00");
     type(form.entry("INSURANCE_AMOUNT"), "90.00");
-    form.firstAmount()->setText("400.00");
+    form.firstAmount()->clear();
+    QTest::keyClicks(form.firstAmount(), "400,00");
     form.lastAmount()->setText("410.00");
     type(form.firstDate(), "05/01/2025");
     EXPECT_EQ(prompter.last().text, "Repay Date cannot be earlier than Purchase Date");

@@ -127,6 +127,10 @@ TEST_F(InvoiceWindows, AnInvoiceIsBuiltPrintedAndLocked) {
                 EXPECT_EQ(entry(form, "DESCRIP")->text().trimmed(), "Bed");
                 EXPECT_EQ(entry(form, "SELL")->text().trimmed(), "500.00");
                 EXPECT_EQ(entry(form, "VAT")->text().trimmed(), "65.22");
+                // A price typed with a decimal comma stands, and its VAT follows it.
+                retype(entry(form, "SELL"), "480,50");
+                emit entry(form, "SELL")->editingFinished();
+                EXPECT_EQ(entry(form, "VAT")->text().trimmed(), "62.67");
                 form->okButton()->click();
             },
             w);
@@ -136,7 +140,7 @@ TEST_F(InvoiceWindows, AnInvoiceIsBuiltPrintedAndLocked) {
         // Print Invoice posts and previews; the preview is closed.
         whenModal([](QWidget* preview) { preview->close(); }, w);
         w->findChild<QPushButton*>("?PRINT_INVOICE")->click();
-        EXPECT_EQ(headers->text(0, 2).trimmed(), "500.00");
+        EXPECT_EQ(headers->text(0, 2).trimmed(), "480.50");
 
         // Now every line button and the header's change are refused.
         prompter.shown.clear();
@@ -156,7 +160,7 @@ TEST_F(InvoiceWindows, AnInvoiceIsBuiltPrintedAndLocked) {
     EXPECT_EQ(units[0].SHNAME.str(), "Sold");
     const auto sales = allRows<rec::TRANSACT>();
     ASSERT_EQ(sales.size(), 1u);
-    EXPECT_EQ(cents(sales[0].CREDIT), 50000);
+    EXPECT_EQ(cents(sales[0].CREDIT), 48050);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/ui_support.h"
 #include "dictionary/money.h"
@@ -81,6 +82,50 @@ TEST_F(SellingWindows, DepositForm) {
     ASSERT_EQ(allRows<rec::SALENO>().size(), 1u);
     EXPECT_EQ(cents(allRows<rec::SALENO>()[0].DEPOSIT), 15000);
     EXPECT_EQ(output.printed.size(), 1u) << "the receipt, straight to the printer";
+}
+
+// The amounts of both forms typed as a clerk types them: a decimal comma is the point, and
+// a thousands group is refused at the field, naming it.
+TEST_F(SellingWindows, AmountsTypedWithADecimalComma) {
+    ScriptedPrompter prompter;
+    {
+        ui::CashSaleWindow w(*db, session, prompter, ymd(2025, 3, 14));
+        w.description()->setPlainText("Kettle");
+        w.invoiceNo()->setText("INV78");
+        w.receiptNo()->setText("R501");
+        w.purchase()->selectAll();
+        QTest::keyClicks(w.purchase(), "1,000");
+        w.okButton()->click();
+        EXPECT_FALSE(w.saved());
+        EXPECT_EQ(prompter.texts().back(),
+                  "Update Cash Sales: Incl Purchase Price: \"1,000\" is not a valid amount.");
+        w.purchase()->selectAll();
+        QTest::keyClicks(w.purchase(), "84,50");
+        EXPECT_EQ(w.amountPaid()->text(), "84.50");
+        w.okButton()->click();
+        EXPECT_TRUE(w.saved());
+        const auto loans = allRows<rec::LOANS>();
+        ASSERT_EQ(loans.size(), 1u);
+        EXPECT_EQ(cents(loans[0].LOAN_GRANTED), 8450);
+    }
+    {
+        report::RecordingReportOutput output;
+        session.LOAN_NO = 4;
+        ui::DepositWindow w(*db, session, prompter, output);
+        w.receiptNo()->setText("R43");
+        w.amount()->selectAll();
+        QTest::keyClicks(w.amount(), "8,4,5");
+        w.acceptButton()->click();
+        EXPECT_FALSE(w.saved());
+        EXPECT_EQ(prompter.texts().back(), "Make a Deposit: Payment Amount: \"8,4,5\" is not a valid amount.");
+        w.amount()->selectAll();
+        QTest::keyClicks(w.amount(), "84,50");
+        w.acceptButton()->click();
+        EXPECT_TRUE(w.saved());
+        const auto sales = allRows<rec::SALENO>();
+        ASSERT_FALSE(sales.empty());
+        EXPECT_EQ(cents(sales.back().DEPOSIT), 8450);
+    }
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(StockWindows, PurchasesSupplierInvoiceLineAndPayment) {
             typeAndLeave(entry(form, "CODE"), "TV");
             EXPECT_EQ(entry(form, "DESCRIP")->text().trimmed(), "Hisense 55in television");
             EXPECT_EQ(entry(form, "STOCKCODE")->text().trimmed(), "TV58");
-            typeAndLeave(entry(form, "COST"), "230.00");
+            typeAndLeave(entry(form, "COST"), "230,00");   // a decimal comma, as clerks type it
             EXPECT_EQ(entry(form, "VAT")->text().trimmed(), "30.00");
             typeAndLeave(form->findChild<QLineEdit*>("LOC:BRANCH"), "002");
             EXPECT_EQ(form->findChild<QLabel*>("LOC:BRANCH_name")->text(), "Station Road");
@@ -203,7 +203,12 @@ TEST_F(StockWindows, PurchasesSupplierInvoiceLineAndPayment) {
             form->okButton()->click();
             EXPECT_EQ(prompter.texts().back(), "Amount Error: Amount cannot be ZERO");
             ASSERT_TRUE(form->isVisible());
-            retype(entry(form, "AMOUNT"), "100.00");
+            retype(entry(form, "AMOUNT"), "1,000");   // a thousands group: refused, naming the field
+            form->okButton()->click();
+            EXPECT_NE(prompter.texts().back().find(": Amount: \"1,000\" is not a valid amount."), std::string::npos)
+                << prompter.texts().back();
+            ASSERT_TRUE(form->isVisible());
+            retype(entry(form, "AMOUNT"), "100,00");
             form->okButton()->click();
         });
         payments->insertRow();

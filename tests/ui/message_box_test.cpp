@@ -5,7 +5,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
 
 #include "ui/message_box.h"
 #include "ui/qt_prompter.h"
@@ -124,6 +129,43 @@ TEST(QtPrompter, TextPromptsMaskPasswordsAndCancel) {
         EXPECT_EQ(echo, c.masked ? QLineEdit::Password : QLineEdit::Normal);
         EXPECT_EQ(label, "User Name\nPassword");
     }
+}
+
+TEST(QtPrompter, NumberPromptsTakeADecimalCommaAndAskAgainAfterARefusal) {
+    testing::app();
+    QtPrompter prompter;
+    // Answers each window as it comes up: the prompt is typed into, the refusal is closed.
+    struct State {
+        std::deque<QString> typed{"1,000", "84,50"};
+        std::vector<QString> messages;
+        QPointer<QWidget> last;
+        std::function<void()> poll;
+    };
+    auto state = std::make_shared<State>();
+    state->poll = [weak = std::weak_ptr<State>(state)] {
+        auto s = weak.lock();
+        if (!s) return;   // the test is over
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w != s->last.data()) {
+            s->last = w;
+            if (auto* dialog = qobject_cast<QInputDialog*>(w); dialog && !s->typed.empty()) {
+                auto* entry = dialog->findChild<QLineEdit*>();
+                entry->selectAll();
+                QTest::keyClicks(entry, s->typed.front());
+                s->typed.pop_front();
+                dialog->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                s->messages.push_back(box->text());
+                box->buttons().front()->click();
+            }
+        }
+        QTimer::singleShot(0, s->poll);
+    };
+    QTimer::singleShot(0, state->poll);
+    auto value = prompter.askNumber("Refund", "Refund Value", "n-_13.2", "0.00");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(*value, 84.5);
+    EXPECT_EQ(state->messages, std::vector<QString>{"Refund Value: \"1,000\" is not a valid amount."});
 }
 
 }  // namespace

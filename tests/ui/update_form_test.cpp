@@ -8,6 +8,7 @@
 #include <QTest>
 #include <memory>
 
+#include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "store/file.h"
 #include "ui/calendar_popup.h"
@@ -362,6 +363,49 @@ TEST_F(UpdateFormTest, DateEntriesTakeTypedOrPickedDates) {
         EXPECT_EQ(holiday.count(), c.stored ? 1 : 0);
         if (c.stored) EXPECT_EQ(holiday.rec.DATE, *c.stored);
         else EXPECT_TRUE(form.isVisible());  // refused: the form stays open with the date typed
+    }
+}
+
+TEST_F(UpdateFormTest, NumberEntriesTakeWhatIsTypedOrRefuseItNamingTheField) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        std::optional<double> stored;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"VATRATE", "84,50", 84.5, ""},
+        {"VATRATE", "84.50", 84.5, ""},
+        {"VATRATE", "-5", -5, ""},   // a real's picture has a sign: the form's own rules judge it
+        {"VATRATE", "1,000", std::nullopt, "Rate: \"1,000\" is not a valid amount."},
+        {"VATRATE", "1 000,50", std::nullopt, "Rate: \"1 000,50\" is not a valid amount."},
+        {"VATRATE", "abc", std::nullopt, "Rate: \"abc\" is not a valid amount."},
+        {"VATRATE", "99999999999", std::nullopt, "Rate: \"99999999999\" is more than the field can hold."},
+        {"SECURITY", "300", std::nullopt, "Switch: \"300\" is more than the field can hold."},
+        {"SECURITY", "-1", std::nullopt, "Switch: \"-1\" is not a valid number."},
+        {"SECURITY", "1,0", std::nullopt, "Switch: \"1,0\" is not a valid number."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        testing::TempStore fresh;
+        store::File<rec::CONFIG> config(fresh.db());
+        ScriptedPrompter shown;
+        UpdateForm form(config, Request::Insert, shown, "Configuration");
+        form.addEntry("Rate", "VATRATE");
+        form.addEntry("Switch", "SECURITY");
+        ASSERT_TRUE(form.start());
+        form.show();
+        retype(entry(form, c.field), c.typed);
+        form.okButton()->click();
+        if (c.stored) {
+            ASSERT_EQ(form.response(), Response::Completed);
+            EXPECT_TRUE(shown.texts().empty());
+            EXPECT_EQ(cents(config.rec.VATRATE), cents(*c.stored));
+        } else {
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(config.count(), 0);
+            EXPECT_EQ(shown.texts(), std::vector<std::string>{"Record Will Be Added: " + c.refusal});
+        }
     }
 }
 

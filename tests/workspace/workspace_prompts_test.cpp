@@ -3,8 +3,10 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "dictionary/money.h"
 #include "workspace/outstanding.h"
 #include "workspace/ui/client_windows.h"
+#include "workspace/ui/selling_actions.h"
 #include "workspace_fixture.h"
 
 namespace tova::workspace::testing {
@@ -25,7 +27,8 @@ protected:
             for (auto [name, text] : typed) {
                 auto* e = w->findChild<QLineEdit*>(name);
                 ASSERT_NE(e, nullptr) << name;
-                e->setText(text);
+                e->clear();
+                QTest::keyClicks(e, text);
             }
             for (const char* b : buttons) {
                 auto* button = w->findChild<QPushButton*>(b);
@@ -88,6 +91,9 @@ TEST_F(WorkspacePromptTest, DebtCounsellorAmount) {
     const Case cases[] = {
         {"0", {"?OKBUTTON"}, true, false, 0, {zero}},    // then closed by its box: the flag stays 0
         {"1250.50", {"?OKBUTTON"}, true, false, 1250.50, {}},
+        {"84,50", {"?OKBUTTON"}, true, false, 84.50, {}},
+        {"1,000", {"?OKBUTTON"}, true, false, 0,
+         {"Debt Counsellor Amount: Amount established by Debt Counsellor: \"1,000\" is not a valid amount."}},
         {"1250.50", {"?CANCELBUTTON"}, false, true, 0, {}},
         {"1250.50", {}, true, true, 0, {}},                // the close box leaves the flag alone
     };
@@ -103,6 +109,23 @@ TEST_F(WorkspacePromptTest, DebtCounsellorAmount) {
         EXPECT_DOUBLE_EQ(session.DEBTCOUNAMT, c.amountAfter);
         EXPECT_EQ(prompter.texts(), c.messages);
     }
+}
+
+TEST_F(WorkspacePromptTest, LayByeRefundTakesAmountsAsTyped) {
+    ui::RefundWindow w(prompter, 3);
+    w.show();
+    w.refund()->selectAll();
+    QTest::keyClicks(w.refund(), "84.5.0");
+    w.okButton()->click();
+    EXPECT_EQ(prompter.texts(),
+              std::vector<std::string>{"Lay Bye Refund: Refund Value: \"84.5.0\" is not a valid amount."});
+    EXPECT_TRUE(w.isVisible());
+    w.refund()->selectAll();
+    QTest::keyClicks(w.refund(), "84,50");
+    w.okButton()->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(cents(w.refundValue()), 8450);
+    EXPECT_EQ(w.loanNoValue(), 3);
 }
 
 TEST_F(WorkspacePromptTest, OutstandingListsWhatIsOwed) {

@@ -11,6 +11,7 @@
 
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
+#include "ui/number_entry.h"
 #include "ui/update_form.h"
 
 namespace tova::accounts {
@@ -72,12 +73,11 @@ PaymentForm::PaymentForm(PaymentServices& services, PaymentDraft draft, bool vie
 }
 
 bool PaymentForm::takeAmount(bool onAccept) {
-    auto value = deformat(amount_->text().toStdString(), "n-_12.2");
-    std::optional<std::string> refusal;
-    if (!value) refusal = "Payment cannot be ZERO";
-    else refusal = checkPaymentAmount(cents(*value), draft_.figures, onAccept);
+    auto value = ui::typedNumber(amount_, "n-_12.2", "Payment Amount", services_.prompter);
+    if (!value) return false;
+    auto refusal = checkPaymentAmount(cents(*value), draft_.figures, onAccept);
     if (refusal) {
-        if (onAccept && value && cents(*value) == 0) services_.session.CANCELLED = true;
+        if (onAccept && cents(*value) == 0) services_.session.CANCELLED = true;
         services_.prompter.ask({"Payment Error", *refusal, Icon::Stop, {"&OK"}, 1});
         amount_->setFocus();
         amount_->selectAll();

@@ -6,14 +6,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dictionary/picture.h"
+#include "ui/number_entry.h"
 #include "ui/progress_window.h"
 
 namespace tova::accounts {
 namespace {
 
-double amountOf(const QLineEdit* e) { return deformat(e->text().toStdString(), "n-_12.2").value_or(0); }
-int numberOf(const QLineEdit* e) { return static_cast<int>(deformat(e->text().toStdString(), "n_4").value_or(0)); }
+const char* const kAmountPicture = "n-_12.2";
+const char* const kNumberPicture = "n_4";
 
 QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel) {
     ok->setDefault(true);
@@ -53,7 +53,18 @@ OpeningBalancesWindow::OpeningBalancesWindow(ActionContext& ctx, QWidget* parent
 }
 
 void OpeningBalancesWindow::okPressed() {
-    OpeningBalances v{numberOf(loanNo_), amountOf(interest_), amountOf(insurance_), amountOf(optIns_), numberOf(term_)};
+    auto& p = ctx_.prompter;
+    auto loanNo = tova::ui::typedNumber(loanNo_, kNumberPicture, "Loan No", p);
+    if (!loanNo) return;
+    auto interest = tova::ui::typedNumber(interest_, kAmountPicture, "Interest Accumulated as at 16/02/2009", p);
+    if (!interest) return;
+    auto insurance = tova::ui::typedNumber(insurance_, kAmountPicture, "Insurance Accumulated as at 16/02/2009", p);
+    if (!insurance) return;
+    auto optIns = tova::ui::typedNumber(optIns_, kAmountPicture, "Optional Insurance Accumulated as at 16/02/2009", p);
+    if (!optIns) return;
+    auto term = tova::ui::typedNumber(term_, "n_3", "Remaining Term", p);
+    if (!term) return;
+    OpeningBalances v{static_cast<int>(*loanNo), *interest, *insurance, *optIns, static_cast<int>(*term)};
     switch (checkOpeningBalances(ctx_, v)) {
         case OpeningField::LoanNo: loanNo_->setFocus(); return;
         case OpeningField::Interest: interest_->setFocus(); return;

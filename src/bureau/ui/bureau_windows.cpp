@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <cstring>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 #include "dictionary/records.h"
 #include "store/file.h"
 #include "ui/browse_window.h"
+#include "ui/number_entry.h"
 #include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"
 #include "ui/update_form.h"
@@ -226,7 +226,6 @@ SelectJobWindow::SelectJobWindow(core::ui::WindowContext& ctx, QWidget* parent) 
     auto* row = new QHBoxLayout;
     auto* prompt = new QLabel(QStringLiteral("Job ID"), this);
     entry_ = new QLineEdit(QStringLiteral("0"), this);
-    entry_->setValidator(new QIntValidator(0, 9999999, entry_));
     entry_->setMaxLength(7);
     prompt->setBuddy(entry_);
     list_ = new QPushButton(QStringLiteral("..."), this);
@@ -256,7 +255,9 @@ SelectJobWindow::SelectJobWindow(core::ui::WindowContext& ctx, QWidget* parent) 
 }
 
 void SelectJobWindow::process() {
-    const std::int32_t job = entry_->text().toInt();
+    auto typed = tova::ui::typedNumber(entry_, "n_7", "Job ID", ctx_.prompter);
+    if (!typed) return;
+    const auto job = static_cast<std::int32_t>(*typed);
     if (job == 0) {
         mayResend(ctx_.db, ctx_.prompter, 0);
         list_->setFocus();

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ui/field_binding.h"
+#include "ui/number_entry.h"
 
 namespace tova::core::ui {
 
@@ -99,6 +100,10 @@ void PasswordWindow::ok() {
     accept();
 }
 
+namespace {
+const char* const kVatPicture = "n-_7.2";
+}  // namespace
+
 ConfigWindow::ConfigWindow(ConfigForm& form, QWidget* parent) : tova::ui::Dialog(parent), form_(form) {
     setWindowTitle("Update Config Data");
     setObjectName("Update_Config");
@@ -106,12 +111,11 @@ ConfigWindow::ConfigWindow(ConfigForm& form, QWidget* parent) : tova::ui::Dialog
     auto* general = new QWidget(tabs);
     tabs->addTab(general, "General");
 
-    // A number with two decimals; a decimal comma is the point. The form itself tells what
-    // it refuses.
+    // A number with two decimals, read through kVatPicture on Accept; signed, so that the
+    // form's own rule tells what range it takes.
     vat_ = new QLineEdit(general);
     vat_->setObjectName("VATRATE");
     vat_->setAlignment(Qt::AlignRight);
-    vat_->setValidator(tova::ui::decimalValidator(2, vat_));
     vat_->setToolTip("VAT Rate");
     vat_->setText(QString::number(form.vatRate, 'f', 2));
     tova::ui::sizeEntry(vat_, 7);
@@ -143,9 +147,9 @@ ConfigWindow::ConfigWindow(ConfigForm& form, QWidget* parent) : tova::ui::Dialog
 }
 
 void ConfigWindow::acceptPressed() {
-    QString rate = vat_->text().trimmed();
-    rate.replace(u',', u'.');
-    form_.vatRate = rate.toDouble();   // blank is zero
+    auto rate = tova::ui::typedNumber(vat_, kVatPicture, "Vat Rate", form_.prompter());
+    if (!rate) return;
+    form_.vatRate = *rate;   // blank is zero
     form_.security = yes_->isChecked();
     if (form_.accept()) accept();
 }

@@ -19,6 +19,7 @@
 
 #include "origination/ui/entry_widgets.h"
 #include "ui/column_totals.h"
+#include "ui/number_entry.h"
 #include "ui/field_binding.h"
 #include "ui/report/qt_report_output.h"
 
@@ -149,26 +150,27 @@ QComboBox* AffordWindow::addChoice(const std::string& name, const std::vector<st
     return c;
 }
 
-void AffordWindow::onEntry(QLineEdit* entry, std::function<void(QLineEdit*)> accepted) {
+void AffordWindow::onEntry(QLineEdit* entry, std::function<bool(QLineEdit*)> accepted) {
     connect(entry, &QLineEdit::editingFinished, this, [this, entry, accepted] {
         // Leaving an entry as it was shown changes nothing (it would take back a schedule).
         if (refreshing_ || entry->text() == entry->property("shown").toString()) return;
-        accepted(entry);
+        if (!accepted(entry)) return;
         refresh();
         moveFocus();
     });
 }
 
-QLineEdit* AffordWindow::saleEntry(const char* name, void (AffordForm::*changed)(double)) {
+QLineEdit* AffordWindow::saleEntry(const char* name, const QString& caption, void (AffordForm::*changed)(double)) {
     QLineEdit* e = addAmount(name);
     AffordForm* form = &form_;
-    onEntry(e, [form, changed](QLineEdit* x) { (form->*changed)(amountOf(x)); });
+    onAmount(e, caption, [form, changed](double v) { (form->*changed)(v); });
     return e;
 }
 
-QLineEdit* AffordWindow::lineEntry(const char* name, char letter) {
+QLineEdit* AffordWindow::lineEntry(const char* name, const QString& caption, char letter) {
     QLineEdit* e = addAmount(name);
-    onEntry(e, [this, letter](QLineEdit* x) { form_.lineChanged(letter, amountOf(x)); });
+    AffordForm* form = &form_;
+    onAmount(e, caption, [form, letter](double v) { form->lineChanged(letter, v); });
     return e;
 }
 
@@ -183,6 +185,14 @@ QComboBox* AffordWindow::answerChoice(const char* name, void (AffordForm::*chang
         moveFocus();
     });
     return c;
+}
+
+void AffordWindow::onAmount(QLineEdit* entry, const QString& field, std::function<void(double)> changed) {
+    onEntry(entry, [this, field, changed](QLineEdit* x) {
+        auto value = amountOf(x, field, form_.prompter());
+        if (value) changed(*value);
+        return value.has_value();
+    });
 }
 
 void AffordWindow::onDate(QLineEdit*& entry, const char* name, DayNumber start, QWidget*& row,
@@ -219,7 +229,7 @@ QWidget* AffordWindow::financialTab() {
     auto addLine = [&](const Line& line) {
         grid->addWidget(new QLabel(QString(QChar(line.letter)), page), r, 0);
         grid->addWidget(new QLabel(line.caption, page), r, 1);
-        grid->addWidget(lineEntry(line.name, line.letter), r, 2);
+        grid->addWidget(lineEntry(line.name, line.caption, line.letter), r, 2);
         ++r;
     };
     for (const auto& line : kIncome) addLine(line);
@@ -253,15 +263,15 @@ QWidget* AffordWindow::salesTab() {
     });
     form->addRow("Description", descrip_);
 
-    form->addRow("Incl Purchase Price", saleEntry("LOC:PURCHASE", &AffordForm::purchaseChanged));
+    form->addRow("Incl Purchase Price", saleEntry("LOC:PURCHASE", "Incl Purchase Price", &AffordForm::purchaseChanged));
     auto* invNo = textEntry(page, "LOC:INVNO", 10);
     entries_["LOC:INVNO"] = invNo;
     connect(invNo, &QLineEdit::textEdited, this, [this](const QString& t) { form_.quotation().INVNO = t.toStdString(); });
     form->addRow("Invoice No", invNo);
-    form->addRow("Incl Handling Fee", saleEntry("LOC:HAND_FEE", &AffordForm::handFeeChanged));
-    form->addRow("Deposit already paid", saleEntry("LOC:DEPOSIT", &AffordForm::depositChanged));
+    form->addRow("Incl Handling Fee", saleEntry("LOC:HAND_FEE", "Incl Handling Fee", &AffordForm::handFeeChanged));
+    form->addRow("Deposit already paid", saleEntry("LOC:DEPOSIT", "Deposit already paid", &AffordForm::depositChanged));
     auto* cashRow = new QHBoxLayout;
-    cashRow->addWidget(saleEntry("LOC:CASHDEP", &AffordForm::cashDepositChanged));
+    cashRow->addWidget(saleEntry("LOC:CASHDEP", "Cash Deposit", &AffordForm::cashDepositChanged));
     cashRow->addWidget(new QLabel("Receipt No", page));
     auto* receipt = textEntry(page, "LOC:DEPRECEIPTNO", 10);
     entries_["LOC:DEPRECEIPTNO"] = receipt;
@@ -270,12 +280,16 @@ QWidget* AffordWindow::salesTab() {
     cashRow->addWidget(receipt);
     form->addRow("Cash Deposit", cashRow);
     QLineEdit* loan = addAmount("LOC:LOAN_AMOUNT");
-    onEntry(loan, [this](QLineEdit* x) { form_.loanAmountChanged(amountOf(x)); });
+    onAmount(loan, "Loan Amount", [this](double v) { form_.loanAmountChanged(v); });
     form->addRow("Loan Amount", loan);
     auto* term = textEntry(page, "LOC:TERM", 3);
     term->setAlignment(Qt::AlignRight);
     entries_["LOC:TERM"] = term;
-    onEntry(term, [this](QLineEdit* x) { form_.termChanged(x->text().trimmed().toInt()); });
+    onEntry(term, [this](QLineEdit* x) {
+        auto months = tova::ui::typedNumber(x, "n_3", "Term", form_.prompter());
+        if (months) form_.termChanged(static_cast<int>(*months));
+        return months.has_value();
+    });
     form->addRow("Term", term);
     auto* secured = addChoice("LOC:SECURED", securedChoices());
     connect(secured, &QComboBox::currentTextChanged, this, [this](const QString& t) {
@@ -293,7 +307,7 @@ QWidget* AffordWindow::salesTab() {
     form->addRow("Method of Repayment", method);
     auto* rateRow = new QHBoxLayout;
     QLineEdit* rate = addAmount("LOC:INT_RATE12");
-    onEntry(rate, [this](QLineEdit* x) { form_.intRateChanged(amountOf(x)); });
+    onAmount(rate, "Interest Rate", [this](double v) { form_.intRateChanged(v); });
     rateRow->addWidget(rate);
     rateRow->addWidget(new QLabel("(Annual)", page));
     rateRow->addWidget(addShown("LOC:INT_RATE"));
@@ -303,13 +317,13 @@ QWidget* AffordWindow::salesTab() {
     onDate(repayDate, "LOC:REPAYMENTDATE", 0, row, [this](DayNumber d) { form_.repaymentDateChanged(d); });
     form->addRow("Repayment Date", row);
     QLineEdit* initFee = addAmount("LOC:INIT_FEE");
-    onEntry(initFee, [this](QLineEdit* x) { form_.initFeeChanged(amountOf(x)); });
+    onAmount(initFee, "Init Fee (Excl)", [this](double v) { form_.initFeeChanged(v); });
     form->addRow("Init Fee (Excl)", initFee);
     QLineEdit* mthFee = addAmount("LOC:MTH_FEE");
-    onEntry(mthFee, [this](QLineEdit* x) { form_.mthFeeChanged(amountOf(x)); });
+    onAmount(mthFee, "Monthly Fee (Excl)", [this](double v) { form_.mthFeeChanged(v); });
     form->addRow("Monthly Fee (Excl)", mthFee);
     QLineEdit* instalment = addAmount("PAY_MONTHLY");
-    onEntry(instalment, [this](QLineEdit* x) { form_.instalmentChanged(amountOf(x)); });
+    onAmount(instalment, "Repayment Amount", [this](double v) { form_.instalmentChanged(v); });
     form->addRow("Repayment Amount", instalment);
 
     generate_ = new QPushButton("&Generate", page);

@@ -60,13 +60,16 @@ private:
     QLineEdit* addAmount(const std::string& name);
     QLabel* addShown(const std::string& name);
     QComboBox* addChoice(const std::string& name, const std::vector<std::string>& items);
-    void onEntry(QLineEdit* entry, std::function<void(QLineEdit*)> accepted);
+    // `accepted` takes the entry's value to the form; false when it refused the text.
+    void onEntry(QLineEdit* entry, std::function<bool(QLineEdit*)> accepted);
+    // An amount entry whose value, read through the amount picture, goes to `changed`.
+    void onAmount(QLineEdit* entry, const QString& field, std::function<void(double)> changed);
     // An amount entry handed to `changed` when accepted; an income or expense line's entry;
     // a Yes/No document answer handed to `changed`. No lambda here holds `this` together with
     // a pointer to a member function: GCC's vptr check (-fsanitize=vptr) misreads such a
     // captured `this` as a broken object and stops the sanitizer build.
-    QLineEdit* saleEntry(const char* name, void (AffordForm::*changed)(double));
-    QLineEdit* lineEntry(const char* name, char letter);
+    QLineEdit* saleEntry(const char* name, const QString& caption, void (AffordForm::*changed)(double));
+    QLineEdit* lineEntry(const char* name, const QString& caption, char letter);
     QComboBox* answerChoice(const char* name, void (AffordForm::*changed)(const std::string&));
     void onDate(QLineEdit*& entry, const char* name, DayNumber start, QWidget*& row,
                 std::function<void(DayNumber)> accepted);

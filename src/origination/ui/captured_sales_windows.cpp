@@ -114,6 +114,14 @@ CapturedSaleForm::CapturedSaleForm(CaptureContext& ctx, store::FileBase& sale, R
         return saveCapturedSale(ctx_.db, ctx_.session, ctx_.prompter, sale_, entries(), insert ? nullptr : &opening_);
     };
 
+    // The form's own amount entries are refused at the field, as its bound entries are.
+    const std::pair<QLineEdit*, const char*> amounts[] = {{optIns_, "Optional Insurance"},
+                                                          {handFee_, "Handling Fee"},
+                                                          {initFee_, "Initiation Fee"},
+                                                          {firstAmount_, "First Repay Amount"},
+                                                          {lastAmount_, "Last Repay Amount"}};
+    for (auto [entry, field] : amounts)
+        addFieldCheck(entry, [this, entry, field] { return amountOf(entry, field, ctx_.prompter).has_value(); });
     for (QLineEdit* e : {purchase->entry(), deposit->entry(), handFee_, initFee_})
         connect(e, &QLineEdit::editingFinished, this, [this] { recalculate(); });
     connect(firstDate_, &QLineEdit::editingFinished, this, [this] { checkFirstDate(); });
@@ -123,11 +131,11 @@ QLineEdit* CapturedSaleForm::entry(const char* field) const { return boundEntry(
 
 CapturedEntries CapturedSaleForm::entries() const {
     CapturedEntries e;
-    e.OPT_INS = amountOf(optIns_);
-    e.HAND_FEE = amountOf(handFee_);
-    e.INIT_FEE = amountOf(initFee_);
-    e.FIRST_REPAY_AMT = amountOf(firstAmount_);
-    e.LAST_REPAY_AMT = amountOf(lastAmount_);
+    e.OPT_INS = amountSoFar(optIns_);
+    e.HAND_FEE = amountSoFar(handFee_);
+    e.INIT_FEE = amountSoFar(initFee_);
+    e.FIRST_REPAY_AMT = amountSoFar(firstAmount_);
+    e.LAST_REPAY_AMT = amountSoFar(lastAmount_);
     e.FIRST_REPAY_DATE = tova::ui::parseDate(firstDate_->text()).value_or(0);
     return e;
 }

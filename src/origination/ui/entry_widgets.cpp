@@ -4,14 +4,23 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "dictionary/picture.h"
 #include "report_kit/report_format.h"
 #include "ui/calendar_popup.h"
 #include "ui/field_binding.h"
+#include "ui/number_entry.h"
 
 namespace tova::origination::ui {
 
 QString amountText(double amount) { return QString::fromStdString(reports::formatAmount(amount)); }
-double amountOf(const QLineEdit* e) { return e->text().trimmed().remove(',').toDouble(); }
+std::optional<double> amountOf(QLineEdit* entry, const QString& field, Prompter& prompter) {
+    return tova::ui::typedNumber(entry, kAmountPicture, field, prompter);
+}
+
+double amountSoFar(const QLineEdit* entry) {
+    auto typed = readTypedNumber(entry->text().toStdString(), kAmountPicture);
+    return typed.ok() ? typed.value : 0;
+}
 
 QLineEdit* amountEntry(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(amountText(0), parent);

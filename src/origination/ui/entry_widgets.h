@@ -4,16 +4,26 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "dictionary/day_number.h"
+#include "platform/prompter.h"
 
 class QLineEdit;
 class QWidget;
 
 namespace tova::origination::ui {
 
+// The picture every amount entry of the selling windows reads through.
+inline constexpr const char* kAmountPicture = "n-_12.2";
+
 QString amountText(double amount);
-double amountOf(const QLineEdit* entry);
+// The amount typed in `entry` (the window kit's typedNumber); nullopt after the refusal
+// naming `field` was shown.
+std::optional<double> amountOf(QLineEdit* entry, const QString& field, Prompter& prompter);
+// The amount typed so far, for running totals while the clerk types; 0 while the text is
+// no amount (the entry itself is refused when it is accepted).
+double amountSoFar(const QLineEdit* entry);
 
 QLineEdit* amountEntry(QWidget* parent, const char* name);
 QLineEdit* textEntry(QWidget* parent, const char* name, int width);

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "dictionary/money.h"
-#include "dictionary/picture.h"
 #include "origination/invoicing.h"
 #include "origination/ui/invoice_windows.h"
 #include "stock/record_buffer.h"
@@ -115,7 +114,7 @@ Response Update_InvDet(WindowContext& ctx, store::FileBase& line, Request reques
         if (c == filledFor) return;
         filledFor = c;
         descrip->setValue(unit.DESCRIP.str());
-        if (cents(sell->entry()->text().toDouble()) == 0) {
+        if (cents(sell->numberSoFar()) == 0) {
             sell->entry()->setText(QString::number(roundCents(unit.SELL), 'f', 2));
             vat->entry()->setText(QString::number(lineVat(unit.SELL, ctx.session.VAT_RATE), 'f', 2));
         }

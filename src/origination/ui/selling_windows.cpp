@@ -14,6 +14,7 @@
 #include "dictionary/records.h"
 #include "origination/quotation_posting.h"
 #include "origination/ui/entry_widgets.h"
+#include "ui/number_entry.h"
 #include "report_kit/report_format.h"
 #include "store/file.h"
 #include "ui/calendar_popup.h"
@@ -82,11 +83,11 @@ CashSaleWindow::CashSaleWindow(store::Database& db, Session& session, Prompter& 
 CashSale CashSaleWindow::sale() const {
     CashSale s;
     s.SALES_DESCRIP = descrip_->toPlainText().left(512).toStdString();
-    s.PURCHASE = amountOf(purchase_);
+    s.PURCHASE = amountSoFar(purchase_);
     s.INVNO = invNo_->text().toStdString();
     s.DATE = tova::ui::parseDate(date_->text()).value_or(0);
-    s.DISCOUNT = amountOf(discount_);
-    s.HAND_FEE = amountOf(handFee_);
+    s.DISCOUNT = amountSoFar(discount_);
+    s.HAND_FEE = amountSoFar(handFee_);
     s.RECEIPT_NO = receiptNo_->text().toStdString();
     s.DEPOSIT = depositPaid_;
     return s;
@@ -99,6 +100,11 @@ void CashSaleWindow::totals() {
 }
 
 void CashSaleWindow::okPressed() {
+    // Each amount is refused at its field before the sale's own checks.
+    const std::pair<QLineEdit*, const char*> amounts[] = {
+        {purchase_, "Incl Purchase Price"}, {discount_, "Discount"}, {handFee_, "Inc Handling Fee"}};
+    for (auto [entry, field] : amounts)
+        if (!amountOf(entry, field, prompter_)) return;
     const CashSale s = sale();
     switch (checkCashSale(s, prompter_)) {
     case CashSaleField::None: break;
@@ -154,8 +160,12 @@ void DepositWindow::acceptPressed() {
     session_.PRINT_RECEIPT = print_->isChecked();
     LayByeDeposit d;
     d.ZDATE = tova::ui::parseDate(date_->text()).value_or(0);
-    d.LOAN_NO = saleNo_->text().trimmed().toInt();
-    d.CREDIT = amountOf(amount_);
+    auto saleNo = tova::ui::typedNumber(saleNo_, "n_4", "Sale No", prompter_);
+    if (!saleNo) return;
+    auto credit = amountOf(amount_, "Payment Amount", prompter_);
+    if (!credit) return;
+    d.LOAN_NO = static_cast<int>(*saleNo);
+    d.CREDIT = *credit;
     d.RECEIPT_NO = receiptNo_->text().toStdString();
     d.REMARKS = remarks_->text().toStdString();
     rec::TRANSACT written;

@@ -4,6 +4,7 @@
 #include <QTabWidget>
 
 #include "dictionary/money.h"
+#include "dictionary/picture.h"
 
 namespace tova::stock::ui {
 
@@ -20,8 +21,10 @@ void showRefusal(Prompter& prompter, const dict::FileDef& file, tova::ui::Reques
 void followWithVat(tova::ui::EntryBinding* amount, tova::ui::EntryBinding* vat, double rate) {
     QObject::connect(amount->entry(), &QLineEdit::editingFinished, amount->entry(), [amount, vat, rate] {
         if (!amount->entry()->isModified() || amount->entry()->isReadOnly()) return;
-        const double value = amount->entry()->text().toDouble();
-        vat->entry()->setText(QString::number(vatIncluded(value, rate), 'f', 2));
+        // A text the amount's picture refuses was refused at the field; the VAT waits for a number.
+        const auto typed = readTypedNumber(amount->entry()->text().toStdString(), amount->picture());
+        if (!typed.ok()) return;
+        vat->entry()->setText(QString::number(vatIncluded(typed.value, rate), 'f', 2));
         amount->entry()->setModified(false);
     });
 }

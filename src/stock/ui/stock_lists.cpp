@@ -119,7 +119,7 @@ Response Update_Stock(WindowContext& ctx, store::FileBase& stock, Request reques
     auto* stockCodeEntry = form.addEntry("Stock Code", "STOCKCODE");
     stockCodeEntry->setReadOnly(true);
 
-    auto rebuild = [=] { stockCodeEntry->setValue(stockCode(code->value(), number->entry()->text().toInt())); };
+    auto rebuild = [=] { stockCodeEntry->setValue(stockCode(code->value(), static_cast<int>(number->numberSoFar()))); };
     QObject::connect(code->entry(), &QLineEdit::textEdited, &form, rebuild);
     QObject::connect(number->entry(), &QLineEdit::textEdited, &form, rebuild);
 

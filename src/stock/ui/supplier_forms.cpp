@@ -160,7 +160,7 @@ Response Update_InvD_S(WindowContext& ctx, store::FileBase& line, Request reques
     followWithVat(cost, vat, ctx.session.VAT_RATE);
 
     auto rebuildStockCode = [=] {
-        stockCodeEntry->setValue(stockCode(code->value(), number->entry()->text().toInt()));
+        stockCodeEntry->setValue(stockCode(code->value(), static_cast<int>(number->numberSoFar())));
     };
     QObject::connect(number->entry(), &QLineEdit::textEdited, &form, [=] { rebuildStockCode(); });
     // A blank code is accepted as it is: the stock code is the unit number alone.
@@ -338,7 +338,7 @@ Response Update_Age_S(WindowContext& ctx, store::FileBase& ageing, Request reque
         QObject::connect(part->entry(), &QLineEdit::editingFinished, &form, [part, parts, total] {
             if (!part->entry()->isModified() || part->entry()->isReadOnly()) return;
             std::int64_t sum = 0;
-            for (auto* p : parts) sum += cents(p->entry()->text().toDouble());
+            for (auto* p : parts) sum += cents(p->numberSoFar());
             total->entry()->setText(QString::number(static_cast<double>(sum) / 100.0, 'f', 2));
             part->entry()->setModified(false);
         });

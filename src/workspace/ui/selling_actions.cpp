@@ -16,6 +16,8 @@
 #include "reports/ui/selection_dialogs.h"
 #include "reports/view_schedule.h"
 #include "store/file.h"
+#include "dictionary/money.h"
+#include "ui/number_entry.h"
 #include "ui/report/qt_report_output.h"
 #include "ui/report/report_preview.h"
 #include "workspace/quotation_actions.h"
@@ -265,20 +267,26 @@ RefundWindow::RefundWindow(Prompter& prompter, int loanNo, QWidget* parent) : QD
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    connect(ok_, &QPushButton::clicked, this, [this] {
-        if (std::llround(refundValue() * 100) == 0) {
-            prompter_.inform("Refund Error", "Refund cannot be zero", Icon::Stop);
-            refund_->setFocus();
-            return;
-        }
-        accept();
-    });
+    connect(ok_, &QPushButton::clicked, this, &RefundWindow::okPressed);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     loanNo_->setFocus();
 }
 
-int RefundWindow::loanNoValue() const { return loanNo_->text().trimmed().toInt(); }
-double RefundWindow::refundValue() const { return refund_->text().trimmed().toDouble(); }
+void RefundWindow::okPressed() {
+    auto loanNo = tova::ui::typedNumber(loanNo_, "n_4", "Loan No", prompter_);
+    if (!loanNo) return;
+    // Signed: a negative refund meets the refund's own checks.
+    auto refund = tova::ui::typedNumber(refund_, "n-_12.2", "Refund Value", prompter_);
+    if (!refund) return;
+    if (cents(*refund) == 0) {
+        prompter_.inform("Refund Error", "Refund cannot be zero", Icon::Stop);
+        refund_->setFocus();
+        return;
+    }
+    loanNoValue_ = static_cast<int>(*loanNo);
+    refundValue_ = *refund;
+    accept();
+}
 
 void registerSellingActions(WorkspaceActions& actions, QuotationEnquiry enquiry, std::filesystem::path moneyIni) {
     actions.add("?INSERT:2", [enquiry = std::move(enquiry), moneyIni = std::move(moneyIni)](ActionContext& ctx) {

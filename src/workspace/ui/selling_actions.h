@@ -34,11 +34,16 @@ public:
     QLineEdit* refund() const { return refund_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
-    int loanNoValue() const;
-    double refundValue() const;
+    // The values read when "&OK" was pressed.
+    int loanNoValue() const { return loanNoValue_; }
+    double refundValue() const { return refundValue_; }
 
 private:
+    void okPressed();
+
     Prompter& prompter_;
+    int loanNoValue_ = 0;
+    double refundValue_ = 0;
     QLineEdit* loanNo_;
     QLineEdit* refund_;
     QPushButton* ok_;

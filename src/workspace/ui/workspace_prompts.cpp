@@ -16,6 +16,7 @@
 #include "dictionary/picture.h"
 #include "ui/calendar_popup.h"
 #include "ui/field_binding.h"
+#include "ui/number_entry.h"
 #include "ui/window_fit.h"
 #include "workspace/outstanding.h"
 #include "workspace/ui/client_windows.h"
@@ -109,9 +110,10 @@ void loanNumberPrompt(WindowContext& ctx, bool withDate) {
     });
     QObject::connect(accept, &QPushButton::clicked, &window, [&] {
         ctx.session.CANCELLED = true;
-        bool number = false;
-        int n = loanNo->text().trimmed().toInt(&number);
-        if (!number || n == 0) {
+        auto typed = tova::ui::typedNumber(loanNo, "n_6", "Loan No", ctx.prompter);
+        if (!typed) return;
+        const int n = static_cast<int>(*typed);
+        if (n == 0) {
             ctx.prompter.inform("Loan No Error", "Please enter the Loan No", Icon::Stop);
             loanNo->setFocus();
             return;
@@ -156,8 +158,9 @@ void Debt_Couns_Win(WindowContext& ctx) {
     });
     QObject::connect(ok, &QPushButton::clicked, &window, [&] {
         ctx.session.CANCELLED = false;
-        auto value = deformat(tova::ui::fromQt(amount->text()), "n_9.2");
-        ctx.session.DEBTCOUNAMT = value.value_or(0);
+        auto value = tova::ui::typedNumber(amount, "n_9.2", "Amount established by Debt Counsellor", ctx.prompter);
+        if (!value) return;
+        ctx.session.DEBTCOUNAMT = *value;
         if (cents(ctx.session.DEBTCOUNAMT) == 0) {
             ctx.prompter.inform("Amount Error", "Amount cannot be ZERO", Icon::Stop);
             amount->setFocus();
