@@ -61,9 +61,9 @@ RecordList::RecordList(store::Database& db, const dict::FileDef& file, std::vect
     layout->setContentsMargins(0, 0, 0, 0);
     auto* view = new ListView(this);
     view_ = view;
-    tova::ui::fitColumns(*view_, file, columns);
-    model_ = new Model(*this, std::move(columns));
+    model_ = new Model(*this, columns);
     view_->setModel(model_);
+    tova::ui::fitColumns(*view_, file, columns);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
