@@ -124,25 +124,20 @@ void settleEntries(QWidget* window) {
     }
 }
 
-// True when the item holds push buttons and nothing else but room between them: a row (or
-// column) of the window's buttons.
-bool onlyButtons(QLayoutItem* item, bool& anyButton) {
-    if (QWidget* w = item->widget()) {
-        if (!qobject_cast<QPushButton*>(w) && !qobject_cast<QDialogButtonBox*>(w)) return false;
-        anyButton = true;
-        return true;
-    }
-    if (QLayout* l = item->layout()) {
+bool holdsButton(QLayoutItem* item) {
+    if (QWidget* w = item->widget())
+        return qobject_cast<QPushButton*>(w) || qobject_cast<QDialogButtonBox*>(w) || !w->findChildren<QPushButton*>().isEmpty();
+    if (QLayout* l = item->layout())
         for (int i = 0; i < l->count(); ++i)
-            if (!onlyButtons(l->itemAt(i), anyButton)) return false;
-        return true;
-    }
-    return item->spacerItem() != nullptr;
+            if (holdsButton(l->itemAt(i))) return true;
+    return false;
 }
 
+// A row of the window's buttons: one line high (a button's height, with room for its
+// margins) and holding a push button, perhaps beside a note or a tick box.
 bool isButtonRow(QLayoutItem* item) {
-    bool anyButton = false;
-    return onlyButtons(item, anyButton) && anyButton;
+    static const int line = QPushButton(QStringLiteral("X")).sizeHint().height();
+    return item->minimumSize().height() <= line * 3 / 2 + 8 && holdsButton(item);
 }
 
 // Moves every item of `box` that is not a row of buttons, in order, into `inner`; returns
@@ -324,11 +319,12 @@ void fitToRoom(QDialog* window) {
 
     // The fields keep their width (as far as the room allows) and at least a third of the
     // room's height; the window opens as tall as the room allows, the rest scrolls.
-    const QSize inside = inner->totalMinimumSize();
-    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    // (Measured before the move: a widget just moved counts as hidden until it is shown.)
     const QMargins margins = box->contentsMargins();
-    scroll->setMinimumSize(std::min(inside.width() + bar, kWindowRoom.width() - margins.left() - margins.right()),
-                           std::min(inside.height(), kWindowRoom.height() / 3));
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    const int width = need.width() - margins.left() - margins.right();
+    scroll->setMinimumSize(std::min(width + bar, kWindowRoom.width() - margins.left() - margins.right()),
+                           std::min(need.height(), kWindowRoom.height() / 3));
     window->setMinimumSize(0, 0);
     window->resize(wanted.boundedTo(kWindowRoom).expandedTo(box->totalMinimumSize()));
     if (focus) focus->setFocus(Qt::OtherFocusReason);
