@@ -316,6 +316,8 @@ void fitToRoom(QDialog* window) {
         return;
     }
     box->insertWidget(at, scroll, 1);
+    // Put in while the window shows: shown with it now, not a moment later.
+    if (window->isVisible()) scroll->show();
 
     // The fields keep their width (as far as the room allows) and at least a third of the
     // room's height; the window opens as tall as the room allows, the rest scrolls.

@@ -85,6 +85,12 @@ std::vector<std::string> faultsOf(QWidget* window) {
     if (!free.contains(window->frameGeometry()))
         faults.push_back("lies off the screen at " + std::to_string(window->frameGeometry().bottom()));
     const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    // The fields are in sight as the window opens (none lost on the way into a scrolled part).
+    for (auto* entry : window->findChildren<QLineEdit*>())
+        if (!entry->isHidden() && entry->parentWidget()->isVisible() && !entry->isVisible())
+            faults.push_back("entry " + entry->objectName().toStdString() + " not shown");
+    for (auto* part : window->findChildren<QAbstractScrollArea*>(Qt::FindDirectChildrenOnly))
+        if (!part->isHidden() && !part->isVisible()) faults.push_back("a scrolled part not shown");
     for (auto* button : window->findChildren<QPushButton*>()) {
         if (button->window() != window) continue;
         const QString name = button->objectName().isEmpty() ? button->text() : button->objectName();
@@ -105,8 +111,9 @@ std::vector<std::string> faultsOf(QWidget* window) {
     for (auto* entry : window->findChildren<QLineEdit*>()) {
         if (!entry->isVisible() || entry->maxLength() >= QLineEdit().maxLength()) continue;
         if (qobject_cast<QAbstractSpinBox*>(entry->parentWidget()) || qobject_cast<QComboBox*>(entry->parentWidget())) continue;
-        // Its characters in the widest letter, and the frame, with room to spare.
-        const int chars = std::min(entry->maxLength(), tova::ui::kEntryMaxChars);
+        // Its characters in the widest letter (a number's sign and separators besides), and
+        // the frame, with room to spare.
+        const int chars = std::min(entry->maxLength(), tova::ui::kEntryMaxChars) + 3;
         const int most = tova::ui::pictureTextWidth(entry->fontMetrics(), chars) + 40;
         if (entry->width() > most)
             faults.push_back("entry " + entry->objectName().toStdString() + " of " + std::to_string(entry->maxLength()) +
