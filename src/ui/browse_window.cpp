@@ -20,6 +20,7 @@
 #include "dictionary/picture.h"
 #include "store/error_report.h"
 #include "ui/field_binding.h"
+#include "ui/list_columns.h"
 #include "ui/message_box.h"
 
 namespace tova::ui {
@@ -218,21 +219,7 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     resize(std::min(std::max(columns, 480), room), 420);
 }
 
-// Each column holds its field's picture (up to a sensible width) and its whole header.
-void BrowseWindow::sizeColumns() {
-    const QFontMetrics cells(view_->font());
-    const QFontMetrics header(view_->horizontalHeader()->font());
-    const auto& file = buffer_.def();
-    for (std::size_t i = 0; i < def_.columns.size(); ++i) {
-        const auto& c = def_.columns[i];
-        int f = file.fieldIndex(c.field);
-        int chars = f >= 0 ? pictureChars(file.fields[static_cast<std::size_t>(f)]) : 10;
-        if (!c.picture.empty()) chars = std::max(chars, static_cast<int>(c.picture.size()));
-        const int text = cells.averageCharWidth() * std::min(chars, kEntryMaxChars);
-        const int title = header.horizontalAdvance(c.title) + 24;   // margins and the sort mark
-        view_->setColumnWidth(static_cast<int>(i), std::max(title, text + 12));
-    }
-}
+void BrowseWindow::sizeColumns() { fitColumns(*view_, buffer_.def(), def_.columns); }
 
 BrowseWindow::~BrowseWindow() = default;
 
@@ -284,6 +271,7 @@ void BrowseWindow::setLocatorFor(int tab) {
                                                                : QStringLiteral("^-?[0-9]*$")),
             locator_));
     }
+    sizeEntry(locator_, locator_->maxLength());
 }
 
 void BrowseWindow::selectTab(int index) {

@@ -17,6 +17,7 @@
 #include "dictionary/picture.h"
 #include "store/error_report.h"
 #include "ui/field_binding.h"
+#include "ui/list_columns.h"
 #include "ui/message_box.h"
 
 namespace tova::ui {
@@ -137,6 +138,7 @@ RangedList::RangedList(store::FileBase& buffer, RangedListDef def, QWidget* pare
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->setTabKeyNavigation(false);
     view_->setStatusTip(def_.message);
+    fitColumns(*view_, buffer.def(), def_.columns);
     layout->addWidget(view_, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -4,7 +4,9 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QFontMetrics>
@@ -16,6 +18,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -29,6 +33,7 @@ namespace {
 
 constexpr char kCaption[] = "tovaCaption";     // a menu item's caption with its hot-key mark
 constexpr char kSettled[] = "tovaSettled";
+constexpr char kRoomScroll[] = "tovaRoomScroll";   // the scroll area fitToRoom puts in
 
 bool takesTyping(const QWidget* w) {
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
@@ -92,8 +97,53 @@ void settleEntries(QWidget* window) {
         if (e->property("tovaOwnEnter").toBool()) continue;
         e->installEventFilter(fromStart);
         showFromStart(e);
+        // An entry made without the kit's bindings is sized like theirs, from the characters
+        // its field holds.
+        if (e->maxLength() < QLineEdit().maxLength() && e->minimumWidth() != e->maximumWidth())
+            sizeEntry(e, e->maxLength());
     }
     installEnterKeys(window);
+}
+
+bool holdsButton(QLayoutItem* item) {
+    if (QWidget* w = item->widget())
+        return qobject_cast<QPushButton*>(w) || qobject_cast<QDialogButtonBox*>(w) || !w->findChildren<QPushButton*>().isEmpty();
+    if (QLayout* l = item->layout())
+        for (int i = 0; i < l->count(); ++i)
+            if (holdsButton(l->itemAt(i))) return true;
+    return false;
+}
+
+// A row of the window's buttons: one line high (a button's height, with room for its
+// margins) and holding a push button, perhaps beside a note or a tick box.
+bool isButtonRow(QLayoutItem* item) {
+    static const int line = QPushButton(QStringLiteral("X")).sizeHint().height();
+    return item->minimumSize().height() <= line * 3 / 2 + 8 && holdsButton(item);
+}
+
+// Moves every item of `box` that is not a row of buttons, in order, into `inner`; returns
+// the place of the first one moved (-1: none).
+int moveFields(QBoxLayout* box, QBoxLayout* inner) {
+    int first = -1;
+    for (int i = 0; i < box->count();) {
+        QLayoutItem* item = box->itemAt(i);
+        if (isButtonRow(item)) {
+            ++i;
+            continue;
+        }
+        if (first < 0) first = i;
+        const int stretch = box->stretch(i);
+        box->takeAt(i);
+        if (QWidget* w = item->widget()) {
+            inner->addWidget(w, stretch, item->alignment());
+            delete item;
+        } else if (QLayout* l = item->layout()) {
+            inner->addLayout(l, stretch);
+        } else {
+            inner->addItem(item);
+        }
+    }
+    return first;
 }
 
 void fitCaption(QDialog* window) {
@@ -221,7 +271,68 @@ QWidget* firstEditable(QWidget* window) {
     return fallback;
 }
 
+void fitToRoom(QDialog* window) {
+    auto* box = qobject_cast<QBoxLayout*>(window->layout());
+    if (!box || box->direction() != QBoxLayout::TopToBottom) return;
+    if (window->findChild<QScrollArea*>(kRoomScroll, Qt::FindDirectChildrenOnly)) return;
+    const QSize need = box->totalMinimumSize();
+    if (need.width() <= kWindowRoom.width() && need.height() <= kWindowRoom.height()) return;
+    const QSize wanted = window->sizeHint();
+    QWidget* focus = window->focusWidget();   // a widget that moves loses the focus
+
+    // The scroll area is the window's own child before anything moves into it, so that the
+    // fields stay in the window's focus order.
+    auto* scroll = new QScrollArea(window);
+    scroll->setObjectName(kRoomScroll);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);   // no Tab stop of its own
+    scroll->setWidgetResizable(true);
+    auto* fields = new QWidget(scroll);
+    auto* inner = new QVBoxLayout(fields);
+    inner->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(fields);
+    const int at = moveFields(box, inner);
+    if (at < 0) {
+        delete scroll;
+        return;
+    }
+    box->insertWidget(at, scroll, 1);
+    // Put in while the window shows: shown with it now, not a moment later.
+    if (window->isVisible()) scroll->show();
+
+    // The fields keep their width (as far as the room allows) and at least a third of the
+    // room's height; the window opens as tall as the room allows, the rest scrolls.
+    // (Measured before the move: a widget just moved counts as hidden until it is shown.)
+    const QMargins margins = box->contentsMargins();
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    const int width = need.width() - margins.left() - margins.right();
+    scroll->setMinimumSize(std::min(width + bar, kWindowRoom.width() - margins.left() - margins.right()),
+                           std::min(need.height(), kWindowRoom.height() / 3));
+    window->setMinimumSize(0, 0);
+    window->resize(wanted.boundedTo(kWindowRoom).expandedTo(box->totalMinimumSize()));
+    if (focus) focus->setFocus(Qt::OtherFocusReason);
+
+    // A field reached with Tab, Enter or a refusal is scrolled into sight.
+    QObject::connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
+        if (now && scroll->widget()->isAncestorOf(now)) scroll->ensureWidgetVisible(now);
+    });
+}
+
+void placeOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize size = window->size().boundedTo(free.size() - frame).expandedTo(window->minimumSize());
+    if (size != window->size()) window->resize(size);
+    const QRect at = window->frameGeometry();
+    const int x = std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - at.width()));
+    const int y = std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - at.height()));
+    if (x != at.x() || y != at.y()) window->move(x, y);
+}
+
 void settleWindow(QDialog* window) {
+    fitToRoom(window);
     if (!window->property(kSettled).toBool()) {
         window->setProperty(kSettled, true);
         settleButtonsAndCaptions(window);
@@ -231,6 +342,7 @@ void settleWindow(QDialog* window) {
             if (QWidget* first = firstEditable(window)) first->setFocus(Qt::OtherFocusReason);
     }
     fitCaption(window);
+    placeOnScreen(window);
 }
 
 void settleMenuHotKeys(QMenuBar* bar) {

@@ -12,9 +12,13 @@
 //   visible one.
 // - Sizes: an entry is as wide as its field's picture (up to a sensible maximum) and shows
 //   its text from the start; a window is at least as wide as its caption.
+// - Screen: a window never needs more than kWindowRoom. Where its fields need more, they
+//   scroll inside the window while its rows of buttons stay outside the scrolled part, so
+//   they are always in sight; and the window opens wholly on its screen.
 // - Focus: a window opens with the focus on its first editable field.
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 class QApplication;
@@ -46,6 +50,16 @@ void showFromStart(QLineEdit* entry);
 // The width a window needs for its caption in the title bar: the text and the title bar's
 // buttons.
 int captionWidth(const QWidget* window);
+
+// The room every window fits in: the smallest screen the branches work on (1366 x 768)
+// less the task bar.
+constexpr QSize kWindowRoom{1366, 740};
+// Makes the window's minimum size fit kWindowRoom: when its layout needs more, whatever is
+// not a row of buttons moves into one scroll area (the buttons stay outside it). Safe to
+// call again.
+void fitToRoom(QDialog* window);
+// Sizes and moves the window so that it lies wholly within its screen's free area.
+void placeOnScreen(QWidget* window);
 
 // Applies the keyboard, hot-key and size rules above to a window about to be shown. Safe
 // to call again (it does each thing once).

@@ -3,7 +3,9 @@
 // no underline on a blank hot key, wide enough for its caption.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -170,6 +172,69 @@ TEST(WindowFit, EnterMovesThroughEveryKindOfFieldAndTab) {
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(refusals, 1);
     EXPECT_TRUE(remarks->toPlainText().isEmpty());
+}
+
+// A form taller than the room: its fields scroll, its buttons stay outside the scrolled part
+// and inside the window, and a field reached from the keyboard is scrolled into sight.
+TEST(WindowFit, TallFormScrollsItsFieldsAndKeepsItsButtons) {
+    testing::app();
+    QDialog dialog;
+    dialog.setWindowTitle("Update the Client File");
+    auto* fields = new QFormLayout;
+    std::vector<QLineEdit*> entries;
+    for (int i = 0; i < 60; ++i) {
+        entries.push_back(new QLineEdit(&dialog));
+        entries.back()->setMaxLength(20);
+        fields->addRow(QString("Field %1").arg(i), entries.back());
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton("&Accept", &dialog);
+    auto* cancel = new QPushButton("&Cancel", &dialog);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* all = new QVBoxLayout(&dialog);
+    all->addLayout(fields);
+    all->addLayout(buttons);
+    ASSERT_GT(dialog.minimumSizeHint().height(), kWindowRoom.height());
+
+    settleWindow(&dialog);
+    dialog.show();
+    const QSize min = dialog.minimumSizeHint();
+    EXPECT_LE(min.height(), kWindowRoom.height());
+    EXPECT_LE(min.width(), kWindowRoom.width());
+    EXPECT_LE(dialog.height(), kWindowRoom.height());
+    for (QPushButton* b : {ok, cancel}) {
+        EXPECT_TRUE(dialog.rect().contains(QRect(b->mapTo(&dialog, QPoint(0, 0)), b->size())));
+        for (QWidget* p = b->parentWidget(); p != &dialog; p = p->parentWidget())
+            EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(p), nullptr);
+    }
+    // No field was lost on the way, and the focus order still runs from the first to the last.
+    EXPECT_EQ(entries.front()->nextInFocusChain(), entries[1]);
+    entries.back()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(entries.back()->visibleRegion().isEmpty());
+    EXPECT_TRUE(entries.front()->visibleRegion().isEmpty());
+}
+
+// An entry made without the kit's bindings is as wide as its characters, not as its row.
+TEST(WindowFit, PlainEntriesAreSizedFromTheirCharacters) {
+    testing::app();
+    QDialog dialog;
+    auto* amount = new QLineEdit(&dialog);
+    amount->setMaxLength(13);
+    auto* free = new QLineEdit(&dialog);
+    auto* fields = new QFormLayout(&dialog);
+    fields->addRow("Incl Purchase Price", amount);
+    fields->addRow("Remarks", free);
+    dialog.resize(800, 200);
+    settleWindow(&dialog);
+    dialog.show();
+    QLineEdit sized;
+    sizeEntry(&sized, 13);
+    EXPECT_EQ(amount->width(), sized.width());
+    EXPECT_LT(amount->width(), 300);
+    EXPECT_GT(free->width(), 300);   // an entry of no set length keeps its row
 }
 
 }  // namespace

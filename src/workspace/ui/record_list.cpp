@@ -8,6 +8,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "ui/list_columns.h"
+
 namespace tova::workspace::ui {
 
 class RecordList::Model : public tova::ui::BrowseModel {
@@ -33,15 +35,35 @@ private:
     RecordList& list_;
 };
 
+namespace {
+
+// A list that prefers its full number of rows but can give up all but a few of them when
+// its window has no room for more.
+class ListView : public QTableView {
+public:
+    using QTableView::QTableView;
+    void setPreferredHeight(int height) { preferredHeight_ = height; }
+    QSize sizeHint() const override { return {QTableView::sizeHint().width(), preferredHeight_}; }
+
+private:
+    int preferredHeight_ = 0;
+};
+
+constexpr int kFewestRows = 3;
+
+}  // namespace
+
 RecordList::RecordList(store::Database& db, const dict::FileDef& file, std::vector<tova::ui::BrowseColumn> columns,
                        tova::ui::RowFilter filter, int visibleRows, QWidget* parent)
-    : QWidget(parent), rows_(db, file, std::move(filter)) {
+    : QWidget(parent), rows_(db, file, std::move(filter)), visibleRows_(visibleRows) {
     rows_.setCapacity(visibleRows);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new QTableView(this);
-    model_ = new Model(*this, std::move(columns));
+    auto* view = new ListView(this);
+    view_ = view;
+    model_ = new Model(*this, columns);
     view_->setModel(model_);
+    tova::ui::fitColumns(*view_, file, columns);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -50,8 +72,10 @@ RecordList::RecordList(store::Database& db, const dict::FileDef& file, std::vect
     view_->setTabKeyNavigation(false);
     view_->installEventFilter(this);
     view_->viewport()->installEventFilter(this);
-    int line = view_->verticalHeader()->defaultSectionSize();
-    view_->setMinimumHeight(line * visibleRows + view_->horizontalHeader()->sizeHint().height() + 4);
+    const int line = view_->verticalHeader()->defaultSectionSize();
+    const int frame = view_->horizontalHeader()->sizeHint().height() + 4;
+    view->setPreferredHeight(line * visibleRows + frame);
+    view_->setMinimumHeight(line * std::min(visibleRows, kFewestRows) + frame);
     connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) { show(index.row()); });
     layout->addWidget(view_);
 }
@@ -135,7 +159,33 @@ void RecordList::show(int row) {
     }
 }
 
+// The list reads as many rows as it shows (never more than it was made for), keeping the
+// highlighted row.
+void RecordList::fitCapacity() {
+    const int line = view_->verticalHeader()->defaultSectionSize();
+    const int rows = std::clamp(line > 0 ? view_->viewport()->height() / line : visibleRows_, 1, visibleRows_);
+    if (rows == rows_.capacity()) return;
+    const void* r = current();
+    std::vector<char> record;
+    if (r) record.assign(static_cast<const char*>(r), static_cast<const char*>(r) + rows_.file().recordSize);
+    const std::int64_t rowId = currentRowId();
+    rows_.setCapacity(rows);
+    if (!r) return;
+    const auto& shown = rows_.rows();
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (shown[i].rowId == rowId) {
+            show(static_cast<int>(i));
+            return;
+        }
+    reading(rows_.locateRow(record.data(), rowId));
+    show(rows_.located());
+}
+
 bool RecordList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::Resize) {
+        fitCapacity();
+        return false;
+    }
     if (watched == view_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {

@@ -2,7 +2,8 @@
 // One list of a workspace window: the rows of a data file in the order of a key, optionally
 // ranged to a key prefix (a client's quotations), read a window at a time through
 // ui::BrowseRows. Several of them sit in one window, unlike ui::BrowseWindow, which is a
-// window of its own.
+// window of its own. A list prefers to show the rows it was made for; where its window has
+// less room, it shows (and reads) fewer, down to three.
 
 #include <QTableView>
 #include <QWidget>
@@ -76,6 +77,7 @@ protected:
 private:
     class Model;
     void show(int row);
+    void fitCapacity();
     void reading(const store::Status& status);
 
     tova::ui::BrowseRows rows_;
@@ -83,6 +85,7 @@ private:
     QTableView* view_ = nullptr;
     CellColouring colouring_;
     std::function<void(const store::Status&)> readErrors_;
+    int visibleRows_;
     int current_ = 0;
     std::int64_t lastRowId_ = -1;
 };

@@ -1,0 +1,64 @@
+#include "ui/list_columns.h"
+
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "dictionary/picture.h"
+#include "ui/field_binding.h"
+#include "ui/window_fit.h"
+
+namespace tova::ui {
+
+int displayPictureChars(std::string_view picture) {
+    std::string_view p = picture;
+    if (!p.empty() && p.front() == '@') p.remove_prefix(1);
+    if (p.empty()) return 0;
+    switch (std::tolower(static_cast<unsigned char>(p.front()))) {
+    case 's': return std::stoi(std::string(p.substr(1)));
+    case 'd': return static_cast<int>(format(80781, picture).size());     // 28/02/2022: day and month of two digits
+    case 't': return static_cast<int>(format(4320001, picture).size());   // 12:00, the widest hour
+    default: return static_cast<int>(format(0, picture).size());          // numbers fill their whole width
+    }
+}
+
+int columnTextWidth(const QTableView& view, const dict::FileDef& file, const BrowseColumn& column) {
+    const QFontMetrics cells(view.font());
+    const int f = file.fieldIndex(column.field);
+    bool text = false;
+    int chars = 10;
+    if (!column.picture.empty()) {
+        std::string_view p = column.picture;
+        if (p.front() == '@') p.remove_prefix(1);
+        text = !p.empty() && std::tolower(static_cast<unsigned char>(p.front())) == 's';
+        chars = displayPictureChars(column.picture);
+    } else if (f >= 0) {
+        const auto& field = file.fields[static_cast<std::size_t>(f)];
+        text = field.type == dict::FieldType::Text;
+        chars = pictureChars(field);
+    }
+    const int digit = cells.horizontalAdvance(QLatin1Char('0'));
+    const int each = text ? std::max(cells.averageCharWidth(), digit) : digit;
+    return each * std::min(chars, kEntryMaxChars);
+}
+
+void fitColumns(QTableView& view, const dict::FileDef& file, const std::vector<BrowseColumn>& columns) {
+    view.setWordWrap(false);
+    const QStyle* style = view.style();
+    // A cell's text stands inside a margin on each side and the grid line.
+    const int cell = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) + 1 + 4;
+    const QHeaderView* header = view.horizontalHeader();
+    const QFontMetrics titles(header->font());
+    // A title stands inside the header's margins and leaves room for the sort mark.
+    const int titleRoom = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 12;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int text = columnTextWidth(view, file, columns[i]) + cell;
+        const int title = titles.horizontalAdvance(columns[i].title) + titleRoom;
+        view.setColumnWidth(static_cast<int>(i), std::max(text, title));
+    }
+}
+
+}  // namespace tova::ui

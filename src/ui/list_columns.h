@@ -1,0 +1,27 @@
+#pragma once
+// The widths of a list's columns: each column holds its field's picture whole (up to a
+// sensible width) and its whole title, on one line. Every list of the kit sizes its
+// columns here (the list window, the ranged lists, the workspace lists).
+
+#include <QString>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/file_def.h"
+#include "ui/browse_window.h"
+
+class QTableView;
+
+namespace tova::ui {
+
+// The characters a display picture shows ("n-_12.2": 12, "d06": 10, "s13": 13).
+int displayPictureChars(std::string_view picture);
+
+// The width of the column's widest text: the column's picture, else its field's, in the
+// view's font; digits and dates at the width of a digit, texts at least that wide.
+int columnTextWidth(const QTableView& view, const dict::FileDef& file, const BrowseColumn& column);
+
+// Sets every column of the view to hold its text and its title, and keeps rows on one line.
+void fitColumns(QTableView& view, const dict::FileDef& file, const std::vector<BrowseColumn>& columns);
+
+}  // namespace tova::ui

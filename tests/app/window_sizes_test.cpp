@@ -1,0 +1,284 @@
+// Every window the menu and the client workspaces reach, opened on the demo folder on a
+// 1366 x 740 screen: it needs no more room than that, it lies wholly on the screen, and its
+// buttons stand inside it, outside any scrolled part (the workspaces' buttons on their tabs
+// too, for the lists give up rows instead); its entries are as wide as the
+// characters they take, and its lists show their titles and rows whole. The windows are found through the
+// menu's procedure table and the workspaces' buttons, so a new one is covered without
+// being named here.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTableView>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/demo_data.h"
+#include "app/procedures.h"
+#include "core/installation.h"
+#include "core/menu.h"
+#include "core/rights.h"
+#include "origination/ui/afford_window.h"
+#include "dictionary/records.h"
+#include "store/file.h"
+#include "ui/browse_window.h"
+#include "ui/window_fit.h"
+#include "workspace/ui/client_workspace.h"
+
+namespace tova::app {
+namespace {
+
+// The application on a virtual screen of the smallest size the branches work on.
+class SmallScreen : public ::testing::Environment {
+public:
+    void SetUp() override {
+        config_ = std::filesystem::temp_directory_path() / ("tova-screen-" + std::to_string(std::random_device{}()) + ".json");
+        std::ofstream(config_) << R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1366, "height": 740,)"
+                                  R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config_.string()));
+        app_ = new QApplication(argc_, argv_);
+        tova::ui::settleEveryWindow(*app_);
+    }
+    void TearDown() override {
+        delete app_;
+        std::error_code ec;
+        std::filesystem::remove(config_, ec);
+    }
+
+private:
+    int argc_ = 1;
+    char name_[9] = "test_app";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+    std::filesystem::path config_;
+};
+
+[[maybe_unused]] auto* const screen = ::testing::AddGlobalTestEnvironment(new SmallScreen);
+
+// What is wrong with one window as it opens, or nothing.
+std::vector<std::string> faultsOf(QWidget* window) {
+    std::vector<std::string> faults;
+    const QSize room = tova::ui::kWindowRoom;
+    const QSize min = window->minimumSizeHint().expandedTo(window->minimumSize());
+    if (min.width() > room.width() || min.height() > room.height())
+        faults.push_back("needs " + std::to_string(min.width()) + " x " + std::to_string(min.height()));
+    const QRect free = window->screen()->availableGeometry();
+    if (!free.contains(window->frameGeometry()))
+        faults.push_back("lies off the screen at " + std::to_string(window->frameGeometry().bottom()));
+    const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    // The fields are in sight as the window opens (none lost on the way into a scrolled part).
+    for (auto* entry : window->findChildren<QLineEdit*>())
+        if (!entry->isHidden() && entry->parentWidget()->isVisible() && !entry->isVisible())
+            faults.push_back("entry " + entry->objectName().toStdString() + " not shown");
+    for (auto* part : window->findChildren<QAbstractScrollArea*>(Qt::FindDirectChildrenOnly))
+        if (!part->isHidden() && !part->isVisible()) faults.push_back("a scrolled part not shown");
+    for (auto* button : window->findChildren<QPushButton*>()) {
+        if (button->window() != window) continue;
+        const QString name = button->objectName().isEmpty() ? button->text() : button->objectName();
+        if (button->isVisible() && !inside.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+            faults.push_back("button " + name.toStdString() + " outside the window");
+        // A button on a tab's page belongs to that page's fields.
+        if (button->isHidden() && button->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+        bool onPage = false;
+        for (QWidget* p = button->parentWidget(); p && p != window; p = p->parentWidget())
+            onPage = onPage || qobject_cast<QTabWidget*>(p);
+        if (onPage && !window->objectName().startsWith("Browse_Clients_Quote")) continue;
+        for (QWidget* p = button->parentWidget(); p && p != window; p = p->parentWidget())
+            if (qobject_cast<QAbstractScrollArea*>(p)) {
+                faults.push_back("button " + name.toStdString() + " scrolls");
+                break;
+            }
+    }
+    for (auto* entry : window->findChildren<QLineEdit*>()) {
+        if (!entry->isVisible() || entry->maxLength() >= QLineEdit().maxLength()) continue;
+        if (qobject_cast<QAbstractSpinBox*>(entry->parentWidget()) || qobject_cast<QComboBox*>(entry->parentWidget())) continue;
+        // Its characters in the widest letter (a number's sign and separators besides), and
+        // the frame, with room to spare.
+        const int chars = std::min(entry->maxLength(), tova::ui::kEntryMaxChars) + 3;
+        const int most = tova::ui::pictureTextWidth(entry->fontMetrics(), chars) + 40;
+        if (entry->width() > most)
+            faults.push_back("entry " + entry->objectName().toStdString() + " of " + std::to_string(entry->maxLength()) +
+                             " characters is " + std::to_string(entry->width()) + " wide");
+    }
+    for (auto* list : window->findChildren<QTableView*>()) {
+        if (!list->isVisible() || !list->model()) continue;
+        const QAbstractItemModel& model = *list->model();
+        const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        const int headerMargin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->horizontalHeader());
+        const QFontMetrics header(list->horizontalHeader()->font());
+        for (int c = 0; c < model.columnCount(); ++c) {
+            const QString title = model.headerData(c, Qt::Horizontal).toString();
+            const int width = list->columnWidth(c);
+            if (header.horizontalAdvance(title) + headerMargin > width)
+                faults.push_back("title \"" + title.toStdString() + "\" is cut");
+            for (int r = 0; r < model.rowCount(); ++r) {
+                const QString text = model.data(model.index(r, c)).toString();
+                if (list->fontMetrics().horizontalAdvance(text) + cellMargin > width)
+                    faults.push_back("\"" + text.toStdString() + "\" is cut under \"" + title.toStdString() + "\"");
+            }
+        }
+    }
+    return faults;
+}
+
+// Watches every window as it opens: checks it once it is up, opens what its buttons reach
+// (a list's Insert form, a workspace's actions), then closes it.
+class WindowTour : public QObject {
+public:
+    std::map<std::string, std::vector<std::string>> faults;   // window -> faults
+    std::set<std::string> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow() || dialog->property("tourSeen").toBool()) return false;
+        dialog->setProperty("tourSeen", true);
+        QTimer::singleShot(0, dialog, [this, dialog] { visit(dialog); });
+        return false;
+    }
+
+private:
+    void visit(QDialog* dialog) {
+        const bool own = !qobject_cast<QMessageBox*>(dialog) && !qobject_cast<QFileDialog*>(dialog);
+        if (own) {
+            const std::string name = (dialog->objectName().isEmpty() ? dialog->windowTitle() : dialog->objectName()).toStdString();
+            seen.insert(name);
+            for (auto& f : faultsOf(dialog)) faults[name].push_back(f);
+            if (++opened_ < 400) pressButtons(dialog);
+        }
+        if (!dialog->isVisible()) return;
+        // A date asked before a form is given (the day shown), so that the form opens.
+        if (dialog->windowTitle() == "Select Date")
+            for (auto* button : dialog->findChildren<QPushButton*>())
+                if (button->isDefault()) {
+                    button->click();
+                    break;
+                }
+        if (dialog->isVisible()) dialog->reject();
+    }
+
+    // The windows a workspace's buttons open, on every tab, with a client that has a sale
+    // highlighted; the form a list's Insert opens.
+    void pressButtons(QDialog* dialog) {
+        if (auto* list = qobject_cast<tova::ui::BrowseWindow*>(dialog)) {
+            if (list->insertButton()->isVisible() && list->insertButton()->isEnabled()) list->insertButton()->click();
+            return;
+        }
+        auto* workspace = qobject_cast<workspace::ui::ClientWorkspace*>(dialog);
+        if (!workspace) return;
+        auto* tabs = workspace->tabs();
+        for (int row = 0; row < workspace->clients()->rowCount(); ++row) {
+            workspace->clients()->setCurrentRow(row);
+            if (workspace->sales()->rowCount() > 0) break;
+        }
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            for (auto* button : dialog->findChildren<QPushButton*>()) {
+                if (!dialog->isVisible()) return;
+                const QString control = button->objectName();
+                if (!control.startsWith('?') || control == "?CLOSE" || pressed_.count(control.toStdString())) continue;
+                if (!button->isVisible() || !button->isEnabled()) continue;
+                pressed_.insert(control.toStdString());
+                button->click();
+            }
+        }
+    }
+
+    int opened_ = 0;
+    std::set<std::string> pressed_;
+};
+
+std::optional<std::string> firstClientWithSale(store::Database& db) {
+    store::File<rec::LOANS> loans(db);
+    loans.clear();
+    if (!loans.setFileOrder() || !loans.next()) return std::nullopt;
+    return loans.rec.CLIENT_ID.str();
+}
+
+// The menu items' procedures, in menu order, each once.
+void collect(const std::vector<core::MenuItem>& items, const core::Procedures& table, std::vector<std::string>& out) {
+    for (const auto& item : items) {
+        collect(item.items, table, out);
+        for (const auto& p : item.procedures)
+            if (table.has(p) && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+    }
+}
+
+TEST(WindowSizes, EveryWindowFitsTheSmallestScreenWithItsButtonsInSight) {
+    std::random_device rd;
+    const auto folder = std::filesystem::temp_directory_path() / ("tova-tour-" + std::to_string(rd()));
+    const std::int32_t businessDay = 46000;
+    ASSERT_TRUE(core::install(folder, "owner-secret", core::demoInstallation(folder, "admin-secret")).ok);
+    ASSERT_TRUE(addDemoData(folder, "owner-secret", businessDay).ok);
+
+    Session session;
+    session.WORK_FOLDER = folder;
+    session.fixedToday = businessDay;
+    ScriptedPrompter prompter;
+    WorkstationSettings settings(folder);
+    store::Status st;
+    AppContext ctx{session, prompter, settings, store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, st), {}, nullptr};
+    ASSERT_TRUE(ctx.db) << st.text;
+    {
+        store::File<rec::BUSERS> users(*ctx.db);
+        users.clear();
+        ASSERT_TRUE(users.setFileOrder() && users.next());
+        core::copyLoginValues(users.rec, session);
+        session.LOGPROG = users.rec.USERNAME.str();
+    }
+    core::Procedures procedures;
+    registerProcedures(procedures, ctx);
+    std::vector<std::string> names;
+    collect(core::menuBar(), procedures, names);
+    ASSERT_FALSE(names.empty());
+
+    WindowTour tour;
+    QApplication::instance()->installEventFilter(&tour);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        procedures.call(name);
+    }
+    // The affordability form, which the quotation opens only after a bureau enquiry.
+    {
+        const auto client = firstClientWithSale(*ctx.db);
+        ASSERT_TRUE(client);
+        session.CLIENT_ID = *client;
+        session.LOAN_TYPE = "Short Term";
+        origination::ui::UpdateAfford(*ctx.db, session, prompter, nullptr, settings.moneyIni());
+    }
+    QApplication::instance()->removeEventFilter(&tour);
+
+    // The windows the issue names are among those opened.
+    for (const char* window : {"Browse_Clients_Quote_New", "Browse_Clients_Quote_Filter", "Update the Client File",
+                               "UpdateAfford"})
+        EXPECT_TRUE(tour.seen.count(window)) << window << " was not opened";
+    for (const auto& [window, faults] : tour.faults)
+        for (const auto& fault : faults) ADD_FAILURE() << window << ": " << fault;
+
+    ctx.db.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+}  // namespace
+}  // namespace tova::app
