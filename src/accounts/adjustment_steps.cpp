@@ -159,19 +159,14 @@ bool Adjustment::begun() {
     return false;
 }
 
-bool Adjustment::loanRead(const char* title) {
-    if (readLoan(key, loans, f)) return true;
-    if (f.failed()) {
-        outcome = end();
-    } else {
-        missingLoan(ctx, title);
-        outcome = RoutineOutcome::Refused;
-    }
-    return false;
-}
+bool Adjustment::loanRead(const char* title) { return found(readLoan(key, loans, f), title); }
 
 bool Adjustment::clientRead(store::File<rec::CLIENT>& clients, const char* title) {
-    if (readClient(ctx.db, ctx.session.CLIENT_ID, clients, f)) return true;
+    return found(readClient(ctx.db, ctx.session.CLIENT_ID, clients, f), title);
+}
+
+bool Adjustment::found(bool read, const char* title) {
+    if (read) return true;
     if (f.failed()) {
         outcome = end();
     } else {

@@ -84,6 +84,11 @@ struct Adjustment {
     // The session's client read into `clients`; a missing client is told as a missing loan.
     bool clientRead(store::File<rec::CLIENT>& clients, const char* title);
     RoutineOutcome end(bool reported = false) { return finish(ctx, frame, f, reported); }
+
+private:
+    // A row that was read goes on; a missing one is told as a missing loan, a failed read
+    // is reported.
+    bool found(bool read, const char* title);
 };
 
 // A row of the session's loan dated on the session's end date, the rest blank.
