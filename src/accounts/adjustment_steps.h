@@ -1,8 +1,9 @@
 #pragma once
-// The steps the account adjustments (write-offs, discount and their reversals) share: the
-// first failed write of a routine, rows added with a fresh stamp and their paid copy, a
-// row's status set on it and its copy, the schedule laid anew, and the end of a routine's
-// frame (commit, or the file-error report and nothing written).
+// The steps the account adjustments (write-offs, refund, discount, deletions and their
+// reversals) share: the opening (the frame, the loan and client read again in it, the stop
+// messages), the first failed write of a routine, the loan's rows added with a fresh stamp
+// and their paid copy, a row's status set on it and its copy, the schedule laid anew, and
+// the end of a routine's frame (commit, or the file-error report and nothing written).
 
 #include <functional>
 #include <string>
