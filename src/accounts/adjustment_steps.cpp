@@ -13,8 +13,6 @@
 
 namespace tova::accounts::steps {
 
-// The first write that failed: its file and status.
-
 // A write-off's own rows (its hidden payment and its Admin row, and their reversals) are no
 // money received and are never laid on the schedule, whether the write-off stands or not.
 bool writeOffOwnRow(const rec::TRANSACT& t) {
@@ -26,7 +24,7 @@ bool writeOffOwnRow(const rec::TRANSACT& t) {
 
 bool rightRefused(ActionContext& ctx, const char* title) {
     if (!ctx.session.SECURITY || ctx.session.RIGHT_XOFF) return false;
-    ctx.prompter.ask({title, "You do not have authority to do this!", Icon::Stop, {"&OK"}, 1});
+    refuse(ctx, title, "You do not have authority to do this!");
     return true;
 }
 
@@ -74,13 +72,27 @@ bool setRowStatus(store::Database& db, store::File<rec::TRANSACT>& tra, const st
     tra.rec.STATUS = status;
     tra.rec.SENT = 0;
     if (!f.set(tra.label(), tra.put())) return false;
+    return changePaidCopy(db, tra.rec, f, [&](rec::PAID& p) { p.STATUS = status; });
+}
+
+bool changePaidCopy(store::Database& db, const rec::TRANSACT& row, Failure& f,
+                    const std::function<void(rec::PAID&)>& change) {
     store::File<rec::PAID> paid(db);
     bool found = false;
-    if (!f.set(paid.label(), Find_Paid_Copy(paid, tra.rec, found))) return false;
+    if (!f.set(paid.label(), Find_Paid_Copy(paid, row, found))) return false;
     if (!found) return true;
-    paid.rec.STATUS = status;
+    change(paid.rec);
     paid.rec.SENT = 0;
     return f.set(paid.label(), paid.put());
+}
+
+rec::TRANSACT loanRow(const Session& s, const LoanKey& key) {
+    rec::TRANSACT t{};
+    t.CLIENT_ID = key.clientId;
+    t.LOAN_NO = static_cast<decltype(t.LOAN_NO)>(key.loanNo);
+    t.LOAN_TYPE = key.loanType;
+    t.ZDATE = s.END_DATE;
+    return t;
 }
 
 bool readLoan(const LoanKey& key, store::File<rec::LOANS>& loans, Failure& f) {
@@ -101,10 +113,33 @@ bool readClient(store::Database& db, const std::string& clientId, store::File<re
     return st.ok();
 }
 
+bool readByStamp(store::File<rec::TRANSACT>& tra, const std::string& branch, const std::string& stamp, Failure& f) {
+    tra.clear();
+    tra.rec.BRANCH_ID = branch;
+    tra.rec.ZUNIQUE = stamp;
+    auto st = tra.get(rec::TRANSACT::Key::BY_UNIQUE);
+    if (st.code == store::Err::NotFound) return false;
+    return f.set(tra.label(), st);
+}
+
 void missingLoan(ActionContext& ctx, const char* title) {
     const auto& s = ctx.session;
-    ctx.prompter.ask({title, "Loan " + std::to_string(s.LOAN_NO) + " of client " + s.CLIENT_ID + " was not found.",
-                      Icon::Stop, {"&OK"}, 1});
+    refuse(ctx, title, "Loan " + std::to_string(s.LOAN_NO) + " of client " + s.CLIENT_ID + " was not found.");
+}
+
+bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep, Failure& f) {
+    std::int64_t last = 0;
+    if (!f.set(keep.label(), forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, key, [&](const rec::ADJKEEP& r) {
+                   if (r.STATUS == code) last = keep.rowId();
+               })))
+        return false;
+    if (last == 0) return false;
+    return f.set(keep.label(), keep.reget(last));
+}
+
+RoutineOutcome refuse(ActionContext& ctx, const std::string& title, const std::string& text) {
+    ctx.prompter.ask({title, text, Icon::Stop, {"&OK"}, 1});
+    return RoutineOutcome::Refused;
 }
 
 // Ends a routine's frame: commits when every write landed, otherwise shows the file-error
@@ -114,6 +149,31 @@ RoutineOutcome finish(ActionContext& ctx, store::Transaction& frame, Failure& f,
     if (!f.failed()) return RoutineOutcome::Done;
     if (!reported) store::reportFileError(ctx.prompter, f.file, f.status);
     return RoutineOutcome::Refused;
+}
+
+Adjustment::Adjustment(ActionContext& c) : ctx(c), key(LoanKey::shortTerm(c.session)), frame(c.db), loans(c.db) {}
+
+bool Adjustment::begun() {
+    if (f.set("TRANSACT", frame.status())) return true;
+    outcome = end();
+    return false;
+}
+
+bool Adjustment::loanRead(const char* title) { return found(readLoan(key, loans, f), title); }
+
+bool Adjustment::clientRead(store::File<rec::CLIENT>& clients, const char* title) {
+    return found(readClient(ctx.db, ctx.session.CLIENT_ID, clients, f), title);
+}
+
+bool Adjustment::found(bool read, const char* title) {
+    if (read) return true;
+    if (f.failed()) {
+        outcome = end();
+    } else {
+        missingLoan(ctx, title);
+        outcome = RoutineOutcome::Refused;
+    }
+    return false;
 }
 
 // The loan's schedule laid anew: the received amounts and paid dates cleared and the given

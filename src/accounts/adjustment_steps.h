@@ -1,9 +1,11 @@
 #pragma once
-// The steps the account adjustments (write-offs, discount and their reversals) share: the
-// first failed write of a routine, rows added with a fresh stamp and their paid copy, a
-// row's status set on it and its copy, the schedule laid anew, and the end of a routine's
-// frame (commit, or the file-error report and nothing written).
+// The steps the account adjustments (write-offs, refund, discount, deletions and their
+// reversals) share: the opening (the frame, the loan and client read again in it, the stop
+// messages), the first failed write of a routine, the loan's rows added with a fresh stamp
+// and their paid copy, a row's status set on it and its copy, the schedule laid anew, and
+// the end of a routine's frame (commit, or the file-error report and nothing written).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,11 +52,53 @@ bool setRowStatus(store::Database& db, store::File<rec::TRANSACT>& tra, const st
 // Reads a row; false when it is missing or the read failed (then `f` holds the failure).
 bool readLoan(const LoanKey& key, store::File<rec::LOANS>& loans, Failure& f);
 bool readClient(store::Database& db, const std::string& clientId, store::File<rec::CLIENT>& clients, Failure& f);
+bool readByStamp(store::File<rec::TRANSACT>& tra, const std::string& branch, const std::string& stamp, Failure& f);
 void missingLoan(ActionContext& ctx, const char* title);
+
+// The last kept row of the loan with the status `code`, read into `keep`; false when there is
+// none or the read failed.
+bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep, Failure& f);
+
+// Shows the stop message `text` under `title`; the routine is refused.
+RoutineOutcome refuse(ActionContext& ctx, const std::string& title, const std::string& text);
 
 // Ends a routine's frame: commits when every write landed, otherwise shows the file-error
 // report (unless a called step showed it already) and leaves everything unwritten.
 RoutineOutcome finish(ActionContext& ctx, store::Transaction& frame, Failure& f, bool reported = false);
+
+// An adjustment's opening: the session's short-term loan, the first failed write and the
+// frame every write lands in (rolled back unless `end` commits it). When a step below
+// returns false, `outcome` is what the routine returns (its message or report was shown).
+struct Adjustment {
+    explicit Adjustment(ActionContext& c);
+    ActionContext& ctx;
+    const LoanKey key;
+    Failure f;
+    store::Transaction frame;
+    store::File<rec::LOANS> loans;
+    RoutineOutcome outcome = RoutineOutcome::Refused;
+
+    // The frame began.
+    bool begun();
+    // The loan read into `loans`; a missing loan is told under `title`.
+    bool loanRead(const char* title);
+    // The session's client read into `clients`; a missing client is told as a missing loan.
+    bool clientRead(store::File<rec::CLIENT>& clients, const char* title);
+    RoutineOutcome end(bool reported = false) { return finish(ctx, frame, f, reported); }
+
+private:
+    // A row that was read goes on; a missing one is told as a missing loan, a failed read
+    // is reported.
+    bool found(bool read, const char* title);
+};
+
+// A row of the session's loan dated on the session's end date, the rest blank.
+rec::TRANSACT loanRow(const Session& s, const LoanKey& key);
+
+// The paid copy of `row` (found by its branch and stamp), when there is one, changed by
+// `change` and marked unsent.
+bool changePaidCopy(store::Database& db, const rec::TRANSACT& row, Failure& f,
+                    const std::function<void(rec::PAID&)>& change);
 
 // The loan's schedule laid anew: received amounts and paid dates cleared and `payments` laid
 // in their order; a loan without rows first gets its rows from ORIGSCED.

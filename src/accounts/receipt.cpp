@@ -4,16 +4,14 @@
 #include "accounts/loan_rows.h"
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
+#include "origination/receipt_form.h"
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
 #include "store/file.h"
 
 namespace tova::accounts {
-namespace {
 
-std::string lineOf(const char* label, const std::string& value) { return std::string(label) + " " + value; }
-
-}  // namespace
+using origination::receiptLine;
 
 std::string receiptMessage(const rec::LOANS& loan, int loanNo) {
     const std::int64_t balance = outstandingCents(loan);
@@ -48,26 +46,14 @@ report::PageSet receiptPages(store::Database& db, const Session& session, const 
         (std::string(cli.INITIALS.view()) + ", " + std::string(cli.SURNAME.view())).substr(0, 40);
     const std::string message = receiptMessage(loa, payment.LOAN_NO).substr(0, 50);
 
-    report::Layout layout;
-    layout.title = "RECEIPT";
-    layout.footer.pageNumber = false;
-    layout.fontSize = 10;
-    layout.lineHeight = 14;
-    report::ReportWriter w(layout);
+    report::ReportWriter w(origination::receiptLayout());
     for (int copy = 1; copy <= 2; ++copy) {
-        w.text("RECEIPT", true);
-        w.text(lineOf("Branch Name:", std::string(con.NAME.view())));
-        w.text(lineOf("Branch Code:", std::string(con.BRANCH_ID.view())));
-        w.text(lineOf("Current Date:", reports::formatDate(session.today()) + " " + reports::formatTime(session.clock())));
-        w.text(lineOf("Transaction Date:", reports::formatDate(payment.ZDATE)));
-        w.text(lineOf("Loan Date:", reports::formatDate(loa.LOAN_DATE)));
-        w.text(lineOf("Client Name:", name));
-        w.text(lineOf("Address:", std::string(cli.H_ADDR1.view())));
-        w.text(lineOf("        ", std::string(cli.H_ADDR2.view())));
-        w.text(lineOf("        ", std::string(cli.H_ADDR3.view())));
-        w.text(lineOf("Client Number:", std::string(cli.CLIENT_ID.view())));
-        w.text(lineOf("Amount Paid:", "R " + reports::formatAmount(roundCents(paid))));
-        w.text(lineOf("Receipt Message:", message));
+        origination::receiptHeading(w, con, session, payment.ZDATE);
+        w.text(receiptLine("Loan Date:", reports::formatDate(loa.LOAN_DATE)));
+        origination::receiptAddress(w, name, cli);
+        w.text(receiptLine("Client Number:", std::string(cli.CLIENT_ID.view())));
+        w.text(receiptLine("Amount Paid:", "R " + reports::formatAmount(roundCents(paid))));
+        w.text(receiptLine("Receipt Message:", message));
         w.text("Received without prejudice of rights");
         if (copy == 2) {
             w.text("as set out below");
@@ -76,9 +62,7 @@ report::PageSet receiptPages(store::Database& db, const Session& session, const 
             w.text("______________________________");
             w.text("Signature of Client");
         } else {
-            w.blank();
-            w.text("- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -");
-            w.blank();
+            origination::receiptTearLine(w);
         }
     }
     return w.finish();

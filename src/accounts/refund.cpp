@@ -58,69 +58,50 @@ RoutineOutcome Refund_Sale(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
     if (rightRefused(ctx, kTitle)) return RoutineOutcome::Refused;
-    const LoanKey key = LoanKey::shortTerm(s);
-    Failure f;
-    store::Transaction frame(db);
-    if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
-    store::File<rec::LOANS> loans(db);
-    if (!readLoan(key, loans, f)) {
-        if (f.failed()) return finish(ctx, frame, f);
-        missingLoan(ctx, kTitle);
-        return RoutineOutcome::Refused;
-    }
+    Adjustment adj(ctx);
+    if (!adj.begun() || !adj.loanRead(kTitle)) return adj.outcome;
     store::File<rec::TRANSACT> tra(db);
     std::int64_t live = 0;
-    if (!lastLiveRefund(key, tra, live, f)) return finish(ctx, frame, f);
-    if (live != 0) {
-        ctx.prompter.ask({kTitle, "Refund already taken place!", Icon::Stop, {"&OK"}, 1});
-        return RoutineOutcome::Refused;
-    }
+    if (!lastLiveRefund(adj.key, tra, live, adj.f)) return adj.end();
+    if (live != 0) return refuse(ctx, kTitle, "Refund already taken place!");
     const auto a = askRefund(ctx);
     if (!a) return RoutineOutcome::Cancelled;
 
-    rec::TRANSACT t{};
-    t.CLIENT_ID = key.clientId;
-    t.LOAN_NO = static_cast<decltype(t.LOAN_NO)>(key.loanNo);
-    t.LOAN_TYPE = key.loanType;
-    t.ZDATE = s.END_DATE;
+    rec::TRANSACT t = loanRow(s, adj.key);
     t.TYPE = "Sales";
     t.DEBIT = amount(*a);
     t.CAPITAL = amount(*a);
     t.EXPENSE = "Refund";
     t.STATUS = "CV";
     t.REMARKS = "Refund";
-    addWithCopy(db, s, t, f);
-    return finish(ctx, frame, f);
+    addWithCopy(db, s, t, adj.f);
+    return adj.end();
 }
 
 RoutineOutcome Reverse_Refund(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
     if (rightRefused(ctx, kTitle)) return RoutineOutcome::Refused;
-    const LoanKey key = LoanKey::shortTerm(s);
-    Failure f;
-    store::Transaction frame(db);
-    if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
+    Adjustment adj(ctx);
+    if (!adj.begun()) return adj.outcome;
     store::File<rec::TRANSACT> tra(db);
     std::int64_t live = 0;
-    if (!lastLiveRefund(key, tra, live, f)) return finish(ctx, frame, f);
-    if (live == 0) {
-        ctx.prompter.ask({kTitle, "There is no refund of this loan to reverse.", Icon::Stop, {"&OK"}, 1});
-        return RoutineOutcome::Refused;
-    }
+    if (!lastLiveRefund(adj.key, tra, live, adj.f)) return adj.end();
+    if (live == 0) return refuse(ctx, kTitle, "There is no refund of this loan to reverse.");
     if (!askRefund(ctx)) return RoutineOutcome::Cancelled;  // asked as a confirmation only
 
     // Only the row reversed loses its code; its paid copy keeps it.
-    if (!f.set(tra.label(), tra.reget(live))) return finish(ctx, frame, f);
+    if (!adj.f.set(tra.label(), tra.reget(live))) return adj.end();
     const rec::TRANSACT saved = tra.rec;
     tra.rec.STATUS = "";
     tra.rec.SENT = 0;
-    if (!f.set(tra.label(), tra.put())) return finish(ctx, frame, f);
+    if (!adj.f.set(tra.label(), tra.put())) return adj.end();
     rec::TRANSACT posted;
-    f.set("TRANSACT", Post_Reversal_Row(db, s, saved,
-                                        {.type = "Sales", .expense = "Refund Rev", .status = "CV", .remarks = "Refund Rev"},
-                                        posted));
-    return finish(ctx, frame, f);
+    adj.f.set(
+        "TRANSACT",
+        Post_Reversal_Row(db, s, saved,
+                          {.type = "Sales", .expense = "Refund Rev", .status = "CV", .remarks = "Refund Rev"}, posted));
+    return adj.end();
 }
 
 }  // namespace tova::accounts

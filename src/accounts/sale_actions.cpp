@@ -9,12 +9,20 @@
 #include "store/file.h"
 
 namespace tova::accounts {
+namespace {
+
+// The actions address the selected loan as the session's short-term loan.
+void selectLoan(Session& s, const rec::LOANS& selected) {
+    s.LOAN_NO = selected.LOAN_NO;
+    s.LOAN_TYPE = "Short Term";
+}
+
+}  // namespace
 
 bool Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selected, const std::function<bool(Session&)>& askDate,
                          const std::function<bool(const LoanFigures&)>& runForm) {
     auto& s = ctx.session;
-    s.LOAN_NO = selected.LOAN_NO;
-    s.LOAN_TYPE = "Short Term";
+    selectLoan(s, selected);
     s.END_DATE = s.today();
     if (!askDate(s)) return false;
     if (selected.STATUS == "DEL" || selected.STATUS == "JNL") return false;
@@ -30,8 +38,7 @@ bool Print_Receipt_Action(store::Database& db, Session& session, report::ReportO
                           const std::string& clientId, const rec::LOANS& selected, const rec::TRANSACT& payment) {
     if (!(payment.TYPE == "Payment") || payment.STATUS == "DEL" || payment.STATUS == "JNL") return false;
     session.CLIENT_ID = clientId;
-    session.LOAN_NO = selected.LOAN_NO;
-    session.LOAN_TYPE = "Short Term";
+    selectLoan(session, selected);
     session.LAST_TRAN_DATE = payment.X_DATE;
     session.LAST_TRAN_TIME = payment.X_TIME;
     return reprintReceipt(db, session, output);
@@ -64,13 +71,9 @@ origination::ScheduleCreation statementSchedule(ActionContext& ctx, const std::s
                                                 const rec::LOANS& selected) {
     auto& s = ctx.session;
     if (clip(s.CLIENT_ID).empty()) s.CLIENT_ID = clientId;
-    s.LOAN_NO = selected.LOAN_NO;
-    s.LOAN_TYPE = "Short Term";
+    selectLoan(s, selected);
     store::File<rec::SCHEDULE> schedule(ctx.db);
-    schedule.clear();
-    schedule.rec.CLIENT_ID = s.CLIENT_ID;
-    schedule.rec.LOAN_NO = static_cast<std::int16_t>(s.LOAN_NO);
-    schedule.rec.LOAN_TYPE = "Short Term";
+    keyTo(schedule, LoanKey::shortTerm(s));
     if (schedule.get(rec::SCHEDULE::Key::BY_CLIENT)) return origination::ScheduleCreation::AlreadyScheduled;
     return origination::Create_Loan_Schedule(ctx.db, s, ctx.prompter);
 }

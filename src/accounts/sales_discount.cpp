@@ -34,18 +34,7 @@ double configVatRate(store::Database& db) {
 // read into `tra`; false when there is none.
 bool findLiveDiscount(const LoanKey& key, store::File<rec::ADJKEEP>& keep,
                       store::File<rec::TRANSACT>& tra, Failure& f) {
-    std::int64_t last = 0;
-    if (!f.set(keep.label(), forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, key, [&](const rec::ADJKEEP& r) {
-            if (r.STATUS == "DIS") last = keep.rowId();
-        })))
-        return false;
-    if (last == 0 || !f.set(keep.label(), keep.reget(last))) return false;
-    tra.clear();
-    tra.rec.BRANCH_ID = keep.rec.BRANCH_ID.view();
-    tra.rec.ZUNIQUE = keep.rec.ZUNIQUE.view();
-    auto st = tra.get(rec::TRANSACT::Key::BY_UNIQUE);
-    if (st.code == store::Err::NotFound) return false;
-    return f.set(tra.label(), st);
+    return findKept(key, "DIS", keep, f) && readByStamp(tra, keep.rec.BRANCH_ID.str(), keep.rec.ZUNIQUE.str(), f);
 }
 
 // The discount typed in the "Remarks" window, VAT included, in cents; nothing when
@@ -161,50 +150,35 @@ RoutineOutcome Give_Sales_Discount(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
     if (rightRefused(ctx, kTitle)) return RoutineOutcome::Refused;
-    const LoanKey key = LoanKey::shortTerm(s);
-    Failure f;
-    store::Transaction frame(db);
-    if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
+    Adjustment adj(ctx);
+    if (!adj.begun()) return adj.outcome;
     s.VAT_RATE = configVatRate(db);
     const double v = s.VAT_RATE;
-
-    store::File<rec::LOANS> loans(db);
-    if (!readLoan(key, loans, f)) {
-        if (f.failed()) return finish(ctx, frame, f);
-        missingLoan(ctx, kTitle);
-        return RoutineOutcome::Refused;
-    }
+    if (!adj.loanRead(kTitle)) return adj.outcome;
     store::File<rec::ADJKEEP> keep(db);
     store::File<rec::TRANSACT> tra(db);
-    if (findLiveDiscount(key, keep, tra, f)) {
-        ctx.prompter.ask({kTitle, "Sales Discount already taken place!", Icon::Stop, {"&OK"}, 1});
-        return RoutineOutcome::Refused;
-    }
-    if (f.failed()) return finish(ctx, frame, f);
+    if (findLiveDiscount(adj.key, keep, tra, adj.f)) return refuse(ctx, kTitle, "Sales Discount already taken place!");
+    if (adj.f.failed()) return adj.end();
 
-    const auto d = askDiscount(ctx, outstandingCents(loans.rec));
+    const auto d = askDiscount(ctx, outstandingCents(adj.loans.rec));
     if (!d) return RoutineOutcome::Cancelled;
     const std::int64_t e = std::llround(static_cast<double>(*d) / (v + 100.0) * 100.0);
     const std::int64_t vat = std::llround(static_cast<double>(*d) / (v + 100.0) * v);
 
     keep.clear();
-    dict::copyByName(rec::LOANS::def(), &loans.rec, rec::ADJKEEP::def(), &keep.rec);
+    dict::copyByName(rec::LOANS::def(), &adj.loans.rec, rec::ADJKEEP::def(), &keep.rec);
     keep.rec.STATUS = "DIS";
-    loans.rec.DISCOUNT = amount(e);
-    loans.rec.LOAN_GRANTED = amount(cents(loans.rec.LOAN_GRANTED) - e);
-    if (!f.set(loans.label(), loans.put())) return finish(ctx, frame, f);
+    adj.loans.rec.DISCOUNT = amount(e);
+    adj.loans.rec.LOAN_GRANTED = amount(cents(adj.loans.rec.LOAN_GRANTED) - e);
+    if (!adj.f.set(adj.loans.label(), adj.loans.put())) return adj.end();
     std::vector<std::pair<std::int64_t, std::int64_t>> cuts;
-    if (!cutSchedule(db, key, e, -1, f, [&](std::int64_t rowId, std::int64_t cut) {
+    if (!cutSchedule(db, adj.key, e, -1, adj.f, [&](std::int64_t rowId, std::int64_t cut) {
             cuts.emplace_back(rowId, cut);
             return true;
         }))
-        return finish(ctx, frame, f);
+        return adj.end();
 
-    rec::TRANSACT t{};
-    t.CLIENT_ID = key.clientId;
-    t.LOAN_NO = static_cast<decltype(t.LOAN_NO)>(key.loanNo);
-    t.LOAN_TYPE = key.loanType;
-    t.ZDATE = s.END_DATE;
+    rec::TRANSACT t = loanRow(s, adj.key);
     t.TYPE = "Sales";
     t.ACCOUNT = "Petty Cash";
     t.CREDIT = amount(e);
@@ -213,71 +187,55 @@ RoutineOutcome Give_Sales_Discount(ActionContext& ctx) {
     t.STATUS = "DIS";
     t.REMARKS = kRemark;
     t.HIDDEN = 1;
-    if (!addWithCopy(db, s, t, f)) return finish(ctx, frame, f);
+    if (!addWithCopy(db, s, t, adj.f)) return adj.end();
     keep.rec.BRANCH_ID = t.BRANCH_ID.view();
     keep.rec.ZUNIQUE = t.ZUNIQUE.view();
-    if (!f.set(keep.label(), keep.add())) return finish(ctx, frame, f);
+    if (!adj.f.set(keep.label(), keep.add())) return adj.end();
     for (const auto& [rowId, cut] : cuts)
-        if (!keepCut(db, s, key, t, rowId, cut, f)) return finish(ctx, frame, f);
-    return finish(ctx, frame, f);
+        if (!keepCut(db, s, adj.key, t, rowId, cut, adj.f)) return adj.end();
+    return adj.end();
 }
 
 RoutineOutcome Reverse_Sales_Discount(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
     if (rightRefused(ctx, kTitle)) return RoutineOutcome::Refused;
-    const LoanKey key = LoanKey::shortTerm(s);
-    Failure f;
-    store::Transaction frame(db);
-    if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
-
-    store::File<rec::LOANS> loans(db);
-    if (!readLoan(key, loans, f)) {
-        if (f.failed()) return finish(ctx, frame, f);
-        missingLoan(ctx, kTitle);
-        return RoutineOutcome::Refused;
-    }
+    Adjustment adj(ctx);
+    if (!adj.begun() || !adj.loanRead(kTitle)) return adj.outcome;
     store::File<rec::ADJKEEP> keep(db);
     store::File<rec::TRANSACT> tra(db);
-    if (!findLiveDiscount(key, keep, tra, f)) {
-        if (f.failed()) return finish(ctx, frame, f);
-        ctx.prompter.ask({kTitle, "There is no sales discount of this loan to reverse.", Icon::Stop, {"&OK"}, 1});
-        return RoutineOutcome::Refused;
+    if (!findLiveDiscount(adj.key, keep, tra, adj.f)) {
+        if (adj.f.failed()) return adj.end();
+        return refuse(ctx, kTitle, "There is no sales discount of this loan to reverse.");
     }
     const rec::TRANSACT saved = tra.rec;
     const std::int64_t e = cents(saved.CREDIT);
 
-    loans.rec.LOAN_GRANTED = amount(cents(loans.rec.LOAN_GRANTED) + e);
-    loans.rec.DISCOUNT = keep.rec.DISCOUNT;
-    if (!f.set(loans.label(), loans.put())) return finish(ctx, frame, f);
+    adj.loans.rec.LOAN_GRANTED = amount(cents(adj.loans.rec.LOAN_GRANTED) + e);
+    adj.loans.rec.DISCOUNT = keep.rec.DISCOUNT;
+    if (!adj.f.set(adj.loans.label(), adj.loans.put())) return adj.end();
     bool kept = false;
-    if (!restoreCuts(db, key, saved, kept, f)) return finish(ctx, frame, f);
-    if (!kept && !cutSchedule(db, key, e, +1, f)) return finish(ctx, frame, f);
+    if (!restoreCuts(db, adj.key, saved, kept, adj.f)) return adj.end();
+    if (!kept && !cutSchedule(db, adj.key, e, +1, adj.f)) return adj.end();
     std::vector<rec::TRANSACT> payments;
     std::int64_t repaid = 0;
-    if (!livePayments(db, key, payments, repaid, f) || !relaySchedule(db, key, payments, f))
-        return finish(ctx, frame, f);
+    if (!livePayments(db, adj.key, payments, repaid, adj.f) || !relaySchedule(db, adj.key, payments, adj.f))
+        return adj.end();
 
     // The discount row keeps its code; its paid copy and the reversal's lose it.
-    store::File<rec::PAID> paid(db);
-    bool found = false;
-    if (!f.set(paid.label(), Find_Paid_Copy(paid, saved, found))) return finish(ctx, frame, f);
-    if (found) {
-        paid.rec.STATUS = "";
-        paid.rec.SENT = 0;
-        if (!f.set(paid.label(), paid.put())) return finish(ctx, frame, f);
-    }
+    const auto uncoded = [](rec::PAID& p) { p.STATUS = ""; };
+    if (!changePaidCopy(db, saved, adj.f, uncoded)) return adj.end();
     rec::TRANSACT posted;
-    if (!f.set("TRANSACT", Post_Reversal_Row(db, s, saved, {.type = std::nullopt, .expense = std::nullopt, .status = std::nullopt, .remarks = kReversalRemark}, posted)))
-        return finish(ctx, frame, f);
-    if (!f.set(paid.label(), Find_Paid_Copy(paid, posted, found))) return finish(ctx, frame, f);
-    if (found) {
-        paid.rec.STATUS = "";
-        paid.rec.SENT = 0;
-        if (!f.set(paid.label(), paid.put())) return finish(ctx, frame, f);
-    }
-    f.set(keep.label(), keep.del());
-    return finish(ctx, frame, f);
+    if (!adj.f.set(
+            "TRANSACT",
+            Post_Reversal_Row(
+                db, s, saved,
+                {.type = std::nullopt, .expense = std::nullopt, .status = std::nullopt, .remarks = kReversalRemark},
+                posted)))
+        return adj.end();
+    if (!changePaidCopy(db, posted, adj.f, uncoded)) return adj.end();
+    adj.f.set(keep.label(), keep.del());
+    return adj.end();
 }
 
 }  // namespace tova::accounts

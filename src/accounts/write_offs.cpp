@@ -62,36 +62,11 @@ bool codeLiveRows(store::Database& db, const LoanKey& key, const std::string& co
 }
 
 rec::TRANSACT writeOffRow(const Session& s, const LoanKey& key, const WriteOffText& k) {
-    rec::TRANSACT t{};
-    t.CLIENT_ID = key.clientId;
-    t.LOAN_NO = static_cast<decltype(t.LOAN_NO)>(key.loanNo);
-    t.LOAN_TYPE = key.loanType;
-    t.ZDATE = s.END_DATE;
+    rec::TRANSACT t = loanRow(s, key);
     t.ACCOUNT = "Petty Cash";
     t.STATUS = k.code;
     t.REMARKS = k.remark;
     return t;
-}
-
-// The last live write-off of the kind kept for the loan, or none.
-bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep,
-              Failure& f) {
-    std::int64_t last = 0;
-    if (!f.set(keep.label(), forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, key, [&](const rec::ADJKEEP& r) {
-            if (r.STATUS == code) last = keep.rowId();
-        })))
-        return false;
-    if (last == 0) return false;
-    return f.set(keep.label(), keep.reget(last));
-}
-
-bool readByStamp(store::File<rec::TRANSACT>& tra, const std::string& branch, const std::string& stamp, Failure& f) {
-    tra.clear();
-    tra.rec.BRANCH_ID = branch;
-    tra.rec.ZUNIQUE = stamp;
-    auto st = tra.get(rec::TRANSACT::Key::BY_UNIQUE);
-    if (st.code == store::Err::NotFound) return false;
-    return f.set(tra.label(), st);
 }
 
 }  // namespace
@@ -180,47 +155,31 @@ RoutineOutcome writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     auto& s = ctx.session;
     auto& db = ctx.db;
     if (rightRefused(ctx, k.errorTitle)) return RoutineOutcome::Refused;
-    const LoanKey key = LoanKey::shortTerm(s);
-    Failure f;
-    store::Transaction frame(db);
-    if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
-
-    store::File<rec::LOANS> loans(db);
-    if (!readLoan(key, loans, f)) {
-        if (f.failed()) return finish(ctx, frame, f);
-        missingLoan(ctx, k.errorTitle);
-        return RoutineOutcome::Refused;
-    }
-    if (isWriteOffCode(loans.rec.STATUS.view())) {
-        ctx.prompter.ask({k.errorTitle, k.refusal, Icon::Stop, {"&OK"}, 1});
-        return RoutineOutcome::Refused;
-    }
+    Adjustment adj(ctx);
+    if (!adj.begun() || !adj.loanRead(k.errorTitle)) return adj.outcome;
+    if (isWriteOffCode(adj.loans.rec.STATUS.view())) return refuse(ctx, k.errorTitle, k.refusal);
     store::File<rec::CLIENT> clients(db);
-    if (!readClient(db, s.CLIENT_ID, clients, f)) {
-        if (f.failed()) return finish(ctx, frame, f);
-        missingLoan(ctx, k.errorTitle);
-        return RoutineOutcome::Refused;
-    }
+    if (!adj.clientRead(clients, k.errorTitle)) return adj.outcome;
 
     // What the write-off replaces, for its reversal.
     store::File<rec::ADJKEEP> keep(db);
     keep.clear();
-    dict::copyByName(rec::LOANS::def(), &loans.rec, rec::ADJKEEP::def(), &keep.rec);
+    dict::copyByName(rec::LOANS::def(), &adj.loans.rec, rec::ADJKEEP::def(), &keep.rec);
     keep.rec.STATUS = k.code;
     keep.rec.BLACKLISTED = clients.rec.BLACKLISTED;
     keep.rec.INACTIVE = clients.rec.INACTIVE;
     keep.rec.EXTRA1 = clients.rec.EXTRA1.view();
 
-    if (!codeLiveRows(db, key, k.code, f)) return finish(ctx, frame, f);
+    if (!codeLiveRows(db, adj.key, k.code, adj.f)) return adj.end();
 
     clients.rec.BLACKLISTED = 2;
     clients.rec.INACTIVE = 1;
     clients.rec.EXTRA1 = "";
     clients.rec.SENT = 0;
-    if (!f.set(clients.label(), clients.put())) return finish(ctx, frame, f);
+    if (!adj.f.set(clients.label(), clients.put())) return adj.end();
 
     const Components out = clampedOutstanding(s);
-    auto& loan = loans.rec;
+    auto& loan = adj.loans.rec;
     loan.WRITEOFF_DATE = s.END_DATE;
     loan.STATUS = k.code;
     loan.SENT = 0;
@@ -232,36 +191,36 @@ RoutineOutcome writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     loan.HAND_FEE = amount(out[Part::HandFee]);
     loan.OPT_INS = amount(out[Part::OptIns]);
     loan.VAT = amount(out[Part::Vat]);
-    if (!f.set(loans.label(), loans.put())) return finish(ctx, frame, f);
+    if (!adj.f.set(adj.loans.label(), adj.loans.put())) return adj.end();
 
     const std::int64_t balance = cents(s.STATEMENT_BALANCE);
-    rec::TRANSACT payment = writeOffRow(s, key, k);
+    rec::TRANSACT payment = writeOffRow(s, adj.key, k);
     payment.TYPE = "Payment";
     payment.CREDIT = amount(balance);
     payment.HIDDEN = 1;
     setPaymentParts(payment, splitWriteOff(balance, out, cents(loan.VAT) != 0, s.VAT_RATE));
-    if (!addWithCopy(db, s, payment, f)) return finish(ctx, frame, f);
+    if (!addWithCopy(db, s, payment, adj.f)) return adj.end();
 
-    rec::TRANSACT admin = writeOffRow(s, key, k);
+    rec::TRANSACT admin = writeOffRow(s, adj.key, k);
     admin.TYPE = "Admin";
     admin.DEBIT = amount(balance);
     admin.EXPENSE = k.adminText;
-    if (!addWithCopy(db, s, admin, f)) return finish(ctx, frame, f);
+    if (!addWithCopy(db, s, admin, adj.f)) return adj.end();
 
     keep.rec.BRANCH_ID = payment.BRANCH_ID.view();
     keep.rec.ZUNIQUE = payment.ZUNIQUE.view();
     keep.rec.ADMIN_UNIQUE = admin.ZUNIQUE.view();
-    if (!f.set(keep.label(), keep.add())) return finish(ctx, frame, f);
+    if (!adj.f.set(keep.label(), keep.add())) return adj.end();
 
     const std::string loanType = s.LOAN_TYPE;
-    s.LOAN_TYPE = key.loanType;
+    s.LOAN_TYPE = adj.key.loanType;
     const auto realloc = Reallocate_Payments(db, s, ctx.prompter);
     s.LOAN_TYPE = loanType;
     if (realloc == ReallocationOutcome::Failed) {
-        f.set("TRANSACT", store::Status::error(store::Err::System, "re-allocation failed"));
-        return finish(ctx, frame, f, true);
+        adj.f.set("TRANSACT", store::Status::error(store::Err::System, "re-allocation failed"));
+        return adj.end(true);
     }
-    return finish(ctx, frame, f);
+    return adj.end();
 }
 
 RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
@@ -269,60 +228,48 @@ RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
     auto& s = ctx.session;
     auto& db = ctx.db;
     if (rightRefused(ctx, k.errorTitle)) return RoutineOutcome::Refused;
-    const LoanKey key = LoanKey::shortTerm(s);
-    Failure f;
-    store::Transaction frame(db);
-    if (!f.set("TRANSACT", frame.status())) return finish(ctx, frame, f);
-
-    store::File<rec::LOANS> loans(db);
-    if (!readLoan(key, loans, f)) {
-        if (f.failed()) return finish(ctx, frame, f);
-        missingLoan(ctx, k.errorTitle);
-        return RoutineOutcome::Refused;
-    }
+    Adjustment adj(ctx);
+    if (!adj.begun() || !adj.loanRead(k.errorTitle)) return adj.outcome;
     store::File<rec::ADJKEEP> keep(db);
     store::File<rec::TRANSACT> tra(db);
     rec::TRANSACT payment{}, admin{};
-    bool live = findKept(key, k.code, keep, f);
-    if (live) live = readByStamp(tra, keep.rec.BRANCH_ID.str(), keep.rec.ZUNIQUE.str(), f);
+    bool live = findKept(adj.key, k.code, keep, adj.f);
+    if (live) live = readByStamp(tra, keep.rec.BRANCH_ID.str(), keep.rec.ZUNIQUE.str(), adj.f);
     if (live) payment = tra.rec;
-    if (live) live = readByStamp(tra, keep.rec.BRANCH_ID.str(), keep.rec.ADMIN_UNIQUE.str(), f);
+    if (live) live = readByStamp(tra, keep.rec.BRANCH_ID.str(), keep.rec.ADMIN_UNIQUE.str(), adj.f);
     if (live) admin = tra.rec;
-    if (f.failed()) return finish(ctx, frame, f);
-    if (!live) {
-        ctx.prompter.ask({k.errorTitle, "There is no write-off of this loan to reverse.", Icon::Stop, {"&OK"}, 1});
-        return RoutineOutcome::Refused;
-    }
+    if (adj.f.failed()) return adj.end();
+    if (!live) return refuse(ctx, k.errorTitle, "There is no write-off of this loan to reverse.");
 
     store::File<rec::CLIENT> clients(db);
-    if (readClient(db, s.CLIENT_ID, clients, f)) {
+    if (readClient(db, s.CLIENT_ID, clients, adj.f)) {
         clients.rec.BLACKLISTED = keep.rec.BLACKLISTED;
         clients.rec.INACTIVE = keep.rec.INACTIVE;
         clients.rec.EXTRA1 = keep.rec.EXTRA1.view();
         clients.rec.SENT = 0;
-        f.set(clients.label(), clients.put());
+        adj.f.set(clients.label(), clients.put());
     }
-    if (f.failed()) return finish(ctx, frame, f);
+    if (adj.f.failed()) return adj.end();
 
     // The rows the write-off coded are live again, and so are payments taken while it
     // stood; the write-off's own rows keep their code.
     std::vector<std::int64_t> ids;
-    if (!f.set(tra.label(), loanRowIds(tra, rec::TRANSACT::Key::BY_CLIENT, key, ids))) return finish(ctx, frame, f);
+    if (!adj.f.set(tra.label(), loanRowIds(tra, rec::TRANSACT::Key::BY_CLIENT, adj.key, ids))) return adj.end();
     std::vector<rec::TRANSACT> payments;
     std::int64_t repaid = 0;
     for (auto id : ids) {
-        if (!f.set(tra.label(), tra.reget(id))) return finish(ctx, frame, f);
+        if (!adj.f.set(tra.label(), tra.reget(id))) return adj.end();
         if (writeOffOwnRow(tra.rec)) continue;
         const bool coded = tra.rec.STATUS == k.code;
         const bool takenSince = tra.rec.STATUS == "REC" && tra.rec.TYPE == "Payment";
-        if ((coded || takenSince) && !setRowStatus(db, tra, "", f)) return finish(ctx, frame, f);
+        if ((coded || takenSince) && !setRowStatus(db, tra, "", adj.f)) return adj.end();
         if (paymentCounts(tra.rec)) {
             repaid += cents(tra.rec.CREDIT);
             payments.push_back(tra.rec);
         }
     }
 
-    auto& loan = loans.rec;
+    auto& loan = adj.loans.rec;
     loan.AMOUNT_REPAID = amount(repaid);
     loan.WRITEOFF_DATE = 0;
     loan.STATUS = "";
@@ -334,15 +281,15 @@ RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
     loan.HAND_FEE = keep.rec.HAND_FEE;
     loan.OPT_INS = keep.rec.OPT_INS;
     loan.VAT = keep.rec.VAT;
-    if (!f.set(loans.label(), loans.put())) return finish(ctx, frame, f);
+    if (!adj.f.set(adj.loans.label(), adj.loans.put())) return adj.end();
 
-    if (!relaySchedule(db, key, payments, f)) return finish(ctx, frame, f);
+    if (!relaySchedule(db, adj.key, payments, adj.f)) return adj.end();
 
     rec::TRANSACT posted;
-    if (!f.set("TRANSACT", Post_Reversal_Row(db, s, payment, {}, posted))) return finish(ctx, frame, f);
-    if (!f.set("TRANSACT", Post_Reversal_Row(db, s, admin, {}, posted))) return finish(ctx, frame, f);
-    f.set(keep.label(), keep.del());
-    return finish(ctx, frame, f);
+    if (!adj.f.set("TRANSACT", Post_Reversal_Row(db, s, payment, {}, posted))) return adj.end();
+    if (!adj.f.set("TRANSACT", Post_Reversal_Row(db, s, admin, {}, posted))) return adj.end();
+    adj.f.set(keep.label(), keep.del());
+    return adj.end();
 }
 
 void registerWriteOffs(RoutineTable& table) {

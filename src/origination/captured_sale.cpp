@@ -574,15 +574,7 @@ store::Status commitCapture(store::Database& db, Prompter& prompter, store::File
     const std::vector<char> asTyped = sale.saveBuffer();
     while (true) {
         CaptureFailure failure;
-        {
-            store::Transaction frame(db);
-            if (!frame.ok()) {
-                failure = {sale.label(), frame.status()};
-            } else if (write(failure)) {
-                if (auto st = frame.commit(); st) return st;
-                else failure = {sale.label(), st};
-            }
-        }  // a frame left without its commit takes every row back
+        if (writeInFrame(db, sale.label(), failure, write)) return store::Status::success();
         sale.restoreBuffer(asTyped);
         store::Status st = failure.status;
         if (failure.numberTaken) {

@@ -22,6 +22,7 @@
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "origination/instalment_dates.h"
+#include "origination/posting_frame.h"
 #include "platform/prompter.h"
 #include "store/database.h"
 #include "store/file.h"
@@ -125,11 +126,7 @@ void captureLoanTransaction(rec::TRANSACT& t, const rec::QLOANS& q, const Sessio
                             const std::string& branch, std::int64_t stamp);
 
 // What stopped a capture's writes.
-struct CaptureFailure {
-    std::string file;
-    store::Status status;
-    bool numberTaken = false;   // the sale number was taken meanwhile
-};
+using CaptureFailure = PostingFailure;
 // Runs a capture's writes (`write`, false with the failure filled in) in one store
 // transaction and commits them; on a failure takes every row back, restores the buffer of
 // `sale` and tells the user (file-error report, a second try when the store was busy). The

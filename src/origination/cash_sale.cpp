@@ -7,6 +7,7 @@
 #include "dictionary/records.h"
 #include "origination/holiday_calendar.h"
 #include "origination/layby_rows.h"
+#include "origination/posting_frame.h"
 #include "origination/quotation_posting.h"
 #include "origination/row_stamp.h"
 #include "store/error_report.h"
@@ -63,11 +64,7 @@ CashSaleField checkCashSale(const CashSale& sale, Prompter& prompter) {
 
 namespace {
 
-struct Failure {
-    std::string file;
-    store::Status status;
-    bool numberTaken = false;
-};
+using Failure = PostingFailure;
 
 template <class R>
 bool failed(store::File<R>& f, const store::Status& st, Failure& failure) {
@@ -211,17 +208,7 @@ bool write(store::Database& db, const Session& s, const CashSale& sale, Failure&
 bool postCashSale(store::Database& db, Session& session, Prompter& prompter, const CashSale& sale) {
     while (true) {
         Failure failure;
-        bool posted = false;
-        {
-            store::Transaction frame(db);
-            if (!frame.ok()) {
-                failure = {"QLOANS", frame.status()};
-            } else if (write(db, session, sale, failure)) {
-                if (auto st = frame.commit(); st) posted = true;
-                else failure = {"QLOANS", st};
-            }
-        }  // a frame left without its commit takes every row back
-        if (posted) break;
+        if (writeInFrame(db, "QLOANS", failure, [&](Failure& f) { return write(db, session, sale, f); })) break;
         if (failure.numberTaken) {
             prompter.inform("Sale Number Taken",
                             "Another workstation has just used sale number " + std::to_string(session.NEW_LOAN_NO) +

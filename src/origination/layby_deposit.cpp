@@ -4,6 +4,7 @@
 #include "dictionary/money.h"
 #include "dictionary/text.h"
 #include "origination/quotation_posting.h"
+#include "origination/receipt_form.h"
 #include "origination/row_stamp.h"
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
@@ -136,32 +137,15 @@ report::PageSet depositReceiptPages(store::Database& db, const Session& session,
     const auto& con = config.rec;
     const auto& cli = clients.rec;
     const std::string name = std::string(cli.INITIALS.view()) + ", " + std::string(cli.SURNAME.view());
-    auto line = [](const char* label, const std::string& value) { return std::string(label) + " " + value; };
 
-    report::Layout layout;
-    layout.title = "RECEIPT";
-    layout.footer.pageNumber = false;
-    layout.fontSize = 10;
-    layout.lineHeight = 14;
-    report::ReportWriter w(layout);
+    report::ReportWriter w(receiptLayout());
     for (int copy = 1; copy <= 2; ++copy) {
-        w.text("RECEIPT", true);
-        w.text(line("Branch Name:", std::string(con.NAME.view())));
-        w.text(line("Branch Code:", std::string(con.BRANCH_ID.view())));
-        w.text(line("Current Date:", reports::formatDate(session.today()) + " " + reports::formatTime(session.clock())));
-        w.text(line("Transaction Date:", reports::formatDate(deposit.ZDATE)));
-        w.text(line("Client Number:", std::string(cli.CLIENT_ID.view())));
-        w.text(line("Client Name:", name));
-        w.text(line("Address:", std::string(cli.H_ADDR1.view())));
-        w.text(line("        ", std::string(cli.H_ADDR2.view())));
-        w.text(line("        ", std::string(cli.H_ADDR3.view())));
-        w.text(line("Deposit Paid:", "R " + reports::formatAmount(roundCents(deposit.CREDIT))));
+        receiptHeading(w, con, session, deposit.ZDATE);
+        w.text(receiptLine("Client Number:", std::string(cli.CLIENT_ID.view())));
+        receiptAddress(w, name, cli);
+        w.text(receiptLine("Deposit Paid:", "R " + reports::formatAmount(roundCents(deposit.CREDIT))));
         w.text("Received without prejudice of rights");
-        if (copy == 1) {
-            w.blank();
-            w.text("- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -");
-            w.blank();
-        }
+        if (copy == 1) receiptTearLine(w);
     }
     return w.finish();
 }

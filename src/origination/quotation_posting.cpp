@@ -9,6 +9,7 @@
 #include "dictionary/records.h"
 #include "origination/holiday_calendar.h"
 #include "origination/layby_rows.h"
+#include "origination/posting_frame.h"
 #include "origination/row_stamp.h"
 #include "platform/profile_file.h"
 #include "store/error_report.h"
@@ -36,11 +37,7 @@ namespace {
 // A failed write: the report names the file, and the caller rolls the frame back.
 // `numberTaken`: the quotation row clashed with one another workstation has just saved under
 // the same sale number.
-struct Failure {
-    std::string file;
-    store::Status status;
-    bool numberTaken = false;
-};
+using Failure = PostingFailure;
 
 template <class R>
 bool added(store::File<R>& f, Failure& failure) {
@@ -328,17 +325,7 @@ bool postQuotation(store::Database& db, Session& session, Prompter& prompter, co
     if (!moneyIni.empty()) ProfileFile(moneyIni).set("ST_Loan", "Source", session.FUND_SOURCE);
     while (true) {
         Failure failure;
-        bool posted = false;
-        {
-            store::Transaction frame(db);
-            if (!frame.ok()) {
-                failure = {"QLOANS", frame.status()};
-            } else if (write(db, session, q, failure)) {
-                if (auto st = frame.commit(); st) posted = true;
-                else failure = {"QLOANS", st};
-            }
-        }  // a frame left without its commit takes every row of the posting back
-        if (posted) break;
+        if (writeInFrame(db, "QLOANS", failure, [&](Failure& f) { return write(db, session, q, f); })) break;
         if (!failure.numberTaken) {
             // Nothing is left written, so a busy store can be tried again from the start.
             if (store::reportFileError(prompter, failure.file, failure.status)) continue;

@@ -277,6 +277,25 @@ TEST_F(WriteOff, Refusals) {
     EXPECT_EQ(prompter.last().text, "Loan 7 of client ABC0000123 was not found.");
 }
 
+TEST_F(WriteOff, ALoanWhoseClientIsGoneIsNamedMissingAndNothingIsWritten) {
+    prepare();
+    store::File<rec::CLIENT> clients(*db);
+    clients.clear();
+    clients.rec.CLIENT_ID = kClient;
+    ASSERT_TRUE(clients.get(rec::CLIENT::Key::BY_CLIENT));
+    ASSERT_TRUE(clients.del());
+    const auto before = allRows<rec::TRANSACT>();
+    ActionContext ctx{*db, session, prompter};
+    EXPECT_EQ(writeOffLoan(ctx, WriteOffKind::BadDebt), RoutineOutcome::Refused);
+    EXPECT_EQ(prompter.last().title, "Bad Debt ERROR");
+    EXPECT_EQ(prompter.last().text, "Loan 1 of client ABC0000123 was not found.");
+    EXPECT_TRUE(loan().STATUS.blank());
+    const auto after = allRows<rec::TRANSACT>();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].STATUS.str(), before[i].STATUS.str());
+    EXPECT_TRUE(allRows<rec::ADJKEEP>().empty());
+}
+
 TEST_F(WriteOff, AFailedWriteLeavesNothing) {
     using test::FaultBackend;
     struct Case {

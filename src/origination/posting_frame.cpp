@@ -1,0 +1,18 @@
+#include "origination/posting_frame.h"
+
+namespace tova::origination {
+
+bool writeInFrame(store::Database& db, const std::string& label, PostingFailure& failure,
+                  const std::function<bool(PostingFailure&)>& write) {
+    store::Transaction frame(db);
+    if (!frame.ok()) {
+        failure = {label, frame.status()};
+        return false;
+    }
+    if (!write(failure)) return false;
+    auto st = frame.commit();
+    if (!st) failure = {label, st};
+    return st.ok();
+}
+
+}  // namespace tova::origination

@@ -1,0 +1,25 @@
+#pragma once
+// One frame for a sale's or quotation's writes: every row lands, or none does.
+
+#include <functional>
+#include <string>
+
+#include "store/database.h"
+
+namespace tova::origination {
+
+// What stopped a posting's writes: the file and status for the file-error report, and
+// whether the sale number was taken meanwhile by another workstation.
+struct PostingFailure {
+    std::string file;
+    store::Status status;
+    bool numberTaken = false;  // the sale number was taken meanwhile
+};
+
+// Runs `write` (false with the failure filled in) in one store transaction and commits it.
+// False when the frame could not begin, a write failed or the commit failed; a begin or
+// commit failure is told under `label`. A frame left without its commit takes every row back.
+bool writeInFrame(store::Database& db, const std::string& label, PostingFailure& failure,
+                  const std::function<bool(PostingFailure&)>& write);
+
+}  // namespace tova::origination
