@@ -15,6 +15,7 @@
 
 #include "platform/profile_file.h"
 #include "platform/zip_archive.h"
+#include "store/damage_mark.h"
 #include "store/work_folder.h"
 #include "utilities/backup_restore.h"
 #include "utilities_fixture.h"
@@ -299,6 +300,24 @@ TEST_F(BackupRestoreTest, ArchiveNamesAndTheInstallDrive) {
 
 namespace tova::utilities::testing {
 namespace {
+
+// A data file found damaged takes no writes; restoring the last back-up replaces it whole
+// and the data takes writes again.
+TEST_F(BackupRestoreTest, RestoringTheLastBackUpClearsTheDamageMark) {
+    addClient("0010000001", "Mokoena");
+    ASSERT_TRUE(backup("Chosen.zip"));
+    store::markDamaged(store::Database::dataPath(folder), "found by another program");
+    ASSERT_TRUE(db->damaged());
+    store::File<rec::CLIENT> clients(*db);
+    clients.clear();
+    clients.rec.CLIENT_ID = "0010000002";
+    EXPECT_EQ(clients.add().code, store::Err::Damaged);
+
+    ASSERT_TRUE(restore("Chosen.zip")) << ::testing::PrintToString(prompter.texts());
+    EXPECT_FALSE(db->damaged());
+    EXPECT_TRUE(clients.add());
+    EXPECT_EQ(surnames().size(), 2u);
+}
 
 // A restore killed part-way leaves its work folder, with a whole copy of the data, behind.
 // The next restore (as the next start-up) removes it, but not the work folder of a back-up
