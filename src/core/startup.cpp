@@ -12,6 +12,7 @@
 #include "store/data_source.h"
 #include "store/error_report.h"
 #include "store/file.h"
+#include "store/work_folder.h"
 
 namespace tova::core {
 
@@ -110,8 +111,17 @@ bool Startup::openData() {
                                          store::Database::Mode::OpenExisting, st);
     if (db_) {
         dataZone = "Data: " + db_->where();
+        // What a restore or back-up killed part-way left in the working folder goes now;
+        // folders that another running program works in are left alone.
+        store::removeAbandonedWorkFolders(session_.WORK_FOLDER);
         // Without write access the program still shows the data; every write is refused.
         if (db_->readOnly()) prompter_.ask(store::readOnlyMessage(store::Database::dataPath(session_.WORK_FOLDER).string()));
+        // So it does with a damaged data file, which stays readable for the restore.
+        if (db_->damaged())
+            prompter_.inform("Data File Damaged",
+                             "The data file is damaged: nothing will be written to it.|Restore the last back-up "
+                             "(Utilities, Restore Data).",
+                             Icon::Stop);
         return true;
     }
     if (server) {
@@ -128,7 +138,9 @@ bool Startup::openData() {
                          Icon::Stop);
     else if (st.code == store::Err::BadPassword)
         prompter_.inform("Program Halted",
-                         "The data files could not be opened.|The owner password of this workstation does not open them.",
+                         "The data files could not be opened.|The owner password of this workstation does not open "
+                         "them.|A damaged data file reads the same way: if the password is right, restore the last "
+                         "back-up.",
                          Icon::Stop);
     else
         prompter_.inform("Program Halted", "The data files could not be opened.|Error is " + st.text, Icon::Stop);

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "store/backend.h"
+#include "store/damage_mark.h"
 #include "store/postgres_backend.h"
 #include "store/sqlite_backend.h"
 
@@ -14,6 +15,8 @@ constexpr const char* kServerMark = "_tova_data";
 }  // namespace
 
 std::filesystem::path Database::dataPath(const std::filesystem::path& folder) { return folder / "tova-data.db"; }
+
+bool Database::damaged() const { return !onServer_ && markedDamaged(dataPath(folder_)); }
 
 bool Database::exists(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -44,6 +47,10 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& folder, co
     }
     auto backend = SqliteBackend::open(dataPath(folder), ownerPassword, mode == Mode::CreateNew, status);
     if (!backend) return nullptr;
+    // Damage in the middle of the file would otherwise show only when a read reaches it,
+    // after new rows were written around it. Found now, the file is marked damaged and
+    // still opens, for reading and for the restore of the last back-up.
+    if (mode == Mode::OpenExisting && !markedDamaged(dataPath(folder))) (void)backend->checkPages();
     const bool readOnly = backend->readOnly();
     std::unique_ptr<Database> db(new Database(folder, std::move(backend)));
     db->readOnly_ = readOnly;

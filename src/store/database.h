@@ -26,7 +26,8 @@ public:
     };
 
     // Opens (or, with CreateNew, creates) the data of `folder` with the owner password.
-    // Files missing from an existing store are created empty on first use.
+    // Files missing from an existing store are created empty on first use. An existing data
+    // file is checked page by page as it opens; damage found marks it damaged (see damaged()).
     static std::unique_ptr<Database> open(const std::filesystem::path& folder,
                                           const std::string& ownerPassword, Mode mode, Status& status);
     // Where the data of a working folder lives.
@@ -79,6 +80,9 @@ public:
     int writersQueued() const;
     // The data could be opened for reading only (no write access to the data file).
     bool readOnly() const { return readOnly_; }
+    // The data file is known to be damaged, found by this program or another on the folder:
+    // every write is refused with Err::Damaged until the last back-up is restored.
+    bool damaged() const;
 
     Backend& backend() { return *backend_; }
     // Puts a back-end in front of the one in use (which `wrap` receives), e.g. one that

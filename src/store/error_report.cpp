@@ -25,6 +25,11 @@ Message readOnlyMessage(const std::string& file) {
             {"&OK"}, 1};
 }
 
+Message damagedMessage(const std::string& file) {
+    return stop("Data File Damaged", "The data file is damaged, so " + file +
+                                         " was not written.|Restore the last back-up (Utilities, Restore Data).");
+}
+
 Message busyMessage(const std::string& file) {
     return {"Data Files Busy",
             "Another workstation is still writing to the data files, so " + file +
@@ -49,6 +54,8 @@ bool reportFileError(Prompter& prompter, const std::string& file, const Status& 
     if (status.code == Err::Busy) return prompter.ask(busyMessage(file)) == 1;
     if (status.creating)
         prompter.ask(fileCreationMessage(file, status));
+    else if (status.code == Err::Damaged)
+        prompter.ask(damagedMessage(file));
     else if (cannotOpen(status))
         prompter.ask(fileAccessMessage(file, status));
     else
@@ -80,6 +87,7 @@ Message formErrorMessage(const dict::FileDef& file, FormAction action, const Sta
                 {"&OK"},
                 1};
     if (status.creating) return fileCreationMessage(file.label, status);
+    if (status.code == Err::Damaged) return damagedMessage(file.label);
     Message m;
     m.icon = Icon::Exclamation;
     m.buttons = {"&OK"};

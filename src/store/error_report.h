@@ -19,6 +19,9 @@ Message fileCreationMessage(const std::string& file, const Status& status);
 Message fileAccessMessage(const std::string& file, const Status& status);
 // "Access Denied": Could not get write access to <file> so trying read-only.   (exclamation, OK)
 Message readOnlyMessage(const std::string& file);
+// "Data File Damaged": <file> was not written because the data file is damaged; the last
+// back-up is to be restored.   (stop, OK)
+Message damagedMessage(const std::string& file);
 // "Data Files Busy": another station held the data files past the wait; Yes tries again.
 Message busyMessage(const std::string& file);
 // "Auto Increment Error": numbering `key` of `file` still clashed after its attempts; Yes
@@ -28,7 +31,7 @@ Message autoIncrementMessage(const dict::FileDef& file, int key, const Status& s
 // Reports a failed direct write of `file` with the message the failure calls for: a busy
 // store with busyMessage (the only one that offers another try), a missing file that could
 // not be created with fileCreationMessage, a file that cannot be opened or written with
-// fileAccessMessage, anything else with "Corruption Dedected": Please run "Qrevon.EXE"for
+// fileAccessMessage, a damaged data file with damagedMessage, anything else with "Corruption Dedected": Please run "Qrevon.EXE"for
 // file <file>. Error is <error> (stop icon, OK). Nothing written before is undone here;
 // true when the user asked to try again.
 bool reportFileError(Prompter& prompter, const std::string& file, const Status& status);
@@ -42,8 +45,8 @@ Status addNumbered(FileBase& file, int key, Prompter& prompter);
 enum class FormAction { Insert, Change, Delete };
 
 // The title and text a form shows for a failed write ("Duplicate Key Error", "Record Was
-// Not Updated", ...); a busy store and a file that cannot be created or opened get the
-// frame's messages above.
+// Not Updated", ...); a busy store, a file that cannot be created or opened and a damaged
+// data file get the frame's messages above.
 Message formErrorMessage(const dict::FileDef& file, FormAction action, const Status& status);
 
 }  // namespace tova::store

@@ -1,6 +1,7 @@
 #define SQLITE_HAS_CODEC 1
 #include "store/sqlite_backend.h"
-#include "store/key_sql.h"
+#include "store/cipher_pages.h"
+#include "store/damage_mark.h"
 #include "store/key_sql.h"
 
 #include <sqlite3.h>
@@ -164,8 +165,11 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
     }
     // The first read proves the password: with a wrong one the first page does not decrypt
     // ("not a database"). A file cut short or malformed reads as corrupt instead: that is
-    // damage, not a wrong password, and is reported so.
+    // damage, not a wrong password, and is reported so. So is a first page that does not
+    // decrypt while the password opens the pages after it.
     if (auto st = backend->exec("SELECT count(*) FROM sqlite_master"); !st) {
+        if (st.code != Err::Damaged && passwordOpensLaterPages(file, password))
+            st = Status::error(Err::Damaged, "the first page of the data file is damaged");
         status = st.code == Err::Damaged ? st : Status::error(Err::BadPassword, "the owner password does not open this data");
         return nullptr;
     }
@@ -180,7 +184,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
 }
 
 SqliteBackend::SqliteBackend(sqlite3* db, const std::filesystem::path& file)
-    : db_(db), queue_(std::filesystem::path(file.string() + "-queue")) {}
+    : db_(db), file_(file), queue_(std::filesystem::path(file.string() + "-queue")) {}
 
 SqliteBackend::~SqliteBackend() {
     for (auto& [sql, st] : statements_) sqlite3_finalize(st);
@@ -195,6 +199,30 @@ SqliteBackend::~SqliteBackend() {
 
 bool SqliteBackend::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
+Status SqliteBackend::checkPages() {
+    sqlite3_stmt* check = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+    std::string answer;
+    if (rc == SQLITE_OK) {
+        // "ok" alone, or the problems found (after a line naming the database); the first
+        // problem tells enough.
+        while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
+            auto* line = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+            answer = line ? line : "";
+            if (answer != "ok" && answer.rfind("***", 0) != 0) break;
+        }
+    }
+    sqlite3_finalize(check);
+    if (rc == SQLITE_DONE && answer == "ok") return Status::success();
+    // A check that could not run (a read error, no memory) proves nothing either way.
+    const int primary = rc & 0xff;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)
+        return failure(rc, "page check");
+    const std::string what = "the page check found: " + (rc == SQLITE_ROW ? answer : std::string(sqlite3_errstr(rc)));
+    markDamaged(file_, what);
+    return Status::error(Err::Damaged, what);
+}
+
 Status SqliteBackend::failure(int rc, const std::string& what) {
     int primary = rc & 0xff;
     Err code = Err::System;
@@ -204,8 +232,12 @@ Status SqliteBackend::failure(int rc, const std::string& what) {
         code = Err::DupKey;
     else if (primary == SQLITE_NOTADB)
         code = Err::BadPassword;
-    else if (primary == SQLITE_CORRUPT)
+    else if (primary == SQLITE_CORRUPT) {
+        // A page that does not read back is damage, whichever program meets it: no program
+        // writes into the file from now on.
         code = Err::Damaged;
+        markDamaged(file_, what + ": " + sqlite3_errstr(rc));
+    }
     else if (primary == SQLITE_FULL)
         code = Err::DiskFull;
     else if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN)
@@ -408,6 +440,10 @@ Status SqliteBackend::rebuildIndexes(const FileDef& file, const std::string& tab
 
 Status SqliteBackend::begin() {
     if (depth_ == 0) {
+        // A data file known to be damaged is never written into: a write would spread the
+        // damage, and only the last back-up brings the data back.
+        if (markedDamaged(file_))
+            return Status::error(Err::Damaged, "the data file is damaged: restore the last back-up");
         // Writers of every connection enter in turn (the queue), then IMMEDIATE takes the
         // write lock at once, so numbers taken inside are not taken twice. Both waits share
         // one deadline: another station's frame held past it makes the frame fail as busy.

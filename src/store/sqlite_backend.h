@@ -61,6 +61,10 @@ public:
     int writersQueued() const override { return queue_.waiting(); }
     // The data file could be opened for reading only.
     bool readOnly() const;
+    // Reads every page in use, each authenticated under the key, and checks the pages'
+    // structure (SQLite's quick check): success, or Err::Damaged with the data file marked
+    // damaged (store/damage_mark.h).
+    Status checkPages();
 
 private:
     SqliteBackend(sqlite3* db, const std::filesystem::path& file);
@@ -87,6 +91,7 @@ private:
     void abandon();
 
     sqlite3* db_;
+    std::filesystem::path file_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::unordered_map<const dict::FileDef*, std::unordered_map<int, sqlite3_stmt*>> fileStatements_;
     std::unordered_map<std::string, bool> known_;   // table -> exists

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <random>
 #include <system_error>
 #include <vector>
 
@@ -11,8 +10,10 @@
 #include "platform/profile_file.h"
 #include "platform/zip_archive.h"
 #include "report_kit/report_format.h"
+#include "store/damage_mark.h"
 #include "store/file.h"
 #include "store/maintenance.h"
+#include "store/work_folder.h"
 
 namespace tova::utilities {
 namespace {
@@ -28,30 +29,6 @@ std::string upper(std::string s) {
 }
 
 bool sameName(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
-
-// A folder of its own inside the working folder for the copies being prepared; removed
-// with everything in it when the work ends, however it ends.
-class WorkFolder {
-public:
-    explicit WorkFolder(const fs::path& workFolder) {
-        std::random_device random;
-        path_ = workFolder / (".tova-work-" + std::to_string(random()));
-        fs::create_directory(path_, error_);
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    bool ok() const { return !error_; }
-    std::string error() const { return error_.message(); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-    std::error_code error_;
-};
 
 // "dd/mm/yyyy - hh:mm" of now.
 std::string stamp(const Session& session) {
@@ -117,7 +94,7 @@ bool backupArchives(store::Database& db, const Session& session, const std::stri
     const auto chosen = archivePath(archiveName, folder, drives);
     if (!chosen) return fail(archiveName + " could not be written:|the drive is not available.");
 
-    WorkFolder work(folder);
+    store::WorkFolder work(folder);
     if (!work.ok()) return fail(std::string(kFixedArchive) + " could not be written:|" + work.error());
     const fs::path copy = work.path() / databaseEntryName();
     const fs::path marker = folder / kMarkerEntry;
@@ -206,7 +183,10 @@ bool restoreArchive(store::Database& db, const Session& session, const std::stri
     }
     if (databases != 1) return refuseRestore(prompter, status, archiveName, "it holds no back-up of this data.");
 
-    WorkFolder work(db.folder());
+    // What a restore or back-up killed part-way left is removed first; folders that another
+    // running program works in are left alone.
+    store::removeAbandonedWorkFolders(db.folder());
+    store::WorkFolder work(db.folder());
     if (!work.ok()) return refuseRestore(prompter, status, archiveName, work.error());
     const fs::path copy = work.path() / databaseEntryName();
     if (!extractZipEntry(*archive, databaseEntryName(), copy, error))
@@ -242,6 +222,8 @@ bool restoreArchive(store::Database& db, const Session& session, const std::stri
     }
     if (auto st = store::replaceFrom(db, session.OWNER_PASSWORD.reveal(), copy); !st)
         return refuseRestore(prompter, status, archiveName, "the data could not be replaced (" + st.text + ").");
+    // The checked back-up replaced the whole data: a damage mark no longer holds.
+    store::clearDamageMark(store::Database::dataPath(db.folder()));
     status = "Restore Complete";
     ProfileFile(winIni).set("Windows", "xdata", "Restored: " + stamp(session));
     return true;

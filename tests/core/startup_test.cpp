@@ -10,7 +10,9 @@
 #include "core_fixture.h"
 #include "platform/profile_file.h"
 #include "store/data_source.h"
+#include "store/damage_mark.h"
 #include "store/pg_test_server.h"
+#include "store/work_folder.h"
 
 namespace tova::core::testing {
 namespace {
@@ -144,7 +146,8 @@ TEST_F(StartupTest, WrongOwnerPasswordHaltsWithAClearMessage) {
     EXPECT_FALSE(run.frameOpened);
     EXPECT_EQ(prompter.texts().back(),
               "Program Halted: The data files could not be opened.|The owner password of this workstation does not "
-              "open them.");
+              "open them.|A damaged data file reads the same way: if the password is right, restore the last "
+              "back-up.");
 }
 
 // A damaged or empty data file is reported as damaged, never as a wrong owner password, and
@@ -154,9 +157,24 @@ TEST_F(StartupTest, DamagedOrEmptyDataHaltsAsDamaged) {
     db.reset();
     const auto data = store::Database::dataPath(work);
     const auto size = std::filesystem::file_size(data);
-    for (std::uintmax_t keep : {std::uintmax_t{0}, std::uintmax_t{700}, size / 2 + 10}) {
+    const auto good = root / "good.db";
+    std::filesystem::copy_file(data, good);
+    struct Case {
+        std::uintmax_t keep;   // bytes of the data file kept
+        long damagedAt;        // where 8 bytes are overwritten, or -1
+    };
+    for (const Case& c : {Case{0, -1}, Case{700, -1}, Case{size / 2 + 10, -1}, Case{size, 200}}) {
+        const auto keep = c.keep;
         SCOPED_TRACE(keep);
+        SCOPED_TRACE(c.damagedAt);
+        std::filesystem::copy_file(good, data, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::resize_file(data, keep);
+        if (c.damagedAt >= 0) {
+            // The first page past its salt: the owner password still opens the pages after it.
+            std::fstream f(data, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(c.damagedAt);
+            f.write("\x5a\x5a\x5a\x5a\x5a\x5a\x5a\x5a", 8);
+        }
         prompter = ScriptedPrompter{};
         const auto run = start();
         EXPECT_EQ(run.outcome, Startup::Outcome::Halt);
@@ -166,6 +184,41 @@ TEST_F(StartupTest, DamagedOrEmptyDataHaltsAsDamaged) {
                                         "damaged: restore it from a back-up."}));
         EXPECT_EQ(std::filesystem::file_size(data), keep);
     }
+}
+
+// What a back-up or restore killed part-way left in the working folder goes at start-up; the
+// work folder of one that another program is still running stays.
+TEST_F(StartupTest, RemovesWorkFoldersNoRunningProgramHolds) {
+    installWork(standardInstallation());
+    const auto dead = work / ".tova-work-12345";
+    std::filesystem::create_directory(dead);
+    for (const char* name : {"tova-data.db", "tova-data.db-wal", "tova-data.db-shm", "tova-data.db-queue"})
+        std::ofstream(dead / name) << "left behind";
+    store::WorkFolder running(work);
+    ASSERT_TRUE(running.ok()) << running.error();
+    std::ofstream(running.path() / "tova-data.db") << "being copied";
+
+    EXPECT_EQ(start().outcome, Startup::Outcome::Run);
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(running.path() / "tova-data.db"));
+}
+
+// A data file that a program on the folder found damaged still opens, for reading and the
+// restore; the clerk is told, and nothing is written into it.
+TEST_F(StartupTest, DataFoundDamagedOpensButIsNeverWritten) {
+    installWork(standardInstallation());
+    db.reset();
+    const auto data = store::Database::dataPath(work);
+    std::ofstream(store::damageMarkOf(data)) << "found by another program\n";
+    const auto before = std::filesystem::last_write_time(data);
+
+    EXPECT_EQ(start().outcome, Startup::Outcome::Run);
+    const auto texts = prompter.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "Data File Damaged: The data file is damaged: nothing will be written to it.|Restore "
+                             "the last back-up (Utilities, Restore Data).");
+    // The program has closed the data: nothing it tried to write reached the file.
+    EXPECT_EQ(std::filesystem::last_write_time(data), before);
 }
 
 TEST_F(StartupTest, BusinessDayAndEndOfDay) {

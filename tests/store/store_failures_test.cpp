@@ -8,6 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,6 +25,12 @@ namespace tova::store::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The whole of a file's bytes.
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Waits (without a clock) until `ready` holds; the other threads make it hold soon.
 template <class Ready>
@@ -50,23 +59,91 @@ TEST_F(StoreTest, DamagedEmptyAndForeignDataFilesAreToldApart) {
         std::uintmax_t keep;       // bytes of the data file kept
         const char* password;
         Err expected;
+        long damagedAt = -1;       // where 8 bytes of the kept file are overwritten
+        bool foreign = false;      // every byte replaced by random ones
     };
     for (const Case& c : {Case{"intact", size, "owner-secret", Err::None},
                           Case{"wrong password", size, "another-secret", Err::BadPassword},
                           Case{"cut inside its first page", 1000, "owner-secret", Err::Damaged},
                           Case{"cut to three pages", 3 * 4096, "owner-secret", Err::Damaged},
                           Case{"cut in half", size / 2 + 100, "owner-secret", Err::Damaged},
-                          Case{"empty", 0, "owner-secret", Err::Damaged}}) {
+                          Case{"empty", 0, "owner-secret", Err::Damaged},
+                          // Past the salt, the first page's damage is told from a wrong
+                          // password by the pages after it, which the password opens.
+                          Case{"first page damaged after the salt", size, "owner-secret", Err::Damaged, 100},
+                          Case{"first page's code damaged", size, "owner-secret", Err::Damaged, 1000},
+                          Case{"wrong password, first page damaged", size, "another-secret", Err::BadPassword, 100},
+                          // A damaged salt changes every key: it reads like a wrong password.
+                          Case{"salt damaged", size, "owner-secret", Err::BadPassword, 4},
+                          Case{"foreign file of whole pages", size, "owner-secret", Err::BadPassword, -1, true}}) {
         SCOPED_TRACE(c.what);
         std::filesystem::copy_file(good, data, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::resize_file(data, c.keep);
+        if (c.damagedAt >= 0 || c.foreign) {
+            std::fstream f(data, std::ios::in | std::ios::out | std::ios::binary);
+            std::mt19937 random(7);
+            std::string bytes(c.foreign ? c.keep : 8, '\0');
+            for (auto& b : bytes) b = static_cast<char>(random());
+            f.seekp(c.foreign ? 0 : c.damagedAt);
+            f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        const auto before = std::filesystem::last_write_time(data);
         auto opened = openDb(Database::Mode::OpenExisting, c.password);
         EXPECT_EQ(lastStatus.code, c.expected) << lastStatus.detail;
         EXPECT_EQ(opened != nullptr, c.expected == Err::None);
         opened.reset();
         // A refused file is never written to: an empty one stays empty.
         EXPECT_EQ(std::filesystem::file_size(data), c.keep);
+        if (c.expected != Err::None) EXPECT_EQ(std::filesystem::last_write_time(data), before);
     }
+}
+
+// Damage in the middle of the data file is found as the file opens, not when a read happens
+// to reach it; from then on no program on the folder writes into the file.
+TEST_F(StoreTest, DamageInTheMiddleIsFoundAtOpeningAndStopsEveryWrite) {
+    {
+        ItemFile f(*db);
+        Transaction frame(*db);
+        for (int i = 0; i < 2000; ++i) ASSERT_TRUE(addItem(f, "C" + std::to_string(i), i, "Name of item"));
+        ASSERT_TRUE(frame.commit());
+    }
+    db.reset();
+    const auto data = Database::dataPath(folder);
+    // Another program has the data open from before the damage.
+    auto early = openDb();
+    ASSERT_TRUE(early);
+    EXPECT_FALSE(early->damaged());
+    {
+        const auto middle = std::filesystem::file_size(data) / 2 / 1024 * 1024 + 300;
+        std::fstream f(data, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(middle));
+        f.write("damage!!", 8);
+    }
+    const std::string damaged = bytesOf(data);
+
+    auto late = openDb();
+    ASSERT_TRUE(late) << "a damaged file still opens, for reading and the restore";
+    EXPECT_TRUE(late->damaged());
+    EXPECT_TRUE(std::filesystem::exists(folder / "tova-data.db-damaged"));
+    for (Database* station : {late.get(), early.get()}) {
+        ItemFile f(*station);
+        const Status refused = addItem(f, "NEW", 1, "Written into damage");
+        EXPECT_EQ(refused.code, Err::Damaged);
+        EXPECT_EQ(refused.text, "Data File Damaged");
+        Transaction frame(*station);
+        EXPECT_EQ(frame.status().code, Err::Damaged);
+        EXPECT_TRUE(station->damaged());
+    }
+    early.reset();
+    late.reset();
+    EXPECT_EQ(bytesOf(data), damaged) << "nothing was written into the damaged file";
+
+    // The mark holds for the next program too, which no longer reads the whole file for it.
+    auto next = openDb();
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->damaged());
+    ItemFile f(*next);
+    EXPECT_EQ(addItem(f, "NEW", 1, "Written into damage").code, Err::Damaged);
 }
 
 TEST_F(StoreTest, ABusyStoreIsReportedAsBusyAndCanBeTriedAgain) {
@@ -183,8 +260,9 @@ TEST(StoreMessages, EachFailureGetsItsOwnMessage) {
               "Please run \"Qrevon.EXE\"for file TRANSACT. Error is File System Error"},
              {Status::error(Err::DiskFull), "Corruption Dedected",
               "Please run \"Qrevon.EXE\"for file TRANSACT. Error is Disk Full"},
-             {Status::error(Err::Damaged), "Corruption Dedected",
-              "Please run \"Qrevon.EXE\"for file TRANSACT. Error is Data File Damaged"},
+             {Status::error(Err::Damaged), "Data File Damaged",
+              "The data file is damaged, so TRANSACT was not written.|Restore the last back-up (Utilities, Restore "
+              "Data)."},
              {creating, "File Creation Error", "Error: (Disk Full) creating TRANSACT."},
              {Status::error(Err::AccessDenied), "File Access Error",
               "File TRANSACT could not be opened.  Error: Access Denied."},

@@ -1,11 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include <fstream>
 #include <iterator>
 #include <set>
 
 #include "platform/profile_file.h"
 #include "platform/zip_archive.h"
+#include "store/damage_mark.h"
+#include "store/work_folder.h"
 #include "utilities/backup_restore.h"
 #include "utilities_fixture.h"
 
@@ -18,6 +29,32 @@ std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
     return names;
+}
+
+// The work folders of back-ups and restores in `folder`.
+std::set<std::string> workFolders(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& name : namesIn(folder))
+        if (name.rfind(".tova-work-", 0) == 0) names.insert(name);
+    return names;
+}
+
+// Whether a running program holds the work folder: its lock cannot be taken.
+bool held(const fs::path& workFolder) {
+    const int fd = ::open(workFolder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return taken;
+}
+
+// Waits (without a clock) until `ready` holds; the child process makes it hold soon.
+template <class Ready>
+void until(Ready ready) {
+    for (long spins = 0; !ready(); ++spins) {
+        ASSERT_LT(spins, 50'000'000L) << "the condition never came";
+        std::this_thread::yield();
+    }
 }
 
 class BackupRestoreTest : public UtilitiesTest {
@@ -256,6 +293,97 @@ TEST_F(BackupRestoreTest, ArchiveNamesAndTheInstallDrive) {
     session.INSTALL_DRIVE = "C:\\";
     findBackupInstallDrive(session, map);
     EXPECT_EQ(session.INSTALL_DRIVE, "C:\\");
+}
+
+}  // namespace
+}  // namespace tova::utilities::testing
+
+namespace tova::utilities::testing {
+namespace {
+
+// A data file found damaged takes no writes; restoring the last back-up replaces it whole
+// and the data takes writes again.
+TEST_F(BackupRestoreTest, RestoringTheLastBackUpClearsTheDamageMark) {
+    addClient("0010000001", "Mokoena");
+    ASSERT_TRUE(backup("Chosen.zip"));
+    store::markDamaged(store::Database::dataPath(folder), "found by another program");
+    ASSERT_TRUE(db->damaged());
+    store::File<rec::CLIENT> clients(*db);
+    clients.clear();
+    clients.rec.CLIENT_ID = "0010000002";
+    EXPECT_EQ(clients.add().code, store::Err::Damaged);
+
+    ASSERT_TRUE(restore("Chosen.zip")) << ::testing::PrintToString(prompter.texts());
+    EXPECT_FALSE(db->damaged());
+    EXPECT_TRUE(clients.add());
+    EXPECT_EQ(surnames().size(), 2u);
+}
+
+// A restore killed part-way leaves its work folder, with a whole copy of the data, behind.
+// The next restore (as the next start-up) removes it, but not the work folder of a back-up
+// that another program is still running.
+TEST_F(BackupRestoreTest, WhatAKilledRestoreLeftIsRemovedButNotARunningBackUpsFolder) {
+    addClient("0010000001", "Mokoena");
+    ASSERT_TRUE(backup("Chosen.zip"));
+
+    // The restore stops at its last step, the WIN.INI entry (a pipe no one writes), and is
+    // killed there: the data was replaced, its work folder was not removed.
+    const fs::path pipeIni = root / "PIPE.INI";
+    ASSERT_EQ(::mkfifo(pipeIni.c_str(), 0600), 0);
+    const pid_t restoring = fork();
+    ASSERT_NE(restoring, -1);
+    if (restoring == 0) {
+        store::Status st;
+        auto mine = store::Database::open(folder, kOwnerPassword, store::Database::Mode::OpenExisting, st);
+        if (!mine) _exit(3);
+        ScriptedPrompter quiet;
+        std::string line;
+        restoreArchive(*mine, session, "Chosen.zip", drives, pipeIni, quiet, line);
+        _exit(4);
+    }
+    // Opening the pipe's other end waits for the restore to reach it.
+    const int writer = ::open(pipeIni.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ::kill(restoring, SIGKILL);
+    int ended = 0;
+    ASSERT_EQ(::waitpid(restoring, &ended, 0), restoring);
+    ::close(writer);
+    ASSERT_TRUE(WIFSIGNALED(ended)) << "the restore ended with " << WEXITSTATUS(ended) << " before it was killed";
+    const auto dead = workFolders(folder);
+    ASSERT_EQ(dead.size(), 1u);
+    EXPECT_TRUE(fs::exists(folder / *dead.begin() / databaseEntryName()));
+
+    // A back-up in another program stops once its work folder is made (the marker it writes
+    // is a pipe no one reads).
+    fs::remove(folder / kMarkerEntry);
+    ASSERT_EQ(::mkfifo((folder / kMarkerEntry).c_str(), 0600), 0);
+    const pid_t backingUp = fork();
+    ASSERT_NE(backingUp, -1);
+    if (backingUp == 0) {
+        store::Status st;
+        auto mine = store::Database::open(folder, kOwnerPassword, store::Database::Mode::OpenExisting, st);
+        if (!mine) _exit(3);
+        ScriptedPrompter quiet;
+        std::string line;
+        backupArchives(*mine, session, "Other.zip", drives, quiet, line);
+        _exit(4);
+    }
+    std::string live;
+    until([&] {
+        for (const auto& name : workFolders(folder))
+            if (!dead.count(name) && held(folder / name)) live = name;
+        return !live.empty();
+    });
+
+    // The next restore goes ahead; the dead folder is gone, the back-up's is still there.
+    EXPECT_TRUE(restore("Chosen.zip")) << ::testing::PrintToString(prompter.texts());
+    EXPECT_EQ(workFolders(folder), std::set<std::string>{live});
+
+    // Once the back-up's program is gone too, nothing holds its folder any more.
+    ::kill(backingUp, SIGKILL);
+    ASSERT_EQ(::waitpid(backingUp, &ended, 0), backingUp);
+    store::removeAbandonedWorkFolders(folder);
+    EXPECT_TRUE(workFolders(folder).empty());
 }
 
 }  // namespace
