@@ -6,7 +6,9 @@
 //
 // Each loan is read, charged and written inside one store transaction together with its
 // statement charges and penalty-interest rows, so a loan is either fully charged to the run
-// date or untouched; many loans share one transaction for speed. A loan already run to the
+// date or untouched. Many loans share one transaction for speed: it lands after
+// `loansPerCommit` loans or 50 ms of holding the writer lock, whichever comes first, so a
+// posting at another counter is never held up for long. A loan already run to the
 // run date posts nothing, so running the same date again finishes an interrupted run and
 // charges nobody twice.
 
