@@ -369,8 +369,10 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
         }
         if (!batch.open()) landed();
     }
-    if (auto st = batch.finish(); !st) {
-        result.failure = st;
+    const auto finished = batch.finish();
+    result.longestHold = batch.longestHold();
+    if (!finished) {
+        result.failure = finished;
         return result;
     }
     landed();

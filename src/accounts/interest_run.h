@@ -12,6 +12,7 @@
 // run date posts nothing, so running the same date again finishes an interrupted run and
 // charges nobody twice.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +44,7 @@ struct RunResult {
     store::Status failure;      // the store failure that stopped the run, if any
     std::vector<std::string> zeroTerm;    // "client # loan" of loans with charges and a term of 0
     std::vector<std::string> duplicates;  // loans with a charge refused as already posted
+    std::chrono::steady_clock::duration longestHold{};  // longest time a batch held the writer lock
 };
 
 enum class RunStart { Go, Declined, Failed };
