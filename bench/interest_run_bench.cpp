@@ -14,12 +14,16 @@
 #include <thread>
 
 #include "accounts/interest_run.h"
+#include "accounts/loan_account.h"
+#include "dictionary/money.h"
 #include "report_book.h"
 
 namespace {
 
 using namespace tova;
 using namespace tova::bench::book;
+using tova::bench::bindAll;
+using tova::bench::readAll;
 
 const DayNumber kRunDate = dayNumber(2024, 4, 16);
 const DayNumber kLastRun = dayNumber(2024, 3, 16);
