@@ -150,6 +150,8 @@ Figures storeRun(int loans) {
 class PlainRun {
 public:
     explicit PlainRun(const fs::path& folder) : db_(openPlain(folder)) {
+        // Waits for the posting station's frame as the store's frames do (10 seconds).
+        sqlite3_busy_timeout(db_, 10000);
         using tova::bench::columns;
         loans_ = prepare(db_, "SELECT _rid," + columns(rec::LOANS::def()) + " FROM LOANS ORDER BY _rid");
         loan_ = prepare(db_, "SELECT " + columns(rec::LOANS::def()) + " FROM LOANS WHERE _rid=?1");
