@@ -153,7 +153,8 @@ public:
         // Waits for the posting station's frame as the store's frames do (10 seconds).
         sqlite3_busy_timeout(db_, 10000);
         using tova::bench::columns;
-        loans_ = prepare(db_, "SELECT _rid," + columns(rec::LOANS::def()) + " FROM LOANS ORDER BY _rid");
+        loans_ = prepare(db_, "SELECT _rid," + columns(rec::LOANS::def()) + " FROM LOANS WHERE _rid>?1 ORDER BY _rid LIMIT " +
+                                  std::to_string(kLoansPerFrame));
         loan_ = prepare(db_, "SELECT " + columns(rec::LOANS::def()) + " FROM LOANS WHERE _rid=?1");
         client_ = prepare(db_, "SELECT " + columns(rec::CLIENT::def()) + " FROM CLIENT WHERE CLIENT_ID=?1 LIMIT 1");
         charges_ = prepare(db_, "SELECT " + columns(rec::CSTAT::def()) +
@@ -175,30 +176,29 @@ public:
         sqlite3_close(db_);
     }
 
-    // Returns the longest frame in milliseconds.
+    // Returns the longest frame in milliseconds. The loans are read a page of a frame at a
+    // time inside that frame (a statement held open across frames would pin an old snapshot
+    // and could not write after the posting station's commits).
     double run() {
         double longest = 0;
-        int inFrame = 0;
-        Clock::time_point since;
+        std::int64_t last = 0;
+        std::vector<std::int64_t> page;
         rec::LOANS walked;
-        while (sqlite3_step(loans_) == SQLITE_ROW) {
-            const std::int64_t rid = sqlite3_column_int64(loans_, 0);
-            readAll(loans_, rec::LOANS::def(), &walked, 1);
-            if (inFrame == 0) {
-                sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-                since = Clock::now();
+        for (;;) {
+            sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            const auto since = Clock::now();
+            page.clear();
+            sqlite3_bind_int64(loans_, 1, last);
+            while (sqlite3_step(loans_) == SQLITE_ROW) {
+                page.push_back(sqlite3_column_int64(loans_, 0));
+                readAll(loans_, rec::LOANS::def(), &walked, 1);
             }
-            chargeLoan(rid);
-            if (++inFrame == kLoansPerFrame) {
-                sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-                longest = std::max(longest, millis(since, Clock::now()));
-                inFrame = 0;
-            }
-        }
-        sqlite3_reset(loans_);
-        if (inFrame > 0) {
+            sqlite3_reset(loans_);
+            for (auto rid : page) chargeLoan(rid);
             sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
             longest = std::max(longest, millis(since, Clock::now()));
+            if (page.empty()) break;
+            last = page.back();
         }
         return longest;
     }
