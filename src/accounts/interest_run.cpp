@@ -1,6 +1,7 @@
 #include "accounts/interest_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "accounts/loan_account.h"
@@ -9,6 +10,7 @@
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "dictionary/zunique.h"
+#include "store/batched_frames.h"
 #include "store/file.h"
 
 namespace tova::accounts {
@@ -320,60 +322,60 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
             return result;
         }
 
-    // The loans in stored order; each is read again inside the transaction that writes it.
-    std::vector<std::int64_t> rowIds;
-    {
-        store::File<rec::LOANS> loans(db);
-        if (auto st = loans.setFileOrder(); !st) {
-            result.failure = st;
-            return result;
-        }
-        for (;;) {
-            auto st = loans.next();
-            if (st.code == store::Err::EndOfFile) break;
-            if (!st) {
-                result.failure = st;
-                return result;
-            }
-            rowIds.push_back(loans.rowId());
-        }
+    // The loans are walked in stored order by a cursor (no list of them is held); each is read
+    // again inside the frame that writes it. Loans are written in batches of frames (see
+    // store::BatchedFrames): a batch lands after `loansPerCommit` loans or 50 ms of holding the
+    // writer lock, and a failure rolls the open batch back whole.
+    store::File<rec::LOANS> walk(db);
+    if (auto st = walk.setFileOrder(); !st) {
+        result.failure = st;
+        return result;
     }
-
-    std::size_t i = 0;
-    while (i < rowIds.size() && !result.cancelled) {
-        RunResult group;   // what this group adds to the result once it is committed
-        store::Transaction frame(db);
-        if (!frame.ok()) {
-            result.failure = frame.status();
-            return result;
-        }
-        Engine groupEngine(db, session, settings, runDate, group);
-        std::int64_t written = 0;
-        int inGroup = 0;
-        for (; i < rowIds.size() && inGroup < loansPerCommit; ++i, ++inGroup) {
-            bool changed = false;
-            if (auto st = groupEngine.chargeLoan(rowIds[i], changed); !st) {
-                result.failure = st;
-                return result;   // the open group rolls back
-            }
-            if (changed) ++written;
-            ++result.loans;
-            if (onLoan) onLoan(loanStatusLine(groupEngine.loan().CLIENT_ID.str(), groupEngine.loan().LOAN_NO));
-            progress.step(static_cast<int>((result.loans / 10) % 101), result.loans);
-            if (progress.cancelled()) {
-                result.cancelled = true;
-                ++i;
-                break;
-            }
-        }
-        if (auto st = frame.commit(); !st) {
-            result.failure = st;
-            return result;
-        }
+    store::BatchedFrames batch(db, {std::max(loansPerCommit, 1), std::chrono::milliseconds(50)});
+    RunResult group;   // what the open batch adds to the result once it lands
+    std::int64_t written = 0;
+    auto landed = [&] {
         result.charged += written;
+        written = 0;
         result.zeroTerm.insert(result.zeroTerm.end(), group.zeroTerm.begin(), group.zeroTerm.end());
         result.duplicates.insert(result.duplicates.end(), group.duplicates.begin(), group.duplicates.end());
+        group = RunResult{};
+    };
+    Engine engine(db, session, settings, runDate, group);
+    while (!result.cancelled) {
+        auto st = walk.next();
+        if (st.code == store::Err::EndOfFile) break;
+        if (!st) {
+            result.failure = st;
+            return result;   // the open batch rolls back
+        }
+        if (st = batch.beginUnit(); !st) {
+            result.failure = st;
+            return result;
+        }
+        bool changed = false;
+        if (st = engine.chargeLoan(walk.rowId(), changed); !st) {
+            result.failure = st;
+            return result;
+        }
+        if (changed) ++written;
+        ++result.loans;
+        if (onLoan) onLoan(loanStatusLine(engine.loan().CLIENT_ID.str(), engine.loan().LOAN_NO));
+        progress.step(static_cast<int>((result.loans / 10) % 101), result.loans);
+        if (progress.cancelled()) result.cancelled = true;
+        if (st = batch.endUnit(); !st) {
+            result.failure = st;
+            return result;
+        }
+        if (!batch.open()) landed();
     }
+    const auto finished = batch.finish();
+    result.longestHold = batch.longestHold();
+    if (!finished) {
+        result.failure = finished;
+        return result;
+    }
+    landed();
     return result;
 }
 

@@ -6,10 +6,13 @@
 //
 // Each loan is read, charged and written inside one store transaction together with its
 // statement charges and penalty-interest rows, so a loan is either fully charged to the run
-// date or untouched; many loans share one transaction for speed. A loan already run to the
+// date or untouched. Many loans share one transaction for speed: it lands after
+// `loansPerCommit` loans or 50 ms of holding the writer lock, whichever comes first, so a
+// posting at another counter is never held up for long. A loan already run to the
 // run date posts nothing, so running the same date again finishes an interrupted run and
 // charges nobody twice.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,6 +44,7 @@ struct RunResult {
     store::Status failure;      // the store failure that stopped the run, if any
     std::vector<std::string> zeroTerm;    // "client # loan" of loans with charges and a term of 0
     std::vector<std::string> duplicates;  // loans with a charge refused as already posted
+    std::chrono::steady_clock::duration longestHold{};  // longest time a batch held the writer lock
 };
 
 enum class RunStart { Go, Declined, Failed };

@@ -7,6 +7,7 @@
 #include "reports/branch_code_repair.h"
 #include "platform/busy_bar.h"
 #include "report_kit/report_format.h"
+#include "store/batched_frames.h"
 #include "store/file.h"
 
 namespace tova::reports {
@@ -115,23 +116,30 @@ public:
         if (pageSink) writer_.setPageSink(std::move(pageSink));
     }
 
+    // The corrections land in batches of frames; those made before a stop land too.
     AbcRun run() {
-        if (!repairBranchCodes()) return std::move(result_);
+        const bool finished = listAll();
+        if (auto st = batch_.finish(); !st) failed("Corrections", st);
+        if (finished) result_.pages = writer_.finish();
+        return std::move(result_);
+    }
+
+private:
+    bool listAll() {
+        if (!repairBranchCodes()) return false;
         store::File<rec::BRANCH> branches(db_);
         if (branches.setFirst(rec::BRANCH::Key::BY_BRANCHID))
             while (branches.next()) {
                 const rec::BRANCH branch = branches.rec;
                 if (!session_.BRANCH.empty() && !(branch.BRANCH_ID == session_.BRANCH)) continue;
-                if (!listBranch(branch)) return std::move(result_);
+                if (!listBranch(branch)) return false;
             }
         writer_.total({"Credit Granted", "", money(result_.grand.credit), "Total", "", "", money(result_.grand.installment),
                        "", "", money(result_.grand.arrears), money(result_.grand.balance), ""});
         writer_.detail({"", "", "", "", "", "", "", "Arrears %", "", formatAmount(arrearsPercent(result_.grand)), "", ""});
-        result_.pages = writer_.finish();
-        return std::move(result_);
+        return true;
     }
 
-private:
     report::Layout layout() {
         config_ = readConfig(db_);
         report::Layout l;
@@ -159,6 +167,15 @@ private:
 
     void failed(const std::string& what, const store::Status& st) { result_.failures.push_back(what + ": " + st.text); }
 
+    // A correction runs in its own frame inside the open batch; a batch that cannot begin or
+    // land is named once.
+    template <class F>
+    void inBatch(F correct) {
+        if (auto st = batch_.beginUnit(); !st) failed("Corrections", st);
+        correct();
+        if (auto st = batch_.endUnit(); !st) failed("Corrections", st);
+    }
+
     // Every client's branch code from its account number, before anything is listed.
     bool repairBranchCodes() {
         store::File<rec::CLIENT> clients(db_);
@@ -166,7 +183,8 @@ private:
             while (clients.next()) {
                 if (!bar_.step()) return false;
                 rec::CLIENT c = clients.rec;
-                repairBranchCode(db_, c, clients.rowId(), result_.failures);
+                if (c.BRANCH_CODE == branchOfAccount(c)) continue;
+                inBatch([&] { repairBranchCode(db_, c, clients.rowId(), result_.failures); });
             }
         return true;
     }
@@ -193,7 +211,9 @@ private:
 
     bool listClient(const rec::CLIENT& client, AbcTotals& totals) {
         const std::string id = client.CLIENT_ID.str();
-        if (auto st = removeEmptyLoanZero(db_, id); !st) failed("Client " + id + " (empty loan 0)", st);
+        inBatch([&] {
+            if (auto st = removeEmptyLoanZero(db_, id); !st) failed("Client " + id + " (empty loan 0)", st);
+        });
 
         // The keys of the client's loans first; each loan is then corrected and read on its own.
         std::vector<LoanKey> keys;
@@ -206,10 +226,14 @@ private:
             if (!bar_.step()) return false;
             rec::LOANS loan;
             bool sawCharge = false;
-            if (auto st = correctLoan(db_, key, asAt_, loan, sawCharge); !st) {
-                failed("Loan " + id + " " + std::to_string(key.loanNo) + " (re-total)", st);
-                continue;
-            }
+            bool corrected = false;
+            inBatch([&] {
+                if (auto st = correctLoan(db_, key, asAt_, loan, sawCharge); !st)
+                    failed("Loan " + id + " " + std::to_string(key.loanNo) + " (re-total)", st);
+                else
+                    corrected = true;
+            });
+            if (!corrected) continue;
             if (!liveLoan(loan) || loan.LOAN_DATE > asAt_) continue;
             listLoan(client, loan, sawCharge, totals);
         }
@@ -287,6 +311,7 @@ private:
     DayNumber asAt_;
     rec::CONFIG config_;
     report::ReportWriter writer_;
+    store::BatchedFrames batch_{db_};
     AbcRun result_;
 };
 

@@ -4,7 +4,9 @@
 // line per branch and the grand totals with the arrears as a percentage of the balance.
 //
 // The run brings stored data into line before it reads what it prints, each correction in
-// a short store transaction of its own on rows read inside it:
+// a store transaction of its own on rows read inside it; these nest in batches that land
+// after a few hundred corrections or 50 ms of holding the writer lock (a stop or a kill
+// leaves each correction whole or undone, and a second run makes the rest):
 //   - every client's branch code from its account number, over the whole client file, before
 //     the first branch;
 //   - an empty loan-0 record (amount granted and handling fee both 0) loses its LOANS,

@@ -9,6 +9,7 @@
 #include "platform/busy_bar.h"
 #include "reports/interest_insurance.h"
 #include "reports/period_transactions.h"
+#include "store/batched_frames.h"
 #include "store/file.h"
 
 namespace tova::reports {
@@ -448,20 +449,34 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
     store::File<rec::CLIENT> clients(db);
     store::File<rec::LOANS> loans(db);
     store::File<rec::CSTAT> charges(db);
-    return forEachClient(clients, branch, [&](const rec::CLIENT& client) {
+    // Each correction keeps its own frame, nested in batches that land after a few hundred
+    // corrections or 50 ms of holding the writer lock; those made before a stop land too.
+    store::BatchedFrames batch(db);
+    auto inBatch = [&](auto correct) {
+        if (auto st = batch.beginUnit(); !st) failures.push_back("Corrections: " + st.text);
+        correct();
+        if (auto st = batch.endUnit(); !st) failures.push_back("Corrections: " + st.text);
+    };
+    const bool finished = forEachClient(clients, branch, [&](const rec::CLIENT& client) {
         if (!bar.step()) return false;
         for (const auto& loan : clientLoans(loans, client)) {
             if (interestToZero(client, loan))
-                if (auto st = zeroInterest(db, client, loan); !st)
-                    failures.push_back(loanName(loan) + " (interest of a cash sale): " + st.text);
+                inBatch([&] {
+                    if (auto st = zeroInterest(db, client, loan); !st)
+                        failures.push_back(loanName(loan) + " (interest of a cash sale): " + st.text);
+                });
             // The arrears go through the branch row: only its live loans of the period lose
             // their stray charges.
             if (known && isLive(loan) && loan.LOAN_DATE <= end && hasStrayInsurance(charges, loan, end))
-                if (auto st = removeStrayInsurance(db, loan, end); !st)
-                    failures.push_back(loanName(loan) + " (life insurance not dated on a 16th): " + st.text);
+                inBatch([&] {
+                    if (auto st = removeStrayInsurance(db, loan, end); !st)
+                        failures.push_back(loanName(loan) + " (life insurance not dated on a 16th): " + st.text);
+                });
         }
         return true;
     });
+    if (auto st = batch.finish(); !st) failures.push_back("Corrections: " + st.text);
+    return finished;
 }
 
 std::optional<ManagementFigures> computeManagementFigures(store::Database& db, const std::string& branch,

@@ -59,8 +59,9 @@ inline constexpr const char* kSalesStep = "Audit Routine";
 // The corrections the report makes before it reads anything: the contracted interest of
 // cash-sale clients' loans is zeroed, and life-insurance charges of the branch's live loans
 // not dated on a 16th are deleted (the loan then re-totalled from the rows that remain).
-// Each in its own short store transaction; what could not be saved is named in `failures`.
-// False when the user stopped the run.
+// Each in its own store transaction, nested in batches that land after a few hundred
+// corrections or 50 ms of holding the writer lock; what could not be saved is named in
+// `failures`. False when the user stopped the run (the corrections made until then land).
 bool correctManagementData(store::Database& db, const std::string& branch, DayNumber end, Progress& progress,
                            std::vector<std::string>& failures);
 

@@ -18,6 +18,7 @@
 #include "reports/selection.h"
 #include "reports/ui/client_report_entries.h"
 #include "reports/ui/selection_dialogs.h"
+#include "support/fault_backend.h"
 #include "ui/report/report_preview.h"
 
 namespace tova::reports::testing {
@@ -286,6 +287,56 @@ TEST_F(AbcListTest, AStoppedRunOffersNothingAndKeepsItsCorrections) {
     EXPECT_FALSE(run.pages);
     EXPECT_EQ(branchOf("0010000002"), "001");
     EXPECT_DOUBLE_EQ(arrearsPercent({}), 0.0);
+}
+
+// The corrections land in batches of many loans. A store that stops landing anything part-way
+// (as a kill would) leaves every loan either corrected whole (its stray charge gone and its
+// insurance re-totalled) or untouched (both as they were), and a second run corrects the rest.
+TEST_F(AbcListTest, AFaultInsideABatchLeavesEachLoanWholeOrUntouchedAndASecondRunFinishes) {
+    constexpr int kLoans = 400;
+    {
+        store::Transaction frame(*db);
+        for (int i = 0; i < kLoans; ++i) {
+            char id[11];
+            std::snprintf(id, sizeof id, "0019%06d", i);
+            addClient(id, "001", "BATCH", "B");
+            auto l = creditLoan(id, 1, d26(6, 16), 100);
+            l.INSURANCE_AMOUNT = 30;
+            l.INSCALC = 20;   // both charges, the stray one included
+            addLoan(l);
+            addCharge(id, 1, "Insure", d26(7, 16), 10);
+            addCharge(id, 1, "Insure", d26(7, 15), 10);   // stray
+        }
+        ASSERT_TRUE(frame.commit());
+    }
+    auto state = [&](int i) {
+        char id[11];
+        std::snprintf(id, sizeof id, "0019%06d", i);
+        const auto charges = rowsOf<rec::CSTAT>(id);
+        const bool strayGone = charges.size() == 1;
+        const Cents insured = cents(stored(id, 1).INSCALC);
+        if (strayGone && insured == 1000) return 'W';    // whole
+        if (!strayGone && insured == 2000) return 'U';   // untouched
+        return '?';
+    };
+    auto& faults = test::injectFaults(*db);
+    // Every frame fails to land from the 500th on: a loan's own frame then, and the batch
+    // around it when it ends.
+    faults.failAt(test::FaultBackend::Op::Commit, 500, test::FaultBackend::Fault::IoError, 1 << 30);
+    NullProgress progress;
+    auto broken = runAbcList(*db, session, progress);
+    ASSERT_TRUE(faults.fired());
+    EXPECT_FALSE(broken.failures.empty());
+    std::string states;
+    for (int i = 0; i < kLoans; ++i) states += state(i);
+    EXPECT_EQ(states.find('?'), std::string::npos) << states;
+    EXPECT_NE(states.find('W'), std::string::npos) << "an earlier batch landed";
+    EXPECT_NE(states.find('U'), std::string::npos) << "the failing batch landed nothing";
+
+    faults.clear();
+    auto second = runAbcList(*db, session, progress);
+    EXPECT_TRUE(second.failures.empty());
+    for (int i = 0; i < kLoans; ++i) EXPECT_EQ(state(i), 'W') << i;
 }
 
 TEST_F(AbcListTest, MenuEntryAsksTheDateAndBranch) {

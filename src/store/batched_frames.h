@@ -1,0 +1,67 @@
+#pragma once
+// Frames of many units of work for a run that writes across the book (the interest run, the
+// corrections a report makes): one outer frame holds the writer lock for a batch of units, and
+// each unit still runs in its own frame nested inside it, so a unit that fails undoes only its
+// own rows. A batch ends (lands) after `units` units or once it has held the writer lock for
+// `hold`, whichever comes first, so a posting at another counter waits at most about that long.
+//
+// A kill or a failed landing loses the open batch whole: every unit in it is untouched, every
+// unit of an earlier batch is whole. A run that re-reads what it changes inside its unit's
+// frame can therefore simply be run again to finish.
+//
+//   BatchedFrames batch(db);
+//   for (each unit) {
+//       if (auto st = batch.beginUnit(); !st) ...   // opens a batch when none is open
+//       ... the unit's own Transaction, re-reading and writing ...
+//       if (auto st = batch.endUnit(); !st) ...     // may land the batch
+//   }
+//   batch.finish();                                  // lands the last batch
+// Leaving without finish() rolls the open batch back.
+
+#include <chrono>
+
+#include "store/database.h"
+#include "store/status.h"
+
+namespace tova::store {
+
+class BatchedFrames {
+public:
+    struct Limits {
+        int units = 200;
+        std::chrono::milliseconds hold{50};
+    };
+
+    explicit BatchedFrames(Database& db) : BatchedFrames(db, Limits{}) {}
+    BatchedFrames(Database& db, Limits limits);
+    ~BatchedFrames();
+    BatchedFrames(const BatchedFrames&) = delete;
+    BatchedFrames& operator=(const BatchedFrames&) = delete;
+
+    // Opens a batch when none is open (waiting for the writer lock as any frame does).
+    Status beginUnit();
+    // Counts the unit done; lands the batch when it is full or has held the lock long enough.
+    Status endUnit();
+    // Lands the open batch, if any.
+    Status finish();
+    // Rolls the open batch back, if any.
+    void abandon();
+
+    bool open() const { return open_; }
+    // Units in the open batch.
+    int pending() const { return pending_; }
+    // The longest time a batch of this run held the writer lock, landing included.
+    std::chrono::steady_clock::duration longestHold() const { return longest_; }
+
+private:
+    Status land();
+
+    Database& db_;
+    Limits limits_;
+    bool open_ = false;
+    int pending_ = 0;
+    std::chrono::steady_clock::time_point since_{};
+    std::chrono::steady_clock::duration longest_{};
+};
+
+}  // namespace tova::store
