@@ -1,0 +1,182 @@
+// The client workspace's Sales tab: the client's sales, the highlighted sale's transactions
+// with their totals, the sale's details and the tab's buttons.
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "store/file.h"
+#include "workspace/ui/client_workspace.h"
+#include "workspace/ui/workspace_cells.h"
+
+namespace tova::workspace::ui {
+
+namespace {
+
+using tova::ui::BrowseColumn;
+using tova::ui::toQt;
+
+}  // namespace
+
+QWidget* ClientWorkspace::buildSalesTab() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    auto* idLabel = new QLabel(page);
+    idLabel->setObjectName("CLI:CLIENT_ID:2");
+    details_["CLI:CLIENT_ID:2"] = idLabel;
+    if (mode_ == Workspace::Full) layout->addWidget(idLabel);
+
+    std::vector<BrowseColumn> saleColumns;
+    int statusColumn = 0;
+    auto total = [](const void* r) { return money(saleTotal(as<rec::LOANS>(r)), "n_10.2"); };
+    if (mode_ == Workspace::Full) {
+        saleColumns = {{"LOAN_NO", "L #", Qt::AlignRight, "n_4"},
+                       {"INVNO", "Inv No", Qt::AlignLeft, "s10"},
+                       {"LOAN_GRANTED", "Granted", Qt::AlignRight, "n_8.2"},
+                       {"INTCALC", "Interest", Qt::AlignRight, "n-_8.2"},
+                       {"INSCALC", "Ins", Qt::AlignRight, "n_7.2"},
+                       {"OPTINSCALC", "Opt Ins", Qt::AlignRight, "n_7.2"},
+                       {"INIT_FEE", "Init Fee", Qt::AlignRight, "n_8.2"},
+                       {"HAND_FEE", "Hand Fee", Qt::AlignRight, "n_9.2"},
+                       {"VAT", "VAT", Qt::AlignRight, "n-_7.2"},
+                       {"LOAN_NO", "Total", Qt::AlignRight, "", total},
+                       {"STATUS", "Stat", Qt::AlignLeft, "s20"},
+                       {"INTEREST_AMOUNT", "Interest", Qt::AlignRight, "n_8.2"},
+                       {"INSURANCE_AMOUNT", "Ins", Qt::AlignRight, "n_6.2"}};
+        statusColumn = 10;
+    } else {
+        saleColumns = {{"LOAN_NO", "L #", Qt::AlignRight, "n_4"},
+                       {"INVNO", "Inv No", Qt::AlignLeft, "s10"},
+                       {"LOAN_GRANTED", "Granted", Qt::AlignRight, "n-_10.2"},
+                       {"INTCALC", "Interest", Qt::AlignRight, "n-_10.2"},
+                       {"INSCALC", "Ins", Qt::AlignRight, "n-_10.2"},
+                       {"INIT_FEE", "Init Fee", Qt::AlignRight, "n-_10.2"},
+                       {"HAND_FEE", "Hand Fee", Qt::AlignRight, "n-_10.2"},
+                       {"VAT", "VAT", Qt::AlignRight, "n-_10.2"},
+                       {"LOAN_NO", "Total", Qt::AlignRight, "", total},
+                       {"STATUS", "Status", Qt::AlignLeft, "s20"},
+                       {"INTEREST_AMOUNT", "Interest Amount", Qt::AlignRight, "n-_10.2"},
+                       {"INSURANCE_AMOUNT", "Insurance Amount", Qt::AlignRight, "n-_10.2"}};
+        statusColumn = 9;
+    }
+    tova::ui::RowFilter saleFilter;
+    if (mode_ == Workspace::Branch) saleFilter = [](const void* r) { return as<rec::LOANS>(r).LOAN_TYPE == "Short Term"; };
+    sales_ = new RecordList(ctx_.db, rec::LOANS::def(), std::move(saleColumns), std::move(saleFilter), 6, page);
+    sales_->setObjectName("salesList");
+    sales_->setKey(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
+    sales_->setColouring([statusColumn](const void* r, int column, bool selected) {
+        return toCell(saleColours(as<rec::LOANS>(r), column, statusColumn, selected));
+    });
+    connect(sales_, &RecordList::currentChanged, this, &ClientWorkspace::saleChanged);
+    layout->addWidget(sales_);
+
+    const bool branch = mode_ == Workspace::Branch;
+    transactions_ = new RecordList(ctx_.db, rec::TRANSACT::def(),
+                                   {{"ZDATE", "Date", Qt::AlignLeft, "d06"},
+                                    {"TYPE", "Type", Qt::AlignLeft, "s10"},
+                                    {"RECEIPT_NO", "Inv/Rec #", Qt::AlignLeft, "s10"},
+                                    {"CREDIT", "Credit", Qt::AlignRight, "n_10.2"},
+                                    {"DEBIT", "Debit", Qt::AlignRight, "n_10.2"},
+                                    {"STATUS", "Status", Qt::AlignLeft, "s3"}},
+                                   [branch](const void* r) { return showsTransaction(as<rec::TRANSACT>(r), branch); },
+                                   6, page);
+    transactions_->setObjectName("transactionList");
+    transactions_->setKey(static_cast<int>(rec::TRANSACT::Key::BY_CLIENT));
+    transactions_->setColouring(
+        [](const void* r, int, bool) { return toCell(transactionColours(as<rec::TRANSACT>(r))); });
+    connect(transactions_, &RecordList::currentChanged, this, &ClientWorkspace::transactionChanged);
+    layout->addWidget(transactions_);
+
+    auto* details = new QGridLayout;
+    int col = 0;
+    auto detail = [&](const char* name, const char* prompt) {
+        auto* label = new QLabel(page);
+        label->setObjectName(name);
+        details_[name] = label;
+        details->addWidget(new QLabel(prompt, page), 0, col);
+        details->addWidget(label, 1, col++);
+    };
+    if (!branch) detail("TRA:X_ID", "User who did transaction");
+    detail("TOTAL_CREDIT", "Credit");
+    detail("TOTAL_DEBIT", "Debit");
+    if (!branch) {
+        detail("LOA:COMMENTS", "Comments");
+        detail("LOA:PURCHASE", "Purchase Price");
+        detail("LOA:DEPOSIT", "Deposit");
+        detail("LOA:CASHDEP", "Cash Deposit");
+        detail("LOA:DEPRECEIPTNO", "Receipt #");
+    }
+    detail("CSBALANCE:SALES", "Balance");
+    layout->addLayout(details);
+
+    auto* buttons = new QGridLayout;
+    int n = 0;
+    if (branch) {
+        for (auto [control, caption] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"?LOAN_SUMMARY", "&Sale Summary"},
+                 {"?PRN_CONT", "Print &Contract"},
+                 {"?PRN_SCHED", "Print &Schedule"},
+                 {"?PRN_RECP", "Print &Receipt"},
+                 {"?STAT", "&Statement"}})
+            buttons->addWidget(addPrint(control, caption, page), 0, n++);
+    } else {
+        for (const auto& buttonDef : workspaceButtons())
+            if (buttonDef.place == Place::SalesTab) buttons->addWidget(addButton(buttonDef, page), n / 6, n % 6), ++n;
+    }
+    layout->addLayout(buttons);
+    return page;
+}
+
+void ClientWorkspace::saleChanged() {
+    auto sale = sales_->currentAs<rec::LOANS>();
+    rec::TRANSACT t;
+    t.CLIENT_ID = rememberedClient_;
+    if (sale) {
+        t.LOAN_NO = sale->LOAN_NO;
+        t.LOAN_TYPE = sale->LOAN_TYPE;
+        transactions_->setRange(&t, 3);
+    } else {
+        // No sale: an empty range.
+        t.LOAN_NO = -1;
+        transactions_->setRange(&t, 2);
+    }
+    {
+        QSignalBlocker quiet(transactions_);
+        transactions_->toLast();
+    }
+
+    // The totals over the sale's whole list, not only the rows on show.
+    TransactionTotals totals;
+    if (sale) {
+        store::File<rec::TRANSACT> rows(ctx_.db);
+        rows.clear();
+        rows.rec = t;
+        if (rows.set(rec::TRANSACT::Key::BY_CLIENT))
+            while (rows.next() && rows.rec.CLIENT_ID == t.CLIENT_ID.view() && rows.rec.LOAN_NO == t.LOAN_NO &&
+                   rows.rec.LOAN_TYPE == t.LOAN_TYPE.view())
+                if (showsTransaction(rows.rec, mode_ == Workspace::Branch)) totals.add(rows.rec, mode_ == Workspace::Branch);
+    }
+    totalCredit_ = totals.credit;
+    totalDebit_ = totals.debit;
+    details_["TOTAL_CREDIT"]->setText(money(totals.credit, "n_10.2"));
+    details_["TOTAL_DEBIT"]->setText(money(totals.debit, "n_10.2"));
+    if (mode_ == Workspace::Full) {
+        details_["LOA:COMMENTS"]->setText(sale ? toQt(sale->COMMENTS.view()) : QString());
+        details_["LOA:PURCHASE"]->setText(sale ? money(sale->PURCHASE) : QString());
+        details_["LOA:DEPOSIT"]->setText(sale ? money(sale->DEPOSIT) : QString());
+        details_["LOA:CASHDEP"]->setText(sale ? money(sale->CASHDEP) : QString());
+        details_["LOA:DEPRECEIPTNO"]->setText(sale ? toQt(sale->DEPRECEIPTNO.view()) : QString());
+    }
+    transactionChanged();
+    refreshPanel();
+}
+
+void ClientWorkspace::transactionChanged() {
+    if (mode_ != Workspace::Full) return;
+    auto t = transactions_->currentAs<rec::TRANSACT>();
+    details_["TRA:X_ID"]->setText(t ? toQt(t->X_ID.view()) : QString());
+}
+
+}  // namespace tova::workspace::ui
