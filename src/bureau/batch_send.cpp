@@ -15,8 +15,13 @@
 #include "platform/report_writer.h"
 #include "store/error_report.h"
 #include "store/file.h"
+#include "store/page_cache.h"
 
 namespace tova::bureau {
+
+// The page cache a batch is built and stamped with, in KiB: both walk the queue rows in row
+// order, touching each page once, so a large cache would only fill with pages of this run.
+constexpr std::int64_t kBatchCacheKib = 2048;
 
 std::string batchFileName(DayNumber today, ClockCount now) {
     return std::to_string(std::stol(createdDate(today))) + std::to_string(std::stol(createdTime(now))) + ".txt";
@@ -251,7 +256,7 @@ void writeSection(store::Database& db, BatchFile& out, WrittenRows& w, ProgressC
         }
         written.ids.push_back(file.rowId());
         written.lines.push_back(line);
-        if (shown) w.report.push_back(*shown);
+        if (shown) w.report.add(*shown);
     }
     // Rows whose line numbers did not land must not be sent under them.
     if (frame && !frame->commit()) {
@@ -263,6 +268,7 @@ void writeSection(store::Database& db, BatchFile& out, WrittenRows& w, ProgressC
 
 WrittenRows build(store::Database& db, const std::filesystem::path& path, Progress& progress, BatchRun run,
                   std::int32_t job) {
+    store::PageCacheLimit cache(db, kBatchCacheKib);
     WrittenRows w;
     BatchFile out(path);
     w.fileOk = out.ok();
@@ -290,6 +296,7 @@ WrittenRows buildResend(store::Database& db, const std::filesystem::path& path, 
 
 store::Status stampBatch(store::Database& db, const WrittenRows& rows, const std::string& fileName,
                          std::int32_t job, DayNumber today) {
+    store::PageCacheLimit cache(db, kBatchCacheKib);
     store::Transaction frame(db);
     if (!frame.ok()) return frame.status();
     if (auto st = db.ensureFile(rec::C5JOBID::def()); !st) return st;
@@ -313,7 +320,7 @@ store::Status stampBatch(store::Database& db, const WrittenRows& rows, const std
 }
 
 report::PageSet sendReport(const Session& session, const std::string& branchId, DayNumber day, ClockCount time,
-                           const std::vector<SentLine>& lines, std::optional<std::int32_t> job) {
+                           const SentLines& lines, std::optional<std::int32_t> job) {
     report::Layout layout;
     layout.title = "CompuScan Send Results";
     layout.headings = {"Date: " + format(day, "@d06")};
@@ -324,8 +331,9 @@ report::PageSet sendReport(const Session& session, const std::string& branchId, 
                       {"Ref No", 340, 60, report::Align::Right}};
     layout.footer = {format(day, "@d06"), format(time, "@t01"), branchId, session.VERSION, true};
     report::ReportWriter writer(layout);
-    for (const auto& l : lines)
+    lines.forEach([&](const SentLine& l) {
         writer.detail({l.clientId, l.loanType, std::to_string(l.loanNo), l.kind, std::to_string(l.lineNumber)});
+    });
     if (job) writer.detail({"Job ID", std::to_string(*job)});
     return writer.finish();
 }

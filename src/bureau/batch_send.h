@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bureau/sent_lines.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "platform/bureau/gateway.h"
@@ -57,15 +58,6 @@ struct SendOutcome {
 // The answer to a send (`lastJob` is GLO:CS_JOBID for the "Server Error" texts).
 SendOutcome sendOutcome(std::int32_t result, std::int32_t lastJob);
 
-// One line of "CompuScan Send Results".
-struct SentLine {
-    std::string clientId;
-    std::string loanType;
-    int loanNo = 0;
-    std::string kind;    // "Enquiry", "Closure", "Registration", "BATB2"
-    std::int32_t lineNumber = 0;
-};
-
 // The rows of one queue file written into a batch file, in file order, and how to stamp them.
 struct WrittenFile {
     std::string label;
@@ -78,7 +70,7 @@ struct WrittenFile {
 struct WrittenRows {
     std::vector<WrittenFile> byFile;
     std::set<std::tuple<std::string, std::string, int>> enquiryLoans;   // client, loan type, loan no
-    std::vector<SentLine> report;
+    SentLines report;
     std::int32_t lines = 0;
     bool fileOk = true;
 };
@@ -96,7 +88,7 @@ store::Status stampBatch(store::Database& db, const WrittenRows& rows, const std
 
 // The "CompuScan Send Results" pages.
 report::PageSet sendReport(const Session& session, const std::string& branchId, DayNumber day, ClockCount time,
-                           const std::vector<SentLine>& lines, std::optional<std::int32_t> job);
+                           const SentLines& lines, std::optional<std::int32_t> job);
 
 // The branch id of the configuration record, printed in the bureau reports' footers.
 std::string configBranch(store::Database& db);

@@ -12,10 +12,14 @@
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
 #include "store/file.h"
+#include "store/page_cache.h"
 #include "store/stamped_add.h"
 
 namespace tova::bureau {
 namespace {
+
+// The page cache a job's posting runs with, in KiB.
+constexpr std::int64_t kPostingCacheKib = 2048;
 
 bool isStatus(std::string_view field, std::string_view status) {
     while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
@@ -408,6 +412,9 @@ PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::fi
                                                       check.fault});
         return out;
     }
+    // The job posts in one frame, which touches the loan, client and history pages of every
+    // answer: a small cache keeps the run's memory flat however large the job is.
+    store::PageCacheLimit cache(ctx.db, kPostingCacheKib);
     store::Transaction tx(ctx.db);
     if (!tx.ok()) {
         out.notices.push_back({"File Error", store::errorText(tx.status().code)});

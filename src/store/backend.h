@@ -53,6 +53,13 @@ public:
     virtual void setBusyWait(std::chrono::milliseconds wait) = 0;
     // Writers of every connection that hold or wait for the write frame.
     virtual int writersQueued() const = 0;
+    // Sets the connection's page cache to `kib` KiB for what follows, also inside a frame (a
+    // frame's changed pages beyond it go to the write-ahead log, still uncommitted), and
+    // returns the size it had. A back-end with no page cache of its own ignores it: 0.
+    virtual std::int64_t setPageCacheKib(std::int64_t kib) {
+        (void)kib;
+        return 0;
+    }
 
     virtual Status begin() = 0;      // nests
     virtual Status commit() = 0;

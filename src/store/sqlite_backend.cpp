@@ -288,6 +288,25 @@ Status SqliteBackend::exec(const std::string& sql) {
     return rc == SQLITE_OK ? Status::success() : failure(rc, what);
 }
 
+namespace {
+std::int64_t pragmaValue(sqlite3* db, const char* sql) {
+    std::int64_t value = 0;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        value = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return value;
+}
+}  // namespace
+
+// SQLite states the cache in pages when positive and in KiB when negative.
+std::int64_t SqliteBackend::setPageCacheKib(std::int64_t kib) {
+    std::int64_t previous = pragmaValue(db_, "PRAGMA cache_size");
+    if (previous > 0) previous = -(previous * pragmaValue(db_, "PRAGMA page_size") / 1024);
+    (void)exec("PRAGMA cache_size=-" + std::to_string(kib));
+    return -previous;
+}
+
 // Statements prepared on a table that changes shape must go.
 void SqliteBackend::forget(const std::string& table) {
     for (auto& [file, byOp] : fileStatements_)

@@ -59,6 +59,7 @@ public:
     // The wait covers the writers' queue and SQLite's write lock together.
     void setBusyWait(std::chrono::milliseconds wait) override { busyWait_ = wait; }
     int writersQueued() const override { return queue_.waiting(); }
+    std::int64_t setPageCacheKib(std::int64_t kib) override;
     // The data file could be opened for reading only.
     bool readOnly() const;
     // Reads every page in use, each authenticated under the key, and checks the pages'

@@ -22,6 +22,8 @@
 #include "platform/report_output.h"
 #include "store/file.h"
 #include "store/remote_table.h"
+#include "support/fault_backend.h"
+#include "support/store_snapshot.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -519,6 +521,42 @@ TEST_F(ResponsePosting, BadFileRefusedWithNothingWritten) {
     EXPECT_EQ(postJobResponse(ctx, job + 1, file).outcome, PostOutcome::Refused);
     EXPECT_EQ(shortTermExpiryDays(dayNumber(2024, 2, 15)), 89);
     EXPECT_EQ(shortTermExpiryDays(dayNumber(2024, 7, 10)), 92);
+}
+
+// A write that fails anywhere in the job leaves every file as it was, the job unanswered and
+// no line logged, and the connection's page cache its own again; a run without the fault posts.
+TEST_F(ResponsePosting, AWriteFailingAnywhereLeavesNothingAndTheJobPostsLater) {
+    sendBatch({.status = "ERROR", .errorCode = "10", .message = "Client particulars incomplete"});
+    auto file = deliver();
+    const auto before = test::snapshot(*db);
+    const std::int64_t ownCache = db->backend().setPageCacheKib(512);
+    db->backend().setPageCacheKib(ownCache);
+    auto& faults = test::injectFaults(*db);
+    {
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE("row added " + std::to_string(nth));
+            faults.failAt(test::FaultBackend::Op::Insert, nth, test::FaultBackend::Fault::IoError);
+            auto ctx = context();
+            auto failed = postJobResponse(ctx, job, file);
+            if (!faults.fired()) {
+                // Past the last row the posting adds: this run posted the job.
+                ASSERT_GT(nth, 2) << "the posting adds rows";
+                EXPECT_EQ(failed.outcome, PostOutcome::Posted);
+                EXPECT_FALSE(awaitingResponse(jobRow()));
+                EXPECT_NE(test::snapshot(*db), before);
+                break;
+            }
+            EXPECT_EQ(failed.outcome, PostOutcome::StoreError);
+            EXPECT_FALSE(failed.notices.empty());
+            EXPECT_EQ(test::snapshot(*db), before);
+            EXPECT_TRUE(awaitingResponse(jobRow()));
+            rec::C5Resp logged;
+            logged.JOBID = job;
+            logged.REFERENCE_NO = 1;
+            EXPECT_FALSE(log->get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &logged));
+            EXPECT_EQ(db->backend().setPageCacheKib(ownCache), ownCache);
+        }
+    }
 }
 
 TEST_F(ResponsePosting, TwoStationsAtOncePostOnce) {

@@ -68,6 +68,7 @@ public:
     }
     void setBusyWait(std::chrono::milliseconds wait) override { inner_->setBusyWait(wait); }
     int writersQueued() const override { return inner_->writersQueued(); }
+    std::int64_t setPageCacheKib(std::int64_t kib) override { return inner_->setPageCacheKib(kib); }
 
     store::Status begin() override { return inner_->begin(); }
     store::Status commit() override {
