@@ -4,6 +4,7 @@
 
 #include "store/backend.h"
 #include "store/damage_mark.h"
+#include "store/page_check.h"
 #include "store/postgres_backend.h"
 #include "store/sqlite_backend.h"
 
@@ -47,13 +48,15 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& folder, co
     }
     auto backend = SqliteBackend::open(dataPath(folder), ownerPassword, mode == Mode::CreateNew, status);
     if (!backend) return nullptr;
-    // Damage in the middle of the file would otherwise show only when a read reaches it,
-    // after new rows were written around it. Found now, the file is marked damaged and
-    // still opens, for reading and for the restore of the last back-up.
-    if (mode == Mode::OpenExisting && !markedDamaged(dataPath(folder))) (void)backend->checkPages();
     const bool readOnly = backend->readOnly();
     std::unique_ptr<Database> db(new Database(folder, std::move(backend)));
     db->readOnly_ = readOnly;
+    // Damage in the middle of the file would otherwise show only when a read reaches it,
+    // after new rows were written around it. Reading a large book whole takes seconds, so
+    // the check runs while the program works; damage found marks the file, which then
+    // takes no more writes and stays open for reading and the restore of the last back-up.
+    if (mode == Mode::OpenExisting && !markedDamaged(dataPath(folder)))
+        db->pageCheck_ = std::make_unique<PageCheck>(dataPath(folder), ownerPassword);
     return db;
 }
 
@@ -97,7 +100,15 @@ std::unique_ptr<Database> Database::openServer(const std::filesystem::path& fold
 Database::Database(std::filesystem::path folder, std::unique_ptr<Backend> backend)
     : folder_(std::move(folder)), backend_(std::move(backend)) {}
 
-Database::~Database() = default;
+Database::~Database() { stopPageCheck(); }
+
+void Database::waitForPageCheck() {
+    if (pageCheck_) pageCheck_->wait();
+}
+
+void Database::stopPageCheck() {
+    if (pageCheck_) pageCheck_->stop();
+}
 
 bool Database::fileExists(const std::string& label) { return backend_->tableExists(label); }
 

@@ -16,6 +16,7 @@
 namespace tova::store {
 
 class Backend;
+class PageCheck;
 struct ServerLogin;
 
 class Database {
@@ -27,7 +28,8 @@ public:
 
     // Opens (or, with CreateNew, creates) the data of `folder` with the owner password.
     // Files missing from an existing store are created empty on first use. An existing data
-    // file is checked page by page as it opens; damage found marks it damaged (see damaged()).
+    // file not yet known to be damaged is checked page by page from its opening on, in the
+    // background; damage found marks it damaged (see damaged()).
     static std::unique_ptr<Database> open(const std::filesystem::path& folder,
                                           const std::string& ownerPassword, Mode mode, Status& status);
     // Where the data of a working folder lives.
@@ -83,6 +85,12 @@ public:
     // The data file is known to be damaged, found by this program or another on the folder:
     // every write is refused with Err::Damaged until the last back-up is restored.
     bool damaged() const;
+    // Waits for the page check started at opening to end, its finding marked; returns at
+    // once when none runs.
+    void waitForPageCheck();
+    // Stops the page check started at opening, which then marks nothing: before the data
+    // is replaced as a whole, so that a check of the old data never marks the new.
+    void stopPageCheck();
 
     Backend& backend() { return *backend_; }
     // Puts a back-end in front of the one in use (which `wrap` receives), e.g. one that
@@ -93,6 +101,7 @@ private:
     Database(std::filesystem::path folder, std::unique_ptr<Backend> backend);
     std::filesystem::path folder_;
     std::unique_ptr<Backend> backend_;
+    std::unique_ptr<PageCheck> pageCheck_;
     std::string where_ = "the working folder";
     bool onServer_ = false;
     bool readOnly_ = false;

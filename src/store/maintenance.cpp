@@ -316,6 +316,8 @@ Status replaceFrom(Database& db, const std::string& password, const std::filesys
     sqlite3* live = connectionOf(db);
     if (!live) return Status::error(Err::NoFile, "the data is not kept in a file here");
     if (db.inTransaction()) return Status::error(Err::Busy, "a frame is open on this connection");
+    // A check of the old pages still under way would mark the data that replaces them.
+    db.stopPageCheck();
     KeyedFile from(source, password, false);
     if (!from.status().ok()) return from.status();
     return copyWhole(from.get(), live);

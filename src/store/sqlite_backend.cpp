@@ -3,6 +3,7 @@
 #include "store/cipher_pages.h"
 #include "store/damage_mark.h"
 #include "store/key_sql.h"
+#include "store/page_check.h"
 
 #include <sqlite3.h>
 
@@ -200,27 +201,11 @@ SqliteBackend::~SqliteBackend() {
 bool SqliteBackend::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
 Status SqliteBackend::checkPages() {
-    sqlite3_stmt* check = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
-    std::string answer;
-    if (rc == SQLITE_OK) {
-        // "ok" alone, or the problems found (after a line naming the database); the first
-        // problem tells enough.
-        while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
-            auto* line = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-            answer = line ? line : "";
-            if (answer != "ok" && answer.rfind("***", 0) != 0) break;
-        }
-    }
-    sqlite3_finalize(check);
-    if (rc == SQLITE_DONE && answer == "ok") return Status::success();
-    // A check that could not run (a read error, no memory) proves nothing either way.
-    const int primary = rc & 0xff;
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)
-        return failure(rc, "page check");
-    const std::string what = "the page check found: " + (rc == SQLITE_ROW ? answer : std::string(sqlite3_errstr(rc)));
-    markDamaged(file_, what);
-    return Status::error(Err::Damaged, what);
+    const PageFinding finding = checkEveryPage(db_);
+    if (finding.outcome == PageFinding::Outcome::Whole) return Status::success();
+    if (finding.outcome == PageFinding::Outcome::NotRun) return failure(finding.rc, "page check");
+    markDamaged(file_, finding.what);
+    return Status::error(Err::Damaged, finding.what);
 }
 
 Status SqliteBackend::failure(int rc, const std::string& what) {

@@ -198,6 +198,8 @@ bool restoreArchive(store::Database& db, const Session& session, const std::stri
         if (!restored)
             return refuseRestore(prompter, status, archiveName,
                                  "its data does not open with this installation's owner password, or it is damaged.");
+        // The whole check below reads every page of the copy itself, in the foreground.
+        restored->stopPageCheck();
         std::string answer;
         if (auto check = store::integrityCheck(*restored, answer); !check || answer != "ok")
             return refuseRestore(prompter, status, archiveName, "its data is damaged (" +

@@ -112,6 +112,7 @@ TEST_F(StoreTest, DamageInTheMiddleIsFoundAtOpeningAndStopsEveryWrite) {
     // Another program has the data open from before the damage.
     auto early = openDb();
     ASSERT_TRUE(early);
+    early->waitForPageCheck();
     EXPECT_FALSE(early->damaged());
     {
         const auto middle = std::filesystem::file_size(data) / 2 / 1024 * 1024 + 300;
@@ -121,8 +122,11 @@ TEST_F(StoreTest, DamageInTheMiddleIsFoundAtOpeningAndStopsEveryWrite) {
     }
     const std::string damaged = bytesOf(data);
 
+    // The check reads the pages in the background: the data opens at once, and the damage is
+    // marked when the check reaches it.
     auto late = openDb();
     ASSERT_TRUE(late) << "a damaged file still opens, for reading and the restore";
+    late->waitForPageCheck();
     EXPECT_TRUE(late->damaged());
     EXPECT_TRUE(std::filesystem::exists(folder / "tova-data.db-damaged"));
     for (Database* station : {late.get(), early.get()}) {

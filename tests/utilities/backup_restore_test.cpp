@@ -388,3 +388,34 @@ TEST_F(BackupRestoreTest, WhatAKilledRestoreLeftIsRemovedButNotARunningBackUpsFo
 
 }  // namespace
 }  // namespace tova::utilities::testing
+
+namespace tova::utilities::testing {
+namespace {
+
+// The page check of data opened damaged may still run when the restore replaces the data:
+// it is stopped first, so the check of the old pages never marks the restored data.
+TEST_F(BackupRestoreTest, ARestoreStopsThePageCheckOfTheDataItReplaces) {
+    addClient("0010000001", "Mokoena");
+    ASSERT_TRUE(backup("Chosen.zip"));
+    for (int i = 2; i < 400; ++i) addClient("00100" + std::to_string(10000 + i), "Client of the later pages");
+    db.reset();
+    const auto data = store::Database::dataPath(folder);
+    {
+        // A page of the clients added last, which the restore itself never reads.
+        const auto late = fs::file_size(data) - 4 * 1024 + 300;
+        std::fstream f(data, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(late));
+        f.write("damage!!", 8);
+    }
+    store::Status st;
+    db = store::Database::open(folder, kOwnerPassword, store::Database::Mode::OpenExisting, st);
+    ASSERT_TRUE(db) << st.detail;
+
+    ASSERT_TRUE(restore("Chosen.zip")) << ::testing::PrintToString(prompter.texts());
+    db->waitForPageCheck();
+    EXPECT_FALSE(db->damaged());
+    EXPECT_EQ(surnames(), std::vector<std::string>{"Mokoena"});
+}
+
+}  // namespace
+}  // namespace tova::utilities::testing
