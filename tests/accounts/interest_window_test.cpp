@@ -11,11 +11,8 @@ namespace tova::accounts::testing {
 namespace {
 
 QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_accounts";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
+    // The program's one application object, made and deleted by the test environment.
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 TEST_F(InterestTest, StatListShowsInterestRowsAndRefusesInsertAndChange) {

@@ -24,11 +24,8 @@ using testing::kClient;
 using testing::ymd;
 
 QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_accounts";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
+    // The program's one application object, made and deleted by the test environment.
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 class PaymentWindow : public testing::AccountTest {
