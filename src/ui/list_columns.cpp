@@ -18,7 +18,7 @@ int displayPictureChars(std::string_view picture) {
     if (!p.empty() && p.front() == '@') p.remove_prefix(1);
     if (p.empty()) return 0;
     switch (std::tolower(static_cast<unsigned char>(p.front()))) {
-    case 's': return std::stoi(std::string(p.substr(1)));
+    case 's': return static_cast<int>(formatText(std::string(4096, 'W'), picture).size());   // cut to its width
     case 'd': return static_cast<int>(format(80781, picture).size());     // 28/02/2022: day and month of two digits
     case 't': return static_cast<int>(format(4320001, picture).size());   // 12:00, the widest hour
     default: return static_cast<int>(format(0, picture).size());          // numbers fill their whole width

@@ -27,7 +27,6 @@ const Allowed kAllowed[] = {
     {"dictionary/picture.cpp", "", "", "the kit's reading of typed and shown text itself"},
     {"ui/field_binding.cpp", "deformat", "\"d06\"", "dates, read through the date picture"},
     {"report_kit/report_format.cpp", "deformat", "\"@d06\"", "dates, read through the date picture"},
-    {"ui/list_columns.cpp", "stoi", "", "the width digits of a column's display picture"},
     {"store/stamped_add.cpp", "stoll", "", "ZUNIQUE stamps the program wrote"},
     {"dictionary/file_def.cpp", "from_chars", "", "field text of stored rows, exports and copies"},
     {"store/postgres_backend.cpp", "", "", "column values as the database server sends them"},
