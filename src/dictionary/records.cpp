@@ -78,17 +78,7 @@ using namespace ::tova::dict;
     return instance;  \
     }
 #include "dictionary/files/all.def"
-#undef TOVA_FILE
 #undef TOVA_FIELD_
-#undef TOVA_BYTE
-#undef TOVA_SHORT
-#undef TOVA_LONG
-#undef TOVA_REAL
-#undef TOVA_DATE
-#undef TOVA_TEXT
-#undef TOVA_KEYS
-#undef TOVA_KEY
-#undef TOVA_END
 
 }  // namespace tova::rec
 
@@ -108,16 +98,6 @@ const std::vector<const FileDef*>& allFiles() {
 #define TOVA_KEY(K, DESC, RULE, PARTS)
 #define TOVA_END(L)
 #include "dictionary/files/all.def"
-#undef TOVA_FILE
-#undef TOVA_BYTE
-#undef TOVA_SHORT
-#undef TOVA_LONG
-#undef TOVA_REAL
-#undef TOVA_DATE
-#undef TOVA_TEXT
-#undef TOVA_KEYS
-#undef TOVA_KEY
-#undef TOVA_END
         return v;
     }();
     return files;

@@ -28,15 +28,5 @@ namespace tova::rec {
     }               \
     ;
 #include "dictionary/files/all.def"
-#undef TOVA_FILE
-#undef TOVA_BYTE
-#undef TOVA_SHORT
-#undef TOVA_LONG
-#undef TOVA_REAL
-#undef TOVA_DATE
-#undef TOVA_TEXT
-#undef TOVA_KEYS
-#undef TOVA_KEY
-#undef TOVA_END
 
 }  // namespace tova::rec
