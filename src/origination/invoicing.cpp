@@ -5,10 +5,12 @@
 #include "dictionary/money.h"
 #include "origination/row_stamp.h"
 #include "stock/record_buffer.h"
+#include "stock/stock_units.h"
 #include "store/error_report.h"
 
 namespace tova::origination {
 
+using stock::addMovement;
 using stock::recordOf;
 using stock::setRecord;
 
@@ -56,18 +58,6 @@ store::Status returnUnit(store::Database& db, const StockBranch& branch, const s
         u.BRANCH = branch.code;
         u.SHNAME = branch.shortName;
     });
-}
-
-store::Status addMovement(store::Database& db, const std::string& code, const std::string& branch,
-                          const std::string& shortName, DayNumber date, const std::string& remarks) {
-    store::File<rec::STKHIS> h(db);
-    h.clear();
-    h.rec.STOCKCODE = code;
-    h.rec.BRANCH = branch;
-    h.rec.SHNAME = shortName;
-    h.rec.DATE = date;
-    h.rec.REMARKS = remarks;
-    return h.add();
 }
 
 // The lines of an invoice in key order, with their row identities.

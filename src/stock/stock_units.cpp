@@ -5,8 +5,6 @@
 
 namespace tova::stock {
 
-namespace {
-
 store::Status addMovement(store::Database& db, std::string_view stockCode, std::string_view branch,
                           std::string_view shortName, DayNumber date, std::string_view remarks) {
     store::File<rec::STKHIS> history(db);
@@ -18,6 +16,8 @@ store::Status addMovement(store::Database& db, std::string_view stockCode, std::
     history.rec.REMARKS = remarks;
     return history.add();
 }
+
+namespace {
 
 // Refuses a unit number another unit holds (other than the row `except`), as the store
 // refuses a duplicate key.

@@ -16,6 +16,11 @@
 
 namespace tova::stock {
 
+// A unit's movement: one STKHIS row saying where it went (branch and short name, or what
+// took it) on `date`, with `remarks` ("Purchased", "Transferred", ...).
+store::Status addMovement(store::Database& db, std::string_view stockCode, std::string_view branch,
+                          std::string_view shortName, DayNumber date, std::string_view remarks);
+
 // "TV" and 123 give "TV123".
 std::string stockCode(std::string_view masterCode, std::int32_t number);
 
