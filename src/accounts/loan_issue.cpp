@@ -9,6 +9,7 @@
 #include "dictionary/money.h"
 #include "origination/instalment_dates.h"
 #include "origination/layby_rows.h"
+#include "origination/posting_frame.h"
 #include "origination/row_stamp.h"
 #include "store/error_report.h"
 #include "store/file.h"
@@ -18,17 +19,8 @@ namespace {
 
 const std::string kShortTerm = "Short Term";
 
-struct Failure {
-    std::string file;
-    store::Status status;
-};
-
-template <class R>
-bool failed(store::File<R>& f, const store::Status& st, Failure& failure) {
-    if (st) return false;
-    failure = {f.label(), st};
-    return true;
-}
+using Failure = origination::PostingFailure;
+using origination::failed;
 
 }  // namespace
 
@@ -240,20 +232,11 @@ IssueOutcome issueQuotation(store::Database& db, Session& session, Prompter& pro
     while (true) {
         Failure failure;
         Step step = Step::Failed;
-        {
-            store::Transaction frame(db);
-            if (!frame.ok()) {
-                failure = {"LOANS", frame.status()};
-            } else {
-                step = write(db, session, prompter, clientId, loanNo, refusals, issued, failure);
-                if (step == Step::Written) {
-                    if (auto st = frame.commit(); !st) {
-                        failure = {"LOANS", st};
-                        step = Step::Failed;
-                    }
-                }
-            }
-        }  // a frame left without its commit takes every row back
+        const bool written = origination::writeInFrame(db, "LOANS", failure, [&](Failure& f) {
+            step = write(db, session, prompter, clientId, loanNo, refusals, issued, f);
+            return step == Step::Written;
+        });
+        if (step == Step::Written && !written) step = Step::Failed;  // the commit failed
         switch (step) {
         case Step::Written:
             session.LOAN_NO = loanNo;

@@ -311,13 +311,6 @@ namespace {
 using Failure = CaptureFailure;
 
 template <class R>
-bool failed(const store::File<R>& f, const store::Status& st, Failure& failure) {
-    if (st) return false;
-    failure = {f.label(), st};
-    return true;
-}
-
-template <class R>
 void fillScheduleRow(R& x, const rec::QLOANS& q, const CapturedInstalment& r, const std::string& branch,
                      std::int64_t stamp) {
     x = R{};

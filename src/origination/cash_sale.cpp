@@ -66,13 +66,6 @@ namespace {
 
 using Failure = PostingFailure;
 
-template <class R>
-bool failed(store::File<R>& f, const store::Status& st, Failure& failure) {
-    if (st) return false;
-    failure = {f.label(), st};
-    return true;
-}
-
 void fillQuotation(rec::QLOANS& q, const CashSale& sale, const CashSaleFees& fees, const rec::CLIENT& c,
                    const Session& s, DayNumber expiry) {
     q = rec::QLOANS{};

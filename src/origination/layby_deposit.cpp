@@ -3,6 +3,7 @@
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "dictionary/text.h"
+#include "origination/posting_frame.h"
 #include "origination/quotation_posting.h"
 #include "origination/receipt_form.h"
 #include "origination/row_stamp.h"
@@ -19,24 +20,11 @@ std::string defaultLayByeRemark(const std::string& clientId, int selectedLoanNo)
 
 namespace {
 
-struct Failure {
-    std::string file;
-    store::Status status;
-    bool numberTaken = false;
-    int next = 0;
-};
-
-template <class R>
-bool failed(store::File<R>& f, const store::Status& st, Failure& failure) {
-    if (st) return false;
-    failure = {f.label(), st};
-    return true;
-}
+using Failure = PostingFailure;
 
 bool write(store::Database& db, const Session& s, const LayByeDeposit& d, rec::TRANSACT& written, Failure& failure) {
-    if (const int next = nextSaleNumber(db, s.CLIENT_ID); d.LOAN_NO < next) {
+    if (d.LOAN_NO < nextSaleNumber(db, s.CLIENT_ID)) {
         failure.numberTaken = true;
-        failure.next = next;
         return false;
     }
     const std::string branch = s.BRANCH_ID.substr(0, 4);
@@ -101,17 +89,8 @@ bool postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter
     if (cents(d.CREDIT) < 0) return refuse(DepositField::Amount, "Deposit Error", "Deposit cannot be negative");
     while (true) {
         Failure failure;
-        bool posted = false;
-        {
-            store::Transaction frame(db);
-            if (!frame.ok()) {
-                failure = {"TRANSACT", frame.status()};
-            } else if (write(db, session, d, written, failure)) {
-                if (auto st = frame.commit(); st) posted = true;
-                else failure = {"TRANSACT", st};
-            }
-        }  // a frame left without its commit takes every row back
-        if (posted) break;
+        if (writeInFrame(db, "TRANSACT", failure, [&](Failure& f) { return write(db, session, d, written, f); }))
+            break;
         if (failure.numberTaken)
             return refuse(DepositField::SaleNo, "Sale No Error",
                           "Sale number can only be for a new sale. Sale number " + std::to_string(d.LOAN_NO) +

@@ -2,6 +2,12 @@
 
 namespace tova::origination {
 
+bool failed(const store::FileBase& file, const store::Status& st, PostingFailure& failure) {
+    if (st) return false;
+    failure = {file.label(), st};
+    return true;
+}
+
 bool writeInFrame(store::Database& db, const std::string& label, PostingFailure& failure,
                   const std::function<bool(PostingFailure&)>& write) {
     store::Transaction frame(db);

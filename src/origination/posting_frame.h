@@ -1,10 +1,12 @@
 #pragma once
-// One frame for a sale's or quotation's writes: every row lands, or none does.
+// One frame for a posting's writes (a sale, a quotation, a loan issue, a lay-bye deposit):
+// every row lands, or none does; and the write that failed, which the file-error report names.
 
 #include <functional>
 #include <string>
 
 #include "store/database.h"
+#include "store/file.h"
 
 namespace tova::origination {
 
@@ -15,6 +17,9 @@ struct PostingFailure {
     store::Status status;
     bool numberTaken = false;  // the sale number was taken meanwhile
 };
+
+// True when the write `st` of `file` failed; the failure then names that file and status.
+bool failed(const store::FileBase& file, const store::Status& st, PostingFailure& failure);
 
 // Runs `write` (false with the failure filled in) in one store transaction and commits it.
 // False when the frame could not begin, a write failed or the commit failed; a begin or

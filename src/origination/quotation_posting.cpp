@@ -41,11 +41,7 @@ using Failure = PostingFailure;
 
 template <class R>
 bool added(store::File<R>& f, Failure& failure) {
-    if (auto st = f.add(); !st) {
-        failure = {f.label(), st};
-        return false;
-    }
-    return true;
+    return !failed(f, f.add(), failure);
 }
 
 void writeClientFigures(rec::CLIENT& c, const Quotation& q) {

@@ -7,6 +7,7 @@
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "origination/layby_rows.h"
+#include "origination/posting_frame.h"
 #include "origination/row_stamp.h"
 #include "report_kit/report_format.h"
 #include "store/error_report.h"
@@ -17,10 +18,8 @@ namespace {
 
 const std::string kShortTerm = "Short Term";
 
-struct Failure {
-    std::string file;
-    store::Status status;
-};
+using Failure = origination::PostingFailure;
+using origination::failed;
 
 // Runs `write` in one store transaction, offering another try when the store is busy.
 // `write` returns false with `failure` set, or false with an empty failure when it refused
@@ -29,27 +28,10 @@ template <class Write>
 bool framed(store::Database& db, Prompter& prompter, Write write) {
     while (true) {
         Failure failure;
-        bool done = false;
-        {
-            store::Transaction frame(db);
-            if (!frame.ok()) {
-                failure = {"TRANSACT", frame.status()};
-            } else if (write(failure)) {
-                if (auto st = frame.commit(); st) done = true;
-                else failure = {"TRANSACT", st};
-            }
-        }  // a frame left without its commit takes every row back
-        if (done) return true;
+        if (origination::writeInFrame(db, "TRANSACT", failure, write)) return true;
         if (failure.file.empty()) return false;
         if (!store::reportFileError(prompter, failure.file, failure.status)) return false;
     }
-}
-
-template <class R>
-bool failed(store::File<R>& f, const store::Status& st, Failure& failure) {
-    if (st) return false;
-    failure = {f.label(), st};
-    return true;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// The two postings under store failures injected at every write: whichever insert, update,
-// delete or commit fails, and whether the store reports an I/O error, a full disk or
-// another station's frame held past the wait, nothing of the posting stays written and the
-// user is told with the message that failure calls for, naming the file that failed. A busy
-// store offers another try, which then posts everything once.
+// The postings (the quotation, the lay-bye deposit, the schedule) under store failures
+// injected at every write: whichever insert, update, delete or commit fails, and whether the
+// store reports an I/O error, a full disk or another station's frame held past the wait,
+// nothing of the posting stays written and the user is told with the message that failure
+// calls for, naming the file that failed. A busy store offers another try, which then posts
+// everything once.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "origination/layby_deposit.h"
 #include "origination/loan_store_fixture.h"
 #include "origination/quotation_posting.h"
 #include "origination/schedule_creation.h"
@@ -153,6 +155,15 @@ TEST_F(PostingFaults, QuotationPostingLeavesNothingAtAnyFailedStep) {
     ScriptedPrompter quiet;
     ASSERT_TRUE(q.generate(15, testing::holidays(), quiet));
     everyStepFails("QLOANS", [&](ScriptedPrompter& prompter) { return postQuotation(*db, session, prompter, q); });
+}
+
+TEST_F(PostingFaults, LayByeDepositLeavesNothingAtAnyFailedStep) {
+    const LayByeDeposit d{testing::ymd(2025, 3, 11), 1, 150, "R42", "0010000001 - 1"};
+    everyStepFails("TRANSACT", [&](ScriptedPrompter& prompter) {
+        rec::TRANSACT written;
+        DepositField focus;
+        return postLayByeDeposit(*db, session, prompter, d, written, focus);
+    });
 }
 
 TEST_F(PostingFaults, ScheduleCreationLeavesNothingAtAnyFailedStep) {
