@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "accounts/charge_row.h"
 #include "accounts/loan_account.h"
 #include "dictionary/money.h"
 #include "dictionary/records.h"
@@ -83,18 +84,9 @@ RecalcOutcome recalculateInterest(store::Database& db, const Session& s, Prompte
         const int term = static_cast<int>(l.WRITEOFF_AMOUNT);
         long long stamp = std::stoll(zuniqueText(s.today(), s.clock()));
         auto add = [&](DayNumber d, const char* type, Cents debit) {
-            keyTo(charges, key);
+            fillCharge(charges, key, s, d, type, debit);
             auto& c = charges.rec;
-            c.ZDATE = d;
-            c.TYPE = type;
-            c.CREDIT = 0;
-            c.DEBIT = amount(debit);
-            c.BRANCH_ID = s.BRANCH_ID.substr(0, 4);
             c.ZUNIQUE = std::to_string(++stamp).substr(0, 14);
-            c.SENT = 0;
-            c.X_DATE = s.today();
-            c.X_TIME = s.clock();
-            c.X_ID = s.LOGPROG;
             return charges.add();
         };
 

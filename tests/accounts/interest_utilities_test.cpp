@@ -168,6 +168,11 @@ TEST_F(InterestTest, RecalculationRepostsThePeriodAfterTheStartDate) {
         EXPECT_EQ(recalculateInterest(*db, session, prompter, key, bad, ymd(2017, 6, 16), st), RecalcOutcome::Refused);
         EXPECT_EQ(prompter.texts(), (Rows{"Dates: The START DATE must not be before the loan date"}));
     }
+    // Another user at another time and branch recalculates: the reposted rows are theirs.
+    session.LOGPROG = "supervisor-two";
+    session.BRANCH_ID = "0020 Durban";
+    session.fixedToday = ymd(2017, 6, 21);
+    session.fixedClock = clockCount(11, 15, 0);
     ScriptedPrompter prompter;
     store::Status st;
     ASSERT_EQ(recalculateInterest(*db, session, prompter, key, ymd(2017, 5, 16), ymd(2017, 6, 20), st),
@@ -181,6 +186,19 @@ TEST_F(InterestTest, RecalculationRepostsThePeriodAfterTheStartDate) {
                     "16/06/2017 Opt Ins 4.00", "16/06/2017 Int 27.98"}));
     EXPECT_EQ(totalsOf("WRK0000001"), "73.99 20.00 8.00 1 16/06/2017");
     EXPECT_EQ(loanOf("WRK0000001").VAT, 24);
+    int reposted = 0;
+    for (const auto& c : allRows<rec::CSTAT>()) {
+        if (!(c.CLIENT_ID == "WRK0000001") || c.ZDATE <= ymd(2017, 5, 16) || c.TYPE == "Mth Fee") continue;
+        SCOPED_TRACE(c.TYPE.str());
+        ++reposted;
+        EXPECT_EQ(c.BRANCH_ID.str(), "0020");
+        EXPECT_EQ(c.X_ID.str(), "supervisor-two");
+        EXPECT_EQ(c.X_DATE, ymd(2017, 6, 21));
+        EXPECT_EQ(c.X_TIME, clockCount(11, 15, 0));
+        EXPECT_EQ(c.CREDIT, 0);
+        EXPECT_EQ(c.SENT, 0);
+    }
+    EXPECT_GT(reposted, 0);
 }
 
 // Recalculating the period of a run that charged one 16th gives the run's own figures: the
