@@ -152,29 +152,22 @@ report::PageSet invoicePages(store::Database& db, const Session& session, const 
     std::int64_t total = cents(q.PURCHASE);
     item(w, "DESCRIPTION", q.SALES_DESCRIP.str());
     item(w, "PRICE", money(q.PURCHASE));
-    item(w, "Handling Fee", money(q.HAND_FEE));
-    total += cents(q.HAND_FEE);
-    w.text(money(fromCents(total)));
+    // A line that adds `added` cents to the total, and the running total printed under it.
+    auto addLine = [&](const char* label, const std::string& shown, std::int64_t added) {
+        item(w, label, shown);
+        total += added;
+        w.text(money(fromCents(total)));
+    };
+    addLine("Handling Fee", money(q.HAND_FEE), cents(q.HAND_FEE));
     const double deposit = q.DEPOSIT + q.CASHDEP;
-    item(w, "Less Receipt", receipt + "  " + money(deposit));
-    total -= cents(deposit);
-    w.text(money(fromCents(total)));
-    item(w, "Interest @", reports::formatAmount(q.INTEREST_RATE) + " % per annum  " + money(q.INTEREST_AMOUNT));
-    total += cents(q.INTEREST_AMOUNT);
-    w.text(money(fromCents(total)));
-    item(w, "Credit Life", money(q.INSURANCE_AMOUNT));
-    total += cents(q.INSURANCE_AMOUNT);
-    w.text(money(fromCents(total)));
-    item(w, "Initiation Fee", money(q.INIT_FEE));
-    total += cents(q.INIT_FEE);
-    w.text(money(fromCents(total)));
+    addLine("Less Receipt", receipt + "  " + money(deposit), -cents(deposit));
+    addLine("Interest @", reports::formatAmount(q.INTEREST_RATE) + " % per annum  " + money(q.INTEREST_AMOUNT),
+            cents(q.INTEREST_AMOUNT));
+    addLine("Credit Life", money(q.INSURANCE_AMOUNT), cents(q.INSURANCE_AMOUNT));
+    addLine("Initiation Fee", money(q.INIT_FEE), cents(q.INIT_FEE));
     // The service fees the schedule collects month by month belong to what the client pays.
-    item(w, "Monthly Service Fee", money(q.MTH_FEE));
-    total += cents(q.MTH_FEE);
-    w.text(money(fromCents(total)));
-    item(w, "Optional Insurance", money(q.OPT_INS));
-    total += cents(q.OPT_INS);
-    w.text(money(fromCents(total)));
+    addLine("Monthly Service Fee", money(q.MTH_FEE), cents(q.MTH_FEE));
+    addLine("Optional Insurance", money(q.OPT_INS), cents(q.OPT_INS));
     item(w, "VAT", money(q.VAT));
     total += cents(q.VAT);
     item(w, "Total", money(fromCents(total)), true);
