@@ -37,12 +37,7 @@ int Find_Install_Drive(Session& session, Prompter& prompter, const DriveMap& dri
 }
 
 std::filesystem::path installFolder(const Session& session, const DriveMap& drives) {
-    std::filesystem::path folder = session.WORK_FOLDER;
-    if (!session.INSTALL_DRIVE.empty())
-        if (auto local = drives.localPath(session.INSTALL_DRIVE + "PUBLIC\\PLEXA\\")) folder = *local;
-    std::error_code ec;
-    auto absolute = std::filesystem::absolute(folder, ec);
-    return ec ? folder : absolute;
+    return core::installDriveFolder(session, drives, "PUBLIC\\PLEXA\\");
 }
 
 SendOutcome sendOutcome(std::int32_t result, std::int32_t lastJob) {

@@ -100,12 +100,7 @@ std::optional<std::string> enquiryResultText(std::int32_t result) {
 }
 
 std::filesystem::path enquiryResultFolder(const Session& session, const DriveMap& drives) {
-    std::filesystem::path folder = session.WORK_FOLDER;
-    if (!session.INSTALL_DRIVE.empty())
-        if (auto local = drives.localPath(session.INSTALL_DRIVE + "Plexa")) folder = *local;
-    std::error_code ec;
-    auto absolute = std::filesystem::absolute(folder, ec);
-    return ec ? folder : absolute;
+    return core::installDriveFolder(session, drives, "Plexa");
 }
 
 std::int32_t onlineEnquiry(OnlineEnquiry& e, const rec::CLIENT& client, const std::string& user,

@@ -46,4 +46,13 @@ void Find_Public_Drive(Session& session, const DriveMap& drives) {
     }
 }
 
+std::filesystem::path installDriveFolder(const Session& session, const DriveMap& drives, const std::string& path) {
+    std::filesystem::path folder = session.WORK_FOLDER;
+    if (!session.INSTALL_DRIVE.empty())
+        if (auto local = drives.localPath(session.INSTALL_DRIVE + path)) folder = *local;
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(folder, ec);
+    return ec ? folder : absolute;
+}
+
 }  // namespace tova::core

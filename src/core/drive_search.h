@@ -3,6 +3,9 @@
 // over the workstation's drive letters (each letter stands for a mapped folder) from C to Z.
 // The last drive found wins; a search that finds nothing leaves INSTALL_DRIVE as it was.
 
+#include <filesystem>
+#include <string>
+
 #include "core/session.h"
 #include "platform/drive_map.h"
 #include "platform/prompter.h"
@@ -17,5 +20,10 @@ int Find_Program_Drive(Session& session, Prompter& prompter, const DriveMap& dri
 
 // The short search: "<d>:\public\plexa\Tova.EXE" only; never warns.
 void Find_Public_Drive(Session& session, const DriveMap& drives);
+
+// The folder `path` of the installation drive (INSTALL_DRIVE + path) on this machine, through
+// the drive map; the working folder when no drive was found or the drive is not mapped.
+// Always absolute when the file system can make it so.
+std::filesystem::path installDriveFolder(const Session& session, const DriveMap& drives, const std::string& path);
 
 }  // namespace tova::core

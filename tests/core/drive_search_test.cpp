@@ -64,6 +64,31 @@ TEST_F(DriveSearchTest, FullAndShortSearch) {
     }
 }
 
+// The batch files and the enquiry pages go to a folder of the installation drive; without a
+// usable drive they go to the working folder, always as an absolute path.
+TEST_F(DriveSearchTest, InstallDriveFolderFallsBackToTheWorkingFolder) {
+    struct Case {
+        const char* name;
+        std::string drive;
+        std::string path;
+        std::filesystem::path expected;
+    };
+    const auto working = std::filesystem::current_path() / "work-here";
+    const Case cases[] = {
+        {"no drive found", "", "Plexa", working},
+        {"drive mapped", "D:\\", "Plexa", root / "D" / "Plexa"},
+        {"drive mapped, nested folder", "E:\\", "PUBLIC\\PLEXA\\", root / "E" / "PUBLIC" / "PLEXA"},
+        {"drive not mapped", "B:\\", "Plexa", working},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        session.WORK_FOLDER = "work-here";
+        session.INSTALL_DRIVE = c.drive;
+        EXPECT_EQ(installDriveFolder(session, drives, c.path), c.expected);
+    }
+}
+
 TEST_F(DriveSearchTest, LaterSearchFallsBackOrKeepsTheValue) {
     place("D/public/plexa/tova.exe");
     place("F/public/plexa/tova.exe");
