@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "accounts/loan_account.h"
+#include "accounts/loan_rows.h"
 #include "bureau/loan_registration.h"
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
@@ -139,10 +140,7 @@ enum class Step { Written, Refused, NotFound, Failed };
 Step write(store::Database& db, Session& s, Prompter& prompter, const std::string& clientId, int loanNo,
            const IssueRefusals& refusals, IssuedLoan& out, Failure& failure) {
     store::File<rec::QLOANS> quotation(db);
-    quotation.clear();
-    quotation.rec.CLIENT_ID = clientId;
-    quotation.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-    quotation.rec.LOAN_TYPE = kShortTerm;
+    keyTo(quotation, {clientId, loanNo, kShortTerm});
     if (auto st = quotation.get(rec::QLOANS::Key::BY_CLIENT); !st) {
         if (st.code == store::Err::NotFound) return Step::NotFound;
         failure = {quotation.label(), st};

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "accounts/loan_issue.h"
+#include "accounts/loan_rows.h"
 #include "bureau/loan_registration.h"
 #include "dictionary/money.h"
 #include "dictionary/records.h"
@@ -41,10 +42,7 @@ bool deleteQuotation(store::Database& db, Session& session, Prompter& prompter, 
     session.CANCELLED = kNotCancelled;
     session.LOAN_NO = loanNo;
     store::File<rec::QLOANS> quotation(db);
-    quotation.clear();
-    quotation.rec.CLIENT_ID = clientId;
-    quotation.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-    quotation.rec.LOAN_TYPE = kShortTerm;
+    accounts::keyTo(quotation, {clientId, loanNo, kShortTerm});
     if (auto st = quotation.get(rec::QLOANS::Key::BY_CLIENT); !st) {
         if (st.code != store::Err::NotFound) store::reportFileError(prompter, quotation.label(), st);
         return false;
@@ -62,18 +60,12 @@ bool deleteQuotation(store::Database& db, Session& session, Prompter& prompter, 
         return false;
     return framed(db, prompter, [&](Failure& failure) {
         store::File<rec::QLOANS> q(db);
-        q.clear();
-        q.rec.CLIENT_ID = clientId;
-        q.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-        q.rec.LOAN_TYPE = kShortTerm;
+        accounts::keyTo(q, {clientId, loanNo, kShortTerm});
         if (failed(q, q.get(rec::QLOANS::Key::BY_CLIENT), failure)) return false;
         if (q.rec.GRANTED == 1 || q.rec.STATUS == "DEL") return false;  // another station was first
 
         store::File<rec::QSCHED> rows(db);
-        rows.clear();
-        rows.rec.CLIENT_ID = clientId;
-        rows.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-        rows.rec.LOAN_TYPE = kShortTerm;
+        accounts::keyTo(rows, {clientId, loanNo, kShortTerm});
         if (failed(rows, rows.set(rec::QSCHED::Key::BY_CLIENT), failure)) return false;
         while (true) {
             auto st = rows.next();
@@ -163,10 +155,7 @@ bool recreateSale(store::Database& db, Session& session, Prompter& prompter, con
     (void)session;
     return framed(db, prompter, [&](Failure& failure) {
         store::File<rec::LOANS> loan(db);
-        loan.clear();
-        loan.rec.CLIENT_ID = clientId;
-        loan.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-        loan.rec.LOAN_TYPE = kShortTerm;
+        accounts::keyTo(loan, {clientId, loanNo, kShortTerm});
         if (auto st = loan.get(rec::LOANS::Key::BY_CLIENT); st) {
             prompter.inform("Re-create Error", "This record already exists. Not necessary to re-create", Icon::Stop);
             return false;
@@ -175,10 +164,7 @@ bool recreateSale(store::Database& db, Session& session, Prompter& prompter, con
             return false;
         }
         store::File<rec::QLOANS> quotation(db);
-        quotation.clear();
-        quotation.rec.CLIENT_ID = clientId;
-        quotation.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-        quotation.rec.LOAN_TYPE = kShortTerm;
+        accounts::keyTo(quotation, {clientId, loanNo, kShortTerm});
         if (auto st = quotation.get(rec::QLOANS::Key::BY_CLIENT); !st) {
             if (st.code != store::Err::NotFound) {
                 failure = {quotation.label(), st};
