@@ -118,30 +118,40 @@ std::string readFile(const fs::path& file) {
     return s.str();
 }
 
-// Every page drawn in turn on one recording device, the way the printer and the PDF writer
-// draw a report, and the same pages read back from a spool; both give the golden listing.
+// The pages drawn on a recording device three ways: in turn by one painter from memory (the
+// printer and the PDF writer), the same from a spool (long reports), and each page by a
+// painter of its own (the preview's page images). Each gives the golden listing.
 TEST(PagePainting, EveryPageDrawsTheSameItemsAsBefore) {
     tova::ui::testing::app();
     const report::PageSet set = sampleReport();
     ASSERT_EQ(set.size(), 2u);
+    const report::PageSetView inMemory(set);
     report::PageSpool spool(set.width, set.height);
     for (const auto& page : set.pages) ASSERT_TRUE(spool.add(page));
     spool.finish();
     const std::string golden = readFile(fs::path(TOVA_FIXTURES) / "golden" / "painted_pages.txt");
     ASSERT_FALSE(golden.empty());
 
-    for (const report::PageSource* source : {static_cast<const report::PageSource*>(nullptr),
-                                             static_cast<const report::PageSource*>(&spool)}) {
-        SCOPED_TRACE(source ? "spooled pages" : "pages in memory");
+    struct Way {
+        const char* name;
+        const report::PageSource& pages;
+        bool painterPerPage;
+    };
+    for (const Way& way : {Way{"in memory", inMemory, false}, Way{"spooled", spool, false},
+                           Way{"a painter per page", inMemory, true}}) {
+        SCOPED_TRACE(way.name);
         RecordingDevice device;
         {
             QPainter painter(&device);
             const QRectF target(0, 0, device.width(), device.height());
-            const report::PageSetView inMemory(set);
-            const report::PageSource& pages = source ? *source : inMemory;
-            for (std::size_t i = 0; i < pages.count(); ++i) {
+            PagePainter pagePainter(painter);
+            for (std::size_t i = 0; i < way.pages.count(); ++i) {
                 device.listing << "page " << i + 1 << "\n";
-                paintPage(painter, pages.page(i), pages.width(), pages.height(), target);
+                const auto& page = way.pages.page(i);
+                if (way.painterPerPage)
+                    paintPage(painter, page, way.pages.width(), way.pages.height(), target);
+                else
+                    pagePainter.paint(page, way.pages.width(), way.pages.height(), target);
             }
         }
         const std::string drawn = device.listing.str();
