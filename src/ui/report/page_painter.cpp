@@ -10,8 +10,30 @@
 #include <QPdfWriter>
 #include <QPen>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tova::ui {
 namespace {
+
+// Qt's PDF engine compresses every finished page through two buffers of ten million bytes
+// (sixteen MiB each once Qt rounds the allocation up), taken and freed once a page. With the
+// C library's default limits a freed block of that size is handed back to the system at once
+// and mapped afresh for the next page, which costs more than drawing the page. Raising the
+// limits above the buffers' size lets the heap keep them between pages; only the few pages
+// the engine actually writes into become resident. Set once, for the whole program, the
+// first time pages are written to a PDF file or a printer.
+void keepPageBuffers() {
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        constexpr int kAboveTheBuffers = 32 * 1024 * 1024;  // larger than one buffer
+        constexpr int kAboveBoth = 64 * 1024 * 1024;        // larger than both, freed together
+        return mallopt(M_MMAP_THRESHOLD, kAboveTheBuffers) == 1 && mallopt(M_TRIM_THRESHOLD, kAboveBoth) == 1;
+    }();
+    (void)kept;
+#endif
+}
 
 // The part of `text` that fits in `width` (whole characters).
 QString cutToWidth(const QFontMetricsF& fm, const QString& text, double width) {
@@ -42,6 +64,7 @@ QPageLayout layoutFor(const report::PageSource& pages, const QPageSize* paper) {
 
 // One page at a time, read from the source as it is drawn.
 bool paintAll(const report::PageSource& pages, QPagedPaintDevice& device, QPainter& painter) {
+    keepPageBuffers();
     const QRectF target(0, 0, device.width(), device.height());
     PagePainter pagePainter(painter);
     for (std::size_t i = 0; i < pages.count(); ++i) {
