@@ -1,7 +1,8 @@
 // The client list on a generated client file (10,000 and 100,000 clients): from the start of
-// the run to the first page drawn in the preview, every page to PDF (pages a second), and the
-// memory the run adds (peak resident less resident before it, the store's cache warmed by one
-// read of the file first).
+// the run to the first page drawn in the preview, every page to PDF (pages a second) beside
+// the report kit's own 10,000-line report to PDF in the same run, and the memory the run adds
+// (peak resident less resident before it, the store's cache warmed by one read of the file
+// first).
 //   build/bench/bench/bench_client_list_bench
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 
 #include "core/session.h"
 #include "dictionary/records.h"
+#include "long_report.h"
 #include "platform/page_spool.h"
 #include "reports/client_list.h"
 #include "store/database.h"
@@ -91,7 +93,7 @@ void BM_ClientList(benchmark::State& state) {
     // Warms the store's cache (the pages are dropped, so the resident size before the run
     // holds no pages of this one).
     (void)reports::runClientList(*book->db, session, progress, [](report::Page&&) {});
-    double firstPageMs = 0, pdfPagesPerSecond = 0, addedMb = 0, pages = 0;
+    double firstPageMs = 0, pdfPagesPerSecond = 0, kitPagesPerSecond = 0, addedMb = 0, pages = 0;
     for (auto _ : state) {
         const long before = statusKb("VmRSS:");
         restartPeak();
@@ -123,15 +125,23 @@ void BM_ClientList(benchmark::State& state) {
         if (!tova::ui::writePdf(*spool, dir.filePath(QStringLiteral("list.pdf")))) state.SkipWithError("PDF");
         pages = static_cast<double>(spool->count());
         pdfPagesPerSecond = pages / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+
+        // The report kit's own 10,000-line report to PDF right after, the figure the client
+        // list is held against on the same machine at the same moment.
+        const auto kit = bench::longReport();
+        clock.restart();
+        if (!tova::ui::writePdf(kit, dir.filePath(QStringLiteral("kit.pdf")))) state.SkipWithError("PDF");
+        kitPagesPerSecond = static_cast<double>(kit.size()) / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
         state.counters["run_ms"] = runMs;
     }
     state.counters["pages"] = pages;
     state.counters["first_page_ms"] = firstPageMs;
     state.counters["pdf_pages_per_s"] = pdfPagesPerSecond;
+    state.counters["kit_pdf_pages_per_s"] = kitPagesPerSecond;
     state.counters["added_MB"] = addedMb;
-    std::printf("client list %d clients: %.0f pages, first page in the preview after %.0f ms, %.0f pages/s to PDF, "
-                "%.1f MB added\n",
-                clients, pages, firstPageMs, pdfPagesPerSecond, addedMb);
+    std::printf("client list %d clients: %.0f pages, first page in the preview after %.0f ms, %.0f pages/s to PDF "
+                "(the report kit's %d-line report: %.0f pages/s), %.1f MB added\n",
+                clients, pages, firstPageMs, pdfPagesPerSecond, bench::kLongReportLines, kitPagesPerSecond, addedMb);
 }
 BENCHMARK(BM_ClientList)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

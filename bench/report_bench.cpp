@@ -9,33 +9,13 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "platform/report_writer.h"
+#include "long_report.h"
 #include "ui/report/page_painter.h"
 #include "ui/report/report_preview.h"
 
 namespace {
 
-constexpr int kLines = 10000;
-
-tova::report::PageSet longReport() {
-    tova::report::Layout l;
-    l.company = "Tova Finance, 1 Main Road, Soweto, Gauteng";
-    l.title = "Monthly Fee";
-    l.headings = {"Selection: 01/02/2022 to 28/02/2022"};
-    l.columns = {{"Client ID", 0, 70},       {"Loan #", 75, 35, tova::report::Align::Right},
-                 {"Issued|Date", 120, 55},   {"Issued|Mth Fee", 180, 55, tova::report::Align::Right},
-                 {"Received|Date", 250, 55}, {"Received|Mth Fee", 310, 55, tova::report::Align::Right}};
-    l.footer = {"01/03/2022", "10:15", "0001", "[1.10 e]", true};
-    tova::report::ReportWriter w(l);
-    char id[16];
-    for (int i = 1; i <= kLines; ++i) {
-        if (i % 1000 == 1) w.group("Branch " + std::to_string(i / 1000 + 1), false);
-        std::snprintf(id, sizeof id, "00%08d", i);
-        w.detail({id, std::to_string(i % 9 + 1), "16/02/2022", "30.00", "17/02/2022", "12.50"});
-    }
-    w.total({"Total", "", "", "300000.00", "", "125000.00"});
-    return w.finish();
-}
+using tova::bench::longReport;
 
 void BM_LayOutPages(benchmark::State& state) {
     std::size_t pages = 0;

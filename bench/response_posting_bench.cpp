@@ -1,13 +1,13 @@
 // A bureau job of 50,000 LOANREG answers posted: each answer logged in C5Resp through the
 // SQLite ODBC driver, its queue row found by key, the loan and the client read and written,
 // the loan's NLRHIST rows and a result row; against plain prepared SQLite statements doing the
-// same reads and writes, both in one frame. Then the peak resident size after 5,000 and after
-// 50,000 answers (the file is read in streaming passes, so it should barely grow). Prints the
-// figures. TOVA_BENCH_ANSWERS changes the larger count.
+// same reads and writes, both in one frame. Then the peak resident size of a posting of 5,000
+// and of 50,000 answers, each posted in a process of its own once the books are built (the
+// file is read in streaming passes, so it should barely grow). Prints the figures.
+// TOVA_BENCH_ANSWERS changes the larger count.
 #define SQLITE_HAS_CODEC 1
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench_support.h"
 #include "bureau/response_posting.h"
@@ -44,11 +47,24 @@ int answerCount() {
     return v ? std::max(100, std::atoi(v)) : 50000;
 }
 
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+// The resident size and its peak in kB (Linux); writing 5 to clear_refs restarts the peak
+// from the resident size of the moment.
+long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    return 0;
 }
+void restartPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A posting in a process of its own, forked once every book exists, so the peak it reports
+// is the posting's: neither the books this process built nor an earlier posting count.
+struct Posting {
+    double ms = 0;
+    long residentKb = 0;  // when the posting started
+    long peakKb = 0;      // the highest while it ran
+};
 
 // A book of `n` clients with one loan each, its registrations sent as job 4711, and the
 // bureau's answer file: every registration accepted.
@@ -133,6 +149,28 @@ double storeRun(const Book& b) {
     auto z = Clock::now();
     if (result.outcome != bureau::PostOutcome::Posted) std::fprintf(stderr, "store: not posted\n");
     return millis(a, z);
+}
+
+Posting postApart(const Book& b) {
+    Posting posting;
+    int ends[2];
+    if (pipe(ends) != 0) return posting;
+    const pid_t child = fork();
+    if (child == 0) {
+        Posting own;
+        own.residentKb = statusKb("VmRSS:");
+        restartPeak();
+        own.ms = storeRun(b);
+        own.peakKb = statusKb("VmHWM:");
+        (void)!write(ends[1], &own, sizeof own);
+        _exit(0);
+    }
+    if (child < 0 || read(ends[0], &posting, sizeof posting) != static_cast<ssize_t>(sizeof posting))
+        std::fprintf(stderr, "the posting's process gave no figures\n");
+    if (child > 0) waitpid(child, nullptr, 0);
+    close(ends[0]);
+    close(ends[1]);
+    return posting;
 }
 
 // The same reads and writes with plain prepared statements: the log row looked for and
@@ -253,14 +291,13 @@ double plainRun(const Book& b, int n) {
 void BM_ResponsePosting(benchmark::State& state) {
     const int n = answerCount();
     for (auto _ : state) {
-        // The peak resident size after the small job, then after the large one.
+        // The small job and the large one, each posted in a process of its own once both
+        // books exist: the peak of each is its posting's.
         Book small = makeBook(n / 10, "small");
-        storeRun(small);
-        const long smallPeak = peakKb();
         Book large = makeBook(n, "large");
-        const long builtPeak = peakKb();
-        const double store = storeRun(large);
-        const long largePeak = peakKb();
+        const Posting smallRun = postApart(small);
+        const Posting largeRun = postApart(large);
+        const double store = largeRun.ms;
         Book plain = makeBook(n, "plain");
         // The plain run logs into the same table the store's run made.
         fs::copy_file(large.log, plain.log, fs::copy_options::overwrite_existing);
@@ -272,8 +309,10 @@ void BM_ResponsePosting(benchmark::State& state) {
         }
         const double plainMs = plainRun(plain, n);
         std::printf("%d answers: store %.1f ms, plain %.1f ms, ratio %.2f\n", n, store, plainMs, store / plainMs);
-        std::printf("peak resident size: %d answers %ld kB, %d answers %ld kB (+%ld kB; %ld kB before posting)\n",
-                    n / 10, smallPeak, n, largePeak, largePeak - smallPeak, builtPeak);
+        std::printf("peak resident size of the posting's process: %d answers %ld kB, %d answers %ld kB (+%ld kB; "
+                    "%ld kB and %ld kB when each posting started)\n",
+                    n / 10, smallRun.peakKb, n, largeRun.peakKb, largeRun.peakKb - smallRun.peakKb,
+                    smallRun.residentKb, largeRun.residentKb);
         for (const auto* b : {&small, &large, &plain}) fs::remove_all(b->folder);
     }
 }

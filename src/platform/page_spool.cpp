@@ -71,32 +71,34 @@ private:
 
 }  // namespace
 
-Page PageSpool::page(std::size_t index) const {
-    if (index >= offsets_.size() || !file_) return {};
+const Page& PageSpool::page(std::size_t index) const {
+    static const Page none;
+    if (index >= offsets_.size() || !file_) return none;
     if (index == cachedIndex_) return cached_;
+    cachedIndex_ = SIZE_MAX;
     const long from = offsets_[index], to = index + 1 < offsets_.size() ? offsets_[index + 1] : end_;
-    std::vector<char> bytes(static_cast<std::size_t>(to - from));
-    if (std::fseek(file_, from, SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-        return {};
-    Reader in(bytes);
-    Page p;
+    bytes_.resize(static_cast<std::size_t>(to - from));
+    if (std::fseek(file_, from, SEEK_SET) != 0 || std::fread(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size())
+        return none;
+    // Read straight into the page in hand: its texts keep their storage from the last page.
+    Reader in(bytes_);
+    Page& p = cached_;
     std::uint32_t texts = 0, rules = 0;
-    if (!in.get(texts) || !in.get(rules)) return {};
+    if (!in.get(texts) || !in.get(rules)) return none;
     p.texts.resize(texts);
     for (auto& t : p.texts) {
         std::uint8_t align = 0, bold = 0;
         std::uint32_t n = 0;
         if (!(in.get(t.x) && in.get(t.y) && in.get(t.width) && in.get(t.height) && in.get(align) && in.get(t.size) &&
               in.get(bold) && in.get(n) && in.text(t.text, n)))
-            return {};
+            return none;
         t.align = static_cast<Align>(align);
         t.bold = bold != 0;
     }
     p.rules.resize(rules);
     for (auto& r : p.rules)
-        if (!(in.get(r.x1) && in.get(r.y1) && in.get(r.x2) && in.get(r.y2) && in.get(r.thickness))) return {};
+        if (!(in.get(r.x1) && in.get(r.y1) && in.get(r.x2) && in.get(r.y2) && in.get(r.thickness))) return none;
     cachedIndex_ = index;
-    cached_ = p;
     return p;
 }
 

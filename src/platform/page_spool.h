@@ -20,7 +20,9 @@ public:
     virtual double width() const = 0;
     virtual double height() const = 0;
     virtual std::size_t count() const = 0;   // pages so far
-    virtual Page page(std::size_t index) const = 0;  // 0-based; an empty page past the end
+    // 0-based; an empty page past the end. The page stays as given until the next call of
+    // page() on the same source: a source read from a file keeps only the page in hand.
+    virtual const Page& page(std::size_t index) const = 0;
     virtual bool finished() const = 0;       // no more pages will come
 };
 
@@ -31,7 +33,10 @@ public:
     double width() const override { return set_.width; }
     double height() const override { return set_.height; }
     std::size_t count() const override { return set_.pages.size(); }
-    Page page(std::size_t index) const override { return index < set_.pages.size() ? set_.pages[index] : Page{}; }
+    const Page& page(std::size_t index) const override {
+        static const Page none;
+        return index < set_.pages.size() ? set_.pages[index] : none;
+    }
     bool finished() const override { return true; }
 
 private:
@@ -55,7 +60,7 @@ public:
     double width() const override { return width_; }
     double height() const override { return height_; }
     std::size_t count() const override { return offsets_.size(); }
-    Page page(std::size_t index) const override;
+    const Page& page(std::size_t index) const override;
     bool finished() const override { return finished_; }
 
 private:
@@ -65,8 +70,11 @@ private:
     double width_, height_;
     bool finished_ = false;
     bool failed_ = false;
+    // The page in hand and the bytes it was read from; both keep their storage from page to
+    // page, so reading a page back allocates little once the first has been read.
     mutable std::size_t cachedIndex_ = SIZE_MAX;
     mutable Page cached_;
+    mutable std::vector<char> bytes_;
 };
 
 }  // namespace tova::report

@@ -10,11 +10,33 @@
 #include <QPdfWriter>
 #include <QPen>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tova::ui {
 namespace {
 
+// Qt's PDF engine compresses every finished page through two buffers of ten million bytes
+// (sixteen MiB each once Qt rounds the allocation up), taken and freed once a page. With the
+// C library's default limits a freed block of that size is handed back to the system at once
+// and mapped afresh for the next page, which costs more than drawing the page. Raising the
+// limits above the buffers' size lets the heap keep them between pages; only the few pages
+// the engine actually writes into become resident. Set once, for the whole program, the
+// first time pages are written to a PDF file or a printer.
+void keepPageBuffers() {
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        constexpr int kAboveTheBuffers = 32 * 1024 * 1024;  // larger than one buffer
+        constexpr int kAboveBoth = 64 * 1024 * 1024;        // larger than both, freed together
+        return mallopt(M_MMAP_THRESHOLD, kAboveTheBuffers) == 1 && mallopt(M_TRIM_THRESHOLD, kAboveBoth) == 1;
+    }();
+    (void)kept;
+#endif
+}
+
 // The part of `text` that fits in `width` (whole characters).
-QString fitted(const QFontMetricsF& fm, const QString& text, double width) {
+QString cutToWidth(const QFontMetricsF& fm, const QString& text, double width) {
     if (fm.horizontalAdvance(text) <= width + 0.01) return text;
     qsizetype lo = 0, hi = text.size();
     while (lo < hi) {
@@ -27,6 +49,10 @@ QString fitted(const QFontMetricsF& fm, const QString& text, double width) {
     return text.left(lo);
 }
 
+// The cuts a face remembers; past this many (a long list of names that never repeat) it
+// starts afresh, so a report of any length holds a bounded number.
+constexpr qsizetype kRememberedCuts = 20000;
+
 QPageLayout layoutFor(const report::PageSource& pages, const QPageSize* paper) {
     const bool landscape = pages.width() > pages.height();
     if (paper && paper->isValid())
@@ -38,57 +64,83 @@ QPageLayout layoutFor(const report::PageSource& pages, const QPageSize* paper) {
 
 // One page at a time, read from the source as it is drawn.
 bool paintAll(const report::PageSource& pages, QPagedPaintDevice& device, QPainter& painter) {
+    keepPageBuffers();
     const QRectF target(0, 0, device.width(), device.height());
+    PagePainter pagePainter(painter);
     for (std::size_t i = 0; i < pages.count(); ++i) {
         if (i > 0 && !device.newPage()) return false;
-        paintPage(painter, pages.page(i), pages.width(), pages.height(), target);
+        pagePainter.paint(pages.page(i), pages.width(), pages.height(), target);
     }
     return true;
 }
 
 }  // namespace
 
-void paintPage(QPainter& painter, const report::Page& page, double pageWidth, double pageHeight, const QRectF& target) {
+PagePainter::PagePainter(QPainter& painter)
+    : painter_(painter), dpi_(painter.device() ? painter.device()->logicalDpiY() : 72.0) {}
+
+PagePainter::Face& PagePainter::face(double size, bool bold) {
+    for (auto& f : faces_)
+        if (f.size == size && f.bold == bold) return f;
+    // Fonts are sized in points of the page: the painter's units are points, so the font's
+    // point size is corrected for the device's resolution.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(size * 72.0 / dpi_);
+    font.setBold(bold);
+    // The font as the painter resolves it for its device is the one the texts are measured in.
+    painter_.save();
+    painter_.setFont(font);
+    QFont drawn = painter_.font();
+    painter_.restore();
+    faces_.push_back(Face{size, bold, font, QFontMetricsF(drawn, painter_.device()), {}});
+    return faces_.back();
+}
+
+const QString& PagePainter::fitted(Face& face, const QString& text, double width) {
+    const std::pair<double, QString> key(width, text);
+    auto found = face.cut.constFind(key);
+    if (found != face.cut.cend()) return *found;
+    if (face.cut.size() >= kRememberedCuts) face.cut.clear();
+    return *face.cut.insert(key, cutToWidth(face.metrics, text, width));
+}
+
+void PagePainter::paint(const report::Page& page, double pageWidth, double pageHeight, const QRectF& target) {
     if (pageWidth <= 0 || pageHeight <= 0 || target.width() <= 0 || target.height() <= 0) return;
-    painter.save();
-    painter.translate(target.topLeft());
-    painter.scale(target.width() / pageWidth, target.height() / pageHeight);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter_.save();
+    painter_.translate(target.topLeft());
+    painter_.scale(target.width() / pageWidth, target.height() / pageHeight);
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
 
     QPen pen(Qt::black);
     for (const auto& r : page.rules) {
         pen.setWidthF(r.thickness);
-        painter.setPen(pen);
-        painter.drawLine(QPointF(r.x1, r.y1), QPointF(r.x2, r.y2));
+        painter_.setPen(pen);
+        painter_.drawLine(QPointF(r.x1, r.y1), QPointF(r.x2, r.y2));
     }
 
-    // Fonts are sized in points of the page: the painter's units are points, so the font's
-    // point size is corrected for the device's resolution.
-    const double dpi = painter.device() ? painter.device()->logicalDpiY() : 72.0;
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    double currentSize = -1;
-    bool currentBold = false;
-    painter.setPen(Qt::black);
+    Face* current = nullptr;
+    painter_.setPen(Qt::black);
     for (const auto& t : page.texts) {
         if (t.text.empty()) continue;
-        if (t.size != currentSize || t.bold != currentBold) {
-            font.setPointSizeF(t.size * 72.0 / dpi);
-            font.setBold(t.bold);
-            painter.setFont(font);
-            currentSize = t.size;
-            currentBold = t.bold;
+        if (!current || t.size != current->size || t.bold != current->bold) {
+            current = &face(t.size, t.bold);
+            painter_.setFont(current->font);
         }
-        QFontMetricsF fm(painter.font(), painter.device());
-        QString text = fitted(fm, QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size())), t.width);
+        const QString& text =
+            fitted(*current, QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size())), t.width);
         int align = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
         align |= t.align == report::Align::Right    ? Qt::AlignRight
                  : t.align == report::Align::Center ? Qt::AlignHCenter
                                                     : Qt::AlignLeft;
-        painter.drawText(QRectF(t.x, t.y, t.width, t.height), align, text);
+        painter_.drawText(QRectF(t.x, t.y, t.width, t.height), align, text);
     }
-    painter.restore();
+    painter_.restore();
+}
+
+void paintPage(QPainter& painter, const report::Page& page, double pageWidth, double pageHeight, const QRectF& target) {
+    PagePainter(painter).paint(page, pageWidth, pageHeight, target);
 }
 
 bool writePdf(const report::PageSet& pages, const QString& file, QString* error, const QPageSize* paper) {

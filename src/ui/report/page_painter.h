@@ -3,8 +3,13 @@
 // page images, the printer and PDF files all use the same drawing, so what is previewed is
 // what is printed.
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QRectF>
 #include <QString>
+#include <utility>
+#include <vector>
 
 #include "platform/page_spool.h"
 #include "platform/report_pages.h"
@@ -14,6 +19,36 @@ class QPagedPaintDevice;
 class QPageSize;
 
 namespace tova::ui {
+
+// Draws the pages of a report one after the other on one painter. Every text is cut to the
+// width of its box, which takes a measurement of the text in its font; the painter keeps the
+// font metrics of each size and the cut of each text it has measured, so a report whose
+// pages repeat the same headings, dates and names measures each of them once, not on every
+// page. The painter and its device must outlive it.
+class PagePainter {
+public:
+    explicit PagePainter(QPainter& painter);
+
+    // Draws `page` (of a set whose pages measure pageWidth x pageHeight points) filling
+    // `target` in the painter's coordinates.
+    void paint(const report::Page& page, double pageWidth, double pageHeight, const QRectF& target);
+
+private:
+    // One font of the report (size and weight) as drawn on this device.
+    struct Face {
+        double size;
+        bool bold;
+        QFont font;
+        QFontMetricsF metrics;
+        QHash<std::pair<double, QString>, QString> cut;  // (box width, text) -> the part that fits
+    };
+    Face& face(double size, bool bold);
+    const QString& fitted(Face& face, const QString& text, double width);
+
+    QPainter& painter_;
+    double dpi_;
+    std::vector<Face> faces_;
+};
 
 // Draws `page` (of a set whose pages measure pageWidth x pageHeight points) filling `target`
 // in the painter's coordinates.

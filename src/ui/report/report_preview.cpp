@@ -106,7 +106,7 @@ public:
     double width() const override { return view_.width(); }
     double height() const override { return view_.height(); }
     std::size_t count() const override { return view_.count(); }
-    report::Page page(std::size_t index) const override { return view_.page(index); }
+    const report::Page& page(std::size_t index) const override { return view_.page(index); }
     bool finished() const override { return true; }
 
 private:
