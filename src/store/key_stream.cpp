@@ -76,10 +76,40 @@ void lowestKeyParts(const dict::FileDef& def, int key, int from, void* record) {
     }
 }
 
+void KeyStreamBase::takeGroupKey(const dict::FileDef& probeDef, const void* probe) {
+    const auto& def = file_.def();
+    const auto& k = def.keys[static_cast<std::size_t>(key_)];
+    if (&probeDef != probeDef_) {
+        // The probe's field of each part's name, looked up once per probe file.
+        probeDef_ = &probeDef;
+        probeFields_.clear();
+        for (int i = 0; i < parts_ && i < static_cast<int>(k.parts.size()); ++i)
+            probeFields_.push_back(probeDef.fieldIndex(def.fields[static_cast<std::size_t>(k.parts[static_cast<std::size_t>(i)].field)].name));
+        def.clear(want_);
+    }
+    for (std::size_t i = 0; i < probeFields_.size(); ++i) {
+        if (probeFields_[i] < 0) continue;
+        const int to = k.parts[i].field;
+        const int from = probeFields_[i];
+        const auto& tf = def.fields[static_cast<std::size_t>(to)];
+        const auto& ff = probeDef.fields[static_cast<std::size_t>(from)];
+        if (tf.type == ff.type && tf.width == ff.width)
+            std::memcpy(static_cast<char*>(want_) + tf.offset, static_cast<const char*>(probe) + ff.offset,
+                        static_cast<std::size_t>(tf.type == dict::FieldType::Text ? tf.width : ff.width));
+        else if (tf.type == dict::FieldType::Text)
+            dict::setFieldText(def, want_, to, dict::fieldText(probeDef, probe, from));
+        else if (tf.type == dict::FieldType::Real)
+            dict::setFieldReal(def, want_, to, dict::fieldReal(probeDef, probe, from));
+        else if (ff.type == dict::FieldType::Real)
+            dict::setFieldInt(def, want_, to, static_cast<std::int64_t>(dict::fieldReal(probeDef, probe, from)));
+        else
+            dict::setFieldInt(def, want_, to, dict::fieldInt(probeDef, probe, from));
+    }
+}
+
 Status KeyStreamBase::seekGroup(const dict::FileDef& probeDef, const void* probe) {
     const auto& def = file_.def();
-    def.clear(want_);
-    dict::copyByName(probeDef, probe, def, want_);
+    takeGroupKey(probeDef, probe);
     if (positioned_ && compareKeyParts(def, key_, parts_, want_, last_) > 0) {
         std::memcpy(last_, want_, def.recordSize);
         return Status::success();

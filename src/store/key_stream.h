@@ -22,6 +22,7 @@
 //   }
 
 #include <cstdint>
+#include <vector>
 
 #include "dictionary/file_def.h"
 #include "store/file.h"
@@ -59,6 +60,9 @@ protected:
     Status nextOfGroup(bool& got);
 
 private:
+    // Fills the key parts of the group's record from the probe's fields of the same names.
+    void takeGroupKey(const dict::FileDef& probeDef, const void* probe);
+
     FileBase& file_;
     void* buffer_;
     void* want_;   // the group's key values (a record of the file)
@@ -68,6 +72,8 @@ private:
     bool positioned_ = false;
     bool haveRow_ = false;   // the buffer holds a row read but not yet handed or passed
     bool atEnd_ = false;
+    const dict::FileDef* probeDef_ = nullptr;
+    std::vector<int> probeFields_;   // per key part, the probe's field of its name (-1: none)
 };
 
 // The file and the two key records of a stream, built before the stream that uses them.
