@@ -31,7 +31,7 @@ constexpr int kLoansPerFrame = 200;
 
 // What one side measured, in a process of its own.
 struct Figures {
-    double ms = 0, holdMs = 0, waitMs = 0, rowsAdded = 0, peakMb = 0;
+    double ms = 0, holdMs = 0, waitMs = 0, rowsAdded = 0, peakMb = 0, cpuMs = 0;
 };
 
 template <class Work>
@@ -56,6 +56,16 @@ Figures isolatedFigures(Work work) {
     return f;
 }
 
+// The processor time of this process so far in milliseconds. Taken over the run, the posting
+// station's thread included (alike on both sides), it is a figure the machine's load disturbs
+// less than the elapsed time.
+double processorMs() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
 // A fresh copy of the book, set for the run: every client marked for interest, every loan at a
 // rate and last charged on the 16th of last month (or on its own date when later).
 fs::path freshCopy(int loans) {
@@ -74,10 +84,13 @@ fs::path freshCopy(int loans) {
 }
 
 // Another counter posting beside the run: one payment row in a frame of its own every 10 ms,
-// on a connection of its own; keeps the longest wait for the frame.
+// on a connection of its own; keeps the longest wait for the frame. It is ready once the page
+// check of its opening has ended.
 class PostingStation {
 public:
-    explicit PostingStation(const fs::path& folder) : thread_([this, folder] { post(folder); }) {}
+    explicit PostingStation(const fs::path& folder) : thread_([this, folder] { post(folder); }) {
+        ready_.wait(false);
+    }
     ~PostingStation() { stop(); }
     double stop() {
         done_ = true;
@@ -89,6 +102,9 @@ private:
     void post(const fs::path& folder) {
         store::Status st;
         auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
+        if (db) db->waitForPageCheck();
+        ready_ = true;
+        ready_.notify_all();
         if (!db) return;
         store::File<rec::TRANSACT> tra(*db);
         for (int n = 0; !done_; ++n) {
@@ -110,7 +126,7 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    std::atomic<bool> done_{false};
+    std::atomic<bool> done_{false}, ready_{false};
     double longestWaitMs_ = 0;
     std::thread thread_;
 };
@@ -130,13 +146,18 @@ Figures storeRun(int loans) {
     Figures f = isolatedFigures([&] {
         store::Status st;
         auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
+        // The page check that follows an opening is timed apart (bench_open_check_bench): a
+        // month-end run starts long after the program opened its data.
+        db->waitForPageCheck();
         Session s = session();
         NullProgress progress;
         PostingStation station(folder);
+        const double cpu = processorMs();
         auto a = Clock::now();
         auto run = accounts::runInterest(*db, s, accounts::monthlyRun(), kRunDate, progress, {}, kLoansPerFrame);
         Figures out;
         out.ms = millis(a, Clock::now());
+        out.cpuMs = processorMs() - cpu;
         out.waitMs = station.stop();
         out.holdMs = std::chrono::duration<double, std::milli>(run.longestHold).count();
         if (!run.failure.ok()) std::fprintf(stderr, "store run failed: %s\n", run.failure.text.c_str());
@@ -307,10 +328,12 @@ Figures plainRun(int loans) {
     Figures f = isolatedFigures([&] {
         PostingStation station(folder);
         PlainRun plain(folder);
+        const double cpu = processorMs();
         auto a = Clock::now();
         Figures out;
         out.holdMs = plain.run();
         out.ms = millis(a, Clock::now());
+        out.cpuMs = processorMs() - cpu;
         out.waitMs = station.stop();
         return out;
     });
@@ -325,9 +348,9 @@ void BM_MonthlyInterestRun(benchmark::State& state) {
         const Figures p = plainRun(loans);
         std::printf("interest run %7d loans  store %9.1f ms  plain %9.1f ms  ratio %5.2f  peak %6.1f MB (plain %6.1f MB)"
                     "  longest hold %6.1f ms (plain %6.1f ms)  longest posting wait %6.1f ms (plain %6.1f ms)"
-                    "  rows added %.0f (plain %.0f)\n",
+                    "  rows added %.0f (plain %.0f)  processor %8.1f ms (plain %8.1f ms)\n",
                     loans, d.ms, p.ms, p.ms > 0 ? d.ms / p.ms : 0, d.peakMb, p.peakMb, d.holdMs, p.holdMs, d.waitMs,
-                    p.waitMs, d.rowsAdded, p.rowsAdded);
+                    p.waitMs, d.rowsAdded, p.rowsAdded, d.cpuMs, p.cpuMs);
         std::fflush(stdout);
         state.counters["store_ms"] = d.ms;
         state.counters["plain_ms"] = p.ms;
