@@ -7,6 +7,8 @@
 namespace tova::store {
 namespace {
 
+constexpr int kPageRows = 64;   // rows a stream reads ahead at most
+
 std::string_view clippedText(const dict::FieldDef& f, const void* record) {
     std::string_view s(static_cast<const char*>(record) + f.offset, static_cast<std::size_t>(f.width));
     const auto end = s.find_last_not_of(' ');
@@ -131,6 +133,9 @@ Status KeyStreamBase::nextOfGroup(bool& got) {
     for (;;) {
         if (atEnd_) return Status::success();
         if (!haveRow_) {
+            // Pages stay small: what a frame's restart drops of the last page read ahead is
+            // read for nothing, and a page of this size already costs little per row.
+            file_.limitNextPage(kPageRows);
             const Status st = file_.next();
             if (st.code == Err::EndOfFile) {
                 atEnd_ = true;
