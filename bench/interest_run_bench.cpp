@@ -1,14 +1,17 @@
 // The monthly interest run over the generated book (report_book.h) at 10,000 and 100,000 loans,
 // against a plain program doing the same reads and writes with prepared SQLite statements under
-// the store's connection settings: each loan of the book in stored order, its client, its
-// statement charges and its payments read, the month's "Insure" and "Int" rows added and the
-// loan written back, in frames of 200 loans. Every loan is charged from the 16th of last month
-// to the run date, its client marked for interest, so both sides charge every live loan.
+// the store's connection settings: each loan of the book, its client, its statement charges and
+// its payments read, the "Insure" rows of the loans made after 31/07/2017 cleared to 0.00 as the
+// run does, the month's "Int" rows added and the loan written back, in frames of 200 loans.
+// Every loan is charged from the 16th of last month to the run date, its client marked for
+// interest, so both sides charge every live loan.
 //
 // Each side runs in a process of its own on a fresh copy of the book, with a posting station
-// beside it (another connection adding one payment row in a frame of its own every 10 ms).
-// Prints both times, the ratio, each side's peak memory, the longest writer-lock hold of the run
-// and the longest wait of a posting, and the rows each side added (they must match).
+// beside it (another connection adding one payment row in a frame of its own every 10 ms); the
+// page checks that follow the openings end before the timing starts. Prints both times, the
+// ratio, each side's peak memory, the longest writer-lock hold of the run and the longest wait of
+// a posting, the processor time and the read and write calls of the run's own thread, and the
+// statement charges by type after the run (they must be the same on both sides).
 //   build/bench/bench/bench_interest_run_bench
 #include <atomic>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "accounts/loan_account.h"
 #include "dictionary/money.h"
 #include "report_book.h"
+#include "store/sqlite_backend.h"
 
 namespace {
 
@@ -194,6 +198,9 @@ Figures storeRun(int loans, std::string& charges) {
 class PlainRun {
 public:
     explicit PlainRun(const fs::path& folder) : db_(openPlain(folder)) {
+        // The store's connection settings (journal, sync, page cache): both sides under one cache.
+        for (const char* pragma : store::SqliteBackend::kConnectionPragmas)
+            sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
         // Waits for the posting station's frame as the store's frames do (10 seconds).
         sqlite3_busy_timeout(db_, 10000);
         using tova::bench::columns;
