@@ -28,6 +28,7 @@
 #include "platform/report_output.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "store/sqlite_backend.h"
 
 namespace {
 
@@ -174,6 +175,8 @@ Posting runPlainPostings() {
     { auto db = loanStore(folder); }
     PlainStatements p;   // the plain program: the tables made by the store, then only prepared statements
     p.open(folder, kPassword);
+    // The store's connection settings (journal, sync, page cache): both sides under one cache.
+    for (const char* pragma : store::SqliteBackend::kConnectionPragmas) p.exec(pragma);
     const auto& ldef = rec::LOANS::def();
     const auto& sdef = rec::SCHEDULE::def();
     auto* getLoan = p.prepare("SELECT _rid,_ver," + columns(ldef) +
