@@ -85,8 +85,10 @@ void KeyStreamBase::takeGroupKey(const dict::FileDef& probeDef, const void* prob
         // The probe's field of each part's name, looked up once per probe file.
         probeDef_ = &probeDef;
         probeFields_.clear();
-        for (int i = 0; i < parts_ && i < static_cast<int>(k.parts.size()); ++i)
-            probeFields_.push_back(probeDef.fieldIndex(def.fields[static_cast<std::size_t>(k.parts[static_cast<std::size_t>(i)].field)].name));
+        for (int i = 0; i < parts_ && i < static_cast<int>(k.parts.size()); ++i) {
+            const auto& part = k.parts[static_cast<std::size_t>(i)];
+            probeFields_.push_back(probeDef.fieldIndex(def.fields[static_cast<std::size_t>(part.field)].name));
+        }
         def.clear(want_);
     }
     for (std::size_t i = 0; i < probeFields_.size(); ++i) {
@@ -120,6 +122,7 @@ Status KeyStreamBase::seekGroup(const dict::FileDef& probeDef, const void* probe
     std::memcpy(last_, want_, def.recordSize);
     std::memcpy(buffer_, want_, def.recordSize);
     lowestKeyParts(def, key_, parts_, buffer_);
+    positioned_ = false;
     if (auto st = file_.set(key_); !st) return st;
     positioned_ = true;
     haveRow_ = false;
