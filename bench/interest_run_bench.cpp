@@ -1,14 +1,17 @@
 // The monthly interest run over the generated book (report_book.h) at 10,000 and 100,000 loans,
 // against a plain program doing the same reads and writes with prepared SQLite statements under
-// the store's connection settings: each loan of the book in stored order, its client, its
-// statement charges and its payments read, the month's "Insure" and "Int" rows added and the
-// loan written back, in frames of 200 loans. Every loan is charged from the 16th of last month
-// to the run date, its client marked for interest, so both sides charge every live loan.
+// the store's connection settings: each loan of the book, its client, its statement charges and
+// its payments read, the "Insure" rows of the loans made after 31/07/2017 cleared to 0.00 as the
+// run does, the month's "Int" rows added and the loan written back, in frames of 200 loans.
+// Every loan is charged from the 16th of last month to the run date, its client marked for
+// interest, so both sides charge every live loan.
 //
 // Each side runs in a process of its own on a fresh copy of the book, with a posting station
-// beside it (another connection adding one payment row in a frame of its own every 10 ms).
-// Prints both times, the ratio, each side's peak memory, the longest writer-lock hold of the run
-// and the longest wait of a posting, and the rows each side added (they must match).
+// beside it (another connection adding one payment row in a frame of its own every 10 ms); the
+// page checks that follow the openings end before the timing starts. Prints both times, the
+// ratio, each side's peak memory, the longest writer-lock hold of the run and the longest wait of
+// a posting, the processor time and the read and write calls of the run's own thread, and the
+// statement charges by type after the run (they must be the same on both sides).
 //   build/bench/bench/bench_interest_run_bench
 #include <atomic>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "accounts/loan_account.h"
 #include "dictionary/money.h"
 #include "report_book.h"
+#include "store/sqlite_backend.h"
 
 namespace {
 
@@ -31,7 +35,7 @@ constexpr int kLoansPerFrame = 200;
 
 // What one side measured, in a process of its own.
 struct Figures {
-    double ms = 0, holdMs = 0, waitMs = 0, rowsAdded = 0, peakMb = 0;
+    double ms = 0, holdMs = 0, waitMs = 0, peakMb = 0, cpuMs = 0, reads = 0, writes = 0;
 };
 
 template <class Work>
@@ -56,6 +60,31 @@ Figures isolatedFigures(Work work) {
     return f;
 }
 
+// The processor time of the calling thread so far in milliseconds (the run's, not the posting
+// station's): a figure the machine's load disturbs less than the elapsed time.
+double processorMs() {
+    rusage ru{};
+    getrusage(RUSAGE_THREAD, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
+// Read and write calls of the calling thread so far: pages read from the data's files (the
+// page cache's misses) and written to them (the frames' commits).
+std::pair<double, double> ioCalls() {
+    std::FILE* f = std::fopen(("/proc/self/task/" + std::to_string(gettid()) + "/io").c_str(), "r");
+    if (!f) return {0, 0};
+    char name[32];
+    long long value = 0;
+    double r = 0, w = 0;
+    while (std::fscanf(f, "%31s %lld", name, &value) == 2) {
+        if (std::string(name) == "syscr:") r = static_cast<double>(value);
+        if (std::string(name) == "syscw:") w = static_cast<double>(value);
+    }
+    std::fclose(f);
+    return {r, w};
+}
+
 // A fresh copy of the book, set for the run: every client marked for interest, every loan at a
 // rate and last charged on the 16th of last month (or on its own date when later).
 fs::path freshCopy(int loans) {
@@ -74,10 +103,13 @@ fs::path freshCopy(int loans) {
 }
 
 // Another counter posting beside the run: one payment row in a frame of its own every 10 ms,
-// on a connection of its own; keeps the longest wait for the frame.
+// on a connection of its own; keeps the longest wait for the frame. It is ready once the page
+// check of its opening has ended.
 class PostingStation {
 public:
-    explicit PostingStation(const fs::path& folder) : thread_([this, folder] { post(folder); }) {}
+    explicit PostingStation(const fs::path& folder) : thread_([this, folder] { post(folder); }) {
+        ready_.wait(false);
+    }
     ~PostingStation() { stop(); }
     double stop() {
         done_ = true;
@@ -89,6 +121,9 @@ private:
     void post(const fs::path& folder) {
         store::Status st;
         auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
+        if (db) db->waitForPageCheck();
+        ready_ = true;
+        ready_.notify_all();
         if (!db) return;
         store::File<rec::TRANSACT> tra(*db);
         for (int n = 0; !done_; ++n) {
@@ -110,39 +145,52 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    std::atomic<bool> done_{false};
+    std::atomic<bool> done_{false}, ready_{false};
     double longestWaitMs_ = 0;
     std::thread thread_;
 };
 
-std::int64_t chargeRows(const fs::path& folder) {
+// The statement charges by type, "type rows" each, with the "Insure" rows holding 0.00:
+// what each side wrote, to compare.
+std::string chargeRows(const fs::path& folder) {
     sqlite3* db = openPlain(folder);
-    sqlite3_stmt* s = prepare(db, "SELECT count(*) FROM CSTAT");
-    std::int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_stmt* s = prepare(db, "SELECT TYPE || CASE WHEN TYPE='Insure' AND DEBIT=0 THEN ' 0.00' ELSE '' END, count(*) "
+                                  "FROM CSTAT GROUP BY 1 ORDER BY 1");
+    std::string text;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        text += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + " " +
+                std::to_string(sqlite3_column_int64(s, 1)) + ", ";
     sqlite3_finalize(s);
     sqlite3_close(db);
-    return n;
+    return text;
 }
 
-Figures storeRun(int loans) {
+Figures storeRun(int loans, std::string& charges) {
     const fs::path folder = freshCopy(loans);
-    const auto before = chargeRows(folder);
     Figures f = isolatedFigures([&] {
         store::Status st;
         auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
+        // The page check that follows an opening is timed apart (bench_open_check_bench): a
+        // month-end run starts long after the program opened its data.
+        db->waitForPageCheck();
         Session s = session();
         NullProgress progress;
         PostingStation station(folder);
+        const double cpu = processorMs();
+        const auto io = ioCalls();
         auto a = Clock::now();
         auto run = accounts::runInterest(*db, s, accounts::monthlyRun(), kRunDate, progress, {}, kLoansPerFrame);
         Figures out;
         out.ms = millis(a, Clock::now());
+        out.cpuMs = processorMs() - cpu;
+        out.reads = ioCalls().first - io.first;
+        out.writes = ioCalls().second - io.second;
         out.waitMs = station.stop();
         out.holdMs = std::chrono::duration<double, std::milli>(run.longestHold).count();
         if (!run.failure.ok()) std::fprintf(stderr, "store run failed: %s\n", run.failure.text.c_str());
         return out;
     });
-    f.rowsAdded = static_cast<double>(chargeRows(folder) - before);
+    charges = chargeRows(folder);
     return f;
 }
 
@@ -150,6 +198,9 @@ Figures storeRun(int loans) {
 class PlainRun {
 public:
     explicit PlainRun(const fs::path& folder) : db_(openPlain(folder)) {
+        // The store's connection settings (journal, sync, page cache): both sides under one cache.
+        for (const char* pragma : store::SqliteBackend::kConnectionPragmas)
+            sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
         // Waits for the posting station's frame as the store's frames do (10 seconds).
         sqlite3_busy_timeout(db_, 10000);
         using tova::bench::columns;
@@ -157,7 +208,7 @@ public:
                                   std::to_string(kLoansPerFrame));
         loan_ = prepare(db_, "SELECT " + columns(rec::LOANS::def()) + " FROM LOANS WHERE _rid=?1");
         client_ = prepare(db_, "SELECT " + columns(rec::CLIENT::def()) + " FROM CLIENT WHERE CLIENT_ID=?1 LIMIT 1");
-        charges_ = prepare(db_, "SELECT " + columns(rec::CSTAT::def()) +
+        charges_ = prepare(db_, "SELECT _rid," + columns(rec::CSTAT::def()) +
                                     " FROM CSTAT WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY ZDATE,_rid");
         payments_ = prepare(db_, "SELECT " + columns(rec::TRANSACT::def()) +
                                      " FROM TRANSACT WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY ZDATE,_rid");
@@ -170,9 +221,11 @@ public:
             set += (i ? ",\"" : "\"") + fields[i].name + "\"=?" + std::to_string(i + 1);
         putLoan_ = prepare(db_, "UPDATE LOANS SET " + set + ",_ver=_ver+1 WHERE _rid=?" +
                                     std::to_string(fields.size() + 1));
+        clearInsure_ = prepare(db_, "UPDATE CSTAT SET DEBIT=0,_ver=_ver+1 WHERE _rid=?1");
     }
     ~PlainRun() {
-        for (auto* s : {loans_, loan_, client_, charges_, payments_, addCharge_, putLoan_}) sqlite3_finalize(s);
+        for (auto* s : {loans_, loan_, client_, charges_, payments_, addCharge_, putLoan_, clearInsure_})
+            sqlite3_finalize(s);
         sqlite3_close(db_);
     }
 
@@ -218,23 +271,37 @@ private:
         const bool found = sqlite3_step(loan_) == SQLITE_ROW;
         if (found) readAll(loan_, rec::LOANS::def(), &l, 0);
         sqlite3_reset(loan_);
-        if (!found || !accounts::liveForInterest(l)) return;
+        if (!found) return;
+
+        // The charges; a loan made after 31/07/2017 carries no credit-life insurance: its
+        // "Insure" rows are cleared to 0.00 (whether or not the loan is charged).
+        const bool funeral = l.LOAN_DATE > dayNumber(2017, 7, 31);
+        double insured = l.INS1602, charged = 0, paid = 0;
+        rec::CSTAT ch;
+        bindLoan(charges_, l);
+        while (sqlite3_step(charges_) == SQLITE_ROW) {
+            readAll(charges_, rec::CSTAT::def(), &ch, 1);
+            if (funeral && ch.TYPE == "Insure") {
+                if (ch.DEBIT != 0) cleared_.push_back(sqlite3_column_int64(charges_, 0));
+                continue;
+            }
+            charged += ch.DEBIT;
+            if (ch.TYPE == "Insure") insured += ch.DEBIT;
+        }
+        sqlite3_reset(charges_);
+        for (auto id : cleared_) {
+            sqlite3_bind_int64(clearInsure_, 1, id);
+            sqlite3_step(clearInsure_);
+            sqlite3_reset(clearInsure_);
+        }
+        cleared_.clear();
+        if (!accounts::liveForInterest(l)) return;
         rec::CLIENT c;
         sqlite3_bind_text(client_, 1, l.CLIENT_ID.str().c_str(), -1, SQLITE_TRANSIENT);
         const bool haveClient = sqlite3_step(client_) == SQLITE_ROW;
         if (haveClient) readAll(client_, rec::CLIENT::def(), &c, 0);
         sqlite3_reset(client_);
         if (!haveClient || c.CALC_INT == 0) return;
-
-        double insured = l.INS1602, charged = 0, paid = 0;
-        rec::CSTAT ch;
-        bindLoan(charges_, l);
-        while (sqlite3_step(charges_) == SQLITE_ROW) {
-            readAll(charges_, rec::CSTAT::def(), &ch, 0);
-            charged += ch.DEBIT;
-            if (ch.TYPE == "Insure") insured += ch.DEBIT;
-        }
-        sqlite3_reset(charges_);
         std::vector<std::pair<DayNumber, double>> payments;
         rec::TRANSACT t;
         bindLoan(payments_, l);
@@ -257,7 +324,7 @@ private:
             for (; pay != payments.end() && pay->first == d; ++pay) principal -= pay->second;
             if (principal > 0) accrued += roundCents(principal * l.INTEREST_RATE / 365 / 100);
             if (d != kRunDate && dayOf(d) != 16) continue;
-            if (dayOf(d) == 16 && term > 0 && l.INSURANCE_AMOUNT > insured) {
+            if (dayOf(d) == 16 && !funeral && term > 0 && l.INSURANCE_AMOUNT > insured) {
                 const double i = std::min(l.INSURANCE_AMOUNT - insured, roundCents(l.INSURANCE_AMOUNT / term));
                 add(l, d, "Insure", i);
                 insured += i;
@@ -297,37 +364,45 @@ private:
     }
 
     sqlite3* db_;
-    sqlite3_stmt *loans_, *loan_, *client_, *charges_, *payments_, *addCharge_, *putLoan_;
+    sqlite3_stmt *loans_, *loan_, *client_, *charges_, *payments_, *addCharge_, *putLoan_, *clearInsure_;
     long long stamp_ = 20240415000000;
+    std::vector<std::int64_t> cleared_;
 };
 
-Figures plainRun(int loans) {
+Figures plainRun(int loans, std::string& charges) {
     const fs::path folder = freshCopy(loans);
-    const auto before = chargeRows(folder);
     Figures f = isolatedFigures([&] {
         PostingStation station(folder);
         PlainRun plain(folder);
+        const double cpu = processorMs();
+        const auto io = ioCalls();
         auto a = Clock::now();
         Figures out;
         out.holdMs = plain.run();
         out.ms = millis(a, Clock::now());
+        out.cpuMs = processorMs() - cpu;
+        out.reads = ioCalls().first - io.first;
+        out.writes = ioCalls().second - io.second;
         out.waitMs = station.stop();
         return out;
     });
-    f.rowsAdded = static_cast<double>(chargeRows(folder) - before);
+    charges = chargeRows(folder);
     return f;
 }
 
 void BM_MonthlyInterestRun(benchmark::State& state) {
     const int loans = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        const Figures d = storeRun(loans);
-        const Figures p = plainRun(loans);
+        std::string storeCharges, plainCharges;
+        const Figures d = storeRun(loans, storeCharges);
+        const Figures p = plainRun(loans, plainCharges);
         std::printf("interest run %7d loans  store %9.1f ms  plain %9.1f ms  ratio %5.2f  peak %6.1f MB (plain %6.1f MB)"
                     "  longest hold %6.1f ms (plain %6.1f ms)  longest posting wait %6.1f ms (plain %6.1f ms)"
-                    "  rows added %.0f (plain %.0f)\n",
+                    "  processor %8.1f ms (plain %8.1f ms)  read calls %.0f (plain %.0f)  write calls %.0f (plain %.0f)\n"
+                    "  charges after: %s%s\n",
                     loans, d.ms, p.ms, p.ms > 0 ? d.ms / p.ms : 0, d.peakMb, p.peakMb, d.holdMs, p.holdMs, d.waitMs,
-                    p.waitMs, d.rowsAdded, p.rowsAdded);
+                    p.waitMs, d.cpuMs, p.cpuMs, d.reads, p.reads, d.writes, p.writes, storeCharges.c_str(),
+                    storeCharges == plainCharges ? "the same on both sides" : ("plain: " + plainCharges).c_str());
         std::fflush(stdout);
         state.counters["store_ms"] = d.ms;
         state.counters["plain_ms"] = p.ms;

@@ -1,8 +1,9 @@
 // One payment posting on a loan of 36 instalments, against a plain SQLite program doing the
 // same reads and writes with prepared statements (the loan, the configuration, the schedule,
 // the funeral policy, the stamp checks, the paid copy, the client, the bureau log-in, the two
-// bureau rows and the ledger row, in one transaction); and "Update Transact file" over
-// 100,000 loans against its plain reads and writes. Prints the ratios and the postings' p99.
+// bureau rows and the ledger row, in one transaction, then the four entries of Money.ini);
+// and "Update Transact file" over 100,000 loans against its plain reads and writes. Prints the
+// ratios, the postings' p99, their processor time and their read and write calls.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "bench_support.h"
 #include "accounts/loan_account.h"
@@ -24,6 +28,7 @@
 #include "platform/report_output.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "store/sqlite_backend.h"
 
 namespace {
 
@@ -86,7 +91,34 @@ std::unique_ptr<store::Database> loanStore(const fs::path& folder) {
 struct Posting {
     std::vector<double> each;  // seconds per posting
     double total = 0;
+    double cpu = 0;            // processor seconds of the postings
+    double reads = 0, writes = 0;   // read and write calls of the postings
 };
+
+// The processor time of the calling thread, in seconds: a figure the disk's and the machine's
+// load disturb less than the elapsed time of postings that each wait for their commit.
+double processorSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_THREAD, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// Read and write calls of the calling thread so far: pages read (the page cache's misses) and
+// written (the commits).
+std::pair<double, double> ioCalls() {
+    std::FILE* f = std::fopen(("/proc/self/task/" + std::to_string(gettid()) + "/io").c_str(), "r");
+    if (!f) return {0, 0};
+    char name[32];
+    long long value = 0;
+    double r = 0, w = 0;
+    while (std::fscanf(f, "%31s %lld", name, &value) == 2) {
+        if (std::string(name) == "syscr:") r = static_cast<double>(value);
+        if (std::string(name) == "syscw:") w = static_cast<double>(value);
+    }
+    std::fclose(f);
+    return {r, w};
+}
 
 double p99(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -114,9 +146,14 @@ Posting runStorePostings() {
         for (int i = 0; i < kPostings; ++i) {
             accounts::PaymentDraft d = accounts::openPayment(*db, session, figures, money);
             d.row.CREDIT = 10;
+            const double cpu = processorSeconds();
+            const auto io = ioCalls();
             auto a = Clock::now();
             (void)accounts::acceptPayment(sv, d);
             auto b = Clock::now();
+            r.cpu += processorSeconds() - cpu;
+            r.reads += ioCalls().first - io.first;
+            r.writes += ioCalls().second - io.second;
             r.each.push_back(seconds(a, b));
             r.total += seconds(a, b);
             figures.amountLeft -= 1000;
@@ -138,6 +175,8 @@ Posting runPlainPostings() {
     { auto db = loanStore(folder); }
     PlainStatements p;   // the plain program: the tables made by the store, then only prepared statements
     p.open(folder, kPassword);
+    // The store's connection settings (journal, sync, page cache): both sides under one cache.
+    for (const char* pragma : store::SqliteBackend::kConnectionPragmas) p.exec(pragma);
     const auto& ldef = rec::LOANS::def();
     const auto& sdef = rec::SCHEDULE::def();
     auto* getLoan = p.prepare("SELECT _rid,_ver," + columns(ldef) +
@@ -157,11 +196,15 @@ Posting runPlainPostings() {
     auto* addReg = p.prepare(p.insert(rec::C5REG_PA::def()));
     auto* addTra = p.prepare(p.insert(rec::TRANSACT::def()));
 
+    // The posting's own settings file, written after each commit as the store's posting does.
+    ProfileFile money(folder / "Money.ini");
     Posting r;
     rec::LOANS loan{};
     std::vector<rec::SCHEDULE> rows(36);
     std::vector<std::int64_t> rids(36), vers(36);
     for (int i = 0; i < kPostings; ++i) {
+        const double cpu = processorSeconds();
+        const auto io = ioCalls();
         auto a = Clock::now();
         sqlite3_exec(p.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_bind_text(getLoan, 1, "ABC0000123", -1, SQLITE_STATIC);
@@ -233,7 +276,14 @@ Posting runPlainPostings() {
         bindAll(addTra, rec::TRANSACT::def(), &t);
         step(addTra);
         sqlite3_exec(p.db, "COMMIT", nullptr, nullptr, nullptr);
+        (void)money.set("Contract", "Print", "1");
+        (void)money.set("HowRepay", "Source", "Petty Cash");
+        (void)money.set("BankName", "Source", "");
+        (void)money.set("BankAcc", "Source", "");
         auto b = Clock::now();
+        r.cpu += processorSeconds() - cpu;
+        r.reads += ioCalls().first - io.first;
+        r.writes += ioCalls().second - io.second;
         r.each.push_back(seconds(a, b));
         r.total += seconds(a, b);
     }
@@ -255,6 +305,9 @@ void BM_PaymentPosting(benchmark::State& state) {
     std::printf("\n%-32s %10s %10s %8s\n", "", "tova s", "plain s", "ratio");
     std::printf("%-32s %10.4f %10.4f %8.2f\n", "300 postings, 36 instalments", s.total, p.total, s.total / p.total);
     std::printf("%-32s %10.5f %10.5f\n", "p99 of one posting", p99(s.each), p99(p.each));
+    std::printf("%-32s %10.4f %10.4f %8.2f\n", "processor s of the postings", s.cpu, p.cpu, s.cpu / p.cpu);
+    std::printf("%-32s %10.0f %10.0f\n", "read calls", s.reads, p.reads);
+    std::printf("%-32s %10.0f %10.0f\n", "write calls", s.writes, p.writes);
 }
 BENCHMARK(BM_PaymentPosting)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -12,6 +12,7 @@
 #include "dictionary/zunique.h"
 #include "store/batched_frames.h"
 #include "store/file.h"
+#include "store/key_stream.h"
 
 namespace tova::accounts {
 namespace {
@@ -48,30 +49,72 @@ private:
 class Engine {
 public:
     Engine(store::Database& db, const Session& s, const RunSettings& settings, DayNumber runDate, RunResult& result)
-        : db_(db), s_(s), settings_(settings), runDate_(runDate), result_(result), loans_(db), clients_(db),
-          ledger_(db), charges_(db), penalties_(db) {}
+        : db_(db), s_(s), settings_(settings), runDate_(runDate), result_(result), loans_(db), charges_(db),
+          penalties_(db), clientRows_(db, rec::CLIENT::Key::BY_CLIENT, 1),
+          chargeRows_(db, rec::CSTAT::Key::BY_CLIENT, 3), paymentRows_(db, rec::TRANSACT::Key::BY_CLIENT, 3),
+          penaltyRows_(db, rec::PENINT::Key::BY_CLIENT, 3) {}
 
-    // Charges one loan; `written` tells whether the loan was changed.
+    // Charges one loan; `written` tells whether the loan was changed. The loans come in the
+    // order of their client key, so that the rows of every file are read by one forward walk.
     store::Status chargeLoan(std::int64_t rowId, bool& written);
     const rec::LOANS& loan() const { return loans_.rec; }
+    // A new frame opened: what the row streams read ahead is read again inside it.
+    void newFrame();
 
 private:
     bool billingDay(DayNumber d) const { return d == runDate_ || dayOf(d) == settings_.billingDay; }
     store::Status addCharge(const LoanKey& k, DayNumber d, const char* type, Cents debit, const std::string& stamp,
                             bool& added);
     store::Status addPenalty(const LoanKey& k, DayNumber d, Cents amount);
+    store::Status clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt);
 
     store::Database& db_;
     const Session& s_;
     const RunSettings& settings_;
     DayNumber runDate_;
     RunResult& result_;
-    store::File<rec::LOANS> loans_;
-    store::File<rec::CLIENT> clients_;
-    store::File<rec::TRANSACT> ledger_;
-    store::File<rec::CSTAT> charges_;
-    store::File<rec::PENINT> penalties_;
+    store::File<rec::LOANS> loans_;       // the loan, re-read and written in its frame
+    store::File<rec::CSTAT> charges_;     // charges added, "Insure" rows cleared
+    store::File<rec::PENINT> penalties_;  // penalty rows added
+    // The rows that feed the calculation, each file walked once in client key order.
+    store::KeyStream<rec::CLIENT> clientRows_;
+    store::KeyStream<rec::CSTAT> chargeRows_;
+    store::KeyStream<rec::TRANSACT> paymentRows_;
+    store::KeyStream<rec::PENINT> penaltyRows_;
+    // The client read last (a client's loans follow each other), while its frame is open.
+    std::string clientId_;
+    bool clientFound_ = false, clientCalcInt_ = false;
+    // The loan in hand's "Insure" rows to clear and its payments that count.
+    std::vector<std::int64_t> insureToClear_;
+    std::vector<Payment> payments_;
 };
+
+void Engine::newFrame() {
+    clientRows_.restart();
+    chargeRows_.restart();
+    paymentRows_.restart();
+    penaltyRows_.restart();
+    clientId_.clear();
+}
+
+store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt) {
+    if (clientId_.empty() || !(l.CLIENT_ID == clientId_)) {
+        clientFound_ = clientCalcInt_ = false;
+        if (auto st = clientRows_.forEachOf(rec::LOANS::def(), &l,
+                                            [&](const rec::CLIENT& c) {
+                                                clientFound_ = true;
+                                                clientCalcInt_ = c.CALC_INT != 0;
+                                            });
+            !st) {
+            clientId_.clear();
+            return st;
+        }
+        clientId_ = l.CLIENT_ID.str();
+    }
+    found = clientFound_;
+    calcInt = clientCalcInt_;
+    return store::Status::success();
+}
 
 store::Status Engine::addCharge(const LoanKey& k, DayNumber d, const char* type, Cents debit,
                                 const std::string& stamp, bool& added) {
@@ -115,11 +158,30 @@ store::Status Engine::chargeLoan(std::int64_t rowId, bool& written) {
     const bool funeral = l.LOAN_DATE > funeralPolicyFrom();
     const DayNumber opening = cutOverDate();
 
-    // Loans made after 31/07/2017 carry no credit-life insurance: their "Insure" rows are 0.
-    if (settings_.charges && funeral) {
-        std::vector<std::int64_t> ids;
-        if (auto st = loanRowIds(charges_, rec::CSTAT::Key::BY_CLIENT, k, ids); !st) return st;
-        for (auto id : ids) {
+    // The loan's statement charges: what each total holds in rows, by type. Loans made after
+    // 31/07/2017 carry no credit-life insurance: their "Insure" rows are cleared to 0 (and
+    // counted so).
+    const bool clearInsure = settings_.charges && funeral;
+    insureToClear_.clear();
+    Cents interestRows = 0, insureRows = 0, optRows = 0, feeRows = 0, chargesToRunDate = 0;
+    if (auto st = chargeRows_.forEachOf(rec::LOANS::def(), &l, [&](const rec::CSTAT& c) {
+            const bool insure = c.TYPE == "Insure";
+            if (clearInsure && insure) {
+                if (cents(c.DEBIT) != 0) insureToClear_.push_back(chargeRows_.rowId());
+                return;
+            }
+            if (c.ZDATE == opening) return;
+            const Cents debit = cents(c.DEBIT);
+            if (c.ZDATE <= runDate_) chargesToRunDate += debit;
+            if (isInterestRow(c.TYPE.view())) interestRows += debit;
+            else if (insure) insureRows += debit;
+            else if (chargeTypeIs(c, "Opt Ins") || chargeTypeIs(c, "Funeral Policy")) optRows += debit;
+            else if (c.TYPE == "Mth Fee") feeRows += debit;
+        });
+        !st)
+        return st;
+    if (clearInsure) {
+        for (auto id : insureToClear_) {
             if (auto st = charges_.reget(id); !st) return st;
             if (!(charges_.rec.TYPE == "Insure") || cents(charges_.rec.DEBIT) == 0) continue;
             charges_.rec.DEBIT = 0;
@@ -129,30 +191,13 @@ store::Status Engine::chargeLoan(std::int64_t rowId, bool& written) {
     }
 
     if (!liveForInterest(l) || l.LOAN_DATE == runDate_) return store::Status::success();
-    clients_.clear();
-    clients_.rec.CLIENT_ID = k.clientId;
-    if (auto st = clients_.get(rec::CLIENT::Key::BY_CLIENT); !st) {
-        if (st.code == store::Err::NotFound) return store::Status::success();
-        return st;
-    }
-    if (clients_.rec.CALC_INT == 0 || l.DEBTCOUN == 1) return store::Status::success();
+    bool clientFound = false, calcInt = false;
+    if (auto st = clientCalculatesInterest(l, clientFound, calcInt); !st) return st;
+    if (!clientFound || !calcInt || l.DEBTCOUN == 1) return store::Status::success();
 
-    // The loan's statement charges: what each total holds in rows, by type.
-    Cents interestRows = 0, insureRows = 0, optRows = 0, feeRows = 0, chargesToRunDate = 0;
-    if (auto st = forEachLoanRow(charges_, rec::CSTAT::Key::BY_CLIENT, k, [&](const rec::CSTAT& c) {
-            if (c.ZDATE == opening) return;
-            const Cents debit = cents(c.DEBIT);
-            if (c.ZDATE <= runDate_) chargesToRunDate += debit;
-            if (isInterestRow(c.TYPE.view())) interestRows += debit;
-            else if (c.TYPE == "Insure") insureRows += debit;
-            else if (chargeTypeIs(c, "Opt Ins") || chargeTypeIs(c, "Funeral Policy")) optRows += debit;
-            else if (c.TYPE == "Mth Fee") feeRows += debit;
-        });
-        !st)
-        return st;
-
-    std::vector<Payment> payments;   // the payments that count, in key (date) order
-    if (auto st = forEachLoanRow(ledger_, rec::TRANSACT::Key::BY_CLIENT, k, [&](const rec::TRANSACT& t) {
+    auto& payments = payments_;   // the payments that count, in key (date) order
+    payments.clear();
+    if (auto st = paymentRows_.forEachOf(rec::LOANS::def(), &l, [&](const rec::TRANSACT& t) {
             if (paymentCounts(t)) payments.push_back({t.ZDATE, cents(t.CREDIT)});
         });
         !st)
@@ -163,8 +208,8 @@ store::Status Engine::chargeLoan(std::int64_t rowId, bool& written) {
     Cents charged = cents(l.INT1602) + interestRows;
     Cents recorded = 0;
     if (contract > 0) {
-        if (auto st = forEachLoanRow(penalties_, rec::PENINT::Key::BY_CLIENT, k,
-                                     [&](const rec::PENINT& p) { recorded += cents(p.AMOUNT); });
+        if (auto st = penaltyRows_.forEachOf(rec::LOANS::def(), &l,
+                                             [&](const rec::PENINT& p) { recorded += cents(p.AMOUNT); });
             !st)
             return st;
     }
@@ -322,12 +367,14 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
             return result;
         }
 
-    // The loans are walked in stored order by a cursor (no list of them is held); each is read
-    // again inside the frame that writes it. Loans are written in batches of frames (see
-    // store::BatchedFrames): a batch lands after `loansPerCommit` loans or 50 ms of holding the
-    // writer lock, and a failure rolls the open batch back whole.
+    // The loans are walked in client key order by a cursor (no list of them is held), and the
+    // clients, statement charges, payments and penalty rows beside them by one cursor each in
+    // the same order. Each loan is read again inside the frame that writes it, and the rows
+    // that feed its figures are read inside that frame too. Loans are written in batches of
+    // frames (see store::BatchedFrames): a batch lands after `loansPerCommit` loans or 50 ms of
+    // holding the writer lock, and a failure rolls the open batch back whole.
     store::File<rec::LOANS> walk(db);
-    if (auto st = walk.setFileOrder(); !st) {
+    if (auto st = walk.setFirst(rec::LOANS::Key::BY_CLIENT); !st) {
         result.failure = st;
         return result;
     }
@@ -349,10 +396,14 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
             result.failure = st;
             return result;   // the open batch rolls back
         }
+        const bool newFrame = !batch.open();
         if (st = batch.beginUnit(); !st) {
             result.failure = st;
             return result;
         }
+        // Another station may have posted between two frames: what the streams read ahead
+        // before this frame opened is not used.
+        if (newFrame) engine.newFrame();
         bool changed = false;
         if (st = engine.chargeLoan(walk.rowId(), changed); !st) {
             result.failure = st;
