@@ -142,8 +142,9 @@ TEST_F(BrowseRangeTest, BackAndOnAgainAtTheEndShowsTheSameRows) {
     rec::LOANS range;
     range.CLIENT_ID = "B";
     rows.setRange(&range, 1);
-    ASSERT_TRUE(rows.first());
-    EXPECT_EQ(rows.scroll(-1), 0);
+    ASSERT_TRUE(rows.last());
+    EXPECT_EQ(rows.scroll(-5), 2);
+    EXPECT_TRUE(rows.atStart());
     EXPECT_EQ(rows.scroll(1), 1);
     EXPECT_EQ(rows.scroll(-1), 1);
     EXPECT_EQ(shown(rows), (std::vector<std::string>{"B1S", "B2M"}));
