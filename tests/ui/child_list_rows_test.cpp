@@ -12,11 +12,11 @@
 namespace tova::ui {
 namespace {
 
-class RangedRowsTest : public ::testing::Test {
+class ChildListRowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device rd;
-        folder = std::filesystem::temp_directory_path() / ("tova-ranged-" + std::to_string(rd()));
+        folder = std::filesystem::temp_directory_path() / ("tova-childrows-" + std::to_string(rd()));
         std::filesystem::create_directories(folder);
         store::Status st;
         db = store::Database::open(folder, "owner-secret", store::Database::Mode::CreateNew, st);
@@ -49,7 +49,7 @@ protected:
     std::unique_ptr<store::Database> db;
 };
 
-TEST_F(RangedRowsTest, ShowsOnlyTheRangeInTheOrderAdded) {
+TEST_F(ChildListRowsTest, ShowsOnlyTheRangeInTheOrderAdded) {
     BrowseRows rows(*db, rec::STATS::def());
     rows.setKey(static_cast<int>(rec::STATS::Key::BY_CODE));
     rec::STATS parent;
@@ -78,7 +78,7 @@ TEST_F(RangedRowsTest, ShowsOnlyTheRangeInTheOrderAdded) {
     EXPECT_TRUE(rows.empty());
 }
 
-TEST_F(RangedRowsTest, LocatesARowInsideTheRangeAndNothingWhenClosed) {
+TEST_F(ChildListRowsTest, LocatesARowInsideTheRangeAndNothingWhenClosed) {
     BrowseRows rows(*db, rec::STATS::def());
     rows.setKey(static_cast<int>(rec::STATS::Key::BY_CODE));
     rows.setCapacity(2);
