@@ -12,7 +12,7 @@
 //       (the client workspace): Ctrl+Home/End go to the ends, the page keys move the rows
 //       only, Enter, Insert and Delete are left to the window.
 //
-// The list reads as many rows as its view shows (at most `maxRows` when set), keeps the
+// The list reads as many rows as its view shows (at most those given to limitRows()), keeps the
 // highlighted row in sight when its size changes, and tells of another highlighted row
 // (currentChanged) only when the row is another one or the list is empty, so that a list
 // read again on the same row does not make what hangs on it read again.
@@ -110,7 +110,7 @@ public:
     // A vertical scroll bar beside the rows that shows and sets an estimated place in the file.
     void addScrollBar();
     // The most rows the list reads and shows, and the height it asks for: `preferred` rows,
-    // down to `fewest` when its window has less room (0: as many as the view holds).
+    // down to `fewest` when its window has less room. Without it, as many as the view holds.
     void limitRows(int preferred, int fewest);
     void setColouring(CellColouring colouring);
     // Where a failed read is reported (the file-access message); unset: nowhere.
