@@ -88,6 +88,7 @@ void BrowseRows::setKey(int key) {
     key_ = key;
     rangeParts_ = 0;
     range_.clear();
+    closed_ = false;
     endsKnown_ = false;
 }
 
@@ -95,8 +96,22 @@ void BrowseRows::setRange(const void* record, int parts) {
     if (parts > 0 && (key_ < 0 || parts > static_cast<int>(file_.keys[static_cast<std::size_t>(key_)].parts.size())))
         throw std::out_of_range("range longer than the key");
     rangeParts_ = std::max(0, parts);
-    range_.assign(static_cast<const char*>(record), static_cast<const char*>(record) + file_.recordSize);
+    if (rangeParts_ > 0) range_.assign(static_cast<const char*>(record), static_cast<const char*>(record) + file_.recordSize);
+    else range_.clear();
+    closed_ = false;
     endsKnown_ = false;
+}
+
+void BrowseRows::setEmpty() {
+    closed_ = true;
+    (void)nothing();
+}
+
+store::Status BrowseRows::nothing() {
+    clearRows();
+    located_ = 0;
+    noneBefore_ = noneAfter_ = true;
+    return store::Status::success();
 }
 
 bool BrowseRows::inRange(const void* record) const {
@@ -141,20 +156,30 @@ std::vector<char> BrowseRows::rangeBound(bool high) const {
 }
 
 bool BrowseRows::readNext(RecordHandle& cursor) {
+    int& over = overshoot(cursor);
+    for (; over < 0; ++over) (void)cursor.next();
+    int stepped = 0;
     while (cursor.next()) {
         ++rowsRead_;
-        if (!inRange(cursor.record())) return false;
+        ++stepped;
+        if (!inRange(cursor.record())) break;
         if (!filter_ || filter_(cursor.record())) return true;
     }
+    over += stepped;
     return false;
 }
 
 bool BrowseRows::readPrevious(RecordHandle& cursor) {
+    int& over = overshoot(cursor);
+    for (; over > 0; --over) (void)cursor.previous();
+    int stepped = 0;
     while (cursor.previous()) {
         ++rowsRead_;
-        if (!inRange(cursor.record())) return false;
+        ++stepped;
+        if (!inRange(cursor.record())) break;
         if (!filter_ || filter_(cursor.record())) return true;
     }
+    over -= stepped;
     return false;
 }
 
@@ -177,6 +202,8 @@ void BrowseRows::drop(Row&& row) {
 void BrowseRows::clearRows() {
     for (auto& row : rows_) drop(std::move(row));
     rows_.clear();
+    // The cursors are placed afresh after this.
+    topOvershoot_ = bottomOvershoot_ = 0;
 }
 
 void BrowseRows::fillDown() {
@@ -211,6 +238,7 @@ void BrowseRows::setCapacity(int rows) {
 }
 
 store::Status BrowseRows::first() {
+    if (closed_) return nothing();
     clearRows();
     located_ = 0;
     noneBefore_ = true;
@@ -236,6 +264,7 @@ store::Status BrowseRows::first() {
 }
 
 store::Status BrowseRows::last() {
+    if (closed_) return nothing();
     clearRows();
     located_ = 0;
     noneAfter_ = true;
@@ -264,6 +293,7 @@ store::Status BrowseRows::last() {
 store::Status BrowseRows::locate(const void* record) { return locateRow(record, 0); }
 
 store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
+    if (closed_) return nothing();
     if (key_ < 0) {
         // Record order has no key values to aim at: step down to the row (files listed in
         // record order are small).

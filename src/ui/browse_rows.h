@@ -46,11 +46,17 @@ public:
     void setKey(int key);
 
     // Limits the rows to those whose first `parts` key components equal those of `record`
-    // (say the client's quotations on CLIENT_ID of QLoa:By_Client). The cursors start and stop
+    // (say the client's quotations on CLIENT_ID of QLoa:By_Client, or a child list's rows
+    // on every component of its key, taken from the parent row). The cursors start and stop
     // at the range's ends, so a client's ten rows cost ten reads whatever the file holds.
-    // 0 parts: no range. Call first(), last() or locate() after it.
+    // 0 parts (`record` may then be null): no range. Opens a closed list. Call first(),
+    // last() or locate() after it.
     void setRange(const void* record, int parts);
     int rangeParts() const { return rangeParts_; }
+    // A child list whose parent has no row: no rows at all, whatever is read, until
+    // setKey() or setRange() opens it again.
+    void setEmpty();
+    bool closed() const { return closed_; }
 
     // How many rows the window holds (the lines the list has room for).
     int capacity() const { return capacity_; }
@@ -92,9 +98,11 @@ public:
 private:
     bool readNext(RecordHandle& cursor);
     bool readPrevious(RecordHandle& cursor);
+    int& overshoot(const RecordHandle& cursor) { return &cursor == &top_ ? topOvershoot_ : bottomOvershoot_; }
     Row take(const RecordHandle& cursor);
     void drop(Row&& row);
     void clearRows();
+    store::Status nothing();  // the window emptied, both ends reached
     void fillDown();
     void fillUp();
     void trimTo(int rows);
@@ -108,6 +116,11 @@ private:
     int capacity_ = 20;
     RecordHandle top_;      // sits on the first row of the window
     RecordHandle bottom_;   // sits on the last row of the window
+    // A read that finds no further row of the list has stepped the cursor over the rows it
+    // left out (past the range's end, or filtered away up to the file's end): how many,
+    // forward (+) or backward (-), so that the next read the other way steps back over them
+    // first and the cursor reads on from the window's edge row again.
+    int topOvershoot_ = 0, bottomOvershoot_ = 0;
     std::deque<Row> rows_;
     // Rows scrolled away, whose record buffers take() refills: showing a row then costs a
     // copy, not an allocation of a record.
@@ -120,6 +133,7 @@ private:
     std::int64_t rowsRead_ = 0;
     int rangeParts_ = 0;
     std::vector<char> range_;
+    bool closed_ = false;
     // The file's first and last rows in this order, for position().
     bool endsKnown_ = false;
     std::vector<char> firstRecord_, lastRecord_;

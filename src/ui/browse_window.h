@@ -25,9 +25,9 @@
 // shown only when there are two or more tabs to choose from.
 //
 // The list holds only the rows it shows (see BrowseRows); the scroll bar shows and sets an
-// estimated place in the file.
+// estimated place in the file. The rows, the keys and the form are the list widget's
+// (RowList); the window adds the tabs, the locator, the buttons and the answer.
 
-#include <QAbstractTableModel>
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -38,6 +38,7 @@
 #include "store/file.h"
 #include "ui/browse_rows.h"
 #include "ui/request.h"
+#include "ui/row_list.h"
 #include "ui/window_fit.h"
 
 class QTableView;
@@ -48,17 +49,6 @@ class QScrollBar;
 class QPushButton;
 
 namespace tova::ui {
-
-struct BrowseColumn {
-    std::string field;                  // "BRANCH_ID" or "BRA:BRANCH_ID"
-    QString title;
-    Qt::Alignment align = Qt::AlignLeft;
-    // A display picture ("d06" for a long that holds a day number, "n-_12.2", "s20");
-    // empty: the field's own form (texts as stored, dates dd/mm/yyyy, reals two decimals).
-    std::string picture = {};
-    // Own formatting of the column; the field then only names the column.
-    std::function<QString(const void* record)> text = {};
-};
 
 struct BrowseTab {
     QString caption;                    // "By Branch ID"
@@ -88,27 +78,6 @@ struct BrowseDef {
     std::function<void(const void* record)> highlighted;
 };
 
-class BrowseModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    BrowseModel(const BrowseRows& rows, std::vector<BrowseColumn> columns, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-    QString text(int row, int column) const;
-    // After the rows' window has moved.
-    void windowChanged();
-
-private:
-    const BrowseRows& rows_;
-    std::vector<BrowseColumn> columns_;
-    std::vector<int> fields_;
-    int shownRows_ = 0;
-};
-
 class BrowseWindow : public Dialog {
     Q_OBJECT
 public:
@@ -131,23 +100,24 @@ public:
     void refresh();
 
     // Moving through the list as the keys and the scroll bar do.
-    void moveBy(int rows);              // arrows: the highlight moves, the window follows
-    void pageBy(int pages);             // page keys: the window moves a page
-    void reading(const store::Status& status);
-    void toFirst();
-    void toLast();
+    void moveBy(int rows) { rows_->moveBy(rows); }   // arrows: the highlight moves, the window follows
+    void pageBy(int pages) { rows_->pageBy(pages); }  // page keys: the window moves a page
+    void reading(const store::Status& status) { rows_->reading(status); }
+    void toFirst() { rows_->toFirst(); }
+    void toLast() { rows_->toLast(); }
     void selectTab(int index);
 
-    int currentRow() const { return current_; }
-    void setCurrentRow(int row);
-    const BrowseRows::Row* current() const;
+    int currentRow() const { return rows_->currentIndex(); }
+    void setCurrentRow(int row) { rows_->setCurrentRow(row); }
+    const BrowseRows::Row* current() const { return rows_->current(); }
 
-    BrowseRows& rows() { return rows_; }
-    BrowseModel& model() { return *model_; }
-    QTableView* list() const { return view_; }
+    BrowseRows& rows() { return rows_->rows(); }
+    BrowseModel& model() { return rows_->model(); }
+    RowList* rowList() const { return rows_; }
+    QTableView* list() const { return rows_->view(); }
     QLineEdit* locator() const { return locator_; }
     QTabBar* tabBar() const { return tabs_; }
-    QScrollBar* scrollBar() const { return scroll_; }
+    QScrollBar* scrollBar() const { return rows_->scrollBar(); }
     QPushButton* selectButton() const { return select_; }
     QPushButton* insertButton() const { return insert_; }
     QPushButton* changeButton() const { return change_; }
@@ -155,36 +125,22 @@ public:
     QPushButton* closeButton() const { return close_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
 private:
-    void act(Request request);
-    void showWindow();                  // model, highlight, scroll bar, buttons after a move
-    void tellHighlighted();
-    void showRow(std::int64_t rowId);   // highlight this row when the window holds it
-    void fitCapacity();
-    void locate(const QString& text);
     void activate();
-    void scrollAction(int action);
     void setLocatorFor(int tab);
-    bool locatesDates() const;
-    void sizeColumns();
 
     store::FileBase& buffer_;
     BrowseDef def_;
     Request request_;
     Response response_ = Response::Cancelled;
-    BrowseRows rows_;
-    BrowseModel* model_ = nullptr;
-    int current_ = 0;
+    RowList* rows_ = nullptr;
     int tab_ = 0;
 
     QTabBar* tabs_ = nullptr;
     QLabel* locatorPrompt_ = nullptr;
     QLineEdit* locator_ = nullptr;
-    QTableView* view_ = nullptr;
-    QScrollBar* scroll_ = nullptr;
     QPushButton* select_ = nullptr;
     QPushButton* insert_ = nullptr;
     QPushButton* change_ = nullptr;

@@ -4,7 +4,8 @@
 // (the invoices of the highlighted supplier). Each has its Insert / Change / Delete buttons
 // that run the file's update form on the highlighted row, as a BrowseWindow does; a new row
 // takes its linking fields from the parent first (`link`). Rows are read a window at a
-// time (RangedRows), so a child list costs the rows of its range only.
+// time by the list widget (RowList over BrowseRows, ranged on every component of the
+// list's key), so a child list costs the rows of its range only.
 //
 //   RangedListDef invoices;
 //   invoices.caption = "Invoice Header";
@@ -21,16 +22,15 @@
 #include <vector>
 
 #include "store/file.h"
-#include "ui/browse_window.h"
-#include "ui/ranged_rows.h"
+#include "ui/browse_rows.h"
 #include "ui/request.h"
+#include "ui/row_list.h"
 
 class QTableView;
 class QLineEdit;
 class QLabel;
 class QTabBar;
 class QPushButton;
-class QAbstractTableModel;
 
 namespace tova::ui {
 
@@ -63,21 +63,22 @@ public:
     void setRange(const void* record);
     void showEmpty();
 
-    const RangedRows::Row* current() const;
-    int currentRow() const { return current_; }
-    void setCurrentRow(int row);
+    const BrowseRows::Row* current() const { return rows_->current(); }
+    int currentRow() const { return rows_->currentIndex(); }
+    void setCurrentRow(int row) { rows_->setCurrentRow(row); }
 
-    void insertRow();
-    void changeRow();
-    void deleteRow();
-    void moveBy(int rows);
-    void pageBy(int pages);
+    void insertRow() { rows_->act(Request::Insert); }
+    void changeRow() { rows_->act(Request::Change); }
+    void deleteRow() { rows_->act(Request::Delete); }
+    void moveBy(int rows) { rows_->moveBy(rows); }
+    void pageBy(int pages) { rows_->pageBy(pages); }
     // Reads the list again, keeping the highlighted row where it can.
     void reload();
 
-    RangedRows& rows() { return rows_; }
-    QString text(int row, int column) const;
-    QTableView* list() const { return view_; }
+    BrowseRows& rows() { return rows_->rows(); }
+    RowList* rowList() const { return rows_; }
+    QString text(int row, int column) const { return rows_->model().text(row, column); }
+    QTableView* list() const { return rows_->view(); }
     QLineEdit* locator() const { return locator_; }
     QTabBar* tabBar() const { return tabs_; }
     QPushButton* insertButton() const { return insert_; }
@@ -88,27 +89,11 @@ signals:
     // The highlighted row changed (another row, or none).
     void currentChanged();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    class Model;
-    void act(Request request);
-    void reading(const store::Status& status);
-    void showWindow();
-    void fitCapacity();
-    void locate(const QString& text);
-
-    store::FileBase& buffer_;
     RangedListDef def_;
-    RangedRows rows_;
-    Model* model_ = nullptr;
-    int current_ = 0;
-    std::int64_t shownRowId_ = -1;
-
+    RowList* rows_ = nullptr;
     QTabBar* tabs_ = nullptr;
     QLineEdit* locator_ = nullptr;
-    QTableView* view_ = nullptr;
     QPushButton* insert_ = nullptr;
     QPushButton* change_ = nullptr;
     QPushButton* delete_ = nullptr;

@@ -103,5 +103,73 @@ TEST_F(BrowseRangeTest, TwoPartRangeAndAnEmptyRange) {
     EXPECT_TRUE(rows.empty());
 }
 
+// A window that reached the end of its rows, moved back a row and then on again shows the
+// same rows: the bottom cursor stepped over rows it left out on the way to the end (the
+// next client's, or rows the filter leaves out up to the end of the file) and must read on
+// from the window's last row, not from where it stopped.
+TEST_F(BrowseRangeTest, BackAndOnAgainAtTheEndShowsTheSameRows) {
+    struct Case {
+        const char* name;
+        int rangeParts;
+        RowFilter filter;
+    };
+    const Case cases[] = {
+        {"the range's end", 1, {}},
+        {"rows left out up to the file's end", 0,
+         [](const void* r) { return static_cast<const rec::LOANS*>(r)->CLIENT_ID.str() != "C"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowseRows rows(store_.db(), rec::LOANS::def(), c.filter);
+        rows.setKey(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
+        rows.setCapacity(2);
+        rec::LOANS range;
+        range.CLIENT_ID = "B";
+        rows.setRange(&range, c.rangeParts);
+        ASSERT_TRUE(rows.locateValue("B"));
+        EXPECT_EQ(rows.scroll(5), 2);
+        EXPECT_EQ(shown(rows), (std::vector<std::string>{"B2S", "B3S"}));
+        EXPECT_TRUE(rows.atEnd());
+        EXPECT_EQ(rows.scroll(-1), 1);
+        EXPECT_EQ(shown(rows), (std::vector<std::string>{"B2M", "B2S"}));
+        EXPECT_EQ(rows.scroll(1), 1);
+        EXPECT_EQ(shown(rows), (std::vector<std::string>{"B2S", "B3S"}));
+    }
+    // And at the range's start: up past it, down a row and up again reaches its first row.
+    BrowseRows rows(store_.db(), rec::LOANS::def());
+    rows.setKey(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
+    rows.setCapacity(2);
+    rec::LOANS range;
+    range.CLIENT_ID = "B";
+    rows.setRange(&range, 1);
+    ASSERT_TRUE(rows.last());
+    EXPECT_EQ(rows.scroll(-5), 2);
+    EXPECT_TRUE(rows.atStart());
+    EXPECT_EQ(rows.scroll(1), 1);
+    EXPECT_EQ(rows.scroll(-1), 1);
+    EXPECT_EQ(shown(rows), (std::vector<std::string>{"B1S", "B2M"}));
+}
+
+// A child list whose parent has no row shows nothing, whatever it is asked to read, until
+// it is ranged again.
+TEST_F(BrowseRangeTest, AnEmptiedListReadsNothingUntilRangedAgain) {
+    BrowseRows rows(store_.db(), rec::LOANS::def());
+    rows.setKey(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
+    rows.setEmpty();
+    EXPECT_TRUE(rows.closed());
+    rec::LOANS any;
+    any.CLIENT_ID = "B";
+    for (auto st : {rows.first(), rows.last(), rows.locateValue("B"), rows.locate(&any), rows.refresh()}) {
+        ASSERT_TRUE(st);
+        EXPECT_TRUE(rows.empty());
+        EXPECT_TRUE(rows.atStart() && rows.atEnd());
+    }
+    EXPECT_EQ(rows.rowsRead(), 0);
+    rows.setRange(&any, 1);
+    EXPECT_FALSE(rows.closed());
+    ASSERT_TRUE(rows.first());
+    EXPECT_EQ(shown(rows).front(), "B1S");
+}
+
 }  // namespace
 }  // namespace tova::ui

@@ -28,18 +28,6 @@ R recordOf(const store::FileBase& file) {
     return r;
 }
 
-void standardTips(BrowseWindow& list) {
-    if (list.insertButton()) list.insertButton()->setToolTip("Insert a Record");
-    if (list.changeButton()) list.changeButton()->setToolTip("Change the Record");
-    if (list.deleteButton()) list.deleteButton()->setToolTip("Delete the Record");
-    if (list.closeButton()) list.closeButton()->setToolTip("Close Window");
-}
-
-void standardTips(UpdateForm& form) {
-    form.okButton()->setToolTip("Accept data and close the window");
-    form.cancelButton()->setToolTip("Cancel operation");
-}
-
 }  // namespace
 
 Response Browse_Branch(WindowContext& ctx, store::FileBase& branch, Request request) {
@@ -50,7 +38,6 @@ Response Browse_Branch(WindowContext& ctx, store::FileBase& branch, Request requ
     browseDef.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
     browseDef.form = [&ctx](Request r, store::FileBase& row) { return UpdateBranch(ctx, row, r); };
     BrowseWindow list(branch, std::move(browseDef), request, ctx.parent);
-    standardTips(list);
     return list.run();
 }
 
@@ -66,7 +53,6 @@ Response UpdateBranch(WindowContext& ctx, store::FileBase& branch, Request reque
     form.addEntry("Code", "CODE");
     form.addEntry("Fax", "FAX");
     form.addEntry("Tel", "TEL");
-    standardTips(form);
     return form.run();
 }
 
@@ -80,7 +66,6 @@ Response Browse_Branch_Detail(WindowContext& ctx, store::FileBase& detail, Reque
     browseDef.tabs = {{"", "", ""}};
     browseDef.form = [&ctx](Request r, store::FileBase& row) { return UpdateBDetal(ctx, row, r); };
     BrowseWindow list(detail, std::move(browseDef), request, ctx.parent);
-    standardTips(list);
     return list.run();
 }
 
@@ -100,7 +85,6 @@ Response UpdateBDetal(WindowContext& ctx, store::FileBase& detail, Request reque
     form.addEntry("Repo Rate", "REPORATE", 2);
     form.addEntry("VAT Registration No", "VAT_REG");
     form.validate = [&] { return checkBranchDetail(recordOf<rec::BDETAL>(detail), ctx.prompter); };
-    standardTips(form);
     return form.run();
 }
 

@@ -83,7 +83,6 @@ Response Update_InvHead(WindowContext& ctx, store::FileBase& header, Request req
         ctx.session.HANDLING_FEE = plainNumber(h.HANDFEE);
         return true;
     };
-    stock::ui::standardTips(form);
     return form.run();
 }
 
@@ -164,7 +163,6 @@ Response Update_InvDet(WindowContext& ctx, store::FileBase& line, Request reques
             return reportedRefusal();
         };
     }
-    stock::ui::standardTips(form);
     return form.run();
 }
 

@@ -40,9 +40,4 @@ bool required(tova::ui::UpdateForm& form, Prompter& prompter, tova::ui::EntryBin
     return false;
 }
 
-void standardTips(tova::ui::UpdateForm& form) {
-    form.okButton()->setToolTip("Accept data and close the window");
-    form.cancelButton()->setToolTip("Cancel operation");
-}
-
 }  // namespace tova::stock::ui

@@ -25,7 +25,4 @@ void followWithVat(tova::ui::EntryBinding* amount, tova::ui::EntryBinding* vat, 
 bool required(tova::ui::UpdateForm& form, Prompter& prompter, tova::ui::EntryBinding* entry, const std::string& title,
               const std::string& text);
 
-// The OK and Cancel tips every form of the system shows.
-void standardTips(tova::ui::UpdateForm& form);
-
 }  // namespace tova::stock::ui

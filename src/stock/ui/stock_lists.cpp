@@ -26,17 +26,6 @@ using tova::ui::EntryBinding;
 using tova::ui::Lookup;
 using tova::ui::UpdateForm;
 
-namespace {
-
-void standardTips(BrowseWindow& list) {
-    list.insertButton()->setToolTip("Insert a Record");
-    list.changeButton()->setToolTip("Change the Record");
-    list.deleteButton()->setToolTip("Delete the Record");
-    list.closeButton()->setToolTip("Close Window");
-}
-
-}  // namespace
-
 Response Browse_Stock(WindowContext& ctx, store::FileBase& stock, Request request) {
     BrowseDef def;
     def.title = "Browse the Stock file";
@@ -67,7 +56,6 @@ Response Browse_Stock(WindowContext& ctx, store::FileBase& stock, Request reques
     BrowseWindow list(stock, std::move(def), request, ctx.parent);
     shown = &list;
     list.setObjectName("Browse_Stock");
-    standardTips(list);
 
     // The movements of the highlighted unit, read again whenever the list shows rows anew
     // (after a form too, so that a new movement shows at once).
@@ -162,7 +150,6 @@ Response Update_Stock(WindowContext& ctx, store::FileBase& stock, Request reques
                                               : changeStockUnit(ctx.db, ctx.session, stock, oldBranch);
         };
     }
-    standardTips(form);
     return form.run();
 }
 
@@ -179,7 +166,6 @@ Response Browse_Stock_Master(WindowContext& ctx, store::FileBase& master, Reques
     def.form = [&ctx](Request r, store::FileBase& row) { return Update_StkMas(ctx, row, r); };
     BrowseWindow list(master, std::move(def), request, ctx.parent);
     list.setObjectName("Browse_Stock_Master");
-    standardTips(list);
     return list.run();
 }
 
@@ -196,7 +182,6 @@ Response Update_StkMas(WindowContext& ctx, store::FileBase& master, Request requ
                                                   [&ctx](Request r, store::FileBase& row) {
                                                       return Browse_Department(ctx, row, r);
                                                   }));
-    standardTips(form);
     return form.run();
 }
 
@@ -209,7 +194,6 @@ Response Browse_Department(WindowContext& ctx, store::FileBase& department, Requ
     def.form = [&ctx](Request r, store::FileBase& row) { return Update_Department(ctx, row, r); };
     BrowseWindow list(department, std::move(def), request, ctx.parent);
     list.setObjectName("Browse_Department");
-    standardTips(list);
     return list.run();
 }
 
@@ -218,7 +202,6 @@ Response Update_Department(WindowContext& ctx, store::FileBase& department, Requ
     form.setHistory(ctx.history);
     form.addTab("General");
     form.addEntry("Department", "NAME");
-    standardTips(form);
     return form.run();
 }
 

@@ -34,7 +34,6 @@ Response Update_Supplier(WindowContext& ctx, store::FileBase& supplier, Request 
     form.addEntry("Contact No", "CONT_2");
     // A new supplier takes the next code and its zero ageing row in one step.
     if (request == Request::Insert) form.save = [&] { return addSupplier(ctx.db, supplier); };
-    standardTips(form);
     return form.run();
 }
 
@@ -68,7 +67,6 @@ Response Update_InvH_S(WindowContext& ctx, store::FileBase& header, Request requ
         };
         form.save = [] { return store::Status::success(); };
     }
-    standardTips(form);
     return form.run();
 }
 
@@ -102,7 +100,6 @@ Response Update_PayS(WindowContext& ctx, store::FileBase& payment, Request reque
         return posted.ok();
     };
     if (request == Request::Insert) form.save = [] { return store::Status::success(); };
-    standardTips(form);
     return form.run();
 }
 
@@ -260,7 +257,6 @@ Response Update_InvD_S(WindowContext& ctx, store::FileBase& line, Request reques
         };
         form.save = [] { return store::Status::success(); };
     }
-    standardTips(form);
     return form.run();
 }
 
@@ -313,7 +309,6 @@ Response Update_JournalS(WindowContext& ctx, store::FileBase& journal, Request r
         return posted.ok();
     };
     form.save = [] { return store::Status::success(); };
-    standardTips(form);
     return form.run();
 }
 
@@ -343,7 +338,6 @@ Response Update_Age_S(WindowContext& ctx, store::FileBase& ageing, Request reque
             part->entry()->setModified(false);
         });
     }
-    standardTips(form);
     return form.run();
 }
 
@@ -360,7 +354,6 @@ Response Update_StstS(WindowContext& ctx, store::FileBase& statement, Request re
     form.addEntry("Credit", "CREDIT", 2);
     form.addEntry("Debit", "DEBIT", 2);
     form.addEntry("Balance", "BALANCE", 2);
-    standardTips(form);
     return form.run();
 }
 

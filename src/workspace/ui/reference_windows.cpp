@@ -26,18 +26,8 @@ using tova::ui::BrowseWindow;
 using tova::ui::toQt;
 using tova::ui::UpdateForm;
 
-void standardTips(BrowseWindow& list) {
-    if (list.selectButton()) list.selectButton()->setToolTip("Select the Record");
-    if (list.insertButton()) list.insertButton()->setToolTip("Insert a Record");
-    if (list.changeButton()) list.changeButton()->setToolTip("Change the Record");
-    if (list.deleteButton()) list.deleteButton()->setToolTip("Delete the Record");
-    if (list.closeButton()) list.closeButton()->setToolTip("Close Window");
-}
-
-void standardTips(UpdateForm& form) {
-    form.okButton()->setToolTip("Accept data and close the window");
-    form.cancelButton()->setToolTip("Cancel operation");
-}
+// The reference lists' Select button says what it does; the kit's buttons carry their own tips.
+void selectTip(BrowseWindow& list) { list.selectButton()->setToolTip("Select the Record"); }
 
 // Both employer lists: the list, the highlighted employer's details beside it, and
 // GLO:EMP_NAME following the highlight.
@@ -54,7 +44,7 @@ Response employerList(WindowContext& ctx, store::FileBase& employer, Request req
     }
     BrowseWindow list(employer, std::move(def), request, ctx.parent);
     list.setObjectName(maintenance ? "Browse_Employers" : "Browse_Emp");
-    standardTips(list);
+    selectTip(list);
 
     auto* details = new QWidget(&list);
     auto* grid = new QGridLayout(details);
@@ -126,7 +116,6 @@ Response Update_Employers(WindowContext& ctx, store::FileBase& employer, Request
     form.addDate("Expiry Date", "EXP_DATE", "Select a Date");
     form.addTab("Remarks");
     form.addEntry("", "REMARKS");
-    standardTips(form);
 
     auto record = [&] {
         rec::EMPLOYER e;
@@ -161,7 +150,7 @@ Response BrowsePost(WindowContext& ctx, store::FileBase& postal, Request request
     def.form = [&ctx](Request r, store::FileBase& row) { return UpdatePostal(ctx, row, r); };
     BrowseWindow list(postal, std::move(def), request, ctx.parent);
     list.setObjectName("BrowsePost");
-    standardTips(list);
+    selectTip(list);
     return list.run();
 }
 
@@ -175,7 +164,6 @@ Response UpdatePostal(WindowContext& ctx, store::FileBase& postal, Request reque
     form.addEntry("Suburb", "SUBURB");
     form.addEntry("Postal Code", "POSTAL");
     form.addEntry("Street Code", "STREET");
-    standardTips(form);
     return form.run();
 }
 
@@ -188,7 +176,7 @@ Response Browse_Holidays(WindowContext& ctx, store::FileBase& holiday, Request r
     def.form = [&ctx](Request r, store::FileBase& row) { return Update_Holidays(ctx, row, r); };
     BrowseWindow list(holiday, std::move(def), request, ctx.parent);
     list.setObjectName("Browse_Holidays");
-    standardTips(list);
+    selectTip(list);
     return list.run();
 }
 
@@ -201,7 +189,6 @@ Response Update_Holidays(WindowContext& ctx, store::FileBase& holiday, Request r
     form.addDate("Date:", "DATE", "Select a Date");
     form.addEntry("Description:", "DESCRIPTION");
     form.okButton()->setText("&Accept");
-    standardTips(form);
     return form.run();
 }
 
@@ -214,7 +201,7 @@ Response Select_Language(WindowContext& ctx, store::FileBase& language, Request 
     def.closeCaption = "Close";
     BrowseWindow list(language, std::move(def), request, ctx.parent);
     list.setObjectName("Select_Language");
-    standardTips(list);
+    selectTip(list);
     return list.run();
 }
 

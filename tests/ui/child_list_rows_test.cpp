@@ -7,16 +7,16 @@
 
 #include "dictionary/records.h"
 #include "store/database.h"
-#include "ui/ranged_rows.h"
+#include "ui/browse_rows.h"
 
 namespace tova::ui {
 namespace {
 
-class RangedRowsTest : public ::testing::Test {
+class ChildListRowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device rd;
-        folder = std::filesystem::temp_directory_path() / ("tova-ranged-" + std::to_string(rd()));
+        folder = std::filesystem::temp_directory_path() / ("tova-childrows-" + std::to_string(rd()));
         std::filesystem::create_directories(folder);
         store::Status st;
         db = store::Database::open(folder, "owner-secret", store::Database::Mode::CreateNew, st);
@@ -36,7 +36,11 @@ protected:
         db.reset();
         std::filesystem::remove_all(folder);
     }
-    static std::vector<double> balances(const RangedRows& rows) {
+    // A child list's rows: ranged on every component of its key, from the parent row.
+    static void rangeTo(BrowseRows& rows, const rec::STATS& parent) {
+        rows.setRange(&parent, static_cast<int>(rec::STATS::def().keys[static_cast<std::size_t>(rows.key())].parts.size()));
+    }
+    static std::vector<double> balances(const BrowseRows& rows) {
         std::vector<double> out;
         for (const auto& r : rows.rows()) out.push_back(reinterpret_cast<const rec::STATS*>(r.record.data())->BALANCE);
         return out;
@@ -45,13 +49,14 @@ protected:
     std::unique_ptr<store::Database> db;
 };
 
-TEST_F(RangedRowsTest, ShowsOnlyTheRangeInTheOrderAdded) {
-    RangedRows rows(*db, rec::STATS::def(), static_cast<int>(rec::STATS::Key::BY_CODE));
+TEST_F(ChildListRowsTest, ShowsOnlyTheRangeInTheOrderAdded) {
+    BrowseRows rows(*db, rec::STATS::def());
+    rows.setKey(static_cast<int>(rec::STATS::Key::BY_CODE));
     rec::STATS parent;
     rec::STATS::def().clear(&parent);
     parent.CODE = 2;
     rows.setCapacity(3);
-    rows.setRange(&parent);
+    rangeTo(rows, parent);
     ASSERT_TRUE(rows.first());
     EXPECT_EQ(balances(rows), (std::vector<double>{7, 87, 167}));
     EXPECT_TRUE(rows.atStart());
@@ -66,15 +71,16 @@ TEST_F(RangedRowsTest, ShowsOnlyTheRangeInTheOrderAdded) {
     EXPECT_LT(rows.rowsRead(), 40);
 
     parent.CODE = 9;   // no rows
-    rows.setRange(&parent);
+    rangeTo(rows, parent);
     ASSERT_TRUE(rows.first());
     EXPECT_TRUE(rows.empty());
     ASSERT_TRUE(rows.last());
     EXPECT_TRUE(rows.empty());
 }
 
-TEST_F(RangedRowsTest, LocatesARowInsideTheRangeAndNothingWhenClosed) {
-    RangedRows rows(*db, rec::STATS::def(), static_cast<int>(rec::STATS::Key::BY_CODE));
+TEST_F(ChildListRowsTest, LocatesARowInsideTheRangeAndNothingWhenClosed) {
+    BrowseRows rows(*db, rec::STATS::def());
+    rows.setKey(static_cast<int>(rec::STATS::Key::BY_CODE));
     rows.setCapacity(2);
     rows.setEmpty();
     ASSERT_TRUE(rows.first());
@@ -83,7 +89,7 @@ TEST_F(RangedRowsTest, LocatesARowInsideTheRangeAndNothingWhenClosed) {
     rec::STATS parent;
     rec::STATS::def().clear(&parent);
     parent.CODE = 2;
-    rows.setRange(&parent);
+    rangeTo(rows, parent);
     ASSERT_TRUE(rows.first());
     ASSERT_TRUE(rows.scroll(2));
     const auto wanted = rows.rows()[1];
