@@ -77,13 +77,23 @@ std::string columns(const dict::FileDef& def) {
 
 // The client file made by the store, filled with plain prepared inserts (a million store
 // adds would only time the generator).
+// The bench's data must open; a bench that went on without it would time nothing and crash.
+std::unique_ptr<store::Database> openOrStop(const fs::path& folder, store::Database::Mode mode) {
+    store::Status st;
+    auto db = store::Database::open(folder, kPassword, mode, st);
+    if (!db) {
+        std::fprintf(stderr, "cannot open the bench's data in %s: %s\n", folder.c_str(), st.detail.c_str());
+        std::exit(1);
+    }
+    return db;
+}
+
 fs::path makeStore(int clients) {
     fs::path folder = fs::temp_directory_path() / "tova-bench-workspace";
     fs::remove_all(folder);
     fs::create_directories(folder);
     {
-        store::Status st;
-        auto db = store::Database::open(folder, kPassword, store::Database::Mode::CreateNew, st);
+        auto db = openOrStop(folder, store::Database::Mode::CreateNew);
         (void)db->createFile(rec::CLIENT::def());
     }
     sqlite3* db = nullptr;
@@ -121,8 +131,7 @@ struct Times {
 bool active(const void* r) { return static_cast<const rec::CLIENT*>(r)->INACTIVE == 0; }
 
 Times runStore(const fs::path& folder, const std::string& lastId) {
-    store::Status st;
-    auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
+    auto db = openOrStop(folder, store::Database::Mode::OpenExisting);
     ui::BrowseRows rows(*db, rec::CLIENT::def(), active);
     rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
     rows.setCapacity(kPage);
