@@ -10,6 +10,7 @@
 #include "origination/row_stamp.h"
 #include "origination/schedule_laying.h"
 #include "store/error_report.h"
+#include "store/stamped_add.h"
 
 namespace tova::accounts::steps {
 
@@ -28,23 +29,22 @@ bool rightRefused(ActionContext& ctx, const char* title) {
     return true;
 }
 
-// A stamp that neither TRANSACT nor PAID holds for the branch.
+// A stamp that no row of the branch holds in TRANSACT, PAID or ADJKEEP: the row and its paid
+// copy take it, and so does the kept row of a write-off or discount that keeps it.
 store::Status freeStamp(store::Database& db, Session& s, std::string& text) {
     store::File<rec::TRANSACT> tra(db);
     store::File<rec::PAID> paid(db);
-    while (true) {
-        std::int64_t stamp = 0;
-        if (auto st = origination::nextFreeStamp(tra, rec::TRANSACT::Key::BY_UNIQUE, s.BRANCH_ID, *s.stamps, stamp);
-            !st)
-            return st;
-        text = origination::stampText(stamp);
-        paid.clear();
-        paid.rec.BRANCH_ID = s.BRANCH_ID;
-        paid.rec.ZUNIQUE = text;
-        auto st = paid.get(rec::PAID::Key::BY_UNIQUE);
-        if (st.code == store::Err::NotFound) return store::Status::success();
-        if (!st) return st;
-    }
+    store::File<rec::ADJKEEP> keep(db);
+    tra.clear();
+    paid.clear();
+    keep.clear();
+    tra.rec.BRANCH_ID = s.BRANCH_ID;
+    paid.rec.BRANCH_ID = s.BRANCH_ID;
+    keep.rec.BRANCH_ID = s.BRANCH_ID;
+    ZuniqueStamp stamp = s.stamps->nextStamp();
+    if (auto st = store::passTakenStamps({&tra, &paid, &keep}, "ZUNIQUE", stamp); !st) return st;
+    text = origination::stampText(origination::stampNumber(stamp));
+    return store::Status::success();
 }
 
 void stampRow(Session& s, rec::TRANSACT& t, const std::string& stamp) {

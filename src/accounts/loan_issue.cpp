@@ -171,9 +171,7 @@ Step write(store::Database& db, Session& s, Prompter& prompter, const std::strin
     store::File<rec::TRANSACT> transact(db);
     std::int64_t stamp = 0;
     const std::string branch(q.BRANCH_ID.view());
-    if (failed(transact,
-               origination::nextFreeStamp(transact, rec::TRANSACT::Key::BY_UNIQUE, branch, *s.stamps, stamp),
-               failure))
+    if (failed(transact, origination::nextFreeStamp(transact, branch, *s.stamps, stamp), failure))
         return Step::Failed;
     fillLoanTransaction(transact.rec, q, loan.rec, s, stamp);
     if (failed(transact, transact.add(), failure)) return Step::Failed;

@@ -14,6 +14,7 @@
 #include "origination/schedule_laying.h"
 #include "store/error_report.h"
 #include "store/file.h"
+#include "store/stamped_add.h"
 
 namespace tova::accounts {
 namespace {
@@ -92,30 +93,19 @@ bool updateFuneralPolicy(store::Database& db, const Session& s, bool active, Sto
     return true;
 }
 
-// The payment's stamp: the payment date's digits and a clock count, the next clock count
-// while the branch already holds that stamp in TRANSACT or PAID.
+// The payment's stamp: the payment date's digits and a clock count, past every stamp the
+// branch already holds in TRANSACT or PAID (the row and its paid copy take it).
 bool stampPayment(store::Database& db, Session& s, rec::TRANSACT& t, Stop& stop) {
     store::File<rec::TRANSACT> tra(db);
     store::File<rec::PAID> paid(db);
-    ClockCount clock = s.stamps->nextStamp().clock;
-    while (true) {
-        const std::string text = zuniqueText(t.ZDATE, clock).substr(0, 14);
-        tra.clear();
-        tra.rec.BRANCH_ID = t.BRANCH_ID.view();
-        tra.rec.ZUNIQUE = text;
-        auto a = tra.get(rec::TRANSACT::Key::BY_UNIQUE);
-        if (!a && a.code != store::Err::NotFound) return fail(stop, tra.label(), a);
-        paid.clear();
-        paid.rec.BRANCH_ID = t.BRANCH_ID.view();
-        paid.rec.ZUNIQUE = text;
-        auto b = paid.get(rec::PAID::Key::BY_UNIQUE);
-        if (!b && b.code != store::Err::NotFound) return fail(stop, paid.label(), b);
-        if (!a.ok() && !b.ok()) {
-            t.ZUNIQUE = text;
-            return true;
-        }
-        ++clock;
-    }
+    tra.clear();
+    paid.clear();
+    tra.rec.BRANCH_ID = t.BRANCH_ID.view();
+    paid.rec.BRANCH_ID = t.BRANCH_ID.view();
+    ZuniqueStamp stamp{t.ZDATE, s.stamps->nextStamp().clock};
+    if (auto st = store::passTakenStamps({&tra, &paid}, "ZUNIQUE", stamp); !st) return fail(stop, tra.label(), st);
+    t.ZUNIQUE = stamp.text().substr(0, 14);
+    return true;
 }
 
 void copyToPaid(const rec::TRANSACT& t, rec::PAID& p) {

@@ -87,8 +87,7 @@ bool keepCut(store::Database& db, Session& s, const LoanKey& key, const rec::TRA
     store::File<rec::ADJKEEP> keep(db);
     std::int64_t stamp = 0;
     // nextFreeStamp uses the buffer, so the row is filled after it.
-    if (!f.set(keep.label(), origination::nextFreeStamp(keep, rec::ADJKEEP::Key::BY_UNIQUE, discount.BRANCH_ID.str(),
-                                                        *s.stamps, stamp)))
+    if (!f.set(keep.label(), origination::nextFreeStamp(keep, discount.BRANCH_ID.str(), *s.stamps, stamp)))
         return false;
     keep.clear();
     keep.rec.CLIENT_ID = key.clientId;

@@ -5,8 +5,8 @@
 // Rows made within the same hundredth of a second would get the same text, so the
 // generator remembers the last stamp it handed out and, when the clock has not moved past
 // it, hands out the next clock count instead: within one generator no text repeats. Every
-// part of the program that stamps rows shares one generator. When a stamp still clashes
-// with a row another workstation wrote, the writer asks for the next one and tries again.
+// part of the program that stamps rows shares one generator. Another station's stamps are the
+// writer's care: in its write frame it takes the next one no row holds (store/stamped_add.h).
 
 #include <concepts>
 #include <functional>

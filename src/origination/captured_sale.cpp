@@ -345,7 +345,7 @@ public:
     // A stamp free in both files whose stamps are unique; the SCHEDULE row shares it.
     store::Status freeStamp(std::int64_t& stamp) {
         while (true) {
-            if (auto st = nextFreeStamp(orig_, rec::ORIGSCED::Key::BY_UNIQUE, branch_, *s_.stamps, stamp); !st) return st;
+            if (auto st = nextFreeStamp(orig_, branch_, *s_.stamps, stamp); !st) return st;
             quote_.clear();
             quote_.rec.BRANCH_ID = branch_;
             quote_.rec.ZUNIQUE = stampText(stamp);
@@ -492,7 +492,7 @@ bool writeLoanTransaction(store::Database& db, const Session& s, const rec::QLOA
         if (transact.rec.TYPE == "Loan" && failed(transact, transact.del(), failure)) return false;
     }
     std::int64_t stamp = 0;
-    if (failed(transact, nextFreeStamp(transact, rec::TRANSACT::Key::BY_UNIQUE, branch, *s.stamps, stamp), failure))
+    if (failed(transact, nextFreeStamp(transact, branch, *s.stamps, stamp), failure))
         return false;
     captureLoanTransaction(transact.rec, q, s, branch, stamp);
     return !failed(transact, transact.add(), failure);

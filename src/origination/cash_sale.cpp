@@ -171,14 +171,14 @@ bool write(store::Database& db, const Session& s, const CashSale& sale, Failure&
     store::File<rec::TRANSACT> transact(db);
     const std::string branch(q.BRANCH_ID.view());
     std::int64_t stamp = 0;
-    if (failed(transact, nextFreeStamp(transact, rec::TRANSACT::Key::BY_UNIQUE, branch, *s.stamps, stamp), failure))
+    if (failed(transact, nextFreeStamp(transact, branch, *s.stamps, stamp), failure))
         return false;
     fillTransaction(transact.rec, q, s, stamp);
     transact.rec.TYPE = "Loan";
     transact.rec.DEBIT = sale.amountPaid();
     transact.rec.RECEIPT_NO = sale.INVNO;
     if (failed(transact, transact.add(), failure)) return false;
-    if (failed(transact, nextFreeStamp(transact, rec::TRANSACT::Key::BY_UNIQUE, branch, *s.stamps, stamp), failure))
+    if (failed(transact, nextFreeStamp(transact, branch, *s.stamps, stamp), failure))
         return false;
     fillTransaction(transact.rec, q, s, stamp);
     transact.rec.TYPE = "Payment";

@@ -250,7 +250,7 @@ Step post(store::Database& db, Session& session, const std::string& invoiceNo, s
     store::File<rec::TRANSACT> t(db);
     const std::string branch = session.BRANCH_ID.substr(0, 4);
     std::int64_t stamp = 0;
-    if (auto st = nextFreeStamp(t, rec::TRANSACT::Key::BY_UNIQUE, branch, *session.stamps, stamp); !st) {
+    if (auto st = nextFreeStamp(t, branch, *session.stamps, stamp); !st) {
         failure = {"TRANSACT", st};
         return Step::Failed;
     }

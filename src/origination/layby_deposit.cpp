@@ -30,7 +30,7 @@ bool write(store::Database& db, const Session& s, const LayByeDeposit& d, rec::T
     const std::string branch = s.BRANCH_ID.substr(0, 4);
     store::File<rec::TRANSACT> transact(db);
     std::int64_t stamp = 0;
-    if (failed(transact, nextFreeStamp(transact, rec::TRANSACT::Key::BY_UNIQUE, branch, *s.stamps, stamp), failure))
+    if (failed(transact, nextFreeStamp(transact, branch, *s.stamps, stamp), failure))
         return false;
     transact.clear();
     auto& t = transact.rec;

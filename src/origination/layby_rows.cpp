@@ -40,7 +40,7 @@ store::Status takeOverLayByes(store::Database& db, const Session& s, std::string
     for (const auto& t : deposits) {
         std::int64_t stamp = 0;
         const std::string branch(t.BRANCH_ID.view());
-        if (auto st = nextFreeStamp(layBye, rec::LAY2DEP::Key::BY_UNIQUE, branch, *s.stamps, stamp); !st) {
+        if (auto st = nextFreeStamp(layBye, branch, *s.stamps, stamp); !st) {
             failedFile = layBye.label();
             return st;
         }

@@ -81,7 +81,7 @@ store::Status postOutstandingBalance(store::Database& db, const Session& session
 
         store::File<rec::TRANSACT> transact(db);
         std::int64_t stamp = 0;
-        if (auto st = nextFreeStamp(transact, rec::TRANSACT::Key::BY_UNIQUE, branch, *session.stamps, stamp); !st) {
+        if (auto st = nextFreeStamp(transact, branch, *session.stamps, stamp); !st) {
             failure = {transact.label(), st};
             return false;
         }

@@ -209,7 +209,7 @@ bool write(store::Database& db, const Session& s, const Quotation& q, Failure& f
     std::int64_t stamp = 0;
     if (cents(q.CASHDEP) > 0) {
         store::File<rec::TRANSACT> deposit(db);
-        if (auto st = nextFreeStamp(deposit, rec::TRANSACT::Key::BY_UNIQUE, branch, *s.stamps, stamp); !st) {
+        if (auto st = nextFreeStamp(deposit, branch, *s.stamps, stamp); !st) {
             failure = {deposit.label(), st};
             return false;
         }
@@ -240,7 +240,7 @@ bool write(store::Database& db, const Session& s, const Quotation& q, Failure& f
 
     store::File<rec::QSCHED> schedule(db);
     for (const ScheduleRow& r : q.rows) {
-        if (auto st = nextFreeStamp(schedule, rec::QSCHED::Key::BY_UNIQUE, branch, *s.stamps, stamp); !st) {
+        if (auto st = nextFreeStamp(schedule, branch, *s.stamps, stamp); !st) {
             failure = {schedule.label(), st};
             return false;
         }

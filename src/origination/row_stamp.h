@@ -10,6 +10,7 @@
 
 #include "dictionary/zunique.h"
 #include "store/file.h"
+#include "store/stamped_add.h"
 
 namespace tova::origination {
 
@@ -18,19 +19,17 @@ inline std::int64_t stampNumber(const ZuniqueStamp& stamp) { return std::stoll(s
 inline std::string stampText(std::int64_t stamp) { return std::to_string(stamp).substr(0, 14); }
 
 // The next stamp of `stamps` that no row of `f` holds for `branch` under its
-// branch-and-stamp key. Uses the record buffer of `f`.
+// branch-and-stamp key (past the highest one the rows hold at or after it). Uses the record
+// buffer of `f`; the caller adds the row in the same write frame.
 template <class R>
-store::Status nextFreeStamp(store::File<R>& f, typename R::Key key, const std::string& branch,
-                            ZuniqueGenerator& stamps, std::int64_t& stamp) {
-    while (true) {
-        stamp = stampNumber(stamps.nextStamp());
-        f.clear();
-        f.rec.BRANCH_ID = branch;
-        f.rec.ZUNIQUE = stampText(stamp);
-        auto st = f.get(key);
-        if (st.code == store::Err::NotFound) return store::Status::success();
-        if (!st) return st;
-    }
+store::Status nextFreeStamp(store::File<R>& f, const std::string& branch, ZuniqueGenerator& stamps,
+                            std::int64_t& stamp) {
+    f.clear();
+    f.rec.BRANCH_ID = branch;
+    ZuniqueStamp next = stamps.nextStamp();
+    if (auto st = store::passTakenStamps({&f}, "ZUNIQUE", next); !st) return st;
+    stamp = stampNumber(next);
+    return store::Status::success();
 }
 
 }  // namespace tova::origination

@@ -210,7 +210,7 @@ Step create(store::Database& db, const Session& s, std::optional<Message>& refus
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (kept) {
             stamp = stampNumber(s.stamps->nextStamp());
-        } else if (auto st = nextFreeStamp(initial, rec::ORIGSCED::Key::BY_UNIQUE, branch, *s.stamps, stamp); !st) {
+        } else if (auto st = nextFreeStamp(initial, branch, *s.stamps, stamp); !st) {
             failure = {initial.label(), st};
             return Step::Done;
         }

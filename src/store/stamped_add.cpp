@@ -24,8 +24,8 @@ std::vector<int> stampKeys(const dict::FileDef& def, int field) {
 // digits, at or after it. Texts of one length order as their numbers, so one look at the
 // highest such text per key is enough; when the next count needs one digit more, the rows
 // of that width are looked at in turn.
-Status passTakenStamps(Backend& backend, const dict::FileDef& def, const std::vector<int>& keys, int field,
-                       const void* record, ZuniqueStamp& stamp) {
+Status passStampsOfFile(Backend& backend, const dict::FileDef& def, const std::vector<int>& keys, int field,
+                        const void* record, ZuniqueStamp& stamp) {
     const std::string day = std::to_string(stamp.day);
     while (true) {
         const std::string low = stamp.text();
@@ -44,6 +44,25 @@ Status passTakenStamps(Backend& backend, const dict::FileDef& def, const std::ve
 
 }  // namespace
 
+Status passTakenStamps(std::initializer_list<FileBase*> files, std::string_view field, ZuniqueStamp& stamp) {
+    // Passing one file's stamps may land on a stamp another file holds: round again until
+    // no file moves it (one file is passed in one look).
+    while (true) {
+        const ZuniqueStamp before = stamp;
+        for (FileBase* file : files) {
+            const auto& def = file->def();
+            const int index = def.fieldIndex(field);
+            if (index < 0) return Status::error(Err::System, "no field " + std::string(field) + " in " + def.label);
+            Database& db = file->database();
+            if (auto st = db.ensureFile(def); !st) return st;
+            const std::vector<char> record = file->saveBuffer();
+            if (auto st = passStampsOfFile(db.backend(), def, stampKeys(def, index), index, record.data(), stamp); !st)
+                return st;
+        }
+        if (stamp == before || files.size() == 1) return Status::success();
+    }
+}
+
 Status addStamped(FileBase& file, std::string_view field, ZuniqueGenerator& stamps) {
     const auto& def = file.def();
     const int index = def.fieldIndex(field);
@@ -57,10 +76,9 @@ Status addStamped(FileBase& file, std::string_view field, ZuniqueGenerator& stam
         own.emplace(db);
         if (!own->ok()) return own->status();
     }
-    std::vector<char> record = file.saveBuffer();
     ZuniqueStamp stamp = stamps.nextStamp();
-    if (auto st = passTakenStamps(db.backend(), def, stampKeys(def, index), index, record.data(), stamp); !st)
-        return st;
+    if (auto st = passTakenStamps({&file}, field, stamp); !st) return st;
+    std::vector<char> record = file.saveBuffer();
     dict::setFieldText(def, record.data(), index, stamp.text());
     file.restoreBuffer(record);
     if (auto st = file.add(); !st) return st;

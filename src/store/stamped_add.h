@@ -8,6 +8,7 @@
 // station's stamps keep rising in the order it wrote them (a later stamp of the generator
 // either lies past the stamp taken or finds it among the rows).
 
+#include <initializer_list>
 #include <string_view>
 
 #include "dictionary/zunique.h"
@@ -21,5 +22,12 @@ namespace tova::store {
 // other parts (the branch of a branch-and-stamp key).
 // A clash of any other unique key fails as add() does.
 Status addStamped(FileBase& file, std::string_view field, ZuniqueGenerator& stamps);
+
+// Moves `stamp` past every stamp that rows of `files` already hold in `field` (a text field)
+// under a unique key of theirs, each file's buffer giving the key's other parts (the branch).
+// For a stamp that goes into several files (a ledger row and its paid copy): it ends free in
+// all of them. Free only until another station writes, so the caller looks and adds inside
+// one write frame.
+Status passTakenStamps(std::initializer_list<FileBase*> files, std::string_view field, ZuniqueStamp& stamp);
 
 }  // namespace tova::store

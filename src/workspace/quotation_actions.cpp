@@ -127,8 +127,7 @@ bool refundLayBye(store::Database& db, Session& session, Prompter& prompter, con
 
         store::File<rec::TRANSACT> t(db);
         std::int64_t stamp = 0;
-        if (failed(t, origination::nextFreeStamp(t, rec::TRANSACT::Key::BY_UNIQUE, branch, *session.stamps, stamp),
-                   failure))
+        if (failed(t, origination::nextFreeStamp(t, branch, *session.stamps, stamp), failure))
             return false;
         t.clear();
         t.rec.CLIENT_ID = clientId;

@@ -12,6 +12,7 @@
 #include "bureau/ui/bureau_windows.h"
 #include "bureau/ui/online_enquiry_window.h"
 #include "bureau_test_support.h"
+#include "core/ui_support.h"
 #include "store/file.h"
 #include "workspace/ui/workspace_actions.h"
 
@@ -19,13 +20,7 @@ using namespace tova;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
+using tova::core::testing::app;
 
 TEST(OnlineEnquiryWindows, TheCallRunsOnAWorkerUnderTheWaitWindow) {
     app();

@@ -9,16 +9,13 @@
 #include <functional>
 #include <memory>
 
+#include "support/application_environment.h"
+
 namespace tova::core::testing {
 
-// The one application object of the test program, made on first use.
-inline QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_core";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);   // lives until the process ends
-    return *instance;
-}
+// The one application object of the test program, made before the first test and deleted
+// after the last by the shared test environment.
+inline QApplication& app() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
 
 // Makes the window the active one, so that focus moves (and entries are left) as they would
 // for a user; the offscreen platform activates nothing by itself.

@@ -92,5 +92,38 @@ TEST_P(BothStores, TheNextFreeStampCarriesIntoTheNextWidthOfDigits) {
     EXPECT_EQ(queue.rec.ZUNIQUE.str(), "807811002");
 }
 
+// A stamp that goes into a ledger row and its paid copy is free in both files: passing the
+// stamps of one file can land on a stamp the other holds, and the other branch's rows never
+// stand in the way.
+TEST_P(BothStores, AStampForSeveralFilesIsFreeInEachOfThem) {
+    auto add = [](auto& f, const char* branch, const char* stamp) {
+        f.clear();
+        f.rec.BRANCH_ID = branch;
+        f.rec.ZUNIQUE = stamp;
+        ASSERT_TRUE(f.add());
+    };
+    File<rec::TRANSACT> ledger(*db);
+    File<rec::PAID> paid(*db);
+    ASSERT_NO_FATAL_FAILURE(add(ledger, "0305", "807813600001"));
+    ASSERT_NO_FATAL_FAILURE(add(paid, "0305", "807813600002"));
+    ASSERT_NO_FATAL_FAILURE(add(paid, "0305", "807813600003"));
+    ASSERT_NO_FATAL_FAILURE(add(paid, "0999", "807813600005"));
+    struct Case {
+        ClockCount from;
+        ClockCount taken;
+    };
+    const Case cases[] = {{3600001, 3600004}, {3600004, 3600004}, {3600005, 3600005}, {3599990, 3600004}};
+    for (const Case& c : cases) {
+        ledger.clear();
+        paid.clear();
+        ledger.rec.BRANCH_ID = "0305";
+        paid.rec.BRANCH_ID = "0305";
+        ZuniqueStamp stamp{80781, c.from};
+        Status st = passTakenStamps({&ledger, &paid}, "ZUNIQUE", stamp);
+        ASSERT_TRUE(st) << st.text << ": " << st.detail;
+        EXPECT_EQ(stamp, (ZuniqueStamp{80781, c.taken})) << "from " << c.from;
+    }
+}
+
 }  // namespace
 }  // namespace tova::store::testing
