@@ -91,13 +91,8 @@ private:
         row.CC_FILENAME = l.ccFileName;
         row.NLR_FILENAME = l.nlrFileName;
         row.FINISHED = 0;
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            row.ZUNIQUE = ctx_.stamps.next();
-            auto st = ctx_.log.add(&row);
-            if (st.ok()) return true;
-            if (st.code != store::Err::DupKey) return fail(st);
-        }
-        return fail(store::Status::error(store::Err::DupKey));
+        if (auto st = store::addStamped(ctx_.log, &row, "ZUNIQUE", ctx_.stamps); !st.ok()) return fail(st);
+        return true;
     }
 
     bool fail(const store::Status& st) {

@@ -85,4 +85,35 @@ Status addStamped(FileBase& file, std::string_view field, ZuniqueGenerator& stam
     return own ? own->commit() : Status::success();
 }
 
+Status addStamped(RemoteTable& table, void* record, std::string_view field, ZuniqueGenerator& stamps) {
+    const auto& def = table.def();
+    const int index = def.fieldIndex(field);
+    if (index < 0) return Status::error(Err::System, "no field " + std::string(field) + " in " + def.label);
+    const std::vector<int> keys = stampKeys(def, index);
+    // A table row that holds this stamp under one of the keys it can clash on.
+    std::vector<char> probe(def.recordSize);
+    auto taken = [&](const std::string& text) {
+        for (int key : keys) {
+            std::copy_n(static_cast<const char*>(record), def.recordSize, probe.data());
+            dict::setFieldText(def, probe.data(), index, text);
+            if (table.get(key, probe.data()).ok()) return true;
+        }
+        return false;
+    };
+    // The add is tried first, so the usual add costs one statement; after a clash the next
+    // free stamp is looked for by reading, not by failing adds. Another station may take the
+    // free stamp between the look and the add; then the look goes on from there.
+    constexpr int kMostTries = 10000;
+    ZuniqueStamp stamp = stamps.nextStamp();
+    for (int tries = 0; tries < kMostTries; ++tries) {
+        dict::setFieldText(def, record, index, stamp.text());
+        Status st = table.add(record);
+        if (st.ok() || st.code != Err::DupKey || keys.empty()) return st;
+        do {
+            ++stamp.clock;
+        } while (++tries < kMostTries && taken(stamp.text()));
+    }
+    return Status::error(Err::DupKey);
+}
+
 }  // namespace tova::store

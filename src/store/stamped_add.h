@@ -13,6 +13,7 @@
 
 #include "dictionary/zunique.h"
 #include "store/file.h"
+#include "store/remote_table.h"
 
 namespace tova::store {
 
@@ -29,5 +30,11 @@ Status addStamped(FileBase& file, std::string_view field, ZuniqueGenerator& stam
 // all of them. Free only until another station writes, so the caller looks and adds inside
 // one write frame.
 Status passTakenStamps(std::initializer_list<FileBase*> files, std::string_view field, ZuniqueStamp& stamp);
+
+// The same for a row of a remote table (the response log): sets `field` of `record` to the
+// generator's next stamp and adds it; when another station holds that stamp, the row takes
+// the next stamp no row of the table holds and is added again. Only a clash of stamps is
+// passed over: any other failure, or a stamp still taken after many tries, fails as add() does.
+Status addStamped(RemoteTable& table, void* record, std::string_view field, ZuniqueGenerator& stamps);
 
 }  // namespace tova::store

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <thread>
 
@@ -300,46 +301,53 @@ TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
 // A refused registration, account record and closure: each result row names the queue row's
 // loan type as that row carries it (the bureau's code for the first two, the text for a
 // closure), and the processing-results print shows it so.
-TEST_F(ResponsePosting, RefusalsRecordTheQueueRowsLoanType) {
-    store::File<rec::C5NLR_LR> regs(*db);
-    startRow(regs.rec, session.today(), session.clock());
-    regs.rec.LOAN_TYPE = "1";
-    regs.rec.CLIENT_ID = "C1";
-    regs.rec.LOAN_NO = 1;
-    regs.rec.LOAN_TYPE1 = "Short Term";
-    ASSERT_TRUE(addQueueRow(regs, *session.stamps));
-    store::File<rec::C5NLR_BB> accounts(*db);
-    startRow(accounts.rec, session.today(), session.clock());
-    accounts.rec.LOAN_TYPE = "2";
-    accounts.rec.CLIENT_ID = "C1";
-    accounts.rec.LOAN_NO = 1;
-    accounts.rec.LOAN_TYPE1 = "Med Term";
-    ASSERT_TRUE(addQueueRow(accounts, *session.stamps));
-    store::File<rec::C5NLR_LC> closures(*db);
-    startRow(closures.rec, session.today(), session.clock());
-    closures.rec.NLR_LOAN_CLOSE_CODE = "C";
-    closures.rec.CLIENT_ID = "C1";
-    closures.rec.LOAN_NO = 1;
-    closures.rec.LOAN_TYPE = "Short Term";
-    ASSERT_TRUE(addQueueRow(closures, *session.stamps));
+// A job of three refused answers: a registration, an account record and a closure.
+struct RefusedJob : ResponsePosting {
+    void send() {
+        store::File<rec::C5NLR_LR> regs(*db);
+        startRow(regs.rec, session.today(), session.clock());
+        regs.rec.LOAN_TYPE = "1";
+        regs.rec.CLIENT_ID = "C1";
+        regs.rec.LOAN_NO = 1;
+        regs.rec.LOAN_TYPE1 = "Short Term";
+        ASSERT_TRUE(addQueueRow(regs, *session.stamps));
+        store::File<rec::C5NLR_BB> accounts(*db);
+        startRow(accounts.rec, session.today(), session.clock());
+        accounts.rec.LOAN_TYPE = "2";
+        accounts.rec.CLIENT_ID = "C1";
+        accounts.rec.LOAN_NO = 1;
+        accounts.rec.LOAN_TYPE1 = "Med Term";
+        ASSERT_TRUE(addQueueRow(accounts, *session.stamps));
+        store::File<rec::C5NLR_LC> closures(*db);
+        startRow(closures.rec, session.today(), session.clock());
+        closures.rec.NLR_LOAN_CLOSE_CODE = "C";
+        closures.rec.CLIENT_ID = "C1";
+        closures.rec.LOAN_NO = 1;
+        closures.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(addQueueRow(closures, *session.stamps));
+    
+        const auto name = "2024021510000.txt";
+        BatchFile batch(work / name);
+        ASSERT_TRUE(regs.setFileOrder() && regs.next());
+        setLineNumber(regs.rec, batch.write(regs.rec));
+        ASSERT_TRUE(accounts.setFileOrder() && accounts.next());
+        setLineNumber(accounts.rec, batch.write(accounts.rec));
+        ASSERT_TRUE(closures.setFileOrder() && closures.next());
+        setLineNumber(closures.rec, batch.write(closures.rec));
+        ASSERT_TRUE(batch.close());
+        for (int line : {1, 2, 3}) simulator.scriptAnswer(line, {.status = "ERROR", .errorCode = "1", .message = "Rejected"});
+        job = simulator.SendBatchData("u", "p", "b", (work / name).string(), "PIPE", "HTML", "v");
+        ASSERT_GT(job, 0) << simulator.lastRejection();
+        ASSERT_TRUE(recordJob(*db, name, job, session.today()));
+        regs.rec.JOBID = accounts.rec.JOBID = closures.rec.JOBID = job;
+        ASSERT_TRUE(regs.put());
+        ASSERT_TRUE(accounts.put());
+        ASSERT_TRUE(closures.put());
+    }
+};
 
-    const auto name = "2024021510000.txt";
-    BatchFile batch(work / name);
-    ASSERT_TRUE(regs.setFileOrder() && regs.next());
-    setLineNumber(regs.rec, batch.write(regs.rec));
-    ASSERT_TRUE(accounts.setFileOrder() && accounts.next());
-    setLineNumber(accounts.rec, batch.write(accounts.rec));
-    ASSERT_TRUE(closures.setFileOrder() && closures.next());
-    setLineNumber(closures.rec, batch.write(closures.rec));
-    ASSERT_TRUE(batch.close());
-    for (int line : {1, 2, 3}) simulator.scriptAnswer(line, {.status = "ERROR", .errorCode = "1", .message = "Rejected"});
-    job = simulator.SendBatchData("u", "p", "b", (work / name).string(), "PIPE", "HTML", "v");
-    ASSERT_GT(job, 0) << simulator.lastRejection();
-    ASSERT_TRUE(recordJob(*db, name, job, session.today()));
-    regs.rec.JOBID = accounts.rec.JOBID = closures.rec.JOBID = job;
-    ASSERT_TRUE(regs.put());
-    ASSERT_TRUE(accounts.put());
-    ASSERT_TRUE(closures.put());
+TEST_F(RefusedJob, RefusalsRecordTheQueueRowsLoanType) {
+    ASSERT_NO_FATAL_FAILURE(send());
 
     auto ctx = context();
     ASSERT_EQ(postJobResponse(ctx, job, deliver()).outcome, PostOutcome::Posted);
@@ -356,6 +364,34 @@ TEST_F(ResponsePosting, RefusalsRecordTheQueueRowsLoanType) {
     for (const char* loanType : {"1 1", "2 1", "Short Term 1"})
         EXPECT_NE(page.find(client + loanType), std::string::npos) << loanType << "\n" << page;
     EXPECT_EQ(page.find("Med Term"), std::string::npos) << page;
+}
+
+// Another station on the same frozen clock has already logged answers under the stamps this
+// station's generator hands out next: the answers are logged under the next free stamps, and
+// the clerk sees no error.
+TEST_F(RefusedJob, StampsAnotherStationTookInTheResponseLogArePassedOver) {
+    ASSERT_NO_FATAL_FAILURE(send());
+    ZuniqueGenerator otherStation(session);
+    std::set<std::string> stamps;
+    for (int i = 0; i < 12; ++i) {
+        rec::C5Resp other;
+        other.JOBID = job + 1000;
+        other.REFERENCE_NO = i + 1;
+        other.TRANS_TYPE = "CSENQ";
+        other.ZUNIQUE = otherStation.next();
+        ASSERT_TRUE(log->add(&other));
+        stamps.insert(other.ZUNIQUE.str());
+    }
+    auto ctx = context();
+    auto posted = postJobResponse(ctx, job, deliver());
+    ASSERT_EQ(posted.outcome, PostOutcome::Posted) << (posted.notices.empty() ? "" : posted.notices[0].text);
+    for (int line : {1, 2, 3}) {
+        rec::C5Resp logged;
+        logged.JOBID = job;
+        logged.REFERENCE_NO = line;
+        ASSERT_TRUE(log->get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &logged)) << line;
+        EXPECT_TRUE(stamps.insert(logged.ZUNIQUE.str()).second) << "stamp given twice: " << logged.ZUNIQUE.str();
+    }
 }
 
 struct RefusedCode {
