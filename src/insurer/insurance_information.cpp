@@ -8,6 +8,7 @@
 #include "platform/busy_bar.h"
 #include "report_kit/report_format.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::insurer {
 
@@ -97,7 +98,11 @@ private:
                              reports::formatDate(session_.END_DATE)};
     }
 
+    // A section reads as of one moment from its start. The loans of the current section are
+    // re-totalled in frames of their own, which re-read them; the new section's snapshot then
+    // begins after those totals landed.
     bool section(const std::string& id, bool current, BranchCover& cover, report::ReportWriter& writer) {
+        store::ReadSnapshot snapshot(db_);
         clients_.clear();
         clients_.rec.BRANCH_CODE = id;
         if (!clients_.set(rec::CLIENT::Key::BY_BRANCH_CODE)) return true;

@@ -11,6 +11,7 @@
 #include "reports/period_transactions.h"
 #include "store/batched_frames.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::reports {
 
@@ -482,6 +483,7 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
 std::optional<ManagementFigures> computeManagementFigures(store::Database& db, const std::string& branch,
                                                           DayNumber start, DayNumber end, DayNumber runDate,
                                                           double vatRate, Progress& progress, store::Status& error) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     ManagementFigures f;
     FigureReader reader(db, branch, start, end, runDate, vatRate, progress);
     const bool done = reader.read(f);
