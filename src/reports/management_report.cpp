@@ -447,6 +447,9 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
     std::string shortName;
     const bool known = findBranch(db, branch, shortName);
     progress.status(shortName, kQueriesStep);
+    // The search for what to correct reads one moment; each correction re-reads its loan in
+    // its own frame. The figures are read afterwards, under a snapshot of their own.
+    store::ReadSnapshot snapshot(db);
     store::File<rec::CLIENT> clients(db);
     store::File<rec::LOANS> loans(db);
     store::File<rec::CSTAT> charges(db);
