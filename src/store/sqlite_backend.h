@@ -116,6 +116,8 @@ private:
     // Record buffers given back by fetches that read fewer rows than the caller held; as many
     // as the largest page a cursor reads.
     static constexpr std::size_t kSpareRecords = 512;
+    // The page cache of the snapshot's connection.
+    static constexpr std::int64_t kSnapshotCacheKib = 2048;
     std::vector<std::vector<char>> spare_;
     int depth_ = 0;
     WriterQueue queue_;
