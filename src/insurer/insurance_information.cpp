@@ -10,6 +10,8 @@
 #include "store/file.h"
 #include "store/read_snapshot.h"
 
+#include <optional>
+
 namespace tova::insurer {
 
 namespace {
@@ -98,11 +100,13 @@ private:
                              reports::formatDate(session_.END_DATE)};
     }
 
-    // A section reads as of one moment from its start. The loans of the current section are
-    // re-totalled in frames of their own, which re-read them; the new section's snapshot then
-    // begins after those totals landed.
+    // The new section reads as of one moment from its start, after the current section's
+    // totals landed. The current section re-totals every loan in a frame of its own and then
+    // reads that loan's rows: read through the connection of the frame, whose cache already
+    // holds them, rather than decrypted a second time through a snapshot's own connection.
     bool section(const std::string& id, bool current, BranchCover& cover, report::ReportWriter& writer) {
-        store::ReadSnapshot snapshot(db_);
+        std::optional<store::ReadSnapshot> snapshot;
+        if (!current) snapshot.emplace(db_);
         clients_.clear();
         clients_.rec.BRANCH_CODE = id;
         if (!clients_.set(rec::CLIENT::Key::BY_BRANCH_CODE)) return true;
