@@ -3,11 +3,18 @@
 // TOVA_BENCH_LOANS changes the size): the audit trail, the interest and insurance report, the
 // management report and the ABC list, each against a plain program doing the same reads with
 // prepared SQLite statements and handing its lines to a report writer. Each run is in its own
-// process; prints both times, the ratio and each run's peak memory.
+// process; prints both times, the ratio and each run's peak memory. Then the audit trail once
+// more on a copy of the book with a counter posting beside it: the write-ahead log's largest size.
 //   TOVA_BENCH_LOANS=10000 build/bench/bench/bench_period_reports_bench
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <new>
+#include <thread>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -220,10 +227,87 @@ void BM_AbcList(benchmark::State& state) {
     }
 }
 
+// The postings of a counter beside a report: each lands a payment row and its loan's total in
+// one frame, on the loans in turn, with a short pause between postings; `made` counts them.
+[[noreturn]] void postBeside(const fs::path& folder, std::atomic<long>& made) {
+    store::Status st;
+    auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
+    if (!db) _exit(2);
+    store::File<rec::LOANS> loans(*db);
+    store::File<rec::TRANSACT> tra(*db);
+    for (long n = 0;; ++n) {
+        if (!loans.next() && !(loans.setFileOrder() && loans.next())) _exit(3);
+        const std::int64_t row = loans.rowId();
+        store::Transaction frame(*db);
+        if (!frame.ok() || !loans.reget(row)) continue;
+        tra.clear();
+        tra.rec.CLIENT_ID = loans.rec.CLIENT_ID;
+        tra.rec.LOAN_NO = loans.rec.LOAN_NO;
+        tra.rec.LOAN_TYPE = loans.rec.LOAN_TYPE;
+        tra.rec.TYPE = "Payment";
+        tra.rec.ZDATE = kToday;
+        tra.rec.CREDIT = 10;
+        tra.rec.ZUNIQUE = "W" + std::to_string(n);
+        loans.rec.AMOUNT_REPAID += 10;
+        if (tra.add() && loans.put() && frame.commit()) made.fetch_add(1);
+        usleep(2000);
+    }
+}
+
+// How far the write-ahead log grows while the audit trail reads the whole book (one read
+// snapshot) and a counter posts beside it, on a copy of the book: the -wal file's size is
+// sampled every 5 ms while the report runs.
+void BM_WalBesidePostings(benchmark::State& state) {
+    const auto book = makeBook(loanCount());
+    const fs::path folder = fs::temp_directory_path() / ("tova-bench-wal-" + std::to_string(loanCount()));
+    for (auto _ : state) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const auto& e : fs::directory_iterator(book)) {
+            const auto name = e.path().filename().string();
+            if (name.ends_with("-shm") || name.ends_with("-queue")) continue;
+            fs::copy(e.path(), folder / name);
+        }
+        const fs::path wal = folder / "tova-data.db-wal";
+        auto* made = static_cast<std::atomic<long>*>(
+            mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        new (made) std::atomic<long>(0);
+        const pid_t poster = fork();
+        if (poster == 0) postBeside(folder, *made);
+        std::atomic<bool> running{true};
+        std::uintmax_t largest = 0;
+        std::thread sampler([&] {
+            while (running) {
+                std::error_code ec;
+                const auto size = fs::file_size(wal, ec);
+                if (!ec) largest = std::max(largest, size);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        auto d = domain(folder, [](store::Database& db, Session& s, Progress& p) {
+            auto run = reports::runAuditTrail(db, s, p);
+            benchmark::DoNotOptimize(run);
+        });
+        running = false;
+        sampler.join();
+        kill(poster, SIGKILL);
+        waitpid(poster, nullptr, 0);
+        std::printf("%-28s %7d loans  report %9.1f ms  postings beside %6ld  largest -wal %8.1f MB\n",
+                    "Audit trail beside postings", loanCount(), d.ms, made->load(),
+                    static_cast<double>(largest) / (1024.0 * 1024.0));
+        std::fflush(stdout);
+        state.counters["wal_max_MB"] = static_cast<double>(largest) / (1024.0 * 1024.0);
+        state.counters["postings"] = static_cast<double>(made->load());
+        munmap(made, sizeof(std::atomic<long>));
+        fs::remove_all(folder);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_AuditTrail)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterestInsurance)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManagementReport)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AbcList)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalBesidePostings)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

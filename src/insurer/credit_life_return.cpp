@@ -9,6 +9,7 @@
 #include "dictionary/records.h"
 #include "platform/csv_writer.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::insurer {
 namespace {
@@ -85,6 +86,7 @@ DayNumber ageCutOff(DayNumber today) {
 
 ReturnOutcome writeCreditLifeReturn(store::Database& db, const std::filesystem::path& folder, DayNumber today,
                                     const std::string& version, Progress& progress) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     ReturnOutcome out;
     store::File<rec::CONFIG> config(db);
     if (config.setFileOrder()) config.next();

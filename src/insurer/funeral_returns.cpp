@@ -8,6 +8,7 @@
 #include "dictionary/records.h"
 #include "platform/csv_writer.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::insurer {
 namespace {
@@ -129,6 +130,7 @@ Period funeralPeriod(DayNumber today) {
 
 FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::path& folder, FuneralReturn which,
                                   const Period& period, Progress& progress) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     FuneralOutcome out;
     store::File<rec::CONFIG> config(db);
     if (config.setFileOrder()) config.next();

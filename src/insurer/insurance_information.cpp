@@ -8,6 +8,9 @@
 #include "platform/busy_bar.h"
 #include "report_kit/report_format.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
+
+#include <optional>
 
 namespace tova::insurer {
 
@@ -97,7 +100,13 @@ private:
                              reports::formatDate(session_.END_DATE)};
     }
 
+    // The new section reads as of one moment from its start, after the current section's
+    // totals landed. The current section re-totals every loan in a frame of its own and then
+    // reads that loan's rows: read through the connection of the frame, whose cache already
+    // holds them, rather than decrypted a second time through a snapshot's own connection.
     bool section(const std::string& id, bool current, BranchCover& cover, report::ReportWriter& writer) {
+        std::optional<store::ReadSnapshot> snapshot;
+        if (!current) snapshot.emplace(db_);
         clients_.clear();
         clients_.rec.BRANCH_CODE = id;
         if (!clients_.set(rec::CLIENT::Key::BY_BRANCH_CODE)) return true;

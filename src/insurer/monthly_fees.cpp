@@ -5,6 +5,7 @@
 #include "platform/csv_writer.h"
 #include "platform/report_writer.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::insurer {
 namespace {
@@ -56,6 +57,7 @@ std::filesystem::path monthlyFeeFile(const std::filesystem::path& folder, const 
 
 MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& folder, const std::string& branchId,
                              const Period& period, DayNumber runDate, std::int32_t runClock, Progress& progress) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     MonthlyFees out;
     report::ReportWriter page(reportLayout(period, runDate, runClock));
     out.file = monthlyFeeFile(folder, branchId);

@@ -8,6 +8,7 @@
 #include "reports/book_reading.h"
 #include "reports/interest_insurance.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::insurer {
 namespace {
@@ -58,6 +59,7 @@ PremiumSplit splitPremium(double premium) { return {roundCents(premium * 0.4), r
 
 OnDemandOutcome writeUnityOnDemand(store::Database& db, const std::filesystem::path& folder,
                                    const std::string& branchId, const Period& period, Progress& progress) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     OnDemandOutcome out;
     out.file = folder / ("Unity" + branchId + ".csv");
     CsvWriter csv(out.file, columns());

@@ -9,6 +9,7 @@
 #include "report_kit/report_format.h"
 #include "store/batched_frames.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::reports {
 
@@ -127,6 +128,9 @@ public:
 private:
     bool listAll() {
         if (!repairBranchCodes()) return false;
+        // What is read outside the corrections' frames is of one moment; each correction
+        // re-reads its loan inside its own frame, and that row is what is listed.
+        store::ReadSnapshot snapshot(db_);
         store::File<rec::BRANCH> branches(db_);
         if (branches.setFirst(rec::BRANCH::Key::BY_BRANCHID))
             while (branches.next()) {

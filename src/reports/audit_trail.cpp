@@ -3,6 +3,7 @@
 #include "dictionary/money.h"
 #include "reports/book_reading.h"
 #include "report_kit/report_format.h"
+#include "store/read_snapshot.h"
 
 namespace tova::reports {
 
@@ -130,6 +131,8 @@ AuditTrailRun runAuditTrail(store::Database& db, Session& session, Progress& pro
     zeroCashSaleInterest(db, session.BRANCH, progress, run);
     result.failures = run.failures;
     if (run.cancelled) return result;
+    // The corrections have landed; everything listed is read as of one moment after them.
+    store::ReadSnapshot snapshot(db);
     PeriodEntrySort sort(kPeriodSortChunk);
     readPeriodTransactions(db, PeriodVariant::AuditTrail, session.BRANCH, session.START_DATE, session.END_DATE,
                            progress, run, [&](PeriodEntry&& e) { sort.add(std::move(e)); });

@@ -5,6 +5,7 @@
 #include "reports/book_reading.h"
 #include "report_kit/report_format.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::reports {
 
@@ -214,6 +215,7 @@ std::string bureauReportProgressText(BureauReport report) {
 
 std::optional<report::PageSet> runBureauReport(BureauReport report, store::Database& db, const Session& session,
                                                Progress& progress) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     switch (report) {
         case BureauReport::EnquiryErrors: return enquiryErrors(db, session);
         case BureauReport::NoNlrNumbers: return noNlrNumbers(db, session, progress);

@@ -4,6 +4,7 @@
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::reports {
 
@@ -21,6 +22,7 @@ std::int64_t clientRecordCount(store::Database& db) {
 
 ClientListRun runClientList(store::Database& db, const Session& session, Progress& progress,
                             std::function<void(report::Page&&)> pageSink) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     ClientListRun run;
     CsvWriter csv(clientListFile(session), {{"SURNAME", 25, "Surname"},
                                             {"FIRSTNAME", 20, "Firstname"},

@@ -8,6 +8,7 @@
 #include "platform/busy_bar.h"
 #include "report_kit/report_format.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::reports {
 
@@ -175,6 +176,7 @@ bool readCharges(store::Database& db, const std::string& branch, DayNumber start
 
 ChargeList collectCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
                           Progress& progress) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     ChargeList list;
     if (!sortedCharges(db, branch, start, end, progress, list.lastShortName, list.cancelled, list.sortError,
                        [&](ChargeEntry&& e) { list.entries.push_back(std::move(e)); }))
@@ -206,6 +208,7 @@ report::PageSet interestInsuranceReport(const rec::CONFIG& config, const Session
 
 std::optional<report::PageSet> runInterestInsurance(store::Database& db, Session& session, Progress& progress,
                                                     std::string* sortError) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     const DayNumber runDate = session.today();
     const ClockCount runTime = session.clock();
     const rec::CONFIG config = readConfig(db);

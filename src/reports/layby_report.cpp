@@ -7,6 +7,7 @@
 #include "reports/branch_code_repair.h"
 #include "report_kit/report_format.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::reports {
 
@@ -31,6 +32,7 @@ void presetLayByeSelection(Session& session) {
 }
 
 LayByeRun runLayByeReport(store::Database& db, const Session& session, Progress& progress) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     LayByeRun run;
     const DayNumber runDate = session.today();
     const ClockCount runTime = session.clock();

@@ -9,6 +9,7 @@
 #include "platform/busy_bar.h"
 #include "report_kit/report_format.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::reports {
 
@@ -145,6 +146,7 @@ std::string_view loanCheckProgressText(LoanCheck check) { return defOf(check).pr
 
 std::optional<report::PageSet> runLoanCheck(LoanCheck check, store::Database& db, Session& session,
                                             Progress& progress) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     const CheckDef& def = defOf(check);
     const DayNumber runDate = session.today();
     const ClockCount runTime = session.clock();
@@ -198,6 +200,7 @@ std::string blankWhenZero(double amount) { return cents(amount) == 0 ? std::stri
 }  // namespace
 
 std::optional<report::PageSet> runSales(store::Database& db, Session& session, Progress& progress) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     const DayNumber runDate = session.today();
     const ClockCount runTime = session.clock();
     const rec::CONFIG config = readConfig(db);

@@ -11,6 +11,7 @@
 #include "reports/period_transactions.h"
 #include "store/batched_frames.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 namespace tova::reports {
 
@@ -446,6 +447,9 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
     std::string shortName;
     const bool known = findBranch(db, branch, shortName);
     progress.status(shortName, kQueriesStep);
+    // The search for what to correct reads one moment; each correction re-reads its loan in
+    // its own frame. The figures are read afterwards, under a snapshot of their own.
+    store::ReadSnapshot snapshot(db);
     store::File<rec::CLIENT> clients(db);
     store::File<rec::LOANS> loans(db);
     store::File<rec::CSTAT> charges(db);
@@ -482,6 +486,7 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
 std::optional<ManagementFigures> computeManagementFigures(store::Database& db, const std::string& branch,
                                                           DayNumber start, DayNumber end, DayNumber runDate,
                                                           double vatRate, Progress& progress, store::Status& error) {
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     ManagementFigures f;
     FigureReader reader(db, branch, start, end, runDate, vatRate, progress);
     const bool done = reader.read(f);

@@ -61,6 +61,17 @@ public:
         return 0;
     }
 
+    // A read snapshot: from beginSnapshot() to the matching endSnapshot() (they nest), the
+    // reads made outside a frame (fetch, fetchRow, count) all see the data as it stood when
+    // the outermost one began, whatever other connections land meanwhile; a long report's
+    // figures are then of one moment, and its cursors' pages share one read transaction
+    // instead of each taking one of its own. Reads inside a frame still see the newest
+    // data and the frame's own rows (what a correction re-reads before it writes), and
+    // the snapshot holds no lock a writer of any connection waits for. A back-end without
+    // snapshots reads the newest data throughout.
+    virtual Status beginSnapshot() { return Status::success(); }
+    virtual void endSnapshot() {}
+
     virtual Status begin() = 0;      // nests
     virtual Status commit() = 0;
     virtual void rollback() = 0;

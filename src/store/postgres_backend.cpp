@@ -254,11 +254,13 @@ std::unique_ptr<PostgresBackend> PostgresBackend::open(const ServerLogin& login,
         return nullptr;
     }
     backend->lockKey_ = static_cast<std::int32_t>(res.integer(0, 0));
+    backend->login_ = login;
     status = Status::success();
     return backend;
 }
 
 PostgresBackend::~PostgresBackend() {
+    reader_.reset();
     // Leaving with an open frame rolls it back: the server drops it with the connection.
     PQfinish(conn_);
 }
@@ -468,6 +470,30 @@ int PostgresBackend::writersQueued() const {
     return PQresultStatus(res.get()) == PGRES_TUPLES_OK ? static_cast<int>(res.integer(0, 0)) : 0;
 }
 
+Status PostgresBackend::beginSnapshot() {
+    if (snapshots_ > 0) {
+        ++snapshots_;
+        return Status::success();
+    }
+    if (!reader_) {
+        Status st;
+        reader_ = open(login_, st);
+        if (!reader_) return st;
+    }
+    // A repeatable-read transaction takes its snapshot at its first statement: now.
+    if (auto st = reader_->exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1"); !st) {
+        (void)reader_->exec("ROLLBACK");
+        return st;
+    }
+    snapshots_ = 1;
+    return Status::success();
+}
+
+void PostgresBackend::endSnapshot() {
+    if (snapshots_ == 0 || --snapshots_ > 0) return;
+    (void)reader_->exec("COMMIT");
+}
+
 Status PostgresBackend::begin() {
     if (depth_ == 0) {
         // The frame lock makes frames of different stations on the same data follow one
@@ -596,6 +622,7 @@ void PostgresBackend::readRows(const FileDef& file, const Result& result, std::v
 }
 
 Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
+    if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
     rows.clear();
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
     const int op = kFetch + ((query.key + 1) * 2 + (query.backward ? 1 : 0)) * 8 + static_cast<int>(query.from);
@@ -645,6 +672,7 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
 }
 
 Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
+    if (auto* reader = snapshotReader()) return reader->fetchRow(file, rowId, row);
     Params p;
     p.integer(rowId);
     Result res;
@@ -660,6 +688,7 @@ Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, Fetche
 }
 
 Status PostgresBackend::count(const FileDef& file, std::int64_t& n) {
+    if (auto* reader = snapshotReader()) return reader->count(file, n);
     Result res;
     Status st = run(file, kCount, [&] { return "SELECT count(*) FROM " + ident(file.label); }, Params{}, res);
     n = st ? res.integer(0, 0) : 0;

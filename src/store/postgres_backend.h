@@ -67,6 +67,12 @@ public:
     // Connections of every station that hold or wait for the frame lock of this data.
     int writersQueued() const override;
 
+    // The snapshot is a read-only transaction of repeatable reads on a second connection
+    // with the same login, opened on first use and kept for the next: the frames of this
+    // connection go on beside it, and it takes no lock that a writer waits for.
+    Status beginSnapshot() override;
+    void endSnapshot() override;
+
     Status begin() override;
     Status commit() override;
     void rollback() override;
@@ -97,8 +103,13 @@ private:
     Status createIndexes(const dict::FileDef& file, const std::string& table);
     void readRows(const dict::FileDef& file, const Result& result, std::vector<FetchedRow>& rows);
     void forget();
+    // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
+    PostgresBackend* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }
 
     pg_conn* conn_;
+    ServerLogin login_;                                        // opens the snapshot's connection
+    std::unique_ptr<PostgresBackend> reader_;                  // the snapshot's connection, once opened
+    int snapshots_ = 0;                                        // snapshots begun and not yet ended
     std::unordered_map<std::string, std::string> prepared_;   // file and operation -> statement name
     std::unordered_map<std::string, bool> known_;             // table -> exists
     int nextStatement_ = 0;

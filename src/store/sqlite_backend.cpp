@@ -180,6 +180,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
             return nullptr;
         }
     }
+    backend->password_ = Secret(password);
     status = Status::success();
     return backend;
 }
@@ -188,6 +189,7 @@ SqliteBackend::SqliteBackend(sqlite3* db, const std::filesystem::path& file)
     : db_(db), file_(file), queue_(std::filesystem::path(file.string() + "-queue")) {}
 
 SqliteBackend::~SqliteBackend() {
+    reader_.reset();
     for (auto& [sql, st] : statements_) sqlite3_finalize(st);
     for (auto& [file, byOp] : fileStatements_)
         for (auto& [op, st] : byOp) sqlite3_finalize(st);
@@ -466,6 +468,38 @@ Status SqliteBackend::begin() {
     return Status::success();
 }
 
+Status SqliteBackend::beginSnapshot() {
+    if (snapshots_ > 0) {
+        ++snapshots_;
+        return Status::success();
+    }
+    if (!reader_) {
+        Status st;
+        reader_ = open(file_, password_.reveal(), false, st);
+        if (!reader_) return st;
+        // Reports walk the book in key order and seldom come back to a page: measured on the
+        // reports (credit-life return, FSB / NCR, audit trail at 10,000 loans; the credit-life
+        // return at 100,000), a 2 MB cache read as fast as 8 or 64 MB within the machine's
+        // noise, and kept the run's peak 17-26 MB (at 100,000 loans 70 MB) lower.
+        (void)reader_->setPageCacheKib(kSnapshotCacheKib);
+    }
+    // BEGIN alone takes no snapshot yet: the first read does, so the moment is now.
+    if (auto st = reader_->exec("BEGIN"); !st) return st;
+    if (auto st = reader_->exec("SELECT count(*) FROM sqlite_master"); !st) {
+        (void)reader_->exec("ROLLBACK");
+        return st;
+    }
+    snapshots_ = 1;
+    return Status::success();
+}
+
+void SqliteBackend::endSnapshot() {
+    if (snapshots_ == 0 || --snapshots_ > 0) return;
+    // Statements still open on the snapshot are reset after each read, so the read
+    // transaction ends here and the write-ahead log can be checkpointed past it.
+    (void)reader_->exec("COMMIT");
+}
+
 template <class Write>
 Status SqliteBackend::framed(Write write) {
     if (depth_ > 0) return write();
@@ -663,6 +697,12 @@ void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, FetchedRow& ro
 }
 
 Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
+    // A file made after the snapshot began had no rows at its moment.
+    if (auto* reader = snapshotReader()) {
+        if (reader->tableExists(file.label)) return reader->fetch(file, query, rows);
+        rows.clear();
+        return Status::success();
+    }
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
     const int op = kFetch + ((query.key + 1) * 2 + (query.backward ? 1 : 0)) * 8 + static_cast<int>(query.from);
     Status st;
@@ -734,6 +774,8 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
 }
 
 Status SqliteBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
+    if (auto* reader = snapshotReader())
+        return reader->tableExists(file.label) ? reader->fetchRow(file, rowId, row) : Status::error(Err::NotFound);
     Status st;
     auto* s = prepareFor(
         file, kRow, [&] { return "SELECT _rid,_ver," + columnList(file) + " FROM " + ident(file.label) + " WHERE _rid=?1"; },
@@ -748,6 +790,10 @@ Status SqliteBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedR
 }
 
 Status SqliteBackend::count(const FileDef& file, std::int64_t& n) {
+    if (auto* reader = snapshotReader()) {
+        n = 0;
+        return reader->tableExists(file.label) ? reader->count(file, n) : Status::success();
+    }
     Status st;
     auto* s = prepareFor(
         file, kCount, [&] { return "SELECT count(*) FROM " + ident(file.label); }, st);

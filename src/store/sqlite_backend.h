@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/workstation_settings.h"
 #include "store/backend.h"
 #include "store/writer_queue.h"
 
@@ -35,6 +36,13 @@ public:
     Status renameTable(const std::string& from, const std::string& to) override;
     Status copyTable(const std::string& from, const std::string& to, const dict::FileDef& layout) override;
     Status rebuildIndexes(const dict::FileDef& file, const std::string& table) override;
+
+    // The snapshot is a read transaction on a second connection to the same file, opened
+    // on first use and kept for the next: the write frames of this connection go on beside
+    // it (in WAL mode a reader blocks no writer), and the write-ahead log keeps the pages
+    // the snapshot still reads until it ends.
+    Status beginSnapshot() override;
+    void endSnapshot() override;
 
     Status begin() override;
     Status commit() override;
@@ -87,12 +95,17 @@ private:
     const Blank& blank(const dict::FileDef& file);
     void readRow(sqlite3_stmt* s, const dict::FileDef& file, FetchedRow& row);
     Status failure(int rc, const std::string& what);
+    // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
+    SqliteBackend* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }
     Status createIndexes(const dict::FileDef& file, const std::string& table);
     void forget(const std::string& table);
     void abandon();
 
     sqlite3* db_;
     std::filesystem::path file_;
+    Secret password_;                              // opens the snapshot's connection
+    std::unique_ptr<SqliteBackend> reader_;        // the snapshot's connection, once opened
+    int snapshots_ = 0;                            // snapshots begun and not yet ended
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::unordered_map<const dict::FileDef*, std::unordered_map<int, sqlite3_stmt*>> fileStatements_;
     std::unordered_map<std::string, bool> known_;   // table -> exists
@@ -103,6 +116,8 @@ private:
     // Record buffers given back by fetches that read fewer rows than the caller held; as many
     // as the largest page a cursor reads.
     static constexpr std::size_t kSpareRecords = 512;
+    // The page cache of the snapshot's connection.
+    static constexpr std::int64_t kSnapshotCacheKib = 2048;
     std::vector<std::vector<char>> spare_;
     int depth_ = 0;
     WriterQueue queue_;

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <utility>
 
 #include "dictionary/day_number.h"
 #include "dictionary/picture.h"
 #include "insurer/credit_life_return.h"
 #include "insurer_fixture.h"
+#include "platform/progress.h"
+#include "store/file.h"
 
 namespace tova::insurer {
 namespace {
@@ -90,6 +94,61 @@ TEST_F(CreditLifeReturnTest, AFileThatCannotBeWrittenIsReported) {
     const ReturnOutcome out = writeCreditLifeReturn(*db, folder, dayNumber(2024, 3, 5), "[1.10 e]", progress);
     EXPECT_FALSE(out.written());
     EXPECT_NE(out.fileError.find("Cred0305.csv"), std::string::npos);
+}
+
+// Runs `post` once, at the first loan the return reads.
+class PostAtFirstLoan : public Progress {
+public:
+    explicit PostAtFirstLoan(std::function<void()> post) : post_(std::move(post)) {}
+    void step(int, std::int64_t records) override {
+        if (records == 1 && post_) std::exchange(post_, nullptr)();
+    }
+    bool cancelled() override { return false; }
+
+private:
+    std::function<void()> post_;
+};
+
+// Payments posted at another counter while the return is being read are in none of its rows:
+// every loan's balance is of the moment the return began, not some before and some after.
+TEST_F(CreditLifeReturnTest, APostingMadeWhileTheReturnReadsIsInNoneOfItsRows) {
+    for (const char* id : {"C001", "C002", "C003"}) {
+        addClient(id, "SMITH", "JOHN", dayNumber(1980, 1, 1), 12000);
+        addLoan(id, 1, 12, 1000, 120, 20);
+    }
+    const DayNumber today = dayNumber(2024, 3, 5);
+    NullProgress quiet;
+    ASSERT_TRUE(writeCreditLifeReturn(*db, folder, today, "[1.10 e]", quiet).written());
+    const std::string before = bytesOf(folder / "Cred0305.csv");
+
+    store::Status opened;
+    auto counter = store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, opened);
+    ASSERT_TRUE(counter) << opened.text;
+    PostAtFirstLoan midway([&] {
+        store::Transaction frame(*counter);
+        ASSERT_TRUE(frame.ok()) << frame.status().text;
+        store::File<rec::TRANSACT> tra(*counter);
+        for (const char* id : {"C001", "C002", "C003"}) {
+            tra.clear();
+            tra.rec.CLIENT_ID = id;
+            tra.rec.LOAN_NO = 1;
+            tra.rec.LOAN_TYPE = "Loan";
+            tra.rec.ZDATE = dayNumber(2024, 2, 20);
+            tra.rec.TYPE = "Payment";
+            tra.rec.CREDIT = 250;
+            tra.rec.ZUNIQUE = std::string("M") + id;
+            ASSERT_TRUE(tra.add());
+        }
+        ASSERT_TRUE(frame.commit());
+    });
+    ASSERT_TRUE(writeCreditLifeReturn(*db, folder, today, "[1.10 e]", midway).written());
+    EXPECT_EQ(bytesOf(folder / "Cred0305.csv"), before);
+
+    // The next return has the payments in every row.
+    ASSERT_TRUE(writeCreditLifeReturn(*db, folder, today, "[1.10 e]", quiet).written());
+    const std::string after = bytesOf(folder / "Cred0305.csv");
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.find("1020.00"), std::string::npos) << after;
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ public:
     int writersQueued() const override { return inner_->writersQueued(); }
     std::int64_t setPageCacheKib(std::int64_t kib) override { return inner_->setPageCacheKib(kib); }
 
+    store::Status beginSnapshot() override { return inner_->beginSnapshot(); }
+    void endSnapshot() override { inner_->endSnapshot(); }
+
     store::Status begin() override { return inner_->begin(); }
     store::Status commit() override {
         if (auto st = injected(Op::Commit, nullptr); !st) {

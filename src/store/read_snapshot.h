@@ -1,0 +1,33 @@
+#pragma once
+// One read snapshot for the length of a block, typically a whole report: every read made
+// outside a write frame inside the block sees the data of the moment the block began (see
+// Backend::beginSnapshot). Corrections a report makes run in frames of their own and re-read
+// what they change there, so they never write from the snapshot's older figures.
+//
+//   store::ReadSnapshot snapshot(db);   // a snapshot that cannot begin leaves the reads as
+//   ... read the book ...               // they were: each sees the newest data
+
+#include "store/backend.h"
+#include "store/database.h"
+#include "store/status.h"
+
+namespace tova::store {
+
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Database& db) : db_(db), status_(db.backend().beginSnapshot()) {}
+    ~ReadSnapshot() {
+        if (status_.ok()) db_.backend().endSnapshot();
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    const Status& status() const { return status_; }
+    bool ok() const { return status_.ok(); }
+
+private:
+    Database& db_;
+    Status status_;
+};
+
+}  // namespace tova::store
