@@ -7,6 +7,7 @@
 #include "reports/book_reading.h"
 #include "platform/busy_bar.h"
 #include "report_kit/report_format.h"
+#include "store/batched_frames.h"
 #include "store/file.h"
 #include "store/read_snapshot.h"
 
@@ -34,7 +35,8 @@ std::vector<std::string> valueCells(const CoverValues& v) {
 
 // Brings the loan's three charged totals up to date from its statement rows through the one
 // loan re-total, in its own transaction that re-reads the loan and writes only those fields
-// (and LOA:SENT) when they differ. `loan` gets the row as stored.
+// (and LOA:SENT) when they differ. `loan` gets the row as stored. The transaction nests in
+// the open batch, so a loan that fails undoes only its own rows.
 store::Status retotalCharges(store::Database& db, rec::LOANS& loan) {
     store::Transaction frame(db);
     if (!frame.ok()) return frame.status();
@@ -63,7 +65,10 @@ public:
     bool build(const std::string& id, BranchCover& cover, report::PageSet& pages) {
         report::ReportWriter writer(layout(cover.shortName));
         writer.setHeadings(headings(kCurrentSection));
-        if (!section(id, true, cover, writer)) return false;
+        const bool currentDone = section(id, true, cover, writer);
+        // The re-totals land before anything else is read, those made before a stop too.
+        if (auto st = batch_.finish(); !st) run_.failures.push_back("Corrections: " + st.text);
+        if (!currentDone) return false;
         writer.newPage();
         writer.setHeadings(headings(kNewSection));
         if (!section(id, false, cover, writer)) return false;
@@ -104,6 +109,9 @@ private:
     // totals landed. The current section re-totals every loan in a frame of its own and then
     // reads that loan's rows: read through the connection of the frame, whose cache already
     // holds them, rather than decrypted a second time through a snapshot's own connection.
+    // The loans' frames nest in batches that land after a few hundred loans or 50 ms of
+    // holding the writer lock, rather than each landing with a synced commit of its own; a
+    // kill loses the open batch whole, and the next run re-totals those loans again.
     bool section(const std::string& id, bool current, BranchCover& cover, report::ReportWriter& writer) {
         std::optional<store::ReadSnapshot> snapshot;
         if (!current) snapshot.emplace(db_);
@@ -128,10 +136,13 @@ private:
                 while (loans_.next() && loans_.rec.CLIENT_ID == client.CLIENT_ID.view())
                     if (loans_.rec.STATUS != "DEL") loans.push_back(loans_.rec);
             for (auto& loan : loans) {
-                if (current)
+                if (current) {
+                    if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
                     if (auto st = retotalCharges(db_, loan); !st)
                         run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
                                                 ": " + st.text);
+                    if (auto st = batch_.endUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+                }
                 const bool counts = !closedStatus(loan) && (current ? loan.LOAN_DATE < session_.START_DATE
                                                                     : loan.LOAN_DATE >= session_.START_DATE &&
                                                                           loan.LOAN_DATE <= session_.END_DATE);
@@ -207,6 +218,7 @@ private:
     store::File<rec::TRANSACT> tra_;
     store::File<rec::SCHEDULE> schedule_;
     BusyBar bar_{progress_};
+    store::BatchedFrames batch_{db_};
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The insurance information report (FSB / NCR): the cover arithmetic, the two sections and
 // their edges, the paid-up accounts, the loans' charged totals brought up to date through the
-// one loan re-total, one report per branch, and a cancel between clients.
+// one loan re-total (landing in batches of many loans), one report per branch, and a cancel
+// between clients.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "core/session.h"
 #include "insurer/insurance_information.h"
 #include "insurer_fixture.h"
+#include "support/fault_backend.h"
 
 namespace tova::insurer {
 namespace {
@@ -251,6 +253,72 @@ TEST_F(InsuranceInformationTest, OneBranchOnlyAndACancelPrintsNothingMore) {
     InsuranceInformationRun result;
     EXPECT_TRUE(run(stop, &result).empty());
     EXPECT_TRUE(result.cancelled);
+}
+
+// The current debtors' re-totals land in batches of many loans: between clients a frame is
+// still open, and none is left open at the end. A store that stops landing anything part-way
+// (as a kill would) leaves every loan either re-totalled whole (its interest total and its
+// unsent mark both written) or untouched (both as they were), the report's figures are those
+// of a clean run, and a second run re-totals the rest.
+TEST_F(InsuranceInformationTest, AFaultInsideABatchLeavesEachLoanWholeOrUntouchedAndASecondRunFinishes) {
+    constexpr int kLoans = 400;
+    auto idOf = [](int i) {
+        char id[8];
+        std::snprintf(id, sizeof id, "B%05d", i);
+        return std::string(id);
+    };
+    {
+        store::Transaction frame(*db);
+        for (int i = 0; i < kLoans; ++i) {
+            client(idOf(i), "001", "BATCH");
+            loan(idOf(i), 1, session.START_DATE - 30, 100, 100);
+            charge(idOf(i), 1, "Int", dayNumber(2026, 11, 16), 4);
+        }
+        ASSERT_TRUE(frame.commit());
+    }
+    auto state = [&](int i) {
+        const auto l = stored(idOf(i), 1);
+        if (cents(l.INTCALC) == 400 && l.SENT == 0) return 'W';  // whole
+        if (cents(l.INTCALC) == 0 && l.SENT == 1) return 'U';    // untouched
+        return '?';
+    };
+    session.BRANCH = "001";
+    NullProgress progress;
+    auto& faults = test::injectFaults(*db);
+    // Every frame fails to land from the 250th on: a loan's own frame then, and the batch
+    // around it when it ends; the first batch has landed by then.
+    faults.failAt(test::FaultBackend::Op::Commit, 250, test::FaultBackend::Fault::IoError, 1 << 30);
+    InsuranceInformationRun broken;
+    const auto brokenPrinted = run(progress, &broken);
+    ASSERT_TRUE(faults.fired());
+    EXPECT_FALSE(broken.failures.empty());
+    EXPECT_TRUE(broken.readError.empty()) << broken.readError;
+    std::string states;
+    for (int i = 0; i < kLoans; ++i) states += state(i);
+    EXPECT_EQ(states.find('?'), std::string::npos) << states;
+    EXPECT_NE(states.find('W'), std::string::npos) << "an earlier batch landed";
+    EXPECT_NE(states.find('U'), std::string::npos) << "the failing batch landed nothing";
+
+    faults.clear();
+    // Between clients the window hears Cancel: by then earlier clients' re-totals are still
+    // in the open batch rather than each landed on its own.
+    struct SeesOpenFrame : Progress {
+        explicit SeesOpenFrame(store::Database& db) : db(db) {}
+        void step(int, std::int64_t) override { seen = seen || db.inTransaction(); }
+        bool cancelled() override { return false; }
+        store::Database& db;
+        bool seen = false;
+    } watching(*db);
+    InsuranceInformationRun second;
+    const auto printed = run(watching, &second);
+    EXPECT_TRUE(second.failures.empty());
+    EXPECT_TRUE(watching.seen);
+    EXPECT_FALSE(db->inTransaction());
+    for (int i = 0; i < kLoans; ++i) EXPECT_EQ(state(i), 'W') << i;
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].cover.currentCount, kLoans);
+    ASSERT_EQ(brokenPrinted.size(), 1u);
+    EXPECT_EQ(brokenPrinted[0].lines, printed[0].lines);
 }
 
 }  // namespace
