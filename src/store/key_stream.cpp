@@ -1,82 +1,15 @@
 #include "store/key_stream.h"
 
 #include <cstring>
-#include <limits>
-#include <string_view>
+
+#include "store/key_order.h"
 
 namespace tova::store {
 namespace {
 
 constexpr int kPageRows = 64;   // rows a stream reads ahead at most
 
-std::string_view clippedText(const dict::FieldDef& f, const void* record) {
-    std::string_view s(static_cast<const char*>(record) + f.offset, static_cast<std::size_t>(f.width));
-    const auto end = s.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1);
-}
-
-template <class T>
-int compareValues(T a, T b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-int compareField(const dict::FileDef& def, int field, const void* a, const void* b) {
-    const auto& f = def.fields[static_cast<std::size_t>(field)];
-    switch (f.type) {
-    case dict::FieldType::Text: {
-        // Bytes compared unsigned, as the back-ends order stored texts.
-        const int c = clippedText(f, a).compare(clippedText(f, b));
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    case dict::FieldType::Real:
-        return compareValues(dict::fieldReal(def, a, field), dict::fieldReal(def, b, field));
-    default:
-        return compareValues(dict::fieldInt(def, a, field), dict::fieldInt(def, b, field));
-    }
-}
-
 }  // namespace
-
-int compareKeyParts(const dict::FileDef& def, int key, int parts, const void* a, const void* b) {
-    const auto& k = def.keys[static_cast<std::size_t>(key)];
-    for (int i = 0; i < parts && i < static_cast<int>(k.parts.size()); ++i) {
-        const auto& part = k.parts[static_cast<std::size_t>(i)];
-        if (const int c = compareField(def, part.field, a, b); c != 0) return part.descending ? -c : c;
-    }
-    return 0;
-}
-
-void lowestKeyParts(const dict::FileDef& def, int key, int from, void* record) {
-    const auto& k = def.keys[static_cast<std::size_t>(key)];
-    for (std::size_t i = static_cast<std::size_t>(from); i < k.parts.size(); ++i) {
-        const auto& part = k.parts[i];
-        const auto& f = def.fields[static_cast<std::size_t>(part.field)];
-        char* p = static_cast<char*>(record) + f.offset;
-        switch (f.type) {
-        case dict::FieldType::Text:
-            // A blank text comes first going up; a descending part starts at the highest byte.
-            std::memset(p, part.descending ? '\xff' : ' ', static_cast<std::size_t>(f.width));
-            break;
-        case dict::FieldType::Real:
-            dict::setFieldReal(def, record, part.field,
-                               part.descending ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest());
-            break;
-        case dict::FieldType::Byte:
-            dict::setFieldInt(def, record, part.field, part.descending ? 255 : 0);
-            break;
-        case dict::FieldType::Short:
-            dict::setFieldInt(def, record, part.field,
-                              part.descending ? std::numeric_limits<std::int16_t>::max()
-                                              : std::numeric_limits<std::int16_t>::min());
-            break;
-        default:
-            dict::setFieldInt(def, record, part.field,
-                              part.descending ? std::numeric_limits<std::int32_t>::max()
-                                              : std::numeric_limits<std::int32_t>::min());
-            break;
-        }
-    }
-}
 
 void KeyStreamBase::takeGroupKey(const dict::FileDef& probeDef, const void* probe) {
     const auto& def = file_.def();
@@ -121,7 +54,7 @@ Status KeyStreamBase::seekGroup(const dict::FileDef& probeDef, const void* probe
     // First group, a new frame, the same group again or one before it: seek from its start.
     std::memcpy(last_, want_, def.recordSize);
     std::memcpy(buffer_, want_, def.recordSize);
-    lowestKeyParts(def, key_, parts_, buffer_);
+    keyPartsAtEnd(def, key_, parts_, buffer_);
     positioned_ = false;
     if (auto st = file_.set(key_); !st) return st;
     positioned_ = true;

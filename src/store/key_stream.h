@@ -30,15 +30,6 @@
 
 namespace tova::store {
 
-// Compares the first `parts` parts of key `key` of two records of file `def`: below 0 when
-// `a` comes first in the key's order, 0 when they hold the same values there.
-int compareKeyParts(const dict::FileDef& def, int key, int parts, const void* a, const void* b);
-
-// Sets the fields of the key parts from `from` on (of key `key`) to the value that comes
-// first in the key's order, so that a position set at the record precedes every row whose
-// leading parts equal it.
-void lowestKeyParts(const dict::FileDef& def, int key, int from, void* record);
-
 class KeyStreamBase {
 public:
     // `buffer` is the record buffer of `file`; `want` and `last` are records of the file.

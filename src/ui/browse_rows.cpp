@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "store/key_order.h"
+
 namespace tova::ui {
 namespace {
 
@@ -115,43 +117,14 @@ store::Status BrowseRows::nothing() {
 }
 
 bool BrowseRows::inRange(const void* record) const {
-    if (rangeParts_ == 0) return true;
-    const auto& parts = file_.keys[static_cast<std::size_t>(key_)].parts;
-    for (int i = 0; i < rangeParts_; ++i) {
-        const auto& f = file_.fields[static_cast<std::size_t>(parts[static_cast<std::size_t>(i)].field)];
-        int field = parts[static_cast<std::size_t>(i)].field;
-        if (f.type == dict::FieldType::Text) {
-            // Texts compare without their trailing blanks, as the store keeps them.
-            if (dict::fieldText(file_, record, field) != dict::fieldText(file_, range_.data(), field)) return false;
-        } else if (std::memcmp(static_cast<const char*>(record) + f.offset, range_.data() + f.offset,
-                               static_cast<std::size_t>(f.width)) != 0) {
-            return false;
-        }
-    }
-    return true;
+    return rangeParts_ == 0 || store::compareKeyParts(file_, key_, rangeParts_, record, range_.data()) == 0;
 }
 
 // The range's values with every later key component at its lowest (or highest) value in
 // the key's order: where the range starts (or ends).
 std::vector<char> BrowseRows::rangeBound(bool high) const {
     std::vector<char> bound = range_;
-    const auto& parts = file_.keys[static_cast<std::size_t>(key_)].parts;
-    for (std::size_t i = static_cast<std::size_t>(rangeParts_); i < parts.size(); ++i) {
-        int field = parts[i].field;
-        const auto& f = file_.fields[static_cast<std::size_t>(field)];
-        bool top = high != parts[i].descending;
-        switch (f.type) {
-        case dict::FieldType::Text:
-            dict::setFieldText(file_, bound.data(), field, top ? std::string(static_cast<std::size_t>(f.width), '\xff') : "");
-            break;
-        case dict::FieldType::Real:
-            dict::setFieldReal(file_, bound.data(), field, top ? 1e308 : -1e308);
-            break;
-        case dict::FieldType::Byte: dict::setFieldInt(file_, bound.data(), field, top ? 255 : 0); break;
-        case dict::FieldType::Short: dict::setFieldInt(file_, bound.data(), field, top ? 32767 : -32768); break;
-        default: dict::setFieldInt(file_, bound.data(), field, top ? 2147483647LL : -2147483647LL - 1); break;
-        }
-    }
+    store::keyPartsAtEnd(file_, key_, rangeParts_, bound.data(), high);
     return bound;
 }
 
