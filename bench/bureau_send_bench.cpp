@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "process_usage.h"
 #include "bureau/batch_lines.h"
 #include "bureau/batch_send.h"
 #include "bureau/queue_rows.h"
@@ -45,21 +46,6 @@ long envOr(const char* name, long fallback) {
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// Peak resident size in kB since the last reset.
-long peakKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 template <class R>
 void fill(R& r, long i) {
@@ -109,7 +95,7 @@ Times programRun(store::Database& db, const fs::path& folder, bureau::Simulator*
     auto a = Clock::now();
     auto rows = bureau::buildBatch(db, file, progress);
     auto b = Clock::now();
-    if (std::getenv("TOVA_BENCH_STAGES")) std::printf("  build %ld kB\n", peakKb());
+    if (std::getenv("TOVA_BENCH_STAGES")) std::printf("  build %ld kB\n", bench::statusKb("VmHWM:"));
     const auto job = simulator ? simulator->SendBatchData("ABC123-1", "s3cret", "ABC123", file.string(), "PIPE", "HTML",
                                                           "Quorvin Software")
                                : 4711;
@@ -210,7 +196,7 @@ void printRatios() {
             const fs::path folder = root / ("program" + std::to_string(i));
             auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
             // The bureau stands in for an outside library: its memory is not the program's.
-            resetPeak();
+            bench::restartPeak();
             sqlite3_int64 used = 0, highest = 0;
             sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highest, 1);
             struct {
@@ -218,7 +204,7 @@ void printRatios() {
                 long peak;
                 long sqlite;
             } report{programRun(*db, folder, nullptr), 0, 0};
-            report.peak = peakKb();
+            report.peak = bench::statusKb("VmHWM:");
             sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highest, 0);
             report.sqlite = static_cast<long>(highest / 1024);
             (void)!write(pipeEnds[1], &report, sizeof report);

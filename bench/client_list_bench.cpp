@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 
+#include "process_usage.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "long_report.h"
@@ -32,16 +33,6 @@ namespace fs = std::filesystem;
 using namespace tova;
 
 namespace {
-
-// Resident and peak resident memory in kB (Linux); writing 5 to clear_refs restarts the peak.
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    return 0;
-}
-void restartPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Book {
     fs::path folder;
@@ -95,8 +86,8 @@ void BM_ClientList(benchmark::State& state) {
     (void)reports::runClientList(*book->db, session, progress, [](report::Page&&) {});
     double firstPageMs = 0, pdfPagesPerSecond = 0, kitPagesPerSecond = 0, addedMb = 0, pages = 0;
     for (auto _ : state) {
-        const long before = statusKb("VmRSS:");
-        restartPeak();
+        const long before = bench::statusKb("VmRSS:");
+        bench::restartPeak();
         QElapsedTimer clock;
         clock.start();
         // As the menu entry runs it: pages to a spool file, the preview open on page 1 while
@@ -116,7 +107,7 @@ void BM_ClientList(benchmark::State& state) {
         spool->finish();
         preview->pagesAdded();
         const double runMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        addedMb = static_cast<double>(statusKb("VmHWM:") - before) / 1024.0;
+        addedMb = static_cast<double>(bench::statusKb("VmHWM:") - before) / 1024.0;
         preview->close();
         QApplication::processEvents();
 

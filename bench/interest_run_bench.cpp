@@ -19,6 +19,7 @@
 #include "accounts/interest_run.h"
 #include "accounts/loan_account.h"
 #include "dictionary/money.h"
+#include "process_usage.h"
 #include "report_book.h"
 #include "store/sqlite_backend.h"
 
@@ -58,31 +59,6 @@ Figures isolatedFigures(Work work) {
     wait4(pid, &status, 0, &ru);
     f.peakMb = static_cast<double>(ru.ru_maxrss) / 1024.0;
     return f;
-}
-
-// The processor time of the calling thread so far in milliseconds (the run's, not the posting
-// station's): a figure the machine's load disturbs less than the elapsed time.
-double processorMs() {
-    rusage ru{};
-    getrusage(RUSAGE_THREAD, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-}
-
-// Read and write calls of the calling thread so far: pages read from the data's files (the
-// page cache's misses) and written to them (the frames' commits).
-std::pair<double, double> ioCalls() {
-    std::FILE* f = std::fopen(("/proc/self/task/" + std::to_string(gettid()) + "/io").c_str(), "r");
-    if (!f) return {0, 0};
-    char name[32];
-    long long value = 0;
-    double r = 0, w = 0;
-    while (std::fscanf(f, "%31s %lld", name, &value) == 2) {
-        if (std::string(name) == "syscr:") r = static_cast<double>(value);
-        if (std::string(name) == "syscw:") w = static_cast<double>(value);
-    }
-    std::fclose(f);
-    return {r, w};
 }
 
 // A fresh copy of the book, set for the run: every client marked for interest, every loan at a
@@ -176,15 +152,15 @@ Figures storeRun(int loans, std::string& charges) {
         Session s = session();
         NullProgress progress;
         PostingStation station(folder);
-        const double cpu = processorMs();
-        const auto io = ioCalls();
+        const double cpu = bench::threadProcessorMs();
+        const auto io = bench::threadIoCalls();
         auto a = Clock::now();
         auto run = accounts::runInterest(*db, s, accounts::monthlyRun(), kRunDate, progress, {}, kLoansPerFrame);
         Figures out;
         out.ms = millis(a, Clock::now());
-        out.cpuMs = processorMs() - cpu;
-        out.reads = ioCalls().first - io.first;
-        out.writes = ioCalls().second - io.second;
+        out.cpuMs = bench::threadProcessorMs() - cpu;
+        out.reads = bench::threadIoCalls().first - io.first;
+        out.writes = bench::threadIoCalls().second - io.second;
         out.waitMs = station.stop();
         out.holdMs = std::chrono::duration<double, std::milli>(run.longestHold).count();
         if (!run.failure.ok()) std::fprintf(stderr, "store run failed: %s\n", run.failure.text.c_str());
@@ -374,15 +350,15 @@ Figures plainRun(int loans, std::string& charges) {
     Figures f = isolatedFigures([&] {
         PostingStation station(folder);
         PlainRun plain(folder);
-        const double cpu = processorMs();
-        const auto io = ioCalls();
+        const double cpu = bench::threadProcessorMs();
+        const auto io = bench::threadIoCalls();
         auto a = Clock::now();
         Figures out;
         out.holdMs = plain.run();
         out.ms = millis(a, Clock::now());
-        out.cpuMs = processorMs() - cpu;
-        out.reads = ioCalls().first - io.first;
-        out.writes = ioCalls().second - io.second;
+        out.cpuMs = bench::threadProcessorMs() - cpu;
+        out.reads = bench::threadIoCalls().first - io.first;
+        out.writes = bench::threadIoCalls().second - io.second;
         out.waitMs = station.stop();
         return out;
     });

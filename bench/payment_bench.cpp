@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "bench_support.h"
+#include "process_usage.h"
 #include "accounts/loan_account.h"
 #include "accounts/payment_posting.h"
 #include "accounts/transact_file_update.h"
@@ -95,31 +96,6 @@ struct Posting {
     double reads = 0, writes = 0;   // read and write calls of the postings
 };
 
-// The processor time of the calling thread, in seconds: a figure the disk's and the machine's
-// load disturb less than the elapsed time of postings that each wait for their commit.
-double processorSeconds() {
-    rusage ru{};
-    getrusage(RUSAGE_THREAD, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-// Read and write calls of the calling thread so far: pages read (the page cache's misses) and
-// written (the commits).
-std::pair<double, double> ioCalls() {
-    std::FILE* f = std::fopen(("/proc/self/task/" + std::to_string(gettid()) + "/io").c_str(), "r");
-    if (!f) return {0, 0};
-    char name[32];
-    long long value = 0;
-    double r = 0, w = 0;
-    while (std::fscanf(f, "%31s %lld", name, &value) == 2) {
-        if (std::string(name) == "syscr:") r = static_cast<double>(value);
-        if (std::string(name) == "syscw:") w = static_cast<double>(value);
-    }
-    std::fclose(f);
-    return {r, w};
-}
-
 double p99(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[static_cast<std::size_t>(0.99 * static_cast<double>(v.size() - 1))];
@@ -146,14 +122,14 @@ Posting runStorePostings() {
         for (int i = 0; i < kPostings; ++i) {
             accounts::PaymentDraft d = accounts::openPayment(*db, session, figures, money);
             d.row.CREDIT = 10;
-            const double cpu = processorSeconds();
-            const auto io = ioCalls();
+            const double cpu = bench::threadProcessorMs() / 1e3;
+            const auto io = bench::threadIoCalls();
             auto a = Clock::now();
             (void)accounts::acceptPayment(sv, d);
             auto b = Clock::now();
-            r.cpu += processorSeconds() - cpu;
-            r.reads += ioCalls().first - io.first;
-            r.writes += ioCalls().second - io.second;
+            r.cpu += bench::threadProcessorMs() / 1e3 - cpu;
+            r.reads += bench::threadIoCalls().first - io.first;
+            r.writes += bench::threadIoCalls().second - io.second;
             r.each.push_back(seconds(a, b));
             r.total += seconds(a, b);
             figures.amountLeft -= 1000;
@@ -203,8 +179,8 @@ Posting runPlainPostings() {
     std::vector<rec::SCHEDULE> rows(36);
     std::vector<std::int64_t> rids(36), vers(36);
     for (int i = 0; i < kPostings; ++i) {
-        const double cpu = processorSeconds();
-        const auto io = ioCalls();
+        const double cpu = bench::threadProcessorMs() / 1e3;
+        const auto io = bench::threadIoCalls();
         auto a = Clock::now();
         sqlite3_exec(p.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_bind_text(getLoan, 1, "ABC0000123", -1, SQLITE_STATIC);
@@ -281,9 +257,9 @@ Posting runPlainPostings() {
         (void)money.set("BankName", "Source", "");
         (void)money.set("BankAcc", "Source", "");
         auto b = Clock::now();
-        r.cpu += processorSeconds() - cpu;
-        r.reads += ioCalls().first - io.first;
-        r.writes += ioCalls().second - io.second;
+        r.cpu += bench::threadProcessorMs() / 1e3 - cpu;
+        r.reads += bench::threadIoCalls().first - io.first;
+        r.writes += bench::threadIoCalls().second - io.second;
         r.each.push_back(seconds(a, b));
         r.total += seconds(a, b);
     }

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "process_usage.h"
 #include "bench_support.h"
 #include "bureau/response_posting.h"
 #include "core/session.h"
@@ -46,17 +47,6 @@ int answerCount() {
     const char* v = std::getenv("TOVA_BENCH_ANSWERS");
     return v ? std::max(100, std::atoi(v)) : 50000;
 }
-
-// The resident size and its peak in kB (Linux); writing 5 to clear_refs restarts the peak
-// from the resident size of the moment.
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    return 0;
-}
-void restartPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A posting in a process of its own, forked once every book exists, so the peak it reports
 // is the posting's: neither the books this process built nor an earlier posting count.
@@ -158,10 +148,10 @@ Posting postApart(const Book& b) {
     const pid_t child = fork();
     if (child == 0) {
         Posting own;
-        own.residentKb = statusKb("VmRSS:");
-        restartPeak();
+        own.residentKb = bench::statusKb("VmRSS:");
+        bench::restartPeak();
         own.ms = storeRun(b);
-        own.peakKb = statusKb("VmHWM:");
+        own.peakKb = bench::statusKb("VmHWM:");
         (void)!write(ends[1], &own, sizeof own);
         _exit(0);
     }
