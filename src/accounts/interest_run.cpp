@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "accounts/charge_row.h"
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
 #include "accounts/run_register.h"
@@ -118,18 +119,8 @@ store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found,
 
 store::Status Engine::addCharge(const LoanKey& k, DayNumber d, const char* type, Cents debit,
                                 const std::string& stamp, bool& added) {
-    keyTo(charges_, k);
-    auto& c = charges_.rec;
-    c.ZDATE = d;
-    c.TYPE = type;
-    c.CREDIT = 0;
-    c.DEBIT = fromCents(debit);
-    c.BRANCH_ID = s_.BRANCH_ID.substr(0, 4);
-    c.ZUNIQUE = stamp;
-    c.SENT = 0;
-    c.X_DATE = s_.today();
-    c.X_TIME = s_.clock();
-    c.X_ID = s_.LOGPROG;
+    fillCharge(charges_, k, s_, d, type, debit);
+    charges_.rec.ZUNIQUE = stamp;
     auto st = charges_.add();
     added = st.ok();
     if (st.code == store::Err::DupKey) return store::Status::success();   // already posted
