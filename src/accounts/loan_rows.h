@@ -41,7 +41,9 @@ bool belongsTo(const R& row, const LoanKey& k) {
 template <class R, class F>
 store::Status forEachLoanRow(store::File<R>& f, typename R::Key key, const LoanKey& k, F each) {
     keyTo(f, k);
-    if (auto st = f.set(key); !st) return st;
+    // Read only the loan's rows when the key begins with the loan's fields.
+    const int parts = store::keyBeginsWith(R::def(), static_cast<int>(key), {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE"});
+    if (auto st = f.setRange(key, parts); !st) return st;
     while (true) {
         auto st = f.next();
         if (st.code == store::Err::EndOfFile) return store::Status::success();

@@ -55,7 +55,7 @@ bool forEachClient(store::File<rec::CLIENT>& clients, const std::string& code,
                    const std::function<bool(const rec::CLIENT&)>& each) {
     clients.clear();
     clients.rec.BRANCH_CODE = code;
-    if (!clients.set(rec::CLIENT::Key::BY_BRANCH_CODE)) return true;
+    if (!clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1)) return true;
     while (clients.next() && clients.rec.BRANCH_CODE == code) {
         const rec::CLIENT client = clients.rec;
         if (!each(client)) return false;
@@ -70,7 +70,7 @@ std::vector<rec::LOANS> clientLoans(store::File<rec::LOANS>& loans, const rec::C
     loans.rec.CLIENT_ID = client.CLIENT_ID;
     loans.rec.LOAN_NO = 0;
     loans.rec.LOAN_TYPE = kLoanType;
-    if (loans.set(rec::LOANS::Key::BY_CLIENT))
+    if (loans.setRange(rec::LOANS::Key::BY_CLIENT, 1))
         while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view()) found.push_back(loans.rec);
     return found;
 }
@@ -82,7 +82,7 @@ bool forEachClientTransaction(store::File<rec::TRANSACT>& tra, const rec::CLIENT
     tra.rec.CLIENT_ID = client.CLIENT_ID;
     tra.rec.LOAN_NO = 0;
     tra.rec.LOAN_TYPE = kLoanType;
-    if (!tra.set(rec::TRANSACT::Key::BY_CLIENT)) return true;
+    if (!tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 1)) return true;
     while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID.view())
         if (!each(tra.rec)) return false;
     return true;

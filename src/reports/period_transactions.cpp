@@ -81,7 +81,7 @@ template <class Each>
 bool forEachClient(store::File<rec::CLIENT>& clients, const std::string& id, Each each) {
     clients.clear();
     clients.rec.BRANCH_CODE = id;
-    if (!clients.set(rec::CLIENT::Key::BY_BRANCH_CODE)) return true;
+    if (!clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1)) return true;
     while (clients.next() && clients.rec.BRANCH_CODE == id)
         if (!each(clients.rec)) return false;
     return true;
@@ -134,7 +134,7 @@ void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progre
             std::vector<rec::LOANS> found;
             loans.clear();
             loans.rec.CLIENT_ID = client.CLIENT_ID;
-            if (loans.set(rec::LOANS::Key::BY_CLIENT))
+            if (loans.setRange(rec::LOANS::Key::BY_CLIENT, 1))
                 while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view())
                     if (loans.rec.STATUS != "DEL" && loans.rec.INTEREST_AMOUNT > 0) found.push_back(loans.rec);
             for (const auto& key : found) {
@@ -182,7 +182,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
             tra.rec.CLIENT_ID = client.CLIENT_ID;
             tra.rec.LOAN_NO = 0;
             tra.rec.LOAN_TYPE = kLoanType;
-            if (tra.set(rec::TRANSACT::Key::BY_CLIENT))
+            if (tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 1))
                 while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID.view()) {
                     if (!step()) return false;
                     if (!inPeriod(tra.rec.ZDATE, start, end)) continue;
@@ -194,7 +194,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
             loans.rec.CLIENT_ID = client.CLIENT_ID;
             loans.rec.LOAN_NO = 0;
             loans.rec.LOAN_TYPE = kLoanType;
-            if (!loans.set(rec::LOANS::Key::BY_CLIENT)) return true;
+            if (!loans.setRange(rec::LOANS::Key::BY_CLIENT, 1)) return true;
             while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view()) {
                 if (!step()) return false;
                 const rec::LOANS loan = loans.rec;
@@ -207,7 +207,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
                 tra.rec.CLIENT_ID = loan.CLIENT_ID;
                 tra.rec.LOAN_NO = loan.LOAN_NO;
                 tra.rec.LOAN_TYPE = loan.LOAN_TYPE;
-                if (!tra.set(rec::TRANSACT::Key::BY_CLIENT)) continue;
+                if (!tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 3)) continue;
                 while (tra.next() && tra.rec.CLIENT_ID == loan.CLIENT_ID.view() && tra.rec.LOAN_NO == loan.LOAN_NO &&
                        tra.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
                     if (!step()) return false;

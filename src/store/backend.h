@@ -36,6 +36,9 @@ struct FetchSpec {
     const void* anchor = nullptr;
     std::int64_t anchorRowId = 0;
     int limit = 1;
+    // With Values or Row: only rows whose first `equalParts` key components equal the
+    // anchor's (a client's loans, a loan's rows), so a page ends where that range ends.
+    int equalParts = 0;
 };
 
 class Backend {

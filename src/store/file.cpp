@@ -62,6 +62,18 @@ Status FileBase::set(int key) {
     pageEnd_ = false;
     pageSize_ = 8;
     nextPageLimit_ = 0;
+    rangeParts_ = 0;
+    return Status::success();
+}
+
+Status FileBase::setRange(int key, int parts) {
+    if (auto st = set(key); !st) return st;
+    const int n = static_cast<int>(def_.keys[static_cast<std::size_t>(key)].parts.size());
+    if (parts < 0 || parts > n) return Status::error(Err::System, "no such key range");
+    rangeParts_ = parts;
+    // No row past the range is read, so a larger first page costs nothing and saves a query
+    // when the range holds more than a few rows.
+    if (parts > 0) pageSize_ = 64;
     return Status::success();
 }
 
@@ -74,6 +86,7 @@ Status FileBase::setFirst(int key) {
     pageEnd_ = false;
     pageSize_ = 8;
     nextPageLimit_ = 0;
+    rangeParts_ = 0;
     return Status::success();
 }
 
@@ -106,12 +119,15 @@ Status FileBase::fill(Dir dir) {
     case Anchor::Values:
         query.from = FetchSpec::From::Values;
         query.anchor = anchorRecord_.data();
+        query.equalParts = rangeParts_;
         break;
     case Anchor::After:
     case Anchor::Before:
+        // The position is a row of the range, so its key values hold the range's too.
         query.from = FetchSpec::From::Row;
         query.anchor = anchorRecord_.data();
         query.anchorRowId = anchorRowId_;
+        query.equalParts = rangeParts_;
         break;
     }
     // Called only when the page is used up: the next one replaces it.
@@ -132,7 +148,7 @@ Status FileBase::step(Dir dir) {
         // Turning round: continue from the row last read (or the set position).
         dropPage();
         pageEnd_ = false;
-        pageSize_ = 8;
+        pageSize_ = rangeParts_ > 0 ? 64 : 8;
         lastDir_ = dir;
     }
     if (pageNext_ >= page_.size()) {
@@ -148,6 +164,16 @@ Status FileBase::step(Dir dir) {
     anchorRowId_ = row.ref.rowId;
     image_ = &anchorRecord_;
     return Status::success();
+}
+
+int keyBeginsWith(const dict::FileDef& def, int key, std::initializer_list<std::string_view> fields) {
+    if (key < 0 || key >= static_cast<int>(def.keys.size())) return 0;
+    const auto& parts = def.keys[static_cast<std::size_t>(key)].parts;
+    if (fields.size() > parts.size()) return 0;
+    std::size_t i = 0;
+    for (auto name : fields)
+        if (parts[i++].field != def.fieldIndex(name)) return 0;
+    return static_cast<int>(fields.size());
 }
 
 Status FileBase::next() { return step(Dir::Forward); }

@@ -15,6 +15,8 @@
 //   while (loans.next() && loans.rec.CLIENT_ID == id) { ... }
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,10 @@ public:
     Status setFirst(int key);
     Status setLast(int key);
     Status setFileOrder();
+    // Positions like set(), and next()/previous() then read only the rows whose first
+    // `parts` key components equal the buffer's: the cursor stops at the end of a client's
+    // or a loan's rows instead of reading a page of the rows after them.
+    Status setRange(int key, int parts);
     Status next();                             // Err::EndOfFile past the end
     Status previous();
 
@@ -113,7 +119,12 @@ private:
     bool pageEnd_ = false;
     int pageSize_ = 8;
     int nextPageLimit_ = 0;                     // 0: none
+    int rangeParts_ = 0;                        // key components held equal (setRange)
 };
+
+// The number of the key's components when its first ones are these fields in this order (a
+// range for setRange()), 0 when the key does not begin with them all.
+int keyBeginsWith(const dict::FileDef& def, int key, std::initializer_list<std::string_view> fields);
 
 template <class R>
 class File : public FileBase {
@@ -127,11 +138,13 @@ public:
     using FileBase::set;
     using FileBase::setFirst;
     using FileBase::setLast;
+    using FileBase::setRange;
     using FileBase::addNumbered;
     Status get(Key k) { return FileBase::get(static_cast<int>(k)); }
     Status set(Key k) { return FileBase::set(static_cast<int>(k)); }
     Status setFirst(Key k) { return FileBase::setFirst(static_cast<int>(k)); }
     Status setLast(Key k) { return FileBase::setLast(static_cast<int>(k)); }
+    Status setRange(Key k, int parts) { return FileBase::setRange(static_cast<int>(k), parts); }
     Status addNumbered(Key k) { return FileBase::addNumbered(static_cast<int>(k)); }
 };
 

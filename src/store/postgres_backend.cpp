@@ -625,7 +625,8 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
     if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
     rows.clear();
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
-    const int op = kFetch + ((query.key + 1) * 2 + (query.backward ? 1 : 0)) * 8 + static_cast<int>(query.from);
+    const int op = kFetch + (((query.key + 1) * 2 + (query.backward ? 1 : 0)) * 8 + static_cast<int>(query.from)) * 16 +
+                   query.equalParts;
     Params p;
     if (query.from != FetchSpec::From::Start) {
         if (key) {
@@ -663,6 +664,11 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
                         sql += std::string(" WHERE _rid") + (query.backward ? " < $1" : " > $1");
                     break;
             }
+            // A range: the first key components held equal to the anchor's, which are
+            // already the statement's first parameters.
+            for (int i = 0; key && i < query.equalParts; ++i)
+                sql += " AND " + ident(file.fields[static_cast<std::size_t>(key->parts[static_cast<std::size_t>(i)].field)].name) +
+                       "=" + param(static_cast<std::size_t>(i) + 1);
             return sql + orderBy(file, query.key, query.backward) + " LIMIT " + param(static_cast<std::size_t>(limitParam));
         },
         p, res);

@@ -704,7 +704,8 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
         return Status::success();
     }
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
-    const int op = kFetch + ((query.key + 1) * 2 + (query.backward ? 1 : 0)) * 8 + static_cast<int>(query.from);
+    const int op = kFetch + (((query.key + 1) * 2 + (query.backward ? 1 : 0)) * 8 + static_cast<int>(query.from)) * 16 +
+                   query.equalParts;
     Status st;
     auto* s = prepareFor(
         file, op,
@@ -731,6 +732,11 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
                         sql += std::string(" WHERE _rid") + (query.backward ? " < ?1" : " > ?1");
                     break;
             }
+            // A range: the first key components held equal to the anchor's, which are
+            // already the statement's first parameters.
+            for (int i = 0; key && i < query.equalParts; ++i)
+                sql += " AND " + ident(file.fields[static_cast<std::size_t>(key->parts[static_cast<std::size_t>(i)].field)].name) +
+                       "=?" + std::to_string(i + 1);
             return sql + orderBy(file, query.key, query.backward) + " LIMIT ?99";
         },
         st);

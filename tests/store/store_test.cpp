@@ -247,6 +247,82 @@ TEST_P(BothStores, AOneRowFirstPageReadsOnWithoutLosingRows) {
     }
 }
 
+TEST_P(BothStores, ARangedCursorReadsOnlyTheRowsOfItsRange) {
+    ItemFile f(*db);
+    {
+        // A range longer than the cursor's first pages, with rows on both sides of it.
+        Transaction frame(*db);
+        for (int i = 0; i < 150; ++i) ASSERT_TRUE(addItem(f, "B" + std::to_string(1000 + i), i % 3, "Alpha"));
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(addItem(f, "A" + std::to_string(i), 9, "Aardvark"));
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(addItem(f, "C" + std::to_string(i), 7, "Beta"));
+        ASSERT_TRUE(frame.commit());
+    }
+    struct Case {
+        const char* what;
+        int key;
+        const char* name;
+        const char* code;
+        int number;
+        bool backward;
+        std::size_t rows;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"forward over the whole range", BY_NAME, "Alpha", "", 0, false, 150, "B1000"},
+        {"trailing blanks do not matter", BY_NAME, "Alpha   ", "", 0, false, 150, "B1000"},
+        {"from the middle of the range", BY_NAME, "Alpha", "B1140", 0, false, 10, "B1140"},
+        {"backward from its end", BY_NAME, "Alpha", "ZZZZ", 0, true, 150, "B1149"},
+        {"backward from before its first row", BY_NAME, "Alpha", "", 0, true, 0, ""},
+        {"a value no row holds", BY_NAME, "Alp", "", 0, false, 0, ""},
+        {"a descending key", BY_NUMBER, "", "", 7, false, 5, "C0"},
+    };
+    for (const auto& c : cases) {
+        f.clear();
+        f.rec.NAME = c.name;
+        f.rec.CODE = c.code;
+        f.rec.NUMBER = c.number;
+        ASSERT_TRUE(f.setRange(c.key, 1)) << c.what;
+        const std::string name = f.rec.NAME.str();
+        std::vector<std::string> codes;
+        Status st;
+        while ((st = c.backward ? f.previous() : f.next()).ok()) {
+            codes.push_back(f.rec.CODE.str());
+            if (c.key == BY_NAME) EXPECT_EQ(f.rec.NAME.str(), "Alpha") << c.what;
+            if (c.key == BY_NUMBER) EXPECT_EQ(f.rec.NUMBER, 7) << c.what;
+        }
+        EXPECT_EQ(st.code, Err::EndOfFile) << c.what;
+        EXPECT_EQ(codes.size(), c.rows) << c.what;
+        if (!codes.empty()) EXPECT_EQ(codes.front(), c.first) << c.what;
+    }
+
+    // Turning round inside the range stays in it, at both of its ends.
+    f.clear();
+    f.rec.NAME = "Alpha";
+    ASSERT_TRUE(f.setRange(BY_NAME, 1));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(f.next());
+    ASSERT_TRUE(f.previous());
+    EXPECT_EQ(f.rec.CODE, "B1001");
+    ASSERT_TRUE(f.previous());
+    EXPECT_EQ(f.previous().code, Err::EndOfFile);  // not on to "Aardvark"
+    int onwards = 0;
+    while (f.next()) ++onwards;
+    EXPECT_EQ(onwards, 149);  // the first row again and on to the range's end, not into "Beta"
+    EXPECT_EQ(f.rec.CODE, "B1149");
+
+    // A plain set() after a range reads past it again.
+    f.clear();
+    f.rec.NAME = "Alpha";
+    ASSERT_TRUE(f.set(BY_NAME));
+    int all = 0;
+    while (f.next()) ++all;
+    EXPECT_EQ(all, 155);
+
+    EXPECT_EQ(keyBeginsWith(itemDef(), BY_NAME, {"NAME", "CODE"}), 2);
+    EXPECT_EQ(keyBeginsWith(itemDef(), BY_NAME, {"NAME"}), 1);
+    EXPECT_EQ(keyBeginsWith(itemDef(), BY_NAME, {"CODE"}), 0);
+    EXPECT_EQ(keyBeginsWith(itemDef(), BY_CODE, {"CODE", "NAME"}), 0);
+}
+
 TEST_P(BothStores, RolledBackFramesLeaveNothing) {
     ItemFile f(*db);
     {
