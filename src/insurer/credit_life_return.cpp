@@ -51,7 +51,7 @@ store::Status scanTransactions(store::File<rec::TRANSACT>& tra, const rec::LOANS
     tra.rec.CLIENT_ID = loan.CLIENT_ID;
     tra.rec.LOAN_NO = loan.LOAN_NO;
     tra.rec.LOAN_TYPE = loan.LOAN_TYPE;
-    store::Status st = tra.set(rec::TRANSACT::Key::BY_CLIENT);
+    store::Status st = tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 3);
     while (st && (st = tra.next()) && tra.rec.CLIENT_ID == loan.CLIENT_ID.view() && tra.rec.LOAN_NO == loan.LOAN_NO &&
            tra.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
         if (disqualifies(tra.rec.STATUS.view())) scan.qualifies = false;

@@ -117,7 +117,7 @@ private:
         if (!current) snapshot.emplace(db_);
         clients_.clear();
         clients_.rec.BRANCH_CODE = id;
-        if (!clients_.set(rec::CLIENT::Key::BY_BRANCH_CODE)) return true;
+        if (!clients_.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1)) return true;
         while (clients_.next() && clients_.rec.BRANCH_CODE == id) {
             // Between clients the window repaints and its Cancel is heard.
             if (!bar_.step()) {
@@ -132,7 +132,7 @@ private:
             loans_.rec.CLIENT_ID = client.CLIENT_ID;
             loans_.rec.LOAN_NO = 0;
             loans_.rec.LOAN_TYPE = "Short Term";
-            if (loans_.set(rec::LOANS::Key::BY_CLIENT))
+            if (loans_.setRange(rec::LOANS::Key::BY_CLIENT, 1))
                 while (loans_.next() && loans_.rec.CLIENT_ID == client.CLIENT_ID.view())
                     if (loans_.rec.STATUS != "DEL") loans.push_back(loans_.rec);
             for (auto& loan : loans) {
