@@ -73,7 +73,7 @@ store::Status removeInterestRun(store::Database& db, DayNumber day, Progress& pr
     store::File<rec::CSTAT> charges(db);
     charges.clear();
     charges.rec.ZDATE = day;
-    if (auto st = charges.set(rec::CSTAT::Key::BY_DATE); !st) return st;
+    if (auto st = charges.setRange(rec::CSTAT::Key::BY_DATE, 1); !st) return st;
     for (;;) {
         auto st = charges.next();
         if (st.code == store::Err::EndOfFile) break;

@@ -101,7 +101,7 @@ store::Status quotedRows(store::Database& db, const rec::QLOANS& q, std::vector<
     f.rec.CLIENT_ID = q.CLIENT_ID.view();
     f.rec.LOAN_NO = q.LOAN_NO;
     f.rec.LOAN_TYPE = q.LOAN_TYPE.view();
-    if (auto st = f.set(rec::QSCHED::Key::BY_CLIENT); !st) return st;
+    if (auto st = f.setRange(rec::QSCHED::Key::BY_CLIENT, 3); !st) return st;
     while (true) {
         auto st = f.next();
         if (st.code == store::Err::EndOfFile) return store::Status::success();

@@ -145,7 +145,7 @@ ReallocationOutcome Reallocate_Payments(store::Database& db, Session& session, P
             tra.rec.LOAN_NO = loan.LOAN_NO;
             tra.rec.LOAN_TYPE = loan.LOAN_TYPE.view();
             std::vector<std::int64_t> ids;
-            if (auto st = tra.set(rec::TRANSACT::Key::BY_CLIENT); !st) fail(st);
+            if (auto st = tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 3); !st) fail(st);
             while (failedFile.empty()) {
                 auto st = tra.next();
                 if (st.code == store::Err::EndOfFile) break;

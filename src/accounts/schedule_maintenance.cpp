@@ -30,7 +30,7 @@ store::Status latestScheduledLoan(store::Database& db, const std::string& client
     lines.rec.LOAN_NO = 0;
     lines.rec.LOAN_TYPE = "";
     loanNo = 0;
-    if (auto st = lines.set(rec::SCHEDULE::Key::BY_CLIENT); !st) return st;
+    if (auto st = lines.setRange(rec::SCHEDULE::Key::BY_CLIENT, 1); !st) return st;
     std::int64_t lastRow = 0;
     while (true) {
         auto st = lines.next();

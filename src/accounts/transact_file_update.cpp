@@ -186,7 +186,7 @@ store::Status hasDeposit(store::Database& db, const rec::LAY2DEP& lay, bool& fou
     tra.rec.LOAN_NO = lay.LOAN_NO;
     tra.rec.LOAN_TYPE = lay.LOAN_TYPE.view();
     tra.rec.ZDATE = lay.ZDATE;
-    if (auto st = tra.set(rec::TRANSACT::Key::BY_CLIENT); !st) return st;
+    if (auto st = tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 4); !st) return st;
     while (true) {
         auto st = tra.next();
         if (st.code == store::Err::EndOfFile) return store::Status::success();

@@ -198,7 +198,7 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
     loans.clear();
     loans.rec.CLIENT_ID = c.CLIENT_ID;
     loans.rec.LOAN_NO = std::numeric_limits<std::int16_t>::min();   // every loan of the client
-    if (auto s = loans.set(rec::LOANS::Key::BY_CLIENT); !s) {
+    if (auto s = loans.setRange(rec::LOANS::Key::BY_CLIENT, 1); !s) {
         run.failedFile = loans.label();
         return s;
     }

@@ -9,7 +9,7 @@ store::Status markClientLoan(store::Database& db, const std::string& clientId, i
     store::File<rec::C5BATCH> batch(db);
     batch.clear();
     batch.rec.CLIENT_ID = clientId;
-    if (auto st = batch.set(rec::C5BATCH::Key::BY_CLIENT); !st) return st;
+    if (auto st = batch.setRange(rec::C5BATCH::Key::BY_CLIENT, 1); !st) return st;
     while (batch.next()) {
         if (!(batch.rec.CLIENT_ID == clientId)) break;
         if (batch.rec.LOAN_NO != loanNo || !(batch.rec.LOAN_TYPE == loanType)) continue;

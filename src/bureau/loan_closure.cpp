@@ -50,7 +50,7 @@ rec::C5REG_P1 finalPayment(store::Database& db, const rec::LOANS& loan, const re
     trans.rec.LOAN_TYPE = loan.LOAN_TYPE;
     CentSum paid;
     DayNumber last = 0;
-    if (trans.set(rec::TRANSACT::Key::BY_CLIENT))
+    if (trans.setRange(rec::TRANSACT::Key::BY_CLIENT, 3))
         while (trans.next() && trans.rec.CLIENT_ID == loan.CLIENT_ID && trans.rec.LOAN_NO == loan.LOAN_NO &&
                trans.rec.LOAN_TYPE == loan.LOAN_TYPE)
             if (countingPayment(trans.rec)) {

@@ -15,7 +15,7 @@ store::Status latestShortTermLoan(store::File<rec::LOANS>& loans, const std::str
     rowId = 0;
     loans.clear();
     loans.rec.CLIENT_ID = clientId;
-    if (auto st = loans.set(rec::LOANS::Key::BY_CLIENT); !st) return st;
+    if (auto st = loans.setRange(rec::LOANS::Key::BY_CLIENT, 1); !st) return st;
     for (;;) {
         auto st = loans.next();
         if (st.code == store::Err::EndOfFile) break;

@@ -57,7 +57,7 @@ double firstScheduleAmount(store::Database& db, const rec::LOANS& loan) {
     sch.rec.CLIENT_ID = loan.CLIENT_ID;
     sch.rec.LOAN_NO = loan.LOAN_NO;
     sch.rec.LOAN_TYPE = loan.LOAN_TYPE;
-    sch.set(rec::SCHEDULE::Key::BY_CLIENT);
+    if (!sch.setRange(rec::SCHEDULE::Key::BY_CLIENT, 3)) return 0;
     while (sch.next().ok() && sch.rec.CLIENT_ID == loan.CLIENT_ID && sch.rec.LOAN_NO == loan.LOAN_NO &&
            sch.rec.LOAN_TYPE == loan.LOAN_TYPE)
         if (sch.rec.AMOUNT != 0) return sch.rec.AMOUNT;

@@ -98,7 +98,7 @@ store::Status qualifyingPayment(store::File<rec::TRANSACT>& tra, store::File<rec
     const std::string_view clientId = cli.CLIENT_ID.view();
     tra.clear();
     tra.rec.CLIENT_ID = clientId;
-    store::Status st = tra.set(rec::TRANSACT::Key::BY_CLIENT);
+    store::Status st = tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 1);
     while (st && (st = tra.next()) && tra.rec.CLIENT_ID == clientId) {
         const auto& t = tra.rec;
         if (t.ZDATE < period.start || t.ZDATE > period.end || t.TYPE != "Payment" || !t.STATUS.blank()) continue;

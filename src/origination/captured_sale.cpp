@@ -198,7 +198,7 @@ store::Status hasLiveRows(store::Database& db, const rec::QLOANS& q, bool& live)
     const std::string client = q.CLIENT_ID.str(), type = q.LOAN_TYPE.str();
     store::File<rec::TRANSACT> transact(db);
     keyTo(transact, client, q.LOAN_NO, type);
-    if (auto st = transact.set(rec::TRANSACT::Key::BY_CLIENT); !st) return st;
+    if (auto st = transact.setRange(rec::TRANSACT::Key::BY_CLIENT, 3); !st) return st;
     while (!live) {
         auto st = transact.next();
         if (st.code == store::Err::EndOfFile) break;
@@ -208,7 +208,7 @@ store::Status hasLiveRows(store::Database& db, const rec::QLOANS& q, bool& live)
     }
     store::File<rec::CSTAT> charges(db);
     keyTo(charges, client, q.LOAN_NO, type);
-    if (auto st = charges.set(rec::CSTAT::Key::BY_CLIENT); !st) return st;
+    if (auto st = charges.setRange(rec::CSTAT::Key::BY_CLIENT, 3); !st) return st;
     while (!live) {
         auto st = charges.next();
         if (st.code == store::Err::EndOfFile) break;

@@ -60,7 +60,7 @@ report::PageSet invoicePages(store::Database& db, const Session& session) {
     store::File<rec::INVD_C> lines(db);
     lines.clear();
     lines.rec.INVNO = session.INVOICE_NO;
-    if (!h.INVNO.blank() && lines.set(rec::INVD_C::Key::BY_INVNO))
+    if (!h.INVNO.blank() && lines.setRange(rec::INVD_C::Key::BY_INVNO, 1))
         while (lines.next() && lines.rec.INVNO == h.INVNO) {
             const auto& l = lines.rec;
             const double price = fromCents(cents(l.SELL) - cents(l.VAT));

@@ -307,7 +307,7 @@ int nextSaleNumber(store::Database& db, const std::string& clientId) {
     quotations.rec.CLIENT_ID = clientId;
     quotations.rec.LOAN_NO = 0;
     int last = 0;
-    if (!quotations.set(rec::QLOANS::Key::BY_CLIENT)) return 1;
+    if (!quotations.setRange(rec::QLOANS::Key::BY_CLIENT, 1)) return 1;
     while (quotations.next() && quotations.rec.CLIENT_ID == clientId) last = quotations.rec.LOAN_NO;
     return last + 1;
 }

@@ -62,7 +62,7 @@ Sale readSale(store::Database& db, const std::string& clientId, int loanNo) {
     r.rec.CLIENT_ID = clientId;
     r.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
     r.rec.LOAN_TYPE = "Short Term";
-    if (r.set(rec::QSCHED::Key::BY_CLIENT))
+    if (r.setRange(rec::QSCHED::Key::BY_CLIENT, 3))
         while (r.next() && r.rec.CLIENT_ID == clientId && r.rec.LOAN_NO == loanNo && r.rec.LOAN_TYPE == "Short Term")
             s.rows.push_back(r.rec);
     return s;
@@ -99,7 +99,7 @@ std::string lastDepositReceipt(store::Database& db, const Sale& s) {
     t.rec.LOAN_NO = s.q.LOAN_NO;
     t.rec.LOAN_TYPE = "Short Term";
     std::string receipt;
-    if (t.set(rec::TRANSACT::Key::BY_CLIENT))
+    if (t.setRange(rec::TRANSACT::Key::BY_CLIENT, 3))
         while (t.next() && t.rec.CLIENT_ID == s.q.CLIENT_ID && t.rec.LOAN_NO == s.q.LOAN_NO &&
                t.rec.LOAN_TYPE == "Short Term")
             if (t.rec.TYPE == "Deposit" && !(t.rec.STATUS == "DEL") && !(t.rec.STATUS == "JNL"))
@@ -215,7 +215,7 @@ rec::BUSERS representative(store::Database& db, const Session& session, const Sa
         t.rec.CLIENT_ID = s.q.CLIENT_ID.view();
         t.rec.LOAN_NO = s.q.LOAN_NO;
         t.rec.LOAN_TYPE = "Short Term";
-        if (t.set(rec::TRANSACT::Key::BY_CLIENT))
+        if (t.setRange(rec::TRANSACT::Key::BY_CLIENT, 2))
             while (t.next() && t.rec.CLIENT_ID == s.q.CLIENT_ID && t.rec.LOAN_NO == s.q.LOAN_NO)
                 if (t.rec.TYPE == "Loan") {
                     user = t.rec.X_ID.str();

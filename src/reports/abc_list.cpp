@@ -199,7 +199,7 @@ private:
         store::File<rec::CLIENT> clients(db_);
         clients.clear();
         clients.rec.BRANCH_CODE = branch.BRANCH_ID;
-        if (clients.set(rec::CLIENT::Key::BY_BRANCH_CODE))
+        if (clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1))
             while (clients.next() && clients.rec.BRANCH_CODE == branch.BRANCH_ID) {
                 if (!bar_.step()) return false;
                 const rec::CLIENT client = clients.rec;
@@ -223,7 +223,7 @@ private:
         std::vector<LoanKey> keys;
         store::File<rec::LOANS> loans(db_);
         accounts::keyTo(loans, LoanKey{id, 0, kShortTerm});
-        if (loans.set(rec::LOANS::Key::BY_CLIENT))
+        if (loans.setRange(rec::LOANS::Key::BY_CLIENT, 1))
             while (loans.next() && loans.rec.CLIENT_ID == id)
                 if (liveLoan(loans.rec) && chargesInterest(loans.rec)) keys.push_back(LoanKey::of(loans.rec));
         for (const auto& key : keys) {

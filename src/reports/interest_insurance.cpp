@@ -23,7 +23,7 @@ bool addClientCharges(store::File<rec::CSTAT>& cstat, const rec::CLIENT& client,
     cstat.rec.CLIENT_ID = client.CLIENT_ID;
     cstat.rec.LOAN_NO = 0;
     cstat.rec.LOAN_TYPE = kLoanType;
-    if (!cstat.set(rec::CSTAT::Key::BY_CLIENT)) return true;
+    if (!cstat.setRange(rec::CSTAT::Key::BY_CLIENT, 1)) return true;
     while (cstat.next() && cstat.rec.CLIENT_ID == client.CLIENT_ID.view()) {
         if (!bar.step()) return false;
         const auto& c = cstat.rec;
@@ -166,7 +166,7 @@ bool readCharges(store::Database& db, const std::string& branch, DayNumber start
         lastShortName = branches.rec.SHORTNAME.str();
         clients.clear();
         clients.rec.BRANCH_CODE = id;
-        if (!clients.set(rec::CLIENT::Key::BY_BRANCH_CODE)) continue;
+        if (!clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1)) continue;
         while (clients.next() && clients.rec.BRANCH_CODE == id)
             if (!bar.step() || !addClientCharges(cstat, clients.rec, lastShortName, start, end, sink, bar))
                 return false;

@@ -64,7 +64,7 @@ LayByeRun runLayByeReport(store::Database& db, const Session& session, Progress&
             if (passedOver(client, session.BRANCH)) continue;
             tra.clear();
             tra.rec.CLIENT_ID = client.CLIENT_ID;
-            if (!tra.set(rec::TRANSACT::Key::BY_CLIENT)) continue;
+            if (!tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 1)) continue;
             while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID) {
                 if (!listed(tra.rec, session.START_DATE, session.END_DATE)) continue;
                 w.detail({formatDate(tra.rec.ZDATE), client.CLIENT_ID.str(), std::to_string(tra.rec.LOAN_NO),

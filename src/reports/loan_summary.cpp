@@ -108,7 +108,7 @@ LoanSummary readLoanSummary(store::Database& db, const std::string& clientId, in
     tra.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
     tra.rec.LOAN_TYPE = kShortTerm;
     std::int64_t read = 0;
-    if (tra.set(rec::TRANSACT::Key::BY_CLIENT))
+    if (tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 3))
         while (tra.next() && tra.rec.CLIENT_ID == clientId && tra.rec.LOAN_NO == loanNo &&
                tra.rec.LOAN_TYPE == kShortTerm) {
             progress.step(0, ++read);

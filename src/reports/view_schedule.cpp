@@ -20,7 +20,7 @@ report::PageSet schedulePages(store::Database& db, const Session& session) {
     f.rec.CLIENT_ID = session.CLIENT_ID;
     f.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
     f.rec.LOAN_TYPE = session.LOAN_TYPE;
-    if (f.set(rec::SCHEDULE::Key::BY_CLIENT))
+    if (f.setRange(rec::SCHEDULE::Key::BY_CLIENT, 3))
         while (f.next() && f.rec.CLIENT_ID == session.CLIENT_ID && f.rec.LOAN_NO == session.LOAN_NO &&
                f.rec.LOAN_TYPE == session.LOAN_TYPE)
             w.detail({"R " + formatAmount(f.rec.AMOUNT), formatDate(f.rec.ZDATE), std::to_string(f.rec.LOAN_NO)});

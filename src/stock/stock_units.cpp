@@ -25,7 +25,7 @@ store::Status numberFree(store::Database& db, std::int32_t number, std::int64_t 
     store::File<rec::STOCK> units(db);
     units.clear();
     units.rec.NUMBER = number;
-    if (auto st = units.set(rec::STOCK::Key::BY_NUMBER); !st) return st;
+    if (auto st = units.setRange(rec::STOCK::Key::BY_NUMBER, 1); !st) return st;
     while (true) {
         auto st = units.next();
         if (st.code == store::Err::EndOfFile) break;
