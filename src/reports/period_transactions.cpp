@@ -173,22 +173,28 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
         run.cancelled = true;
         return false;
     };
+    // The client's transactions from loan 0 on, read once: the lay-bye pass goes over all of
+    // them and each loan takes its own rows from them, in the key order a read of the loan's
+    // rows gives (a loan's key is never before loan 0's).
+    std::vector<rec::TRANSACT> clientRows;
     forEachBranch(db, branch, [&](const std::string& id, const std::string& shortName) {
         run.lastShortName = shortName;
         return forEachClient(clients, id, [&](const rec::CLIENT& client) {
             if (!step()) return false;
-            // Lay-byes and deposits: the client's loan-0 rows.
+            clientRows.clear();
             tra.clear();
             tra.rec.CLIENT_ID = client.CLIENT_ID;
             tra.rec.LOAN_NO = 0;
             tra.rec.LOAN_TYPE = kLoanType;
             if (tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 1))
-                while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID.view()) {
-                    if (!step()) return false;
-                    if (!inPeriod(tra.rec.ZDATE, start, end)) continue;
-                    if (auto kind = layByeKind(tra.rec, variant); !kind.empty())
-                        sink(fromTransaction(tra.rec, client, shortName, std::move(kind), variant));
-                }
+                while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID.view()) clientRows.push_back(tra.rec);
+            // Lay-byes and deposits: the client's rows from loan 0 on.
+            for (const auto& row : clientRows) {
+                if (!step()) return false;
+                if (!inPeriod(row.ZDATE, start, end)) continue;
+                if (auto kind = layByeKind(row, variant); !kind.empty())
+                    sink(fromTransaction(row, client, shortName, std::move(kind), variant));
+            }
             // The loans and their rows.
             loans.clear();
             loans.rec.CLIENT_ID = client.CLIENT_ID;
@@ -203,18 +209,13 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
                 const bool hpLoan = loan.INTEREST_AMOUNT != 0 && !cashSaleClient;
                 if (inPeriod(loan.LOAN_DATE, start, end) && !hpLoan)
                     sink(cashSaleFromLoan(loan, client, shortName, variant));
-                tra.clear();
-                tra.rec.CLIENT_ID = loan.CLIENT_ID;
-                tra.rec.LOAN_NO = loan.LOAN_NO;
-                tra.rec.LOAN_TYPE = loan.LOAN_TYPE;
-                if (!tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 3)) continue;
-                while (tra.next() && tra.rec.CLIENT_ID == loan.CLIENT_ID.view() && tra.rec.LOAN_NO == loan.LOAN_NO &&
-                       tra.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
+                for (const auto& row : clientRows) {
+                    if (row.LOAN_NO != loan.LOAN_NO || !(row.LOAN_TYPE == loan.LOAN_TYPE.view())) continue;
                     if (!step()) return false;
-                    if (!inPeriod(tra.rec.ZDATE, start, end)) continue;
-                    auto kind = loanTransactionKind(tra.rec, hpLoan);
+                    if (!inPeriod(row.ZDATE, start, end)) continue;
+                    auto kind = loanTransactionKind(row, hpLoan);
                     if (kind.empty()) continue;
-                    auto entry = fromTransaction(tra.rec, client, shortName, std::move(kind), variant);
+                    auto entry = fromTransaction(row, client, shortName, std::move(kind), variant);
                     if (entry.type == "HP Sales" && variant == PeriodVariant::AuditTrail) entry.debit += loan.DEPOSIT;
                     sink(std::move(entry));
                 }

@@ -157,5 +157,49 @@ TEST_F(AuditTrailTest, KindsTotalsAndTheCashSaleCorrection) {
     EXPECT_EQ(loans.rec.PURCHASE, 500);  // nothing else of the row changed
 }
 
+// The entries come in the order the list is built in: per client the lay-bye pass over all of
+// the client's rows from loan 0 on, then each loan in key order with its cash sale first and
+// its own rows by date; a lay-bye row kept on a loan is listed by the lay-bye pass only.
+TEST_F(AuditTrailTest, EntriesComeClientByClientLayByesFirstThenEachLoansOwnRows) {
+    addClient("B2", "001", "BOTHA", "B");
+    addClient("A1", "001", "ADAMS", "A");
+    auto first = loan("A1", 1);
+    first.LOAN_DATE = d26(12, 1);
+    first.INTEREST_AMOUNT = 100;
+    addLoan(first);
+    auto second = loan("A1", 2);  // no interest: a cash sale of its own
+    second.LOAN_DATE = d26(12, 2);
+    second.PURCHASE = 300;
+    second.INVNO = "INV2";
+    addLoan(second);
+    auto other = loan("B2", 1);
+    other.LOAN_DATE = d26(12, 3);
+    other.INTEREST_AMOUNT = 50;
+    addLoan(other);
+    addRow("A1", 2, "Payment", "", d26(12, 9), 0, 30, "R21");
+    addRow("A1", 1, "Payment", "", d26(12, 8), 0, 20, "R12");
+    addRow("A1", 1, "Loan", "", d26(12, 1), 900, 0, "L11");
+    addRow("A1", 0, "LayBye", "", d26(12, 7), 0, 40, "LB0");
+    addRow("A1", 1, "LayBye", "", d26(12, 6), 0, 15, "LB1");
+    addRow("A1", 2, "Sales", "DIS", d26(12, 4), 0, 5, "D21");
+    addRow("B2", 1, "Payment", "", d26(12, 5), 0, 10, "R31");
+    addRow("B2", 0, "Deposit", "", d26(12, 5), 0, 60, "DP0");
+    addRow("A1", 1, "Payment", "", d26(10, 1), 0, 99, "OLD");  // before the period
+
+    NullProgress progress;
+    PeriodRun run;
+    std::vector<std::string> order;
+    readPeriodTransactions(*db, PeriodVariant::AuditTrail, "001", d26(11, 17), d26(12, 16), progress, run,
+                           [&](PeriodEntry&& e) { order.push_back(e.clientId + " " + e.type + " " + e.docNo); });
+    const std::vector<std::string> expected = {
+        "A1 Lay Bye LB0", "A1 Lay Bye LB1",  // key order: loan 0's row, then loan 1's
+        "A1 HP Sales L11", "A1 HP Receipts R12",
+        "A1 Cash Sales INV2", "A1 Sales Discount D21", "A1 Cash Receipts R21",
+        "B2 Deposit DP0", "B2 HP Receipts R31",
+    };
+    EXPECT_EQ(order, expected);
+    EXPECT_FALSE(run.cancelled);
+}
+
 }  // namespace
 }  // namespace tova::reports::testing
