@@ -21,6 +21,7 @@
 
 #include "platform/progress.h"
 #include "platform/report_writer.h"
+#include "posting_beside.h"
 #include "report_book.h"
 #include "reports/abc_list.h"
 #include "reports/audit_trail.h"
@@ -227,6 +228,32 @@ void BM_AbcList(benchmark::State& state) {
     }
 }
 
+// The reports that correct the book, with a counter posting beside them on a copy of the book
+// where every loan's repaid total is out by a rand (the ABC list re-totals each loan) and the
+// cash-sale clients' loans carry interest again (the management report zeroes it): the longest
+// time a batch of corrections held the writer lock and the longest wait of a posting.
+void BM_CorrectionsBesidePostings(benchmark::State& state) {
+    const auto book = makeBook(loanCount());
+    for (auto _ : state) {
+        const auto abc = besidePostings(book, "UPDATE LOANS SET AMOUNT_REPAID = AMOUNT_REPAID + 1",
+                                        [](store::Database& db, Session& s, Progress& p) {
+                                            auto run = reports::runAbcList(db, s, p);
+                                            benchmark::DoNotOptimize(run);
+                                        });
+        printBeside(state, "ABC list", abc);
+        const auto management = besidePostings(
+            book,
+            "UPDATE LOANS SET INTEREST_AMOUNT = 25 WHERE CLIENT_ID IN "
+            "(SELECT CLIENT_ID FROM CLIENT WHERE SURNAME = 'CASH SALE')",
+            [](store::Database& db, Session& s, Progress& p) {
+                s.BRANCH = kBranch;
+                auto run = reports::runManagementReport(db, s, p);
+                benchmark::DoNotOptimize(run);
+            });
+        printBeside(state, "Management report", management);
+    }
+}
+
 // The postings of a counter beside a report: each lands a payment row and its loan's total in
 // one frame, on the loans in turn, with a short pause between postings; `made` counts them.
 [[noreturn]] void postBeside(const fs::path& folder, std::atomic<long>& made) {
@@ -309,5 +336,6 @@ BENCHMARK(BM_AuditTrail)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterestInsurance)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManagementReport)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AbcList)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorrectionsBesidePostings)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalBesidePostings)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

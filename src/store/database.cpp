@@ -1,5 +1,7 @@
 #include "store/database.h"
 
+#include <algorithm>
+
 #include <system_error>
 
 #include "store/backend.h"
@@ -153,9 +155,29 @@ Status Database::abandonNew() {
     return backend_->dropTable(kServerMark);
 }
 
-Status Database::begin() { return backend_->begin(); }
-Status Database::commit() { return backend_->commit(); }
-void Database::rollback() { backend_->rollback(); }
+Status Database::begin() {
+    const bool outermost = backend_->depth() == 0;
+    Status st = backend_->begin();
+    if (st && outermost) holdSince_ = std::chrono::steady_clock::now();
+    return st;
+}
+
+Status Database::commit() {
+    Status st = backend_->commit();
+    holdEnded();
+    return st;
+}
+
+void Database::rollback() {
+    backend_->rollback();
+    holdEnded();
+}
+
+void Database::holdEnded() {
+    if (backend_->depth() != 0 || holdSince_ == std::chrono::steady_clock::time_point{}) return;
+    longestHold_ = std::max(longestHold_, std::chrono::steady_clock::now() - holdSince_);
+    holdSince_ = {};
+}
 bool Database::inTransaction() const { return backend_->depth() > 0; }
 
 Transaction::Transaction(Database& db) : db_(db) {

@@ -74,6 +74,9 @@ public:
     Status commit();
     void rollback();
     bool inTransaction() const;
+    // The longest time this connection held the writer lock in one outermost frame, from
+    // its begin to its commit or roll-back (what another counter's posting may wait for).
+    std::chrono::steady_clock::duration longestWriterHold() const { return longestHold_; }
 
     // How long beginning a frame waits for another station's frame before it fails with
     // Err::Busy: 10 seconds, like the data file frame's lock recovery. Tests shorten it.
@@ -105,6 +108,9 @@ private:
     std::string where_ = "the working folder";
     bool onServer_ = false;
     bool readOnly_ = false;
+    std::chrono::steady_clock::time_point holdSince_{};
+    std::chrono::steady_clock::duration longestHold_{};
+    void holdEnded();
 };
 
 // A transaction frame for one block of work: commit() lands it; leaving the block
