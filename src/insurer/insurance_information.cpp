@@ -113,10 +113,13 @@ private:
                 run_.cancelled = true;
                 return false;
             }
-            const rec::CLIENT client = clients_.rec;
+            // The client's buffer holds the client until the next one is read.
+            const rec::CLIENT& client = clients_.rec;
             if (client.INACTIVE == 1 || client.FIRSTNAME == "CASH SALE" || client.SURNAME == "CASH SALE") continue;
             const std::string address = coverAddress(client);
-            std::vector<rec::LOANS> loans;
+            // Kept from client to client: a loan's record is too large to allocate for each.
+            auto& loans = clientLoans_;
+            loans.clear();
             loans_.clear();
             loans_.rec.CLIENT_ID = client.CLIENT_ID;
             loans_.rec.LOAN_NO = 0;
@@ -247,6 +250,7 @@ private:
     store::File<rec::TRANSACT> tra_;
     store::File<rec::SCHEDULE> schedule_;
     store::File<rec::LOANS> retotalled_;   // the loan being re-totalled, as stored
+    std::vector<rec::LOANS> clientLoans_;  // the loans of the client in hand
     accounts::LoanRowReader loanRows_;
     BusyBar bar_{progress_};
     store::BatchedFrames batch_{db_};
