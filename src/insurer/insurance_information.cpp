@@ -95,12 +95,14 @@ private:
     }
 
     // The new section reads as of one moment from its start, after the current section's
-    // totals landed. The current section re-totals every loan in a frame of its own and then
-    // reads that loan's rows: read through the connection of the frame, whose cache already
-    // holds them, rather than decrypted a second time through a snapshot's own connection.
-    // The loans' frames nest in batches that land after a few hundred loans or 50 ms of
-    // holding the writer lock, rather than each landing with a synced commit of its own; a
-    // kill loses the open batch whole, and the next run re-totals those loans again.
+    // totals landed. The current section re-totals every loan inside a batch, and the walk of
+    // the loan's transactions that re-totals it also gives the payments its line needs: its
+    // rows are read once, through the connection of the batch, rather than a second time (or
+    // decrypted again through a snapshot's own connection). A loan whose totals change is
+    // written in a frame of its own nested in the batch. Batches land after a few hundred
+    // loans or 50 ms of holding the writer lock, rather than each loan landing with a synced
+    // commit of its own; a kill loses the open batch whole, and the next run re-totals those
+    // loans again.
     bool section(const std::string& id, bool current, BranchCover& cover, report::ReportWriter& writer) {
         std::optional<store::ReadSnapshot> snapshot;
         if (!current) snapshot.emplace(db_);
