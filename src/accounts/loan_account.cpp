@@ -188,14 +188,26 @@ Part chargeKind(const rec::CSTAT& row, const rec::LOANS& loan) {
 }
 
 store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows& rows) {
-    return readLoanRowsAsAt(db, loan, std::numeric_limits<DayNumber>::max(), rows);
+    return LoanRowReader(db).read(loan, rows);
 }
 
 store::Status readLoanRowsAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, LoanRows& rows) {
+    return LoanRowReader(db).read(loan, asAt, rows);
+}
+
+LoanRowReader::LoanRowReader(store::Database& db) : tra_(db), charges_(db) {}
+
+store::Status LoanRowReader::read(const rec::LOANS& loan, LoanRows& rows,
+                                  const std::function<void(const rec::TRANSACT&)>& seeRow) {
+    return read(loan, std::numeric_limits<DayNumber>::max(), rows, seeRow);
+}
+
+store::Status LoanRowReader::read(const rec::LOANS& loan, DayNumber asAt, LoanRows& rows,
+                                  const std::function<void(const rec::TRANSACT&)>& seeRow) {
     rows = {};
     LivePaymentStatus live;
-    store::File<rec::TRANSACT> tra(db);
-    auto st = forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::TRANSACT& t) {
+    auto st = forEachLoanRow(tra_, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::TRANSACT& t) {
+        if (seeRow) seeRow(t);
         if (t.ZDATE > asAt || t.STATUS == "DEL" || t.STATUS == "JNL") return;
         live.see(t);
         if (t.TYPE == "Deposit") rows.deposit += cents(t.CREDIT);
@@ -206,9 +218,8 @@ store::Status readLoanRowsAsAt(store::Database& db, const rec::LOANS& loan, DayN
     if (!st) return st;
     rows.writeOffCode = live.code();
 
-    store::File<rec::CSTAT> charges(db);
     const DayNumber opening = cutOverDate();
-    return forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::CSTAT& c) {
+    return forEachLoanRow(charges_, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::CSTAT& c) {
         if (c.ZDATE == opening || c.ZDATE > asAt) return;
         switch (chargeKind(c, loan)) {
             case Part::Insurance: rows.insCalc += cents(c.DEBIT); break;

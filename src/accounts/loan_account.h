@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,7 @@
 #include "dictionary/records.h"
 #include "platform/prompter.h"
 #include "store/database.h"
+#include "store/file.h"
 
 namespace tova::accounts {
 
@@ -124,6 +126,23 @@ Part chargeKind(const rec::CSTAT& row, const rec::LOANS& loan);
 store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows& rows);
 // The same, of the rows dated on or before `asAt` only.
 store::Status readLoanRowsAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, LoanRows& rows);
+
+// The same walk for a run over many loans: its two file handles (and the rows they read
+// ahead) serve one loan after another instead of being set up for each. `seeRow`, when
+// given, is shown each of the loan's TRANSACT rows as it is walked, whatever its date or
+// status, so that a caller needing more of those rows than LoanRows sums reads them once.
+class LoanRowReader {
+public:
+    explicit LoanRowReader(store::Database& db);
+    store::Status read(const rec::LOANS& loan, DayNumber asAt, LoanRows& rows,
+                       const std::function<void(const rec::TRANSACT&)>& seeRow = nullptr);
+    store::Status read(const rec::LOANS& loan, LoanRows& rows,
+                       const std::function<void(const rec::TRANSACT&)>& seeRow = nullptr);
+
+private:
+    store::File<rec::TRANSACT> tra_;
+    store::File<rec::CSTAT> charges_;
+};
 
 // Stores into `loan` what the rows say (deposit, repaid, the three charge totals and a
 // write-off code into a blank status). Returns whether anything changed; a change sets

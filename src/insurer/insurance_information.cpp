@@ -33,33 +33,22 @@ std::vector<std::string> valueCells(const CoverValues& v) {
             money(v.goodsSum, "n_12.2"),  money(v.goodsMonthly, "n_10.2"), money(v.goodsAnnual, "n_10.2")};
 }
 
-// Brings the loan's three charged totals up to date from its statement rows through the one
-// loan re-total, in its own transaction that re-reads the loan and writes only those fields
-// (and LOA:SENT) when they differ. `loan` gets the row as stored. The transaction nests in
-// the open batch, so a loan that fails undoes only its own rows.
-store::Status retotalCharges(store::Database& db, rec::LOANS& loan) {
-    store::Transaction frame(db);
-    if (!frame.ok()) return frame.status();
-    store::File<rec::LOANS> loans(db);
-    accounts::keyTo(loans, LoanKey::of(loan));
-    if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) return st;
-    accounts::LoanRows rows;
-    if (auto st = accounts::readLoanRows(db, loans.rec, rows); !st) return st;
-    auto& l = loans.rec;
-    if (accounts::applyChargeTotals(l, rows)) {
-        l.SENT = 0;
-        if (auto st = loans.put(); !st) return st;
+// The loan's payments that count, in whole cents: all of them, and those before the period.
+struct Payments {
+    Cents paid = 0, paidBefore = 0;
+    void see(const rec::TRANSACT& t, DayNumber periodStart) {
+        if (!accounts::paymentCounts(t)) return;
+        paid += cents(t.CREDIT);
+        if (t.ZDATE < periodStart) paidBefore += cents(t.CREDIT);
     }
-    loan = l;
-    return frame.commit();
-}
+};
 
 class BranchReport {
 public:
     BranchReport(store::Database& db, const Session& session, const rec::CONFIG& config, DayNumber runDate,
                  ClockCount runTime, Progress& progress, InsuranceInformationRun& run)
         : db_(db), session_(session), config_(config), runDate_(runDate), runTime_(runTime), progress_(progress),
-          run_(run), clients_(db), loans_(db), tra_(db), schedule_(db) {}
+          run_(run), clients_(db), loans_(db), tra_(db), schedule_(db), retotalled_(db), loanRows_(db) {}
 
     // The branch's report; false when the user stopped the run or a read failed.
     bool build(const std::string& id, BranchCover& cover, report::PageSet& pages) {
@@ -106,12 +95,14 @@ private:
     }
 
     // The new section reads as of one moment from its start, after the current section's
-    // totals landed. The current section re-totals every loan in a frame of its own and then
-    // reads that loan's rows: read through the connection of the frame, whose cache already
-    // holds them, rather than decrypted a second time through a snapshot's own connection.
-    // The loans' frames nest in batches that land after a few hundred loans or 50 ms of
-    // holding the writer lock, rather than each landing with a synced commit of its own; a
-    // kill loses the open batch whole, and the next run re-totals those loans again.
+    // totals landed. The current section re-totals every loan inside a batch, and the walk of
+    // the loan's transactions that re-totals it also gives the payments its line needs: its
+    // rows are read once, through the connection of the batch, rather than a second time (or
+    // decrypted again through a snapshot's own connection). A loan whose totals change is
+    // written in a frame of its own nested in the batch. Batches land after a few hundred
+    // loans or 50 ms of holding the writer lock, rather than each loan landing with a synced
+    // commit of its own; a kill loses the open batch whole, and the next run re-totals those
+    // loans again.
     bool section(const std::string& id, bool current, BranchCover& cover, report::ReportWriter& writer) {
         std::optional<store::ReadSnapshot> snapshot;
         if (!current) snapshot.emplace(db_);
@@ -124,10 +115,13 @@ private:
                 run_.cancelled = true;
                 return false;
             }
-            const rec::CLIENT client = clients_.rec;
+            // The client's buffer holds the client until the next one is read.
+            const rec::CLIENT& client = clients_.rec;
             if (client.INACTIVE == 1 || client.FIRSTNAME == "CASH SALE" || client.SURNAME == "CASH SALE") continue;
             const std::string address = coverAddress(client);
-            std::vector<rec::LOANS> loans;
+            // Kept from client to client: a loan's record is too large to allocate for each.
+            auto& loans = clientLoans_;
+            loans.clear();
             loans_.clear();
             loans_.rec.CLIENT_ID = client.CLIENT_ID;
             loans_.rec.LOAN_NO = 0;
@@ -136,11 +130,16 @@ private:
                 while (loans_.next() && loans_.rec.CLIENT_ID == client.CLIENT_ID.view())
                     if (loans_.rec.STATUS != "DEL") loans.push_back(loans_.rec);
             for (auto& loan : loans) {
+                // The re-total walks the loan's payments too; when it fails they are read again.
+                std::optional<Payments> payments;
                 if (current) {
                     if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
-                    if (auto st = retotalCharges(db_, loan); !st)
+                    payments.emplace();
+                    if (auto st = retotalCharges(loan, *payments); !st) {
+                        payments.reset();
                         run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
                                                 ": " + st.text);
+                    }
                     if (auto st = batch_.endUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
                 }
                 const bool counts = !closedStatus(loan) && (current ? loan.LOAN_DATE < session_.START_DATE
@@ -149,7 +148,7 @@ private:
                 if (!counts) continue;
                 CoverValues values;
                 bool paidUp = false;
-                const bool shown = evaluate(loan, values, paidUp);
+                const bool shown = evaluate(loan, payments, values, paidUp);
                 if (!error.ok()) return false;
                 if (!shown) continue;
                 if (paidUp) {
@@ -168,18 +167,53 @@ private:
         return error.ok();
     }
 
+    // Brings the loan's three charged totals up to date from its statement rows through the
+    // one loan re-total, and counts its payments on the same walk of its rows. A loan whose
+    // totals are right is only read, inside the open batch. One that needs a change is re-read
+    // in a frame of its own, nested in the batch so that a loan that fails undoes only its own
+    // rows, which writes only those fields (and LOA:SENT). `loan` gets the row as stored.
+    store::Status retotalCharges(rec::LOANS& loan, Payments& payments) {
+        accounts::LoanRows rows;
+        if (auto st = readForRetotal(LoanKey::of(loan), rows, payments); !st) return st;
+        if (!accounts::applyChargeTotals(retotalled_.rec, rows)) {
+            loan = retotalled_.rec;
+            return store::Status::success();
+        }
+        store::Transaction frame(db_);
+        if (!frame.ok()) return frame.status();
+        if (auto st = readForRetotal(LoanKey::of(loan), rows, payments); !st) return st;
+        auto& l = retotalled_.rec;
+        if (accounts::applyChargeTotals(l, rows)) {
+            l.SENT = 0;
+            if (auto st = retotalled_.put(); !st) return st;
+        }
+        loan = l;
+        return frame.commit();
+    }
+
+    // The loan as stored, the sums of its rows and its payments.
+    store::Status readForRetotal(const LoanKey& key, accounts::LoanRows& rows, Payments& payments) {
+        accounts::keyTo(retotalled_, key);
+        if (auto st = retotalled_.get(rec::LOANS::Key::BY_CLIENT); !st) return st;
+        payments = {};
+        return loanRows_.read(retotalled_.rec, rows,
+                              [&](const rec::TRANSACT& t) { payments.see(t, session_.START_DATE); });
+    }
+
     // The loan's cover; false when a fully paid loan's last instalment lies before the
-    // period (the loan is left out). `paidUp`: paid up within the period.
-    bool evaluate(const rec::LOANS& loan, CoverValues& values, bool& paidUp) {
+    // period (the loan is left out). `paidUp`: paid up within the period. `known`: the
+    // loan's payments when they were read already.
+    bool evaluate(const rec::LOANS& loan, const std::optional<Payments>& known, CoverValues& values, bool& paidUp) {
         const Cents owed = accounts::chargedToDate(loan).sum();
-        Cents paid = 0, paidBefore = 0;
-        auto st = accounts::forEachLoanRow(tra_, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan),
-                                           [&](const rec::TRANSACT& t) {
-                                               if (!accounts::paymentCounts(t)) return;
-                                               paid += cents(t.CREDIT);
-                                               if (t.ZDATE < session_.START_DATE) paidBefore += cents(t.CREDIT);
-                                           });
+        Payments payments;
+        store::Status st;
+        if (known)
+            payments = *known;
+        else
+            st = accounts::forEachLoanRow(tra_, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan),
+                                          [&](const rec::TRANSACT& t) { payments.see(t, session_.START_DATE); });
         if (!st) error = st;
+        const Cents paid = payments.paid, paidBefore = payments.paidBefore;
         values = coverOf(owed, paidBefore, loan.PURCHASE);
         paidUp = false;
         if (owed > paid) return true;
@@ -217,6 +251,9 @@ private:
     store::File<rec::LOANS> loans_;
     store::File<rec::TRANSACT> tra_;
     store::File<rec::SCHEDULE> schedule_;
+    store::File<rec::LOANS> retotalled_;   // the loan being re-totalled, as stored
+    std::vector<rec::LOANS> clientLoans_;  // the loans of the client in hand
+    accounts::LoanRowReader loanRows_;
     BusyBar bar_{progress_};
     store::BatchedFrames batch_{db_};
 };

@@ -1,7 +1,7 @@
 // The insurance information report (FSB / NCR): the cover arithmetic, the two sections and
 // their edges, the paid-up accounts, the loans' charged totals brought up to date through the
-// one loan re-total (landing in batches of many loans), one report per branch, and a cancel
-// between clients.
+// one loan re-total (landing in batches of many loans), a loan whose totals cannot be written,
+// one report per branch, and a cancel between clients.
 
 #include <gtest/gtest.h>
 
@@ -253,6 +253,38 @@ TEST_F(InsuranceInformationTest, OneBranchOnlyAndACancelPrintsNothingMore) {
     InsuranceInformationRun result;
     EXPECT_TRUE(run(stop, &result).empty());
     EXPECT_TRUE(result.cancelled);
+}
+
+// A loan whose totals cannot be written is printed all the same, with its payments (read
+// again, as the re-total that walked them failed) and the totals it had; the run goes on to
+// the next client, whose totals are already right and are not written.
+TEST_F(InsuranceInformationTest, ALoanWhoseTotalsCannotBeWrittenIsPrintedWithItsPayments) {
+    const DayNumber start = session.START_DATE;
+    client("D1", "001", "DLAMINI");
+    loan("D1", 1, start - 1, 800, 400);
+    charge("D1", 1, "Int", dayNumber(2026, 11, 16), 4);
+    paid("D1", 1, dayNumber(2026, 11, 20), 200);
+    paid("D1", 1, dayNumber(2026, 12, 5), 100);
+    client("D2", "001", "DUBE");
+    loan("D2", 1, start - 1, 500, 100);
+    paid("D2", 1, dayNumber(2026, 11, 20), 50);
+    session.BRANCH = "001";
+    auto& faults = test::injectFaults(*db);
+    faults.failAt(test::FaultBackend::Op::Update, 1, test::FaultBackend::Fault::IoError);
+
+    NullProgress progress;
+    InsuranceInformationRun result;
+    const auto printed = run(progress, &result);
+    ASSERT_TRUE(faults.fired());
+    EXPECT_EQ(result.failures, std::vector<std::string>{"Loan D1 1: File System Error"});
+    ASSERT_EQ(printed.size(), 1u);
+    const auto& l = printed[0].lines;
+    EXPECT_TRUE(has(l, "D1 DLAMINI A 1 Long Street, Town, 299       600.00       6.00      72.00       400.00       2.60      31.20"));
+    EXPECT_TRUE(has(l, "D2 DUBE A 1 Long Street, Town, 299       450.00       4.50      54.00       100.00       0.65       7.80"));
+    EXPECT_EQ(printed[0].cover.currentCount, 2);
+    EXPECT_EQ(stored("D1", 1).INTCALC, 0);
+    EXPECT_EQ(stored("D1", 1).SENT, 1);
+    EXPECT_EQ(stored("D2", 1).SENT, 1);
 }
 
 // The current debtors' re-totals land in batches of many loans: between clients a frame is
