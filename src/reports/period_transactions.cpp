@@ -119,6 +119,37 @@ std::string loanTransactionKind(const rec::TRANSACT& row, bool hpLoan) {
     return {};
 }
 
+bool isHpLoan(const rec::LOANS& loan, const rec::CLIENT& client) {
+    return loan.INTEREST_AMOUNT != 0 && !isCashSaleClient(client);
+}
+
+std::optional<PeriodEntry> clientRowEntry(const rec::TRANSACT& row, const rec::CLIENT& client,
+                                          const std::string& shortName, PeriodVariant variant, DayNumber start,
+                                          DayNumber end) {
+    if (!inPeriod(row.ZDATE, start, end)) return std::nullopt;
+    auto kind = layByeKind(row, variant);
+    if (kind.empty()) return std::nullopt;
+    return fromTransaction(row, client, shortName, std::move(kind), variant);
+}
+
+std::optional<PeriodEntry> cashSaleEntry(const rec::LOANS& loan, const rec::CLIENT& client,
+                                         const std::string& shortName, PeriodVariant variant, DayNumber start,
+                                         DayNumber end) {
+    if (!inPeriod(loan.LOAN_DATE, start, end) || isHpLoan(loan, client)) return std::nullopt;
+    return cashSaleFromLoan(loan, client, shortName, variant);
+}
+
+std::optional<PeriodEntry> loanRowEntry(const rec::TRANSACT& row, const rec::LOANS& loan, const rec::CLIENT& client,
+                                        const std::string& shortName, PeriodVariant variant, DayNumber start,
+                                        DayNumber end) {
+    if (!inPeriod(row.ZDATE, start, end)) return std::nullopt;
+    auto kind = loanTransactionKind(row, isHpLoan(loan, client));
+    if (kind.empty()) return std::nullopt;
+    auto entry = fromTransaction(row, client, shortName, std::move(kind), variant);
+    if (entry.type == "HP Sales" && variant == PeriodVariant::AuditTrail) entry.debit += loan.DEPOSIT;
+    return entry;
+}
+
 void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progress& progress, PeriodRun& run) {
     BusyBar bar(progress);
     store::File<rec::CLIENT> clients(db);
@@ -185,9 +216,8 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
             if (tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 1))
                 while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID.view()) {
                     if (!step()) return false;
-                    if (!inPeriod(tra.rec.ZDATE, start, end)) continue;
-                    if (auto kind = layByeKind(tra.rec, variant); !kind.empty())
-                        sink(fromTransaction(tra.rec, client, shortName, std::move(kind), variant));
+                    if (auto entry = clientRowEntry(tra.rec, client, shortName, variant, start, end))
+                        sink(std::move(*entry));
                 }
             // The loans and their rows.
             loans.clear();
@@ -199,10 +229,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
                 if (!step()) return false;
                 const rec::LOANS loan = loans.rec;
                 if (loan.STATUS == "DEL") continue;
-                const bool cashSaleClient = isCashSaleClient(client);
-                const bool hpLoan = loan.INTEREST_AMOUNT != 0 && !cashSaleClient;
-                if (inPeriod(loan.LOAN_DATE, start, end) && !hpLoan)
-                    sink(cashSaleFromLoan(loan, client, shortName, variant));
+                if (auto entry = cashSaleEntry(loan, client, shortName, variant, start, end)) sink(std::move(*entry));
                 tra.clear();
                 tra.rec.CLIENT_ID = loan.CLIENT_ID;
                 tra.rec.LOAN_NO = loan.LOAN_NO;
@@ -211,12 +238,8 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
                 while (tra.next() && tra.rec.CLIENT_ID == loan.CLIENT_ID.view() && tra.rec.LOAN_NO == loan.LOAN_NO &&
                        tra.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
                     if (!step()) return false;
-                    if (!inPeriod(tra.rec.ZDATE, start, end)) continue;
-                    auto kind = loanTransactionKind(tra.rec, hpLoan);
-                    if (kind.empty()) continue;
-                    auto entry = fromTransaction(tra.rec, client, shortName, std::move(kind), variant);
-                    if (entry.type == "HP Sales" && variant == PeriodVariant::AuditTrail) entry.debit += loan.DEPOSIT;
-                    sink(std::move(entry));
+                    if (auto entry = loanRowEntry(tra.rec, loan, client, shortName, variant, start, end))
+                        sink(std::move(*entry));
                 }
             }
             return true;
