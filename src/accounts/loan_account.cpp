@@ -191,6 +191,30 @@ store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows
     return LoanRowReader(db).read(loan, rows);
 }
 
+void LoanRowsTally::see(const rec::TRANSACT& t) {
+    if (t.ZDATE > asAt_ || t.STATUS == "DEL" || t.STATUS == "JNL") return;
+    live_.see(t);
+    if (t.TYPE == "Deposit") rows_.deposit += cents(t.CREDIT);
+    if (!paymentCounts(t)) return;
+    rows_.repaid += cents(t.CREDIT);
+    rows_.paid += paymentParts(t);
+}
+
+void LoanRowsTally::see(const rec::CSTAT& c) {
+    if (c.ZDATE == cutOverDate() || c.ZDATE > asAt_) return;
+    switch (chargeKind(c, loan_)) {
+        case Part::Insurance: rows_.insCalc += cents(c.DEBIT); break;
+        case Part::OptIns: rows_.optInsCalc += cents(c.DEBIT); break;
+        default: rows_.intCalc += cents(c.DEBIT); break;
+    }
+}
+
+LoanRows LoanRowsTally::rows() const {
+    LoanRows rows = rows_;
+    rows.writeOffCode = live_.code();
+    return rows;
+}
+
 store::Status readLoanRowsAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, LoanRows& rows) {
     return LoanRowReader(db).read(loan, asAt, rows);
 }
@@ -205,28 +229,17 @@ store::Status LoanRowReader::read(const rec::LOANS& loan, LoanRows& rows,
 store::Status LoanRowReader::read(const rec::LOANS& loan, DayNumber asAt, LoanRows& rows,
                                   const std::function<void(const rec::TRANSACT&)>& seeRow) {
     rows = {};
-    LivePaymentStatus live;
+    LoanRowsTally tally(loan, asAt);
     auto st = forEachLoanRow(tra_, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::TRANSACT& t) {
         if (seeRow) seeRow(t);
-        if (t.ZDATE > asAt || t.STATUS == "DEL" || t.STATUS == "JNL") return;
-        live.see(t);
-        if (t.TYPE == "Deposit") rows.deposit += cents(t.CREDIT);
-        if (!paymentCounts(t)) return;
-        rows.repaid += cents(t.CREDIT);
-        rows.paid += paymentParts(t);
+        tally.see(t);
     });
     if (!st) return st;
-    rows.writeOffCode = live.code();
-
-    const DayNumber opening = cutOverDate();
-    return forEachLoanRow(charges_, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::CSTAT& c) {
-        if (c.ZDATE == opening || c.ZDATE > asAt) return;
-        switch (chargeKind(c, loan)) {
-            case Part::Insurance: rows.insCalc += cents(c.DEBIT); break;
-            case Part::OptIns: rows.optInsCalc += cents(c.DEBIT); break;
-            default: rows.intCalc += cents(c.DEBIT); break;
-        }
-    });
+    st = forEachLoanRow(charges_, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan),
+                        [&](const rec::CSTAT& c) { tally.see(c); });
+    if (!st) return st;
+    rows = tally.rows();
+    return store::Status::success();
 }
 
 namespace {
@@ -282,10 +295,14 @@ store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFi
 store::Status balanceAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, std::int64_t& balance) {
     LoanRows rows;
     if (auto st = readLoanRowsAsAt(db, loan, asAt, rows); !st) return st;
-    rec::LOANS then = loan;
-    applyLoanRows(then, rows);
-    balance = listBalanceCents(then);
+    balance = balanceOfRows(loan, rows);
     return store::Status::success();
+}
+
+std::int64_t balanceOfRows(const rec::LOANS& loan, const LoanRows& rowsAsAt) {
+    rec::LOANS then = loan;
+    applyLoanRows(then, rowsAsAt);
+    return listBalanceCents(then);
 }
 
 void setSessionFigures(Session& s, const LoanFigures& f) {

@@ -122,6 +122,24 @@ struct LoanRows {
 // monthly optional insurance and insurance of the loan's term).
 Part chargeKind(const rec::CSTAT& row, const rec::LOANS& loan);
 
+// What the loan's rows add up to as at a date, fed with rows already read: the loan's TRANSACT
+// rows in key order (LivePaymentStatus needs their order), its CSTAT rows in any order. Rows
+// dated after the date are passed over; the walks below and every reader that holds the rows
+// already (a report that reads a client's rows once for all its figures) total them here.
+class LoanRowsTally {
+public:
+    LoanRowsTally(const rec::LOANS& loan, DayNumber asAt) : loan_(loan), asAt_(asAt) {}
+    void see(const rec::TRANSACT& row);
+    void see(const rec::CSTAT& row);
+    LoanRows rows() const;
+
+private:
+    const rec::LOANS& loan_;
+    DayNumber asAt_;
+    LoanRows rows_;
+    LivePaymentStatus live_;
+};
+
 // Walks the loan's rows (read only).
 store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows& rows);
 // The same, of the rows dated on or before `asAt` only.
@@ -175,6 +193,8 @@ store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFi
 // statement charges dated on or before `asAt`, less the payments that count dated on or
 // before it. On a date after the loan's last row it is currentFigures' balance.
 store::Status balanceAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, std::int64_t& balance);
+// The same balance from the loan's rows as at the date, already totalled (LoanRowsTally).
+std::int64_t balanceOfRows(const rec::LOANS& loan, const LoanRows& rowsAsAt);
 
 // Copies the figures into the payment globals: AMOUNT_LEFT, SETTLEMENT_AMOUNT and the nine
 // OUT_ values.

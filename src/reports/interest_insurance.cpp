@@ -26,12 +26,7 @@ bool addClientCharges(store::File<rec::CSTAT>& cstat, const rec::CLIENT& client,
     if (!cstat.setRange(rec::CSTAT::Key::BY_CLIENT, 1)) return true;
     while (cstat.next() && cstat.rec.CLIENT_ID == client.CLIENT_ID.view()) {
         if (!bar.step()) return false;
-        const auto& c = cstat.rec;
-        if (c.ZDATE < start || c.ZDATE > end) continue;
-        std::string kind = chargeKind(c.TYPE.view());
-        if (kind.empty()) continue;
-        sink({c.ZDATE, c.CLIENT_ID.str(), client.SURNAME.str().substr(0, 20), client.INITIALS.str(), c.LOAN_NO,
-              c.DEBIT, std::move(kind), branchName});
+        if (auto entry = chargeEntry(cstat.rec, client, branchName, start, end)) sink(std::move(*entry));
     }
     return true;
 }
@@ -150,6 +145,15 @@ std::string chargeKind(std::string_view cstatType) {
     if (cstatType == "Opt Ins") return "Optional Insurance";
     if (cstatType == "Int") return "Finance Charges";
     return {};
+}
+
+std::optional<ChargeEntry> chargeEntry(const rec::CSTAT& c, const rec::CLIENT& client, const std::string& branchName,
+                                       DayNumber start, DayNumber end) {
+    if (c.ZDATE < start || c.ZDATE > end) return std::nullopt;
+    std::string kind = chargeKind(c.TYPE.view());
+    if (kind.empty()) return std::nullopt;
+    return ChargeEntry{c.ZDATE,     c.CLIENT_ID.str(), client.SURNAME.str().substr(0, 20), client.INITIALS.str(),
+                       c.LOAN_NO,   c.DEBIT,           std::move(kind),                    branchName};
 }
 
 bool readCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,

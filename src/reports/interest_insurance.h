@@ -62,6 +62,11 @@ struct ChargeList {
     std::string sortError;             // the list could not be sorted: no entries
 };
 
+// The list's entry of one of the client's statement charges: dated from `start` to `end` (both
+// included) and of a listed kind; none otherwise.
+std::optional<ChargeEntry> chargeEntry(const rec::CSTAT& charge, const rec::CLIENT& client,
+                                       const std::string& branchName, DayNumber start, DayNumber end);
+
 // The charges dated from `start` to `end` (both included) of the clients of the branch with
 // code `branch` (blank: every branch), read branch by branch, client by client, and sorted
 // a chunk at a time through temporary files.

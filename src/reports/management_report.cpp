@@ -8,6 +8,7 @@
 #include "reports/book_reading.h"
 #include "platform/busy_bar.h"
 #include "reports/interest_insurance.h"
+#include "reports/management_client_rows.h"
 #include "reports/period_transactions.h"
 #include "store/batched_frames.h"
 #include "store/file.h"
@@ -20,7 +21,6 @@ namespace {
 using accounts::forEachLoanRow;
 using accounts::LoanKey;
 
-constexpr const char* kLoanType = "Short Term";
 constexpr const char* kCashSale = "CASH SALE";
 
 // A loan whose status is none of the closed ones.
@@ -60,31 +60,6 @@ bool forEachClient(store::File<rec::CLIENT>& clients, const std::string& code,
         const rec::CLIENT client = clients.rec;
         if (!each(client)) return false;
     }
-    return true;
-}
-
-// The client's loans, read by LOA:BY_CLIENT from loan 0 "Short Term" (a client has few).
-std::vector<rec::LOANS> clientLoans(store::File<rec::LOANS>& loans, const rec::CLIENT& client) {
-    std::vector<rec::LOANS> found;
-    loans.clear();
-    loans.rec.CLIENT_ID = client.CLIENT_ID;
-    loans.rec.LOAN_NO = 0;
-    loans.rec.LOAN_TYPE = kLoanType;
-    if (loans.setRange(rec::LOANS::Key::BY_CLIENT, 1))
-        while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view()) found.push_back(loans.rec);
-    return found;
-}
-
-// Calls `each(row)` for every transaction of the client, all loans, in key order.
-template <class Each>
-bool forEachClientTransaction(store::File<rec::TRANSACT>& tra, const rec::CLIENT& client, Each each) {
-    tra.clear();
-    tra.rec.CLIENT_ID = client.CLIENT_ID;
-    tra.rec.LOAN_NO = 0;
-    tra.rec.LOAN_TYPE = kLoanType;
-    if (!tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 1)) return true;
-    while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID.view())
-        if (!each(tra.rec)) return false;
     return true;
 }
 
@@ -152,43 +127,58 @@ store::Status removeStrayInsurance(store::Database& db, const rec::LOANS& key, D
     });
 }
 
-// Whether the loan has a stray life-insurance charge (read only).
-bool hasStrayInsurance(store::File<rec::CSTAT>& charges, const rec::LOANS& loan, DayNumber end) {
-    bool found = false;
-    auto st = forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan),
-                             [&](const rec::CSTAT& c) { found = found || strayInsurance(c, end); });
-    // A charge that cannot be read is left for the correction's own frame to report.
-    return found || !st;
-}
-
 // --- Figures -----------------------------------------------------------------------------
 
+// Every figure of the branch in one walk of its clients: each client's loans, transactions,
+// statement charges and schedule are read once (ClientRows) and every step's figures are worked
+// out from them: the debtors at both dates, the arrears, the period list's and the monthly
+// charges' totals, and the sales, receipts and queries.
 class FigureReader {
 public:
     FigureReader(store::Database& db, const std::string& branch, DayNumber start, DayNumber end, DayNumber runDate,
                  double vatRate, Progress& progress)
-        : db_(db), branch_(branch), start_(start), end_(end), runDate_(runDate), vat_{vatRate},
-          progress_(progress), bar_(progress), clients_(db), loans_(db), tra_(db), cstat_(db), schedule_(db) {}
+        : branch_(branch), start_(start), end_(end), runDate_(runDate), vat_{vatRate}, progress_(progress),
+          bar_(progress), clients_(db), rowReader_(db) {}
 
     bool read(ManagementFigures& f) {
         std::string shortName;
-        const bool known = findBranch(db_, branch_, shortName);
+        known_ = findBranch(clients_.database(), branch_, shortName);
+        shortName_ = shortName;
         f.ADDRESS = "BRANCH   " + branch_ + "  " + shortName;
-        // The debtors, arrears, list and monthly charges go through the branch row.
-        if (known) {
-            progress_.status(shortName, kOpeningStep);
-            if (!debtorsTotal(start_ - 1, f.OPEN_BAL)) return false;
-            progress_.status(shortName, kClosingStep);
-            if (!debtorsTotal(end_, f.CLOS_BAL)) return false;
-            progress_.status(shortName, kArrearsStep);
-            if (!arrears(f.ARREARS)) return false;
-            progress_.status(shortName, kListStep);
-            if (!listTotals(f)) return false;
-            progress_.status(shortName, kChargesStep);
-            if (!monthlyCharges(f)) return false;
-        }
+        // The debtors, arrears, list and monthly charges go through the branch row; all of them
+        // are worked out client by client in the one walk below.
+        if (known_)
+            for (const char* text : {kOpeningStep, kClosingStep, kArrearsStep, kListStep, kChargesStep})
+                progress_.status(shortName, text);
         progress_.status(shortName, kQueriesStep);
-        if (!salesReceiptsQueries(f, shortName)) return false;
+        bool announced = false;
+        const ClientRowFiles files{true, known_, known_};
+        const bool done = forEachClient(clients_, branch_, [&](const rec::CLIENT& client) {
+            if (!step()) return false;
+            if (auto st = rowReader_.read(client, files, rows_); !st) {
+                error_ = st;
+                return false;
+            }
+            if (!announced) {
+                progress_.status(shortName, kSalesStep);
+                announced = true;
+            }
+            if (known_) {
+                debtors(client, f);
+                arrears(f);
+                listTotals(client);
+                monthlyCharges(client);
+            }
+            return salesReceiptsQueries(f, client);
+        });
+        if (!done || !error_.ok()) return false;
+        f.INT_TOT = list_.finance;
+        f.INS_TOT = list_.insurance;
+        f.OPT_TOT = list_.optional;
+        const auto charges = charges_.totals();
+        f.INT_MTH = cents(charges.finance);
+        f.INS_MTH = cents(charges.life);
+        f.OPT_MTH = cents(charges.optional);
         finalFigures(f);
         return true;
     }
@@ -196,90 +186,84 @@ public:
     const store::Status& error() const { return error_; }
 
 private:
-    // One more record; false when the user stopped the run or a read failed.
-    bool step() { return error_.ok() && bar_.step(); }
+    // One more record; false when the user stopped the run.
+    bool step() { return bar_.step(); }
 
-    // The loan's rows of a file; a failed read stops the run.
-    template <class R, class F>
-    void walk(store::File<R>& file, typename R::Key key, const rec::LOANS& loan, F each) {
-        if (auto st = forEachLoanRow(file, key, LoanKey::of(loan), each); !st && error_.ok()) error_ = st;
-    }
-
-    // The debtors of the branch's clients (cash-sale clients left out) as at the date.
-    bool debtorsTotal(DayNumber asAt, Cents& total) {
-        total = 0;
-        return forEachClient(clients_, branch_, [&](const rec::CLIENT& client) {
-            if (!step()) return false;
-            if (client.FIRSTNAME == kCashSale || client.SURNAME == kCashSale) return true;
-            for (const auto& loan : clientLoans(loans_, client)) {
-                if (loan.LOAN_DATE > asAt || !isLive(loan)) continue;
-                // The loan account's balance as at the date: the one balance every reader shows.
-                Cents balance = 0;
-                if (auto st = accounts::balanceAsAt(db_, loan, asAt, balance); !st) {
-                    if (error_.ok()) error_ = st;
-                    return false;
-                }
-                total += balance;
+    // The client's debtors (cash-sale clients left out) as at the day before the period and
+    // at its end: each live loan's balance as at the date, from the loan account, less the
+    // lay-byes.
+    void debtors(const rec::CLIENT& client, ManagementFigures& f) {
+        if (client.FIRSTNAME == kCashSale || client.SURNAME == kCashSale) return;
+        const DayNumber opening = start_ - 1;
+        for (const auto& loan : rows_.loans) {
+            const bool atOpening = loan.LOAN_DATE <= opening, atEnd = loan.LOAN_DATE <= end_;
+            if (!isLive(loan) || (!atOpening && !atEnd)) continue;
+            accounts::LoanRowsTally openingRows(loan, opening), endRows(loan, end_);
+            rowsOfLoan(rows_.transactions, loan, loanTransactions_);
+            for (const auto* t : loanTransactions_) {
+                openingRows.see(*t);
+                endRows.see(*t);
             }
-            return forEachClientTransaction(tra_, client, [&](const rec::TRANSACT& t) {
-                if (t.ZDATE <= asAt && t.TYPE == "LayBye" &&
-                    !statusIn(t.STATUS.view(), {"DEL", "SBX", "REP", "XOF", "BAD"}))
-                    total -= cents(t.CREDIT);
-                return step();
-            });
-        });
-    }
-
-    // The arrears of the branch's live loans at the run.
-    bool arrears(Cents& total) {
-        total = 0;
-        return forEachClient(clients_, branch_, [&](const rec::CLIENT& client) {
-            if (!step()) return false;
-            for (const auto& loan : clientLoans(loans_, client)) {
-                if (!isLive(loan)) continue;
-                const Cents balance = accounts::listBalanceCents(loan);
-                if (loan.LOAN_DATE > end_) continue;
-                Cents due = 0;
-                walk(schedule_, rec::SCHEDULE::Key::BY_CLIENT, loan, [&](const rec::SCHEDULE& s) {
-                    if (s.ZDATE < runDate_) due += cents(s.AMOUNT) - cents(s.RECEIVED);
-                });
-                due = std::max<Cents>(due, 0);
-                // A loan from before the cut-over with charges since counts its whole balance.
-                if (loan.LOAN_DATE < accounts::cutOverDate())
-                    walk(cstat_, rec::CSTAT::Key::BY_CLIENT, loan, [&](const rec::CSTAT& c) {
-                        if (c.ZDATE <= end_ && c.ZDATE != accounts::cutOverDate()) due = balance;
-                    });
-                if (balance != 0) total += due;
+            rowsOfLoan(rows_.charges, loan, loanCharges_);
+            for (const auto* c : loanCharges_) {
+                openingRows.see(*c);
+                endRows.see(*c);
             }
-            return true;
-        });
+            if (atOpening) f.OPEN_BAL += accounts::balanceOfRows(loan, openingRows.rows());
+            if (atEnd) f.CLOS_BAL += accounts::balanceOfRows(loan, endRows.rows());
+        }
+        for (const auto& t : rows_.transactions) {
+            if (!(t.TYPE == "LayBye") || statusIn(t.STATUS.view(), {"DEL", "SBX", "REP", "XOF", "BAD"})) continue;
+            if (t.ZDATE <= opening) f.OPEN_BAL -= cents(t.CREDIT);
+            if (t.ZDATE <= end_) f.CLOS_BAL -= cents(t.CREDIT);
+        }
     }
 
-    bool listTotals(ManagementFigures& f) {
-        PeriodRun run;
-        Cents finance = 0, insurance = 0, optional = 0;
-        readPeriodTransactions(db_, PeriodVariant::Management, branch_, start_, end_, progress_, run,
-                               [&](PeriodEntry&& e) {
-                                   finance += cents(e.finance);
-                                   insurance += cents(e.insurance);
-                                   optional += cents(e.optIns);
-                               });
-        f.INT_TOT = finance;
-        f.INS_TOT = insurance;
-        f.OPT_TOT = optional;
-        return !run.cancelled;
+    // The arrears of the client's live loans at the run.
+    void arrears(ManagementFigures& f) {
+        for (const auto& loan : rows_.loans) {
+            if (!isLive(loan)) continue;
+            const Cents balance = accounts::listBalanceCents(loan);
+            if (loan.LOAN_DATE > end_) continue;
+            Cents due = 0;
+            rowsOfLoan(rows_.schedule, loan, loanSchedule_);
+            for (const auto* s : loanSchedule_)
+                if (s->ZDATE < runDate_) due += cents(s->AMOUNT) - cents(s->RECEIVED);
+            due = std::max<Cents>(due, 0);
+            // A loan from before the cut-over with charges since counts its whole balance.
+            if (loan.LOAN_DATE < accounts::cutOverDate()) {
+                rowsOfLoan(rows_.charges, loan, loanCharges_);
+                for (const auto* c : loanCharges_)
+                    if (c->ZDATE <= end_ && c->ZDATE != accounts::cutOverDate()) due = balance;
+            }
+            if (balance != 0) f.ARREARS += due;
+        }
     }
 
-    bool monthlyCharges(ManagementFigures& f) {
-        ChargeKindSums sums;
-        std::string shortName;
-        if (!readCharges(db_, branch_, start_, end_, progress_, shortName, [&](ChargeEntry&& e) { sums.add(e); }))
-            return false;
-        const auto totals = sums.totals();
-        f.INT_MTH = cents(totals.finance);
-        f.INS_MTH = cents(totals.life);
-        f.OPT_MTH = cents(totals.optional);
-        return true;
+    // The finance, insurance and optional-insurance columns of the client's entries in the
+    // period transaction list (management variant).
+    void listTotals(const rec::CLIENT& client) {
+        auto add = [&](const PeriodEntry& e) {
+            list_.finance += cents(e.finance);
+            list_.insurance += cents(e.insurance);
+            list_.optional += cents(e.optIns);
+        };
+        constexpr auto variant = PeriodVariant::Management;
+        for (const auto& t : rows_.transactions)
+            if (auto e = clientRowEntry(t, client, shortName_, variant, start_, end_)) add(*e);
+        for (const auto& loan : rows_.loans) {
+            if (loan.STATUS == "DEL") continue;
+            if (auto e = cashSaleEntry(loan, client, shortName_, variant, start_, end_)) add(*e);
+            rowsOfLoan(rows_.transactions, loan, loanTransactions_);
+            for (const auto* t : loanTransactions_)
+                if (auto e = loanRowEntry(*t, loan, client, shortName_, variant, start_, end_)) add(*e);
+        }
+    }
+
+    // The client's finance, life and optional insurance charges posted in the period.
+    void monthlyCharges(const rec::CLIENT& client) {
+        for (const auto& c : rows_.charges)
+            if (auto e = chargeEntry(c, client, shortName_, start_, end_)) charges_.add(*e);
     }
 
     // A write-off or discount row grows its kind's components when its credit is above zero
@@ -338,45 +322,36 @@ private:
         }
     }
 
-    bool salesReceiptsQueries(ManagementFigures& f, const std::string& shortName) {
-        bool announced = false;
-        return forEachClient(clients_, branch_, [&](const rec::CLIENT& client) {
+    // The client's sales, receipts and queries of the period.
+    bool salesReceiptsQueries(ManagementFigures& f, const rec::CLIENT& client) {
+        for (const auto& t : rows_.transactions)
+            if (inPeriod(t.ZDATE, start_, end_) && t.STATUS.view().empty()) {
+                if (t.TYPE == "LayBye") f.LAY_CRED1 += cents(t.CREDIT);
+                else if (t.TYPE == "Deposit") f.DEP_CRED1 += cents(t.CREDIT);
+            }
+        for (const auto& loan : rows_.loans) {
             if (!step()) return false;
-            forEachClientTransaction(tra_, client, [&](const rec::TRANSACT& t) {
-                if (inPeriod(t.ZDATE, start_, end_) && t.STATUS.view().empty()) {
-                    if (t.TYPE == "LayBye") f.LAY_CRED1 += cents(t.CREDIT);
-                    else if (t.TYPE == "Deposit") f.DEP_CRED1 += cents(t.CREDIT);
-                }
-                return true;
-            });
-            if (!announced) {
-                progress_.status(shortName, kSalesStep);
-                announced = true;
-            }
-            for (const auto& loan : clientLoans(loans_, client)) {
-                if (!step()) return false;
-                const bool cashSale = cents(loan.INTEREST_AMOUNT) == 0 || client.SURNAME == kCashSale ||
-                                      client.FIRSTNAME == kCashSale;
-                if (inPeriod(loan.LOAN_DATE, start_, end_)) {
-                    if (loan.STATUS == "DEL") continue;
-                    if (cashSale) {
-                        f.CAS_DEB1 += cents(loan.PURCHASE) - cents(loan.DISCOUNT);
-                        f.CAS_DEB2 += vat_.exclusive(loan.PURCHASE);
-                    } else {
-                        f.SELL_DEB1 += cents(loan.PURCHASE);
-                        f.SELL_DEB2 += vat_.exclusive(loan.PURCHASE);
-                    }
-                }
-                std::vector<rec::TRANSACT> rows;
-                walk(tra_, rec::TRANSACT::Key::BY_CLIENT, loan, [&](const rec::TRANSACT& t) { rows.push_back(t); });
-                for (std::size_t i = 0; i < rows.size(); ++i) {
-                    const auto& t = rows[i];
-                    if (!inPeriod(t.ZDATE, start_, end_) || t.STATUS == "DEL") continue;
-                    classify(f, client, loan, t, i + 1 < rows.size() ? &rows[i + 1] : nullptr);
+            const bool cashSale = cents(loan.INTEREST_AMOUNT) == 0 || client.SURNAME == kCashSale ||
+                                  client.FIRSTNAME == kCashSale;
+            if (inPeriod(loan.LOAN_DATE, start_, end_)) {
+                if (loan.STATUS == "DEL") continue;
+                if (cashSale) {
+                    f.CAS_DEB1 += cents(loan.PURCHASE) - cents(loan.DISCOUNT);
+                    f.CAS_DEB2 += vat_.exclusive(loan.PURCHASE);
+                } else {
+                    f.SELL_DEB1 += cents(loan.PURCHASE);
+                    f.SELL_DEB2 += vat_.exclusive(loan.PURCHASE);
                 }
             }
-            return true;
-        });
+            rowsOfLoan(rows_.transactions, loan, loanTransactions_);
+            const auto& rows = loanTransactions_;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const auto& t = *rows[i];
+                if (!inPeriod(t.ZDATE, start_, end_) || t.STATUS == "DEL") continue;
+                classify(f, client, loan, t, i + 1 < rows.size() ? rows[i + 1] : nullptr);
+            }
+        }
+        return true;
     }
 
     void finalFigures(ManagementFigures& f) {
@@ -425,18 +400,22 @@ private:
         f.ARR_PERC = f.CLOS_BAL == 0 ? 0.0 : static_cast<double>(f.ARREARS) / static_cast<double>(f.CLOS_BAL) * 100;
     }
 
-    store::Database& db_;
     store::Status error_ = store::Status::success();
     const std::string& branch_;
     DayNumber start_, end_, runDate_;
     Vat vat_;
     Progress& progress_;
     BusyBar bar_;
+    bool known_ = false;
+    std::string shortName_;
     store::File<rec::CLIENT> clients_;
-    store::File<rec::LOANS> loans_;
-    store::File<rec::TRANSACT> tra_;
-    store::File<rec::CSTAT> cstat_;
-    store::File<rec::SCHEDULE> schedule_;
+    ClientRowReader rowReader_;
+    ClientRows rows_;                                    // the client in hand
+    std::vector<const rec::TRANSACT*> loanTransactions_;  // of one of its loans
+    std::vector<const rec::CSTAT*> loanCharges_;
+    std::vector<const rec::SCHEDULE*> loanSchedule_;
+    struct { Cents finance = 0, insurance = 0, optional = 0; } list_;  // the period list's columns
+    ChargeKindSums charges_;                                            // the monthly charges
 };
 
 }  // namespace
@@ -451,8 +430,9 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
     // its own frame. The figures are read afterwards, under a snapshot of their own.
     store::ReadSnapshot snapshot(db);
     store::File<rec::CLIENT> clients(db);
-    store::File<rec::LOANS> loans(db);
-    store::File<rec::CSTAT> charges(db);
+    ClientRowReader reader(db);
+    ClientRows rows;
+    std::vector<const rec::CSTAT*> loanCharges;
     // Each correction keeps its own frame, nested in batches that land after a few hundred
     // corrections or 50 ms of holding the writer lock; those made before a stop land too.
     store::BatchedFrames batch(db);
@@ -463,7 +443,12 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
     };
     const bool finished = forEachClient(clients, branch, [&](const rec::CLIENT& client) {
         if (!bar.step()) return false;
-        for (const auto& loan : clientLoans(loans, client)) {
+        // The client's loans and charges, each read once.
+        if (auto st = reader.read(client, {.charges = known}, rows); !st) {
+            failures.push_back("Client " + client.CLIENT_ID.str() + ": " + st.text);
+            return true;
+        }
+        for (const auto& loan : rows.loans) {
             if (interestToZero(client, loan))
                 inBatch([&] {
                     if (auto st = zeroInterest(db, client, loan); !st)
@@ -471,7 +456,9 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
                 });
             // The arrears go through the branch row: only its live loans of the period lose
             // their stray charges.
-            if (known && isLive(loan) && loan.LOAN_DATE <= end && hasStrayInsurance(charges, loan, end))
+            if (!known || !isLive(loan) || loan.LOAN_DATE > end) continue;
+            rowsOfLoan(rows.charges, loan, loanCharges);
+            if (std::any_of(loanCharges.begin(), loanCharges.end(), [&](auto* c) { return strayInsurance(*c, end); }))
                 inBatch([&] {
                     if (auto st = removeStrayInsurance(db, loan, end); !st)
                         failures.push_back(loanName(loan) + " (life insurance not dated on a 16th): " + st.text);

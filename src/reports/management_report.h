@@ -65,9 +65,11 @@ inline constexpr const char* kSalesStep = "Audit Routine";
 bool correctManagementData(store::Database& db, const std::string& branch, DayNumber end, Progress& progress,
                            std::vector<std::string>& failures);
 
-// The figures of the branch and period (corrections already made). None when the user
-// stopped the run or a read failed (`error` then says why). `runDate` dates the arrears
-// (schedule rows before it are due).
+// The figures of the branch and period (corrections already made), worked out in one walk of
+// the branch's clients under one read snapshot: each client's loans, transactions, statement
+// charges and schedule are read once and every step's figures come from those rows (the
+// balances from the loan account). None when the user stopped the run or a read failed
+// (`error` then says why). `runDate` dates the arrears (schedule rows before it are due).
 std::optional<ManagementFigures> computeManagementFigures(store::Database& db, const std::string& branch,
                                                           DayNumber start, DayNumber end, DayNumber runDate,
                                                           double vatRate, Progress& progress, store::Status& error);

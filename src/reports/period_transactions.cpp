@@ -119,6 +119,37 @@ std::string loanTransactionKind(const rec::TRANSACT& row, bool hpLoan) {
     return {};
 }
 
+bool isHpLoan(const rec::LOANS& loan, const rec::CLIENT& client) {
+    return loan.INTEREST_AMOUNT != 0 && !isCashSaleClient(client);
+}
+
+std::optional<PeriodEntry> clientRowEntry(const rec::TRANSACT& row, const rec::CLIENT& client,
+                                          const std::string& shortName, PeriodVariant variant, DayNumber start,
+                                          DayNumber end) {
+    if (!inPeriod(row.ZDATE, start, end)) return std::nullopt;
+    auto kind = layByeKind(row, variant);
+    if (kind.empty()) return std::nullopt;
+    return fromTransaction(row, client, shortName, std::move(kind), variant);
+}
+
+std::optional<PeriodEntry> cashSaleEntry(const rec::LOANS& loan, const rec::CLIENT& client,
+                                         const std::string& shortName, PeriodVariant variant, DayNumber start,
+                                         DayNumber end) {
+    if (!inPeriod(loan.LOAN_DATE, start, end) || isHpLoan(loan, client)) return std::nullopt;
+    return cashSaleFromLoan(loan, client, shortName, variant);
+}
+
+std::optional<PeriodEntry> loanRowEntry(const rec::TRANSACT& row, const rec::LOANS& loan, const rec::CLIENT& client,
+                                        const std::string& shortName, PeriodVariant variant, DayNumber start,
+                                        DayNumber end) {
+    if (!inPeriod(row.ZDATE, start, end)) return std::nullopt;
+    auto kind = loanTransactionKind(row, isHpLoan(loan, client));
+    if (kind.empty()) return std::nullopt;
+    auto entry = fromTransaction(row, client, shortName, std::move(kind), variant);
+    if (entry.type == "HP Sales" && variant == PeriodVariant::AuditTrail) entry.debit += loan.DEPOSIT;
+    return entry;
+}
+
 void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progress& progress, PeriodRun& run) {
     BusyBar bar(progress);
     store::File<rec::CLIENT> clients(db);
@@ -191,9 +222,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
             // Lay-byes and deposits: the client's rows from loan 0 on.
             for (const auto& row : clientRows) {
                 if (!step()) return false;
-                if (!inPeriod(row.ZDATE, start, end)) continue;
-                if (auto kind = layByeKind(row, variant); !kind.empty())
-                    sink(fromTransaction(row, client, shortName, std::move(kind), variant));
+                if (auto entry = clientRowEntry(row, client, shortName, variant, start, end)) sink(std::move(*entry));
             }
             // The loans and their rows.
             loans.clear();
@@ -205,19 +234,12 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
                 if (!step()) return false;
                 const rec::LOANS loan = loans.rec;
                 if (loan.STATUS == "DEL") continue;
-                const bool cashSaleClient = isCashSaleClient(client);
-                const bool hpLoan = loan.INTEREST_AMOUNT != 0 && !cashSaleClient;
-                if (inPeriod(loan.LOAN_DATE, start, end) && !hpLoan)
-                    sink(cashSaleFromLoan(loan, client, shortName, variant));
+                if (auto entry = cashSaleEntry(loan, client, shortName, variant, start, end)) sink(std::move(*entry));
                 for (const auto& row : clientRows) {
                     if (row.LOAN_NO != loan.LOAN_NO || !(row.LOAN_TYPE == loan.LOAN_TYPE.view())) continue;
                     if (!step()) return false;
-                    if (!inPeriod(row.ZDATE, start, end)) continue;
-                    auto kind = loanTransactionKind(row, hpLoan);
-                    if (kind.empty()) continue;
-                    auto entry = fromTransaction(row, client, shortName, std::move(kind), variant);
-                    if (entry.type == "HP Sales" && variant == PeriodVariant::AuditTrail) entry.debit += loan.DEPOSIT;
-                    sink(std::move(entry));
+                    if (auto entry = loanRowEntry(row, loan, client, shortName, variant, start, end))
+                        sink(std::move(*entry));
                 }
             }
             return true;

@@ -4,6 +4,7 @@
 // the management report reads it in its own variant and keeps only column sums.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,25 @@ std::string layByeKind(const rec::TRANSACT& row, PeriodVariant variant);
 // The kind of a loan's transaction; empty when it gives no entry. `hpLoan`: the loan carries
 // interest and its client is not a cash-sale client.
 std::string loanTransactionKind(const rec::TRANSACT& row, bool hpLoan);
+
+// Whether the list counts the loan as a hire-purchase sale: it carries interest and its
+// client is not a cash-sale client.
+bool isHpLoan(const rec::LOANS& loan, const rec::CLIENT& client);
+
+// The entries of rows already read, one at a time, for a reader that reads a client's rows
+// once for several figures; readPeriodTransactions builds the list from the same three.
+// The client's transaction (any loan) as a lay-bye or deposit of the period, if it is one.
+std::optional<PeriodEntry> clientRowEntry(const rec::TRANSACT& row, const rec::CLIENT& client,
+                                          const std::string& shortName, PeriodVariant variant, DayNumber start,
+                                          DayNumber end);
+// The "Cash Sales" entry of a loan (not "DEL") sold in the period, if it is a cash sale.
+std::optional<PeriodEntry> cashSaleEntry(const rec::LOANS& loan, const rec::CLIENT& client,
+                                         const std::string& shortName, PeriodVariant variant, DayNumber start,
+                                         DayNumber end);
+// The entry of one of the loan's (not "DEL") transactions of the period, if it gives one.
+std::optional<PeriodEntry> loanRowEntry(const rec::TRANSACT& row, const rec::LOANS& loan, const rec::CLIENT& client,
+                                        const std::string& shortName, PeriodVariant variant, DayNumber start,
+                                        DayNumber end);
 
 // What a run of the list found besides its entries.
 struct PeriodRun {

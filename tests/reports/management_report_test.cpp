@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
+#include <tuple>
 
 #include "accounts/loan_account.h"
 #include "debtors_fixture.h"
@@ -517,7 +519,8 @@ TEST_F(ManagementTest, ReconcilesWithTheOtherReportsOnAGeneratedBranch) {
         const std::string id = "G" + std::to_string(c);
         addClient(id, "001", c % 7 == 0 ? "CASH SALE" : "CLIENT" + std::to_string(c), "G");
         addRow(id, 0, {pick(2) ? "LayBye" : "Deposit", pick(3) ? "" : "CV", d26(11, 17 + pick(13)), 0, amount()});
-        for (int l = 1; l <= 1 + pick(3); ++l) {
+        const int loanCount = 1 + pick(3);
+        for (int l = 1; l <= loanCount; ++l) {
             auto ln = loan(id, l);
             ln.LOAN_DATE = d26(static_cast<unsigned>(10 + pick(3)), static_cast<unsigned>(1 + pick(28)));
             ln.INTEREST_AMOUNT = pick(3) ? amount() : 0;
@@ -590,6 +593,236 @@ TEST_F(ManagementTest, ReconcilesWithTheOtherReportsOnAGeneratedBranch) {
     EXPECT_EQ(f->SUB12, f->DEP_CRED1 + f->LAY_CRED1 + f->INST_CRED1 + f->CASH_CRED1 + f->SUB9);
     EXPECT_EQ(f->INIT_TOT - f->INIT_QUE, f->INIT_DEB1);
     EXPECT_EQ(f->INT_MTH - f->INT_QUE, f->INT_DEB1);
+}
+
+// Every figure of the page under its own name, for a table that pins them all.
+std::vector<std::pair<std::string, Cents>> allFigures(const ManagementFigures& f) {
+    std::vector<std::pair<std::string, Cents>> all = {
+        {"OPEN_BAL", f.OPEN_BAL},     {"CLOS_BAL", f.CLOS_BAL},     {"ARREARS", f.ARREARS},
+        {"SELL_DEB1", f.SELL_DEB1},   {"SELL_DEB2", f.SELL_DEB2},   {"CAS_DEB1", f.CAS_DEB1},
+        {"CAS_DEB2", f.CAS_DEB2},     {"OTH_DEB1", f.OTH_DEB1},     {"OTH_DEB2", f.OTH_DEB2},
+        {"SALES_DEB1", f.SALES_DEB1}, {"SALES_DEB2", f.SALES_DEB2}, {"SUB3", f.SUB3},
+        {"SUB4", f.SUB4},             {"SUB5", f.SUB5},             {"SUB6", f.SUB6},
+        {"SUB7", f.SUB7},             {"SUB9", f.SUB9},             {"INIT_DEB1", f.INIT_DEB1},
+        {"INIT_DEB2", f.INIT_DEB2},   {"HAND_DEB1", f.HAND_DEB1},   {"HAND_DEB2", f.HAND_DEB2},
+        {"INT_DEB1", f.INT_DEB1},     {"INT_DEB2", f.INT_DEB2},     {"INS_DEB1", f.INS_DEB1},
+        {"INS_DEB2", f.INS_DEB2},     {"OPT_DEB1", f.OPT_DEB1},     {"OPT_DEB2", f.OPT_DEB2},
+        {"VAT_DEB1", f.VAT_DEB1},     {"VAT_DEB2", f.VAT_DEB2},     {"QUE_DEB2", f.QUE_DEB2},
+        {"QUE_CRED2", f.QUE_CRED2},   {"DEP_CRED1", f.DEP_CRED1},   {"LAY_CRED1", f.LAY_CRED1},
+        {"INST_CRED1", f.INST_CRED1}, {"CASH_CRED1", f.CASH_CRED1}, {"SUB11", f.SUB11},
+        {"SUB12", f.SUB12},           {"INIT_TOT", f.INIT_TOT},     {"HAND_TOT", f.HAND_TOT},
+        {"INT_TOT", f.INT_TOT},       {"INS_TOT", f.INS_TOT},       {"OPT_TOT", f.OPT_TOT},
+        {"INT_MTH", f.INT_MTH},       {"INS_MTH", f.INS_MTH},       {"OPT_MTH", f.OPT_MTH},
+        {"INIT_QUE", f.INIT_QUE},     {"HAND_QUE", f.HAND_QUE},     {"INT_QUE", f.INT_QUE},
+        {"INS_QUE", f.INS_QUE},       {"OPT_QUE", f.OPT_QUE},
+    };
+    const std::pair<const char*, const QueryKind*> kinds[] = {{"REP", &f.REP}, {"BAD", &f.BAD}, {"XOFF", &f.XOFF},
+                                                              {"SMA", &f.SMA}, {"DIS", &f.DIS}, {"CPI", &f.CPI},
+                                                              {"OTH", &f.OTH}};
+    for (const auto& [name, k] : kinds) {
+        const std::string n = name;
+        all.insert(all.end(), {{n + "_INIT", k->INIT}, {n + "_HAND", k->HAND}, {n + "_INT", k->INT},
+                               {n + "_INS", k->INS}, {n + "_OPT", k->OPT}, {n + "_DEB1", k->DEB1},
+                               {n + "_DEB2", k->DEB2}});
+    }
+    return all;
+}
+
+// A generated branch of every kind of loan and row the report tells apart: loans before, in
+// and after the period, of other loan types and deleted, written off with and without their
+// "Admin" row and with negative credits, lay-byes and deposits of every status (negative ones
+// too), cash-sale clients by surname and by first name, loans from before the cut-over with
+// opening and later charges, stray life-insurance charges, schedules due before and after the
+// run, rows of no loan. Every figure of the page, and what the corrections leave, is pinned.
+TEST_F(ManagementTest, EveryFigureOfAVariedBookIsPinned) {
+    std::mt19937 rng(7107);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto amount = [&] { return static_cast<double>(pick(200000) - 20000) / 100; };
+    // Every value drawn in a statement of its own: the book must not depend on the order in
+    // which a compiler evaluates a call's arguments.
+    auto dayIn = [&](int fromMonth, int months) {
+        const auto month = static_cast<unsigned>(fromMonth + pick(months));
+        return d26(month, static_cast<unsigned>(1 + pick(28)));
+    };
+    const char* chargeTypes[] = {"Int", "Insure", "Opt Ins", "Mth Fee", "Funeral Policy", "Interest", "Other"};
+    const char* payStatuses[] = {"", "", "REC", "BAD", "REP", "SBX", "XOF", "DEL", "JNL", "CV"};
+    const char* loanStatuses[] = {"", "", "", "DEL", "BAD", "XOF", "SBX", "REP"};
+    const char* clientTypes[] = {"LayBye", "Deposit", "Payment", "LayBye"};
+    const char* clientStatuses[] = {"", "", "CV", "DEL", "JNL", "SBX"};
+    const char* salesStatuses[] = {"CV", "DIS", ""};
+    std::set<std::tuple<std::string, int, DayNumber, std::string>> charged;
+    for (int c = 0; c < 30; ++c) {
+        const std::string id = "V" + std::to_string(100 + c);
+        const char* surname = c % 9 == 0 ? "CASH SALE" : (c % 11 == 0 ? "Cash Sale" : "CLIENT");
+        addClientNamed(id, c % 10 == 9 ? "002" : "001", surname, c % 7 == 3 ? "CASH SALE" : "F");
+        const int clientRows = pick(4);
+        for (int r = 0; r < clientRows; ++r)
+            addRow(id, 0, {clientTypes[pick(4)], clientStatuses[pick(6)], dayIn(10, 3), 0, amount()});
+        const int loanCount = 1 + pick(3);
+        for (int l = 1; l <= loanCount; ++l) {
+            auto ln = loan(id, l);
+            if (pick(6) == 0) ln.LOAN_TYPE = "Long Term";
+            const bool old = pick(6) == 0;
+            if (old) {
+                const auto month = static_cast<unsigned>(1 + pick(12));
+                ln.LOAN_DATE = dayNumber(2008, month, static_cast<unsigned>(1 + pick(28)));
+            } else {
+                ln.LOAN_DATE = dayIn(9, 4);
+            }
+            ln.STATUS = loanStatuses[pick(8)];
+            ln.INTEREST_AMOUNT = pick(3) ? amount() : 0;
+            ln.PURCHASE = amount();
+            ln.DEPOSIT = pick(2) ? amount() / 10 : 0;
+            ln.DISCOUNT = pick(3) ? 0 : amount() / 20;
+            ln.LOAN_GRANTED = ln.PURCHASE - ln.DEPOSIT;
+            ln.INIT_FEE = pick(2) ? amount() / 10 : 0;
+            ln.HAND_FEE = pick(2) ? amount() / 20 : 0;
+            ln.MTH_FEE = pick(2) ? 69 : 0;
+            ln.VAT = roundCents((ln.INIT_FEE + ln.HAND_FEE + ln.MTH_FEE) * 15 / 100);
+            ln.INSURANCE_AMOUNT = pick(2) ? 120 : 0;
+            ln.OPT_INS = pick(2) ? 60 : 0;
+            ln.WRITEOFF_AMOUNT = 12;
+            if (old) {
+                ln.INT1602 = pick(2) ? amount() / 10 : -5;
+                ln.INS1602 = pick(2) ? 12.5 : 0;
+                ln.OPTINS1602 = pick(2) ? 7.25 : 0;
+            }
+            addLoan(ln);
+            const std::string type = ln.LOAN_TYPE.str();
+            auto row = [&](const Tx& t) {
+                addRow(id, l, t);
+                if (type != "Short Term") {
+                    // The row just added belongs to the other loan type.
+                    store::File<rec::TRANSACT> tra(*db);
+                    tra.clear();
+                    tra.rec.BRANCH_ID = "";
+                    tra.rec.ZUNIQUE = "T" + std::to_string(stamps);
+                    ASSERT_TRUE(tra.get(rec::TRANSACT::Key::BY_UNIQUE));
+                    tra.rec.LOAN_TYPE = type;
+                    ASSERT_TRUE(tra.put());
+                }
+            };
+            row({"Loan", pick(5) ? "" : "DEL", ln.LOAN_DATE, ln.PURCHASE - ln.DEPOSIT, 0, ln.INIT_FEE, ln.HAND_FEE,
+                 amount() / 10, amount() / 20, amount() / 30, amount() / 40, pick(5) == 0});
+            if (ln.DEPOSIT > 0) row({"Deposit", pick(4) ? "" : "JNL", ln.LOAN_DATE, 0, ln.DEPOSIT});
+            const int payments = 2 + pick(5);
+            for (int t = 0; t < payments; ++t) {
+                row({"Payment", payStatuses[pick(10)], pick(4) ? dayIn(10, 3) : ln.LOAN_DATE + pick(400), 0,
+                     amount(), amount() / 10, amount() / 10, amount() / 5, amount() / 8, amount() / 9, amount() / 11,
+                     pick(4) == 0});
+                if (pick(3) == 0) row({pick(4) ? "Admin" : "Note", "", d26(12, static_cast<unsigned>(1 + pick(14)))});
+            }
+            if (pick(3) == 0) {
+                // A write-off with its "Admin" row after it.
+                const char* codes[] = {"BAD", "REP", "SBX", "XOF"};
+                const char* code = codes[pick(4)];
+                const DayNumber date = dayIn(11, 2);
+                row({"Payment", code, date, 0, amount(), amount() / 10, amount() / 10, amount() / 5, amount() / 8,
+                     amount() / 9, 0, 1});
+                row({"Admin", "", date});
+            }
+            if (pick(2))
+                row({"Sales", salesStatuses[pick(3)], dayIn(11, 2), amount(), amount(), amount() / 10, amount() / 20,
+                     amount() / 10, amount() / 30, amount() / 40, amount() / 15});
+            if (old) addCharge(id, l, "Int", accounts::cutOverDate(), amount() / 10);
+            const int charges = pick(6);
+            for (int k = 0; k < charges; ++k) {
+                const auto day = static_cast<unsigned>(pick(3) == 0 ? 1 + pick(28) : 16);
+                const char* type = chargeTypes[pick(7)];
+                const bool before = old && pick(3) == 0;
+                const DayNumber date = before ? dayNumber(2008, 6, day) : d26(static_cast<unsigned>(9 + pick(4)), day);
+                const double debit = amount() / 10;
+                // One charge of a kind a day (the file's unique key).
+                if (charged.insert({id, l, date, type}).second) addCharge(id, l, type, date, debit);
+            }
+            const int instalments = pick(5);
+            for (int k = 0; k < instalments; ++k) {
+                const DayNumber date = dayIn(9, 4);
+                const double due = amount() / 2;
+                addInstalment(id, l, date, due, pick(2) ? amount() / 4 : 0);
+            }
+        }
+        if (pick(4) == 0) addRow(id, 7, {"Payment", "", dayIn(11, 2), 0, amount()});  // of no loan
+        if (pick(4) == 0) addCharge(id, 7, "Int", d26(12, 16), amount() / 10);         // of no loan
+    }
+    session.START_DATE = d26(11, 17);
+    session.END_DATE = d26(12, 16);
+    session.BRANCH = "001";
+    NullProgress progress;
+    std::vector<std::string> failures;
+    ASSERT_TRUE(correctManagementData(*db, "001", session.END_DATE, progress, failures));
+    EXPECT_TRUE(failures.empty());
+    store::Status error;
+    auto f = computeManagementFigures(*db, "001", session.START_DATE, session.END_DATE, d26(12, 14), 15, progress,
+                                      error);
+    ASSERT_TRUE(f) << error.text;
+
+    // What the corrections left beside the figures: the contract interest and the charged
+    // totals of the book's loans, and its statement charges.
+    auto all = allFigures(*f);
+    Cents interest = 0, intCalc = 0, insCalc = 0, optInsCalc = 0, charges = 0;
+    store::File<rec::LOANS> loans(*db);
+    ASSERT_TRUE(loans.setFileOrder());
+    while (loans.next()) {
+        interest += cents(loans.rec.INTEREST_AMOUNT);
+        intCalc += cents(loans.rec.INTCALC);
+        insCalc += cents(loans.rec.INSCALC);
+        optInsCalc += cents(loans.rec.OPTINSCALC);
+    }
+    store::File<rec::CSTAT> cstat(*db);
+    ASSERT_TRUE(cstat.setFileOrder());
+    while (cstat.next()) charges += cents(cstat.rec.DEBIT);
+    all.insert(all.end(), {{"LOA:INTEREST_AMOUNT", interest},
+                           {"LOA:INTCALC", intCalc},
+                           {"LOA:INSCALC", insCalc},
+                           {"LOA:OPTINSCALC", optInsCalc},
+                           {"CSTA:DEBIT", charges}});
+
+    const std::vector<std::pair<std::string, Cents>> expected = {
+        {"OPEN_BAL", -414083}, {"CLOS_BAL", -2013365}, {"ARREARS", 930423},
+        {"SELL_DEB1", 375195}, {"SELL_DEB2", 326256}, {"CAS_DEB1", 235577},
+        {"CAS_DEB2", 208841}, {"OTH_DEB1", 249025}, {"OTH_DEB2", 240042},
+        {"SALES_DEB1", -58260}, {"SALES_DEB2", -50661}, {"SUB3", 185836},
+        {"SUB4", 144709}, {"SUB5", 243479}, {"SUB6", 183469},
+        {"SUB7", 160564}, {"SUB9", 918057}, {"INIT_DEB1", -152775},
+        {"INIT_DEB2", -132848}, {"HAND_DEB1", -125839}, {"HAND_DEB2", -109425},
+        {"INT_DEB1", -156336}, {"INT_DEB2", -135944}, {"INS_DEB1", -137166},
+        {"INS_DEB2", -119275}, {"OPT_DEB1", -143363}, {"OPT_DEB2", -124663},
+        {"VAT_DEB1", 0}, {"VAT_DEB2", -100923}, {"QUE_DEB2", 0},
+        {"QUE_CRED2", 0}, {"DEP_CRED1", 86387}, {"LAY_CRED1", 219776},
+        {"INST_CRED1", 1002841}, {"CASH_CRED1", 384333}, {"SUB11", -773739},
+        {"SUB12", 2611394}, {"INIT_TOT", 33061}, {"HAND_TOT", 18870},
+        {"INT_TOT", 751921}, {"INS_TOT", 606427}, {"OPT_TOT", 425204},
+        {"INT_MTH", 87143}, {"INS_MTH", 46303}, {"OPT_MTH", 17201},
+        {"INIT_QUE", 185836}, {"HAND_QUE", 144709}, {"INT_QUE", 243479},
+        {"INS_QUE", 183469}, {"OPT_QUE", 160564}, {"REP_INIT", 40012},
+        {"REP_HAND", 30964}, {"REP_INT", 27555}, {"REP_INS", 37830},
+        {"REP_OPT", 43767}, {"REP_DEB1", 180128}, {"REP_DEB2", 156633},
+        {"BAD_INIT", 9554}, {"BAD_HAND", 607}, {"BAD_INT", 1372},
+        {"BAD_INS", 13666}, {"BAD_OPT", 1943}, {"BAD_DEB1", 27142},
+        {"BAD_DEB2", 23602}, {"XOFF_INIT", 52756}, {"XOFF_HAND", 63969},
+        {"XOFF_INT", 106565}, {"XOFF_INS", 74401}, {"XOFF_OPT", 46008},
+        {"XOFF_DEB1", 343699}, {"XOFF_DEB2", 298869}, {"SMA_INIT", 54075},
+        {"SMA_HAND", 35198}, {"SMA_INT", 73497}, {"SMA_INS", 46965},
+        {"SMA_OPT", 65584}, {"SMA_DEB1", 275319}, {"SMA_DEB2", 239408},
+        {"DIS_INIT", 29439}, {"DIS_HAND", 13971}, {"DIS_INT", 34490},
+        {"DIS_INS", 10607}, {"DIS_OPT", 3262}, {"DIS_DEB1", 91769},
+        {"DIS_DEB2", 79799}, {"CPI_INIT", 0}, {"CPI_HAND", 0},
+        {"CPI_INT", 0}, {"CPI_INS", 0}, {"CPI_OPT", 0},
+        {"CPI_DEB1", 0}, {"CPI_DEB2", 0}, {"OTH_INIT", 0},
+        {"OTH_HAND", 0}, {"OTH_INT", 0}, {"OTH_INS", 0},
+        {"OTH_OPT", 0}, {"OTH_DEB1", 0}, {"OTH_DEB2", 0},
+        {"LOA:INTEREST_AMOUNT", 1822510}, {"LOA:INTCALC", 64307}, {"LOA:INSCALC", 26198},
+        {"LOA:OPTINSCALC", 25740}, {"CSTA:DEBIT", 1197509},
+    };
+    std::string actual;
+    for (const auto& [name, value] : all) actual += "{\"" + name + "\", " + std::to_string(value) + "},\n";
+    ASSERT_EQ(expected.size(), all.size()) << actual;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].first, expected[i].first);
+        EXPECT_EQ(all[i].second, expected[i].second) << all[i].first;
+    }
+    EXPECT_NEAR(f->ARR_PERC, static_cast<double>(f->ARREARS) / static_cast<double>(f->CLOS_BAL) * 100, 1e-12);
 }
 
 }  // namespace
