@@ -15,6 +15,7 @@
 #include "insurer/monthly_fees.h"
 #include "platform/progress.h"
 #include "platform/report_writer.h"
+#include "posting_beside.h"
 #include "report_book.h"
 
 namespace {
@@ -151,9 +152,28 @@ void BM_FsbNcrReport(benchmark::State& state) {
     }
 }
 
+// The FSB / NCR report's re-totals with a counter posting beside it, on a copy of the book
+// where every loan's repaid total is out by a rand, so each loan is corrected: the longest time
+// a batch held the writer lock and the longest wait of a posting.
+void BM_FsbNcrBesidePostings(benchmark::State& state) {
+    const auto book = makeBook(loanCount());
+    for (auto _ : state) {
+        const auto f = besidePostings(book, "UPDATE LOANS SET AMOUNT_REPAID = AMOUNT_REPAID + 1",
+                                      [](store::Database& db, Session& s, Progress& p) {
+                                          auto run = insurer::runInsuranceInformation(
+                                              db, s, p, [](report::PageSet&& pages, const insurer::BranchCover&) {
+                                                  benchmark::DoNotOptimize(pages);
+                                              });
+                                          benchmark::DoNotOptimize(run);
+                                      });
+        printBeside(state, "FSB / NCR report", f);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_CreditLifeReturn)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonthlyFees)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FsbNcrReport)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FsbNcrBesidePostings)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
