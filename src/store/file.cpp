@@ -91,7 +91,7 @@ Status FileBase::fill(Dir dir) {
     FetchSpec query;
     query.key = cursorKey_;
     query.backward = dir == Dir::Backward;
-    const bool limited = nextPageLimit_ > 0 && nextPageLimit_ < pageSize_;
+    const bool limited = nextPageLimit_ > 0 && (nextPageExact_ || nextPageLimit_ < pageSize_);
     query.limit = limited ? nextPageLimit_ : pageSize_;
     nextPageLimit_ = 0;
     switch (anchor_) {
@@ -147,6 +147,26 @@ Status FileBase::step(Dir dir) {
     anchorRecord_.swap(row.record);
     anchorRowId_ = row.ref.rowId;
     image_ = &anchorRecord_;
+    return Status::success();
+}
+
+Status FileBase::placeOn(const FileBase& other) {
+    if (&other.def_ != &def_) return Status::error(Err::System, "a handle on another file");
+    if (other.cursorKey_ == -2 || (other.anchor_ != Anchor::After && other.anchor_ != Anchor::Before))
+        return Status::error(Err::NotOpen, "no row read");
+    cursorKey_ = other.cursorKey_;
+    anchor_ = other.anchor_;
+    anchorRecord_ = other.anchorRecord_;
+    anchorRowId_ = other.anchorRowId_;
+    lastDir_ = other.lastDir_;
+    std::memcpy(buffer_, anchorRecord_.data(), def_.recordSize);   // the row as read
+    rowId_ = other.rowId_;
+    version_ = other.version_;
+    image_ = &anchorRecord_;
+    dropPage();
+    pageEnd_ = false;
+    pageSize_ = 8;
+    nextPageLimit_ = 0;
     return Status::success();
 }
 

@@ -71,7 +71,24 @@ public:
     // The next page the cursor reads holds at most `rows` rows; the pages after it are sized
     // as usual. Call after set()/setFirst()/setLast(), which drop it: for a cursor that needs
     // only the row it was set to (a list's top row).
-    void limitNextPage(int rows) { nextPageLimit_ = rows; }
+    void limitNextPage(int rows) {
+        nextPageLimit_ = rows;
+        nextPageExact_ = false;
+    }
+    // The next page the cursor reads holds `rows` rows, fewer or more than usual; the pages
+    // after it are sized as usual. Call after set()/setFirst()/setLast()/placeOn(), which drop
+    // it: for a caller that knows how many rows it is about to read (a list filling its
+    // window), so that they come in one read and no more are decoded than it shows.
+    void sizeNextPage(int rows) {
+        nextPageLimit_ = rows;
+        nextPageExact_ = true;
+    }
+
+    // Sits on the row `other` (a handle on the same file) last read by next() or previous(),
+    // in `other`'s order, as though this handle had read that row itself, without reading
+    // it again: next() and previous() go on from there. Err::NotOpen when `other` has read
+    // no row since it was positioned.
+    Status placeOn(const FileBase& other);
 
     bool hasRow() const { return rowId_ != 0; }  // the buffer holds a row read from the file
     std::int64_t rowId() const { return rowId_; }
@@ -113,6 +130,7 @@ private:
     bool pageEnd_ = false;
     int pageSize_ = 8;
     int nextPageLimit_ = 0;                     // 0: none
+    bool nextPageExact_ = false;                // the next page is sized, not only capped
 };
 
 template <class R>

@@ -247,6 +247,39 @@ TEST_P(BothStores, AOneRowFirstPageReadsOnWithoutLosingRows) {
     }
 }
 
+// A handle placed on the row another read goes on from that row both ways, in the other's
+// order, rows with equal key values included; and puts that row as it would after reading it.
+TEST_P(BothStores, APlacedHandleReadsOnFromTheOthersRow) {
+    ItemFile f(*db), other(*db);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(addItem(f, "C" + std::to_string(i), i % 5, "Name"));
+    for (bool backward : {false, true}) {
+        const auto expected = codesInOrder(f, BY_NUMBER, backward);
+        ASSERT_TRUE(backward ? other.setLast(BY_NUMBER) : other.setFirst(BY_NUMBER));
+        other.sizeNextPage(12);   // more than a first page usually holds
+        for (int i = 0; i <= 13; ++i) ASSERT_TRUE(backward ? other.previous() : other.next());
+        ASSERT_EQ(other.rec.CODE.str(), expected[13]);
+
+        ASSERT_TRUE(f.placeOn(other));
+        EXPECT_EQ(f.rec.CODE.str(), expected[13]);
+        std::vector<std::string> on, back;
+        while (backward ? f.previous().ok() : f.next().ok()) on.push_back(f.rec.CODE.str());
+        EXPECT_EQ(on, std::vector<std::string>(expected.begin() + 14, expected.end())) << backward;
+        ASSERT_TRUE(f.placeOn(other));
+        while (backward ? f.next().ok() : f.previous().ok()) back.push_back(f.rec.CODE.str());
+        EXPECT_EQ(back, std::vector<std::string>(expected.rend() - 13, expected.rend()))
+            << backward;
+    }
+    ASSERT_TRUE(f.placeOn(other));
+    f.rec.NAME = "Placed";
+    ASSERT_TRUE(f.put());
+    ASSERT_TRUE(other.reget(other.rowId()));
+    EXPECT_EQ(other.rec.NAME, "Placed");
+
+    ItemFile fresh(*db);
+    ASSERT_TRUE(fresh.setFirst(BY_NUMBER));
+    EXPECT_EQ(f.placeOn(fresh).code, Err::NotOpen);
+}
+
 TEST_P(BothStores, RolledBackFramesLeaveNothing) {
     ItemFile f(*db);
     {
