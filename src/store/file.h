@@ -84,6 +84,11 @@ public:
         nextPageExact_ = true;
     }
 
+    // Whether the next next() or previous() in the direction last read reads a page from the
+    // store (the page read ahead is used up and the store has more): the moment for
+    // sizeNextPage().
+    bool pageUsedUp() const { return pageNext_ >= page_.size() && !pageEnd_; }
+
     // Sits on the row `other` (a handle on the same file) last read by next() or previous(),
     // in `other`'s order, as though this handle had read that row itself, without reading
     // it again: next() and previous() go on from there. Err::NotOpen when `other` has read

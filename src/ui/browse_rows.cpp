@@ -179,8 +179,17 @@ void BrowseRows::clearRows() {
     topOvershoot_ = bottomOvershoot_ = 0;
 }
 
+// When the cursor must read from the store to fill the window, it reads the rows the window
+// still has room for, not a page of rows that would not be shown. A row the list leaves
+// out then costs a further read, whose page is sized as usual.
+void BrowseRows::sizePageToWindow(RecordHandle& cursor) {
+    const int wanted = capacity_ - static_cast<int>(rows_.size());
+    if (wanted > 0 && cursor.pageUsedUp()) cursor.sizeNextPage(wanted);
+}
+
 void BrowseRows::fillDown() {
     while (static_cast<int>(rows_.size()) < capacity_ && !noneAfter_) {
+        sizePageToWindow(bottom_);
         if (readNext(bottom_)) rows_.push_back(take(bottom_));
         else noneAfter_ = true;
     }
@@ -188,6 +197,7 @@ void BrowseRows::fillDown() {
 
 void BrowseRows::fillUp() {
     while (static_cast<int>(rows_.size()) < capacity_ && !noneBefore_) {
+        sizePageToWindow(top_);
         if (readPrevious(top_)) rows_.push_front(take(top_));
         else noneBefore_ = true;
     }
@@ -300,7 +310,6 @@ store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
     rows_.push_back(take(bottom_));
     fillDown();
     std::size_t below = rows_.size();
-    if (static_cast<int>(below) < capacity_) top_.sizeNextPage(capacity_ - static_cast<int>(below));
     fillUp();
     located_ = static_cast<int>(rows_.size() - below);
     return store::Status::success();

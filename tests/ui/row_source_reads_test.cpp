@@ -83,7 +83,8 @@ TEST_F(RowSourceReadsTest, AWindowIsReadInOnePagePerDirection) {
     }
 }
 
-// A row the list leaves out costs a further short page, not pages of rows never shown.
+// A row the list leaves out costs a further read of the rows the window still has room
+// for, not pages of rows never shown.
 TEST_F(RowSourceReadsTest, ARowLeftOutCostsOneShortPageMore) {
     BrowseRows rows(store_.db(), rec::CLIENT::def(),
                     [](const void* r) { return static_cast<const rec::CLIENT*>(r)->INACTIVE == 0; });
@@ -95,7 +96,7 @@ TEST_F(RowSourceReadsTest, ARowLeftOutCostsOneShortPageMore) {
     EXPECT_EQ(firstShown(rows), id(0));
     EXPECT_EQ(lastShown(rows), id(20));
     EXPECT_EQ(reads_->pageReads(), 2);
-    EXPECT_LE(reads_->rowsFetched(), kWindow + 8);
+    EXPECT_EQ(reads_->rowsFetched(), kWindow + 1);
 
     // Scrolling on from there still shows every active row once, in order.
     EXPECT_EQ(rows.scroll(3), 3);
