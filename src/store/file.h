@@ -69,8 +69,8 @@ public:
     Status empty();                            // remove every row
 
     // The next page the cursor reads holds at most `rows` rows; the pages after it are sized
-    // as usual. Call after set()/setFirst()/setLast(), which drop it: for a cursor that needs
-    // only the row it was set to (a list's top row).
+    // as usual. Call after set()/setFirst()/setLast(), which drop it: for a cursor that reads
+    // only a few rows ahead (a key stream beside a walk).
     void limitNextPage(int rows) {
         nextPageLimit_ = rows;
         nextPageExact_ = false;
