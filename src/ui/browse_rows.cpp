@@ -179,12 +179,17 @@ void BrowseRows::clearRows() {
     topOvershoot_ = bottomOvershoot_ = 0;
 }
 
+// The page a cursor reads for `wanted` rows of the window. A list that leaves rows out (say
+// inactive clients) reads an eighth more, and one, for them: a further read of the store
+// costs more than decoding a few rows.
+int BrowseRows::pageFor(int wanted) const { return filter_ ? wanted + wanted / 8 + 1 : wanted; }
+
 // When the cursor must read from the store to fill the window, it reads the rows the window
-// still has room for, not a page of rows that would not be shown. A row the list leaves
-// out then costs a further read, whose page is sized as usual.
+// still has room for, not a page of rows that would not be shown. Rows left out beyond the
+// margin cost a further read of the same kind.
 void BrowseRows::sizePageToWindow(RecordHandle& cursor) {
     const int wanted = capacity_ - static_cast<int>(rows_.size());
-    if (wanted > 0 && cursor.pageUsedUp()) cursor.sizeNextPage(wanted);
+    if (wanted > 0 && cursor.pageUsedUp()) cursor.sizeNextPage(pageFor(wanted));
 }
 
 void BrowseRows::fillDown() {
@@ -234,7 +239,7 @@ store::Status BrowseRows::first() {
     } else if (auto st = bottom_.setFirst(key_); !st) {
         return st;
     }
-    bottom_.sizeNextPage(capacity_);
+    bottom_.sizeNextPage(pageFor(capacity_));
     if (!readNext(bottom_)) {
         noneAfter_ = true;
         return store::Status::success();
@@ -257,7 +262,7 @@ store::Status BrowseRows::last() {
     } else if (auto st = top_.setLast(key_); !st) {
         return st;
     }
-    top_.sizeNextPage(capacity_);
+    top_.sizeNextPage(pageFor(capacity_));
     if (!readPrevious(top_)) {
         noneBefore_ = true;
         return store::Status::success();
@@ -299,7 +304,7 @@ store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
     // that row and turns to read the rows above it, as many as the window has room for.
     bottom_.restoreBuffer(values);
     if (!bottom_.set(key_)) return last();
-    bottom_.sizeNextPage(capacity_);
+    bottom_.sizeNextPage(pageFor(capacity_));
     // Rows with equal key values come in the order of their identity: step over those
     // before the one wanted.
     bool found = false;

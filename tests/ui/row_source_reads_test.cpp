@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "dictionary/records.h"
@@ -83,28 +84,43 @@ TEST_F(RowSourceReadsTest, AWindowIsReadInOnePagePerDirection) {
     }
 }
 
-// A row the list leaves out costs a further read of the rows the window still has room
-// for, not pages of rows never shown.
-TEST_F(RowSourceReadsTest, ARowLeftOutCostsOneShortPageMore) {
-    BrowseRows rows(store_.db(), rec::CLIENT::def(),
-                    [](const void* r) { return static_cast<const rec::CLIENT*>(r)->INACTIVE == 0; });
-    rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
-    rows.setCapacity(kWindow);
-    reads_->countReadsAfresh();
-    ASSERT_TRUE(rows.first());
-    ASSERT_EQ(rows.rows().size(), static_cast<std::size_t>(kWindow));
-    EXPECT_EQ(firstShown(rows), id(0));
-    EXPECT_EQ(lastShown(rows), id(20));
-    EXPECT_EQ(reads_->pageReads(), 2);
-    EXPECT_EQ(reads_->rowsFetched(), kWindow + 1);
+// A list that leaves rows out reads a few rows more than it shows in the same page, and
+// reads on, in pages sized to the rows still missing, when more are left out than that.
+TEST_F(RowSourceReadsTest, RowsLeftOutAreReadInTheSamePageOrTheNext) {
+    auto window = [&](RowFilter filter) {
+        auto rows = std::make_unique<BrowseRows>(store_.db(), rec::CLIENT::def(), std::move(filter));
+        rows->setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
+        rows->setCapacity(kWindow);
+        reads_->countReadsAfresh();
+        EXPECT_TRUE(rows->first());
+        EXPECT_EQ(rows->rows().size(), static_cast<std::size_t>(kWindow));
+        return rows;
+    };
+    {
+        SCOPED_TRACE("inactive clients left out");
+        auto rows = window([](const void* r) { return static_cast<const rec::CLIENT*>(r)->INACTIVE == 0; });
+        EXPECT_EQ(firstShown(*rows), id(0));
+        EXPECT_EQ(lastShown(*rows), id(20));
+        EXPECT_EQ(reads_->pageReads(), 1);
+        EXPECT_LE(reads_->rowsFetched(), kWindow + 4);
 
-    // Scrolling on from there still shows every active row once, in order.
-    EXPECT_EQ(rows.scroll(3), 3);
-    EXPECT_EQ(firstShown(rows), id(4));
-    EXPECT_EQ(lastShown(rows), id(23));
-    EXPECT_EQ(rows.scroll(-5), 3);
-    EXPECT_EQ(firstShown(rows), id(0));
-    EXPECT_TRUE(rows.atStart());
+        // Scrolling on from there still shows every active row once, in order.
+        EXPECT_EQ(rows->scroll(3), 3);
+        EXPECT_EQ(firstShown(*rows), id(4));
+        EXPECT_EQ(lastShown(*rows), id(23));
+        EXPECT_EQ(rows->scroll(-5), 3);
+        EXPECT_EQ(firstShown(*rows), id(0));
+        EXPECT_TRUE(rows->atStart());
+    }
+    {
+        SCOPED_TRACE("every third client left out");
+        auto rows = window([](const void* r) {
+            return std::stoi(static_cast<const rec::CLIENT*>(r)->CLIENT_ID.str().substr(1)) % 3 != 0;
+        });
+        EXPECT_EQ(firstShown(*rows), id(1));
+        EXPECT_EQ(lastShown(*rows), id(29));
+        EXPECT_LT(reads_->rowsFetched(), 2 * kWindow);
+    }
 }
 
 }  // namespace
