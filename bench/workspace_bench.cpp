@@ -132,6 +132,9 @@ bool active(const void* r) { return static_cast<const rec::CLIENT*>(r)->INACTIVE
 
 Times runStore(const fs::path& folder, const std::string& lastId) {
     auto db = openOrStop(folder, store::Database::Mode::OpenExisting);
+    // Opening starts the page check, which reads every page of the data on a thread of its
+    // own; the list is timed once it is done, as the plain program, which starts none, is.
+    db->waitForPageCheck();
     ui::BrowseRows rows(*db, rec::CLIENT::def(), active);
     rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
     rows.setCapacity(kPage);

@@ -1,7 +1,8 @@
 #pragma once
 // One working folder's data: every data file of the dictionary is a table of one
 // encrypted database. A Database is one connection; each workstation program (and each
-// window that works like a thread of its own) may open its own.
+// window that works like a thread of its own) may open its own. A Database is used by one
+// thread at a time: a thread that works on the data opens a Database of its own.
 
 #include <chrono>
 #include <filesystem>

@@ -104,7 +104,7 @@ Status FileBase::fill(Dir dir) {
     FetchSpec query;
     query.key = cursorKey_;
     query.backward = dir == Dir::Backward;
-    const bool limited = nextPageLimit_ > 0 && nextPageLimit_ < pageSize_;
+    const bool limited = nextPageLimit_ > 0 && (nextPageExact_ || nextPageLimit_ < pageSize_);
     query.limit = limited ? nextPageLimit_ : pageSize_;
     nextPageLimit_ = 0;
     switch (anchor_) {
@@ -174,6 +174,27 @@ int keyBeginsWith(const dict::FileDef& def, int key, std::initializer_list<std::
     for (auto name : fields)
         if (parts[i++].field != def.fieldIndex(name)) return 0;
     return static_cast<int>(fields.size());
+}
+
+Status FileBase::placeOn(const FileBase& other) {
+    if (&other.def_ != &def_) return Status::error(Err::System, "a handle on another file");
+    if (other.cursorKey_ == -2 || (other.anchor_ != Anchor::After && other.anchor_ != Anchor::Before))
+        return Status::error(Err::NotOpen, "no row read");
+    cursorKey_ = other.cursorKey_;
+    anchor_ = other.anchor_;
+    anchorRecord_ = other.anchorRecord_;
+    anchorRowId_ = other.anchorRowId_;
+    lastDir_ = other.lastDir_;
+    std::memcpy(buffer_, anchorRecord_.data(), def_.recordSize);   // the row as read
+    rowId_ = other.rowId_;
+    version_ = other.version_;
+    image_ = &anchorRecord_;
+    rangeParts_ = other.rangeParts_;
+    dropPage();
+    pageEnd_ = false;
+    pageSize_ = rangeParts_ > 0 ? 64 : 8;
+    nextPageLimit_ = 0;
+    return Status::success();
 }
 
 Status FileBase::next() { return step(Dir::Forward); }

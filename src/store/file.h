@@ -75,9 +75,31 @@ public:
     Status empty();                            // remove every row
 
     // The next page the cursor reads holds at most `rows` rows; the pages after it are sized
-    // as usual. Call after set()/setFirst()/setLast(), which drop it: for a cursor that needs
-    // only the row it was set to (a list's top row).
-    void limitNextPage(int rows) { nextPageLimit_ = rows; }
+    // as usual. Call after set()/setFirst()/setLast(), which drop it: for a cursor that reads
+    // only a few rows ahead (a key stream beside a walk).
+    void limitNextPage(int rows) {
+        nextPageLimit_ = rows;
+        nextPageExact_ = false;
+    }
+    // The next page the cursor reads holds `rows` rows, fewer or more than usual; the pages
+    // after it are sized as usual. Call after set()/setFirst()/setLast()/placeOn(), which drop
+    // it: for a caller that knows how many rows it is about to read (a list filling its
+    // window), so that they come in one read and no more are decoded than it shows.
+    void sizeNextPage(int rows) {
+        nextPageLimit_ = rows;
+        nextPageExact_ = true;
+    }
+
+    // Whether the next next() or previous() in the direction last read reads a page from the
+    // store (the page read ahead is used up and the store has more): the moment for
+    // sizeNextPage().
+    bool pageUsedUp() const { return pageNext_ >= page_.size() && !pageEnd_; }
+
+    // Sits on the row `other` (a handle on the same file) last read by next() or previous(),
+    // in `other`'s order, as though this handle had read that row itself, without reading
+    // it again: next() and previous() go on from there. Err::NotOpen when `other` has read
+    // no row since it was positioned.
+    Status placeOn(const FileBase& other);
 
     bool hasRow() const { return rowId_ != 0; }  // the buffer holds a row read from the file
     std::int64_t rowId() const { return rowId_; }
@@ -120,6 +142,7 @@ private:
     int pageSize_ = 8;
     int nextPageLimit_ = 0;                     // 0: none
     int rangeParts_ = 0;                        // key components held equal (setRange)
+    bool nextPageExact_ = false;                // the next page is sized, not only capped
 };
 
 // The number of the key's components when its first ones are these fields in this order (a

@@ -151,7 +151,10 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
         }
     }
     sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    // A connection is used by one thread at a time (every thread that works on the data opens
+    // a Database of its own; the background page check has its own connection), so it needs
+    // no lock of its own: with one, every column read of every row would take and release it.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         status = Status::error(rc == SQLITE_CANTOPEN ? Err::NoFile : Err::AccessDenied,

@@ -179,8 +179,22 @@ void BrowseRows::clearRows() {
     topOvershoot_ = bottomOvershoot_ = 0;
 }
 
+// The page a cursor reads for `wanted` rows of the window. A list that leaves rows out (say
+// inactive clients) reads an eighth more, and one, for them: a further read of the store
+// costs more than decoding a few rows.
+int BrowseRows::pageFor(int wanted) const { return filter_ ? wanted + wanted / 8 + 1 : wanted; }
+
+// When the cursor must read from the store to fill the window, it reads the rows the window
+// still has room for, not a page of rows that would not be shown. Rows left out beyond the
+// margin cost a further read of the same kind.
+void BrowseRows::sizePageToWindow(RecordHandle& cursor) {
+    const int wanted = capacity_ - static_cast<int>(rows_.size());
+    if (wanted > 0 && cursor.pageUsedUp()) cursor.sizeNextPage(pageFor(wanted));
+}
+
 void BrowseRows::fillDown() {
     while (static_cast<int>(rows_.size()) < capacity_ && !noneAfter_) {
+        sizePageToWindow(bottom_);
         if (readNext(bottom_)) rows_.push_back(take(bottom_));
         else noneAfter_ = true;
     }
@@ -188,6 +202,7 @@ void BrowseRows::fillDown() {
 
 void BrowseRows::fillUp() {
     while (static_cast<int>(rows_.size()) < capacity_ && !noneBefore_) {
+        sizePageToWindow(top_);
         if (readPrevious(top_)) rows_.push_front(take(top_));
         else noneBefore_ = true;
     }
@@ -210,6 +225,8 @@ void BrowseRows::setCapacity(int rows) {
     fillUp();
 }
 
+// A window is read by one cursor in one page the size of the window; the other cursor is
+// placed on the window's far row without reading it again.
 store::Status BrowseRows::first() {
     if (closed_) return nothing();
     clearRows();
@@ -217,20 +234,17 @@ store::Status BrowseRows::first() {
     noneBefore_ = true;
     noneAfter_ = false;
     if (rangeParts_ > 0) {
-        auto low = rangeBound(false);
-        top_.restoreBuffer(low);
-        bottom_.restoreBuffer(low);
-        if (auto st = top_.set(key_); !st) return st;
+        bottom_.restoreBuffer(rangeBound(false));
         if (auto st = bottom_.set(key_); !st) return st;
-    } else {
-        if (auto st = top_.setFirst(key_); !st) return st;
-        if (auto st = bottom_.setFirst(key_); !st) return st;
+    } else if (auto st = bottom_.setFirst(key_); !st) {
+        return st;
     }
-    top_.limitNextPage(1);  // it only marks the first row; bottom_ reads the window
-    if (!readNext(top_) || !readNext(bottom_)) {
+    bottom_.sizeNextPage(pageFor(capacity_));
+    if (!readNext(bottom_)) {
         noneAfter_ = true;
         return store::Status::success();
     }
+    if (auto st = top_.placeOn(bottom_); !st) return st;
     rows_.push_back(take(bottom_));
     fillDown();
     return store::Status::success();
@@ -243,20 +257,17 @@ store::Status BrowseRows::last() {
     noneAfter_ = true;
     noneBefore_ = false;
     if (rangeParts_ > 0) {
-        auto high = rangeBound(true);
-        top_.restoreBuffer(high);
-        bottom_.restoreBuffer(high);
+        top_.restoreBuffer(rangeBound(true));
         if (auto st = top_.set(key_); !st) return st;
-        if (auto st = bottom_.set(key_); !st) return st;
-    } else {
-        if (auto st = top_.setLast(key_); !st) return st;
-        if (auto st = bottom_.setLast(key_); !st) return st;
+    } else if (auto st = top_.setLast(key_); !st) {
+        return st;
     }
-    bottom_.limitNextPage(1);  // it only marks the last row; top_ reads the window
-    if (!readPrevious(top_) || !readPrevious(bottom_)) {
+    top_.sizeNextPage(pageFor(capacity_));
+    if (!readPrevious(top_)) {
         noneBefore_ = true;
         return store::Status::success();
     }
+    if (auto st = bottom_.placeOn(top_); !st) return st;
     rows_.push_back(take(top_));
     fillUp();
     located_ = static_cast<int>(rows_.size()) - 1;
@@ -289,18 +300,18 @@ store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
         values = rangeBound(false);
         rowId = 0;
     }
+    // bottom_ reads the row sought and the window below it in one page; top_ is placed on
+    // that row and turns to read the rows above it, as many as the window has room for.
+    bottom_.restoreBuffer(values);
+    if (!bottom_.set(key_)) return last();
+    bottom_.sizeNextPage(pageFor(capacity_));
     // Rows with equal key values come in the order of their identity: step over those
     // before the one wanted.
-    auto seek = [&](RecordHandle& cursor, int page) {
-        cursor.restoreBuffer(values);
-        if (!cursor.set(key_)) return false;
-        cursor.limitNextPage(page);
-        while (readNext(cursor))
-            if (cursor.rowId() >= rowId || !keyValuesEqual(file_, key_, cursor.record(), values.data())) return true;
-        return false;
-    };
-    // top_ usually needs only the row sought before it turns to read the rows above it.
-    if (!seek(top_, 1) || !seek(bottom_, 0)) return last();  // nothing at or after the values
+    bool found = false;
+    while (!found && readNext(bottom_))
+        found = bottom_.rowId() >= rowId || !keyValuesEqual(file_, key_, bottom_.record(), values.data());
+    if (!found) return last();  // nothing at or after the values
+    if (auto st = top_.placeOn(bottom_); !st) return st;
     rows_.push_back(take(bottom_));
     fillDown();
     std::size_t below = rows_.size();

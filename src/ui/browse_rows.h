@@ -103,6 +103,8 @@ private:
     void drop(Row&& row);
     void clearRows();
     store::Status nothing();  // the window emptied, both ends reached
+    int pageFor(int wanted) const;
+    void sizePageToWindow(RecordHandle& cursor);
     void fillDown();
     void fillUp();
     void trimTo(int rows);

@@ -309,6 +309,21 @@ TEST_P(BothStores, ARangedCursorReadsOnlyTheRowsOfItsRange) {
     EXPECT_EQ(onwards, 149);  // the first row again and on to the range's end, not into "Beta"
     EXPECT_EQ(f.rec.CODE, "B1149");
 
+    // A handle placed on a row of the range reads on within the range.
+    f.clear();
+    f.rec.NAME = "Alpha";
+    ASSERT_TRUE(f.setRange(BY_NAME, 1));
+    ASSERT_TRUE(f.next());
+    ASSERT_TRUE(f.next());
+    ItemFile placed(*db);
+    ASSERT_TRUE(placed.placeOn(f));
+    int rest = 0;
+    while (placed.next()) {
+        EXPECT_EQ(placed.rec.NAME.str(), "Alpha");
+        ++rest;
+    }
+    EXPECT_EQ(rest, 148);
+
     // A plain set() after a range reads past it again.
     f.clear();
     f.rec.NAME = "Alpha";
@@ -321,6 +336,39 @@ TEST_P(BothStores, ARangedCursorReadsOnlyTheRowsOfItsRange) {
     EXPECT_EQ(keyBeginsWith(itemDef(), BY_NAME, {"NAME"}), 1);
     EXPECT_EQ(keyBeginsWith(itemDef(), BY_NAME, {"CODE"}), 0);
     EXPECT_EQ(keyBeginsWith(itemDef(), BY_CODE, {"CODE", "NAME"}), 0);
+}
+
+// A handle placed on the row another read goes on from that row both ways, in the other's
+// order, rows with equal key values included; and puts that row as it would after reading it.
+TEST_P(BothStores, APlacedHandleReadsOnFromTheOthersRow) {
+    ItemFile f(*db), other(*db);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(addItem(f, "C" + std::to_string(i), i % 5, "Name"));
+    for (bool backward : {false, true}) {
+        const auto expected = codesInOrder(f, BY_NUMBER, backward);
+        ASSERT_TRUE(backward ? other.setLast(BY_NUMBER) : other.setFirst(BY_NUMBER));
+        other.sizeNextPage(12);   // more than a first page usually holds
+        for (int i = 0; i <= 13; ++i) ASSERT_TRUE(backward ? other.previous() : other.next());
+        ASSERT_EQ(other.rec.CODE.str(), expected[13]);
+
+        ASSERT_TRUE(f.placeOn(other));
+        EXPECT_EQ(f.rec.CODE.str(), expected[13]);
+        std::vector<std::string> on, back;
+        while (backward ? f.previous().ok() : f.next().ok()) on.push_back(f.rec.CODE.str());
+        EXPECT_EQ(on, std::vector<std::string>(expected.begin() + 14, expected.end())) << backward;
+        ASSERT_TRUE(f.placeOn(other));
+        while (backward ? f.next().ok() : f.previous().ok()) back.push_back(f.rec.CODE.str());
+        EXPECT_EQ(back, std::vector<std::string>(expected.rend() - 13, expected.rend()))
+            << backward;
+    }
+    ASSERT_TRUE(f.placeOn(other));
+    f.rec.NAME = "Placed";
+    ASSERT_TRUE(f.put());
+    ASSERT_TRUE(other.reget(other.rowId()));
+    EXPECT_EQ(other.rec.NAME, "Placed");
+
+    ItemFile fresh(*db);
+    ASSERT_TRUE(fresh.setFirst(BY_NUMBER));
+    EXPECT_EQ(f.placeOn(fresh).code, Err::NotOpen);
 }
 
 TEST_P(BothStores, RolledBackFramesLeaveNothing) {

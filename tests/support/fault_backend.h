@@ -39,6 +39,14 @@ public:
     const std::string& firedOn() const { return firedOn_; }
     // Calls of an operation that reached this back-end since it was put in place.
     int calls(Op op) const { return counts_[static_cast<int>(op)]; }
+    // Page reads (fetch) and the rows they brought, since it was put in place or counted
+    // afresh: what a reader cost the store.
+    int pageReads() const { return pageReads_; }
+    std::int64_t rowsFetched() const { return rowsFetched_; }
+    void countReadsAfresh() {
+        pageReads_ = 0;
+        rowsFetched_ = 0;
+    }
 
     // The status the store gives for each fault.
     static store::Status statusOf(Fault fault) {
@@ -98,7 +106,10 @@ public:
     }
     store::Status fetch(const dict::FileDef& file, const store::FetchSpec& query,
                         std::vector<store::FetchedRow>& rows) override {
-        return inner_->fetch(file, query, rows);
+        auto st = inner_->fetch(file, query, rows);
+        ++pageReads_;
+        rowsFetched_ += static_cast<std::int64_t>(rows.size());
+        return st;
     }
     store::Status fetchRow(const dict::FileDef& file, std::int64_t rowId, store::FetchedRow& row) override {
         return inner_->fetchRow(file, rowId, row);
@@ -142,6 +153,8 @@ private:
     std::string firedOn_;
     bool clashPending_ = false;
     int counts_[5] = {};
+    int pageReads_ = 0;
+    std::int64_t rowsFetched_ = 0;
 };
 
 // Puts a FaultBackend in front of the database's back-end and returns it (owned by `db`).
