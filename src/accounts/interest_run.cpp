@@ -364,12 +364,18 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
     // that feed its figures are read inside that frame too. Loans are written in batches of
     // frames (see store::BatchedFrames): a batch lands after `loansPerCommit` loans or 50 ms of
     // holding the writer lock, and a failure rolls the open batch back whole.
+    //
+    // The walk's pages are read inside the batch too, each at most the loans the batch still
+    // takes: a commit of another station between two batches empties this connection's page
+    // cache, and a page of loans read before the batch opened would be read again, cold, by
+    // the loan's own read inside it.
     store::File<rec::LOANS> walk(db);
     if (auto st = walk.setFirst(rec::LOANS::Key::BY_CLIENT); !st) {
         result.failure = st;
         return result;
     }
-    store::BatchedFrames batch(db, {std::max(loansPerCommit, 1), std::chrono::milliseconds(50)});
+    const int unitsPerBatch = std::max(loansPerCommit, 1);
+    store::BatchedFrames batch(db, {unitsPerBatch, std::chrono::milliseconds(50)});
     RunResult group;   // what the open batch adds to the result once it lands
     std::int64_t written = 0;
     auto landed = [&] {
@@ -381,16 +387,21 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
     };
     Engine engine(db, session, settings, runDate, group);
     while (!result.cancelled) {
-        auto st = walk.next();
-        if (st.code == store::Err::EndOfFile) break;
+        const bool newFrame = !batch.open();
+        auto st = batch.beginUnit();
+        if (!st) {
+            result.failure = st;
+            return result;
+        }
+        walk.limitNextPage(unitsPerBatch - batch.pending());
+        st = walk.next();
+        if (st.code == store::Err::EndOfFile) {
+            if (newFrame) batch.abandon();   // opened only to read the end: nothing to land
+            break;
+        }
         if (!st) {
             result.failure = st;
             return result;   // the open batch rolls back
-        }
-        const bool newFrame = !batch.open();
-        if (st = batch.beginUnit(); !st) {
-            result.failure = st;
-            return result;
         }
         // Another station may have posted between two frames: what the streams read ahead
         // before this frame opened is not used.
