@@ -56,7 +56,8 @@ public:
           penaltyRows_(db, rec::PENINT::Key::BY_CLIENT, 3) {}
 
     // Charges one loan; `written` tells whether the loan was changed. The loans come in the
-    // order of their client key, so that the rows of every file are read by one forward walk.
+    // loans file's stored order; a client's loans, stored one after the other, find their
+    // rows of every file by one forward read.
     store::Status chargeLoan(std::int64_t rowId, bool& written);
     const rec::LOANS& loan() const { return loans_.rec; }
     // A new frame opened: what the row streams read ahead is read again inside it.
@@ -77,7 +78,8 @@ private:
     store::File<rec::LOANS> loans_;       // the loan, re-read and written in its frame
     store::File<rec::CSTAT> charges_;     // charges added, "Insure" rows cleared
     store::File<rec::PENINT> penalties_;  // penalty rows added
-    // The rows that feed the calculation, each file walked once in client key order.
+    // The rows that feed the calculation, each file read in client key order from the group
+    // of the loan in hand (sought afresh when the loan's group does not follow the last one).
     store::KeyStream<rec::CLIENT> clientRows_;
     store::KeyStream<rec::CSTAT> chargeRows_;
     store::KeyStream<rec::TRANSACT> paymentRows_;
@@ -358,19 +360,23 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
             return result;
         }
 
-    // The loans are walked in client key order by a cursor (no list of them is held), and the
-    // clients, statement charges, payments and penalty rows beside them by one cursor each in
-    // the same order. Each loan is read again inside the frame that writes it, and the rows
-    // that feed its figures are read inside that frame too. Loans are written in batches of
-    // frames (see store::BatchedFrames): a batch lands after `loansPerCommit` loans or 50 ms of
-    // holding the writer lock, and a failure rolls the open batch back whole.
+    // The loans are walked in stored order by a cursor (no list of them is held), and the
+    // clients, statement charges, payments and penalty rows of each are read by one cursor per
+    // file in client key order. Loans, and their clients, are stored in the order they were
+    // made, so a frame's loans lie on neighbouring pages; a walk in client key order (client
+    // numbers begin with the branch) takes them from all over the files, and with the page
+    // cache emptied between frames every frame pays for those pages again. Each loan is read
+    // again inside the frame that writes it, and the rows that feed its figures are read
+    // inside that frame too. Loans are written in batches of frames (see
+    // store::BatchedFrames): a batch lands after `loansPerCommit` loans or 50 ms of holding the
+    // writer lock, and a failure rolls the open batch back whole.
     //
     // The walk's pages are read inside the batch too, each at most the loans the batch still
     // takes: a commit of another station between two batches empties this connection's page
     // cache, and a page of loans read before the batch opened would be read again, cold, by
     // the loan's own read inside it.
     store::File<rec::LOANS> walk(db);
-    if (auto st = walk.setFirst(rec::LOANS::Key::BY_CLIENT); !st) {
+    if (auto st = walk.setFileOrder(); !st) {
         result.failure = st;
         return result;
     }
