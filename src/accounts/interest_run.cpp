@@ -51,12 +51,13 @@ class Engine {
 public:
     Engine(store::Database& db, const Session& s, const RunSettings& settings, DayNumber runDate, RunResult& result)
         : db_(db), s_(s), settings_(settings), runDate_(runDate), result_(result), loans_(db), charges_(db),
-          penalties_(db), clientRows_(db, rec::CLIENT::Key::BY_CLIENT, 1),
+          penalties_(db), clients_(db),
           chargeRows_(db, rec::CSTAT::Key::BY_CLIENT, 3), paymentRows_(db, rec::TRANSACT::Key::BY_CLIENT, 3),
           penaltyRows_(db, rec::PENINT::Key::BY_CLIENT, 3) {}
 
     // Charges one loan; `written` tells whether the loan was changed. The loans come in the
-    // order of their client key, so that the rows of every file are read by one forward walk.
+    // loans file's stored order; a client's loans, stored one after the other, find their
+    // rows of every file by one forward read.
     store::Status chargeLoan(std::int64_t rowId, bool& written);
     const rec::LOANS& loan() const { return loans_.rec; }
     // A new frame opened: what the row streams read ahead is read again inside it.
@@ -77,8 +78,10 @@ private:
     store::File<rec::LOANS> loans_;       // the loan, re-read and written in its frame
     store::File<rec::CSTAT> charges_;     // charges added, "Insure" rows cleared
     store::File<rec::PENINT> penalties_;  // penalty rows added
-    // The rows that feed the calculation, each file walked once in client key order.
-    store::KeyStream<rec::CLIENT> clientRows_;
+    // The loan's client, looked up by its key: its one row, read when the client changes.
+    store::File<rec::CLIENT> clients_;
+    // The rows that feed the calculation, each file read in client key order from the group
+    // of the loan in hand (sought afresh when the loan's group does not follow the last one).
     store::KeyStream<rec::CSTAT> chargeRows_;
     store::KeyStream<rec::TRANSACT> paymentRows_;
     store::KeyStream<rec::PENINT> penaltyRows_;
@@ -91,7 +94,6 @@ private:
 };
 
 void Engine::newFrame() {
-    clientRows_.restart();
     chargeRows_.restart();
     paymentRows_.restart();
     penaltyRows_.restart();
@@ -101,12 +103,12 @@ void Engine::newFrame() {
 store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt) {
     if (clientId_.empty() || !(l.CLIENT_ID == clientId_)) {
         clientFound_ = clientCalcInt_ = false;
-        if (auto st = clientRows_.forEachOf(rec::LOANS::def(), &l,
-                                            [&](const rec::CLIENT& c) {
-                                                clientFound_ = true;
-                                                clientCalcInt_ = c.CALC_INT != 0;
-                                            });
-            !st) {
+        clients_.clear();
+        clients_.rec.CLIENT_ID = l.CLIENT_ID;
+        if (auto st = clients_.get(rec::CLIENT::Key::BY_CLIENT); st) {
+            clientFound_ = true;
+            clientCalcInt_ = clients_.rec.CALC_INT != 0;
+        } else if (st.code != store::Err::NotFound) {
             clientId_.clear();
             return st;
         }
@@ -358,18 +360,30 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
             return result;
         }
 
-    // The loans are walked in client key order by a cursor (no list of them is held), and the
-    // clients, statement charges, payments and penalty rows beside them by one cursor each in
-    // the same order. Each loan is read again inside the frame that writes it, and the rows
-    // that feed its figures are read inside that frame too. Loans are written in batches of
-    // frames (see store::BatchedFrames): a batch lands after `loansPerCommit` loans or 50 ms of
-    // holding the writer lock, and a failure rolls the open batch back whole.
+    // The loans are walked in stored order by a cursor (no list of them is held); each loan's
+    // client is looked up by its key, and its statement charges, payments and penalty rows are
+    // read by one cursor per file in client key order. Loans, and their clients, are stored in
+    // the order they were made, so a frame's loans lie on neighbouring pages; a walk in client
+    // key order (client numbers begin with the branch) takes them from all over the files, and
+    // with the page cache emptied between frames every frame pays for those pages again. A
+    // client's row is wide and its key unique: a lookup reads that one row, where a cursor
+    // would read and decode a page of the rows after it for nothing. Each loan is read
+    // again inside the frame that writes it, and the rows that feed its figures are read
+    // inside that frame too. Loans are written in batches of frames (see
+    // store::BatchedFrames): a batch lands after `loansPerCommit` loans or 50 ms of holding the
+    // writer lock, and a failure rolls the open batch back whole.
+    //
+    // The walk's pages are read inside the batch too, each at most the loans the batch still
+    // takes: a commit of another station between two batches empties this connection's page
+    // cache, and a page of loans read before the batch opened would be read again, cold, by
+    // the loan's own read inside it.
     store::File<rec::LOANS> walk(db);
-    if (auto st = walk.setFirst(rec::LOANS::Key::BY_CLIENT); !st) {
+    if (auto st = walk.setFileOrder(); !st) {
         result.failure = st;
         return result;
     }
-    store::BatchedFrames batch(db, {std::max(loansPerCommit, 1), std::chrono::milliseconds(50)});
+    const int unitsPerBatch = std::max(loansPerCommit, 1);
+    store::BatchedFrames batch(db, {unitsPerBatch, std::chrono::milliseconds(50)});
     RunResult group;   // what the open batch adds to the result once it lands
     std::int64_t written = 0;
     auto landed = [&] {
@@ -381,16 +395,21 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
     };
     Engine engine(db, session, settings, runDate, group);
     while (!result.cancelled) {
-        auto st = walk.next();
-        if (st.code == store::Err::EndOfFile) break;
+        const bool newFrame = !batch.open();
+        auto st = batch.beginUnit();
+        if (!st) {
+            result.failure = st;
+            return result;
+        }
+        walk.limitNextPage(unitsPerBatch - batch.pending());
+        st = walk.next();
+        if (st.code == store::Err::EndOfFile) {
+            if (newFrame) batch.abandon();   // opened only to read the end: nothing to land
+            break;
+        }
         if (!st) {
             result.failure = st;
             return result;   // the open batch rolls back
-        }
-        const bool newFrame = !batch.open();
-        if (st = batch.beginUnit(); !st) {
-            result.failure = st;
-            return result;
         }
         // Another station may have posted between two frames: what the streams read ahead
         // before this frame opened is not used.

@@ -56,7 +56,7 @@ RunStart startRun(store::Database& db, Prompter& prompter, DayNumber runDate, st
 // "Client " + id + " # " + loan number: the status line of the loan in hand.
 std::string loanStatusLine(const std::string& clientId, int loanNo);
 
-// Runs over every loan, in the order of the loans' client key, up to `runDate`. `session`
+// Runs over every loan, in the loans file's stored order, up to `runDate`. `session`
 // gives the branch, the user, the VAT rate and today's date and clock; `onLoan` (optional)
 // gets each loan's status line.
 RunResult runInterest(store::Database& db, const Session& session, const RunSettings& settings, DayNumber runDate,

@@ -47,11 +47,17 @@ void KeyStreamBase::takeGroupKey(const dict::FileDef& probeDef, const void* prob
 Status KeyStreamBase::seekGroup(const dict::FileDef& probeDef, const void* probe) {
     const auto& def = file_.def();
     takeGroupKey(probeDef, probe);
-    if (positioned_ && compareKeyParts(def, key_, parts_, want_, last_) > 0) {
+    // A later group is read on from the cursor only when nothing lies between: the file has
+    // ended, or the row in hand (the first past the last group) is of this group or past it.
+    // Otherwise the rows between belong to groups nobody asked for (a walk in another order
+    // jumps ahead), and stepping through them would read far more than a seek.
+    if (positioned_ && compareKeyParts(def, key_, parts_, want_, last_) > 0 &&
+        (atEnd_ || (haveRow_ && compareKeyParts(def, key_, parts_, buffer_, want_) >= 0))) {
         std::memcpy(last_, want_, def.recordSize);
         return Status::success();
     }
-    // First group, a new frame, the same group again or one before it: seek from its start.
+    // First group, a new frame, the same group again, one before it or one further ahead:
+    // seek from its start.
     std::memcpy(last_, want_, def.recordSize);
     std::memcpy(buffer_, want_, def.recordSize);
     keyPartsAtEnd(def, key_, parts_, buffer_);

@@ -7,8 +7,12 @@
 //
 // The order is the store's own: texts compare as their bytes with trailing blanks ignored
 // (the back-ends store them clipped and order them bytewise), numbers by value, a descending
-// key part reversed. Rows of no group asked for (orphans, loans the walk passes over) are
-// stepped past; a group with no rows is handed nothing.
+// key part reversed. A group with no rows is handed nothing. The cursor reads on to the group
+// asked for only when the row in hand (the first past the last group) is of that group or past
+// it; when rows of groups nobody asked for lie between (orphans, loans the walk passes over,
+// a walk in another order jumping ahead), the group is sought afresh instead of stepped to.
+// A walk in another order than the key's (the loans' stored order) therefore still gets every
+// group's rows, at a seek for each group that does not follow the one before.
 //
 // What the stream read ahead is as old as the read: a caller that writes in frames calls
 // restart() when a new frame opens, so that every row it hands was read inside the frame that

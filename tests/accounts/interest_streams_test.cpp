@@ -151,6 +151,38 @@ TEST_F(InterestStreamTest, EachLoanGetsItsOwnRowsFromTheStreams) {
     }
 }
 
+// The run takes the loans in the loans file's stored order, not in key order: the status
+// lines come in the order the loans were added, and each loan still gets its own rows (the
+// twin of each loan, a client of its own with the same data, is charged the same).
+TEST_F(InterestStreamTest, RunTakesTheLoansInStoredOrder) {
+    const std::vector<std::pair<std::string, int>> stored = {
+        {"SB00000001", 2}, {"SA00000001", 1}, {"SB00000001", 1}, {"SC00000001", 1}, {"SA00000001", 2}};
+    for (const std::string& client : {"SA00000001", "SB00000001", "SC00000001"}) addInterestClient(client);
+    std::vector<std::string> want;
+    for (const auto& [client, loanNo] : stored) {
+        const std::string twin = "T" + client.substr(1, 1) + std::to_string(loanNo) + "0000001";
+        addInterestClient(twin);
+        for (const auto& [who, no] : {std::pair{client, loanNo}, std::pair{twin, 1}}) {
+            BookLoan b;
+            b.client = who;
+            b.loanNo = no;
+            b.loanDate = ymd(2017, 5, 10);
+            addBookLoan(b);
+            addPaid(*db, who, no, "Short Term", ymd(2017, 6, 1), 100.0 * loanNo + client[1]);
+            want.push_back(loanStatusLine(who, no));
+        }
+    }
+    std::vector<std::string> lines;   // of these loans (the fixture's own loan comes first)
+    ASSERT_TRUE(runBy(ymd(2017, 6, 16), 200, [&](const std::string& line) {
+                    if (line.rfind("Client S", 0) == 0 || line.rfind("Client T", 0) == 0) lines.push_back(line);
+                }).failure.ok());
+    EXPECT_EQ(lines, want);
+    for (const auto& [client, loanNo] : stored) {
+        SCOPED_TRACE(client + " # " + std::to_string(loanNo));
+        EXPECT_EQ(loanFigures(client, loanNo), loanFigures("T" + client.substr(1, 1) + std::to_string(loanNo) + "0000001", 1));
+    }
+}
+
 // Another station posts a payment to the next loan and changes that loan while the run holds
 // the frame of the loan before it, after the run's cursors have read the next loan and its
 // rows ahead. The next loan is charged as it stands once the posting has landed: the same as a

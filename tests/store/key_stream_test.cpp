@@ -72,19 +72,38 @@ TEST_P(BothStores, KeyStreamHandsEveryLoanTheRowsALookupFinds) {
         ASSERT_TRUE(charges.add());
     }
 
-    KeyStream<rec::CSTAT> stream(*db, rec::CSTAT::Key::BY_CLIENT, 3);
-    std::vector<rec::LOANS> walked;
-    ASSERT_TRUE(loans.setFirst(rec::LOANS::Key::BY_CLIENT));
-    int withRows = 0;
-    while (loans.next()) {
-        SCOPED_TRACE(loans.rec.CLIENT_ID.str() + " " + std::to_string(loans.rec.LOAN_NO) + " " + loans.rec.LOAN_TYPE.str());
-        const auto want = lookedUp(*db, loans.rec);
-        withRows += !want.empty();
-        EXPECT_EQ(streamed(stream, loans.rec), want);
-        walked.push_back(loans.rec);
+    // The loans stored in an order of their own (the walk in stored order jumps ahead and back
+    // in key order), walked in key order and in stored order.
+    std::vector<rec::LOANS> stored;
+    ASSERT_TRUE(loans.setFileOrder());
+    while (loans.next()) stored.push_back(loans.rec);
+    ASSERT_TRUE(loans.empty());
+    std::shuffle(stored.begin(), stored.end(), shuffle);
+    for (const auto& l : stored) {
+        loans.rec = l;
+        ASSERT_TRUE(loans.add());
     }
-    EXPECT_GT(withRows, 5);
-    ASSERT_EQ(walked.size(), 18u);   // 21 keys with a loan, "A " three times the key of "A"
+
+    std::vector<rec::LOANS> walked;
+    for (const bool keyOrder : {false, true}) {
+        SCOPED_TRACE(keyOrder ? "key order" : "stored order");
+        KeyStream<rec::CSTAT> stream(*db, rec::CSTAT::Key::BY_CLIENT, 3);
+        ASSERT_TRUE(keyOrder ? loans.setFirst(rec::LOANS::Key::BY_CLIENT) : loans.setFileOrder());
+        int withRows = 0;
+        walked.clear();
+        while (loans.next()) {
+            SCOPED_TRACE(loans.rec.CLIENT_ID.str() + " " + std::to_string(loans.rec.LOAN_NO) + " " +
+                         loans.rec.LOAN_TYPE.str());
+            const auto want = lookedUp(*db, loans.rec);
+            withRows += !want.empty();
+            EXPECT_EQ(streamed(stream, loans.rec), want);
+            walked.push_back(loans.rec);
+        }
+        EXPECT_GT(withRows, 5);
+        ASSERT_EQ(walked.size(), 18u);   // 21 keys with a loan, "A " three times the key of "A"
+    }
+
+    KeyStream<rec::CSTAT> stream(*db, rec::CSTAT::Key::BY_CLIENT, 3);
 
     // The same loan again, an earlier one after a later one, and after a restart: its rows again.
     for (std::size_t i : {std::size_t{17}, std::size_t{17}, std::size_t{3}, std::size_t{4}, std::size_t{0}}) {
