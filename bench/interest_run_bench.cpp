@@ -20,6 +20,7 @@
 #include "accounts/loan_account.h"
 #include "dictionary/money.h"
 #include "process_usage.h"
+#include "posting_beside.h"
 #include "report_book.h"
 #include "store/sqlite_backend.h"
 
@@ -78,54 +79,6 @@ fs::path freshCopy(int loans) {
     return copy;
 }
 
-// Another counter posting beside the run: one payment row in a frame of its own every 10 ms,
-// on a connection of its own; keeps the longest wait for the frame. It is ready once the page
-// check of its opening has ended.
-class PostingStation {
-public:
-    explicit PostingStation(const fs::path& folder) : thread_([this, folder] { post(folder); }) {
-        ready_.wait(false);
-    }
-    ~PostingStation() { stop(); }
-    double stop() {
-        done_ = true;
-        if (thread_.joinable()) thread_.join();
-        return longestWaitMs_;
-    }
-
-private:
-    void post(const fs::path& folder) {
-        store::Status st;
-        auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
-        if (db) db->waitForPageCheck();
-        ready_ = true;
-        ready_.notify_all();
-        if (!db) return;
-        store::File<rec::TRANSACT> tra(*db);
-        for (int n = 0; !done_; ++n) {
-            auto a = Clock::now();
-            {
-                store::Transaction frame(*db);
-                longestWaitMs_ = std::max(longestWaitMs_, millis(a, Clock::now()));
-                tra.clear();
-                tra.rec.CLIENT_ID = "999" + std::to_string(1000000 + n);
-                tra.rec.LOAN_NO = 1;
-                tra.rec.LOAN_TYPE = "Short Term";
-                tra.rec.TYPE = "Payment";
-                tra.rec.ZDATE = kToday;
-                tra.rec.CREDIT = 100;
-                tra.rec.ZUNIQUE = "P" + std::to_string(n);
-                (void)tra.add();
-                (void)frame.commit();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    std::atomic<bool> done_{false}, ready_{false};
-    double longestWaitMs_ = 0;
-    std::thread thread_;
-};
-
 // The statement charges by type, "type rows" each, with the "Insure" rows holding 0.00:
 // what each side wrote, to compare.
 std::string chargeRows(const fs::path& folder) {
@@ -151,7 +104,7 @@ Figures storeRun(int loans, std::string& charges) {
         db->waitForPageCheck();
         Session s = session();
         NullProgress progress;
-        PostingStation station(folder);
+        PostingBeside station(folder);
         const double cpu = bench::threadProcessorMs();
         const auto io = bench::threadIoCalls();
         auto a = Clock::now();
@@ -348,7 +301,7 @@ private:
 Figures plainRun(int loans, std::string& charges) {
     const fs::path folder = freshCopy(loans);
     Figures f = isolatedFigures([&] {
-        PostingStation station(folder);
+        PostingBeside station(folder);
         PlainRun plain(folder);
         const double cpu = bench::threadProcessorMs();
         const auto io = bench::threadIoCalls();

@@ -107,6 +107,7 @@ BesideFigures besidePostings(const fs::path& book, const std::string& dirty, Run
         store::Status st;
         auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
         if (db) {
+            db->waitForPageCheck();
             PostingBeside station(folder);
             Session s = session();
             NullProgress progress;

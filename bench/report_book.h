@@ -364,12 +364,16 @@ inline void printLine(const char* name, int loans, const Measure& domain, const 
     std::fflush(stdout);
 }
 
-// One report run on the book through the store, in a process of its own.
+// One report run on the book through the store, in a process of its own, timed from when the
+// data is open and checked.
 template <class Run>
 Measure domain(const fs::path& folder, Run run) {
     return isolated([&] {
         store::Status st;
         auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
+        // The page check that opening starts reads the whole file on a thread of its own, once
+        // a sitting; the plain program starts none, so the timing starts after it.
+        db->waitForPageCheck();
         Session s = session();
         NullProgress progress;
         auto a = Clock::now();
