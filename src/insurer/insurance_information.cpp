@@ -115,6 +115,9 @@ private:
                 run_.cancelled = true;
                 return false;
             }
+            // The reading between re-totals does not keep the writer lock.
+            if (current)
+                if (auto st = batch_.landIfDue(); !st) run_.failures.push_back("Corrections: " + st.text);
             // The client's buffer holds the client until the next one is read.
             const rec::CLIENT& client = clients_.rec;
             if (client.INACTIVE == 1 || client.FIRSTNAME == "CASH SALE" || client.SURNAME == "CASH SALE") continue;

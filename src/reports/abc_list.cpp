@@ -202,6 +202,8 @@ private:
         if (clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1))
             while (clients.next() && clients.rec.BRANCH_CODE == branch.BRANCH_ID) {
                 if (!bar_.step()) return false;
+                // The listing between corrections does not keep the writer lock.
+                if (auto st = batch_.landIfDue(); !st) failed("Corrections", st);
                 const rec::CLIENT client = clients.rec;
                 if (passedOver(client)) continue;
                 if (!listClient(client, totals)) return false;

@@ -443,6 +443,8 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
     };
     const bool finished = forEachClient(clients, branch, [&](const rec::CLIENT& client) {
         if (!bar.step()) return false;
+        // Few clients need a correction: the reading between them does not keep the lock.
+        if (auto st = batch.landIfDue(); !st) failures.push_back("Corrections: " + st.text);
         // The client's loans and charges, each read once.
         if (auto st = reader.read(client, {.charges = known}, rows); !st) {
             failures.push_back("Client " + client.CLIENT_ID.str() + ": " + st.text);

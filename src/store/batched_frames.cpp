@@ -23,6 +23,11 @@ Status BatchedFrames::endUnit() {
     return land();
 }
 
+Status BatchedFrames::landIfDue() {
+    if (!open_ || std::chrono::steady_clock::now() - since_ < limits_.hold) return Status::success();
+    return land();
+}
+
 Status BatchedFrames::finish() { return open_ ? land() : Status::success(); }
 
 void BatchedFrames::abandon() {

@@ -14,6 +14,7 @@
 //       if (auto st = batch.beginUnit(); !st) ...   // opens a batch when none is open
 //       ... the unit's own Transaction, re-reading and writing ...
 //       if (auto st = batch.endUnit(); !st) ...     // may land the batch
+//       if (auto st = batch.landIfDue(); !st) ...   // between units far apart
 //   }
 //   batch.finish();                                  // lands the last batch
 // Leaving without finish() rolls the open batch back.
@@ -42,6 +43,10 @@ public:
     Status beginUnit();
     // Counts the unit done; lands the batch when it is full or has held the lock long enough.
     Status endUnit();
+    // Lands the open batch when it has held the writer lock for its time, without counting a
+    // unit: for a walk whose units are far apart (a report correcting few of the loans it
+    // reads) to call between them, so that its reading does not keep the lock.
+    Status landIfDue();
     // Lands the open batch, if any.
     Status finish();
     // Rolls the open batch back, if any.

@@ -1,0 +1,79 @@
+// Batches of frames: a batch lands after its units or its time of holding the writer lock, also
+// between units far apart, and what a batch holds lands or goes as a whole.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "store/batched_frames.h"
+#include "store_fixture.h"
+
+namespace tova::store::testing {
+namespace {
+
+using std::chrono::hours;
+using std::chrono::milliseconds;
+
+TEST_P(BothStores, ABatchLandsAfterItsUnitsOrItsTimeEvenBetweenUnits) {
+    struct Case {
+        const char* what;
+        BatchedFrames::Limits limits;
+        int units;
+        bool landIfDue;
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"units below the limit, time not up", {3, hours(1)}, 2, false, true},
+        {"the unit limit reached", {3, hours(1)}, 3, false, false},
+        {"time up: the next unit's end lands it", {200, milliseconds(0)}, 1, false, false},
+        {"time not up: a walk's check keeps it open", {200, hours(1)}, 1, true, true},
+    };
+    for (const auto& c : cases) {
+        BatchedFrames batch(*db, c.limits);
+        for (int i = 0; i < c.units; ++i) {
+            ASSERT_TRUE(batch.beginUnit()) << c.what;
+            ASSERT_TRUE(batch.endUnit()) << c.what;
+        }
+        if (c.landIfDue) ASSERT_TRUE(batch.landIfDue()) << c.what;
+        EXPECT_EQ(batch.open(), c.openAfter) << c.what;
+        EXPECT_EQ(db->inTransaction(), c.openAfter) << c.what;
+        ASSERT_TRUE(batch.finish());
+    }
+
+    // A batch open while a walk reads with no unit in sight lands at the walk's check once its
+    // time is up, and its rows are there for every other station.
+    BatchedFrames batch(*db, {200, milliseconds(0)});
+    ItemFile f(*db);
+    ASSERT_TRUE(batch.beginUnit());
+    ASSERT_TRUE(addItem(f, "W1", 1, "Walk"));
+    ASSERT_TRUE(batch.landIfDue());
+    EXPECT_FALSE(batch.open());
+    EXPECT_FALSE(db->inTransaction());
+    auto other = openDb();
+    ASSERT_TRUE(other);
+    ItemFile theirs(*other);
+    theirs.clear();
+    theirs.rec.CODE = "W1";
+    EXPECT_TRUE(theirs.get(BY_CODE));
+}
+
+TEST_P(BothStores, ABatchLeftWithoutLandingTakesItsUnitsAway) {
+    ItemFile f(*db);
+    {
+        BatchedFrames batch(*db, {200, hours(1)});
+        ASSERT_TRUE(batch.beginUnit());
+        ASSERT_TRUE(addItem(f, "L1", 1, "Landed"));
+        ASSERT_TRUE(batch.endUnit());
+        ASSERT_TRUE(batch.finish());
+        ASSERT_TRUE(batch.beginUnit());
+        ASSERT_TRUE(addItem(f, "G1", 2, "Gone"));
+        ASSERT_TRUE(batch.endUnit());
+    }
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(f.count(), 1);
+    f.clear();
+    f.rec.CODE = "G1";
+    EXPECT_EQ(f.get(BY_CODE).code, Err::NotFound);
+}
+
+}  // namespace
+}  // namespace tova::store::testing
