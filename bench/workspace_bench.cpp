@@ -139,6 +139,9 @@ Times runStore(const fs::path& folder, const std::string& lastId) {
     rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
     rows.setCapacity(kPage);
     Times t;
+    // Both sides are timed warm: a tenth of the runs first, untimed (the page check has just
+    // read the whole file through the processor's caches).
+    for (int i = 0; i < kRepeats / 10; ++i) (void)rows.first(), (void)rows.locateValue(lastId);
     auto a = Clock::now();
     for (int i = 0; i < kRepeats; ++i) (void)rows.first();
     auto b = Clock::now();
@@ -200,6 +203,16 @@ Times runPlain(const fs::path& folder, const std::string& lastId) {
     };
     Times t;
     int shown = 0;
+    for (int i = 0; i < kRepeats / 10; ++i) {
+        sqlite3_bind_int(first, 1, kPage * 2);
+        readPage(first, kPage);
+        sqlite3_bind_text(after, 1, lastId.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(after, 2, kPage * 2);
+        const int n = readPage(after, kPage);
+        sqlite3_bind_text(before, 1, lastId.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(before, 2, kPage * 2);
+        readPage(before, kPage - n);
+    }
     auto a = Clock::now();
     for (int i = 0; i < kRepeats; ++i) {
         sqlite3_bind_int(first, 1, kPage * 2);
