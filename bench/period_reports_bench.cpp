@@ -286,15 +286,8 @@ void BM_CorrectionsBesidePostings(benchmark::State& state) {
 // sampled every 5 ms while the report runs.
 void BM_WalBesidePostings(benchmark::State& state) {
     const auto book = makeBook(loanCount());
-    const fs::path folder = fs::temp_directory_path() / ("tova-bench-wal-" + std::to_string(loanCount()));
     for (auto _ : state) {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const auto& e : fs::directory_iterator(book)) {
-            const auto name = e.path().filename().string();
-            if (name.ends_with("-shm") || name.ends_with("-queue")) continue;
-            fs::copy(e.path(), folder / name);
-        }
+        const fs::path folder = copyOfBook(book, "");
         const fs::path wal = folder / "tova-data.db-wal";
         auto* made = static_cast<std::atomic<long>*>(
             mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
