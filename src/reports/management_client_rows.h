@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dictionary/records.h"
+#include "reports/book_reading.h"
 #include "store/database.h"
 #include "store/file.h"
 #include "store/status.h"
@@ -41,14 +42,5 @@ private:
     store::File<rec::CSTAT> cstat_;
     store::File<rec::SCHEDULE> schedule_;
 };
-
-// The rows of `all` that belong to the loan (client id, loan number and type), in their order.
-template <class R>
-void rowsOfLoan(const std::vector<R>& all, const rec::LOANS& loan, std::vector<const R*>& found) {
-    found.clear();
-    for (const auto& row : all)
-        if (row.LOAN_NO == loan.LOAN_NO && row.LOAN_TYPE == loan.LOAN_TYPE && row.CLIENT_ID == loan.CLIENT_ID)
-            found.push_back(&row);
-}
 
 }  // namespace tova::reports

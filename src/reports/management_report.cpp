@@ -49,20 +49,6 @@ bool findBranch(store::Database& db, const std::string& code, std::string& short
     return true;
 }
 
-// Calls `each(client)` for the clients of the branch code in CLI:BY_BRANCH_CODE order;
-// false when `each` stopped the walk.
-bool forEachClient(store::File<rec::CLIENT>& clients, const std::string& code,
-                   const std::function<bool(const rec::CLIENT&)>& each) {
-    clients.clear();
-    clients.rec.BRANCH_CODE = code;
-    if (!clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1)) return true;
-    while (clients.next() && clients.rec.BRANCH_CODE == code) {
-        const rec::CLIENT client = clients.rec;
-        if (!each(client)) return false;
-    }
-    return true;
-}
-
 // --- Corrections -------------------------------------------------------------------------
 
 // Whether the loan of this client loses its contracted interest: every loan of a client whose
@@ -153,7 +139,7 @@ public:
         progress_.status(shortName, kQueriesStep);
         bool announced = false;
         const ClientRowFiles files{true, known_, known_};
-        const bool done = forEachClient(clients_, branch_, [&](const rec::CLIENT& client) {
+        const bool done = forEachBranchClient(clients_, branch_, [&](const rec::CLIENT& client) {
             if (!step()) return false;
             if (auto st = rowReader_.read(client, files, rows_); !st) {
                 error_ = st;
@@ -441,7 +427,7 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
         correct();
         if (auto st = batch.endUnit(); !st) failures.push_back("Corrections: " + st.text);
     };
-    const bool finished = forEachClient(clients, branch, [&](const rec::CLIENT& client) {
+    const bool finished = forEachBranchClient(clients, branch, [&](const rec::CLIENT& client) {
         if (!bar.step()) return false;
         // Few clients need a correction: the reading between them does not keep the lock.
         if (auto st = batch.landIfDue(); !st) failures.push_back("Corrections: " + st.text);

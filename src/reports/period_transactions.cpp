@@ -75,18 +75,6 @@ void forEachBranch(store::Database& db, const std::string& branch, Each each) {
     }
 }
 
-// Calls `each` for the clients of the branch in CLI:BY_BRANCH_CODE order; stops when it
-// returns false.
-template <class Each>
-bool forEachClient(store::File<rec::CLIENT>& clients, const std::string& id, Each each) {
-    clients.clear();
-    clients.rec.BRANCH_CODE = id;
-    if (!clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1)) return true;
-    while (clients.next() && clients.rec.BRANCH_CODE == id)
-        if (!each(clients.rec)) return false;
-    return true;
-}
-
 }  // namespace
 
 bool isCashSaleClient(const rec::CLIENT& client) { return client.SURNAME == "CASH SALE"; }
@@ -155,7 +143,7 @@ void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progre
     store::File<rec::CLIENT> clients(db);
     store::File<rec::LOANS> loans(db);
     forEachBranch(db, branch, [&](const std::string& id, const std::string&) {
-        return forEachClient(clients, id, [&](const rec::CLIENT& client) {
+        return forEachBranchClient(clients, id, [&](const rec::CLIENT& client) {
             if (!bar.step()) {
                 run.cancelled = true;
                 return false;
@@ -208,9 +196,10 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
     // them and each loan takes its own rows from them, in the key order a read of the loan's
     // rows gives (a loan's key is never before loan 0's).
     std::vector<rec::TRANSACT> clientRows;
+    std::vector<const rec::TRANSACT*> loanRows;
     forEachBranch(db, branch, [&](const std::string& id, const std::string& shortName) {
         run.lastShortName = shortName;
-        return forEachClient(clients, id, [&](const rec::CLIENT& client) {
+        return forEachBranchClient(clients, id, [&](const rec::CLIENT& client) {
             if (!step()) return false;
             clientRows.clear();
             tra.clear();
@@ -235,10 +224,10 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
                 const rec::LOANS loan = loans.rec;
                 if (loan.STATUS == "DEL") continue;
                 if (auto entry = cashSaleEntry(loan, client, shortName, variant, start, end)) sink(std::move(*entry));
-                for (const auto& row : clientRows) {
-                    if (row.LOAN_NO != loan.LOAN_NO || !(row.LOAN_TYPE == loan.LOAN_TYPE.view())) continue;
+                rowsOfLoan(clientRows, loan, loanRows);
+                for (const auto* row : loanRows) {
                     if (!step()) return false;
-                    if (auto entry = loanRowEntry(row, loan, client, shortName, variant, start, end))
+                    if (auto entry = loanRowEntry(*row, loan, client, shortName, variant, start, end))
                         sink(std::move(*entry));
                 }
             }
