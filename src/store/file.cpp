@@ -58,22 +58,23 @@ Status FileBase::set(int key) {
     anchor_ = Anchor::Values;
     if (image_ == &anchorRecord_) image_ = nullptr;
     anchorRecord_.assign(static_cast<const char*>(buffer_), static_cast<const char*>(buffer_) + def_.recordSize);
+    startPages(0);
+    return Status::success();
+}
+
+void FileBase::startPages(int rangeParts) {
     dropPage();
     pageEnd_ = false;
-    pageSize_ = 8;
+    rangeParts_ = rangeParts;
+    pageSize_ = firstPageSize();
     nextPageLimit_ = 0;
-    rangeParts_ = 0;
-    return Status::success();
 }
 
 Status FileBase::setRange(int key, int parts) {
     if (auto st = set(key); !st) return st;
     const int n = static_cast<int>(def_.keys[static_cast<std::size_t>(key)].parts.size());
     if (parts < 0 || parts > n) return Status::error(Err::System, "no such key range");
-    rangeParts_ = parts;
-    // No row past the range is read, so a larger first page costs nothing and saves a query
-    // when the range holds more than a few rows.
-    if (parts > 0) pageSize_ = 64;
+    startPages(parts);
     return Status::success();
 }
 
@@ -82,11 +83,7 @@ Status FileBase::setFirst(int key) {
     if (auto st = ensureOpen(); !st) return st;
     cursorKey_ = key;
     anchor_ = Anchor::Start;
-    dropPage();
-    pageEnd_ = false;
-    pageSize_ = 8;
-    nextPageLimit_ = 0;
-    rangeParts_ = 0;
+    startPages(0);
     return Status::success();
 }
 
@@ -148,7 +145,7 @@ Status FileBase::step(Dir dir) {
         // Turning round: continue from the row last read (or the set position).
         dropPage();
         pageEnd_ = false;
-        pageSize_ = rangeParts_ > 0 ? 64 : 8;
+        pageSize_ = firstPageSize();
         lastDir_ = dir;
     }
     if (pageNext_ >= page_.size()) {
@@ -189,11 +186,7 @@ Status FileBase::placeOn(const FileBase& other) {
     rowId_ = other.rowId_;
     version_ = other.version_;
     image_ = &anchorRecord_;
-    rangeParts_ = other.rangeParts_;
-    dropPage();
-    pageEnd_ = false;
-    pageSize_ = rangeParts_ > 0 ? 64 : 8;
-    nextPageLimit_ = 0;
+    startPages(other.rangeParts_);
     return Status::success();
 }
 

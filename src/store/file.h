@@ -120,6 +120,11 @@ private:
     Status fill(Dir dir);
     void take(const FetchedRow& row);
     void dropPage() { pageNext_ = page_.size(); }
+    // The first page after a position: small, so single reads stay cheap, unless the cursor
+    // holds a range, which is never read past.
+    int firstPageSize() const { return rangeParts_ > 0 ? 64 : 8; }
+    // A new position's reading: no page read ahead, the range held (0: none).
+    void startPages(int rangeParts);
 
     std::int64_t rowId_ = 0;
     std::int64_t version_ = 0;
