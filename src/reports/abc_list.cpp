@@ -197,17 +197,14 @@ private:
         progress_.status(branch.SHORTNAME.view(), "");
         AbcTotals totals;
         store::File<rec::CLIENT> clients(db_);
-        clients.clear();
-        clients.rec.BRANCH_CODE = branch.BRANCH_ID;
-        if (clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1))
-            while (clients.next() && clients.rec.BRANCH_CODE == branch.BRANCH_ID) {
-                if (!bar_.step()) return false;
-                // The listing between corrections does not keep the writer lock.
-                if (auto st = batch_.landIfDue(); !st) failed("Corrections", st);
-                const rec::CLIENT client = clients.rec;
-                if (passedOver(client)) continue;
-                if (!listClient(client, totals)) return false;
-            }
+        const bool listed = forEachBranchClient(clients, branch.BRANCH_ID.str(), [&](const rec::CLIENT& read) {
+            if (!bar_.step()) return false;
+            // The listing between corrections does not keep the writer lock.
+            if (auto st = batch_.landIfDue(); !st) failed("Corrections", st);
+            const rec::CLIENT client = read;
+            return passedOver(client) || listClient(client, totals);
+        });
+        if (!listed) return false;
         writer_.total({"Credit Granted", "", money(totals.credit), "Total for " + branch.SHORTNAME.str(), "", "",
                        money(totals.installment), "", "", money(totals.arrears), money(totals.balance), ""});
         writer_.newPage();

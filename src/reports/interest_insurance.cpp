@@ -168,12 +168,10 @@ bool readCharges(store::Database& db, const std::string& branch, DayNumber start
         if (!branch.empty() && branches.rec.BRANCH_ID != branch) continue;
         const std::string id = branches.rec.BRANCH_ID.str();
         lastShortName = branches.rec.SHORTNAME.str();
-        clients.clear();
-        clients.rec.BRANCH_CODE = id;
-        if (!clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1)) continue;
-        while (clients.next() && clients.rec.BRANCH_CODE == id)
-            if (!bar.step() || !addClientCharges(cstat, clients.rec, lastShortName, start, end, sink, bar))
-                return false;
+        if (!forEachBranchClient(clients, id, [&](const rec::CLIENT& client) {
+                return bar.step() && addClientCharges(cstat, client, lastShortName, start, end, sink, bar);
+            }))
+            return false;
     }
     return true;
 }
