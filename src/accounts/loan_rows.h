@@ -41,9 +41,15 @@ bool belongsTo(const R& row, const LoanKey& k) {
 template <class R, class F>
 store::Status forEachLoanRow(store::File<R>& f, typename R::Key key, const LoanKey& k, F each) {
     keyTo(f, k);
-    // Read only the loan's rows when the key begins with the loan's fields.
-    const int parts = store::keyBeginsWith(R::def(), static_cast<int>(key), {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE"});
-    if (auto st = f.setRange(key, parts); !st) return st;
+    // Read only the loan's rows when the key begins with the loan's fields (worked out once
+    // per file for all its keys: this runs for every loan of a run).
+    static const std::vector<int> loanParts = [] {
+        std::vector<int> parts;
+        for (std::size_t k = 0; k < R::def().keys.size(); ++k)
+            parts.push_back(store::keyBeginsWith(R::def(), static_cast<int>(k), {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE"}));
+        return parts;
+    }();
+    if (auto st = f.setRange(key, loanParts[static_cast<std::size_t>(key)]); !st) return st;
     while (true) {
         auto st = f.next();
         if (st.code == store::Err::EndOfFile) return store::Status::success();
