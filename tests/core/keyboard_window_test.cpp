@@ -44,22 +44,6 @@ void closePopups() {
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 }
 
-// Calls `action` with the next modal window other than `under` (a form over a list).
-void whenModalOver(QWidget* under, std::function<void(QWidget*)> action) {
-    struct Watch {
-        QWidget* under;
-        std::function<void(QWidget*)> action;
-        static void poll(std::shared_ptr<Watch> watch) {
-            QTimer::singleShot(0, [watch] {
-                QWidget* w = QApplication::activeModalWidget();
-                if (w && w != watch->under) watch->action(w);
-                else poll(watch);
-            });
-        }
-    };
-    Watch::poll(std::make_shared<Watch>(Watch{under, std::move(action)}));
-}
-
 class KeyboardWindowTest : public CoreTest {
 protected:
     void SetUp() override {
@@ -173,10 +157,12 @@ TEST_F(KeyboardWindowTest, ListButtonsSharingALetter) {
         QTest::keyClick(list, Qt::Key_C, Qt::AltModifier);
         if (QApplication::focusWidget() != list->changeButton()) QTest::keyClick(list, Qt::Key_C, Qt::AltModifier);
         ASSERT_EQ(QApplication::focusWidget(), list->changeButton());
-        whenModalOver(list, [&](QWidget* form) {
-            formCaption = form->windowTitle().toStdString();
-            static_cast<UpdateForm*>(form)->cancelButton()->click();
-        });
+        whenModal(
+            [&](QWidget* form) {
+                formCaption = form->windowTitle().toStdString();
+                static_cast<UpdateForm*>(form)->cancelButton()->click();
+            },
+            list);
         QTest::keyClick(list->changeButton(), Qt::Key_Return);
         ASSERT_TRUE(activate(list));
         ASSERT_EQ(QApplication::focusWidget(), list->changeButton());
