@@ -1,5 +1,6 @@
 // The demo folder at the counter, on the test program's 1366 x 740 screen (window_sizes_test.cpp
-// makes it): the client form's lookups and the reference lists offer the demo's rows.
+// makes it): the client form's lookups and the reference lists offer the demo's rows, and
+// File > Configure System refuses a VAT rate it cannot read at the field.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -160,6 +161,48 @@ TEST_F(DemoWindows, ThePostalCodeAndHolidayListsHoldRows) {
         procedures.call(procedure);
         EXPECT_FALSE(rows.empty());
     }
+}
+
+// "12,34,5" + Enter and "abc" + Tab are refused as the rate is left, naming it, and the focus
+// stays on it; a rate that reads is taken, and Enter on the last field accepts the window.
+TEST_F(DemoWindows, ConfigureSystemRefusesABadVatRateAtTheField) {
+    struct Case {
+        const char* typed;
+        Qt::Key leave;
+    };
+    const Case bad[] = {{"12,34,5", Qt::Key_Return}, {"abc", Qt::Key_Tab}};
+    std::vector<std::string> refused;
+    bool focusKept = true, stayedOpen = true;
+    whenModalOver(nullptr, [&](QDialog* w) {
+        QTimer::singleShot(10000, w, [w] { w->reject(); });
+        ASSERT_TRUE(activate(w));
+        auto* vat = w->findChild<QLineEdit*>("VATRATE");
+        ASSERT_TRUE(vat);
+        for (const auto& c : bad) {
+            vat->setFocus();
+            vat->selectAll();
+            QTest::keyClicks(vat, c.typed);
+            QTest::keyClick(vat, c.leave);
+            focusKept = focusKept && QApplication::focusWidget() == vat;
+            stayedOpen = stayedOpen && w->isVisible();
+            refused = prompter.texts();
+        }
+        vat->selectAll();
+        QTest::keyClicks(vat, "15,5");
+        QTest::keyClick(vat, Qt::Key_Return);   // on to Security
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    procedures.call("Update_Config");
+
+    EXPECT_EQ(refused, (std::vector<std::string>{"Update Config Data: Vat Rate: \"12,34,5\" is not a valid amount.",
+                                                 "Update Config Data: Vat Rate: \"abc\" is not a valid amount."}));
+    EXPECT_TRUE(focusKept);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(prompter.texts(), refused);
+    store::File<rec::CONFIG> config(db());
+    ASSERT_TRUE(config.setFileOrder() && config.next());
+    EXPECT_DOUBLE_EQ(config.rec.VATRATE, 15.5);
+    EXPECT_DOUBLE_EQ(session.VAT_RATE, 15.5);
 }
 
 }  // namespace

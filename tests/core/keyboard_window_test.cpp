@@ -316,6 +316,45 @@ TEST_F(KeyboardWindowTest, EnterChangesThePassword) {
     EXPECT_EQ(Login(*db, other, quiet).loginPressed("teller1", "fresh-pass"), LoginResult::LoggedIn);
 }
 
+// Leaving Change Password or Configure System with Esc or Cancel over an entry whose check
+// would refuse it shows nothing and changes nothing: the entry's check does not run as the
+// window closes or on the way to Cancel.
+TEST_F(KeyboardWindowTest, EscAndCancelLeaveWithoutCheckingTheEntry) {
+    addUser(1, "sysadmin", "admin-pass");
+    auto cancelOf = [](QWidget* window) {
+        for (auto* b : window->findChildren<QPushButton*>())
+            if (b->text() == "&Cancel") return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    for (bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "Cancel");
+        {
+            ui::PasswordWindow window(*db, session, prompter);
+            window.show();
+            ASSERT_TRUE(activate(&window));
+            QTest::keyClicks(window.oldPassword(), "not-my-pass");
+            if (esc) QTest::keyClick(window.oldPassword(), Qt::Key_Escape);
+            else QTest::mouseClick(cancelOf(&window), Qt::LeftButton);
+            EXPECT_FALSE(window.isVisible());
+        }
+        {
+            ConfigForm config(*db, session, prompter);
+            ASSERT_TRUE(config.open());
+            ui::ConfigWindow window(config);
+            window.show();
+            ASSERT_TRUE(activate(&window));
+            retype(window.vatRate(), "abc");
+            if (esc) QTest::keyClick(window.vatRate(), Qt::Key_Escape);
+            else QTest::mouseClick(cancelOf(&window), Qt::LeftButton);
+            EXPECT_FALSE(window.isVisible());
+        }
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+        EXPECT_DOUBLE_EQ(readConfig().VATRATE, 15);
+        ScriptedPrompter quiet;
+        EXPECT_EQ(Login(*db, session, quiet).loginPressed("sysadmin", "admin-pass"), LoginResult::LoggedIn);
+    }
+}
+
 // A decimal comma is the decimal point in the rate entries; nothing is stored other than
 // what was meant.
 TEST_F(KeyboardWindowTest, DecimalCommaInRateEntries) {
