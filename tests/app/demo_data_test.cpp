@@ -208,7 +208,7 @@ TEST_F(DemoFolder, TheManagementSummaryLeadsToTheClosingDebtors) {
     }
     for (const auto& t : allRows<rec::TRANSACT>(*db))
         if (t.TYPE == "Deposit" && !borrowers.count(t.CLIENT_ID.str())) expected -= cents(t.CREDIT);
-    EXPECT_EQ(expected, -(2 * 5250 + 60000));  // monthly fees of 350.00, a deposit of 600.00
+    EXPECT_EQ(expected, -(10440 + 60000));  // the VAT of monthly fees of 696.00 in all, a deposit of 600.00
     EXPECT_EQ(f->OPEN_BAL, 0);
     EXPECT_EQ(f->OPEN_BAL + f->SUB11 - f->SUB12 - f->CLOS_BAL, expected);
 }
