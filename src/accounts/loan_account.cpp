@@ -182,12 +182,16 @@ SchedulePrintFigures schedulePrintFigures(const rec::LOANS& loan, bool repayPrin
 
 void LivePaymentStatus::see(const rec::TRANSACT& row) {
     if (!(row.TYPE == "Payment") || row.STATUS == "DEL" || row.STATUS == "JNL") return;
-    const bool reversal = cents(row.DEBIT) > 0 && cents(row.CREDIT) == 0;
+    const bool hidden = writeOffHiddenRow(row);
+    const bool nothing = cents(row.DEBIT) == 0 && cents(row.CREDIT) == 0;
+    const bool reversal = (cents(row.DEBIT) > 0 && cents(row.CREDIT) == 0) || (hidden && nothing && writtenOff_);
     if (reversal) {
         code_.clear();
+        if (hidden) writtenOff_ = false;
         return;
     }
     code_ = isWriteOffCode(row.STATUS.view()) ? row.STATUS.str() : std::string{};
+    if (hidden) writtenOff_ = true;
 }
 
 Part chargeKind(const rec::CSTAT& row, const rec::LOANS& loan) {

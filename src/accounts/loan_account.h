@@ -114,8 +114,9 @@ Components chargedToDate(const rec::LOANS& loan);
 
 // The write-off code that the last payment gives a loan with a blank status: a payment row's
 // write-off code counts only while no later row reverses it (a reversal row has credit and
-// debit swapped: a "Payment" row with a debit and no credit). Fed with the loan's rows in
-// date order.
+// debit swapped: a "Payment" row with a debit and no credit). A write-off of a nil balance
+// posts a hidden row of nothing, and so does its reversal: such a row reverses the write-off
+// standing before it. Fed with the loan's rows in date order.
 class LivePaymentStatus {
 public:
     void see(const rec::TRANSACT& row);
@@ -123,6 +124,7 @@ public:
 
 private:
     std::string code_;
+    bool writtenOff_ = false;   // the last write-off's hidden row is not reversed yet
 };
 
 // What the loan's TRANSACT and CSTAT rows add up to.

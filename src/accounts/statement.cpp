@@ -91,9 +91,10 @@ store::Status collectStatementLines(store::Database& db, const rec::LOANS& loan,
     const bool plain = isPlainLoan(loan);
     std::int64_t deposits = 0;
     std::int64_t discounts = 0;
-    // A plain loan's "Loan" rows: a cash sale's row holds its handling fee and VAT beside the
-    // capital, an issued or captured loan's row the capital only.
-    std::int64_t loanDebits = 0;
+    // The fees a plain loan's "Loan" rows hold: a cash sale's row holds its handling fee and
+    // VAT beside the capital (its debit is above its capital), an issued or captured loan's row
+    // the capital only.
+    std::int64_t heldInitFee = 0, heldHandFee = 0, heldVat = 0;
 
     auto add = [&s](DayNumber date, std::string type, std::string ref, std::int64_t debit, std::int64_t credit) {
         s.lines.push_back({date, std::move(type), std::move(ref), debit, credit});
@@ -133,27 +134,34 @@ store::Status collectStatementLines(store::Database& db, const rec::LOANS& loan,
             discounts += discount;
             return;
         }
+        // A plain loan's sale stays charged when a write-off codes its row.
+        if (t.TYPE == "Loan" && plain && !(t.STATUS == "DEL") && !(t.STATUS == "JNL")) {
+            add(t.ZDATE, "Loan", "", cents(t.DEBIT), 0);
+            if (cents(t.DEBIT) > cents(t.CAPITAL)) {
+                heldInitFee += cents(t.INIT_FEE);
+                heldHandFee += cents(t.HAND_FEE);
+                heldVat += cents(t.VAT_AMOUNT);
+            }
+            return;
+        }
         if (excluded(t)) return;
         if (t.TYPE == "Sales") add(t.ZDATE, "CV", ref, cents(t.DEBIT), cents(t.CREDIT));
         else if (t.TYPE == "LayBye") add(t.ZDATE, "LayBye", ref, cents(t.DEBIT), cents(t.CREDIT));
-        else if (t.TYPE == "Loan" && plain) {
-            add(t.ZDATE, "Loan", "", cents(t.DEBIT), 0);
-            loanDebits += cents(t.DEBIT);
-        }
     });
     if (!st) return st;
-    // The fees and their VAT: inside the opening of a charged loan (VAT as a line of its own),
-    // lines of a plain loan whose "Loan" rows hold no more than the capital granted (before
-    // any discount, which has its own line).
-    const bool feesInLoanRows = plain && loanDebits > cents(loan.LOAN_GRANTED) + discounts;
-    if (!feesInLoanRows) {
+    // The fees and their VAT as the loan charges them now: inside the opening of a charged
+    // loan (VAT as a line of its own); on a plain loan a line each for what its "Loan" rows do
+    // not hold (a credit where a write-off has since taken a fee off).
+    {
         std::vector<StatementLine> fees;
-        auto fee = [&](const char* type, double value) {
-            if (cents(value) != 0) fees.push_back({loan.LOAN_DATE, type, "", cents(value), 0});
+        auto fee = [&](const char* type, double value, std::int64_t held) {
+            const std::int64_t rest = cents(value) - held;
+            if (rest != 0)
+                fees.push_back({loan.LOAN_DATE, type, "", std::max<std::int64_t>(0, rest), std::max<std::int64_t>(0, -rest)});
         };
-        if (plain) fee("Initiation Fee", loan.INIT_FEE);
-        if (plain) fee("Handling Fee", loan.HAND_FEE);
-        fee("VAT", loan.VAT);
+        if (plain) fee("Initiation Fee", loan.INIT_FEE, heldInitFee);
+        if (plain) fee("Handling Fee", loan.HAND_FEE, heldHandFee);
+        fee("VAT", loan.VAT, plain ? heldVat : 0);
         s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(feesAt), fees.begin(), fees.end());
     }
     // The opening is the purchase price with the fees: the capital granted plus the deposits

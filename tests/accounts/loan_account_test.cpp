@@ -121,6 +121,7 @@ TEST_F(LoanAccount, OnlyALiveWriteOffCodeOfTheLastPaymentGoesIntoABlankStatus) {
     struct Step {
         const char* status;
         double credit, debit;
+        std::uint8_t hidden = 0;   // a write-off's own row
     };
     struct Case {
         const char* name;
@@ -133,6 +134,10 @@ TEST_F(LoanAccount, OnlyALiveWriteOffCodeOfTheLastPaymentGoesIntoABlankStatus) {
         {"repossession last", {{"REP", 900, 0}}, "", "REP"},
         {"write-off undone by its reversal", {{"XOF", 900, 0}, {"XOF", 0, 900}}, "", ""},
         {"loan status kept", {{"BAD", 900, 0}}, "DIS", "DIS"},
+        // A write-off of a nil balance and its reversal are both rows of nothing.
+        {"nil write-off standing", {{"", 100, 0}, {"SBX", 0, 0, 1}}, "", "SBX"},
+        {"nil write-off undone by its reversal", {{"", 100, 0}, {"SBX", 0, 0, 1}, {"SBX", 0, 0, 1}}, "", ""},
+        {"a later nil write-off", {{"SBX", 0, 0, 1}, {"SBX", 0, 0, 1}, {"XOF", 0, 0, 1}}, "", "XOF"},
     };
     for (const auto& c : cases) {
         LivePaymentStatus live;
@@ -142,6 +147,7 @@ TEST_F(LoanAccount, OnlyALiveWriteOffCodeOfTheLastPaymentGoesIntoABlankStatus) {
             t.STATUS = p.status;
             t.CREDIT = p.credit;
             t.DEBIT = p.debit;
+            t.HIDDEN = p.hidden;
             live.see(t);
         }
         rec::LOANS l;
