@@ -21,7 +21,9 @@
 #include "dictionary/day_number.h"
 #include "dictionary/money.h"
 #include "dictionary/records.h"
+#include "platform/progress.h"
 #include "platform/prompter.h"
+#include "reports/management_report.h"
 #include "store/database.h"
 #include "store/file.h"
 #include "workspace/id_number.h"
@@ -177,6 +179,34 @@ TEST_F(DemoFolder, TheLoansHaveBeenChargedForAMonth) {
     }
     EXPECT_EQ(charges, (std::multiset<std::string>{"Finance Charges", "Funeral Policy", "Monthly Fee"}));
     EXPECT_EQ(later, std::vector<std::string>{"Payment"});
+}
+
+// The management report over the demo's whole business: the summary leads from the opening
+// to the closing debtors but for the VAT of the loans' monthly fees, which the loans carry from
+// their sale, and the deposit on the quotation not yet issued, a receipt with no debtor.
+TEST_F(DemoFolder, TheManagementSummaryLeadsToTheClosingDebtors) {
+    const auto branches = allRows<rec::BRANCH>(*db);
+    ASSERT_FALSE(branches.empty());
+    const std::string branch = branches.front().BRANCH_ID.str();
+    const DayNumber start = kBusinessDay - 60;
+    NullProgress progress;
+    std::vector<std::string> failures;
+    ASSERT_TRUE(reports::correctManagementData(*db, branch, kBusinessDay, progress, failures));
+    store::Status error;
+    const auto f = reports::computeManagementFigures(*db, branch, start, kBusinessDay, kBusinessDay, 15, progress, error);
+    ASSERT_TRUE(f) << error.text;
+
+    Cents expected = 0;
+    std::set<std::string> borrowers;
+    for (const auto& l : allRows<rec::LOANS>(*db)) {
+        expected -= cents(l.MTH_FEE * 15 / 100);
+        borrowers.insert(l.CLIENT_ID.str());
+    }
+    for (const auto& t : allRows<rec::TRANSACT>(*db))
+        if (t.TYPE == "Deposit" && !borrowers.count(t.CLIENT_ID.str())) expected -= cents(t.CREDIT);
+    EXPECT_EQ(expected, -(2 * 5250 + 60000));  // monthly fees of 350.00, a deposit of 600.00
+    EXPECT_EQ(f->OPEN_BAL, 0);
+    EXPECT_EQ(f->OPEN_BAL + f->SUB11 - f->SUB12 - f->CLOS_BAL, expected);
 }
 
 TEST(DemoData, ANormalInstallationStaysEmpty) {
