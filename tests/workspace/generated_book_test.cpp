@@ -485,7 +485,8 @@ protected:
             EXPECT_EQ(cents(l.INTCALC), f.finance) << name << ": LOA:INTCALC";
             EXPECT_EQ(cents(l.INSCALC), f.insurance) << name << ": LOA:INSCALC";
             EXPECT_EQ(cents(l.OPTINSCALC), f.optional) << name << ": LOA:OPTINSCALC";
-            if (kWrittenOffPaymentsSplit) EXPECT_EQ(f.paidParts, f.repaid) << name << ": the paid parts";
+            // A payment taken while a write-off stands is posted unsplit; the reversal splits it.
+            if (!written(l)) EXPECT_EQ(f.paidParts, f.repaid) << name << ": the paid parts";
         }
         for (const auto& b : loans) {
             const auto& l = b.loan;
@@ -505,7 +506,7 @@ protected:
 
                 selectLoan(l);
                 const Cents proposal = accounts::proposePayment(*db, session, module);
-                if (kProposalNeverNegative) EXPECT_GE(proposal, 0) << name << ": the payment proposal";
+                EXPECT_GE(proposal, 0) << name << ": the payment proposal";
 
                 rec::TRANSACT payment;
                 payment.CLIENT_ID = l.CLIENT_ID;
@@ -563,12 +564,6 @@ protected:
         ASSERT_TRUE(management) << error.text;
         EXPECT_EQ(management->CLOS_BAL, debtors) << "the management report's debtors";
     }
-
-    // Two corrections of the same issue, made on another branch, that this book shows until
-    // they are in: a payment proposal below zero, and payments taken while a loan was written
-    // off left unsplit by the reversal.
-    static constexpr bool kProposalNeverNegative = false;
-    static constexpr bool kWrittenOffPaymentsSplit = false;
 
     std::filesystem::path folder;
     std::unique_ptr<store::Database> db;
