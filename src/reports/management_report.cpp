@@ -211,7 +211,10 @@ private:
     void arrears(ManagementFigures& f) {
         for (const auto& loan : rows_.loans) {
             if (!isLive(loan)) continue;
-            const Cents balance = accounts::listBalanceCents(loan);
+            Cents refunds = 0;
+            rowsOfLoan(rows_.transactions, loan, loanTransactions_);
+            for (const auto* t : loanTransactions_) refunds += accounts::refundCents(*t);
+            const Cents balance = accounts::listBalanceCents(loan, refunds);
             if (loan.LOAN_DATE > end_) continue;
             Cents due = 0;
             rowsOfLoan(rows_.schedule, loan, loanSchedule_);

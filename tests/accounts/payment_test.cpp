@@ -445,10 +445,10 @@ TEST_F(Payment, EveryWriterLeavesOneSetOfFigures) {
         rec::LOANS l = loan();
         EXPECT_EQ(read.settlement, retotalled.settlement) << step;
         EXPECT_EQ(read.amountLeft, retotalled.amountLeft) << step;
-        EXPECT_EQ(listBalanceCents(l), retotalled.balance) << step;
-        EXPECT_EQ(outstandingCents(l), retotalled.amountLeft) << step;
         LoanRows rows;
         EXPECT_TRUE(readLoanRows(*db, l, rows));
+        EXPECT_EQ(listBalanceCents(l, rows.refunds), retotalled.balance) << step;
+        EXPECT_EQ(outstandingCents(l, rows.refunds), retotalled.amountLeft) << step;
         EXPECT_FALSE(applyLoanRows(l, rows)) << step << ": the stored totals are the rows' totals";
         return retotalled;
     };

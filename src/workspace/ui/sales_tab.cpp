@@ -66,8 +66,9 @@ QWidget* ClientWorkspace::buildSalesTab() {
     sales_ = new RecordList(ctx_.db, rec::LOANS::def(), std::move(saleColumns), std::move(saleFilter), 6, page);
     sales_->setObjectName("salesList");
     sales_->setKey(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
-    sales_->setColouring([statusColumn](const void* r, int column, bool selected) {
-        return toCell(saleColours(as<rec::LOANS>(r), column, statusColumn, selected));
+    sales_->setColouring([this, statusColumn](const void* r, int column, bool selected) {
+        const auto& loan = as<rec::LOANS>(r);
+        return toCell(saleColours(loan, panel_.refundsOf(loan), column, statusColumn, selected));
     });
     connect(sales_, &RecordList::currentChanged, this, &ClientWorkspace::saleChanged);
     layout->addWidget(sales_);
