@@ -17,6 +17,10 @@ const char* errorText(Err code) {
     case Err::Busy: return "Record Is Already Held";
     case Err::Changed: return "Record Changed By Another Station";
     case Err::System: return "File System Error";
+    case Err::Refused: return "Refused By The Data Server";
+    case Err::OutcomeUnknown: return "Outcome Unknown: Check Whether It Was Written";
+    case Err::Unreachable: return "Data Server Cannot Be Reached";
+    case Err::ServerFull: return "Data Server Disk Or Memory Full";
     }
     return "File System Error";
 }

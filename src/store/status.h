@@ -20,6 +20,13 @@ enum class Err {
     Busy = 56,           // "Record Is Already Held": another station holds the store
     Changed = 89,        // "Record Changed By Another Station"
     System = 90,         // "File System Error"
+    // The data server's failures (the PostgreSQL back-end).
+    Refused = 100,        // "Refused By The Data Server": it refused the frame's changes; nothing was written
+    OutcomeUnknown = 101, // "Outcome Unknown: Check Whether It Was Written": the connection went while the
+                          // server landed the changes or not; never tried again on a guess
+    Unreachable = 102,    // "Data Server Cannot Be Reached": the connection is lost or refused; nothing
+                          // was written
+    ServerFull = 103,     // "Data Server Disk Or Memory Full"
 };
 
 struct [[nodiscard]] Status {
