@@ -20,6 +20,7 @@ enum class Err {
     Busy = 56,           // "Record Is Already Held": another station holds the store
     Changed = 89,        // "Record Changed By Another Station"
     System = 90,         // "File System Error"
+    IoFault = 30,        // "Disk Read Or Write Fault": the drive failed a read or a write (not a full disk)
 };
 
 struct [[nodiscard]] Status {
@@ -39,5 +40,10 @@ struct [[nodiscard]] Status {
 
 // The standard text of an error code ("Record Not Found", ...).
 const char* errorText(Err code);
+
+// The error a failed system call stands for (its errno value): a full disk (ENOSPC, EDQUOT),
+// a read or write the drive failed (EIO), a refusal (EACCES, EPERM, EROFS), a missing file
+// (ENOENT, ENOTDIR); anything else is Err::System.
+Err systemError(int errnoValue);
 
 }  // namespace tova::store
