@@ -103,6 +103,9 @@ bool backupArchives(store::Database& db, const Session& session, const std::stri
     const auto chosen = archivePath(archiveName, folder, drives);
     if (!chosen) return fail(archiveName + " could not be written:|the drive is not available.");
 
+    // What a back-up or restore killed part-way left (a whole copy of the data each) is
+    // removed first; folders that another running program works in are left alone.
+    store::removeAbandonedWorkFolders(folder);
     store::WorkFolder work(folder);
     if (!work.ok()) return fail(std::string(kFixedArchive) + " could not be written:|" + work.error());
     const fs::path copy = work.path() / databaseEntryName();

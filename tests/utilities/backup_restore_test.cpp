@@ -571,5 +571,21 @@ TEST_F(DriveFaultTest, ARestoreOnAFullOrFailingDriveSaysSoAndLeavesTheDataAsItWa
     EXPECT_EQ(surnames(), std::vector<std::string>{"Mokoena"});
 }
 
+// A back-up killed part-way leaves its work folder, with a whole copy of the data, behind;
+// the next back-up removes it, but not the folder of a back-up another program is running.
+TEST_F(BackupRestoreTest, ABackUpRemovesWhatAKilledOneLeftButNotARunningOnesFolder) {
+    addClient("0010000001", "Mokoena");
+    const auto dead = folder / ".tova-work-12345";
+    fs::create_directory(dead);
+    for (const char* name : {"tova-data.db", "tova-data.db-journal"}) std::ofstream(dead / name) << "left behind";
+    store::WorkFolder running(folder);
+    ASSERT_TRUE(running.ok()) << running.error();
+    std::ofstream(running.path() / "tova-data.db") << "being copied";
+
+    ASSERT_TRUE(backup("Chosen.zip")) << ::testing::PrintToString(prompter.texts());
+    EXPECT_EQ(workFolders(folder), std::set<std::string>{running.path().filename().string()});
+    EXPECT_TRUE(fs::exists(running.path() / "tova-data.db"));
+}
+
 }  // namespace
 }  // namespace tova::utilities::testing
