@@ -513,11 +513,11 @@ TEST_F(DriveFaultTest, ABackUpOnAFullOrFailingDriveSaysSoAndKeepsTheLastArchives
             std::vector<ZipEntryInfo> entries;
             ZipError error;
             EXPECT_TRUE(listZip(folder / kFixedArchive, entries, error)) << error.text;
-            EXPECT_NE(bytesOf(folder / kFixedArchive), fixedBefore);
+            EXPECT_TRUE(bytesOf(folder / kFixedArchive) != fixedBefore) << "the fixed archive is the new one";
         } else {
-            EXPECT_EQ(bytesOf(folder / kFixedArchive), fixedBefore);
+            EXPECT_TRUE(bytesOf(folder / kFixedArchive) == fixedBefore) << "the fixed archive was replaced";
         }
-        EXPECT_EQ(bytesOf(folder / "Chosen.zip"), chosenBefore);
+        EXPECT_TRUE(bytesOf(folder / "Chosen.zip") == chosenBefore) << "the chosen archive was replaced";
         EXPECT_EQ(namesIn(folder), names);   // no part-written archive, marker or copy left
         EXPECT_EQ(surnames(), (std::vector<std::string>{"Mokoena", "Dlamini"}));
     }
