@@ -46,7 +46,7 @@ bool writeAt(int fd, const char* data, std::size_t n, std::uint64_t offset) {
 }
 
 ZipError systemFailure(const std::string& what, int error, bool writing) {
-    return {what + ": " + std::strerror(error), writing, error};
+    return {(what.empty() ? "" : what + ": ") + std::strerror(error), writing, error};
 }
 
 int systemErrorOf(zip_error_t* error) {
@@ -229,7 +229,7 @@ bool copyArchive(const fs::path& archive, const fs::path& target, ZipError& erro
     }
     const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {
-        error = systemFailure(target.filename().string(), errno, true);
+        error = systemFailure({}, errno, true);
         ::close(in);
         return false;
     }
@@ -246,7 +246,7 @@ bool copyArchive(const fs::path& archive, const fs::path& target, ZipError& erro
         }
         if (got == 0) break;
         if (!writeAt(out, buffer, static_cast<std::size_t>(got), at)) {
-            error = systemFailure(target.filename().string(), errno, true);
+            error = systemFailure({}, errno, true);
             ok = false;
             break;
         }
@@ -254,7 +254,7 @@ bool copyArchive(const fs::path& archive, const fs::path& target, ZipError& erro
     }
     ::close(in);
     if (::close(out) != 0 && ok) {
-        error = systemFailure(target.filename().string(), errno, true);
+        error = systemFailure({}, errno, true);
         ok = false;
     }
     if (ok) return putInPlace(part, target, error);

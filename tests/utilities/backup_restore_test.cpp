@@ -545,6 +545,8 @@ TEST_F(DriveFaultTest, ARestoreOnAFullOrFailingDriveSaysSoAndLeavesTheDataAsItWa
          "its data could not be unpacked (Disk Full)."},
         {"unpacked copy, drive fails", [&] { return restoreUnpackingFails(EIO); },
          "its data could not be unpacked (Disk Read Or Write Fault)."},
+        {"copy's journal, disk full", [&] { return restoreWith(copied("-journal"), ENOSPC); },
+         "its data could not be opened (Disk Full)."},
         {"copy's shared memory, disk full", [&] { return restoreWith(copied("-shm"), ENOSPC); },
          "its data could not be checked (Disk Full)."},
         {"copy's log, drive fails", [&] { return restoreWith(copied("-wal"), EIO); },
