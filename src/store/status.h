@@ -27,6 +27,7 @@ enum class Err {
     Unreachable = 102,    // "Data Server Cannot Be Reached": the connection is lost or refused; nothing
                           // was written
     ServerFull = 103,     // "Data Server Disk Or Memory Full"
+    IoFault = 30,        // "Disk Read Or Write Fault": the drive failed a read or a write (not a full disk)
 };
 
 struct [[nodiscard]] Status {
@@ -46,5 +47,10 @@ struct [[nodiscard]] Status {
 
 // The standard text of an error code ("Record Not Found", ...).
 const char* errorText(Err code);
+
+// The error a failed system call stands for (its errno value): a full disk (ENOSPC, EDQUOT),
+// a read or write the drive failed (EIO), a refusal (EACCES, EPERM, EROFS), a missing file
+// (ENOENT, ENOTDIR); anything else is Err::System.
+Err systemError(int errnoValue);
 
 }  // namespace tova::store
