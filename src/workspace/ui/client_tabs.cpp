@@ -88,7 +88,7 @@ QWidget* ClientWorkspace::buildClientTab(int tab) {
     clients_->attachLocator(locator);
     locators_[tab] = locator;
     grid->addWidget(new QLabel(prompts[tab], page), 0, 0);
-    grid->addWidget(locator, 0, 1);
+    grid->addWidget(locator, 0, 1, Qt::AlignLeft);   // a fixed width that sets no width of its column
 
     PanelLabels p;
     auto value = [&](int r, const char* prompt, const QString& name) {
