@@ -41,7 +41,7 @@ QWidget* ClientWorkspace::buildSalesTab() {
                        {"INIT_FEE", "Init Fee", Qt::AlignRight, "n_8.2"},
                        {"HAND_FEE", "Hand Fee", Qt::AlignRight, "n_9.2"},
                        {"VAT", "VAT", Qt::AlignRight, "n-_7.2"},
-                       {"LOAN_NO", "Total", Qt::AlignRight, "", total},
+                       {"LOAN_NO", "Total", Qt::AlignRight, "n_10.2", total},
                        {"STATUS", "Stat", Qt::AlignLeft, "s20"},
                        {"INTEREST_AMOUNT", "Interest", Qt::AlignRight, "n_8.2"},
                        {"INSURANCE_AMOUNT", "Ins", Qt::AlignRight, "n_6.2"}};
@@ -55,7 +55,7 @@ QWidget* ClientWorkspace::buildSalesTab() {
                        {"INIT_FEE", "Init Fee", Qt::AlignRight, "n-_10.2"},
                        {"HAND_FEE", "Hand Fee", Qt::AlignRight, "n-_10.2"},
                        {"VAT", "VAT", Qt::AlignRight, "n-_10.2"},
-                       {"LOAN_NO", "Total", Qt::AlignRight, "", total},
+                       {"LOAN_NO", "Total", Qt::AlignRight, "n_10.2", total},
                        {"STATUS", "Status", Qt::AlignLeft, "s20"},
                        {"INTEREST_AMOUNT", "Interest Amount", Qt::AlignRight, "n-_10.2"},
                        {"INSURANCE_AMOUNT", "Insurance Amount", Qt::AlignRight, "n-_10.2"}};
