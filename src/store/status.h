@@ -20,6 +20,7 @@ enum class Err {
     Busy = 56,           // "Record Is Already Held": another station holds the store
     Changed = 89,        // "Record Changed By Another Station"
     System = 90,         // "File System Error"
+    IoFault = 30,        // "Disk Read Or Write Fault": the drive failed a read or a write (not a full disk)
     // The data server's failures (the PostgreSQL back-end).
     Refused = 100,        // "Refused By The Data Server": it refused the frame's changes; nothing was written
     OutcomeUnknown = 101, // "Outcome Unknown: Check Whether It Was Written": the connection went while the
@@ -27,7 +28,6 @@ enum class Err {
     Unreachable = 102,    // "Data Server Cannot Be Reached": the connection is lost or refused; nothing
                           // was written
     ServerFull = 103,     // "Data Server Disk Or Memory Full"
-    IoFault = 30,        // "Disk Read Or Write Fault": the drive failed a read or a write (not a full disk)
 };
 
 struct [[nodiscard]] Status {
