@@ -227,7 +227,7 @@ TEST_F(ManagementSummary, DebitsAndCreditsLeadFromTheOpeningToTheClosingDebtors)
     }
 }
 
-// With write-offs, a discount and a refund in the period, each kind leaves its own difference
+// With write-offs, discounts and refunds in the period, each kind leaves its own difference
 // between the summary and the debtors, worked out from its rows.
 TEST_F(ManagementSummary, EachQueryKindLeavesItsOwnDifference) {
     using accounts::WriteOffKind;
@@ -264,6 +264,9 @@ TEST_F(ManagementSummary, EachQueryKindLeavesItsOwnDifference) {
     issue("F1", d26(10, 2), 1500, 0, 150, 0, 0);
     refund("F1", d26(12, 4), "57", false);
     refund("F1", d26(12, 6), "57", true);
+    // A refund standing at the run.
+    issue("F2", d26(10, 2), 1500, 0, 150, 0, 0);
+    refund("F2", d26(12, 7), "64", false);
 
     // Each kind's difference (opening + debits - credits - closing) from the rows.
     std::map<std::string, Cents> expected;
@@ -296,10 +299,13 @@ TEST_F(ManagementSummary, EachQueryKindLeavesItsOwnDifference) {
         if (t.TYPE == "Sales" && t.STATUS == "DIS" && inPeriod(l.LOAN_DATE)) expected["discount"] += cents(t.CAPITAL);
         // The reversed refund lost its code; its reversal is a credit voucher of the period.
         if (t.TYPE == "Sales" && t.REMARKS == "Refund Rev") expected["refund reversed"] += cents(t.CREDIT);
+        // A standing refund comes off the debits as a credit voucher while the debtors rise by it.
+        if (t.TYPE == "Sales" && t.REMARKS == "Refund" && t.STATUS == "CV") expected["refund standing"] -= 2 * cents(t.DEBIT);
     }
     EXPECT_NE(expected["write-off"], 0);
     EXPECT_EQ(expected["discount"], 20000);
     EXPECT_EQ(expected["refund reversed"], 5700);
+    EXPECT_EQ(expected["refund standing"], -12800);
 
     const auto f = figures(start, end);
     Cents sum = 0;
