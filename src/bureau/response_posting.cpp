@@ -196,7 +196,7 @@ private:
         h.clear();
         h.rec.CLIENT_ID = loan.clientId;
         h.rec.LOAN_NO = static_cast<std::int16_t>(loan.loanNo);
-        h.set(rec::NLRHIST::Key::BY_CLIENT_ID);
+        if (auto st = h.set(rec::NLRHIST::Key::BY_CLIENT_ID); !st) return fail(st);
         while (h.next().ok() && h.rec.CLIENT_ID == loan.clientId && h.rec.LOAN_NO == loan.loanNo) {
             h.rec.ENQ_NO = "";
             h.rec.REG_NO = "";
@@ -232,7 +232,7 @@ private:
         h.clear();
         h.rec.CLIENT_ID = loan.clientId;
         h.rec.LOAN_NO = static_cast<std::int16_t>(loan.loanNo);
-        h.set(rec::NLRHIST::Key::BY_CLIENT_ID);
+        if (auto st = h.set(rec::NLRHIST::Key::BY_CLIENT_ID); !st) return fail(st);
         while (h.next().ok() && h.rec.CLIENT_ID == loan.clientId && h.rec.LOAN_NO == loan.loanNo) {
             h.rec.REG_NO = number;
             if (auto st = h.put(); !st.ok()) return fail(st);
@@ -244,7 +244,7 @@ private:
     bool releaseHeldClosures(const ResponseLine& l, const CurrentLoan& loan) {
         store::File<rec::C6NLR_LC> held(ctx_.db);
         store::File<rec::C5NLR_LC> queue(ctx_.db);
-        held.setFileOrder();
+        if (auto st = held.setFileOrder(); !st) return fail(st);
         while (held.next().ok()) {
             auto& h = held.rec;
             if (h.JOBID > 0 || !(h.CLIENT_ID == loan.clientId) || !(h.LOAN_TYPE == loan.loanType) ||
@@ -277,7 +277,7 @@ private:
     bool releaseHeldAccountRecords(const ResponseLine& l, const CurrentLoan& loan) {
         store::File<rec::C6NLR_BB> held(ctx_.db);
         store::File<rec::C5NLR_BB> queue(ctx_.db);
-        held.setFileOrder();
+        if (auto st = held.setFileOrder(); !st) return fail(st);
         while (held.next().ok()) {
             auto& h = held.rec;
             if (h.JOBID > 0 || !(h.CLIENT_ID == loan.clientId) || !(h.LOAN_TYPE1 == loan.loanType) ||
@@ -297,6 +297,7 @@ private:
         return true;
     }
 
+    // Puts the enquiry reference and its expiry dates into the client; false on a store error.
     bool expiryAndHistory(rec::CLIENT& c, const rec::C5ENQ_GL& enq, const std::string& reference);
 
     ResponseContext& ctx_;
@@ -316,7 +317,7 @@ bool JobPosting::expiryAndHistory(rec::CLIENT& c, const rec::C5ENQ_GL& enq, cons
     sch.rec.CLIENT_ID = enq.CLIENT_ID;
     sch.rec.LOAN_NO = enq.LOAN_NO;
     sch.rec.LOAN_TYPE = enq.LOAN_TYPE;
-    sch.set(rec::SCHEDULE::Key::BY_CLIENT);
+    if (auto st = sch.set(rec::SCHEDULE::Key::BY_CLIENT); !st) return fail(st);
     DayNumber last = 0;
     while (sch.next().ok() && sch.rec.CLIENT_ID == enq.CLIENT_ID && sch.rec.LOAN_NO == enq.LOAN_NO &&
            sch.rec.LOAN_TYPE == enq.LOAN_TYPE)
@@ -327,7 +328,7 @@ bool JobPosting::expiryAndHistory(rec::CLIENT& c, const rec::C5ENQ_GL& enq, cons
 
 bool JobPosting::enquiryNumbers() {
     store::File<rec::C5ENQ_GL> enq(ctx_.db);
-    enq.setFileOrder();
+    if (auto st = enq.setFileOrder(); !st) return fail(st);
     while (enq.next().ok()) {
         if (enq.rec.JOBID != job_ || enq.rec.FINISHED == 1) continue;
         enq.rec.FINISHED = 1;
@@ -357,7 +358,7 @@ bool JobPosting::enquiryNumbers() {
         clients.clear();
         clients.rec.CLIENT_ID = enq.rec.CLIENT_ID;
         if (!clients.get(rec::CLIENT::Key::BY_CLIENT).ok()) continue;
-        expiryAndHistory(clients.rec, enq.rec, reference);
+        if (!expiryAndHistory(clients.rec, enq.rec, reference)) return false;
         clients.rec.SENT = 0;
         if (auto st = clients.put(); !st.ok()) {
             notices.push_back({"ENQUIRY NUMBER NOTICE", "Possibility that ENQUIRY number not updated on Client ID No " +
