@@ -1,4 +1,4 @@
-# The warnings the libraries are built with. GCC 12 is told not to check for overlapping
+# The warnings the program's own code is built with. GCC 12 is told not to check for overlapping
 # copies (-Wrestrict): its string library, inlined at -O2 and above, makes it report copies of
 # 2^63 bytes that may overlap in plain std::string assignments and concatenations (a string
 # assigned "R", "A" + s), a known fault of that compiler (GCC bug 105329), not of this code.
