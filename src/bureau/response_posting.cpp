@@ -91,12 +91,16 @@ private:
         row.CC_FILENAME = l.ccFileName;
         row.NLR_FILENAME = l.nlrFileName;
         row.FINISHED = 0;
-        if (auto st = store::addStamped(ctx_.log, &row, "ZUNIQUE", ctx_.stamps); !st.ok()) return fail(st);
+        if (auto st = store::addStamped(ctx_.log, &row, "ZUNIQUE", ctx_.stamps); !st.ok()) {
+            notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
+            return false;
+        }
         return true;
     }
 
+    // A failure of the local data files (the bureau's response log names itself above).
     bool fail(const store::Status& st) {
-        notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
+        notices.push_back({"File Error", store::errorText(st.code)});
         return false;
     }
 

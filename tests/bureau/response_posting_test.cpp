@@ -188,7 +188,9 @@ struct ResponsePosting : ::testing::Test {
             }
             EXPECT_EQ(failed.outcome, PostOutcome::StoreError) << "fault on " << faults.firedOn();
             ASSERT_FALSE(failed.notices.empty()) << "fault on " << faults.firedOn();
-            EXPECT_NE(failed.notices.back().text.find(error), std::string::npos) << failed.notices.back().text;
+            // The fault is in the local data files, not in the bureau's response log.
+            EXPECT_EQ(failed.notices.back().title, "File Error");
+            EXPECT_EQ(failed.notices.back().text, error);
             EXPECT_EQ(test::snapshot(*db), before);
             EXPECT_TRUE(awaitingResponse(jobRow()));
             rec::C5Resp logged;
