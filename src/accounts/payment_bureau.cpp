@@ -22,82 +22,50 @@ std::string endUseCode(std::string_view purpose) {
     return "";
 }
 
-}  // namespace
-
-std::string loanKind(std::string_view loanType) { return clip(loanType) == "Short Term" ? "ST" : "MT"; }
-
-store::Status queueLoanClosure(store::Database& db, Session& session, const rec::LOANS& loan, DayNumber created,
-                               std::string_view closeCode) {
-    store::File<rec::C5NLR_LC> closures(db);
-    bureau::startRow(closures.rec, created, session.clock());
-    auto& c = closures.rec;
-    c.NLR_LOAN_REG_NO = loan.MFRC_REG.view().substr(0, 14);
-    c.NLR_LOAN_CLOSE_CODE = closeCode;
-    c.CLIENT_ID = loan.CLIENT_ID.view();
-    c.LOAN_TYPE = loan.LOAN_TYPE.view();
-    c.LOAN_NO = loan.LOAN_NO;
-    return bureau::addQueueRow(closures, *session.stamps);
-}
-
-store::Status queuePaymentRegistration(store::Database& db, Session& session, const rec::CLIENT& client,
-                                       std::string_view clientId, int loanNo, std::string_view loanType,
-                                       DayNumber date, std::int32_t rand, bool closing) {
-    store::File<rec::C5REG_PA> regs(db);
-    bureau::startRow(regs.rec, date, session.clock());
-    auto& r = regs.rec;
-    r.IDENTITY_NUMBER = client.ID_NUMBER.view();
-    r.PAYMENT_DATE = bureau::createdDate(date);
-    r.PAYMENT_AMOUNT = rand;
-    r.PAYMENT_TYPE = closing ? "F" : "P";
-    const std::string loanRef = std::string(clip(clientId)) + loanKind(loanType) + std::to_string(loanNo);
-    r.PAYMENT_REF_NO = "P" + loanRef;
-    r.LOAN_REF_NO = loanRef;
-    return bureau::addQueueRow(regs, *session.stamps);
-}
-
-store::Status queuePaymentRecords(store::Database& db, Session& session, PaymentBureauFacts& f,
-                                  std::string& failedFile) {
+// The closure row of a closing payment, and the clearing of the client's NLR numbers when
+// they are the closed loan's (the client row is written and `f.client` follows it).
+store::Status closeLoanRecords(store::Database& db, Session& session, PaymentBureauFacts& f, bool medium,
+                               std::string& failedFile) {
     const auto& t = f.payment;
     const auto& l = f.loan;
     auto& cli = f.client;
-    // The loan's own type, not the session's current loan: the rows describe the loan paid.
-    const bool medium = l.LOAN_TYPE == "Med Term";
-
-    if (f.closing) {
-        if (auto st = queueLoanClosure(db, session, l, t.ZDATE, "C"); !st) {
-            failedFile = "C5NLR_LC";
+    if (auto st = queueLoanClosure(db, session, l, t.ZDATE, "C"); !st) {
+        failedFile = "C5NLR_LC";
+        return st;
+    }
+    // The client's NLR numbers are cleared only when they are this loan's.
+    const bool ours = medium ? cli.MT_MFRC_REG == l.MFRC_REG : cli.ST_MFRC_REG == l.MFRC_REG;
+    if (ours) {
+        store::File<rec::CLIENT> clients(db);
+        clients.clear();
+        clients.rec.CLIENT_ID = cli.CLIENT_ID.view();
+        if (auto st = clients.get(rec::CLIENT::Key::BY_CLIENT); !st) {
+            failedFile = clients.label();
             return st;
         }
-        // The client's NLR numbers are cleared only when they are this loan's.
-        const bool ours = medium ? cli.MT_MFRC_REG == l.MFRC_REG : cli.ST_MFRC_REG == l.MFRC_REG;
-        if (ours) {
-            store::File<rec::CLIENT> clients(db);
-            clients.clear();
-            clients.rec.CLIENT_ID = cli.CLIENT_ID.view();
-            if (auto st = clients.get(rec::CLIENT::Key::BY_CLIENT); !st) {
-                failedFile = clients.label();
-                return st;
-            }
-            if (medium) {
-                clients.rec.MT_MFRC_REG = "";
-                clients.rec.MT_NLR_REG = "";
-            } else {
-                clients.rec.ST_DATE = 0;
-                clients.rec.ST_MFRC_DATE = 0;
-                clients.rec.ST_NLR_REG = "";
-                clients.rec.ST_MFRC_REG = "";
-            }
-            if (auto st = clients.put(); !st) {
-                failedFile = clients.label();
-                return st;
-            }
-            cli = clients.rec;
+        if (medium) {
+            clients.rec.MT_MFRC_REG = "";
+            clients.rec.MT_NLR_REG = "";
+        } else {
+            clients.rec.ST_DATE = 0;
+            clients.rec.ST_MFRC_DATE = 0;
+            clients.rec.ST_NLR_REG = "";
+            clients.rec.ST_MFRC_REG = "";
         }
+        if (auto st = clients.put(); !st) {
+            failedFile = clients.label();
+            return st;
+        }
+        cli = clients.rec;
     }
+    return store::Status::success();
+}
 
-    store::File<rec::C5NLR_BB> accounts(db);
-    bureau::startRow(accounts.rec, t.ZDATE, session.clock());
-    auto& b = accounts.rec;
+// The full account record of the paid loan, as it stands after the payment.
+void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, bool medium) {
+    const auto& t = f.payment;
+    const auto& l = f.loan;
+    const auto& cli = f.client;
     const bool foreign = !(cli.ZTITLE.blank() || cli.ZTITLE == "N");
     b.IDENTITY_NUMBER = foreign ? "" : cli.ID_NUMBER.view();
     b.NON_SA_IDENTITY_NUMBER = foreign ? cli.ID_NUMBER.view() : "";
@@ -157,6 +125,56 @@ store::Status queuePaymentRecords(store::Database& db, Session& session, Payment
     b.CLIENT_ID = l.CLIENT_ID.view();
     b.LOAN_TYPE1 = l.LOAN_TYPE.view();
     b.LOAN_NO = l.LOAN_NO;
+}
+
+}  // namespace
+
+std::string loanKind(std::string_view loanType) { return clip(loanType) == "Short Term" ? "ST" : "MT"; }
+
+store::Status queueLoanClosure(store::Database& db, Session& session, const rec::LOANS& loan, DayNumber created,
+                               std::string_view closeCode) {
+    store::File<rec::C5NLR_LC> closures(db);
+    bureau::startRow(closures.rec, created, session.clock());
+    auto& c = closures.rec;
+    c.NLR_LOAN_REG_NO = loan.MFRC_REG.view().substr(0, 14);
+    c.NLR_LOAN_CLOSE_CODE = closeCode;
+    c.CLIENT_ID = loan.CLIENT_ID.view();
+    c.LOAN_TYPE = loan.LOAN_TYPE.view();
+    c.LOAN_NO = loan.LOAN_NO;
+    return bureau::addQueueRow(closures, *session.stamps);
+}
+
+store::Status queuePaymentRegistration(store::Database& db, Session& session, const rec::CLIENT& client,
+                                       std::string_view clientId, int loanNo, std::string_view loanType,
+                                       DayNumber date, std::int32_t rand, bool closing) {
+    store::File<rec::C5REG_PA> regs(db);
+    bureau::startRow(regs.rec, date, session.clock());
+    auto& r = regs.rec;
+    r.IDENTITY_NUMBER = client.ID_NUMBER.view();
+    r.PAYMENT_DATE = bureau::createdDate(date);
+    r.PAYMENT_AMOUNT = rand;
+    r.PAYMENT_TYPE = closing ? "F" : "P";
+    const std::string loanRef = std::string(clip(clientId)) + loanKind(loanType) + std::to_string(loanNo);
+    r.PAYMENT_REF_NO = "P" + loanRef;
+    r.LOAN_REF_NO = loanRef;
+    return bureau::addQueueRow(regs, *session.stamps);
+}
+
+store::Status queuePaymentRecords(store::Database& db, Session& session, PaymentBureauFacts& f,
+                                  std::string& failedFile) {
+    const auto& t = f.payment;
+    const auto& l = f.loan;
+    auto& cli = f.client;
+    // The loan's own type, not the session's current loan: the rows describe the loan paid.
+    const bool medium = l.LOAN_TYPE == "Med Term";
+
+    if (f.closing) {
+        if (auto st = closeLoanRecords(db, session, f, medium, failedFile); !st) return st;
+    }
+
+    store::File<rec::C5NLR_BB> accounts(db);
+    bureau::startRow(accounts.rec, t.ZDATE, session.clock());
+    fillAccountRecord(accounts.rec, f, medium);
     if (auto st = bureau::addQueueRow(accounts, *session.stamps); !st) {
         failedFile = accounts.label();
         return st;
