@@ -256,6 +256,24 @@ QWidget* AffordWindow::financialTab() {
 QWidget* AffordWindow::salesTab() {
     auto* page = new QWidget(this);
     auto* form = new QFormLayout;
+    addSaleAmounts(page, form);
+    addLoanTerms(page, form);
+    auto* totalsRow = addSchedule(page);
+
+    // The payslip is checked when the user moves into the price or the loan amount.
+    entries_.at("LOC:PURCHASE")->installEventFilter(this);
+    entries_.at("LOC:LOAN_AMOUNT")->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(form);
+    layout->addWidget(generate_, 0, Qt::AlignLeft);
+    layout->addWidget(list_);
+    layout->addWidget(totalsRow);
+    return page;
+}
+
+// The sale's description and amounts, down to the loan amount and its term.
+void AffordWindow::addSaleAmounts(QWidget* page, QFormLayout* form) {
     descrip_ = new QPlainTextEdit(page);
     descrip_->setObjectName("LOC:SALES_DESCRIP");
     descrip_->setTabChangesFocus(true);
@@ -293,6 +311,10 @@ QWidget* AffordWindow::salesTab() {
         return months.has_value();
     });
     form->addRow("Term", term);
+}
+
+// How the loan is secured, insured and repaid: the rate, the fees and the instalment.
+void AffordWindow::addLoanTerms(QWidget* page, QFormLayout* form) {
     auto* secured = addChoice("LOC:SECURED", securedChoices());
     connect(secured, &QComboBox::currentTextChanged, this, [this](const QString& t) {
         if (!refreshing_) form_.quotation().SECURED = t.toStdString();
@@ -327,7 +349,11 @@ QWidget* AffordWindow::salesTab() {
     QLineEdit* instalment = addAmount("PAY_MONTHLY");
     onAmount(instalment, "Repayment Amount", [this](double v) { form_.instalmentChanged(v); });
     form->addRow("Repayment Amount", instalment);
+}
 
+// The Generate button, the schedule it fills and the totals row under the schedule's
+// columns; the totals row is returned for the page to place.
+tova::ui::ColumnTotals* AffordWindow::addSchedule(QWidget* page) {
     generate_ = new QPushButton("&Generate", page);
     generate_->setObjectName("?Generate");
     generate_->setAutoDefault(false);
@@ -357,17 +383,7 @@ QWidget* AffordWindow::salesTab() {
         total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         totalsRow->place(column++, total);
     }
-
-    // The payslip is checked when the user moves into the price or the loan amount.
-    entries_.at("LOC:PURCHASE")->installEventFilter(this);
-    loan->installEventFilter(this);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->addLayout(form);
-    layout->addWidget(generate_, 0, Qt::AlignLeft);
-    layout->addWidget(list_);
-    layout->addWidget(totalsRow);
-    return page;
+    return totalsRow;
 }
 
 QWidget* AffordWindow::legalTab() {

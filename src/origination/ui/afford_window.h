@@ -21,12 +21,17 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+
+namespace tova::ui {
+class ColumnTotals;
+}
 
 namespace tova::origination::ui {
 
@@ -57,6 +62,10 @@ protected:
 private:
     QWidget* financialTab();
     QWidget* salesTab();
+    // The Sales Details tab's parts: its entries in `form`, and the schedule list.
+    void addSaleAmounts(QWidget* page, QFormLayout* form);
+    void addLoanTerms(QWidget* page, QFormLayout* form);
+    tova::ui::ColumnTotals* addSchedule(QWidget* page);
     QWidget* legalTab();
     QLineEdit* addAmount(const std::string& name);
     QLabel* addShown(const std::string& name);
