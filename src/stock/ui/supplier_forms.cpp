@@ -128,55 +128,97 @@ QLineEdit* localEntry(UpdateForm& form, const QString& prompt, const QString& na
     return entry;
 }
 
-}  // namespace
+// The invoice line form (Update_InvD_S): the line's entries, the stock code that follows the
+// code and the unit number, the master item and the receiving branch found by their codes or
+// picked from their lists, and the posting of the new line with its stock unit. The form
+// lives as long as the window; every rule below reads and writes these members.
+struct InvoiceLineForm {
+    InvoiceLineForm(WindowContext& ctx, store::FileBase& line, Request request);
 
-Response Update_InvD_S(WindowContext& ctx, store::FileBase& line, Request request) {
+    // The stock code: the master code with the unit number after it.
+    void followStockCode();
+    void rebuildStockCode();
+    // The master item, by its code or from the stock master list.
+    void lookUpMaster();
+    void takeMaster(const rec::STKMAS& m);
+    // The receiving branch, by the first three characters typed or from the branch list.
+    void lookUpBranch();
+    void takeBranch(const rec::BRANCH& b);
+    bool pickBranch();
+    bool checkBranch();
+    // A new line's opening values, and its posting when accepted.
+    void answer();
+
+    WindowContext& ctx;
+    store::FileBase& line;
+    Request request;
     // The calling list has put the selected header's invoice number into the buffer.
     const std::string invoiceNo = recordOf<rec::INVD_S>(line).INVNO.str();
     const std::int32_t proposal = ctx.session.LAST_STOCK_NO + 1;
     LineUnit unit;
     std::string acceptedCode;
 
-    UpdateForm form(line, request, ctx.prompter, "Update_InvD_S", ctx.parent);
+    UpdateForm form;
+    EntryBinding* code = nullptr;
+    EntryBinding* description = nullptr;
+    EntryBinding* number = nullptr;
+    EntryBinding* stockCodeEntry = nullptr;
+    QToolButton* branchButton = nullptr;
+    QLabel* branchName = nullptr;
+    QLineEdit* branch = nullptr;
+    store::File<rec::STKMAS> master{ctx.db};
+    store::File<rec::BRANCH> branches{ctx.db};
+};
+
+InvoiceLineForm::InvoiceLineForm(WindowContext& ctx, store::FileBase& line, Request request)
+    : ctx(ctx), line(line), request(request), form(line, request, ctx.prompter, "Update_InvD_S", ctx.parent) {
     form.setHistory(ctx.history);
     form.addTab("General");
     form.addEntry("Invoice No", "INVNO")->setReadOnly(true);
-    auto* code = form.addEntry("Stock Code", "CODE");
+    code = form.addEntry("Stock Code", "CODE");
     code->entry()->setMaxLength(5);
-    auto* description = form.addEntry("Description", "DESCRIP");
+    description = form.addEntry("Description", "DESCRIP");
     form.addEntry("Qty", "QTY", 0);
     auto* cost = form.addEntry("Cost", "COST", 2);
     form.addNote("(VAT Incl)");
     auto* vat = form.addEntry("VAT", "VAT", 2);
-    auto* number = form.addEntry("Number:", "NUMBER", 0);
-    auto* stockCodeEntry = form.addEntry("Stock Code", "STOCKCODE");
+    number = form.addEntry("Number:", "NUMBER", 0);
+    stockCodeEntry = form.addEntry("Stock Code", "STOCKCODE");
     stockCodeEntry->setReadOnly(true);
-    QToolButton* branchButton = nullptr;
-    QLabel* branchName = nullptr;
-    auto* branch = localEntry(form, "Branch", "LOC:BRANCH", 10, &branchButton, &branchName);
+    branch = localEntry(form, "Branch", "LOC:BRANCH", 10, &branchButton, &branchName);
     followWithVat(cost, vat, ctx.session.VAT_RATE);
 
-    auto rebuildStockCode = [=] {
-        stockCodeEntry->setValue(stockCode(code->value(), static_cast<int>(number->numberSoFar())));
-    };
-    QObject::connect(number->entry(), &QLineEdit::textEdited, &form, [=] { rebuildStockCode(); });
+    followStockCode();
+    lookUpMaster();
+    lookUpBranch();
+    answer();
+}
+
+void InvoiceLineForm::rebuildStockCode() {
+    stockCodeEntry->setValue(stockCode(code->value(), static_cast<int>(number->numberSoFar())));
+}
+
+void InvoiceLineForm::followStockCode() {
+    QObject::connect(number->entry(), &QLineEdit::textEdited, &form, [this] { rebuildStockCode(); });
     // A blank code is accepted as it is: the stock code is the unit number alone.
-    QObject::connect(code->entry(), &QLineEdit::editingFinished, &form, [=] {
+    QObject::connect(code->entry(), &QLineEdit::editingFinished, &form, [this] {
         if (code->value().empty()) rebuildStockCode();
     });
+}
 
-    // The master item: found by its code, or picked from the stock master list. Its
-    // description, department and selling price are taken when the code is accepted.
-    store::File<rec::STKMAS> master(ctx.db);
-    auto takeMaster = [&, code, description](const rec::STKMAS& m) {
-        if (acceptedCode == m.CODE.str() && !description->value().empty()) return;
-        acceptedCode = m.CODE.str();
-        code->setValue(m.CODE.str());
-        description->setValue(m.DESCRIP.str());
-        unit.department = m.DEPART.str();
-        unit.sell = m.SELL;
-        rebuildStockCode();
-    };
+// The master item: found by its code, or picked from the stock master list. Its
+// description, department and selling price are taken when the code is accepted.
+void InvoiceLineForm::takeMaster(const rec::STKMAS& m) {
+    if (acceptedCode == m.CODE.str() && !description->value().empty()) return;
+    acceptedCode = m.CODE.str();
+    code->setValue(m.CODE.str());
+    description->setValue(m.DESCRIP.str());
+    unit.department = m.DEPART.str();
+    unit.sell = m.SELL;
+    rebuildStockCode();
+}
+
+void InvoiceLineForm::lookUpMaster() {
     Lookup masterLookup;
     masterLookup.exists = [&](const std::string& value) {
         master.clear();
@@ -193,44 +235,49 @@ Response Update_InvD_S(WindowContext& ctx, store::FileBase& line, Request reques
         return master.rec.CODE.str();
     };
     form.addLookup(code, masterLookup);
+}
 
-    // The receiving branch: its first three characters name a branch, or one is picked.
-    store::File<rec::BRANCH> branches(ctx.db);
-    auto takeBranch = [&, branch, branchName](const rec::BRANCH& b) {
-        branch->setText(QString::fromStdString(b.BRANCH_ID.str()));
-        unit.branch = b.BRANCH_ID.str();
-        unit.shortName = b.SHORTNAME.str();
-        branchName->setText(QString::fromStdString(unit.shortName));
-    };
-    auto pickBranch = [&, branch] {
-        branches.clear();
-        branches.rec.BRANCH_ID = branch->text().toStdString();
-        if (core::ui::Browse_Branch(ctx, branches, Request::Select) != Response::Completed) return false;
+// The receiving branch: its first three characters name a branch, or one is picked.
+void InvoiceLineForm::takeBranch(const rec::BRANCH& b) {
+    branch->setText(QString::fromStdString(b.BRANCH_ID.str()));
+    unit.branch = b.BRANCH_ID.str();
+    unit.shortName = b.SHORTNAME.str();
+    branchName->setText(QString::fromStdString(unit.shortName));
+}
+
+bool InvoiceLineForm::pickBranch() {
+    branches.clear();
+    branches.rec.BRANCH_ID = branch->text().toStdString();
+    if (core::ui::Browse_Branch(ctx, branches, Request::Select) != Response::Completed) return false;
+    takeBranch(branches.rec);
+    return true;
+}
+
+bool InvoiceLineForm::checkBranch() {
+    const std::string typed = tova::ui::fromQt(branch->text().trimmed());
+    if (typed.empty()) {
+        unit = LineUnit{{}, {}, unit.department, unit.sell};
+        branchName->clear();
+        return true;
+    }
+    branches.clear();
+    branches.rec.BRANCH_ID = typed.substr(0, 3);
+    if (branches.get(rec::BRANCH::Key::BY_BRANCHID)) {
         takeBranch(branches.rec);
         return true;
-    };
-    auto checkBranch = [&, branch] {
-        const std::string typed = tova::ui::fromQt(branch->text().trimmed());
-        if (typed.empty()) {
-            unit = LineUnit{{}, {}, unit.department, unit.sell};
-            branchName->clear();
-            return true;
-        }
-        branches.clear();
-        branches.rec.BRANCH_ID = typed.substr(0, 3);
-        if (branches.get(rec::BRANCH::Key::BY_BRANCHID)) {
-            takeBranch(branches.rec);
-            return true;
-        }
-        return pickBranch();
-    };
-    form.addFieldCheck(branch, checkBranch);
-    QObject::connect(branchButton, &QToolButton::clicked, &form, [=, &form] {
+    }
+    return pickBranch();
+}
+
+void InvoiceLineForm::lookUpBranch() {
+    form.addFieldCheck(branch, [this] { return checkBranch(); });
+    QObject::connect(branchButton, &QToolButton::clicked, &form, [this] {
         pickBranch();
         branch->setFocus();
-        (void)form;
     });
+}
 
+void InvoiceLineForm::answer() {
     form.prime = [&] {
         auto l = recordOf<rec::INVD_S>(line);
         l.INVNO = invoiceNo;
@@ -257,7 +304,13 @@ Response Update_InvD_S(WindowContext& ctx, store::FileBase& line, Request reques
         };
         form.save = [] { return store::Status::success(); };
     }
-    return form.run();
+}
+
+}  // namespace
+
+Response Update_InvD_S(WindowContext& ctx, store::FileBase& line, Request request) {
+    InvoiceLineForm lineForm(ctx, line, request);
+    return lineForm.form.run();
 }
 
 Response Select_Invoice(WindowContext& ctx, store::FileBase& header, Request request) {
