@@ -2,9 +2,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimeEdit>
 
+#include "dictionary/money.h"
 #include "ui/field_binding.h"
 #include "ui/browse_window.h"
 #include "ui/update_form.h"
@@ -311,6 +314,22 @@ protected:
         child.rec.FIRSTNAME = name;
         ASSERT_TRUE(child.add());
     }
+    // Reads client `id` into `client`.
+    static void readInto(store::File<rec::CLIENT>& client, const std::string& id) {
+        client.clear();
+        client.rec.CLIENT_ID = id;
+        EXPECT_TRUE(client.get(rec::CLIENT::Key::BY_CLIENT));
+    }
+    static tova::ui::EntryBinding* entry(tova::ui::UpdateForm* form, const char* field) {
+        return dynamic_cast<tova::ui::EntryBinding*>(form->binding(field));
+    }
+    // Types `text` over an entry's value and leaves the entry.
+    static void typeAndLeave(tova::ui::UpdateForm* form, const char* field, const char* text) {
+        QLineEdit* e = entry(form, field)->entry();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        emit e->editingFinished();
+    }
 };
 
 TEST_F(ClientFormTest, ChildrenAreTheClientsOwn) {
@@ -357,6 +376,101 @@ TEST_F(ClientFormTest, ChildrenAreTheClientsOwn) {
     client.rec.CLIENT_ID = "0010000001";
     ASSERT_TRUE(client.get(rec::CLIENT::Key::BY_CLIENT));
     EXPECT_EQ(client.rec.BLACKLISTED, 1);
+}
+
+// What the form works out while the user types: the gross income from the three incomes,
+// the expense total and the nett income under the expenses, the salary day's text and its
+// limit for the frequency chosen. The remarks, the salary time and the gross income worked
+// out are saved with the client.
+TEST_F(ClientFormTest, IncomeTotalsAndSalaryDayFollowTheEntries) {
+    addClient("0010000001", "Botha", [](rec::CLIENT& c) { c.SALARY_FREQUENCY = "Weekly"; });
+    store::File<rec::CLIENT> client(*db);
+    readInto(client, "0010000001");
+
+    whenModal([&](QWidget* f) {
+        auto* form = qobject_cast<tova::ui::UpdateForm*>(f);
+        ASSERT_NE(form, nullptr);
+        auto shown = [f](const char* name) { return f->findChild<QLabel*>(name)->text().trimmed().toStdString(); };
+        QLabel* dayText = nullptr;
+        QLabel* dayNote = nullptr;
+        for (auto* label : f->findChildren<QLabel*>()) {
+            if (label->text() == "(week day):" || label->text() == "(day only):") dayText = label;
+            if (label->text() == "(Day 1 = Mon)") dayNote = label;
+        }
+        ASSERT_TRUE(dayText && dayNote);
+
+        typeAndLeave(form, "SALARY", "5000");
+        typeAndLeave(form, "OVERTIME", "1000");
+        typeAndLeave(form, "HP_3", "500");
+        EXPECT_EQ(entry(form, "GROSS")->value(), "6500");
+        EXPECT_EQ(shown("NETT_INCOME"), "6500.00");
+        typeAndLeave(form, "RATES", "1500");
+        typeAndLeave(form, "ACCOUNT_1", "250.50");
+        EXPECT_EQ(shown("TOT_EXPENSE"), "1750.50");
+        EXPECT_EQ(shown("NETT_INCOME"), "4749.50");
+
+        // A weekly payday is a week day, at most 6; a monthly one a day of the month.
+        EXPECT_EQ(dayText->text(), "(week day):");
+        EXPECT_FALSE(dayNote->isHidden());
+        typeAndLeave(form, "SALARY_DAY", "7");
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Day Error: Invalid payday, Must be <= 6"});
+        for (auto* option : f->findChildren<QAbstractButton*>())
+            if (option->text() == "Monthly") option->click();
+        EXPECT_EQ(dayText->text(), "(day only):");
+        EXPECT_TRUE(dayNote->isHidden());
+        typeAndLeave(form, "SALARY_DAY", "25");
+        EXPECT_EQ(prompter.texts().size(), 1u) << prompter.texts().back();
+
+        f->findChild<QPlainTextEdit*>("CLI:REMARKS")->setPlainText("Pays on Fridays");
+        f->findChild<QTimeEdit*>("CLI:SALARY_TIME")->setTime(QTime(8, 30));
+        form->okButton()->click();
+    });
+    auto ctx = core::ui::WindowContext{*db, session, prompter, nullptr, nullptr};
+    EXPECT_EQ(ui::Update_Clients(ctx, client, tova::ui::Request::Change), tova::ui::Response::Completed);
+
+    readInto(client, "0010000001");
+    const rec::CLIENT& c = client.rec;
+    EXPECT_EQ(cents(c.GROSS), 650000);
+    EXPECT_EQ(c.SALARY_FREQUENCY.str(), "Monthly");
+    EXPECT_EQ(c.SALARY_DAY, 25);
+    EXPECT_EQ(c.REMARKS.str(), "Pays on Fridays");
+    EXPECT_EQ(c.SALARY_TIME, clockCount(8, 30, 0));
+}
+
+// A client opened to view offers nothing to change: the form's own entries are read-only and
+// its buttons disabled, where the same client opened to change offers them.
+TEST_F(ClientFormTest, ViewingOffersNothingToChange) {
+    addClient("0010000001", "Botha", [](rec::CLIENT& c) { c.EXTRA1 = "Reactivated"; });
+    struct Case {
+        tova::ui::Request request;
+        bool changes;
+    };
+    for (const Case& k : {Case{tova::ui::Request::Change, true}, Case{tova::ui::Request::View, false}}) {
+        SCOPED_TRACE(k.changes ? "change" : "view");
+        store::File<rec::CLIENT> client(*db);
+        readInto(client, "0010000001");
+        bool seen = false;
+        whenModal([&](QWidget* f) {
+            seen = true;
+            auto* accountNo = f->findChild<QLineEdit*>("LOC:ACC_NO");
+            EXPECT_EQ(accountNo->text(), "0010000001");
+            EXPECT_EQ(accountNo->isReadOnly(), !k.changes);
+            EXPECT_EQ(f->findChild<QPlainTextEdit*>("CLI:REMARKS")->isReadOnly(), !k.changes);
+            EXPECT_EQ(f->findChild<QTimeEdit*>("CLI:SALARY_TIME")->isReadOnly(), !k.changes);
+            auto* activation = f->findChild<QPushButton*>("?ACTIVATION");
+            EXPECT_EQ(activation->text(), "Re-activated");
+            EXPECT_EQ(activation->isEnabled(), k.changes);
+            EXPECT_EQ(f->findChild<QCheckBox*>("CLI:INACTIVE")->isEnabled(), k.changes);
+            for (const char* button : {"?EMPLOYER_LOOKUP", "?UNPOL_LOOKUP"})
+                EXPECT_EQ(f->findChild<QAbstractButton*>(button)->isEnabled(), k.changes) << button;
+            for (const char* button : {"child&Insert", "child&Change", "child&Delete"})
+                EXPECT_EQ(f->findChild<QPushButton*>(button)->isEnabled(), k.changes) << button;
+            qobject_cast<tova::ui::UpdateForm*>(f)->cancelButton()->click();
+        });
+        auto ctx = core::ui::WindowContext{*db, session, prompter, nullptr, nullptr};
+        ui::Update_Clients(ctx, client, k.request);
+        EXPECT_TRUE(seen);
+    }
 }
 
 }  // namespace
