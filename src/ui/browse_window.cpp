@@ -64,12 +64,7 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
 
     auto* buttons = new QHBoxLayout;
     select_ = new QPushButton(QStringLiteral("&Select"), this);
-    insert_ = new QPushButton(QStringLiteral("&Insert"), this);
-    insert_->setToolTip(QStringLiteral("Insert a Record"));
-    change_ = new QPushButton(QStringLiteral("&Change"), this);
-    change_->setToolTip(QStringLiteral("Change the Record"));
-    delete_ = new QPushButton(QStringLiteral("&Delete"), this);
-    delete_->setToolTip(QStringLiteral("Delete the Record"));
+    formButtons_ = makeFormButtons(this, rows_);
     close_ = new QPushButton(def_.closeCaption, this);
     close_->setToolTip(QStringLiteral("Close Window"));
     std::vector<QPushButton*> own;
@@ -78,10 +73,9 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
         connect(b, &QPushButton::clicked, this, [this, action = extra.action] { action(*this); });
         own.push_back(b);
     }
-    for (auto* b : {select_, insert_, change_, delete_}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    select_->setAutoDefault(false);
+    buttons->addWidget(select_);
+    formButtons_.addTo(buttons);
     for (auto* b : own) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -97,12 +91,9 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     // a row offers them too, so that a missing row can be added on the way.
     const bool editing = request_ != Request::View && def_.form;
     select_->setVisible(request_ == Request::Select);
-    insert_->setVisible(editing && def_.canInsert);
-    change_->setVisible(editing && def_.canChange);
-    delete_->setVisible(editing && def_.canDelete);
+    formButtons_.show(editing, def_.canInsert, def_.canChange, def_.canDelete);
 
     rows_->setForm({&buffer_, def_.form, {}, {}});
-    rows_->setButtons(insert_, change_, delete_);
     rows_->setEnterAction([this] { activate(); });
     rows_->setReadErrors([this](const store::Status& st) { showMessage(store::fileAccessMessage(buffer_.label(), st), this); });
     rows_->attachLocator(locator_, RowList::LocatorKeys::MovingAndEnter);
@@ -112,9 +103,6 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     });
 
     connect(select_, &QPushButton::clicked, this, [this] { selectRow(); });
-    connect(insert_, &QPushButton::clicked, this, [this] { insertRow(); });
-    connect(change_, &QPushButton::clicked, this, [this] { changeRow(); });
-    connect(delete_, &QPushButton::clicked, this, [this] { deleteRow(); });
     connect(close_, &QPushButton::clicked, this, [this] { closeList(); });
     connect(tabs_, &QTabBar::currentChanged, this, [this](int i) { selectTab(i); });
 
@@ -201,7 +189,7 @@ void BrowseWindow::selectTab(int index) {
 
 void BrowseWindow::activate() {
     if (request_ == Request::Select) selectRow();
-    else if (change_->isVisible()) changeRow();
+    else if (formButtons_.change->isVisible()) changeRow();
 }
 
 void BrowseWindow::refresh() {

@@ -37,6 +37,7 @@
 
 #include "store/file.h"
 #include "ui/browse_rows.h"
+#include "ui/form_buttons.h"
 #include "ui/request.h"
 #include "ui/row_list.h"
 #include "ui/window_fit.h"
@@ -119,9 +120,9 @@ public:
     QTabBar* tabBar() const { return tabs_; }
     QScrollBar* scrollBar() const { return rows_->scrollBar(); }
     QPushButton* selectButton() const { return select_; }
-    QPushButton* insertButton() const { return insert_; }
-    QPushButton* changeButton() const { return change_; }
-    QPushButton* deleteButton() const { return delete_; }
+    QPushButton* insertButton() const { return formButtons_.insert; }
+    QPushButton* changeButton() const { return formButtons_.change; }
+    QPushButton* deleteButton() const { return formButtons_.del; }
     QPushButton* closeButton() const { return close_; }
 
 protected:
@@ -142,9 +143,7 @@ private:
     QLabel* locatorPrompt_ = nullptr;
     QLineEdit* locator_ = nullptr;
     QPushButton* select_ = nullptr;
-    QPushButton* insert_ = nullptr;
-    QPushButton* change_ = nullptr;
-    QPushButton* delete_ = nullptr;
+    FormButtons formButtons_;
     QPushButton* close_ = nullptr;
     QLabel* message_ = nullptr;
     bool started_ = false;

@@ -53,32 +53,18 @@ RangedList::RangedList(store::FileBase& buffer, RangedListDef def, QWidget* pare
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    insert_ = new QPushButton(QStringLiteral("&Insert"), this);
-    insert_->setToolTip(QStringLiteral("Insert a Record"));
-    change_ = new QPushButton(QStringLiteral("&Change"), this);
-    change_->setToolTip(QStringLiteral("Change the Record"));
-    delete_ = new QPushButton(QStringLiteral("&Delete"), this);
-    delete_->setToolTip(QStringLiteral("Delete the Record"));
-    for (auto* b : {insert_, change_, delete_}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    formButtons_ = makeFormButtons(this, rows_);
+    formButtons_.addTo(buttons);
     layout->addLayout(buttons);
     const bool editing = static_cast<bool>(def_.form);
-    insert_->setVisible(editing && def_.canInsert);
-    change_->setVisible(editing && def_.canChange);
-    delete_->setVisible(editing && def_.canDelete);
+    formButtons_.show(editing, def_.canInsert, def_.canChange, def_.canDelete);
 
     rows_->setForm({&buffer, def_.form, def_.link, def_.beforeForm});
-    rows_->setButtons(insert_, change_, delete_);
     rows_->setReadErrors([this, &buffer](const store::Status& st) {
         showMessage(store::fileAccessMessage(buffer.label(), st), this);
     });
     if (locator_) rows_->attachLocator(locator_, RowList::LocatorKeys::Moving);
     connect(rows_, &RowList::currentChanged, this, &RangedList::currentChanged);
-    connect(insert_, &QPushButton::clicked, this, [this] { insertRow(); });
-    connect(change_, &QPushButton::clicked, this, [this] { changeRow(); });
-    connect(delete_, &QPushButton::clicked, this, [this] { deleteRow(); });
     rows_->showWindow();
 }
 

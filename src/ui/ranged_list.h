@@ -23,6 +23,7 @@
 
 #include "store/file.h"
 #include "ui/browse_rows.h"
+#include "ui/form_buttons.h"
 #include "ui/request.h"
 #include "ui/row_list.h"
 
@@ -81,9 +82,9 @@ public:
     QTableView* list() const { return rows_->view(); }
     QLineEdit* locator() const { return locator_; }
     QTabBar* tabBar() const { return tabs_; }
-    QPushButton* insertButton() const { return insert_; }
-    QPushButton* changeButton() const { return change_; }
-    QPushButton* deleteButton() const { return delete_; }
+    QPushButton* insertButton() const { return formButtons_.insert; }
+    QPushButton* changeButton() const { return formButtons_.change; }
+    QPushButton* deleteButton() const { return formButtons_.del; }
 
 signals:
     // The highlighted row changed (another row, or none).
@@ -94,9 +95,7 @@ private:
     RowList* rows_ = nullptr;
     QTabBar* tabs_ = nullptr;
     QLineEdit* locator_ = nullptr;
-    QPushButton* insert_ = nullptr;
-    QPushButton* change_ = nullptr;
-    QPushButton* delete_ = nullptr;
+    FormButtons formButtons_;
 };
 
 }  // namespace tova::ui
