@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <filesystem>
+#include <memory>
 
 #include "core/ui_support.h"
 #include "dictionary/money.h"
@@ -48,6 +50,16 @@ protected:
         config.clear();
         config.rec.VATRATE = 15;
         ASSERT_TRUE(config.add());
+    }
+    // The window on `form`, opened for a client employed since 2020: shown, active and on
+    // its Sales Details tab.
+    std::unique_ptr<ui::AffordWindow> salesWindow(AffordForm& form, report::ReportOutput& output) {
+        EXPECT_TRUE(form.open([](Session& s) { s.EMP_DATE = ymd(2020, 6, 1); }));
+        auto w = std::make_unique<ui::AffordWindow>(form, output, std::filesystem::path{});
+        w->show();
+        EXPECT_TRUE(core::testing::activate(w.get()));
+        w->tabs()->setCurrentIndex(1);
+        return w;
     }
 };
 
@@ -204,6 +216,32 @@ TEST_F(AffordWindowTest, SaleAmountsAreTypedWithADecimalComma) {
     EXPECT_EQ(prompter.texts()[0], "Update the Affact File: Incl Purchase Price: \"1,000\" is not a valid amount.");
     EXPECT_EQ(cents(form.quotation().PURCHASE), 800050) << "a refused text changes nothing";
     EXPECT_TRUE(purchase->hasFocus()) << "the refusal keeps the clerk in the field";
+}
+
+// Without a payslip date, moving into the price or the loan amount is refused with the
+// payslip's message and the focus goes to the payslip date; other entries are not checked.
+TEST_F(AffordWindowTest, ThePriceAndTheLoanAmountWantThePayslipFirst) {
+    ScriptedPrompter prompter;
+    AffordForm form(*db, session, prompter);
+    report::RecordingReportOutput output;
+    auto w = salesWindow(form, output);
+    struct Case {
+        const char* entry;
+        bool checked;
+    };
+    for (const Case& c : {Case{"LOC:PURCHASE", true}, Case{"LOC:HAND_FEE", false}, Case{"LOC:LOAN_AMOUNT", true}}) {
+        SCOPED_TRACE(c.entry);
+        prompter.shown.clear();
+        w->entry(c.entry)->setFocus(Qt::TabFocusReason);
+        if (c.checked) {
+            EXPECT_EQ(prompter.texts(),
+                      std::vector<std::string>{"Payslip Error: Payslip date has not been entered, LOAN WILL BE REJECTED"});
+            EXPECT_TRUE(w->entry("LOC:PAYSLIP_DATE")->hasFocus());
+        } else {
+            EXPECT_TRUE(prompter.texts().empty());
+            EXPECT_TRUE(w->entry(c.entry)->hasFocus());
+        }
+    }
 }
 
 // An income or an expense is never negative: its line refuses a minus at the field; the
