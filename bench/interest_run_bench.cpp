@@ -146,7 +146,7 @@ void BM_MonthlyInterestRun(benchmark::State& state) {
         const Figures d = storeRun(storeCopy);
         const fs::path plainCopy = freshCopy(loans, "plain");
         const Figures p = plainRun(plainCopy);
-        const double floorMs = isolated([&] { return bench::readFloor(storeCopy, kPassword, runFloor()); }).ms;
+        const double floorMs = isolated([&] { return floorTiming(storeCopy, runFloor()); }).ms;
         const auto check = bench::compareTables(storeCopy, plainCopy, kPassword, {"LOANS", "CSTAT", "PENINT"});
         std::printf("interest run %7d loans  store %9.1f ms  plain %9.1f ms  floor %9.1f ms  ratio %5.2f  "
                     "peak %6.1f MB (plain %6.1f MB)"

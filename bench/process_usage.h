@@ -22,6 +22,14 @@ inline double threadProcessorMs() {
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
 }
 
+// The calling process's processor time so far (every thread), user and system, in milliseconds.
+inline double processProcessorMs() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
 // Read and write calls of the calling thread so far: pages read from the data's files (the
 // page cache's misses) and written to them (the commits).
 inline std::pair<double, double> threadIoCalls() {

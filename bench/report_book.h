@@ -32,6 +32,7 @@
 #include "plain_db.h"
 #include "plain_sqlite.h"
 #include "platform/progress.h"
+#include "process_usage.h"
 #include "read_floor.h"
 #include "store/database.h"
 #include "store/file.h"
@@ -258,14 +259,32 @@ inline Session session() {
     return s;
 }
 
-// What one run in its own process measured: wall time and the process's peak resident memory.
+// What one run in its own process measured: wall time, the processor time of its timed part
+// (which the machine's load disturbs less than wall time) and the process's peak resident memory.
 struct Measure {
     double ms = 0;
+    double cpuMs = 0;
     double peakMb = 0;
 };
 
-// Runs `work` (returning its milliseconds) in a child process so that each run's peak memory
-// is its own.
+// The wall and processor time of a timed part of a run.
+struct Timing {
+    double ms = 0, cpuMs = 0;
+};
+
+// Times `part` (its wall and processor time) and hands its result to `keep`.
+template <class Part, class Keep>
+Timing timed(Part part, Keep keep) {
+    const double cpu = processProcessorMs();
+    const auto a = Clock::now();
+    auto result = part();
+    Timing t{millis(a, Clock::now()), processProcessorMs() - cpu};
+    keep(result);
+    return t;
+}
+
+// Runs `work` (returning its Timing) in a child process so that each run's peak memory is its
+// own.
 template <class Work>
 Measure isolated(Work work) {
     int fds[2];
@@ -273,13 +292,16 @@ Measure isolated(Work work) {
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        double ms = work();
-        (void)!write(fds[1], &ms, sizeof ms);
+        const Timing t = work();
+        (void)!write(fds[1], &t, sizeof t);
         _exit(0);
     }
     close(fds[1]);
     Measure m;
-    (void)!read(fds[0], &m.ms, sizeof m.ms);
+    Timing t;
+    (void)!read(fds[0], &t, sizeof t);
+    m.ms = t.ms;
+    m.cpuMs = t.cpuMs;
     close(fds[0]);
     int status = 0;
     rusage ru{};
@@ -314,11 +336,8 @@ Measure domain(const fs::path& folder, const fs::path& output, Run run) {
         db->waitForPageCheck();
         Session s = session();
         NullProgress progress;
-        auto a = Clock::now();
-        const auto result = run(*db, s, progress);
-        const double ms = millis(a, Clock::now());
-        writeOutput(output, outputText(result));
-        return ms;
+        return timed([&] { return run(*db, s, progress); },
+                     [&](const auto& result) { writeOutput(output, outputText(result)); });
     });
 }
 
@@ -328,17 +347,18 @@ Measure plain(const fs::path& folder, const fs::path& output, Run run) {
     return isolated([&] {
         bench::plain::Db db(folder, kPassword);
         const Session s = session();
-        auto a = Clock::now();
-        const auto result = run(db, s);
-        const double ms = millis(a, Clock::now());
-        writeOutput(output, outputText(result));
-        return ms;
+        return timed([&] { return run(db, s); }, [&](const auto& result) { writeOutput(output, outputText(result)); });
     });
+}
+
+// The floor's read with its processor time.
+inline Timing floorTiming(const fs::path& folder, const std::vector<FloorRead>& reads) {
+    return timed([&] { return readFloor(folder, kPassword, reads); }, [](double) {});
 }
 
 // The floor of the tables and indexes the report reads, in a process of its own.
 inline double floor(const fs::path& folder, const std::vector<FloorRead>& reads) {
-    return isolated([&] { return readFloor(folder, kPassword, reads); }).ms;
+    return isolated([&] { return floorTiming(folder, reads); }).ms;
 }
 
 // A whole round: store, plain program, floor, and the check of the two outputs.
@@ -360,14 +380,16 @@ Round race(const char* name, const fs::path& folder, const std::vector<FloorRead
 // differ is marked as an error of the benchmark.
 inline void reportFigures(benchmark::State& state, const char* name, const Round& r) {
     std::printf("%-28s %7d loans  domain %9.1f ms  plain %9.1f ms  floor %9.1f ms  ratio %5.2f  "
-                "peak %6.1f MB (plain %6.1f MB)  %s\n",
+                "processor %9.1f ms (plain %9.1f ms)  peak %6.1f MB (plain %6.1f MB)  %s\n",
                 name, loanCount(), r.store.ms, r.plain.ms, r.floorMs, r.plain.ms > 0 ? r.store.ms / r.plain.ms : 0,
-                r.store.peakMb, r.plain.peakMb, r.check.text().c_str());
+                r.store.cpuMs, r.plain.cpuMs, r.store.peakMb, r.plain.peakMb, r.check.text().c_str());
     std::fflush(stdout);
     state.counters["domain_ms"] = r.store.ms;
     state.counters["plain_ms"] = r.plain.ms;
     state.counters["floor_ms"] = r.floorMs;
     state.counters["ratio"] = r.plain.ms > 0 ? r.store.ms / r.plain.ms : 0;
+    state.counters["cpu_ms"] = r.store.cpuMs;
+    state.counters["plain_cpu_ms"] = r.plain.cpuMs;
     state.counters["peak_MB"] = r.store.peakMb;
     state.counters["plain_peak_MB"] = r.plain.peakMb;
     if (!r.check.same) state.SkipWithError(("output check: " + r.check.text()).c_str());
