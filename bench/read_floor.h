@@ -6,11 +6,13 @@
 // scripts/bench-table shows each side against it.
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dictionary/file_def.h"
 #include "plain_db.h"
+#include "process_usage.h"
 
 namespace tova::bench {
 
@@ -49,24 +51,30 @@ inline std::vector<FloorRead> tablesAndKeys(std::initializer_list<std::pair<cons
     return reads;
 }
 
-// The reads of `reads` in one read transaction; milliseconds. `rows` gets the rows stepped.
-inline double readFloor(const std::filesystem::path& folder, const char* password, const std::vector<FloorRead>& reads,
-                        long long* rows = nullptr) {
+// The reads of `reads` in one read transaction, timed from when the connection is open (its
+// key derived) and the statements prepared: the wall and processor milliseconds. `rows` gets
+// the rows stepped.
+struct FloorTime {
+    double ms = 0, cpuMs = 0;
+};
+inline FloorTime readFloor(const std::filesystem::path& folder, const char* password,
+                           const std::vector<FloorRead>& reads, long long* rows = nullptr) {
     plain::Db db(folder, password);
-    std::vector<std::string> sql;
-    for (const auto& r : reads) sql.push_back(floorSql(r));
+    std::vector<std::unique_ptr<plain::Query>> queries;
+    for (const auto& r : reads) queries.push_back(std::make_unique<plain::Query>(db, floorSql(r)));
+    const double cpu = processProcessorMs();
     const auto a = std::chrono::steady_clock::now();
     long long stepped = 0;
     {
         plain::ReadTransaction snapshot(db);
-        for (const auto& s : sql) {
-            plain::Query q(db, s);
-            while (q.step()) stepped += q.i(0);
-        }
+        for (auto& q : queries)
+            while (q->step()) stepped += q->i(0);
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+    FloorTime t;
+    t.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+    t.cpuMs = processProcessorMs() - cpu;
     if (rows) *rows = stepped;
-    return ms;
+    return t;
 }
 
 }  // namespace tova::bench

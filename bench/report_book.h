@@ -353,7 +353,8 @@ Measure plain(const fs::path& folder, const fs::path& output, Run run) {
 
 // The floor's read with its processor time.
 inline Timing floorTiming(const fs::path& folder, const std::vector<FloorRead>& reads) {
-    return timed([&] { return readFloor(folder, kPassword, reads); }, [](double) {});
+    const auto t = readFloor(folder, kPassword, reads);
+    return {t.ms, t.cpuMs};
 }
 
 // The floor of the tables and indexes the report reads, in a process of its own.
