@@ -303,8 +303,9 @@ double runStoreUtility(int count) {
     return took;
 }
 
-// The plain utility: every loan in key order, its ledger rows looked up, a "Loan" row added
-// in a transaction of its own.
+// The plain utility (on a connection opened as the store opens its own): every loan in key
+// order (the columns it needs), its ledger rows looked up, a "Loan" row added in a transaction
+// of its own. Its output is not compared with the store's.
 double runPlainUtility(int count) {
     auto folder = freshFolder("tova-bench-utility-plain");
     {
@@ -315,17 +316,18 @@ double runPlainUtility(int count) {
     }
     PlainStatements p;   // the plain program: the tables made by the store, then only prepared statements
     p.open(folder, kPassword);
-    const auto& ldef = rec::LOANS::def();
-    auto* all = p.prepare("SELECT _rid,_ver," + columns(ldef) + " FROM LOANS ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,_rid");
+    auto* all = p.prepare("SELECT CLIENT_ID,LOAN_NO,LOAN_TYPE,LOAN_GRANTED FROM LOANS ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,_rid");
     auto* rowsOf = p.prepare("SELECT TYPE FROM TRANSACT WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 "
                              "ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid");
     auto* add = p.prepare(p.insert(rec::TRANSACT::def()));
     auto a = Clock::now();
     std::vector<rec::LOANS> loans;
-    rec::LOANS l{};
     while (sqlite3_step(all) == SQLITE_ROW) {
-        readAll(all, ldef, &l, 2);
-        loans.push_back(l);
+        rec::LOANS& l = loans.emplace_back();
+        l.CLIENT_ID = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+        l.LOAN_NO = static_cast<std::int16_t>(sqlite3_column_int(all, 1));
+        l.LOAN_TYPE = reinterpret_cast<const char*>(sqlite3_column_text(all, 2));
+        l.LOAN_GRANTED = sqlite3_column_double(all, 3);
     }
     int i = 0;
     for (const auto& x : loans) {

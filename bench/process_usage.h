@@ -46,6 +46,20 @@ inline std::pair<double, double> threadIoCalls() {
     return {r, w};
 }
 
+// Read calls of the whole calling process so far (every thread): the pages its connections read
+// from the data's files.
+inline double processReadCalls() {
+    std::FILE* f = std::fopen("/proc/self/io", "r");
+    if (!f) return 0;
+    char name[32];
+    long long value = 0;
+    double r = 0;
+    while (std::fscanf(f, "%31s %lld", name, &value) == 2)
+        if (std::string(name) == "syscr:") r = static_cast<double>(value);
+    std::fclose(f);
+    return r;
+}
+
 // A size in kB from /proc/self/status: "VmRSS:" (resident now) or "VmHWM:" (its peak).
 inline long statusKb(const char* field) {
     std::ifstream in("/proc/self/status");

@@ -264,21 +264,23 @@ inline Session session() {
 struct Measure {
     double ms = 0;
     double cpuMs = 0;
+    double reads = 0;
     double peakMb = 0;
 };
 
-// The wall and processor time of a timed part of a run.
+// The wall and processor time of a timed part of a run, and its read calls (pages read from
+// the data's files).
 struct Timing {
-    double ms = 0, cpuMs = 0;
+    double ms = 0, cpuMs = 0, reads = 0;
 };
 
-// Times `part` (its wall and processor time) and hands its result to `keep`.
+// Times `part` and hands its result to `keep`.
 template <class Part, class Keep>
 Timing timed(Part part, Keep keep) {
-    const double cpu = processProcessorMs();
+    const double cpu = processProcessorMs(), reads = processReadCalls();
     const auto a = Clock::now();
     auto result = part();
-    Timing t{millis(a, Clock::now()), processProcessorMs() - cpu};
+    Timing t{millis(a, Clock::now()), processProcessorMs() - cpu, processReadCalls() - reads};
     keep(result);
     return t;
 }
@@ -302,6 +304,7 @@ Measure isolated(Work work) {
     (void)!read(fds[0], &t, sizeof t);
     m.ms = t.ms;
     m.cpuMs = t.cpuMs;
+    m.reads = t.reads;
     close(fds[0]);
     int status = 0;
     rusage ru{};
@@ -354,7 +357,7 @@ Measure plain(const fs::path& folder, const fs::path& output, Run run) {
 // The floor's read with its processor time.
 inline Timing floorTiming(const fs::path& folder, const std::vector<FloorRead>& reads) {
     const auto t = readFloor(folder, kPassword, reads);
-    return {t.ms, t.cpuMs};
+    return {t.ms, t.cpuMs, 0};
 }
 
 // The floor of the tables and indexes the report reads, in a process of its own.
@@ -381,9 +384,10 @@ Round race(const char* name, const fs::path& folder, const std::vector<FloorRead
 // differ is marked as an error of the benchmark.
 inline void reportFigures(benchmark::State& state, const char* name, const Round& r) {
     std::printf("%-28s %7d loans  domain %9.1f ms  plain %9.1f ms  floor %9.1f ms  ratio %5.2f  "
-                "processor %9.1f ms (plain %9.1f ms)  peak %6.1f MB (plain %6.1f MB)  %s\n",
+                "processor %9.1f ms (plain %9.1f ms)  read calls %.0f (plain %.0f)  peak %6.1f MB (plain %6.1f MB)  %s\n",
                 name, loanCount(), r.store.ms, r.plain.ms, r.floorMs, r.plain.ms > 0 ? r.store.ms / r.plain.ms : 0,
-                r.store.cpuMs, r.plain.cpuMs, r.store.peakMb, r.plain.peakMb, r.check.text().c_str());
+                r.store.cpuMs, r.plain.cpuMs, r.store.reads, r.plain.reads, r.store.peakMb, r.plain.peakMb,
+                r.check.text().c_str());
     std::fflush(stdout);
     state.counters["domain_ms"] = r.store.ms;
     state.counters["plain_ms"] = r.plain.ms;
