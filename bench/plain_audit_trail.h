@@ -1,8 +1,9 @@
 #pragma once
 // The audit trail as a plain program: the cash-sale clients' loans found through the client
 // index by surname and each corrected in a frame of its own, then, in one read transaction,
-// the branches, each branch's clients by the branch index, each client's loans and
-// transactions read once as the range of its key (only the columns the list needs), the
+// the branches, each branch's clients by the branch index, each client's loans and ledger rows
+// read once as the range of its key (only the columns the list needs; a ledger row's date is
+// tested on the key's entry, so a row outside the period is never read from the table), the
 // period's entries classified as the list classifies them, sorted in memory in the list's
 // order and printed by the report's own page function.
 #include <span>
@@ -55,21 +56,20 @@ inline std::string_view loanRowKind(const PeriodRow& r, bool hp) {
     return {};
 }
 
-// The client's transactions (from loan 0 on, in key order), only those of the period kept.
+// The client's transactions of the period (from loan 0 on, in key order).
 class ClientPeriodRows {
 public:
     explicit ClientPeriodRows(Db& db)
         : q_(db,
              "SELECT ZDATE,LOAN_NO,LOAN_TYPE,TYPE,STATUS,HIDDEN,RECEIPT_NO,CREDIT,DEBIT,CAPITAL,FINANCE,INSURANCE,"
              "OPT_INS,VAT_AMOUNT,INIT_FEE,HAND_FEE FROM TRANSACT WHERE CLIENT_ID=?1 AND (LOAN_NO,LOAN_TYPE)>=(0,'Short "
-             "Term') ORDER BY LOAN_NO,LOAN_TYPE,ZDATE,_rid") {}
+             "Term') AND ZDATE BETWEEN ?2 AND ?3 ORDER BY LOAN_NO,LOAN_TYPE,ZDATE,_rid") {}
 
     std::span<const PeriodRow> read(std::string_view clientId, DayNumber start, DayNumber end) {
         n_ = 0;
-        q_.bind(1, clientId);
+        q_.bind(1, clientId).bind(2, static_cast<std::int64_t>(start)).bind(3, static_cast<std::int64_t>(end));
         while (q_.step()) {
             const auto date = static_cast<DayNumber>(q_.i(0));
-            if (date < start || date > end) continue;
             if (n_ == rows_.size()) rows_.emplace_back();
             auto& r = rows_[n_++];
             r.date = date;

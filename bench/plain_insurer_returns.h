@@ -3,8 +3,10 @@
 //   - the credit-life return: the loans in key order (the columns it needs), each loan's
 //     ledger rows as the range of its key, its client looked up by the client key for a loan
 //     that qualifies, the lines written by the project's CSV writer;
-//   - the monthly fees: the ledger in key order (the columns it needs), the loan of an issued
-//     fee looked up by its key, the lines written to the file and to the report's pages;
+//   - the monthly fees: the ledger's rows of the period in key order (the columns it needs; the
+//     date tested on the key's entry, so a row outside the period is never read from the table),
+//     the loan of an issued fee looked up by its key, the lines written to the file and to the
+//     report's pages;
 //   - the FSB / NCR report: per branch, the branch's clients by the branch index and each
 //     client's loans as the range of its key; in the current section each loan's ledger rows
 //     and statement charges read once, inside write batches that let a posting station in,
@@ -137,14 +139,15 @@ inline report::PageSet monthlyFees(Db& db, const std::filesystem::path& file, co
     csv.create();
     csv.write({"Monthly Fee", "Start", format(period.start, "d06"), "End", format(period.end, "d06"), ""});
     csv.writeHeader();
-    Query ledger(db, "SELECT ZDATE,STATUS,MTH_FEE,TYPE,CLIENT_ID,LOAN_NO,LOAN_TYPE FROM TRANSACT "
-                     "ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid");
+    Query ledger(db, "SELECT ZDATE,STATUS,MTH_FEE,TYPE,CLIENT_ID,LOAN_NO,LOAN_TYPE FROM TRANSACT INDEXED BY "
+                     "TRANSACT__BY_CLIENT WHERE ZDATE BETWEEN ?1 AND ?2 ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid");
+    ledger.bind(1, static_cast<std::int64_t>(period.start)).bind(2, static_cast<std::int64_t>(period.end));
     Query term(db, "SELECT WRITEOFF_AMOUNT FROM LOANS WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 LIMIT 1");
     double issuedTotal = 0, receivedTotal = 0;
     while (ledger.step()) {
         const auto date = static_cast<DayNumber>(ledger.i(0));
         const double fee = ledger.d(2);
-        if (date < period.start || date > period.end || ledger.t(1) == "DEL" || !(fee > 0)) continue;
+        if (ledger.t(1) == "DEL" || !(fee > 0)) continue;
         const bool issue = ledger.t(3) == "Loan", receipt = ledger.t(3) == "Payment";
         const std::string id(ledger.t(4));
         const int no = static_cast<int>(ledger.i(5));

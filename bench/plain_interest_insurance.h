@@ -1,8 +1,9 @@
 #pragma once
 // The interest and insurance report as a plain program: in one read transaction, the branches,
-// each branch's clients by the branch index and each client's statement charges as the range of
-// its key (date, loan number, type and debit only), the period's charges of a listed kind
-// sorted in memory in the list's order and printed by the report's own page function.
+// each branch's clients by the branch index and each client's statement charges of the period as
+// the range of its key (date, loan number, type and debit only; the date tested on the key's
+// entry, so a charge outside the period is never read from the table), the charges of a listed
+// kind sorted in memory in the list's order and printed by the report's own page function.
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ inline report::PageSet interestInsurance(Db& db, const Session& session, const r
         Query clients(db, "SELECT CLIENT_ID,SURNAME,INITIALS FROM CLIENT WHERE BRANCH_CODE=?1 "
                           "ORDER BY SURNAME,FIRSTNAME,_rid");
         Query charges(db, "SELECT ZDATE,TYPE,LOAN_NO,DEBIT FROM CSTAT WHERE CLIENT_ID=?1 "
-                          "AND (LOAN_NO,LOAN_TYPE)>=(0,'Short Term') ORDER BY LOAN_NO,LOAN_TYPE,ZDATE,_rid");
+                          "AND (LOAN_NO,LOAN_TYPE)>=(0,'Short Term') AND ZDATE BETWEEN ?2 AND ?3 "
+                          "ORDER BY LOAN_NO,LOAN_TYPE,ZDATE,_rid");
         std::vector<std::pair<std::string, std::string>> branchList;
         while (branches.step())
             if (session.BRANCH.empty() || branches.t(0) == session.BRANCH)
@@ -33,10 +35,11 @@ inline report::PageSet interestInsurance(Db& db, const Session& session, const r
                 clientId = clients.t(0);
                 surname = std::string(clients.t(1).substr(0, 20));
                 init = clients.t(2);
-                charges.bind(1, std::string_view(clientId));
+                charges.bind(1, std::string_view(clientId))
+                    .bind(2, static_cast<std::int64_t>(session.START_DATE))
+                    .bind(3, static_cast<std::int64_t>(session.END_DATE));
                 while (charges.step()) {
                     const auto date = static_cast<DayNumber>(charges.i(0));
-                    if (date < session.START_DATE || date > session.END_DATE) continue;
                     const auto type = charges.t(1);
                     const char* kind = type == "Insure"  ? "Life Insurance"
                                        : type == "Opt Ins" ? "Optional Insurance"
