@@ -87,6 +87,17 @@ bool isWriteOffCode(std::string_view status) {
     return s == "BAD" || s == "XOF" || s == "SBX" || s == "REP";
 }
 
+std::int64_t refundCents(const rec::TRANSACT& t) {
+    if (!(t.TYPE == "Sales") || t.STATUS == "DEL") return 0;
+    if (!(t.REMARKS == "Refund") && !(t.REMARKS == "Refund Rev")) return 0;
+    return cents(t.DEBIT) - cents(t.CREDIT);
+}
+
+std::int64_t discountCents(const rec::TRANSACT& t) {
+    if (!(t.TYPE == "Sales") || !(t.STATUS == "DIS")) return 0;
+    return cents(t.CREDIT) - cents(t.DEBIT);
+}
+
 Components paymentParts(const rec::TRANSACT& t) {
     Components c;
     c[Part::Capital] = cents(t.CAPITAL);
@@ -147,9 +158,13 @@ Components chargedToDate(const rec::LOANS& l) {
 
 std::int64_t contractTotalCents(const rec::LOANS& loan) { return contractTotals(loan).sum(); }
 
-std::int64_t outstandingCents(const rec::LOANS& loan) { return contractTotalCents(loan) - cents(loan.AMOUNT_REPAID); }
+std::int64_t outstandingCents(const rec::LOANS& loan, std::int64_t refunds) {
+    return contractTotalCents(loan) + refunds - cents(loan.AMOUNT_REPAID);
+}
 
-std::int64_t listBalanceCents(const rec::LOANS& loan) { return chargedToDate(loan).sum() - cents(loan.AMOUNT_REPAID); }
+std::int64_t listBalanceCents(const rec::LOANS& loan, std::int64_t refunds) {
+    return chargedToDate(loan).sum() + refunds - cents(loan.AMOUNT_REPAID);
+}
 
 SchedulePrintFigures schedulePrintFigures(const rec::LOANS& loan, bool repayPrint) {
     Components c = contractTotals(loan);
@@ -167,12 +182,16 @@ SchedulePrintFigures schedulePrintFigures(const rec::LOANS& loan, bool repayPrin
 
 void LivePaymentStatus::see(const rec::TRANSACT& row) {
     if (!(row.TYPE == "Payment") || row.STATUS == "DEL" || row.STATUS == "JNL") return;
-    const bool reversal = cents(row.DEBIT) > 0 && cents(row.CREDIT) == 0;
+    const bool hidden = writeOffHiddenRow(row);
+    const bool nothing = cents(row.DEBIT) == 0 && cents(row.CREDIT) == 0;
+    const bool reversal = (cents(row.DEBIT) > 0 && cents(row.CREDIT) == 0) || (hidden && nothing && writtenOff_);
     if (reversal) {
         code_.clear();
+        if (hidden) writtenOff_ = false;
         return;
     }
     code_ = isWriteOffCode(row.STATUS.view()) ? row.STATUS.str() : std::string{};
+    if (hidden) writtenOff_ = true;
 }
 
 Part chargeKind(const rec::CSTAT& row, const rec::LOANS& loan) {
@@ -192,7 +211,9 @@ store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows
 }
 
 void LoanRowsTally::see(const rec::TRANSACT& t) {
-    if (t.ZDATE > asAt_ || t.STATUS == "DEL" || t.STATUS == "JNL") return;
+    if (t.ZDATE > asAt_) return;
+    rows_.refunds += refundCents(t);
+    if (t.STATUS == "DEL" || t.STATUS == "JNL") return;
     live_.see(t);
     if (t.TYPE == "Deposit") rows_.deposit += cents(t.CREDIT);
     if (!paymentCounts(t)) return;
@@ -217,6 +238,13 @@ LoanRows LoanRowsTally::rows() const {
 
 store::Status readLoanRowsAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, LoanRows& rows) {
     return LoanRowReader(db).read(loan, asAt, rows);
+}
+
+store::Status loanRefunds(store::Database& db, const rec::LOANS& loan, std::int64_t& refunds) {
+    refunds = 0;
+    store::File<rec::TRANSACT> tra(db);
+    return forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan),
+                          [&](const rec::TRANSACT& t) { refunds += refundCents(t); });
 }
 
 LoanRowReader::LoanRowReader(store::Database& db) : tra_(db), charges_(db) {}
@@ -271,15 +299,19 @@ bool applyLoanRows(rec::LOANS& loan, const LoanRows& rows) {
     return changed;
 }
 
-LoanFigures loanFigures(const rec::LOANS& loan, const Components& paid) {
+LoanFigures loanFigures(const rec::LOANS& loan, const Components& paid, std::int64_t refunds) {
     LoanFigures f;
     f.charged = chargedToDate(loan);
+    // Money paid back to the client is owed again as capital, before the floor: a credit in
+    // capital that a refund paid out leaves nothing to settle.
+    f.charged[Part::Capital] += refunds;
+    f.refunds = refunds;
     f.paid = paid;
     for (int i = 0; i < kParts; ++i) f.outstanding.cents[i] = std::max<std::int64_t>(0, f.charged.cents[i] - paid.cents[i]);
     f.repaid = cents(loan.AMOUNT_REPAID);
-    f.amountLeft = outstandingCents(loan);
+    f.amountLeft = outstandingCents(loan, refunds);
     f.settlement = f.outstanding.sum();
-    f.balance = listBalanceCents(loan);
+    f.balance = f.charged.sum() - f.repaid;
     return f;
 }
 
@@ -288,7 +320,7 @@ store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFi
     if (auto st = readLoanRows(db, loan, rows); !st) return st;
     rec::LOANS now = loan;
     applyLoanRows(now, rows);
-    figures = loanFigures(now, rows.paid);
+    figures = loanFigures(now, rows.paid, rows.refunds);
     return store::Status::success();
 }
 
@@ -302,7 +334,7 @@ store::Status balanceAsAt(store::Database& db, const rec::LOANS& loan, DayNumber
 std::int64_t balanceOfRows(const rec::LOANS& loan, const LoanRows& rowsAsAt) {
     rec::LOANS then = loan;
     applyLoanRows(then, rowsAsAt);
-    return listBalanceCents(then);
+    return listBalanceCents(then, rowsAsAt.refunds);
 }
 
 void setSessionFigures(Session& s, const LoanFigures& f) {
@@ -362,7 +394,7 @@ RetotalOutcome retotalLoan(store::Database& db, Session& session, Prompter& prom
         prompter.inform("Statement Error", "This loan has been deleted", Icon::Stop);
         return RetotalOutcome::Deleted;
     }
-    figures = loanFigures(loan, rows.paid);
+    figures = loanFigures(loan, rows.paid, rows.refunds);
     setSessionFigures(session, figures);
     return RetotalOutcome::Done;
 }

@@ -12,6 +12,12 @@
 //                    dated 16/02/2009 are opening rows and are skipped);
 //   LOA:AMOUNT_REPAID  the payments that count (paymentCounts()).
 //
+// Refunds (money paid back to the client) and their reversals leave every stored total as it
+// is, but they move money on the account: the balance a list or a statement shows, the
+// settlement amount and the outstanding amount count the refunds net of their reversals as
+// capital charged (refundCents()). A sales discount lowers LOA:LOAN_GRANTED instead, so a
+// balance takes it through the capital only.
+//
 // Every sum is in whole cents (std::int64_t); amounts are read from the records through
 // dictionary/money.h and written back as cents / 100.
 
@@ -60,18 +66,30 @@ bool writeOffHiddenRow(const rec::TRANSACT& row);
 // "BAD", "XOF", "SBX" or "REP".
 bool isWriteOffCode(std::string_view status);
 
+// A refund's part of the money paid back to the client, in cents: a "Sales" row with the
+// remark "Refund" debits the amount paid back, its reversal (remark "Refund Rev") credits it
+// again; whatever status a later reversal or write-off gives the row, only a deleted row
+// ("DEL") is no refund. The row's debit less its credit; 0 for any other row.
+std::int64_t refundCents(const rec::TRANSACT& row);
+// A sales discount's part of the capital taken off the loan, in cents: the discount row (a
+// "Sales" row with status "DIS") credits it, its reversal debits it back. The row's credit
+// less its debit; 0 for any other row. LOA:LOAN_GRANTED already holds the discounts.
+std::int64_t discountCents(const rec::TRANSACT& row);
+
 // The nine parts of a TRANSACT payment row, and setting them from cents.
 Components paymentParts(const rec::TRANSACT& row);
 void setPaymentParts(rec::TRANSACT& row, const Components& parts);
 
 // The contract totals of the loan as issued (a settlement or a write-off replaces them).
 Components contractTotals(const rec::LOANS& loan);
-// The contract totals' sum, what the contract still asks (that sum less LOA:AMOUNT_REPAID;
-// paid up at 0 or less) and a list's balance (charged to date less LOA:AMOUNT_REPAID, sign
-// kept), in cents, from the loan row as it stands.
+// The contract totals' sum, what the contract still asks (that sum and the loan's refunds
+// `refunds` less LOA:AMOUNT_REPAID; paid up at 0 or less) and a list's balance (charged to
+// date and the refunds less LOA:AMOUNT_REPAID, sign kept), in cents, from the loan row as it
+// stands. `refunds` is the sum of refundCents() over the loan's rows: a reader takes it from
+// rows it reads anyway, or from loanRefunds().
 std::int64_t contractTotalCents(const rec::LOANS& loan);
-std::int64_t outstandingCents(const rec::LOANS& loan);
-std::int64_t listBalanceCents(const rec::LOANS& loan);
+std::int64_t outstandingCents(const rec::LOANS& loan, std::int64_t refunds);
+std::int64_t listBalanceCents(const rec::LOANS& loan, std::int64_t refunds);
 
 // The header figures of the two repayment schedule prints, in cents. The schedule list's
 // print (repayPrint false) values the loan at its contract totals without the handling fee
@@ -96,8 +114,9 @@ Components chargedToDate(const rec::LOANS& loan);
 
 // The write-off code that the last payment gives a loan with a blank status: a payment row's
 // write-off code counts only while no later row reverses it (a reversal row has credit and
-// debit swapped: a "Payment" row with a debit and no credit). Fed with the loan's rows in
-// date order.
+// debit swapped: a "Payment" row with a debit and no credit). A write-off of a nil balance
+// posts a hidden row of nothing, and so does its reversal: such a row reverses the write-off
+// standing before it. Fed with the loan's rows in date order.
 class LivePaymentStatus {
 public:
     void see(const rec::TRANSACT& row);
@@ -105,6 +124,7 @@ public:
 
 private:
     std::string code_;
+    bool writtenOff_ = false;   // the last write-off's hidden row is not reversed yet
 };
 
 // What the loan's TRANSACT and CSTAT rows add up to.
@@ -116,6 +136,7 @@ struct LoanRows {
     std::int64_t intCalc = 0;      // statement charges after the cut-over, by meaning above
     std::int64_t insCalc = 0;
     std::int64_t optInsCalc = 0;
+    std::int64_t refunds = 0;      // refundCents of the rows
 };
 
 // The CSTAT row's charge kind by its type (and, for other types, by its amount against the
@@ -145,6 +166,10 @@ store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows
 // The same, of the rows dated on or before `asAt` only.
 store::Status readLoanRowsAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, LoanRows& rows);
 
+// The loan's refunds net of their reversals (the sum of refundCents over its TRANSACT rows),
+// for a reader that reads none of the loan's rows otherwise.
+store::Status loanRefunds(store::Database& db, const rec::LOANS& loan, std::int64_t& refunds);
+
 // The same walk for a run over many loans: its two file handles (and the rows they read
 // ahead) serve one loan after another instead of being set up for each. `seeRow`, when
 // given, is shown each of the loan's TRANSACT rows as it is walked, whatever its date or
@@ -172,25 +197,26 @@ bool applyLoanRows(rec::LOANS& loan, const LoanRows& rows);
 // never loses a row it did not count.
 bool applyChargeTotals(rec::LOANS& loan, const LoanRows& rows);
 
-// The loan's figures from its (re-totalled) row and the parts of its payments.
+// The loan's figures from its (re-totalled) row, the parts of its payments and its refunds.
 struct LoanFigures {
-    Components charged;       // chargedToDate
+    Components charged;       // chargedToDate, the refunds added to capital
     Components paid;          // parts of the payments that count
     Components outstanding;   // charged less paid per component, never below 0
-    std::int64_t amountLeft = 0;   // outstanding amount: contract totals less LOA:AMOUNT_REPAID
+    std::int64_t amountLeft = 0;   // outstanding amount: contract totals and refunds less LOA:AMOUNT_REPAID
     std::int64_t settlement = 0;   // the sum of `outstanding`
     std::int64_t balance = 0;      // a list's balance: charged less repaid, sign kept
     std::int64_t repaid = 0;       // LOA:AMOUNT_REPAID
+    std::int64_t refunds = 0;      // the refunds net of their reversals
 };
-LoanFigures loanFigures(const rec::LOANS& loan, const Components& paid);
+LoanFigures loanFigures(const rec::LOANS& loan, const Components& paid, std::int64_t refunds);
 
 // The figures of the loan as its rows stand now, without writing anything: what a list, a
 // panel or a report shows.
 store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFigures& figures);
 
 // A list's balance of the loan as at `asAt`, in cents, sign kept: the contract's capital,
-// one-off fees, VAT (LOA:VAT as stored) and diverse costs, the opening amounts and the
-// statement charges dated on or before `asAt`, less the payments that count dated on or
+// one-off fees, VAT (LOA:VAT as stored) and diverse costs, the opening amounts, the statement
+// charges and the refunds dated on or before `asAt`, less the payments that count dated on or
 // before it. On a date after the loan's last row it is currentFigures' balance.
 store::Status balanceAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, std::int64_t& balance);
 // The same balance from the loan's rows as at the date, already totalled (LoanRowsTally).

@@ -1,5 +1,6 @@
 #include "accounts/payment_entry.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "accounts/loan_rows.h"
@@ -30,7 +31,10 @@ std::int64_t proposePayment(store::Database& db, const Session& session, const L
     store::File<rec::LOANS> loans(db);
     keyTo(loans, LoanKey::shortTerm(session));
     if (loans.get(rec::LOANS::Key::BY_CLIENT) && loans.rec.STATUS == "BAD") credit = figures.amountLeft;
-    return credit;
+    // A loan that has repaid more than its contract now asks (settled early, then written off
+    // or recalculated) has an outstanding amount below 0.00: nothing is proposed, whatever the
+    // caps and the bad-debt rule gave, and Accept refuses the 0.00 as usual.
+    return std::max<std::int64_t>(credit, 0);
 }
 
 std::int64_t creditCents(double credit) {

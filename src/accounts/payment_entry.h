@@ -21,7 +21,7 @@ namespace tova::accounts {
 
 // The proposed amount in cents: the arrears plus the next instalment on or after the
 // payment date, never more than the outstanding amount or the settlement amount; the
-// outstanding amount for a loan with status "BAD".
+// outstanding amount for a loan with status "BAD"; never below 0.00.
 std::int64_t proposePayment(store::Database& db, const Session& session, const LoanFigures& figures);
 
 // The payment amount in cents for its checks. An amount beyond the range of whole cents

@@ -156,7 +156,11 @@ ReallocationOutcome Reallocate_Payments(store::Database& db, Session& session, P
                 const auto& t = tra.rec;
                 if (!(t.CLIENT_ID == loan.CLIENT_ID) || t.LOAN_NO != loan.LOAN_NO || !(t.LOAN_TYPE == loan.LOAN_TYPE))
                     break;
-                if (t.STATUS == "DEL" || t.STATUS == "JNL" || !(t.TYPE == "Payment")) continue;
+                // Only money received is replayed: a deleted or journalled payment keeps its split,
+                // and so does a write-off's own hidden row and its reversal (the written-off
+                // balance, split when it was written off), which would otherwise run the balance
+                // down and leave the payments after it nothing to pay but capital.
+                if (!paymentCounts(t)) continue;
                 ids.push_back(tra.rowId());
             }
             for (std::size_t i = 0; i < ids.size() && failedFile.empty(); ++i) {

@@ -1,11 +1,13 @@
 #pragma once
-// Reallocate_Payments: re-splits every payment of the session's loan into its components by
-// replaying the loan in date order. Simple interest at the loan's annual rate / 365 a day
-// runs on the balance between payments; each payment pays the period's interest first,
-// then insurance, optional insurance, the fees (with their VAT where VAT is charged) and
-// capital. The payment rows are rewritten in one store transaction; afterwards the
-// session's outstanding values and settlement are the loan account's, after the last
-// payment. The write-offs call it as well as the workspace's "Re-allocate Distribution".
+// Reallocate_Payments: re-splits every payment of the session's loan that counts as money
+// received (accounts::paymentCounts) into its components by replaying the loan in date
+// order; deleted and journalled payments and a write-off's own hidden row keep their split.
+// Simple interest at the loan's annual rate / 365 a day runs on the balance between
+// payments; each payment pays the period's interest first, then insurance, optional
+// insurance, the fees (with their VAT where VAT is charged) and capital. The payment rows
+// are rewritten in one store transaction; afterwards the session's outstanding values and
+// settlement are the loan account's, after the last payment. The write-offs and their
+// reversals call it as well as the workspace's "Re-allocate Distribution".
 
 #include <cstdint>
 

@@ -13,8 +13,8 @@ namespace tova::accounts {
 
 using origination::receiptLine;
 
-std::string receiptMessage(const rec::LOANS& loan, int loanNo) {
-    const std::int64_t balance = outstandingCents(loan);
+std::string receiptMessage(const rec::LOANS& loan, std::int64_t refunds, int loanNo) {
+    const std::int64_t balance = outstandingCents(loan, refunds);
     if (balance > 0 && cents(loan.INTEREST_EARLY) == 0)
         return "The Balance Owing on Loan No: " + std::to_string(loanNo) + " is R " +
                reports::formatAmount(amount(balance));
@@ -44,7 +44,11 @@ report::PageSet receiptPages(store::Database& db, const Session& session, const 
     const double paid = settlement ? loa.AMOUNT_REPAID : payment.CREDIT;
     const std::string name =
         (std::string(cli.INITIALS.view()) + ", " + std::string(cli.SURNAME.view())).substr(0, 40);
-    const std::string message = receiptMessage(loa, payment.LOAN_NO).substr(0, 50);
+    // Like the rows above, a loan whose rows cannot be read is printed with what was read:
+    // no refund.
+    std::int64_t refunds = 0;
+    if (!loanRefunds(db, loa, refunds)) refunds = 0;
+    const std::string message = receiptMessage(loa, refunds, payment.LOAN_NO).substr(0, 50);
 
     report::ReportWriter w(origination::receiptLayout());
     for (int copy = 1; copy <= 2; ++copy) {

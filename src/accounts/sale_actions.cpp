@@ -51,14 +51,17 @@ bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {
         ctx.prompter.ask({"Schedule Error", "This loan has been deleted.", Icon::Stop, {"&OK"}, 1});
         return false;
     }
-    if (outstandingCents(selected) <= 0) {
+    store::File<rec::TRANSACT> tra(ctx.db);
+    bool early = false;
+    std::int64_t refunds = 0;
+    (void)forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::shortTerm(s), [&](const rec::TRANSACT& t) {
+        early = early || t.REMARKS == "Early Settlement Full";
+        refunds += refundCents(t);
+    });
+    if (outstandingCents(selected, refunds) <= 0) {
         ctx.prompter.ask({"Payment Error", "This loan is already settled.", Icon::Stop, {"&OK"}, 1});
         return false;
     }
-    store::File<rec::TRANSACT> tra(ctx.db);
-    bool early = false;
-    (void)forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::shortTerm(s),
-                         [&](const rec::TRANSACT& t) { early = early || t.REMARKS == "Early Settlement Full"; });
     s.CANCELLED = early;
     if (early) {
         ctx.prompter.ask({"Insert error", "You cannot edit an Early Settlement loan", Icon::Stop, {"&OK"}, 1});

@@ -94,7 +94,12 @@ bool scheduleLineAllowed(store::Database& db, const Session& s, Prompter& prompt
         return false;
     }
     if (request == LineRequest::Insert) {
-        if (outstandingCents(loan) <= 0) {
+        std::int64_t refunds = 0;
+        if (auto st = loanRefunds(db, loan, refunds); !st) {
+            prompter.ask(stop(title, st.text.c_str()));
+            return false;
+        }
+        if (outstandingCents(loan, refunds) <= 0) {
             prompter.ask(stop(title, "Loan is already settled"));
             return false;
         }

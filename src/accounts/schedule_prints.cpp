@@ -56,7 +56,7 @@ bool schedulePrintPages(store::Database& db, const Session& s, SchedulePrintKind
     const auto figures = schedulePrintFigures(loan.rec, repay);
     store::File<rec::CONFIG> config(db);
     report::Layout layout;
-    if (config.setFileOrder() && config.next()) layout.company = reports::headerAddress(config.rec);
+    if (config.setFileOrder() && config.next()) layout.company = reports::headerAddressWithoutBlanks(config.rec);
     layout.title = "Repayment Schedule";
     const std::string name = std::string(client.rec.SURNAME.view()) + ", " + std::string(client.rec.INITIALS.view());
     layout.headings = {pair("Client No:", s.CLIENT_ID, "Loan No:", std::to_string(s.LOAN_NO)),

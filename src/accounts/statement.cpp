@@ -1,6 +1,7 @@
 #include "accounts/statement.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
@@ -89,16 +90,22 @@ store::Status collectStatementLines(store::Database& db, const rec::LOANS& loan,
     s.lines.clear();
     const bool plain = isPlainLoan(loan);
     std::int64_t deposits = 0;
+    std::int64_t discounts = 0;
+    // The fees a plain loan's "Loan" rows hold: a cash sale's row holds its handling fee and
+    // VAT beside the capital (its debit is above its capital), an issued or captured loan's row
+    // the capital only.
+    std::int64_t heldInitFee = 0, heldHandFee = 0, heldVat = 0;
 
     auto add = [&s](DayNumber date, std::string type, std::string ref, std::int64_t debit, std::int64_t credit) {
         s.lines.push_back({date, std::move(type), std::move(ref), debit, credit});
     };
-    // Opening amounts of the cut-over, then the contract's VAT and diverse costs.
+    // Opening amounts of the cut-over, then the fees' lines (placed here once the "Loan" rows
+    // are read) and the contract's diverse costs.
     const DayNumber cut = cutOverDate();
     if (cents(loan.INT1602) > 0) add(cut, "Finance Charges", "", cents(loan.INT1602), 0);
     if (cents(loan.INS1602) > 0) add(cut, "Life Insurance", "", cents(loan.INS1602), 0);
     if (cents(loan.OPTINS1602) > 0) add(cut, "Funeral Policy", "", cents(loan.OPTINS1602), 0);
-    if (cents(loan.VAT) != 0) add(loan.LOAN_DATE, "VAT", "", cents(loan.VAT), 0);
+    const std::size_t feesAt = s.lines.size();
     if (cents(loan.DIVERSE_COSTS) != 0) add(loan.LOAN_DATE, "Diverse Costs", "", cents(loan.DIVERSE_COSTS), 0);
 
     store::File<rec::TRANSACT> tra(db);
@@ -113,17 +120,57 @@ store::Status collectStatementLines(store::Database& db, const rec::LOANS& loan,
             deposits += cents(t.CREDIT);
             return;
         }
+        // A refund and its reversal move the account whatever status a write-off gave them
+        // since.
+        if (refundCents(t) != 0) {
+            add(t.ZDATE, "CV", ref, cents(t.DEBIT), cents(t.CREDIT));
+            return;
+        }
+        // The capital already holds a discount: it shows as its own line on a statement that
+        // opens at the price before it.
+        if (const std::int64_t discount = discountCents(t); discount != 0) {
+            add(t.ZDATE, discount > 0 ? "Discount" : "Discount Rev", ref, std::max<std::int64_t>(0, -discount),
+                std::max<std::int64_t>(0, discount));
+            discounts += discount;
+            return;
+        }
+        // A plain loan's sale stays charged when a write-off codes its row.
+        if (t.TYPE == "Loan" && plain && !(t.STATUS == "DEL") && !(t.STATUS == "JNL")) {
+            add(t.ZDATE, "Loan", "", cents(t.DEBIT), 0);
+            if (cents(t.DEBIT) > cents(t.CAPITAL)) {
+                heldInitFee += cents(t.INIT_FEE);
+                heldHandFee += cents(t.HAND_FEE);
+                heldVat += cents(t.VAT_AMOUNT);
+            }
+            return;
+        }
         if (excluded(t)) return;
         if (t.TYPE == "Sales") add(t.ZDATE, "CV", ref, cents(t.DEBIT), cents(t.CREDIT));
         else if (t.TYPE == "LayBye") add(t.ZDATE, "LayBye", ref, cents(t.DEBIT), cents(t.CREDIT));
-        else if (t.TYPE == "Loan" && plain) add(t.ZDATE, "Loan", "", cents(t.DEBIT), 0);
     });
     if (!st) return st;
+    // The fees and their VAT as the loan charges them now: inside the opening of a charged
+    // loan (VAT as a line of its own); on a plain loan a line each for what its "Loan" rows do
+    // not hold (a credit where a write-off has since taken a fee off).
+    {
+        std::vector<StatementLine> fees;
+        auto fee = [&](const char* type, double value, std::int64_t held) {
+            const std::int64_t rest = cents(value) - held;
+            if (rest != 0)
+                fees.push_back({loan.LOAN_DATE, type, "", std::max<std::int64_t>(0, rest), std::max<std::int64_t>(0, -rest)});
+        };
+        if (plain) fee("Initiation Fee", loan.INIT_FEE, heldInitFee);
+        if (plain) fee("Handling Fee", loan.HAND_FEE, heldHandFee);
+        fee("VAT", loan.VAT, plain ? heldVat : 0);
+        s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(feesAt), fees.begin(), fees.end());
+    }
     // The opening is the purchase price with the fees: the capital granted plus the deposits
     // this statement lists, so it agrees with the loan account whether the deposit was taken
     // as a row (an issued loan) or taken off the capital (a captured sale, which grants the
-    // price without VAT less its deposit and lists no deposit row).
-    s.opening = plain ? 0 : cents(loan.LOAN_GRANTED) + deposits + cents(loan.INIT_FEE) + cents(loan.HAND_FEE);
+    // price without VAT less its deposit and lists no deposit row), and plus the discounts
+    // its lines show, so that it is the price before any discount.
+    s.opening = plain ? 0
+                      : cents(loan.LOAN_GRANTED) + discounts + deposits + cents(loan.INIT_FEE) + cents(loan.HAND_FEE);
 
     store::File<rec::CSTAT> charges(db);
     st = forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::CSTAT& c) {

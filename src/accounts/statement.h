@@ -3,8 +3,8 @@
 // running balance and its instalment position. The printed statement and the statement
 // balance that Query and the write-offs read are both made here, from one list of lines, so
 // the header's "Balance", the last running balance and the balance a caller reads are one
-// number, and on a loan whose components are none overpaid it is the settlement amount of
-// the loan account.
+// number: the loan account's list balance (refunds included, a discount counted once), and
+// on a loan whose components are none overpaid its settlement amount.
 
 #include <cstdint>
 #include <string>
@@ -32,7 +32,9 @@ struct Statement {
     rec::CLIENT client;
     rec::BRANCH branch;
     rec::LOANS loan;                  // as re-totalled
-    std::int64_t opening = 0;         // capital granted + listed deposits + initiation fee + handling fee (charged loans)
+    // Charged loans: the price before any discount with the fees (capital granted + the
+    // discounts and deposits listed + initiation fee + handling fee); plain loans 0.
+    std::int64_t opening = 0;
     std::vector<StatementLine> lines; // sorted by date, same-date lines in the order collected
     std::int64_t balance = 0;         // opening + debits - credits of the lines
     std::int64_t totalDebit = 0;

@@ -61,6 +61,21 @@ bool codeLiveRows(store::Database& db, const LoanKey& key, const std::string& co
     return true;
 }
 
+// Re-splits the loan's payments (Reallocate_Payments reads the loan type from the session)
+// and ends the routine's frame; a failed re-allocation has shown its report and undoes it all.
+RoutineOutcome resplitAndEnd(Adjustment& adj) {
+    auto& s = adj.ctx.session;
+    const std::string loanType = s.LOAN_TYPE;
+    s.LOAN_TYPE = adj.key.loanType;
+    const auto realloc = Reallocate_Payments(adj.ctx.db, s, adj.ctx.prompter);
+    s.LOAN_TYPE = loanType;
+    if (realloc == ReallocationOutcome::Failed) {
+        adj.f.set("TRANSACT", store::Status::error(store::Err::System, "re-allocation failed"));
+        return adj.end(true);
+    }
+    return adj.end();
+}
+
 rec::TRANSACT writeOffRow(const Session& s, const LoanKey& key, const WriteOffText& k) {
     rec::TRANSACT t = loanRow(s, key);
     t.ACCOUNT = "Petty Cash";
@@ -212,15 +227,7 @@ RoutineOutcome writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     keep.rec.ADMIN_UNIQUE = admin.ZUNIQUE.view();
     if (!adj.f.set(keep.label(), keep.add())) return adj.end();
 
-    const std::string loanType = s.LOAN_TYPE;
-    s.LOAN_TYPE = adj.key.loanType;
-    const auto realloc = Reallocate_Payments(db, s, ctx.prompter);
-    s.LOAN_TYPE = loanType;
-    if (realloc == ReallocationOutcome::Failed) {
-        adj.f.set("TRANSACT", store::Status::error(store::Err::System, "re-allocation failed"));
-        return adj.end(true);
-    }
-    return adj.end();
+    return resplitAndEnd(adj);
 }
 
 RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
@@ -288,8 +295,10 @@ RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
     rec::TRANSACT posted;
     if (!adj.f.set("TRANSACT", Post_Reversal_Row(db, s, payment, {}, posted))) return adj.end();
     if (!adj.f.set("TRANSACT", Post_Reversal_Row(db, s, admin, {}, posted))) return adj.end();
-    adj.f.set(keep.label(), keep.del());
-    return adj.end();
+    if (!adj.f.set(keep.label(), keep.del())) return adj.end();
+    // The payments taken while the write-off stood were posted unsplit: with the loan's
+    // totals back, every payment is split again, so their parts add up to the repaid total.
+    return resplitAndEnd(adj);
 }
 
 void registerWriteOffs(RoutineTable& table) {

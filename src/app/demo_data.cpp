@@ -8,8 +8,11 @@
 #include "accounts/loan_issue.h"
 #include "accounts/payment_entry.h"
 #include "accounts/payment_posting.h"
+#include "app/demo_reference.h"
 #include "core/session.h"
+#include "dictionary/day_number.h"
 #include "dictionary/records.h"
+#include "origination/holiday_calendar.h"
 #include "origination/quotation_calculator.h"
 #include "origination/quotation_posting.h"
 #include "platform/profile_file.h"
@@ -30,15 +33,17 @@ struct DemoClient {
     const char* firstName;
     const char* idNumber;
     const char* employer;
+    const char* language;
     const char* homeAddress;
     const char* suburb;
 };
 
+// Their employers and languages are rows of the reference files (demo_reference.cpp).
 const DemoClient kClients[] = {
-    {"Mokoena", "Thabo", "8001015009087", "Demo Retail Holdings", "12 Main Road", "Soweto"},
-    {"Naidoo", "Priya", "8505120123088", "Gauteng Health", "4 Jacaranda Street", "Lenasia"},
-    {"van Wyk", "Johan", "7709235123089", "Demo Motors", "31 Kerk Street", "Randburg"},
-    {"Dlamini", "Sipho", "9002285456080", "City Transport", "7 Protea Avenue", "Alexandra"},
+    {"Mokoena", "Thabo", "8001015009087", "Demo Retail Holdings", "Sesotho", "12 Main Road", "Soweto"},
+    {"Naidoo", "Priya", "8505120123088", "Gauteng Health", "English", "4 Jacaranda Street", "Lenasia"},
+    {"van Wyk", "Johan", "7709235123089", "Demo Motors", "Afrikaans", "31 Kerk Street", "Randburg"},
+    {"Dlamini", "Sipho", "9002285456080", "City Transport", "isiZulu", "7 Protea Avenue", "Alexandra"},
 };
 
 struct Failure {
@@ -51,8 +56,8 @@ void check(bool ok, const std::string& what) {
 
 // A client as the client form would save it: primed as a new client of the session's branch,
 // with the branch code its account number starts with (the branch-limited workspace lists a
-// branch's clients by it), the initials of its names, and the date of birth and gender its
-// ID number says.
+// branch's clients by it), the initials of its names, the date of birth and gender its ID
+// number says, and its employer's name and addresses as the employer lookup gives them.
 std::string addClient(store::Database& db, const Session& session, const DemoClient& c, int number) {
     store::File<rec::CLIENT> clients(db);
     clients.clear();
@@ -64,9 +69,12 @@ std::string addClient(store::Database& db, const Session& session, const DemoCli
     clients.rec.INITIALS = workspace::initialsOf(c.firstName, "");
     clients.rec.BRANCH_CODE = workspace::branchCodeOf(clients.rec.CLIENT_ID.view());
     clients.rec.ID_NUMBER = c.idNumber;
-    clients.rec.EMPLOYER = c.employer;
-    clients.rec.W_ADDR1 = "1 Industrial Road";
-    clients.rec.W_ADDR2 = "Johannesburg";
+    store::File<rec::EMPLOYER> employer(db);
+    employer.clear();
+    employer.rec.NAME = c.employer;
+    check(employer.get(rec::EMPLOYER::Key::BY_NAME).ok(), "the employer of " + std::string(c.surname));
+    workspace::takeEmployer(clients.rec, employer.rec);
+    clients.rec.ZLANGUAGE = c.language;
     clients.rec.H_ADDR1 = c.homeAddress;
     clients.rec.H_ADDR2 = c.suburb;
     clients.rec.H_ADDR3 = "Johannesburg";
@@ -78,8 +86,10 @@ std::string addClient(store::Database& db, const Session& session, const DemoCli
     return clients.rec.CLIENT_ID.str();
 }
 
-// Posts a furniture sale quotation of `amount` for the session's client, dated `day`.
-void postSale(store::Database& db, Session& session, Prompter& prompter, std::int32_t day, double amount) {
+// Posts a furniture sale quotation of `amount` for the session's client, dated `day`, its
+// schedule worked out around the public holidays as the affordability form does.
+void postSale(store::Database& db, Session& session, Prompter& prompter, const origination::HolidayCalendar& holidays,
+              std::int32_t day, double amount) {
     origination::Quotation q;
     q.DATE = day;
     q.FREQUENCY = "Monthly";
@@ -96,7 +106,7 @@ void postSale(store::Database& db, Session& session, Prompter& prompter, std::in
     q.A_TOT = 15000;
     q.CONFIRM = 1;
     q.INVNO = "DEMO" + std::to_string(session.NEW_LOAN_NO);
-    check(q.generate(session.VAT_RATE, [](DayNumber) { return false; }, prompter), "the quotation's schedule");
+    check(q.generate(session.VAT_RATE, holidays.lookup(), prompter), "the quotation's schedule");
     session.END_DATE = day;
     check(origination::postQuotation(db, session, prompter, q), "the quotation");
 }
@@ -168,6 +178,13 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
     ScriptedPrompter prompter;
     const auto saleDay = businessDay - 40;
     try {
+        // The reference files first: the clients take their employers from them, and the
+        // holidays move the schedules' dates. The holidays run from the year of the sales to
+        // the year after the business day, which the six-month schedules do not pass.
+        const auto reference = addDemoReferenceData(*db, prompter, yearOf(saleDay), yearOf(businessDay) + 1);
+        check(reference.ok, reference.error);
+        const origination::HolidayCalendar holidays(*db);
+
         std::vector<std::string> ids;
         for (const auto& c : kClients)
             ids.push_back(addClient(*db, session, c, static_cast<int>(ids.size()) + 1));
@@ -176,7 +193,7 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
         for (std::size_t i = 0; i < 3; ++i) {
             session.CLIENT_ID = ids[i];
             session.NEW_LOAN_NO = origination::nextSaleNumber(*db, ids[i]);
-            postSale(*db, session, prompter, saleDay, 4000 + 1000 * static_cast<double>(i));
+            postSale(*db, session, prompter, holidays, saleDay, 4000 + 1000 * static_cast<double>(i));
         }
         for (std::size_t i = 0; i < 2; ++i) {
             accounts::IssuedLoan issued;

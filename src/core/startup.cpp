@@ -136,6 +136,17 @@ bool Startup::openData() {
         prompter_.inform("Program Halted",
                          "The data files could not be opened.|The data file is damaged: restore it from a back-up.",
                          Icon::Stop);
+    // A full disk or a drive that failed a read or write says nothing about the data file,
+    // which opens again once the drive is fixed: told as damage, it would send the user to an
+    // older back-up and lose every posting made since.
+    else if (st.code == store::Err::DiskFull)
+        prompter_.inform("Program Halted", "The data files could not be opened.|The disk is full: free space and start again.",
+                         Icon::Stop);
+    else if (st.code == store::Err::IoFault)
+        prompter_.inform("Program Halted",
+                         "The data files could not be opened.|The disk failed a read or a write: check the drive and "
+                         "start again.",
+                         Icon::Stop);
     else if (st.code == store::Err::BadPassword)
         prompter_.inform("Program Halted",
                          "The data files could not be opened.|The owner password of this workstation does not open "

@@ -185,7 +185,9 @@ FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::pa
             const auto& loan = loans.rec;
             const DayNumber loanEnd = loan.LOAN_DATE + static_cast<DayNumber>(30 * loan.WRITEOFF_AMOUNT);
             row = clientRow(csv, clients.rec, con);
-            row.set("OUTSTANDAMT", plainNumber(fromCents(accounts::outstandingCents(loan))))
+            // The insurer is sent the contract's outstanding amount: money paid back to the
+            // client (a refund) is not part of the contract it covers.
+            row.set("OUTSTANDAMT", plainNumber(fromCents(accounts::outstandingCents(loan, 0))))
                 .set("DATEPAYREC", format(tra.rec.ZDATE, "d12"))
                 .set("POLENTRYDATE", format(loan.LOAN_DATE, "d12"))
                 .set("LOANENDDATE", format(loanEnd, "d12"))

@@ -27,10 +27,19 @@ std::string formatAmount(double amount) {
     return buf;
 }
 
-std::string headerAddress(const rec::CONFIG& config) {
-    std::string s = std::string(config.NAME.view()) + ", " + std::string(config.ADDR1.view()) + ", " +
-                    std::string(config.ADDR2.view()) + ", " + std::string(config.ADDR3.view());
-    // At most 65 characters (UTF-8 aware).
+namespace {
+
+// The name and the address lines, each without trailing blanks, joined by ", " (blank ones
+// too, unless `leaveOutBlanks`), at most 65 characters (UTF-8 aware).
+std::string companyLine(const rec::CONFIG& config, bool leaveOutBlanks) {
+    std::string s;
+    bool first = true;
+    for (std::string_view part : {config.NAME.view(), config.ADDR1.view(), config.ADDR2.view(), config.ADDR3.view()}) {
+        if (leaveOutBlanks && part.empty()) continue;
+        if (!first) s += ", ";
+        s += part;
+        first = false;
+    }
     std::size_t i = 0;
     for (int n = 0; i < s.size() && n < 65; ++n) {
         ++i;
@@ -39,6 +48,12 @@ std::string headerAddress(const rec::CONFIG& config) {
     s.resize(i);
     return s;
 }
+
+}  // namespace
+
+std::string headerAddress(const rec::CONFIG& config) { return companyLine(config, false); }
+
+std::string headerAddressWithoutBlanks(const rec::CONFIG& config) { return companyLine(config, true); }
 
 report::Footer standardFooter(const Session& session, DayNumber runDate, ClockCount runTime) {
     report::Footer f;

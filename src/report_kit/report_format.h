@@ -27,6 +27,9 @@ std::string formatAmount(double amount);
 // The report header's company line: the configuration's name and its three address lines,
 // each without trailing blanks, joined by ", ", at most 65 characters.
 std::string headerAddress(const rec::CONFIG& config);
+// The same line with its blank parts left out ("Demo Branch, Soweto", not "Demo Branch, ,
+// Soweto, "): for the prints whose header line is this program's own.
+std::string headerAddressWithoutBlanks(const rec::CONFIG& config);
 
 // The footer every report carries: the run's date and time, the installation's branch id and
 // the program version, and the page number.

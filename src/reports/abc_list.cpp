@@ -80,7 +80,8 @@ store::Status removeEmptyLoanZero(store::Database& db, const std::string& client
 // loan is re-totalled from its rows (written only when a total changed). `loan` gets the row
 // as it stands after; `sawCharge` tells whether a charge up to the as-at date (other than the
 // opening rows) was read.
-store::Status correctLoan(store::Database& db, const LoanKey& key, DayNumber asAt, rec::LOANS& loan, bool& sawCharge) {
+store::Status correctLoan(store::Database& db, const LoanKey& key, DayNumber asAt, rec::LOANS& loan,
+                          std::int64_t& refunds, bool& sawCharge) {
     const DayNumber opening = accounts::cutOverDate();
     store::Transaction frame(db);
     if (!frame.ok()) return frame.status();
@@ -106,6 +107,7 @@ store::Status correctLoan(store::Database& db, const LoanKey& key, DayNumber asA
         if (st = loans.put(); !st) return st;
     if (st = frame.commit(); !st) return st;
     loan = loans.rec;
+    refunds = rows.refunds;
     return st;
 }
 
@@ -228,25 +230,27 @@ private:
         for (const auto& key : keys) {
             if (!bar_.step()) return false;
             rec::LOANS loan;
+            std::int64_t refunds = 0;
             bool sawCharge = false;
             bool corrected = false;
             inBatch([&] {
-                if (auto st = correctLoan(db_, key, asAt_, loan, sawCharge); !st)
+                if (auto st = correctLoan(db_, key, asAt_, loan, refunds, sawCharge); !st)
                     failed("Loan " + id + " " + std::to_string(key.loanNo) + " (re-total)", st);
                 else
                     corrected = true;
             });
             if (!corrected) continue;
             if (!liveLoan(loan) || loan.LOAN_DATE > asAt_) continue;
-            listLoan(client, loan, sawCharge, totals);
+            listLoan(client, loan, refunds, sawCharge, totals);
         }
         return true;
     }
 
-    void listLoan(const rec::CLIENT& client, const rec::LOANS& loan, bool sawCharge, AbcTotals& totals) {
+    void listLoan(const rec::CLIENT& client, const rec::LOANS& loan, std::int64_t refunds, bool sawCharge,
+                  AbcTotals& totals) {
         const LoanKey key = LoanKey::of(loan);
         AbcLine line;
-        Cents balance = accounts::listBalanceCents(loan);
+        Cents balance = accounts::listBalanceCents(loan, refunds);
 
         Cents due = 0;
         bool haveInstallment = false;
@@ -272,10 +276,14 @@ private:
                 line.lastPaid = t.ZDATE;
                 return;
             }
+            // Money paid back to the client is owed again, the loan account's refunds net of
+            // their reversals, whatever status a write-off gave them since.
+            if (const Cents refund = accounts::refundCents(t); refund != 0) {
+                paid -= refund;
+                return;
+            }
             if (!countedRow(t)) return;
-            if (t.TYPE == "Sales" && t.STATUS == "CV") {
-                paid -= cents(t.DEBIT);
-            } else if (t.TYPE == "LayBye") {
+            if (t.TYPE == "LayBye") {
                 layByes += cents(t.CREDIT);
             }
         });

@@ -17,11 +17,12 @@
 //     by the loan account's one re-total, so a deleted charge counts in no total.
 // Corrections stay whether or not the pages are printed, and when the run is stopped.
 //
-// Figures: the balance is the loan account's list balance less the loan's lay-bye payments up
-// to the as-at date; the arrears are the instalments dated before the as-at date less the
-// payments (and "CV" sales debits) up to it, never below 0 nor above the balance; a loan dated
-// before the cut-over with a statement charge up to the as-at date shows its whole balance as
-// arrears. Money is summed in whole cents.
+// Figures: the balance is the loan account's list balance (refunds included) less the loan's
+// lay-bye payments up to the as-at date; the arrears are the instalments dated before the
+// as-at date less the payments up to it net of the refunds up to it (money paid back is owed
+// again), never below 0 nor above the balance; a loan dated before the cut-over with a
+// statement charge up to the as-at date shows its whole balance as arrears. Money is summed
+// in whole cents.
 
 #include <functional>
 #include <optional>

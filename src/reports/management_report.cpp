@@ -1,6 +1,7 @@
 #include "reports/management_report.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "accounts/loan_account.h"
@@ -154,6 +155,7 @@ public:
                 arrears(f);
                 listTotals(client);
                 monthlyCharges(client);
+                statementCharges();
             }
             return salesReceiptsQueries(f, client);
         });
@@ -209,7 +211,10 @@ private:
     void arrears(ManagementFigures& f) {
         for (const auto& loan : rows_.loans) {
             if (!isLive(loan)) continue;
-            const Cents balance = accounts::listBalanceCents(loan);
+            Cents refunds = 0;
+            rowsOfLoan(rows_.transactions, loan, loanTransactions_);
+            for (const auto* t : loanTransactions_) refunds += accounts::refundCents(*t);
+            const Cents balance = accounts::listBalanceCents(loan, refunds);
             if (loan.LOAN_DATE > end_) continue;
             Cents due = 0;
             rowsOfLoan(rows_.schedule, loan, loanSchedule_);
@@ -252,15 +257,39 @@ private:
             if (auto e = chargeEntry(c, client, shortName_, start_, end_)) charges_.add(*e);
     }
 
+    // The period's charges on the statements of the client's loans, by the charge kind the loan
+    // account gives them (finance takes "Int", "Interest" and "Mth Fee" and the other types it
+    // counts as finance), opening rows skipped: what the loans' balances grew by in the period,
+    // so the summary's debits move the debtors as the balances do.
+    void statementCharges() {
+        for (const auto& loan : rows_.loans) {
+            rowsOfLoan(rows_.charges, loan, loanCharges_);
+            for (const auto* c : loanCharges_) {
+                if (!inPeriod(c->ZDATE, start_, end_) || c->ZDATE == accounts::cutOverDate()) continue;
+                switch (accounts::chargeKind(*c, loan)) {
+                    case accounts::Part::Insurance: statement_.life += cents(c->DEBIT); break;
+                    case accounts::Part::OptIns: statement_.optional += cents(c->DEBIT); break;
+                    default: statement_.finance += cents(c->DEBIT); break;
+                }
+            }
+        }
+    }
+
     // A write-off or discount row grows its kind's components when its credit is above zero
-    // and shrinks them otherwise.
+    // and shrinks them otherwise. A reversal row (credit 0, the debit the reversed credit)
+    // carries the reversed row's components negated, so that the pair nets to zero: it shrinks
+    // the components by their size, where taking off the negated amounts would count the
+    // reversed query twice instead of undoing it.
     void addQuery(QueryKind& kind, const rec::TRANSACT& t) {
-        const Cents sign = t.CREDIT > 0 ? 1 : -1;
-        kind.INIT += sign * vat_.feePlusVat(t.INIT_FEE);
-        kind.HAND += sign * vat_.feePlusVat(t.HAND_FEE);
-        kind.INT += sign * cents(t.FINANCE);
-        kind.INS += sign * cents(t.INSURANCE);
-        kind.OPT += sign * cents(t.OPT_INS);
+        const bool grows = t.CREDIT > 0;
+        const auto take = [grows](Cents& component, Cents amount) {
+            component += grows ? amount : -std::abs(amount);
+        };
+        take(kind.INIT, vat_.feePlusVat(t.INIT_FEE));
+        take(kind.HAND, vat_.feePlusVat(t.HAND_FEE));
+        take(kind.INT, cents(t.FINANCE));
+        take(kind.INS, cents(t.INSURANCE));
+        take(kind.OPT, cents(t.OPT_INS));
     }
 
     QueryKind* writeOffKind(ManagementFigures& f, std::string_view status) {
@@ -358,10 +387,10 @@ private:
         f.INS_QUE = f.SUB6;
         f.OPT_QUE = f.SUB7;
         f.SUB9 = f.SUB3 + f.SUB4 + f.SUB5 + f.SUB6 + f.SUB7;
-        // The period's charges are the monthly charges posted; the queries come off them.
-        f.INT_DEB1 = f.INT_MTH;
-        f.INS_DEB1 = f.INS_MTH;
-        f.OPT_DEB1 = f.OPT_MTH;
+        // The period's charges are those on the loans' statements; the queries come off them.
+        f.INT_DEB1 = statement_.finance;
+        f.INS_DEB1 = statement_.life;
+        f.OPT_DEB1 = statement_.optional;
         f.INIT_DEB1 -= f.SUB3;
         f.HAND_DEB1 -= f.SUB4;
         f.INT_DEB1 -= f.SUB5;
@@ -402,6 +431,7 @@ private:
     std::vector<const rec::SCHEDULE*> loanSchedule_;
     struct { Cents finance = 0, insurance = 0, optional = 0; } list_;  // the period list's columns
     ChargeKindSums charges_;                                            // the monthly charges
+    struct { Cents finance = 0, life = 0, optional = 0; } statement_;  // the statements' charges
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "store/sqlite_backend.h"
+#include "store/sqlite_errors.h"
 
 namespace tova::store {
 namespace {
@@ -24,16 +25,10 @@ sqlite3* connectionOf(Database& db) {
     return sqlite ? sqlite->handle() : nullptr;
 }
 
+// Read with the store's own mapping (store/sqlite_errors.h), so that a full disk or a failed
+// write of a copy is named as the data file's own writes name it.
 Status sqliteError(sqlite3* db, int rc, const std::string& what) {
-    int primary = rc & 0xff;
-    Err code = Err::System;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        code = Err::Busy;
-    else if (primary == SQLITE_NOTADB)
-        code = Err::BadPassword;
-    else if (primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_READONLY)
-        code = Err::AccessDenied;
-    return Status::error(code, what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    return Status::error(sqliteErrorCode(db, rc), what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
 
 // A prepared statement that finalizes itself.
@@ -147,9 +142,14 @@ public:
             status_ = Status::error(Err::BadPassword, "the key was not accepted");
             return;
         }
-        // The first read proves the password.
+        // The first read proves the password; a full disk or a failed read or write there is
+        // told as what it is.
         rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) status_ = Status::error(Err::BadPassword, "the owner password does not open this data");
+        if (rc != SQLITE_OK) {
+            status_ = sqliteError(db_, rc, "open");
+            if (status_.code == Err::System)
+                status_ = Status::error(Err::BadPassword, "the owner password does not open this data");
+        }
     }
     ~KeyedFile() { sqlite3_close(db_); }
     KeyedFile(const KeyedFile&) = delete;

@@ -2,11 +2,14 @@
 #include "store/key_sql.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace tova::store {
 namespace {
@@ -133,6 +136,24 @@ std::string firstLine(const char* message) {
     return s;
 }
 
+// The store's error for the SQLSTATE of a statement the server refused (the connection still
+// up; a lost connection is told by where it happened, see failure()).
+Err serverError(const std::string& state) {
+    const std::string group = state.substr(0, 2);
+    if (state == "23505") return Err::DupKey;
+    // Another station's frame or row held past the wait, a serialization failure or a
+    // deadlock, a statement cancelled: the user may try again.
+    if (state == "55P03" || state == "40001" || state == "40P01" || state == "57014") return Err::Busy;
+    if (state == "40002") return Err::Refused;
+    if (state == "40003") return Err::OutcomeUnknown;
+    // A connection failure; the server shutting down, crashed or not yet started.
+    if (group == "08" || state == "57P01" || state == "57P02" || state == "57P03") return Err::Unreachable;
+    if (group == "53") return Err::ServerFull;
+    if (state == "42501" || group == "28") return Err::AccessDenied;
+    if (state == "42P01") return Err::NoFile;
+    return Err::System;
+}
+
 }  // namespace
 
 // A result that is cleared when it goes.
@@ -191,6 +212,10 @@ std::string ServerLogin::describe() const {
 }
 
 std::unique_ptr<PostgresBackend> PostgresBackend::open(const ServerLogin& login, Status& status) {
+    return connect(login, Err::System, status);
+}
+
+std::unique_ptr<PostgresBackend> PostgresBackend::connect(const ServerLogin& login, Err unreachable, Status& status) {
     std::vector<std::pair<std::string, std::string>> pairs;
     auto set = [&](const char* keyword, const std::string& value) {
         if (!value.empty()) pairs.emplace_back(keyword, value);
@@ -220,7 +245,7 @@ std::unique_ptr<PostgresBackend> PostgresBackend::open(const ServerLogin& login,
     }
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string message = firstLine(PQerrorMessage(conn));
-        Err code = Err::System;  // the server could not be reached
+        Err code = unreachable;
         if (PQconnectionNeedsPassword(conn) || contains(message, "authentication failed") ||
             contains(message, "pg_hba.conf") || (contains(message, "role") && contains(message, "does not exist")))
             code = Err::AccessDenied;
@@ -230,19 +255,12 @@ std::unique_ptr<PostgresBackend> PostgresBackend::open(const ServerLogin& login,
         status = Status::error(code, message);
         return nullptr;
     }
-    // Server notices (for example "drop cascades to ...") are not for the user.
+    // Server notices (for example "drop cascades to ...") are not for the user; the notice
+    // processor stays with the connection through a reset.
     PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
     std::unique_ptr<PostgresBackend> backend(new PostgresBackend(conn));
-    // Texts travel as the bytes the program holds, in the server's own encoding, and floating
-    // values in their exact shortest form. Waits for another station end after the busy wait.
-    const std::string encoding = PQparameterStatus(conn, "server_encoding") ? PQparameterStatus(conn, "server_encoding")
-                                                                             : "SQL_ASCII";
-    if (PQsetClientEncoding(conn, encoding.c_str()) != 0) {
-        status = Status::error(Err::System, "the server's encoding " + encoding + " cannot be used");
-        return nullptr;
-    }
-    const int wait = login.busyWaitMs > 0 ? login.busyWaitMs : 1;
-    if (auto st = backend->exec("SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(wait)); !st) {
+    backend->busyWaitMs_ = login.busyWaitMs > 0 ? login.busyWaitMs : 1;
+    if (auto st = backend->setUpSession(); !st) {
         status = st;
         return nullptr;
     }
@@ -259,49 +277,109 @@ std::unique_ptr<PostgresBackend> PostgresBackend::open(const ServerLogin& login,
     return backend;
 }
 
+Status PostgresBackend::setUpSession() {
+    // Texts travel as the bytes the program holds, in the server's own encoding, and floating
+    // values in their exact shortest form. Waits for another station end after the busy wait.
+    const char* serverEncoding = PQparameterStatus(conn_, "server_encoding");
+    const std::string encoding = serverEncoding ? serverEncoding : "SQL_ASCII";
+    if (PQsetClientEncoding(conn_, encoding.c_str()) != 0)
+        return Status::error(Err::System, "the server's encoding " + encoding + " cannot be used");
+    Result res;
+    const std::string sql = "SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_);
+    return issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "settings");
+}
+
 PostgresBackend::~PostgresBackend() {
     reader_.reset();
     // Leaving with an open frame rolls it back: the server drops it with the connection.
     PQfinish(conn_);
 }
 
-Status PostgresBackend::failure(const PGresult* res, const std::string& what) {
-    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    const std::string code = state ? state : "";
-    Err err = Err::System;
-    if (code == "23505")
-        err = Err::DupKey;
-    else if (code == "55P03" || code == "40P01" || code == "40001" || code == "57014")
-        err = Err::Busy;
-    else if (code == "42501" || code.rfind("28", 0) == 0)
-        err = Err::AccessDenied;
-    else if (code == "42P01")
-        err = Err::NoFile;
+Status PostgresBackend::failure(const PGresult* res, const std::string& what, Effect effect) {
     std::string message = res ? firstLine(PQresultErrorMessage(res)) : std::string();
     if (message.empty()) message = firstLine(PQerrorMessage(conn_));
-    return Status::error(err, what + ": " + message);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        // The connection went while the statement was under way: whether the server had
+        // landed a commit (or a change outside a frame) before it went cannot be known.
+        // Inside a transaction nothing was written: the server drops it with the connection.
+        if (effect == Effect::Commits || (effect == Effect::Writes && !inTransaction()))
+            return Status::error(Err::OutcomeUnknown, what + ": the connection was lost: " + message);
+        return Status::error(Err::Unreachable, what + ": the connection was lost" +
+                                                   (inTransaction() ? ", nothing of the frame was written: " : ": ") +
+                                                   message);
+    }
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    return Status::error(serverError(state ? state : ""), what + ": " + message);
 }
 
-Status PostgresBackend::exec(const std::string& sql) {
-    Result res;
-    res.reset(PQexec(conn_, sql.c_str()));
-    const auto rs = PQresultStatus(res.get());
+// Whether the server closed the connection while it lay idle (a restart, a shutdown, a
+// killed server): what the server sent last and the end of the connection are read without
+// waiting, and libpq then marks the connection lost. An idle connection holds at most a few
+// messages, so the reading is bounded.
+bool PostgresBackend::closedByServer() {
+    for (int i = 0; i < 4 && PQstatus(conn_) == CONNECTION_OK; ++i) {
+        pollfd socket{PQsocket(conn_), POLLIN, 0};
+        if (::poll(&socket, 1, 0) <= 0) break;
+        if (PQconsumeInput(conn_) == 0) break;
+        (void)PQisBusy(conn_);  // hands what was read to the connection (a notice, a parameter)
+    }
+    return PQstatus(conn_) != CONNECTION_OK;
+}
+
+Status PostgresBackend::reconnect() {
+    PQreset(conn_);
+    // The server forgot the old session's statements; tables are looked up again.
+    prepared_.clear();
+    known_.clear();
+    if (PQstatus(conn_) != CONNECTION_OK)
+        return Status::error(Err::Unreachable, "reconnecting: " + firstLine(PQerrorMessage(conn_)));
+    return setUpSession();
+}
+
+Status PostgresBackend::ready() {
+    if (inTransaction()) {
+        if (PQstatus(conn_) == CONNECTION_OK) return Status::success();
+        return Status::error(Err::Unreachable,
+                             "the connection to the server was lost with the open transaction, which wrote nothing: " +
+                                 firstLine(PQerrorMessage(conn_)));
+    }
+    if (!closedByServer()) return Status::success();
+    return reconnect();
+}
+
+template <class Call>
+Status PostgresBackend::issue(Call call, Effect effect, Result& result, const std::string& what) {
+    result.reset(call());
+    const auto rs = PQresultStatus(result.get());
     if (rs == PGRES_COMMAND_OK || rs == PGRES_TUPLES_OK) return Status::success();
-    return failure(res.get(), "statement");
+    return failure(result.get(), what, effect);
+}
+
+void PostgresBackend::abandonTransaction() {
+    if (PQstatus(conn_) != CONNECTION_OK) return;
+    Result res;
+    (void)issue([&] { return PQexec(conn_, "ROLLBACK"); }, Effect::Reads, res, "roll-back");
+}
+
+Status PostgresBackend::exec(const std::string& sql, Effect effect) {
+    if (auto st = ready(); !st) return st;
+    Result res;
+    return issue([&] { return PQexec(conn_, sql.c_str()); }, effect, res, "statement");
 }
 
 Status PostgresBackend::execParams(const std::string& sql, const Params& params, Result& result) {
     if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
+    if (auto st = ready(); !st) return st;
     auto values = params.pointers();
-    result.reset(PQexecParams(conn_, sql.c_str(), params.size(), nullptr, values.data(), nullptr, nullptr, 0));
-    const auto rs = PQresultStatus(result.get());
-    if (rs == PGRES_COMMAND_OK || rs == PGRES_TUPLES_OK) return Status::success();
-    return failure(result.get(), "statement");
+    return issue(
+        [&] { return PQexecParams(conn_, sql.c_str(), params.size(), nullptr, values.data(), nullptr, nullptr, 0); },
+        Effect::Reads, result, "statement");
 }
 
 template <class Build>
 Status PostgresBackend::run(const FileDef& file, int op, Build build, const Params& params, Result& result) {
     if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
+    if (auto st = ready(); !st) return st;
     const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(op);
     auto it = prepared_.find(key);
     if (it == prepared_.end()) {
@@ -309,35 +387,35 @@ Status PostgresBackend::run(const FileDef& file, int op, Build build, const Para
         // released (in a failed frame) cannot clash with a new one.
         std::string name = "tova" + std::to_string(++nextStatement_);
         Result prep;
-        prep.reset(PQprepare(conn_, name.c_str(), build().c_str(), 0, nullptr));
-        if (PQresultStatus(prep.get()) != PGRES_COMMAND_OK) return failure(prep.get(), file.label);
+        const std::string sql = build();
+        if (auto st = issue([&] { return PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr); }, Effect::Reads,
+                            prep, file.label);
+            !st)
+            return st;
         it = prepared_.emplace(key, std::move(name)).first;
     }
+    const Effect effect = op == kInsert || op == kUpdate || op == kDelete ? Effect::Writes : Effect::Reads;
     auto values = params.pointers();
-    result.reset(PQexecPrepared(conn_, it->second.c_str(), params.size(), values.data(), nullptr, nullptr, 0));
-    const auto rs = PQresultStatus(result.get());
-    if (rs == PGRES_COMMAND_OK || rs == PGRES_TUPLES_OK) return Status::success();
-    return failure(result.get(), file.label);
+    return issue(
+        [&] { return PQexecPrepared(conn_, it->second.c_str(), params.size(), values.data(), nullptr, nullptr, 0); },
+        effect, result, file.label);
 }
 
 // Statements prepared on a table that changes shape must go.
 void PostgresBackend::forget() {
-    if (!prepared_.empty()) {
-        Result res;
-        res.reset(PQexec(conn_, "DEALLOCATE ALL"));
-    }
+    if (!prepared_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
     prepared_.clear();
     known_.clear();
 }
 
 bool PostgresBackend::tableExists(const std::string& table) {
     if (auto it = known_.find(table); it != known_.end() && it->second) return true;
+    Params p;
+    p.text(table);
     Result res;
-    const char* values[] = {table.c_str()};
-    res.reset(PQexecParams(conn_,
-                           "SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = $1",
-                           1, nullptr, values, nullptr, nullptr, 0));
-    bool exists = PQresultStatus(res.get()) == PGRES_TUPLES_OK && res.rows() > 0;
+    const Status st =
+        execParams("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = $1", p, res);
+    const bool exists = st && res.rows() > 0;
     if (exists) known_[table] = true;
     return exists;
 }
@@ -374,16 +452,19 @@ Status PostgresBackend::createTable(const FileDef& file, const std::string& tabl
     for (const auto& f : file.fields) sql += ", " + ident(f.name) + " " + columnType(f.type);
     sql += ")";
     // The table and its indexes appear together or not at all.
-    const bool own = depth_ == 0;
-    if (own)
-        if (auto st = exec("BEGIN"); !st) return st;
+    const bool own = !inTransaction();
+    if (own) {
+        if (auto st = exec("BEGIN", Effect::Reads); !st) return st;
+        transactionOpen_ = true;
+    }
     Status st = exec(sql);
     if (st) st = createIndexes(file, table);
     if (own) {
         if (st)
-            st = exec("COMMIT");
+            st = exec("COMMIT", Effect::Commits);
         else
-            (void)exec("ROLLBACK");
+            abandonTransaction();
+        transactionOpen_ = false;
     }
     if (st) known_[table] = true;
     return st;
@@ -401,13 +482,14 @@ Status PostgresBackend::renameTable(const std::string& from, const std::string& 
     forget();
     if (auto st = exec("ALTER TABLE " + ident(from) + " RENAME TO " + ident(to)); !st) return st;
     // Indexes keep their names after a rename: they follow the table's new name.
+    Params p;
+    p.text(to);
     Result res;
-    const char* values[] = {to.c_str()};
-    res.reset(PQexecParams(conn_,
-                           "SELECT indexname FROM pg_catalog.pg_indexes WHERE schemaname = current_schema() AND "
-                           "tablename = $1 AND indexname LIKE '%\\_\\_%'",
-                           1, nullptr, values, nullptr, nullptr, 0));
-    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK) return failure(res.get(), "indexes of " + to);
+    if (auto st = execParams("SELECT indexname FROM pg_catalog.pg_indexes WHERE schemaname = current_schema() AND "
+                             "tablename = $1 AND indexname LIKE '%\\_\\_%'",
+                             p, res);
+        !st)
+        return st;
     for (int i = 0; i < res.rows(); ++i) {
         const std::string name = res.value(i, 0);
         const auto sep = name.find("__");
@@ -422,13 +504,14 @@ Status PostgresBackend::copyTable(const std::string& from, const std::string& to
     if (!tableExists(from)) return Status::error(Err::NoFile, from);
     if (auto st = createTable(layout, to); !st) return st;
     // Copies the columns both tables have, in insertion order.
+    Params p;
+    p.text(from);
     Result res;
-    const char* values[] = {from.c_str()};
-    res.reset(PQexecParams(conn_,
-                           "SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
-                           "AND table_name = $1",
-                           1, nullptr, values, nullptr, nullptr, 0));
-    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK) return failure(res.get(), "columns of " + from);
+    if (auto st = execParams("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                             "current_schema() AND table_name = $1",
+                             p, res);
+        !st)
+        return st;
     std::string cols;
     for (const auto& f : layout.fields) {
         for (int i = 0; i < res.rows(); ++i) {
@@ -453,8 +536,10 @@ Status PostgresBackend::rebuildIndexes(const FileDef& file, const std::string& t
 }
 
 void PostgresBackend::setBusyWait(std::chrono::milliseconds wait) {
-    const auto ms = wait.count() > 0 ? wait.count() : 1;  // 0 would mean no limit at all
-    (void)exec("SET lock_timeout = " + std::to_string(ms));
+    // 0 would mean no limit at all. A reset connection gets the same wait again.
+    busyWaitMs_ =
+        static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 1, std::numeric_limits<int>::max()));
+    (void)exec("SET lock_timeout = " + std::to_string(busyWaitMs_), Effect::Reads);
 }
 
 int PostgresBackend::writersQueued() const {
@@ -477,31 +562,36 @@ Status PostgresBackend::beginSnapshot() {
     }
     if (!reader_) {
         Status st;
-        reader_ = open(login_, st);
+        reader_ = connect(login_, Err::Unreachable, st);
         if (!reader_) return st;
     }
-    // A repeatable-read transaction takes its snapshot at its first statement: now.
-    if (auto st = reader_->exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1"); !st) {
-        (void)reader_->exec("ROLLBACK");
+    // A repeatable-read transaction takes its snapshot at its first statement: now. Until it
+    // ends, a lost connection fails the reads instead of reconnecting outside the snapshot.
+    if (auto st = reader_->exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1", Effect::Reads); !st) {
+        reader_->abandonTransaction();
         return st;
     }
+    reader_->transactionOpen_ = true;
     snapshots_ = 1;
     return Status::success();
 }
 
 void PostgresBackend::endSnapshot() {
     if (snapshots_ == 0 || --snapshots_ > 0) return;
-    (void)reader_->exec("COMMIT");
+    reader_->abandonTransaction();  // it read only: ending it either way is the same
+    reader_->transactionOpen_ = false;
 }
 
 Status PostgresBackend::begin() {
     if (depth_ == 0) {
         // The frame lock makes frames of different stations on the same data follow one
         // another, as on the local store, so that numbers taken inside are not taken twice.
+        // Beginning writes nothing: a connection lost meanwhile is only unreachable.
         Status st = exec("BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(kFrameLockClass) + ", " +
-                         std::to_string(lockKey_) + ")");
+                             std::to_string(lockKey_) + ")",
+                         Effect::Reads);
         if (!st) {
-            (void)exec("ROLLBACK");
+            abandonTransaction();
             return st;
         }
     } else {
@@ -513,13 +603,18 @@ Status PostgresBackend::begin() {
 
 Status PostgresBackend::commit() {
     if (depth_ == 0) return Status::error(Err::System, "commit without a frame");
-    --depth_;
-    if (depth_ > 0) return exec("RELEASE f" + std::to_string(depth_));
+    if (depth_ > 1) {
+        --depth_;
+        return exec("RELEASE f" + std::to_string(depth_));
+    }
+    // The frame counts as open until its commit has gone: a connection lost before it took
+    // the frame (nothing written), one lost during it leaves the outcome unknown.
     Result res;
-    res.reset(PQexec(conn_, "COMMIT"));
-    if (PQresultStatus(res.get()) != PGRES_COMMAND_OK) {
-        Status st = failure(res.get(), "commit");
-        (void)exec("ROLLBACK");
+    Status st = ready();
+    if (st) st = issue([&] { return PQexec(conn_, "COMMIT"); }, Effect::Commits, res, "commit");
+    depth_ = 0;
+    if (!st) {
+        abandonTransaction();
         known_.clear();
         return st;
     }
@@ -533,12 +628,13 @@ Status PostgresBackend::commit() {
 
 void PostgresBackend::rollback() {
     if (depth_ == 0) return;
-    --depth_;
-    if (depth_ > 0) {
-        (void)exec("ROLLBACK TO f" + std::to_string(depth_));
-        (void)exec("RELEASE f" + std::to_string(depth_));
+    if (depth_ > 1) {
+        --depth_;
+        (void)exec("ROLLBACK TO f" + std::to_string(depth_), Effect::Reads);
+        (void)exec("RELEASE f" + std::to_string(depth_), Effect::Reads);
     } else {
-        (void)exec("ROLLBACK");
+        abandonTransaction();  // a lost connection already took the frame
+        depth_ = 0;
     }
     known_.clear();  // tables created inside the frame are gone
 }
@@ -574,7 +670,7 @@ Status PostgresBackend::update(const FileDef& file, RowRef& ref, const void* rec
     bool guarded = false;
     for (const auto& k : file.keys) guarded = guarded || (depth_ > 0 && k.unique);
     if (guarded)
-        if (auto st = exec("SAVEPOINT u"); !st) return st;
+        if (auto st = exec("SAVEPOINT u", Effect::Reads); !st) return st;
     Result res;
     Status st = run(
         file, kUpdate,
@@ -585,8 +681,8 @@ Status PostgresBackend::update(const FileDef& file, RowRef& ref, const void* rec
         },
         p, res);
     if (guarded) {
-        if (!st) (void)exec("ROLLBACK TO u");
-        (void)exec("RELEASE u");
+        if (!st) (void)exec("ROLLBACK TO u", Effect::Reads);
+        (void)exec("RELEASE u", Effect::Reads);
     }
     if (!st) return st;
     if (std::strcmp(PQcmdTuples(res.get()), "0") == 0) return Status::error(Err::Changed, file.label);

@@ -9,6 +9,20 @@
 // the stations asked (the server's lock queue is first come, first served); inner frames
 // are savepoints. Data on the server is not encrypted by the store; its protection at rest
 // is the server's.
+//
+// A lost connection (the server restarted, shut down or killed, the network gone) is taken
+// up again by the next operation made outside a frame: the connection is reset, its settings
+// made again and its statements prepared anew, so a restarted server costs no restart of the
+// program. Inside a frame nothing reconnects: the server dropped the frame with the
+// connection, so the frame's statements, and its commit, fail with Err::Unreachable (nothing
+// of it was written) until it is rolled back; the reads of a snapshot whose connection went
+// fail the same way until it ends, rather than read on outside it. A connection lost while a
+// commit (or a change made outside a frame) was under way gives Err::OutcomeUnknown: the
+// server may have landed it or not, so it is reported and never tried again on a guess. The
+// server's other failures come back as the store's errors by their SQLSTATE: a serialization
+// failure or deadlock is Err::Busy (the user may try again), a refused transaction
+// Err::Refused, a connection failure or server shutdown Err::Unreachable, a full disk or
+// exhausted memory Err::ServerFull.
 
 #include <chrono>
 #include <cstdint>
@@ -45,8 +59,9 @@ struct ServerLogin {
 
 class PostgresBackend : public Backend {
 public:
-    // Connects. A server that cannot be reached gives Err::System, a refused login
-    // Err::AccessDenied, a missing database Err::NoFile; the status detail says which.
+    // Connects. A server that cannot be reached gives Err::System (Err::Unreachable once the
+    // program works: see above), a refused login Err::AccessDenied, a missing database
+    // Err::NoFile; the status detail says which.
     static std::unique_ptr<PostgresBackend> open(const ServerLogin& login, Status& status);
     ~PostgresBackend() override;
 
@@ -93,13 +108,31 @@ public:
 private:
     class Result;
     class Params;
+    // What a statement does, which decides what losing the connection during it means.
+    enum class Effect { Reads, Writes, Commits };
     explicit PostgresBackend(pg_conn* conn) : conn_(conn) {}
-    Status exec(const std::string& sql);
+    // Connects with the login; a server that cannot be reached gives `unreachable`.
+    static std::unique_ptr<PostgresBackend> connect(const ServerLogin& login, Err unreachable, Status& status);
+    // The connection's settings, made at connecting and again after a reset.
+    Status setUpSession();
+    Status exec(const std::string& sql, Effect effect = Effect::Writes);
     Status execParams(const std::string& sql, const Params& params, Result& result);
     // A statement of a file's operation, prepared once per file and operation code.
     template <class Build>
     Status run(const dict::FileDef& file, int op, Build build, const Params& params, Result& result);
-    Status failure(const pg_result* res, const std::string& what);
+    // Before a statement: outside a transaction, a connection the server closed is reset;
+    // inside one, a lost connection fails the statement (the transaction went with it).
+    Status ready();
+    Status reconnect();
+    bool closedByServer();
+    // Sends a statement (`call` issues it on the connection) and tells how it went.
+    template <class Call>
+    Status issue(Call call, Effect effect, Result& result, const std::string& what);
+    Status failure(const pg_result* res, const std::string& what, Effect effect);
+    // A transaction of this connection is open: a frame, a table's creation, the snapshot.
+    bool inTransaction() const { return depth_ > 0 || transactionOpen_; }
+    // Ends the server's transaction after a failure, unless the connection already took it.
+    void abandonTransaction();
     Status createIndexes(const dict::FileDef& file, const std::string& table);
     void readRows(const dict::FileDef& file, const Result& result, std::vector<FetchedRow>& rows);
     void forget();
@@ -114,6 +147,8 @@ private:
     std::unordered_map<std::string, bool> known_;             // table -> exists
     int nextStatement_ = 0;
     int depth_ = 0;
+    bool transactionOpen_ = false;                             // a transaction outside the frames
+    int busyWaitMs_ = 10000;                                   // the connection's lock wait
     std::int32_t lockKey_ = 0;                                 // the frame lock of this data
 };
 

@@ -4,6 +4,7 @@
 #include "store/damage_mark.h"
 #include "store/key_sql.h"
 #include "store/page_check.h"
+#include "store/sqlite_errors.h"
 
 #include <sqlite3.h>
 
@@ -157,8 +158,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        status = Status::error(rc == SQLITE_CANTOPEN ? Err::NoFile : Err::AccessDenied,
-                               db ? sqlite3_errmsg(db) : "cannot open");
+        status = Status::error(sqliteErrorCode(db, rc), db ? sqlite3_errmsg(db) : "cannot open");
         sqlite3_close(db);
         return nullptr;
     }
@@ -170,11 +170,16 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
     // The first read proves the password: with a wrong one the first page does not decrypt
     // ("not a database"). A file cut short or malformed reads as corrupt instead: that is
     // damage, not a wrong password, and is reported so. So is a first page that does not
-    // decrypt while the password opens the pages after it.
+    // decrypt while the password opens the pages after it. A full disk, a read or write the
+    // drive failed (the first read also sets up the shared-memory file beside the data), a
+    // refused access or another program's lock says nothing about the file, which is whole
+    // as far as anyone knows: each is told as what it is.
     if (auto st = backend->exec("SELECT count(*) FROM sqlite_master"); !st) {
-        if (st.code != Err::Damaged && passwordOpensLaterPages(file, password))
-            st = Status::error(Err::Damaged, "the first page of the data file is damaged");
-        status = st.code == Err::Damaged ? st : Status::error(Err::BadPassword, "the owner password does not open this data");
+        if (st.code == Err::BadPassword || st.code == Err::System)
+            st = passwordOpensLaterPages(file, password)
+                     ? Status::error(Err::Damaged, "the first page of the data file is damaged")
+                     : Status::error(Err::BadPassword, "the owner password does not open this data");
+        status = st;
         return nullptr;
     }
     for (const char* pragma : SqliteBackend::kConnectionPragmas) {
@@ -214,24 +219,10 @@ Status SqliteBackend::checkPages() {
 }
 
 Status SqliteBackend::failure(int rc, const std::string& what) {
-    int primary = rc & 0xff;
-    Err code = Err::System;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        code = Err::Busy;
-    else if (primary == SQLITE_CONSTRAINT)
-        code = Err::DupKey;
-    else if (primary == SQLITE_NOTADB)
-        code = Err::BadPassword;
-    else if (primary == SQLITE_CORRUPT) {
-        // A page that does not read back is damage, whichever program meets it: no program
-        // writes into the file from now on.
-        code = Err::Damaged;
-        markDamaged(file_, what + ": " + sqlite3_errstr(rc));
-    }
-    else if (primary == SQLITE_FULL)
-        code = Err::DiskFull;
-    else if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN)
-        code = Err::AccessDenied;
+    const Err code = sqliteErrorCode(db_, rc);
+    // A page that does not read back is damage, whichever program meets it: no program
+    // writes into the file from now on.
+    if (code == Err::Damaged) markDamaged(file_, what + ": " + sqlite3_errstr(rc));
     return Status::error(code, what + ": " + sqlite3_errstr(rc));
 }
 

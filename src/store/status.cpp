@@ -1,5 +1,7 @@
 #include "store/status.h"
 
+#include <cerrno>
+
 namespace tova::store {
 
 const char* errorText(Err code) {
@@ -17,8 +19,27 @@ const char* errorText(Err code) {
     case Err::Busy: return "Record Is Already Held";
     case Err::Changed: return "Record Changed By Another Station";
     case Err::System: return "File System Error";
+    case Err::Refused: return "Refused By The Data Server";
+    case Err::OutcomeUnknown: return "Outcome Unknown: Check Whether It Was Written";
+    case Err::Unreachable: return "Data Server Cannot Be Reached";
+    case Err::ServerFull: return "Data Server Disk Or Memory Full";
+    case Err::IoFault: return "Disk Read Or Write Fault";
     }
     return "File System Error";
+}
+
+Err systemError(int errnoValue) {
+    switch (errnoValue) {
+    case ENOSPC:
+    case EDQUOT: return Err::DiskFull;
+    case EIO: return Err::IoFault;
+    case EACCES:
+    case EPERM:
+    case EROFS: return Err::AccessDenied;
+    case ENOENT:
+    case ENOTDIR: return Err::NoFile;
+    default: return Err::System;
+    }
 }
 
 Status Status::error(Err code, std::string detail) {

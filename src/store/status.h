@@ -20,6 +20,14 @@ enum class Err {
     Busy = 56,           // "Record Is Already Held": another station holds the store
     Changed = 89,        // "Record Changed By Another Station"
     System = 90,         // "File System Error"
+    IoFault = 30,        // "Disk Read Or Write Fault": the drive failed a read or a write (not a full disk)
+    // The data server's failures (the PostgreSQL back-end).
+    Refused = 100,        // "Refused By The Data Server": it refused the frame's changes; nothing was written
+    OutcomeUnknown = 101, // "Outcome Unknown: Check Whether It Was Written": the connection went while the
+                          // server landed the changes or not; never tried again on a guess
+    Unreachable = 102,    // "Data Server Cannot Be Reached": the connection is lost or refused; nothing
+                          // was written
+    ServerFull = 103,     // "Data Server Disk Or Memory Full"
 };
 
 struct [[nodiscard]] Status {
@@ -39,5 +47,10 @@ struct [[nodiscard]] Status {
 
 // The standard text of an error code ("Record Not Found", ...).
 const char* errorText(Err code);
+
+// The error a failed system call stands for (its errno value): a full disk (ENOSPC, EDQUOT),
+// a read or write the drive failed (EIO), a refusal (EACCES, EPERM, EROFS), a missing file
+// (ENOENT, ENOTDIR); anything else is Err::System.
+Err systemError(int errnoValue);
 
 }  // namespace tova::store

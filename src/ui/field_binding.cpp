@@ -114,8 +114,8 @@ EntryBinding::EntryBinding(const dict::FileDef& file, std::string_view field, QW
         entry_->setAlignment(Qt::AlignRight);
         // No validator: a key dropped without a word hides what was typed. The text is
         // read through the picture when the entry is left and on OK, and refused there.
+        // Nor a length limit: a number cut to the picture's width would be another number.
         picture_ = numberPicture(f.type, decimals_, digits);
-        if (digits > 0) entry_->setMaxLength(digits);
         break;
     }
     sizeEntry(entry_, pictureChars(f, decimals_, digits));
@@ -199,15 +199,13 @@ double EntryBinding::numberSoFar() const {
 }
 
 std::optional<double> EntryBinding::typedNumber(const QString& field, Prompter& prompter) const {
-    auto value = ui::typedNumber(entry_, picture_, field, prompter);
-    if (value && !fitsType(fieldDef().type, *value)) {
-        prompter.ask(numberRefusal(entry_->window()->windowTitle().toStdString(), field.toStdString(),
-                                   entry_->text().toStdString(), TypedNumber::Fault::Range, picture_));
-        entry_->setFocus();
-        entry_->selectAll();
-        return std::nullopt;
-    }
-    return value;
+    const FieldType type = fieldDef().type;
+    return ui::typedNumber(entry_, picture_, field, prompter, [type](double v) { return fitsType(type, v); });
+}
+
+void EntryBinding::refuseSign() {
+    if (kind_ != Kind::Number) return;
+    if (auto sign = picture_.find('-'); sign != std::string::npos) picture_.erase(sign, 1);
 }
 
 std::string EntryBinding::value() const { return std::string(clip(entry_->text().toStdString())); }

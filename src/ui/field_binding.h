@@ -74,6 +74,9 @@ public:
     // The number picture a number entry reads its text through ("n-_13.2" for a real with
     // two decimals, "n_3" for a byte); empty for text and date entries.
     const std::string& picture() const { return picture_; }
+    // The entry takes no sign (an amount that is never negative, as an income): a minus is
+    // refused at the field like any other text its picture does not show.
+    void refuseSign();
     // The number typed, through the window kit's typedNumber and within the range of the
     // field's type; nullopt after the refusal naming `field` was shown.
     std::optional<double> typedNumber(const QString& field, Prompter& prompter) const;

@@ -45,11 +45,31 @@ int columnTextWidth(const QTableView& view, const dict::FileDef& file, const Bro
     return each * std::min(chars, kEntryMaxChars);
 }
 
+namespace {
+
+// A cell's text stands inside a margin on each side and the grid line.
+int cellRoom(const QTableView& view) {
+    return 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) + 1 + 4;
+}
+
+// The widths the columns were given, kept on the view: a last column stretched to the view's
+// width does not tell its own.
+constexpr char kWidths[] = "tovaColumnWidths";
+
+void setWidth(QTableView& view, int column, int width) {
+    view.setColumnWidth(column, width);
+    auto widths = view.property(kWidths).value<QList<int>>();
+    while (widths.size() <= column) widths.append(0);
+    widths[column] = width;
+    view.setProperty(kWidths, QVariant::fromValue(widths));
+}
+
+}  // namespace
+
 void fitColumns(QTableView& view, const dict::FileDef& file, const std::vector<BrowseColumn>& columns) {
     view.setWordWrap(false);
     const QStyle* style = view.style();
-    // A cell's text stands inside a margin on each side and the grid line.
-    const int cell = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) + 1 + 4;
+    const int cell = cellRoom(view);
     const QHeaderView* header = view.horizontalHeader();
     const QFontMetrics titles(header->font());
     // A title stands inside the header's margins and leaves room for the sort mark.
@@ -57,8 +77,29 @@ void fitColumns(QTableView& view, const dict::FileDef& file, const std::vector<B
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int text = columnTextWidth(view, file, columns[i]) + cell;
         const int title = titles.horizontalAdvance(columns[i].title) + titleRoom;
-        view.setColumnWidth(static_cast<int>(i), std::max(text, title));
+        setWidth(view, static_cast<int>(i), std::max(text, title));
     }
+}
+
+void widenToValues(QTableView& view) {
+    const QAbstractItemModel* model = view.model();
+    if (!model) return;
+    const QFontMetrics cells(view.font());
+    const int cell = cellRoom(view);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        int widest = 0;
+        for (int r = 0; r < model->rowCount(); ++r)
+            widest = std::max(widest, cells.horizontalAdvance(model->data(model->index(r, c)).toString()));
+        if (widest + cell > columnWidths(view)[static_cast<std::size_t>(c)]) setWidth(view, c, widest + cell);
+    }
+}
+
+std::vector<int> columnWidths(const QTableView& view) {
+    std::vector<int> widths;
+    for (int w : view.property(kWidths).value<QList<int>>()) widths.push_back(w);
+    if (const QAbstractItemModel* model = view.model())
+        for (int c = static_cast<int>(widths.size()); c < model->columnCount(); ++c) widths.push_back(view.columnWidth(c));
+    return widths;
 }
 
 }  // namespace tova::ui

@@ -23,5 +23,12 @@ int columnTextWidth(const QTableView& view, const dict::FileDef& file, const Bro
 
 // Sets every column of the view to hold its text and its title, and keeps rows on one line.
 void fitColumns(QTableView& view, const dict::FileDef& file, const std::vector<BrowseColumn>& columns);
+// Widens every column whose shown values need more room than its picture gave it (a value
+// the column works out itself, a text wider than the average letter), so that each shows its
+// widest value whole. A column never narrows again while the list is open: it does not jump
+// as the list moves.
+void widenToValues(QTableView& view);
+// The width each column was given, whatever the view stretched it to.
+std::vector<int> columnWidths(const QTableView& view);
 
 }  // namespace tova::ui

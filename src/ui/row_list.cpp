@@ -98,7 +98,8 @@ void BrowseModel::windowChanged() {
     }
 }
 
-// The view: it asks for the height of the rows the list prefers to show, when it has such
+// The view: it asks for the width of its columns (every column in sight, as far as its
+// window has room) and for the height of the rows the list prefers to show, when it has such
 // a number, and can give up all but a few of them when its window has no room for more.
 
 class RowList::View : public QTableView {
@@ -107,6 +108,9 @@ public:
     void setPreferredHeight(int height) { preferredHeight_ = height; }
     QSize sizeHint() const override {
         QSize own = QTableView::sizeHint();
+        int columns = 2 * frameWidth();
+        for (int width : columnWidths(*this)) columns += width;
+        own.setWidth(columns);
         return preferredHeight_ > 0 ? QSize(own.width(), preferredHeight_) : own;
     }
 
@@ -164,7 +168,6 @@ void RowList::addScrollBar() {
 }
 
 void RowList::limitRows(int preferred, int fewest) {
-    maxRows_ = preferred;
     rows_.setCapacity(preferred);
     const int line = view_->verticalHeader()->defaultSectionSize();
     const int frame = view_->horizontalHeader()->sizeHint().height() + 4;
@@ -260,8 +263,8 @@ void RowList::setCurrentRow(int row) {
 // The list reads as many rows as it shows, keeping the highlighted row in sight.
 void RowList::fitCapacity() {
     const int line = view_->verticalHeader()->defaultSectionSize();
-    int n = line > 0 ? std::max(1, view_->viewport()->height() / line) : std::max(1, maxRows_);
-    if (maxRows_ > 0) n = std::min(n, maxRows_);
+    // As many as it has room for: a list given more height than it asked for fills it.
+    const int n = line > 0 ? std::max(1, view_->viewport()->height() / line) : std::max(1, rows_.capacity());
     if (n == rows_.capacity()) return;
     const Row* row = current();
     std::vector<char> record = row ? row->record : std::vector<char>{};
@@ -280,6 +283,9 @@ void RowList::fitCapacity() {
 
 void RowList::showWindow() {
     model_->windowChanged();
+    const auto columns = columnWidths(*view_);
+    widenToValues(*view_);
+    if (columnWidths(*view_) != columns) view_->updateGeometry();
     int n = rowCount();
     current_ = n == 0 ? 0 : std::clamp(current_, 0, n - 1);
     if (n > 0)

@@ -12,8 +12,9 @@
 //       (the client workspace): Ctrl+Home/End go to the ends, the page keys move the rows
 //       only, Enter, Insert and Delete are left to the window.
 //
-// The list reads as many rows as its view shows (at most those given to limitRows()), keeps the
-// highlighted row in sight when its size changes, and tells of another highlighted row
+// The list reads as many rows as its view shows (its window may give it more height than
+// limitRows() asked for, never a blank band under its rows), keeps the highlighted row in
+// sight when its size changes, and tells of another highlighted row
 // (currentChanged) only when the row is another one or the list is empty, so that a list
 // read again on the same row does not make what hangs on it read again.
 
@@ -44,7 +45,8 @@ struct BrowseColumn {
     // A display picture ("d06" for a long that holds a day number, "n-_12.2", "s20");
     // empty: the field's own form (texts as stored, dates dd/mm/yyyy, reals two decimals).
     std::string picture = {};
-    // Own formatting of the column; the field then only names the column.
+    // Own formatting of the column; the field then only names the column, and the picture,
+    // when given, is the one the text is shown in (it sizes the column).
     std::function<QString(const void* record)> text = {};
 };
 
@@ -109,8 +111,8 @@ public:
 
     // A vertical scroll bar beside the rows that shows and sets an estimated place in the file.
     void addScrollBar();
-    // The most rows the list reads and shows, and the height it asks for: `preferred` rows,
-    // down to `fewest` when its window has less room. Without it, as many as the view holds.
+    // The height the list asks for: `preferred` rows, down to `fewest` when its window has
+    // less room. It reads and shows as many rows as its view then holds.
     void limitRows(int preferred, int fewest);
     void setColouring(CellColouring colouring);
     // Where a failed read is reported (the file-access message); unset: nowhere.
@@ -197,7 +199,6 @@ private:
     RowListForm form_;
     std::function<void()> enterAction_;
     std::function<void(const store::Status&)> readErrors_;
-    int maxRows_ = 0;
     int current_ = 0;
     std::int64_t toldRowId_ = -1;
     bool opened_ = false;               // rows were read: the list shows them from now on

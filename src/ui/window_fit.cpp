@@ -34,6 +34,7 @@ namespace {
 constexpr char kCaption[] = "tovaCaption";     // a menu item's caption with its hot-key mark
 constexpr char kSettled[] = "tovaSettled";
 constexpr char kRoomScroll[] = "tovaRoomScroll";   // the scroll area fitToRoom puts in
+constexpr char kCaptionStrut[] = "tovaCaptionStrut";   // the width the layout holds for the caption
 
 bool takesTyping(const QWidget* w) {
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
@@ -148,8 +149,21 @@ int moveFields(QBoxLayout* box, QBoxLayout* inner) {
 
 void fitCaption(QDialog* window) {
     const int need = captionWidth(window);
-    QSize min = window->layout() ? window->layout()->totalMinimumSize() : window->minimumSizeHint();
-    if (min.width() < need) window->setMinimumSize(need, min.height());
+    auto* box = qobject_cast<QBoxLayout*>(window->layout());
+    if (box && box->direction() == QBoxLayout::TopToBottom) {
+        // The caption's width is one more thing the layout holds, not a fixed minimum of the
+        // window: that would keep the window from growing with its fields (a sheet's page
+        // takes its width once shown) and cut an entry at the frame.
+        const QMargins margins = box->contentsMargins();
+        const int strut = need - margins.left() - margins.right();
+        if (window->property(kCaptionStrut).value<int>() < strut) {
+            box->addStrut(strut);
+            window->setProperty(kCaptionStrut, strut);
+        }
+    } else {
+        QSize min = window->layout() ? window->layout()->totalMinimumSize() : window->minimumSizeHint();
+        if (min.width() < need) window->setMinimumSize(need, min.height());
+    }
     if (window->width() < need) window->resize(need, window->height());
 }
 
@@ -337,6 +351,17 @@ void settleWindow(QDialog* window) {
         window->setProperty(kSettled, true);
         settleButtonsAndCaptions(window);
         settleEntries(window);
+        // Sized now that its entries are: a window its code did not size opens as large as
+        // its layout asks (its lists with the rows and columns they want), within the room,
+        // not at the two thirds of the screen Qt gives it; one its code did size is still as
+        // wide as its layout asks (every entry inside its frame, the lists' columns in sight),
+        // as far as the room allows.
+        if (QLayout* layout = window->layout()) {
+            layout->activate();
+            const QSize wanted = window->sizeHint().boundedTo(kWindowRoom).expandedTo(window->minimumSizeHint());
+            if (!window->testAttribute(Qt::WA_Resized)) window->resize(wanted);
+            else if (window->width() < wanted.width()) window->resize(wanted.width(), window->height());
+        }
         QWidget* focus = window->focusWidget();
         if (!focus || !takesTyping(focus))
             if (QWidget* first = firstEditable(window)) first->setFocus(Qt::OtherFocusReason);

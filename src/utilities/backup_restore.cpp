@@ -41,6 +41,15 @@ bool writeMarker(const fs::path& file, const Session& session) {
     return static_cast<bool>(out.flush());
 }
 
+// A failed read or write of a file, named for the user: a full disk and a drive that failed a
+// read or write by the store's names for them, as the file-error report of a posting names
+// them; anything else in the words of the archive library or the system.
+std::string failureName(const ZipError& error) {
+    const store::Err code = store::systemError(error.systemError);
+    if (code == store::Err::DiskFull || code == store::Err::IoFault) return store::errorText(code);
+    return error.text;
+}
+
 bool refuseRestore(Prompter& prompter, std::string& status, const std::string& archiveName, const std::string& why) {
     prompter.inform("Restore Error", "Nothing was restored from " + archiveName + ":|" + why);
     status = "Restore Failed";
@@ -94,6 +103,9 @@ bool backupArchives(store::Database& db, const Session& session, const std::stri
     const auto chosen = archivePath(archiveName, folder, drives);
     if (!chosen) return fail(archiveName + " could not be written:|the drive is not available.");
 
+    // What a back-up or restore killed part-way left (a whole copy of the data each) is
+    // removed first; folders that another running program works in are left alone.
+    store::removeAbandonedWorkFolders(folder);
     store::WorkFolder work(folder);
     if (!work.ok()) return fail(std::string(kFixedArchive) + " could not be written:|" + work.error());
     const fs::path copy = work.path() / databaseEntryName();
@@ -112,22 +124,13 @@ bool backupArchives(store::Database& db, const Session& session, const std::stri
         return fail(std::string(kFixedArchive) + " could not be written:|the data could not be copied (" + st.text +
                     ").");
     const std::vector<ZipSource> entries{{databaseEntryName(), copy}, {kMarkerEntry, marker}};
-    std::string error;
+    ZipError error;
     if (!writeZip(folder / kFixedArchive, entries, error))
-        return fail(std::string(kFixedArchive) + " could not be written:|" + error);
+        return fail(std::string(kFixedArchive) + " could not be written:|" + failureName(error));
     // The chosen archive is the same bytes: a copy, put in place only when whole.
     std::error_code ec;
-    if (!fs::equivalent(folder / kFixedArchive, *chosen, ec)) {
-        auto part = *chosen;
-        part += ".part";
-        fs::copy_file(folder / kFixedArchive, part, fs::copy_options::overwrite_existing, ec);
-        if (!ec) fs::rename(part, *chosen, ec);
-        if (ec) {
-            std::error_code ignored;
-            fs::remove(part, ignored);
-            return fail(archiveName + " could not be written:|" + ec.message());
-        }
-    }
+    if (!fs::equivalent(folder / kFixedArchive, *chosen, ec) && !copyArchive(folder / kFixedArchive, *chosen, error))
+        return fail(archiveName + " could not be written:|" + failureName(error));
     status = "Archive Complete";
     return true;
 }
@@ -169,9 +172,9 @@ bool restoreArchive(store::Database& db, const Session& session, const std::stri
         return refuseRestore(prompter, status, archiveName, "the archive cannot be found.");
 
     std::vector<ZipEntryInfo> entries;
-    std::string error;
+    ZipError error;
     if (!listZip(*archive, entries, error))
-        return refuseRestore(prompter, status, archiveName, "it cannot be read as an archive (" + error + ").");
+        return refuseRestore(prompter, status, archiveName, "it cannot be read as an archive (" + error.text + ").");
     int databases = 0;
     for (const auto& entry : entries) {
         if (!entry.link && entry.name == databaseEntryName()) {
@@ -189,19 +192,28 @@ bool restoreArchive(store::Database& db, const Session& session, const std::stri
     store::WorkFolder work(db.folder());
     if (!work.ok()) return refuseRestore(prompter, status, archiveName, work.error());
     const fs::path copy = work.path() / databaseEntryName();
+    // The archive is damaged only when reading it failed; the copy it is unpacked to may not
+    // be written (a full disk), which says nothing about the archive.
     if (!extractZipEntry(*archive, databaseEntryName(), copy, error))
-        return refuseRestore(prompter, status, archiveName, "the archive is damaged (" + error + ").");
+        return refuseRestore(prompter, status, archiveName,
+                             error.writing ? "its data could not be unpacked (" + failureName(error) + ")."
+                                           : "the archive is damaged (" + error.text + ").");
     {
         store::Status st;
         auto restored = store::Database::open(work.path(), session.OWNER_PASSWORD.reveal(),
                                               store::Database::Mode::OpenExisting, st);
-        if (!restored)
+        if (!restored && (st.code == store::Err::BadPassword || st.code == store::Err::Damaged))
             return refuseRestore(prompter, status, archiveName,
                                  "its data does not open with this installation's owner password, or it is damaged.");
+        if (!restored)
+            return refuseRestore(prompter, status, archiveName, "its data could not be opened (" + st.text + ").");
         // The whole check below reads every page of the copy itself, in the foreground.
         restored->stopPageCheck();
         std::string answer;
-        if (auto check = store::integrityCheck(*restored, answer); !check || answer != "ok")
+        auto check = store::integrityCheck(*restored, answer);
+        if (!check && check.code != store::Err::Damaged)
+            return refuseRestore(prompter, status, archiveName, "its data could not be checked (" + check.text + ").");
+        if (!check || answer != "ok")
             return refuseRestore(prompter, status, archiveName, "its data is damaged (" +
                                                                     (check ? answer.substr(0, 200) : check.text) + ").");
         for (const char* label : kRequiredFiles)

@@ -69,23 +69,26 @@ void markPaidUpSchedule(store::Database& db, Prompter& prompter, const rec::LOAN
     if (!st) store::reportFileError(prompter, "SCHEDULE", st);
 }
 
-// The payments that count, summed from the loan's own ledger rows.
-double paymentsOf(store::Database& db, const rec::LOANS& loan, std::int64_t* salesAdjustCents) {
+// The payments that count and the refunds net of their reversals, summed from the loan's own
+// ledger rows.
+struct LedgerSums {
+    std::int64_t paid = 0;
+    std::int64_t refunds = 0;
+};
+LedgerSums ledgerOf(store::Database& db, const rec::LOANS& loan) {
     File<rec::TRANSACT> tra(db);
     tra.clear();
     tra.rec.CLIENT_ID = loan.CLIENT_ID;
     tra.rec.LOAN_NO = loan.LOAN_NO;
     tra.rec.LOAN_TYPE = loan.LOAN_TYPE;
-    std::int64_t paid = 0;
-    if (salesAdjustCents) *salesAdjustCents = 0;
-    if (!tra.set(rec::TRANSACT::Key::BY_CLIENT)) return 0;
+    LedgerSums sums;
+    if (!tra.set(rec::TRANSACT::Key::BY_CLIENT)) return sums;
     while (tra.next() && tra.rec.CLIENT_ID == loan.CLIENT_ID.view() && tra.rec.LOAN_NO == loan.LOAN_NO &&
            tra.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
-        if (accounts::paymentCounts(tra.rec)) paid += cents(tra.rec.CREDIT);
-        if (salesAdjustCents && tra.rec.STATUS == "CV" && tra.rec.TYPE == "Sales")
-            *salesAdjustCents += cents(tra.rec.CREDIT) - cents(tra.rec.DEBIT);
+        if (accounts::paymentCounts(tra.rec)) sums.paid += cents(tra.rec.CREDIT);
+        sums.refunds += accounts::refundCents(tra.rec);
     }
-    return static_cast<double>(paid) / 100.0;
+    return sums;
 }
 
 }  // namespace
@@ -101,7 +104,7 @@ double Compute_Client_Balance(store::Database& db, const std::string& clientId, 
     std::int64_t total = 0;
     forEachLoan(db, clientId, [&](const rec::LOANS& loan) {
         bool counts = workspace == Workspace::Full ? loan.STATUS.view().empty() : !(loan.STATUS == "DEL");
-        if (counts) total += accounts::loanFigures(loan, {}).balance;
+        if (counts) total += accounts::listBalanceCents(loan, ledgerOf(db, loan).refunds);
     });
     return static_cast<double>(total) / 100.0;
 }
@@ -148,14 +151,15 @@ ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter
     for (auto& loan : loans) {
         if (loan.STATUS == "BAD") badLoan = loan.LOAN_NO;
         if (!live(loan)) continue;
-        std::int64_t salesAdjust = 0;
-        double paid = paymentsOf(db, loan, &salesAdjust);
-        if (cents(loan.AMOUNT_REPAID) == 0 && cents(paid) != 0) {
+        const LedgerSums ledger = ledgerOf(db, loan);
+        if (cents(loan.AMOUNT_REPAID) == 0 && ledger.paid != 0) {
+            const double paid = accounts::amount(ledger.paid);
             repair<rec::LOANS>(db, prompter, loan, rec::LOANS::Key::BY_CLIENT,
                                [paid](rec::LOANS& l) { l.AMOUNT_REPAID = paid; });
             loan.AMOUNT_REPAID = paid;
         }
-        balst += accounts::loanFigures(loan, {}).balance + salesAdjust;
+        balst += accounts::listBalanceCents(loan, ledger.refunds);
+        panel.refunds[{loan.LOAN_NO, loan.LOAN_TYPE.str()}] = ledger.refunds;
         lastLive = loan.LOAN_NO;
     }
     session.BALST = static_cast<double>(balst) / 100.0;

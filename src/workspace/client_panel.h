@@ -6,7 +6,9 @@
 // account (accounts/loan_account.h).
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "core/session.h"
 #include "dictionary/day_number.h"
@@ -26,10 +28,17 @@ struct ClientPanel {
     double balance = 0;              // CSBALANCE
     DayNumber nextPayment = 0;       // NXTST: the first instalment still owed, 0 when none
     bool overdue = false;            // NXTST set and before today: shown in red
+    // The refunds net of their reversals of each live loan (neither "DEL" nor "BAD"), by loan
+    // number and type, as the panel read them: the sales list's colours count them.
+    std::map<std::pair<int, std::string>, std::int64_t> refunds;
+    std::int64_t refundsOf(const rec::LOANS& loan) const {
+        auto it = refunds.find({loan.LOAN_NO, loan.LOAN_TYPE.str()});
+        return it == refunds.end() ? 0 : it->second;
+    }
 };
 
 // Compute_Client_Balance: the balance of the client's loans (every loan type), summed in
-// whole cents from the loan account's list balance.
+// whole cents from the loan account's list balance (refunds included).
 double Compute_Client_Balance(store::Database& db, const std::string& clientId, Workspace workspace);
 
 // Refresh_Client_Panel for the client row `client` (its CLIENT_ID). Sets session.BALST.

@@ -13,7 +13,7 @@ namespace tova::workspace {
 
 struct OutstandingLoan {
     int loanNo = 0;
-    double totalDue = 0;   // the contract's totals less the amount repaid
+    double totalDue = 0;   // the contract's totals and the refunds less the amount repaid
 };
 // Every loan type, loans marked "DEL" or "BAD" left out; a loan short by a cent or less
 // counts as paid. In Loa:By_Client order.

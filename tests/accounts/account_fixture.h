@@ -20,6 +20,7 @@
 #include "dictionary/records.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "support/all_rows.h"
 
 namespace tova::accounts::testing {
 
@@ -204,11 +205,7 @@ protected:
 
     template <class R>
     std::vector<R> allRows() {
-        store::File<R> f(*db);
-        std::vector<R> out;
-        if (!f.setFileOrder()) return out;
-        while (f.next()) out.push_back(f.rec);
-        return out;
+        return test::allRows<R>(*db);
     }
 
     std::filesystem::path folder;

@@ -121,6 +121,7 @@ TEST_F(LoanAccount, OnlyALiveWriteOffCodeOfTheLastPaymentGoesIntoABlankStatus) {
     struct Step {
         const char* status;
         double credit, debit;
+        std::uint8_t hidden = 0;   // a write-off's own row
     };
     struct Case {
         const char* name;
@@ -133,6 +134,10 @@ TEST_F(LoanAccount, OnlyALiveWriteOffCodeOfTheLastPaymentGoesIntoABlankStatus) {
         {"repossession last", {{"REP", 900, 0}}, "", "REP"},
         {"write-off undone by its reversal", {{"XOF", 900, 0}, {"XOF", 0, 900}}, "", ""},
         {"loan status kept", {{"BAD", 900, 0}}, "DIS", "DIS"},
+        // A write-off of a nil balance and its reversal are both rows of nothing.
+        {"nil write-off standing", {{"", 100, 0}, {"SBX", 0, 0, 1}}, "", "SBX"},
+        {"nil write-off undone by its reversal", {{"", 100, 0}, {"SBX", 0, 0, 1}, {"SBX", 0, 0, 1}}, "", ""},
+        {"a later nil write-off", {{"SBX", 0, 0, 1}, {"SBX", 0, 0, 1}, {"XOF", 0, 0, 1}}, "", "XOF"},
     };
     for (const auto& c : cases) {
         LivePaymentStatus live;
@@ -142,6 +147,7 @@ TEST_F(LoanAccount, OnlyALiveWriteOffCodeOfTheLastPaymentGoesIntoABlankStatus) {
             t.STATUS = p.status;
             t.CREDIT = p.credit;
             t.DEBIT = p.debit;
+            t.HIDDEN = p.hidden;
             live.see(t);
         }
         rec::LOANS l;
@@ -181,9 +187,9 @@ TEST_F(LoanAccount, RowFiguresKeepTheSignOfACredit) {
     l.OPTINSCALC = 8;
     l.AMOUNT_REPAID = 1300;  // paid more than charged so far
     EXPECT_EQ(contractTotalCents(l), 137600);
-    EXPECT_EQ(outstandingCents(l), 7600);
-    EXPECT_EQ(listBalanceCents(l), -5800);
-    EXPECT_EQ(loanFigures(l, {}).settlement, 124200);  // nothing paid per component: all outstanding
+    EXPECT_EQ(outstandingCents(l, 0), 7600);
+    EXPECT_EQ(listBalanceCents(l, 0), -5800);
+    EXPECT_EQ(loanFigures(l, {}, 0).settlement, 124200);  // nothing paid per component: all outstanding
 }
 
 TEST_F(LoanAccount, CurrentFiguresWriteNothing) {

@@ -88,6 +88,8 @@ TEST_F(PaymentWindow, AmountIsTypedWithACommaOrAPointAndNothingElse) {
         {"8,4,5", kit + "\"8,4,5\" is not a valid amount."},
         {"abc", kit + "\"abc\" is not a valid amount."},
         {"1000000000", kit + "\"1000000000\" is more than the field can hold."},
+        // Refused as typed, not cut to the picture's width (which would be another amount).
+        {"12345678901234567890", kit + "\"12345678901234567890\" is more than the field can hold."},
         {"-5", "Payment Error: Payment cannot be negative"},          // the picture has a sign: the field's rule
     };
     for (const auto& c : refused) {
@@ -100,14 +102,17 @@ TEST_F(PaymentWindow, AmountIsTypedWithACommaOrAPointAndNothingElse) {
     }
     EXPECT_TRUE(allRows<rec::TRANSACT>().empty());
 
+    // Once the field is left it shows the amount it took.
     form.amountField()->selectAll();
     QTest::keyClicks(form.amountField(), "84,50");
+    emit form.amountField()->editingFinished();
+    EXPECT_EQ(form.amountField()->text(), "84.50");
     QTest::mouseClick(form.acceptButton(), Qt::LeftButton);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     auto rows = allRows<rec::TRANSACT>();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(cents(rows[0].CREDIT), 8450);
-    EXPECT_EQ(form.amountField()->text(), "84,50");
+    EXPECT_EQ(form.amountField()->text(), "84.50");
 }
 
 TEST_F(PaymentWindow, ChangeRequestIsRefused) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "accounts/account_fixture.h"
+#include "accounts/interest_recalc.h"
 #include "accounts/loan_account.h"
 #include "accounts/payment_entry.h"
 #include "accounts/payment_posting.h"
 #include "accounts/payment_reallocation.h"
 #include "accounts/payment_split.h"
+#include "accounts/write_offs.h"
 #include "dictionary/money.h"
 #include "platform/profile_file.h"
 #include "platform/prompter.h"
@@ -88,6 +92,57 @@ TEST_F(Payment, ProposalCountsOnlyTheUnpaidPartOfAnInstalment) {
     ASSERT_TRUE(schedule.put());
     session.END_DATE = ymd(2017, 6, 20);
     EXPECT_EQ(proposePayment(*db, session, figures()), 5900 + 45900);
+}
+
+// A loan settled early has repaid more than its contract totals once a write-off or the
+// interest recalculation lowers them (to what was outstanding, or the VAT to the fee rule):
+// the outstanding amount is then below 0.00, and so were the arrears capped by it and a bad
+// debt's proposal. Make Payment opens at 0.00, which Accept refuses.
+TEST_F(Payment, ProposalOfALoanThatOwesNothingIsZero) {
+    struct Case {
+        const char* name;
+        std::function<void()> after;  // what follows the early settlement
+    };
+    auto writeOff = [&](WriteOffKind kind) {
+        return [this, kind] {
+            const LoanFigures f = figures();
+            session.STATEMENT_BALANCE = amount(f.settlement);
+            ScriptedPrompter quiet;
+            ActionContext ctx{*db, session, quiet};
+            ASSERT_EQ(writeOffLoan(ctx, kind), RoutineOutcome::Done);
+        };
+    };
+    const Case cases[] = {
+        {"bad debt", writeOff(WriteOffKind::BadDebt)},
+        {"repossession", writeOff(WriteOffKind::Repossession)},
+        {"small balance", writeOff(WriteOffKind::SmallBalance)},
+        {"write-off", writeOff(WriteOffKind::WriteOff)},
+        {"recalculated", [this] {
+             ScriptedPrompter quiet;
+             store::Status st;
+             ASSERT_EQ(recalculateInterest(*db, session, quiet, {kClient, 1, "Short Term"}, ymd(2017, 5, 16),
+                                           ymd(2017, 6, 20), st),
+                       RecalcOutcome::Done);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(pay(1242, ymd(2017, 6, 10)), PaymentOutcome::Posted);  // the settlement, early
+        c.after();
+        session.END_DATE = ymd(2017, 6, 20);
+        const LoanFigures f = figures();
+        EXPECT_LT(f.amountLeft, 0) << "the case shows nothing unless the contract asks less than was repaid";
+        EXPECT_EQ(proposePayment(*db, session, f), 0);
+
+        prompter = ScriptedPrompter{};
+        PaymentDraft d = openPayment(*db, session, f, money());
+        EXPECT_EQ(cents(d.row.CREDIT), 0);
+        PaymentServices sv{*db, session, prompter, output, money(), ""};
+        EXPECT_EQ(acceptPayment(sv, d), PaymentOutcome::Refused);
+        EXPECT_EQ(prompter.texts().back(), "Payment Error: Payment cannot be ZERO");
+    }
 }
 
 TEST_F(Payment, AmountChecks) {
@@ -390,10 +445,10 @@ TEST_F(Payment, EveryWriterLeavesOneSetOfFigures) {
         rec::LOANS l = loan();
         EXPECT_EQ(read.settlement, retotalled.settlement) << step;
         EXPECT_EQ(read.amountLeft, retotalled.amountLeft) << step;
-        EXPECT_EQ(listBalanceCents(l), retotalled.balance) << step;
-        EXPECT_EQ(outstandingCents(l), retotalled.amountLeft) << step;
         LoanRows rows;
         EXPECT_TRUE(readLoanRows(*db, l, rows));
+        EXPECT_EQ(listBalanceCents(l, rows.refunds), retotalled.balance) << step;
+        EXPECT_EQ(outstandingCents(l, rows.refunds), retotalled.amountLeft) << step;
         EXPECT_FALSE(applyLoanRows(l, rows)) << step << ": the stored totals are the rows' totals";
         return retotalled;
     };

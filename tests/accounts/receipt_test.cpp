@@ -3,6 +3,7 @@
 #include "accounts/account_fixture.h"
 #include "accounts/payment_posting.h"
 #include "accounts/receipt.h"
+#include "accounts/refund.h"
 #include "accounts/sale_actions.h"
 #include "platform/profile_file.h"
 #include "platform/prompter.h"
@@ -52,6 +53,7 @@ TEST_F(Receipt, AmountPaidAndBalanceMessage) {
         double early;
         const char* amountLine;
         const char* message;
+        const char* refund = nullptr;   // typed into the refund window first
     } cases[] = {
         {"a payment on a live loan", "ABC0000123 - 1", 910, 0, "Amount Paid: R 910.00",
          "The Balance Owing on Loan No: 1 is R 466.00"},
@@ -59,12 +61,19 @@ TEST_F(Receipt, AmountPaidAndBalanceMessage) {
          "Thank you for paying back Loan No: 1"},
         {"early-settlement interest thanks the client", "", 910, 12.5, "Amount Paid: R 910.00",
          "Thank you for paying back Loan No: 1"},
+        {"money paid back to the client after the loan was paid up is owed again", "", 1376, 0,
+         "Amount Paid: R 910.00", "The Balance Owing on Loan No: 1 is R 57.00", "57"},
     };
     for (const auto& c : cases) {
         updateLoan([&](rec::LOANS& l) {
             l.AMOUNT_REPAID = c.repaid;
             l.INTEREST_EARLY = c.early;
         });
+        if (c.refund) {
+            prompter.answerText(c.refund);
+            ActionContext ctx{*db, session, prompter};
+            ASSERT_EQ(Refund_Sale(ctx), RoutineOutcome::Done);
+        }
         output = {};
         rec::TRANSACT t = payment();
         t.REMARKS = c.remarks;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/account_fixture.h"
+#include "accounts/refund.h"
 #include "accounts/sales_discount.h"
 #include "accounts/write_offs.h"
 #include "dictionary/money.h"
@@ -183,6 +184,17 @@ TEST_F(SalesDiscount, RefusalsAndCancelWriteNothing) {
     EXPECT_EQ(give({"10"}), RoutineOutcome::Refused);
     EXPECT_EQ(prompter.last().text, "Sales Discount already taken place!");
     EXPECT_EQ(discountRows().size(), 1u);
+}
+
+// Money paid back to the client is owed again: the discount may go up to the outstanding
+// amount with the refunds.
+TEST_F(SalesDiscount, TheCapCountsTheRefunds) {
+    prompter.answerText("100");
+    ActionContext ctx{*db, session, prompter};
+    ASSERT_EQ(Refund_Sale(ctx), RoutineOutcome::Done);
+    EXPECT_EQ(give({"1476.01", "1476.00"}), RoutineOutcome::Done);
+    EXPECT_EQ(prompter.texts(),
+              std::vector<std::string>{"Sales Discount ERROR: The discount is more than the loan's outstanding amount."});
 }
 
 TEST_F(SalesDiscount, AFailedWriteLeavesNothing) {

@@ -114,6 +114,31 @@ TEST_F(SchedulePrints, TheListsPrintTakesTheDiscountOffItsBalance) {
     EXPECT_NE(text(SchedulePrintKind::RepaySchedule).find("Balance: 454.00"), std::string::npos);
 }
 
+// The header's company line leaves the branch's blank address lines out.
+TEST_F(SchedulePrints, HeaderLeavesBlankAddressLinesOut) {
+    struct Case {
+        const char *addr1, *addr2, *addr3, *line;
+    };
+    const Case cases[] = {
+        {"", "", "", "Tova Branch Mafikeng\nRepayment Schedule"},
+        {"12 Main Road", "", "Mafikeng", "Tova Branch Mafikeng, 12 Main Road, Mafikeng\nRepayment Schedule"},
+        {"", "Unit 4", "", "Tova Branch Mafikeng, Unit 4\nRepayment Schedule"},
+    };
+    for (const auto& c : cases) {
+        store::File<rec::CONFIG> config(*db);
+        ASSERT_TRUE(config.setFileOrder() && config.next());
+        config.rec.ADDR1 = c.addr1;
+        config.rec.ADDR2 = c.addr2;
+        config.rec.ADDR3 = c.addr3;
+        ASSERT_TRUE(config.put());
+        for (SchedulePrintKind kind : {SchedulePrintKind::Schedule, SchedulePrintKind::RepaySchedule}) {
+            const std::string shown = text(kind);
+            EXPECT_NE(shown.find(c.line), std::string::npos) << shown;
+            EXPECT_EQ(shown.find(", ,"), std::string::npos) << shown;
+        }
+    }
+}
+
 TEST_F(SchedulePrints, ALoanWithoutLinesPrintsTheHeaderOnly) {
     session.LOAN_NO = 7;
     const std::string shown = text(SchedulePrintKind::RepaySchedule);

@@ -7,8 +7,12 @@
 #include "account_fixture.h"
 #include "accounts/hidden_row.h"
 #include "accounts/loan_account.h"
+#include "accounts/refund.h"
+#include "accounts/sales_discount.h"
 #include "accounts/statement.h"
+#include "accounts/write_offs.h"
 #include "dictionary/money.h"
+#include "origination/cash_sale.h"
 #include "platform/prompter.h"
 
 namespace tova::accounts::testing {
@@ -57,6 +61,33 @@ protected:
         LoanFigures f;
         EXPECT_EQ(retotalLoan(*db, session, prompter, kClient, 1, "Short Term", l, f), RetotalOutcome::Done);
         return f;
+    }
+
+    // Runs an account routine of the workspace's Query on L1, answering its amount prompt.
+    RoutineOutcome routine(RoutineOutcome (*run)(ActionContext&), const char* typed = nullptr) {
+        if (typed) prompter.answerText(typed);
+        ActionContext ctx{*db, session, prompter};
+        return run(ctx);
+    }
+
+    // The statement, the statement balance, the list balance and (when no component is
+    // overpaid) the settlement amount of L1 are all `balance`.
+    void allAgree(std::int64_t balance, const std::string& step, bool overpaid = false) {
+        ASSERT_EQ(calc(), RoutineOutcome::Done) << step;
+        EXPECT_EQ(cents(session.STATEMENT_BALANCE), balance) << step;
+        const Statement s = statement();
+        EXPECT_EQ(s.balance, balance) << step;
+        const LoanFigures f = retotalled();
+        EXPECT_EQ(f.balance, balance) << step;
+        if (!overpaid) EXPECT_EQ(f.settlement, balance) << step;
+    }
+
+    // "type debit credit" of the statement's lines dated `date`.
+    std::vector<std::string> linesOn(const Statement& s, DayNumber date) {
+        std::vector<std::string> v;
+        for (const auto& l : s.lines)
+            if (l.date == date) v.push_back(l.type + " " + std::to_string(l.debit) + " " + std::to_string(l.credit));
+        return v;
     }
 
     ScriptedPrompter prompter;
@@ -191,6 +222,115 @@ TEST_F(StatementTest, PlainLoanShowsItsLoanDebitsAndPayments) {
     EXPECT_EQ(s.lines[0].type, "Loan");
     EXPECT_EQ(s.balance, 60000);
     EXPECT_EQ(retotalled().balance, 60000);
+}
+
+// A sales discount lowers the capital: the statement opens at the price before it and shows
+// it once, as its own line, and its reversal as one line back.
+TEST_F(StatementTest, DiscountShowsOnceAtThePriceBeforeIt) {
+    // 218.00 with VAT at 15 %: 189.57 off the capital.
+    ASSERT_EQ(routine(Give_Sales_Discount, "218,00"), RoutineOutcome::Done);
+    allAgree(124200 - 18957, "discount");
+    Statement s = statement();
+    EXPECT_EQ(s.opening, 110000);
+    EXPECT_EQ(linesOn(s, ymd(2017, 6, 20)), std::vector<std::string>{"Discount 0 18957"});
+
+    ASSERT_EQ(routine(Reverse_Sales_Discount), RoutineOutcome::Done);
+    allAgree(124200, "reversed");
+    s = statement();
+    EXPECT_EQ(s.opening, 110000);
+    EXPECT_EQ(linesOn(s, ymd(2017, 6, 20)), (std::vector<std::string>{"Discount 0 18957", "Discount Rev 18957 0"}));
+}
+
+// Money paid back to the client is owed again: every balance counts the refunds net of their
+// reversals, whatever status a later write-off gives the rows.
+TEST_F(StatementTest, RefundsMoveEveryBalanceNetOfTheirReversals) {
+    ASSERT_EQ(routine(Refund_Sale, "57,00"), RoutineOutcome::Done);
+    allAgree(124200 + 5700, "refund");
+    EXPECT_EQ(retotalled().amountLeft, 137600 + 5700);
+    EXPECT_EQ(linesOn(statement(), ymd(2017, 6, 20)), std::vector<std::string>{"CV 5700 0"});
+    ASSERT_EQ(routine(Reverse_Refund, "57,00"), RoutineOutcome::Done);
+    allAgree(124200, "reversed");
+    ASSERT_EQ(routine(Refund_Sale, "57,00"), RoutineOutcome::Done);
+    allAgree(124200 + 5700, "a second refund");
+    ASSERT_EQ(routine(Reverse_Refund, "57,00"), RoutineOutcome::Done);
+
+    // The write-off codes the reversed refund row with its own code; its reversal row keeps
+    // "CV": the pair still nets to nothing.
+    ASSERT_EQ(calc(), RoutineOutcome::Done);
+    retotalled();
+    ActionContext ctx{*db, session, prompter};
+    ASSERT_EQ(writeOffLoan(ctx, WriteOffKind::WriteOff), RoutineOutcome::Done);
+    bool coded = false;
+    for (const auto& t : rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT))
+        coded = coded || (t.REMARKS == "Refund" && t.STATUS == "XOF");
+    ASSERT_TRUE(coded);
+    const Statement s = statement();
+    EXPECT_EQ(s.balance, retotalled().balance);
+}
+
+// A credit in capital (a discount given after the capital was paid) that a refund pays out
+// leaves nothing in capital: the balance is the settlement of the other components.
+TEST_F(StatementTest, RefundPayingOutACreditInCapitalLeavesNothingThere) {
+    addPayment(ymd(2017, 6, 16), parts({{Part::Capital, 100000}}));
+    ASSERT_EQ(routine(Give_Sales_Discount, "218,00"), RoutineOutcome::Done);
+    allAgree(124200 - 100000 - 18957, "discount after the capital was paid", true);
+    EXPECT_EQ(retotalled().settlement, 24200);
+    ASSERT_EQ(routine(Refund_Sale, "189,57"), RoutineOutcome::Done);
+    allAgree(24200, "the credit paid out");
+    EXPECT_EQ(retotalled().outstanding[Part::Capital], 0);
+}
+
+// A plain loan's lines add up to the loan account's balance: a cash sale's "Loan" row holds
+// its handling fee and VAT, an issued loan's row the capital only (its fees and VAT are lines).
+TEST_F(StatementTest, PlainLoanLinesAddUpToTheLoanAccount) {
+    session.NEW_LOAN_NO = 2;
+    session.LOAN_TYPE = "Short Term";
+    origination::CashSale sale;
+    sale.SALES_DESCRIP = "Bed";
+    sale.PURCHASE = 1000;
+    sale.HAND_FEE = 115;
+    sale.INVNO = "INV0002";
+    sale.RECEIPT_NO = "R0002";
+    sale.DATE = ymd(2017, 6, 20);
+    ASSERT_TRUE(origination::postCashSale(*db, session, prompter, sale));
+    ASSERT_EQ(session.LOAN_NO, 2);
+    Statement s = statement();
+    EXPECT_EQ(s.balance, 0) << "a paid-up cash sale";
+    LoanFigures f;
+    ASSERT_TRUE(currentFigures(*db, s.loan, f));
+    EXPECT_EQ(f.balance, 0);
+    EXPECT_EQ(linesOn(s, ymd(2017, 6, 20)), (std::vector<std::string>{"Loan 111500 0", "Payment 0 111500"}));
+    // Written off, its "Loan" row coded and its fees replaced by what was outstanding of them
+    // (nothing): the sale stays charged and the fees taken off are credits.
+    rec::LOANS sold;
+    ASSERT_EQ(retotalLoan(*db, session, prompter, kClient, 2, "Short Term", sold, f), RetotalOutcome::Done);
+    session.STATEMENT_BALANCE = 0;
+    ActionContext ctx{*db, session, prompter};
+    ASSERT_EQ(writeOffLoan(ctx, WriteOffKind::WriteOff), RoutineOutcome::Done);
+    s = statement();
+    EXPECT_EQ(linesOn(s, ymd(2017, 6, 20)),
+              (std::vector<std::string>{"Handling Fee 0 10000", "VAT 0 1500", "Loan 111500 0", "Payment 0 111500"}));
+    EXPECT_EQ(s.balance, -11500);
+    ASSERT_TRUE(currentFigures(*db, s.loan, f));
+    EXPECT_EQ(f.balance, s.balance);
+
+    session.LOAN_NO = 1;
+    updateLoan([](rec::LOANS& l) {
+        l.INTEREST_RATE = 0;
+        l.INTEREST_AMOUNT = 0;
+        l.INSURANCE_AMOUNT = l.OPT_INS = l.MTH_FEE = 0;
+        l.HAND_FEE = 50;
+        l.VAT = 22.5;
+    });
+    store::File<rec::CSTAT> c(*db);
+    while (c.setFileOrder() && c.next()) ASSERT_TRUE(c.del());
+    addTransaction(ymd(2017, 5, 16), "Loan", 0, "", 1000);
+    addPayment(ymd(2017, 6, 16), parts({{Part::Capital, 40000}}));
+    s = statement();
+    EXPECT_EQ(linesOn(s, ymd(2017, 5, 16)),
+              (std::vector<std::string>{"Initiation Fee 10000 0", "Handling Fee 5000 0", "VAT 2250 0", "Loan 100000 0"}));
+    EXPECT_EQ(s.balance, 100000 + 10000 + 5000 + 2250 - 40000) << "an issued plain loan";
+    EXPECT_EQ(retotalled().balance, s.balance);
 }
 
 TEST_F(StatementTest, InstalmentPosition) {

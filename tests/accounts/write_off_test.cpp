@@ -2,11 +2,15 @@
 
 #include "accounts/account_fixture.h"
 #include "accounts/account_queries.h"
+#include "accounts/payment_entry.h"
+#include "accounts/payment_posting.h"
 #include "accounts/statement.h"
 #include "accounts/write_offs.h"
 #include "dictionary/money.h"
+#include "platform/profile_file.h"
 #include "platform/progress.h"
 #include "platform/prompter.h"
+#include "platform/report_output.h"
 #include "support/fault_backend.h"
 #include "support/store_snapshot.h"
 
@@ -242,6 +246,46 @@ TEST_F(WriteOff, ReversalPutsEverythingBack) {
         EXPECT_EQ(reverse(c.kind), RoutineOutcome::Refused);
         EXPECT_EQ(prompter.last().text, "There is no write-off of this loan to reverse.");
         EXPECT_EQ(ownRows(k).size(), 4u);
+    }
+}
+
+// A payment taken while the loan is written off is posted unsplit; once the write-off is
+// reversed it is money received like any other: the payments' parts add up to the repaid
+// total again, and with no part paid beyond its charge the settlement is the balance.
+TEST_F(WriteOff, ReversalSplitsThePaymentsTakenWhileWrittenOff) {
+    for (const auto& k : writeOffKinds()) {
+        SCOPED_TRACE(k.routine);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(writeOff(k.kind), RoutineOutcome::Done);
+
+        // 400.00 through Make Payment on 25/06: status "REC", no parts.
+        session.END_DATE = ymd(2017, 6, 25);
+        rec::LOANS current;
+        LoanFigures figures;
+        ASSERT_EQ(retotalLoan(*db, session, prompter, kClient, 1, "Short Term", current, figures),
+                  RetotalOutcome::Done);
+        ProfileFile money(folder / "Money.ini");
+        PaymentDraft draft = openPayment(*db, session, figures, money);
+        draft.row.CREDIT = 400;
+        report::RecordingReportOutput receipt;
+        PaymentServices services{*db, session, prompter, receipt, money, ""};
+        ASSERT_EQ(acceptPayment(services, draft), PaymentOutcome::Posted);
+        ASSERT_EQ(draft.row.STATUS.str(), "REC");
+        ASSERT_EQ(paymentParts(draft.row).sum(), 0);
+
+        session.END_DATE = ymd(2017, 6, 30);
+        ASSERT_EQ(reverse(k.kind), RoutineOutcome::Done);
+        const rec::LOANS after = loan();
+        EXPECT_EQ(cents(after.AMOUNT_REPAID), 70000);
+        LoanFigures f;
+        ASSERT_TRUE(currentFigures(*db, after, f));
+        EXPECT_EQ(f.paid.sum(), 70000) << "the parts of the 300.00 and the 400.00";
+        for (int p = 0; p < kParts; ++p) EXPECT_LE(f.paid.cents[p], f.charged.cents[p]) << "part " << p;
+        EXPECT_EQ(f.balance, 124200 - 70000);
+        EXPECT_EQ(f.settlement, f.balance);
+        for (const auto& t : rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT))
+            if (paymentCounts(t)) EXPECT_EQ(paymentParts(t).sum(), cents(t.CREDIT)) << t.ZUNIQUE.str();
     }
 }
 

@@ -1,11 +1,13 @@
 // The demo installation with its sample business: the clients, the loans, the payment and
 // the stock units land, and the paid loan's figures add up; the clients are saved as the
 // client form saves them, the administrator leaves room for the next user, and the book has
-// been charged for a month.
+// been charged for a month. The reference files hold what the client form looks up, and the
+// public holidays have moved the schedules' dates.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -15,13 +17,17 @@
 #include "accounts/loan_account.h"
 #include "accounts/statement.h"
 #include "app/demo_data.h"
+#include "app/demo_reference.h"
 #include "core/installation.h"
 #include "core/session.h"
 #include "core/users.h"
 #include "dictionary/day_number.h"
 #include "dictionary/money.h"
+#include "dictionary/picture.h"
 #include "dictionary/records.h"
+#include "platform/progress.h"
 #include "platform/prompter.h"
+#include "reports/management_report.h"
 #include "store/database.h"
 #include "store/file.h"
 #include "workspace/id_number.h"
@@ -177,6 +183,125 @@ TEST_F(DemoFolder, TheLoansHaveBeenChargedForAMonth) {
     }
     EXPECT_EQ(charges, (std::multiset<std::string>{"Finance Charges", "Funeral Policy", "Monthly Fee"}));
     EXPECT_EQ(later, std::vector<std::string>{"Payment"});
+}
+
+// The management report over the demo's whole business: the summary leads from the opening
+// to the closing debtors but for the VAT of the loans' monthly fees, which the loans carry from
+// their sale, and the deposit on the quotation not yet issued, a receipt with no debtor.
+TEST_F(DemoFolder, TheManagementSummaryLeadsToTheClosingDebtors) {
+    const auto branches = allRows<rec::BRANCH>(*db);
+    ASSERT_FALSE(branches.empty());
+    const std::string branch = branches.front().BRANCH_ID.str();
+    const DayNumber start = kBusinessDay - 60;
+    NullProgress progress;
+    std::vector<std::string> failures;
+    ASSERT_TRUE(reports::correctManagementData(*db, branch, kBusinessDay, progress, failures));
+    store::Status error;
+    const auto f = reports::computeManagementFigures(*db, branch, start, kBusinessDay, kBusinessDay, 15, progress, error);
+    ASSERT_TRUE(f) << error.text;
+
+    Cents expected = 0;
+    std::set<std::string> borrowers;
+    for (const auto& l : allRows<rec::LOANS>(*db)) {
+        expected -= cents(l.MTH_FEE * 15 / 100);
+        borrowers.insert(l.CLIENT_ID.str());
+    }
+    for (const auto& t : allRows<rec::TRANSACT>(*db))
+        if (t.TYPE == "Deposit" && !borrowers.count(t.CLIENT_ID.str())) expected -= cents(t.CREDIT);
+    EXPECT_EQ(expected, -(10440 + 60000));  // the VAT of monthly fees of 696.00 in all, a deposit of 600.00
+    EXPECT_EQ(f->OPEN_BAL, 0);
+    EXPECT_EQ(f->OPEN_BAL + f->SUB11 - f->SUB12 - f->CLOS_BAL, expected);
+}
+
+// The client form's lookups offer rows: each client's employer, with the address the client
+// took from it, and its language; the places the clients live are in the postal file.
+TEST_F(DemoFolder, TheClientsEmployersLanguagesAndPlacesAreRowsOfTheReferenceFiles) {
+    std::map<std::string, rec::EMPLOYER> employers;
+    for (const auto& e : allRows<rec::EMPLOYER>(*db)) employers[e.NAME.str()] = e;
+    std::set<std::string> languages, suburbs;
+    for (const auto& l : allRows<rec::LANGUAGE>(*db)) languages.insert(l.NAME.str());
+    for (const auto& p : allRows<rec::POSTAL>(*db)) suburbs.insert(p.SUBURB.str());
+    EXPECT_TRUE(employers.count("Demo Motors") && employers.count("City Transport"));
+    EXPECT_TRUE(languages.count("English") && languages.count("isiZulu"));
+
+    const auto clients = allRows<rec::CLIENT>(*db);
+    ASSERT_GE(clients.size(), 4u);
+    for (const auto& c : clients) {
+        SCOPED_TRACE(c.SURNAME.str());
+        ASSERT_TRUE(employers.count(c.EMPLOYER.str())) << c.EMPLOYER.str();
+        const auto& e = employers[c.EMPLOYER.str()];
+        EXPECT_FALSE(e.ADDR1.blank());
+        EXPECT_FALSE(e.EMP_CODE.blank());
+        EXPECT_EQ(c.W_ADDR1.str(), e.ADDR1.str());
+        EXPECT_EQ(c.W_ADDR3.str(), e.ADDR3.str());
+        EXPECT_EQ(c.W_CODE, e.P_CODE);
+        EXPECT_EQ(c.EMP_CODE.str(), e.EMP_CODE.str());
+        EXPECT_TRUE(languages.count(c.ZLANGUAGE.str())) << c.ZLANGUAGE.str();
+        EXPECT_TRUE(suburbs.count(c.H_ADDR2.str())) << c.H_ADDR2.str();
+    }
+}
+
+// Every year an instalment falls in has its public holidays in the file, and no instalment
+// of a quotation or a loan lies on one: the March 2027 instalment, due on Sunday the 28th,
+// is on Thursday the 25th, before Good Friday.
+TEST_F(DemoFolder, TheSchedulesKeepClearOfThePublicHolidays) {
+    std::map<DayNumber, std::string> holidays;
+    for (const auto& h : allRows<rec::HOLIDAY>(*db)) holidays[h.DATE] = h.DESCRIPTION.str();
+    std::vector<DayNumber> due;
+    for (const auto& s : allRows<rec::QSCHED>(*db)) due.push_back(s.ZDATE);
+    for (const auto& s : allRows<rec::SCHEDULE>(*db)) due.push_back(s.ZDATE);
+    ASSERT_FALSE(due.empty());
+    std::set<int> years;
+    for (DayNumber d : due) {
+        EXPECT_FALSE(holidays.count(d)) << format(d, "d06") << " is " << holidays[d];
+        years.insert(yearOf(d));
+    }
+    for (int year : years)
+        for (const auto& h : publicHolidays(year)) EXPECT_EQ(holidays[h.date], h.name) << format(h.date, "d06");
+
+    std::set<DayNumber> march;
+    for (DayNumber d : due)
+        if (yearOf(d) == 2027 && monthOf(d) == 3) march.insert(d);
+    EXPECT_EQ(march, std::set<DayNumber>{dayNumber(2027, 3, 25)});
+}
+
+// South Africa's public holidays: Easter's two as the computus gives them, and the day after
+// a holiday on a Sunday (past a holiday that day already is).
+TEST(DemoData, PublicHolidaysOfAYear) {
+    auto on = [](int y, unsigned m, unsigned d) { return dayNumber(y, m, d); };
+    const std::vector<std::pair<DayNumber, std::string>> y2027 = {
+        {on(2027, 1, 1), "New Year's Day"},        {on(2027, 3, 21), "Human Rights Day"},
+        {on(2027, 3, 22), "Human Rights Day observed"}, {on(2027, 3, 26), "Good Friday"},
+        {on(2027, 3, 29), "Family Day"},           {on(2027, 4, 27), "Freedom Day"},
+        {on(2027, 5, 1), "Workers' Day"},          {on(2027, 6, 16), "Youth Day"},
+        {on(2027, 8, 9), "National Women's Day"},  {on(2027, 9, 24), "Heritage Day"},
+        {on(2027, 12, 16), "Day of Reconciliation"}, {on(2027, 12, 25), "Christmas Day"},
+        {on(2027, 12, 26), "Day of Goodwill"},     {on(2027, 12, 27), "Day of Goodwill observed"},
+    };
+    std::vector<std::pair<DayNumber, std::string>> got;
+    for (const auto& h : publicHolidays(2027)) got.emplace_back(h.date, h.name);
+    EXPECT_EQ(got, y2027);
+
+    struct Case {
+        DayNumber date;
+        const char* name;
+    };
+    const Case cases[] = {
+        {on(2024, 3, 29), "Good Friday"},   {on(2024, 4, 1), "Family Day"},
+        {on(2025, 4, 18), "Good Friday"},   {on(2025, 4, 21), "Family Day"},
+        {on(2026, 4, 3), "Good Friday"},    {on(2026, 4, 6), "Family Day"},
+        {on(2026, 8, 10), "National Women's Day observed"},
+        {on(2038, 4, 23), "Good Friday"},   {on(2038, 4, 26), "Family Day"},
+        {on(2022, 12, 27), "Christmas Day observed"},   // Monday the 26th is the Day of Goodwill
+        {on(2023, 1, 2), "New Year's Day observed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(format(c.date, "d06"));
+        std::string name;
+        for (const auto& h : publicHolidays(yearOf(c.date)))
+            if (h.date == c.date) name = h.name;
+        EXPECT_EQ(name, c.name);
+    }
 }
 
 TEST(DemoData, ANormalInstallationStaysEmpty) {

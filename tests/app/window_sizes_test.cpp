@@ -12,6 +12,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTableView>
@@ -41,6 +42,7 @@
 #include "dictionary/records.h"
 #include "store/file.h"
 #include "ui/browse_window.h"
+#include "ui/row_list.h"
 #include "ui/window_fit.h"
 #include "workspace/ui/client_workspace.h"
 
@@ -89,6 +91,10 @@ std::vector<std::string> faultsOf(QWidget* window) {
     for (auto* entry : window->findChildren<QLineEdit*>())
         if (!entry->isHidden() && entry->parentWidget()->isVisible() && !entry->isVisible())
             faults.push_back("entry " + entry->objectName().toStdString() + " not shown");
+    // And each stands inside the frame that holds it.
+    for (auto* entry : window->findChildren<QLineEdit*>())
+        if (entry->isVisible() && !entry->parentWidget()->rect().contains(entry->geometry()))
+            faults.push_back("entry " + entry->objectName().toStdString() + " runs out of its frame");
     for (auto* part : window->findChildren<QAbstractScrollArea*>(Qt::FindDirectChildrenOnly))
         if (!part->isHidden() && !part->isVisible()) faults.push_back("a scrolled part not shown");
     for (auto* button : window->findChildren<QPushButton*>()) {
@@ -119,12 +125,38 @@ std::vector<std::string> faultsOf(QWidget* window) {
             faults.push_back("entry " + entry->objectName().toStdString() + " of " + std::to_string(entry->maxLength()) +
                              " characters is " + std::to_string(entry->width()) + " wide");
     }
+    // A workspace's list reads as many rows as its view holds; a sheet page without a list
+    // takes no more height than its fields need while a list beside it could use the rest.
+    bool listInSight = false;
+    for (auto* list : window->findChildren<tova::ui::RowList*>()) {
+        if (!list->isVisible() || !window->objectName().startsWith("Browse_Clients_Quote")) continue;
+        listInSight = true;
+        const int line = list->view()->verticalHeader()->defaultSectionSize();
+        const int room = list->view()->viewport()->height() / line;
+        if (list->rows().capacity() != std::max(room, 1))
+            faults.push_back("list " + list->objectName().toStdString() + " shows " +
+                             std::to_string(list->rows().capacity()) + " rows in the room of " + std::to_string(room));
+    }
+    for (auto* sheet : window->findChildren<QTabWidget*>()) {
+        QWidget* page = sheet->currentWidget();
+        if (!listInSight || !sheet->isVisible() || !page || !page->layout() || !page->findChildren<tova::ui::RowList*>().isEmpty())
+            continue;
+        const int band = page->height() - page->layout()->sizeHint().height();
+        if (band > 2)
+            faults.push_back("tab \"" + tova::ui::plainCaption(sheet->tabText(sheet->currentIndex())).toStdString() +
+                             "\" keeps " + std::to_string(band) + " px free under its fields");
+    }
     for (auto* list : window->findChildren<QTableView*>()) {
         if (!list->isVisible() || !list->model()) continue;
         const QAbstractItemModel& model = *list->model();
         const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
         const int headerMargin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->horizontalHeader());
         const QFontMetrics header(list->horizontalHeader()->font());
+        // Its columns are all in sight while the screen has room for them.
+        const int columns = list->horizontalHeader()->length();
+        if (columns > list->viewport()->width() && window->frameGeometry().width() + columns - list->viewport()->width() <= free.width())
+            faults.push_back("list " + list->objectName().toStdString() + " shows " + std::to_string(list->viewport()->width()) +
+                             " px of its columns' " + std::to_string(columns) + " with room on the screen");
         for (int c = 0; c < model.columnCount(); ++c) {
             const QString title = model.headerData(c, Qt::Horizontal).toString();
             const int width = list->columnWidth(c);
@@ -146,6 +178,7 @@ class WindowTour : public QObject {
 public:
     std::map<std::string, std::vector<std::string>> faults;   // window -> faults
     std::set<std::string> seen;
+    std::map<std::string, std::map<std::string, int>> rowsShown;   // workspace tab -> list -> rows
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -189,7 +222,20 @@ private:
         auto* tabs = workspace->tabs();
         for (int row = 0; row < workspace->clients()->rowCount(); ++row) {
             workspace->clients()->setCurrentRow(row);
-            if (workspace->sales()->rowCount() > 0) break;
+            if (workspace->sales()->rowCount() > 0 && (!workspace->quotations() || workspace->quotations()->rowCount() > 0))
+                break;
+        }
+        // Every tab as it shows that client: its lists with their rows, the rows each list has
+        // room for.
+        const std::string name = dialog->objectName().toStdString();
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const std::string where = name + " on \"" + tova::ui::plainCaption(tabs->tabText(tab)).toStdString() + "\"";
+            for (auto& f : faultsOf(dialog)) faults[where].push_back(f);
+            for (auto* list : dialog->findChildren<tova::ui::RowList*>())
+                if (list->isVisible())
+                    rowsShown[where][list->objectName().toStdString()] = list->rows().capacity();
         }
         for (int tab = 0; tab < tabs->count(); ++tab) {
             tabs->setCurrentIndex(tab);
@@ -274,6 +320,16 @@ TEST(WindowSizes, EveryWindowFitsTheSmallestScreenWithItsButtonsInSight) {
         EXPECT_TRUE(tour.seen.count(window)) << window << " was not opened";
     for (const auto& [window, faults] : tour.faults)
         for (const auto& fault : faults) ADD_FAILURE() << window << ": " << fault;
+    // Moving through clients takes no scrolling one row at a time: the workspaces' client
+    // lists show five rows at least, their other lists three.
+    for (const char* window : {"Browse_Clients_Quote_New", "Browse_Clients_Quote_Filter"})
+        for (const char* tab : {"By Client No", "By Surname", "By ID Number", "Quotation", "Sales"}) {
+            const std::string where = std::string(window) + " on \"" + tab + "\"";
+            if (std::string(tab) == "Quotation" && std::string(window) == "Browse_Clients_Quote_Filter") continue;
+            ASSERT_TRUE(tour.rowsShown.count(where)) << where << " was not seen";
+            for (const auto& [list, rows] : tour.rowsShown.at(where))
+                EXPECT_GE(rows, list == "clientList" ? 5 : 3) << where << ": " << list;
+        }
 
     ctx.db.reset();
     std::error_code ec;

@@ -44,22 +44,6 @@ void closePopups() {
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 }
 
-// Calls `action` with the next modal window other than `under` (a form over a list).
-void whenModalOver(QWidget* under, std::function<void(QWidget*)> action) {
-    struct Watch {
-        QWidget* under;
-        std::function<void(QWidget*)> action;
-        static void poll(std::shared_ptr<Watch> watch) {
-            QTimer::singleShot(0, [watch] {
-                QWidget* w = QApplication::activeModalWidget();
-                if (w && w != watch->under) watch->action(w);
-                else poll(watch);
-            });
-        }
-    };
-    Watch::poll(std::make_shared<Watch>(Watch{under, std::move(action)}));
-}
-
 class KeyboardWindowTest : public CoreTest {
 protected:
     void SetUp() override {
@@ -173,10 +157,12 @@ TEST_F(KeyboardWindowTest, ListButtonsSharingALetter) {
         QTest::keyClick(list, Qt::Key_C, Qt::AltModifier);
         if (QApplication::focusWidget() != list->changeButton()) QTest::keyClick(list, Qt::Key_C, Qt::AltModifier);
         ASSERT_EQ(QApplication::focusWidget(), list->changeButton());
-        whenModalOver(list, [&](QWidget* form) {
-            formCaption = form->windowTitle().toStdString();
-            static_cast<UpdateForm*>(form)->cancelButton()->click();
-        });
+        whenModal(
+            [&](QWidget* form) {
+                formCaption = form->windowTitle().toStdString();
+                static_cast<UpdateForm*>(form)->cancelButton()->click();
+            },
+            list);
         QTest::keyClick(list->changeButton(), Qt::Key_Return);
         ASSERT_TRUE(activate(list));
         ASSERT_EQ(QApplication::focusWidget(), list->changeButton());
@@ -328,6 +314,45 @@ TEST_F(KeyboardWindowTest, EnterChangesThePassword) {
     Session other;
     ScriptedPrompter quiet;
     EXPECT_EQ(Login(*db, other, quiet).loginPressed("teller1", "fresh-pass"), LoginResult::LoggedIn);
+}
+
+// Leaving Change Password or Configure System with Esc or Cancel over an entry whose check
+// would refuse it shows nothing and changes nothing: the entry's check does not run as the
+// window closes or on the way to Cancel.
+TEST_F(KeyboardWindowTest, EscAndCancelLeaveWithoutCheckingTheEntry) {
+    addUser(1, "sysadmin", "admin-pass");
+    auto cancelOf = [](QWidget* window) {
+        for (auto* b : window->findChildren<QPushButton*>())
+            if (b->text() == "&Cancel") return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    for (bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "Cancel");
+        {
+            ui::PasswordWindow window(*db, session, prompter);
+            window.show();
+            ASSERT_TRUE(activate(&window));
+            QTest::keyClicks(window.oldPassword(), "not-my-pass");
+            if (esc) QTest::keyClick(window.oldPassword(), Qt::Key_Escape);
+            else QTest::mouseClick(cancelOf(&window), Qt::LeftButton);
+            EXPECT_FALSE(window.isVisible());
+        }
+        {
+            ConfigForm config(*db, session, prompter);
+            ASSERT_TRUE(config.open());
+            ui::ConfigWindow window(config);
+            window.show();
+            ASSERT_TRUE(activate(&window));
+            retype(window.vatRate(), "abc");
+            if (esc) QTest::keyClick(window.vatRate(), Qt::Key_Escape);
+            else QTest::mouseClick(cancelOf(&window), Qt::LeftButton);
+            EXPECT_FALSE(window.isVisible());
+        }
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+        EXPECT_DOUBLE_EQ(readConfig().VATRATE, 15);
+        ScriptedPrompter quiet;
+        EXPECT_EQ(Login(*db, session, quiet).loginPressed("sysadmin", "admin-pass"), LoginResult::LoggedIn);
+    }
 }
 
 // A decimal comma is the decimal point in the rate entries; nothing is stored other than

@@ -3,6 +3,7 @@
 
 #include "core/startup.h"
 
+#include <cerrno>
 #include <fstream>
 
 #include "core/login.h"
@@ -13,6 +14,7 @@
 #include "store/damage_mark.h"
 #include "store/pg_test_server.h"
 #include "store/work_folder.h"
+#include "support/faulty_files.h"
 
 namespace tova::core::testing {
 namespace {
@@ -183,6 +185,45 @@ TEST_F(StartupTest, DamagedOrEmptyDataHaltsAsDamaged) {
                                         "Program Halted: The data files could not be opened.|The data file is "
                                         "damaged: restore it from a back-up."}));
         EXPECT_EQ(std::filesystem::file_size(data), keep);
+    }
+}
+
+// A full disk, a drive that fails a write and an open the system refuses halt the start-up
+// with what they are: told as damage, they would send the clerk to an older back-up and lose
+// every posting made since. Once the drive is fixed the program starts on the same data.
+TEST_F(StartupTest, AFullOrFailingDriveHaltsAsWhatItIs) {
+    installWork(standardInstallation());
+    db.reset();
+    auto& files = test::faultyFiles();
+    struct Case {
+        const char* file;   // the end of the path of the file that fails
+        bool open;          // its open is refused (else its writes fail)
+        int error;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"tova-data.db-shm", false, ENOSPC,
+         "Program Halted: The data files could not be opened.|The disk is full: free space and start again."},
+        {"tova-data.db-shm", false, EIO,
+         "Program Halted: The data files could not be opened.|The disk failed a read or a write: check the drive and "
+         "start again."},
+        {"tova-data.db", true, EACCES, "Program Halted: The data files could not be opened.|Error is Access Denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        prompter = ScriptedPrompter{};
+        {
+            auto fault = c.open ? files.refuseOpens(test::pathEndsWith(c.file), c.error)
+                                : files.failWrites(test::pathEndsWith(c.file), c.error);
+            const auto run = start();
+            EXPECT_EQ(run.outcome, Startup::Outcome::Halt);
+            EXPECT_FALSE(run.frameOpened);
+            EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.message});
+            EXPECT_GT(files.refused(), 0);
+        }
+        EXPECT_FALSE(std::filesystem::exists(store::damageMarkOf(store::Database::dataPath(work))));
+        prompter = ScriptedPrompter{};
+        EXPECT_EQ(start().outcome, Startup::Outcome::Run) << ::testing::PrintToString(prompter.texts());
     }
 }
 

@@ -206,6 +206,40 @@ TEST_F(AffordWindowTest, SaleAmountsAreTypedWithADecimalComma) {
     EXPECT_TRUE(purchase->hasFocus()) << "the refusal keeps the clerk in the field";
 }
 
+// An income or an expense is never negative: its line refuses a minus at the field; the
+// totals worked out from the lines still show one.
+TEST_F(AffordWindowTest, IncomeAndExpenseLinesRefuseAMinus) {
+    ScriptedPrompter prompter;
+    AffordForm form(*db, session, prompter);
+    ASSERT_TRUE(form.open([](Session& s) { s.EMP_DATE = ymd(2020, 6, 1); }));
+    report::RecordingReportOutput output;
+    ui::AffordWindow w(form, output, {});
+    w.show();
+    struct Case {
+        const char *line, *caption;
+        double Quotation::*value;
+    };
+    const Case cases[] = {
+        {"LOC:A_TOT", "Basic monthly salary as on Payslip", &Quotation::A_TOT},
+        {"LOC:B_TOT", "Regular allowances/bonusses/overtime (Monthly)", &Quotation::B_TOT},
+        {"LOC:E_TOT", "Micro - and other loans", &Quotation::E_TOT},
+        {"LOC:X_TOT", "Credit Card", &Quotation::X_TOT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        type(w.entry(c.line), "300");
+        EXPECT_EQ(cents(form.quotation().*c.value), 30000);
+        prompter.shown.clear();
+        type(w.entry(c.line), "-5");
+        EXPECT_EQ(prompter.texts(),
+                  std::vector<std::string>{"Update the Affact File: " + std::string(c.caption) + ": \"-5\" is not a valid amount."});
+        EXPECT_EQ(cents(form.quotation().*c.value), 30000) << "a refused text changes nothing";
+    }
+    // Expenses above the income: the disposable income shows its minus.
+    type(w.entry("LOC:A_TOT"), "100");
+    EXPECT_TRUE(w.findChild<QLabel*>("LOC:T_TOT")->text().contains('-'));
+}
+
 TEST_F(AffordWindowTest, EmploymentDatePromptRefusesABlankDate) {
     ScriptedPrompter prompter;
     session.EMP_DATE = ymd(2025, 3, 10);

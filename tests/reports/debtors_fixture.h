@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/loan_account.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
@@ -121,6 +122,29 @@ protected:
         l.LOAN_NO = static_cast<std::int16_t>(loanNo);
         l.LOAN_TYPE = "Short Term";
         return l;
+    }
+
+    // Brings the loan's stored totals to what its rows say, as a payment or a statement would.
+    void storedLoanRetotalled(const std::string& client) {
+        store::File<rec::LOANS> loans(*db);
+        loans.clear();
+        loans.rec.CLIENT_ID = client;
+        loans.rec.LOAN_NO = 1;
+        loans.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+        accounts::LoanRows rows;
+        ASSERT_TRUE(accounts::readLoanRows(*db, loans.rec, rows));
+        if (accounts::applyLoanRows(loans.rec, rows)) ASSERT_TRUE(loans.put());
+    }
+
+    // Every row of a file, in file order.
+    template <class R>
+    std::vector<R> all() {
+        store::File<R> f(*db);
+        std::vector<R> out;
+        if (!f.setFileOrder()) return out;
+        while (f.next()) out.push_back(f.rec);
+        return out;
     }
 
     std::filesystem::path root;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <tuple>
@@ -82,18 +83,6 @@ protected:
         loans.rec.LOAN_TYPE = "Short Term";
         EXPECT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
         return loans.rec;
-    }
-    // Brings the loan's stored totals to what its rows say, as a payment or a statement would.
-    void storedLoanRetotalled(const std::string& client) {
-        store::File<rec::LOANS> loans(*db);
-        loans.clear();
-        loans.rec.CLIENT_ID = client;
-        loans.rec.LOAN_NO = 1;
-        loans.rec.LOAN_TYPE = "Short Term";
-        ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
-        accounts::LoanRows rows;
-        ASSERT_TRUE(accounts::readLoanRows(*db, loans.rec, rows));
-        if (accounts::applyLoanRows(loans.rec, rows)) ASSERT_TRUE(loans.put());
     }
     int chargesOf(const std::string& client, const char* type) {
         store::File<rec::CSTAT> cstat(*db);
@@ -592,7 +581,26 @@ TEST_F(ManagementTest, ReconcilesWithTheOtherReportsOnAGeneratedBranch) {
     EXPECT_EQ(f->SUB11, f->SALES_DEB1 + f->INIT_DEB1 + f->HAND_DEB1 + f->INT_DEB1 + f->INS_DEB1 + f->OPT_DEB1);
     EXPECT_EQ(f->SUB12, f->DEP_CRED1 + f->LAY_CRED1 + f->INST_CRED1 + f->CASH_CRED1 + f->SUB9);
     EXPECT_EQ(f->INIT_TOT - f->INIT_QUE, f->INIT_DEB1);
-    EXPECT_EQ(f->INT_MTH - f->INT_QUE, f->INT_DEB1);
+
+    // The charge lines hold the period's charges on the statements of the branch's loans, by
+    // the loan account's kind of each charge (not only the "Int", "Insure" and "Opt Ins" rows
+    // of the monthly totals), net of queries.
+    std::map<std::string, std::string> branchOf;
+    for (const auto& c : all<rec::CLIENT>()) branchOf[c.CLIENT_ID.str()] = c.BRANCH_CODE.str();
+    std::map<std::tuple<std::string, int, std::string>, rec::LOANS> loans;
+    for (const auto& l : all<rec::LOANS>()) loans[{l.CLIENT_ID.str(), l.LOAN_NO, l.LOAN_TYPE.str()}] = l;
+    Cents stated[3] = {0, 0, 0};  // finance, life, optional
+    for (const auto& c : all<rec::CSTAT>()) {
+        const auto loan = loans.find({c.CLIENT_ID.str(), c.LOAN_NO, c.LOAN_TYPE.str()});
+        if (branchOf[c.CLIENT_ID.str()] != "001" || loan == loans.end()) continue;
+        if (c.ZDATE < session.START_DATE || c.ZDATE > session.END_DATE || c.ZDATE == accounts::cutOverDate()) continue;
+        const auto kind = accounts::chargeKind(c, loan->second);
+        stated[kind == accounts::Part::Insurance ? 1 : kind == accounts::Part::OptIns ? 2 : 0] += cents(c.DEBIT);
+    }
+    EXPECT_NE(stated[0], f->INT_MTH) << "the book has finance charges other than \"Int\"";
+    EXPECT_EQ(stated[0] - f->INT_QUE, f->INT_DEB1);
+    EXPECT_EQ(stated[1] - f->INS_QUE, f->INS_DEB1);
+    EXPECT_EQ(stated[2] - f->OPT_QUE, f->OPT_DEB1);
 }
 
 // Every figure of the page under its own name, for a table that pins them all.
@@ -786,11 +794,11 @@ TEST_F(ManagementTest, EveryFigureOfAVariedBookIsPinned) {
         {"SUB4", 144709}, {"SUB5", 243479}, {"SUB6", 183469},
         {"SUB7", 160564}, {"SUB9", 918057}, {"INIT_DEB1", -152775},
         {"INIT_DEB2", -132848}, {"HAND_DEB1", -125839}, {"HAND_DEB2", -109425},
-        {"INT_DEB1", -156336}, {"INT_DEB2", -135944}, {"INS_DEB1", -137166},
-        {"INS_DEB2", -119275}, {"OPT_DEB1", -143363}, {"OPT_DEB2", -124663},
-        {"VAT_DEB1", 0}, {"VAT_DEB2", -100923}, {"QUE_DEB2", 0},
+        {"INT_DEB1", -141076}, {"INT_DEB2", -122675}, {"INS_DEB1", -162689},
+        {"INS_DEB2", -141469}, {"OPT_DEB1", -93364}, {"OPT_DEB2", -81186},
+        {"VAT_DEB1", 0}, {"VAT_DEB2", -95739}, {"QUE_DEB2", 0},
         {"QUE_CRED2", 0}, {"DEP_CRED1", 86387}, {"LAY_CRED1", 219776},
-        {"INST_CRED1", 1002841}, {"CASH_CRED1", 384333}, {"SUB11", -773739},
+        {"INST_CRED1", 1002841}, {"CASH_CRED1", 384333}, {"SUB11", -734003},
         {"SUB12", 2611394}, {"INIT_TOT", 33061}, {"HAND_TOT", 18870},
         {"INT_TOT", 751921}, {"INS_TOT", 606427}, {"OPT_TOT", 425204},
         {"INT_MTH", 87143}, {"INS_MTH", 46303}, {"OPT_MTH", 17201},

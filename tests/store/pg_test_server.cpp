@@ -10,16 +10,15 @@
 namespace tova::store::testing {
 
 const TestServer& TestServer::get() {
-    static const TestServer server;
+    const char* file = std::getenv("TOVA_TEST_PG");
+    static const TestServer server(file && *file ? file : TOVA_TEST_PG_FILE);
     return server;
 }
 
-TestServer::TestServer() {
-    const char* file = std::getenv("TOVA_TEST_PG");
-    if (!file || !*file) file = TOVA_TEST_PG_FILE;
+TestServer::TestServer(const std::string& file) {
     std::ifstream in(file);
     if (!in) {
-        reason_ = std::string("no PostgreSQL test server: ") + file +
+        reason_ = "no PostgreSQL test server: " + file +
                   " is missing (ctest starts the server through scripts/pg-test-server)";
         return;
     }
@@ -33,7 +32,7 @@ TestServer::TestServer() {
         return;
     }
     if (!values.count("host")) {
-        reason_ = std::string("no PostgreSQL test server: ") + file + " holds no server";
+        reason_ = "no PostgreSQL test server: " + file + " holds no server";
         return;
     }
     admin_.host = values["host"];

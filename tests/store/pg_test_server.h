@@ -13,6 +13,8 @@ class TestServer {
 public:
     // The run's server, read once.
     static const TestServer& get();
+    // The server whose login the file (a server.env) holds.
+    explicit TestServer(const std::string& file);
 
     bool available() const { return available_; }
     const std::string& reason() const { return reason_; }   // why there is none
@@ -30,7 +32,6 @@ public:
     bool execute(const std::string& sql, const std::string& schema = {}) const;
 
 private:
-    TestServer();
     bool available_ = false;
     std::string reason_;
     ServerLogin admin_;

@@ -9,7 +9,9 @@
 
 #include <thread>
 
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -17,6 +19,7 @@
 #include "platform/zip_archive.h"
 #include "store/damage_mark.h"
 #include "store/work_folder.h"
+#include "support/faulty_files.h"
 #include "utilities/backup_restore.h"
 #include "utilities_fixture.h"
 
@@ -73,8 +76,8 @@ protected:
     // The database inside an archive, opened on its own.
     std::unique_ptr<store::Database> openArchived(const fs::path& archive, const fs::path& into) {
         fs::create_directories(into);
-        std::string error;
-        EXPECT_TRUE(extractZipEntry(archive, databaseEntryName(), into / databaseEntryName(), error)) << error;
+        ZipError error;
+        EXPECT_TRUE(extractZipEntry(archive, databaseEntryName(), into / databaseEntryName(), error)) << error.text;
         store::Status st;
         return store::Database::open(into, kOwnerPassword, store::Database::Mode::OpenExisting, st);
     }
@@ -95,7 +98,7 @@ TEST_F(BackupRestoreTest, RoundTripBringsBackTheDataAndKeepsTheLiveConfiguration
         ASSERT_TRUE(fs::exists(archive)) << name;
         EXPECT_EQ(bytesOf(archive).find("Mokoena"), std::string::npos) << "client bytes in clear in " << name;
         std::vector<ZipEntryInfo> entries;
-        std::string error;
+        ZipError error;
         ASSERT_TRUE(listZip(archive, entries, error));
         std::set<std::string> names;
         for (const auto& e : entries) names.insert(e.name);
@@ -105,7 +108,7 @@ TEST_F(BackupRestoreTest, RoundTripBringsBackTheDataAndKeepsTheLiveConfiguration
         store::File<rec::CONFIG> config(*archived);
         EXPECT_EQ(config.count(), 0) << "the configuration record travels in " << name;
     }
-    std::string error;
+    ZipError error;
     ASSERT_TRUE(extractZipEntry(folder / kFixedArchive, kMarkerEntry, root / "marker.txt", error));
     EXPECT_EQ(bytesOf(root / "marker.txt"), "14/12/2026 - 09:05\r\n");
 
@@ -178,7 +181,7 @@ TEST_F(BackupRestoreTest, BadArchivesAreRefusedWithTheDataUntouched) {
     addClient("0010000001", "Mokoena");
     ASSERT_TRUE(backup("Good.zip"));
     const auto good = folder / "Good.zip";
-    std::string error;
+    ZipError error;
     ASSERT_TRUE(extractZipEntry(good, databaseEntryName(), root / "db", error));
     std::ofstream(root / "other.txt") << "x";
 
@@ -197,8 +200,8 @@ TEST_F(BackupRestoreTest, BadArchivesAreRefusedWithTheDataUntouched) {
     const std::string dbName = databaseEntryName();
     auto zipOf = [](std::vector<ZipSource> entries) {
         return [entries](const fs::path& archive) {
-            std::string e;
-            ASSERT_TRUE(writeZip(archive, entries, e)) << e;
+            ZipError e;
+            ASSERT_TRUE(writeZip(archive, entries, e)) << e.text;
         };
     };
     const std::vector<Case> cases = {
@@ -415,6 +418,175 @@ TEST_F(BackupRestoreTest, ARestoreStopsThePageCheckOfTheDataItReplaces) {
     db->waitForPageCheck();
     EXPECT_FALSE(db->damaged());
     EXPECT_EQ(surnames(), std::vector<std::string>{"Mokoena"});
+}
+
+}  // namespace
+}  // namespace tova::utilities::testing
+
+namespace tova::utilities::testing {
+namespace {
+
+// A full disk and a drive that fails a write, met by the back-up and the restore: each is
+// named at the end of the message, the data stays as it was, and no archive is called
+// damaged for a write that failed.
+class DriveFaultTest : public BackupRestoreTest {
+protected:
+    void SetUp() override {
+        BackupRestoreTest::SetUp();
+        addClient("0010000001", "Mokoena");
+        ASSERT_TRUE(backup("Chosen.zip"));
+        addClient("0010000002", "Dlamini");
+        // The data is opened again through the faulty file layer, as another program would.
+        db.reset();
+        (void)test::faultyFiles();
+        store::Status st;
+        db = store::Database::open(folder, kOwnerPassword, store::Database::Mode::OpenExisting, st);
+        ASSERT_TRUE(db) << st.text;
+        db->waitForPageCheck();
+    }
+    void TearDown() override {
+        failArchiveWrites(0);
+        test::faultyFiles().clear();
+        BackupRestoreTest::TearDown();
+    }
+
+    // Files of the work folder where back-up and restore make their copies of the data.
+    static test::FaultyFiles::Chooser copied(const std::string& ending) {
+        return [ending](const std::string& path) {
+            return path.find("/.tova-work-") != std::string::npos && test::pathEndsWith(ending)(path);
+        };
+    }
+    test::FaultyFiles::Chooser live(const std::string& ending) const {
+        return test::pathEndsWith((folder / ("tova-data.db" + ending)).string());
+    }
+
+    // Runs `work` with the archive code's writes failing with `error` after `afterBytes`.
+    template <class Work>
+    static bool withArchiveWritesFailing(int error, std::uint64_t afterBytes, Work work) {
+        failArchiveWrites(error, afterBytes);
+        const bool done = work();
+        failArchiveWrites(0);
+        return done;
+    }
+};
+
+TEST_F(DriveFaultTest, ABackUpOnAFullOrFailingDriveSaysSoAndKeepsTheLastArchives) {
+    const auto fixedBefore = bytesOf(folder / kFixedArchive);
+    const auto chosenBefore = bytesOf(folder / "Chosen.zip");
+    const auto names = namesIn(folder);
+    auto& files = test::faultyFiles();
+    auto backupWithFaultyCopy = [&](int error) {
+        auto fault = files.failWrites(copied("tova-data.db"), error);
+        return backup("Chosen.zip");
+    };
+    // Enough room for the fixed archive, not for the chosen one after it.
+    const auto roomForOne = fixedBefore.size() + fixedBefore.size() / 2;
+    struct Case {
+        const char* what;
+        std::function<bool()> run;
+        const char* message;
+        bool fixedWritten;   // the fixed archive is the new one
+    };
+    const Case cases[] = {
+        {"copy of the data, disk full", [&] { return backupWithFaultyCopy(ENOSPC); },
+         "Backup Error: Backup.zip could not be written:|the data could not be copied (Disk Full).", false},
+        {"copy of the data, drive fails", [&] { return backupWithFaultyCopy(EIO); },
+         "Backup Error: Backup.zip could not be written:|the data could not be copied (Disk Read Or Write Fault).",
+         false},
+        {"fixed archive, disk full",
+         [&] { return withArchiveWritesFailing(ENOSPC, 100000, [&] { return backup("Chosen.zip"); }); },
+         "Backup Error: Backup.zip could not be written:|Disk Full", false},
+        {"fixed archive, drive fails",
+         [&] { return withArchiveWritesFailing(EIO, 0, [&] { return backup("Chosen.zip"); }); },
+         "Backup Error: Backup.zip could not be written:|Disk Read Or Write Fault", false},
+        {"chosen archive, disk full",
+         [&] { return withArchiveWritesFailing(ENOSPC, roomForOne, [&] { return backup("Chosen.zip"); }); },
+         "Backup Error: Chosen.zip could not be written:|Disk Full", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.shown.clear();
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(status, "Archive Failed");
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.message});
+        if (c.fixedWritten) {
+            std::vector<ZipEntryInfo> entries;
+            ZipError error;
+            EXPECT_TRUE(listZip(folder / kFixedArchive, entries, error)) << error.text;
+            EXPECT_TRUE(bytesOf(folder / kFixedArchive) != fixedBefore) << "the fixed archive is the new one";
+        } else {
+            EXPECT_TRUE(bytesOf(folder / kFixedArchive) == fixedBefore) << "the fixed archive was replaced";
+        }
+        EXPECT_TRUE(bytesOf(folder / "Chosen.zip") == chosenBefore) << "the chosen archive was replaced";
+        EXPECT_EQ(namesIn(folder), names);   // no part-written archive, marker or copy left
+        EXPECT_EQ(surnames(), (std::vector<std::string>{"Mokoena", "Dlamini"}));
+    }
+    // Space freed: the back-up goes through.
+    EXPECT_TRUE(backup("Chosen.zip")) << ::testing::PrintToString(prompter.texts());
+}
+
+TEST_F(DriveFaultTest, ARestoreOnAFullOrFailingDriveSaysSoAndLeavesTheDataAsItWas) {
+    const auto names = namesIn(folder);
+    auto& files = test::faultyFiles();
+    auto restoreWith = [&](test::FaultyFiles::Chooser chosen, int error) {
+        auto fault = files.failWrites(std::move(chosen), error);
+        return restore("Chosen.zip");
+    };
+    auto restoreUnpackingFails = [&](int error) {
+        return withArchiveWritesFailing(error, 0, [&] { return restore("Chosen.zip"); });
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> run;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"unpacked copy, disk full", [&] { return restoreUnpackingFails(ENOSPC); },
+         "its data could not be unpacked (Disk Full)."},
+        {"unpacked copy, drive fails", [&] { return restoreUnpackingFails(EIO); },
+         "its data could not be unpacked (Disk Read Or Write Fault)."},
+        {"copy's journal, disk full", [&] { return restoreWith(copied("-journal"), ENOSPC); },
+         "its data could not be opened (Disk Full)."},
+        {"copy's shared memory, disk full", [&] { return restoreWith(copied("-shm"), ENOSPC); },
+         "its data could not be checked (Disk Full)."},
+        {"copy's log, drive fails", [&] { return restoreWith(copied("-wal"), EIO); },
+         "the configuration could not be kept (Disk Read Or Write Fault)."},
+        {"live log, disk full", [&] { return restoreWith(live("-wal"), ENOSPC); },
+         "the data could not be replaced (Disk Full)."},
+        {"live log, drive fails", [&] { return restoreWith(live("-wal"), EIO); },
+         "the data could not be replaced (Disk Read Or Write Fault)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.shown.clear();
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(status, "Restore Failed");
+        EXPECT_EQ(prompter.texts(),
+                  std::vector<std::string>{std::string("Restore Error: Nothing was restored from Chosen.zip:|") + c.why});
+        EXPECT_EQ(surnames(), (std::vector<std::string>{"Mokoena", "Dlamini"}));
+        EXPECT_FALSE(db->damaged());
+        EXPECT_EQ(namesIn(folder), names);
+        EXPECT_FALSE(fs::exists(root / "WIN.INI"));
+    }
+    // Space freed: the same archive, whole all along, restores.
+    EXPECT_TRUE(restore("Chosen.zip")) << ::testing::PrintToString(prompter.texts());
+    EXPECT_EQ(surnames(), std::vector<std::string>{"Mokoena"});
+}
+
+// A back-up killed part-way leaves its work folder, with a whole copy of the data, behind;
+// the next back-up removes it, but not the folder of a back-up another program is running.
+TEST_F(BackupRestoreTest, ABackUpRemovesWhatAKilledOneLeftButNotARunningOnesFolder) {
+    addClient("0010000001", "Mokoena");
+    const auto dead = folder / ".tova-work-12345";
+    fs::create_directory(dead);
+    for (const char* name : {"tova-data.db", "tova-data.db-journal"}) std::ofstream(dead / name) << "left behind";
+    store::WorkFolder running(folder);
+    ASSERT_TRUE(running.ok()) << running.error();
+    std::ofstream(running.path() / "tova-data.db") << "being copied";
+
+    ASSERT_TRUE(backup("Chosen.zip")) << ::testing::PrintToString(prompter.texts());
+    EXPECT_EQ(workFolders(folder), std::set<std::string>{running.path().filename().string()});
+    EXPECT_TRUE(fs::exists(running.path() / "tova-data.db"));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(ClientPanelTest, MonthlyFeesAreChargedOnceInsideFinance) {
     rec::LOANS l;
     workedSale(l);
     l.MTH_FEE = 120;   // the contract's monthly fees: already inside INTCALC as they are charged
-    EXPECT_EQ(accounts::loanFigures(l, {}).balance, 82250);
+    EXPECT_EQ(accounts::loanFigures(l, {}, 0).balance, 82250);
     // The contract total counts the monthly fees as issued.
     l.INTEREST_AMOUNT = 200;
     l.INSURANCE_AMOUNT = 30;
@@ -101,12 +101,62 @@ TEST_F(ClientPanelTest, ExistingCommitmentAndNextPayment) {
     addInstalment("0010000001", 1, dayNumber(2025, 2, 28), 300, 299.50);   // within a rand: paid
     addInstalment("0010000001", 1, dayNumber(2025, 3, 28), 300, 0);
     addInstalment("0010000001", 2, dayNumber(2025, 2, 15), 100, 0);
-    // A cash-value sale adjusts the commitment.
-    addTransaction("0010000001", 1, "Sales", 30, 10, [](rec::TRANSACT& t) { t.STATUS = "CV"; });
+    // Money paid back to the client is owed again.
+    addTransaction("0010000001", 1, "Sales", 0, 20, [](rec::TRANSACT& t) {
+        t.STATUS = "CV";
+        t.REMARKS = "Refund";
+    });
     auto p = panel(client);
     EXPECT_DOUBLE_EQ(session.BALST, 842.50);
     EXPECT_EQ(p.nextPayment, dayNumber(2025, 3, 28));
     EXPECT_FALSE(p.overdue);
+}
+
+// A refund raises the balance of both panels and the commitment by its amount, its reversal
+// takes it off again, whatever status a write-off gave the rows since; a "CV" sales row that
+// is no refund moves nothing.
+TEST_F(ClientPanelTest, RefundsNetOfTheirReversalsInBothPanelsAndTheCommitment) {
+    auto client = addClient("0010000001", "Botha");
+    addLoan("0010000001", 1, workedSale);
+    auto row = [&](const char* remark, double credit, double debit, const char* status) {
+        addTransaction("0010000001", 1, "Sales", credit, debit, [=](rec::TRANSACT& t) {
+            t.STATUS = status;
+            t.REMARKS = remark;
+        });
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> post;
+        double balance;
+    } steps[] = {
+        {"a refund of 57.00", [&] { row("Refund", 0, 57, "CV"); }, 879.50},
+        {"its reversal (the refund row was written off since)",
+         [&] {
+             store::File<rec::TRANSACT> tra(*db);
+             ASSERT_TRUE(tra.setFileOrder());
+             while (tra.next())
+                 if (tra.rec.REMARKS == "Refund") {
+                     tra.rec.STATUS = "XOF";
+                     ASSERT_TRUE(tra.put());
+                 }
+             row("Refund Rev", 57, 0, "CV");
+         },
+         822.50},
+        {"a second refund", [&] { row("Refund", 0, 30, "CV"); }, 852.50},
+        {"a deleted refund and a credit voucher that is no refund",
+         [&] {
+             row("Refund", 0, 99, "DEL");
+             row("Inv No 7", 40, 0, "CV");
+         },
+         852.50},
+    };
+    for (const auto& step : steps) {
+        step.post();
+        EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Full), step.balance) << step.name;
+        EXPECT_DOUBLE_EQ(panel(client, Workspace::Branch).balance, step.balance) << step.name;
+        EXPECT_DOUBLE_EQ(panel(client).balance, step.balance) << step.name;
+        EXPECT_DOUBLE_EQ(session.BALST, step.balance) << step.name;
+    }
 }
 
 TEST_F(ClientPanelTest, OverduePaymentAndTheSearchPastTheLastLoan) {

@@ -183,21 +183,65 @@ TEST_F(WorkspacePathTest, DeleteLayByeOnAnEmptyListDeletesNothing) {
     EXPECT_EQ(rows<rec::TRANSACT>(), 1);
 }
 
-TEST_F(WorkspacePathTest, OverduePaymentShowsInRed) {
+TEST_F(WorkspacePathTest, OverduePaymentShowsInRedOnEveryClientTab) {
     addClient("0010000001", "Abrahams");
     addLoan("0010000001", 1, [](rec::LOANS& l) { l.LOAN_GRANTED = 600; });
     addInstalment("0010000001", 1, dayNumber(2025, 2, 28), 300, 0);
     addClient("0010000002", "Botha");
     addLoan("0010000002", 1, [](rec::LOANS& l) { l.LOAN_GRANTED = 600; });
     addInstalment("0010000002", 1, dayNumber(2025, 3, 28), 300, 0);
+    session.USER_BRANCH = "001";
+    for (Workspace mode : {Workspace::Full, Workspace::Branch}) {
+        SCOPED_TRACE(mode == Workspace::Full ? "workspace" : "branch workspace");
+        auto ctx = context();
+        ClientWorkspace window(ctx, mode);
+        window.start();
+        for (int tab : {ClientWorkspace::ClientNoTab, ClientWorkspace::SurnameTab, ClientWorkspace::IdNumberTab}) {
+            SCOPED_TRACE(tab);
+            EXPECT_EQ(window.paymentLabel(tab)->text(), "28/02/2025");
+            EXPECT_TRUE(window.paymentLabel(tab)->styleSheet().contains("255,0,0"));
+        }
+        window.clients()->moveBy(1);
+        for (int tab : {ClientWorkspace::ClientNoTab, ClientWorkspace::SurnameTab, ClientWorkspace::IdNumberTab}) {
+            SCOPED_TRACE(tab);
+            EXPECT_EQ(window.paymentLabel(tab)->text(), "28/03/2025");
+            EXPECT_FALSE(window.paymentLabel(tab)->styleSheet().contains("255,0,0"));
+        }
+    }
+}
+
+// Incomes and expenses are never negative: the client form refuses a minus in each of them
+// at the field; a negative total is its own to show.
+TEST_F(WorkspacePathTest, ClientFormRefusesANegativeIncomeOrExpense) {
     auto ctx = context();
-    ClientWorkspace window(ctx, Workspace::Full);
-    window.start();
-    EXPECT_EQ(window.paymentLabel()->text(), "28/02/2025");
-    EXPECT_TRUE(window.paymentLabel()->styleSheet().contains("255,0,0"));
-    window.clients()->moveBy(1);
-    EXPECT_EQ(window.paymentLabel()->text(), "28/03/2025");
-    EXPECT_FALSE(window.paymentLabel()->styleSheet().contains("255,0,0"));
+    store::File<rec::CLIENT> client(*db);
+    client.clear();
+    session.ID_NUMBER = "8001015009087";
+    bool seen = false;
+    whenModal([&](QWidget* w) {
+        seen = true;
+        auto* form = qobject_cast<tova::ui::UpdateForm*>(w);
+        ASSERT_NE(form, nullptr);
+        for (auto [field, prompt] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"SALARY", "Nett Salary - After Payslip Deductions"},
+                 {"OVERTIME", "Regular Allowances / Bonusses / Overtime"},
+                 {"HP_3", "Spouse Salary NETT"},
+                 {"RATES", "Micro and Other Loans"},
+                 {"ACCOUNT_1", "Credit Card"}}) {
+            SCOPED_TRACE(field);
+            QLineEdit* e = entry(form, field)->entry();
+            prompter.shown.clear();
+            e->setText("-5");
+            e->setModified(true);
+            emit e->editingFinished();
+            EXPECT_EQ(prompter.texts(),
+                      std::vector<std::string>{"Adding a Client Record: " + std::string(prompt) + ": \"-5\" is not a valid amount."});
+            e->setText("5");
+        }
+        form->cancelButton()->click();
+    });
+    ui::Update_Clients(ctx, client, tova::ui::Request::Insert);
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(WorkspacePathTest, BranchWorkspaceListsTheBranchOnly) {

@@ -34,8 +34,8 @@ PaymentForm::PaymentForm(PaymentServices& services, PaymentDraft draft, bool vie
     const auto& f = draft_.figures;
     form->addRow("Outstanding Amount", new QLabel(shown(amount(f.amountLeft), false), general));
     form->addRow("Settlement Amount", new QLabel(shown(amount(f.settlement), true), general));
-    amount_ = new QLineEdit(QString::fromStdString(format(draft_.row.CREDIT, "n-_12.2")).trimmed(), general);
-    amount_->setMaxLength(13);
+    amount_ = ui::numberEntry(general, "n-_12.2");
+    amount_->setText(QString::fromStdString(format(draft_.row.CREDIT, "n-_12.2")).trimmed());
     form->addRow("Payment Amount", amount_);
     info_ = new QLabel(QString::fromStdString(draft_.info), general);
     form->addRow("", info_);

@@ -31,10 +31,9 @@ OpeningBalancesWindow::OpeningBalancesWindow(ActionContext& ctx, QWidget* parent
     auto* form = new QFormLayout;
     loanNo_ = new QLineEdit(QString::number(ctx.session.LOAN_NO), this);
     loanNo_->setMaxLength(4);
-    interest_ = new QLineEdit(this);
-    insurance_ = new QLineEdit(this);
-    optIns_ = new QLineEdit(this);
-    for (QLineEdit* e : {interest_, insurance_, optIns_}) e->setMaxLength(13);
+    interest_ = tova::ui::numberEntry(this, kAmountPicture);
+    insurance_ = tova::ui::numberEntry(this, kAmountPicture);
+    optIns_ = tova::ui::numberEntry(this, kAmountPicture);
     term_ = new QLineEdit(this);
     term_->setMaxLength(3);
     form->addRow("Loan No", loanNo_);

@@ -1,5 +1,6 @@
 #include "core/ui/settings_windows.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -59,10 +60,11 @@ PasswordWindow::PasswordWindow(store::Database& db, Session& session, Prompter& 
     all->addLayout(top);
     all->addLayout(buttons);
 
-    // Each check runs when its entry was changed and is confirmed or left.
-    auto onLeave = [this](QLineEdit* entry, std::function<bool()> check, PasswordChange::Field back) {
-        connect(entry, &QLineEdit::editingFinished, this, [this, entry, check, back] {
-            if (closing_ || !entry->isModified()) return;
+    // Each check runs when its entry was changed and is confirmed or left; not on the way to
+    // Cancel, nor as the entry loses the focus to a window closing.
+    auto onLeave = [this, cancel](QLineEdit* entry, std::function<bool()> check, PasswordChange::Field back) {
+        connect(entry, &QLineEdit::editingFinished, this, [this, cancel, entry, check, back] {
+            if (closing_ || !entry->isModified() || QApplication::focusWidget() == cancel) return;
             entry->setModified(false);
             if (!check()) focus(back);
         });
@@ -74,10 +76,12 @@ PasswordWindow::PasswordWindow(store::Database& db, Session& session, Prompter& 
             [this] { return change_.checkConfirm(new_->text().toStdString(), confirm_->text().toStdString()); },
             PasswordChange::Field::Confirm);
     connect(ok_, &QPushButton::clicked, this, &PasswordWindow::ok);
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        closing_ = true;
-        reject();
-    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void PasswordWindow::done(int result) {
+    closing_ = true;
+    tova::ui::Dialog::done(result);
 }
 
 void PasswordWindow::focus(PasswordChange::Field field) {
@@ -96,7 +100,6 @@ void PasswordWindow::ok() {
         focus(field);
         return;
     }
-    closing_ = true;
     accept();
 }
 
@@ -111,8 +114,9 @@ ConfigWindow::ConfigWindow(ConfigForm& form, QWidget* parent) : tova::ui::Dialog
     auto* general = new QWidget(tabs);
     tabs->addTab(general, "General");
 
-    // A number with two decimals, read through kVatPicture on Accept; signed, so that the
-    // form's own rule tells what range it takes.
+    // A number with two decimals, read through kVatPicture as it is left (refused there, the
+    // focus kept on it) and again on Accept; signed, so that the form's own rule on Accept
+    // tells what range it takes.
     vat_ = new QLineEdit(general);
     vat_->setObjectName("VATRATE");
     vat_->setAlignment(Qt::AlignRight);
@@ -142,8 +146,20 @@ ConfigWindow::ConfigWindow(ConfigForm& form, QWidget* parent) : tova::ui::Dialog
     auto* all = new QVBoxLayout(this);
     all->addWidget(tabs);
     all->addLayout(buttons);
+    connect(vat_, &QLineEdit::editingFinished, this, [this, cancel] {
+        // Only a changed rate is read as it is left, and not on the way to Cancel or out;
+        // on the way to Accept, Accept reads it (one refusal, not two).
+        const QWidget* next = QApplication::focusWidget();
+        if (closing_ || !vat_->isModified() || next == cancel || next == accept_) return;
+        if (tova::ui::typedNumber(vat_, kVatPicture, "Vat Rate", form_.prompter())) vat_->setModified(false);
+    });
     connect(accept_, &QPushButton::clicked, this, &ConfigWindow::acceptPressed);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void ConfigWindow::done(int result) {
+    closing_ = true;
+    tova::ui::Dialog::done(result);
 }
 
 void ConfigWindow::acceptPressed() {

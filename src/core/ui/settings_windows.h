@@ -25,6 +25,9 @@ public:
     QLineEdit* confirmation() const { return confirm_; }
     QPushButton* okButton() const { return ok_; }
 
+protected:
+    void done(int result) override;
+
 private:
     void focus(PasswordChange::Field field);
     void ok();
@@ -47,6 +50,9 @@ public:
     QRadioButton* securityNo() const { return no_; }
     QPushButton* acceptButton() const { return accept_; }
 
+protected:
+    void done(int result) override;
+
 private:
     void acceptPressed();
 
@@ -55,6 +61,7 @@ private:
     QRadioButton* yes_ = nullptr;
     QRadioButton* no_ = nullptr;
     QPushButton* accept_ = nullptr;
+    bool closing_ = false;
 };
 
 // The procedures as the menu calls them.

@@ -170,7 +170,8 @@ QLineEdit* AffordWindow::saleEntry(const char* name, const QString& caption, voi
 QLineEdit* AffordWindow::lineEntry(const char* name, const QString& caption, char letter) {
     QLineEdit* e = addAmount(name);
     AffordForm* form = &form_;
-    onAmount(e, caption, [form, letter](double v) { form->lineChanged(letter, v); });
+    // An income or an expense is never negative; only the totals computed from them are.
+    onAmount(e, caption, [form, letter](double v) { form->lineChanged(letter, v); }, kUnsignedAmountPicture);
     return e;
 }
 
@@ -187,9 +188,10 @@ QComboBox* AffordWindow::answerChoice(const char* name, void (AffordForm::*chang
     return c;
 }
 
-void AffordWindow::onAmount(QLineEdit* entry, const QString& field, std::function<void(double)> changed) {
-    onEntry(entry, [this, field, changed](QLineEdit* x) {
-        auto value = amountOf(x, field, form_.prompter());
+void AffordWindow::onAmount(QLineEdit* entry, const QString& field, std::function<void(double)> changed,
+                            const char* picture) {
+    onEntry(entry, [this, field, changed, picture](QLineEdit* x) {
+        auto value = amountOf(x, field, form_.prompter(), picture);
         if (value) changed(*value);
         return value.has_value();
     });

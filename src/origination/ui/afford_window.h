@@ -14,6 +14,7 @@
 
 #include "core/session.h"
 #include "origination/afford_form.h"
+#include "origination/ui/entry_widgets.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
 #include "store/database.h"
@@ -63,7 +64,8 @@ private:
     // `accepted` takes the entry's value to the form; false when it refused the text.
     void onEntry(QLineEdit* entry, std::function<bool(QLineEdit*)> accepted);
     // An amount entry whose value, read through the amount picture, goes to `changed`.
-    void onAmount(QLineEdit* entry, const QString& field, std::function<void(double)> changed);
+    void onAmount(QLineEdit* entry, const QString& field, std::function<void(double)> changed,
+                  const char* picture = kAmountPicture);
     // An amount entry handed to `changed` when accepted; an income or expense line's entry;
     // a Yes/No document answer handed to `changed`. No lambda here holds `this` together with
     // a pointer to a member function: GCC's vptr check (-fsanitize=vptr) misreads such a

@@ -13,8 +13,8 @@
 namespace tova::origination::ui {
 
 QString amountText(double amount) { return QString::fromStdString(reports::formatAmount(amount)); }
-std::optional<double> amountOf(QLineEdit* entry, const QString& field, Prompter& prompter) {
-    return tova::ui::typedNumber(entry, kAmountPicture, field, prompter);
+std::optional<double> amountOf(QLineEdit* entry, const QString& field, Prompter& prompter, const char* picture) {
+    return tova::ui::typedNumber(entry, picture, field, prompter);
 }
 
 double amountSoFar(const QLineEdit* entry) {
@@ -23,10 +23,9 @@ double amountSoFar(const QLineEdit* entry) {
 }
 
 QLineEdit* amountEntry(QWidget* parent, const char* name) {
-    auto* e = new QLineEdit(amountText(0), parent);
+    auto* e = tova::ui::numberEntry(parent, kAmountPicture);
     e->setObjectName(name);
-    e->setMaxLength(13);
-    e->setAlignment(Qt::AlignRight);
+    e->setText(amountText(0));
     return e;
 }
 

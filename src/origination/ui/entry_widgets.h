@@ -14,13 +14,17 @@ class QWidget;
 
 namespace tova::origination::ui {
 
-// The picture every amount entry of the selling windows reads through.
+// The picture the amount entries of the selling windows read through.
 inline constexpr const char* kAmountPicture = "n-_12.2";
+// The picture of an amount that is never negative (the income and expense lines of an
+// affordability assessment): a minus is refused at the field.
+inline constexpr const char* kUnsignedAmountPicture = "n_12.2";
 
 QString amountText(double amount);
-// The amount typed in `entry` (the window kit's typedNumber); nullopt after the refusal
-// naming `field` was shown.
-std::optional<double> amountOf(QLineEdit* entry, const QString& field, Prompter& prompter);
+// The amount typed in `entry` through `picture` (the window kit's typedNumber); nullopt
+// after the refusal naming `field` was shown.
+std::optional<double> amountOf(QLineEdit* entry, const QString& field, Prompter& prompter,
+                               const char* picture = kAmountPicture);
 // The amount typed so far, for running totals while the clerk types; 0 while the text is
 // no amount (the entry itself is refused when it is accepted).
 double amountSoFar(const QLineEdit* entry);

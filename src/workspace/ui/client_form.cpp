@@ -256,6 +256,8 @@ Response Update_Clients(WindowContext& ctx, store::File<rec::CLIENT>& client, Re
     form.addNote("Total B on Affordability (monthly)");
     auto* spouse = form.addEntry("Spouse Salary NETT", "HP_3");
     form.addNote("Total C on Affordability (monthly)");
+    // Incomes and expenses are never negative; only the totals worked out from them are.
+    for (auto* income : {salary, overtime, spouse}) income->refuseSign();
     auto* gross = form.addEntry("Gross Income", "GROSS");
     gross->setReadOnly(true);
     form.addNote("Total D on Affordability");
@@ -293,6 +295,7 @@ Response Update_Clients(WindowContext& ctx, store::File<rec::CLIENT>& client, Re
              {"Other", "OTHER_1"},
              {"Credit Card", "ACCOUNT_1"}})
         expenses.push_back(form.addEntry(prompt, field));
+    for (auto* expense : expenses) expense->refuseSign();
     form.addWidget("Gross Income:", grossShown);
     form.addWidget("Total Expenses:", totalExpense);
     form.addWidget("Nett Income:", nettIncome);

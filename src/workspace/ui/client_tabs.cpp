@@ -88,7 +88,7 @@ QWidget* ClientWorkspace::buildClientTab(int tab) {
     clients_->attachLocator(locator);
     locators_[tab] = locator;
     grid->addWidget(new QLabel(prompts[tab], page), 0, 0);
-    grid->addWidget(locator, 0, 1);
+    grid->addWidget(locator, 0, 1, Qt::AlignLeft);   // a fixed width that sets no width of its column
 
     PanelLabels p;
     auto value = [&](int r, const char* prompt, const QString& name) {
@@ -110,7 +110,6 @@ QWidget* ClientWorkspace::buildClientTab(int tab) {
     } else {
         p.warning = value(3, nullptr, "EMPLOYER_WARNING");
     }
-    if (tab == ClientNoTab) paymentFirstTab_ = p.payment;
     panels_.push_back(p);
 
     if (tab == ClientNoTab && mode_ == Workspace::Full) {
@@ -124,6 +123,7 @@ QWidget* ClientWorkspace::buildClientTab(int tab) {
         grid->addWidget(plan, 10, 0, 1, 2);
     }
     grid->setRowStretch(9, 1);
+    grid->setColumnStretch(1, 1);   // the values stand beside their prompts however wide the window
     return page;
 }
 

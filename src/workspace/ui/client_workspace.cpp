@@ -34,6 +34,20 @@ std::string workspaceBranch(const Session& s) {
     return branch;
 }
 
+// The sheet under the client list, as tall as the page on show needs rather than as its
+// tallest page (Qt's way): a client tab's panel is far shorter than the Sales tab's lists, and
+// the client list above takes the rest. The pages not on show count for no height.
+class PageSheet : public QTabWidget {
+public:
+    using QTabWidget::QTabWidget;
+    QSize sizeHint() const override {
+        QSize hint = QTabWidget::sizeHint();
+        if (const QWidget* page = currentWidget())
+            hint.setHeight(minimumSizeHint().height() - page->minimumSizeHint().height() + page->sizeHint().height());
+        return hint;
+    }
+};
+
 }  // namespace
 
 ClientWorkspace::ClientWorkspace(WindowContext& ctx, Workspace mode) : QDialog(ctx.parent), ctx_(ctx), mode_(mode) {
@@ -42,11 +56,12 @@ ClientWorkspace::ClientWorkspace(WindowContext& ctx, Workspace mode) : QDialog(c
     branch_ = workspaceBranch(ctx.session);
     auto* layout = new QVBoxLayout(this);
 
+    // The client list takes the height the sheet below it leaves free.
     clientArea_ = new QWidget(this);
     buildClientArea(clientArea_);
-    layout->addWidget(clientArea_);
+    layout->addWidget(clientArea_, 1);
 
-    tabs_ = new QTabWidget(this);
+    tabs_ = new PageSheet(this);
     tabs_->addTab(buildClientTab(ClientNoTab), "By &Client No");
     tabs_->addTab(buildClientTab(SurnameTab), "By &Surname");
     tabs_->addTab(buildClientTab(IdNumberTab), "By &ID Number");
@@ -98,6 +113,9 @@ void ClientWorkspace::tabChanged(int index) {
     countClients();
     const bool clientTab = index <= IdNumberTab;
     clientArea_->setVisible(clientTab);
+    // Under a client tab's panel no band is kept free for the Sales tab's lists.
+    for (int i = 0; i < tabs_->count(); ++i)
+        tabs_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     if (clientTab) {
         static const rec::CLIENT::Key keys[] = {rec::CLIENT::Key::BY_CLIENT, rec::CLIENT::Key::BY_NAME,
                                                 rec::CLIENT::Key::BY_IDNUMBER};
@@ -163,13 +181,14 @@ void ClientWorkspace::showPanel() {
     for (auto& p : panels_) {
         p.balance->setText(money(panel_.balance, "n-_9.2"));
         p.payment->setText(tova::ui::dateText(panel_.nextPayment));
+        // Every client tab repeats the panel, so each shows an overdue date in red alike.
+        p.payment->setStyleSheet(panel_.overdue ? "color: rgb(255,0,0);" : "color: rgb(0,0,0);");
         if (p.warning) p.warning->setText(toQt(panel_.employerWarning));
         if (p.firstName) p.firstName->setText(client ? toQt(client->FIRSTNAME.view()) : QString());
         if (p.employer) p.employer->setText(client ? toQt(client->EMPLOYER.view()) : QString());
         if (p.phone) p.phone->setText(client ? toQt(client->PHONE_WORK.view()) : QString());
         if (p.remarks) p.remarks->setText(client ? toQt(client->REMARKS.view()).left(200) : QString());
     }
-    paymentFirstTab_->setStyleSheet(panel_.overdue ? "color: rgb(255,0,0);" : "color: rgb(0,0,0);");
     details_["CSBALANCE:SALES"]->setText(money(panel_.balance, "n-_9.2"));
 }
 

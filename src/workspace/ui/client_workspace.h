@@ -56,7 +56,8 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     QCheckBox* inactiveBox() const { return inactive_; }
     const ClientPanel& panel() const { return panel_; }
-    QLabel* paymentLabel() const { return paymentFirstTab_; }
+    // The "Payment" date of a client tab's panel.
+    QLabel* paymentLabel(int tab = ClientNoTab) const { return panels_.at(static_cast<std::size_t>(tab)).payment; }
     QLabel* countLabel() const { return count_; }
     double totalCredit() const { return totalCredit_; }
     double totalDebit() const { return totalDebit_; }
@@ -122,7 +123,6 @@ private:
     RecordList* transactions_ = nullptr;
     QLabel* count_ = nullptr;
     QCheckBox* inactive_ = nullptr;
-    QLabel* paymentFirstTab_ = nullptr;
     std::vector<PanelLabels> panels_;
     std::map<QString, QPushButton*> buttons_;
     std::map<QString, QLabel*> details_;

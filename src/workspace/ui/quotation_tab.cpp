@@ -32,7 +32,7 @@ QWidget* ClientWorkspace::buildQuotationTab() {
                                   {"INTEREST_AMOUNT", "Interest", Qt::AlignRight, "n_8.2"},
                                   {"HAND_FEE", "Hand Fee", Qt::AlignRight, "n_9.2"},
                                   {"VAT", "VAT", Qt::AlignRight, "n_7.2"},
-                                  {"LOAN_NO", "Total", Qt::AlignRight, "",
+                                  {"LOAN_NO", "Total", Qt::AlignRight, "n_8.2",
                                    [](const void* r) { return money(quotationTotal(as<rec::QLOANS>(r)), "n_8.2"); }}},
                                  {}, 6, page);
     quotations_->setObjectName("quotationList");

@@ -2,9 +2,9 @@
 // One list of a workspace window: the rows of a data file in the order of a key, optionally
 // ranged to a key prefix (a client's quotations), shown by the kit's list widget
 // (ui::RowList) with the keys of a list among a window's fields. Several of them sit in one
-// window, unlike ui::BrowseWindow, which is a window of its own. A list prefers to show the
-// rows it was made for; where its window has less room, it shows (and reads) fewer, down
-// to three.
+// window, unlike ui::BrowseWindow, which is a window of its own. A list asks for the height
+// of the rows it was made for; where its window has less room, it shows (and reads) fewer,
+// down to three, and where its window has more, it shows more.
 
 #include <QTableView>
 #include <cstring>

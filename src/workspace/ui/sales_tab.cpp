@@ -41,7 +41,7 @@ QWidget* ClientWorkspace::buildSalesTab() {
                        {"INIT_FEE", "Init Fee", Qt::AlignRight, "n_8.2"},
                        {"HAND_FEE", "Hand Fee", Qt::AlignRight, "n_9.2"},
                        {"VAT", "VAT", Qt::AlignRight, "n-_7.2"},
-                       {"LOAN_NO", "Total", Qt::AlignRight, "", total},
+                       {"LOAN_NO", "Total", Qt::AlignRight, "n_10.2", total},
                        {"STATUS", "Stat", Qt::AlignLeft, "s20"},
                        {"INTEREST_AMOUNT", "Interest", Qt::AlignRight, "n_8.2"},
                        {"INSURANCE_AMOUNT", "Ins", Qt::AlignRight, "n_6.2"}};
@@ -55,7 +55,7 @@ QWidget* ClientWorkspace::buildSalesTab() {
                        {"INIT_FEE", "Init Fee", Qt::AlignRight, "n-_10.2"},
                        {"HAND_FEE", "Hand Fee", Qt::AlignRight, "n-_10.2"},
                        {"VAT", "VAT", Qt::AlignRight, "n-_10.2"},
-                       {"LOAN_NO", "Total", Qt::AlignRight, "", total},
+                       {"LOAN_NO", "Total", Qt::AlignRight, "n_10.2", total},
                        {"STATUS", "Status", Qt::AlignLeft, "s20"},
                        {"INTEREST_AMOUNT", "Interest Amount", Qt::AlignRight, "n-_10.2"},
                        {"INSURANCE_AMOUNT", "Insurance Amount", Qt::AlignRight, "n-_10.2"}};
@@ -66,8 +66,9 @@ QWidget* ClientWorkspace::buildSalesTab() {
     sales_ = new RecordList(ctx_.db, rec::LOANS::def(), std::move(saleColumns), std::move(saleFilter), 6, page);
     sales_->setObjectName("salesList");
     sales_->setKey(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
-    sales_->setColouring([statusColumn](const void* r, int column, bool selected) {
-        return toCell(saleColours(as<rec::LOANS>(r), column, statusColumn, selected));
+    sales_->setColouring([this, statusColumn](const void* r, int column, bool selected) {
+        const auto& loan = as<rec::LOANS>(r);
+        return toCell(saleColours(loan, panel_.refundsOf(loan), column, statusColumn, selected));
     });
     connect(sales_, &RecordList::currentChanged, this, &ClientWorkspace::saleChanged);
     layout->addWidget(sales_);

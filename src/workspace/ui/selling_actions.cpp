@@ -249,10 +249,9 @@ RefundWindow::RefundWindow(Prompter& prompter, int loanNo, QWidget* parent) : QD
     loanNo_ = new QLineEdit(QString::number(loanNo), this);
     loanNo_->setObjectName("LOC:LOANNO_REF");
     loanNo_->setMaxLength(4);
-    refund_ = new QLineEdit("0.00", this);
+    refund_ = tova::ui::numberEntry(this, "n-_12.2");
     refund_->setObjectName("LOC:REFUND");
-    refund_->setMaxLength(13);
-    refund_->setAlignment(Qt::AlignRight);
+    refund_->setText("0.00");
     form->addRow("Loan No", loanNo_);
     form->addRow("Refund Value", refund_);
     ok_ = new QPushButton("&OK", this);

@@ -1,0 +1,209 @@
+// The demo folder at the counter, on the test program's 1366 x 740 screen (window_sizes_test.cpp
+// makes it): the client form's lookups and the reference lists offer the demo's rows, and
+// File > Configure System refuses a VAT rate it cannot read at the field.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/demo_data.h"
+#include "app/procedures.h"
+#include "core/installation.h"
+#include "core/menu.h"
+#include "core/rights.h"
+#include "dictionary/day_number.h"
+#include "dictionary/records.h"
+#include "store/file.h"
+#include "support/modal_window.h"
+#include "ui/browse_window.h"
+#include "workspace/ui/client_windows.h"
+
+namespace tova::app {
+namespace {
+
+using tova::test::activate;
+
+// Calls `action` with the next modal dialog other than `below`, from inside its event loop.
+void whenModalOver(const QWidget* below, std::function<void(QDialog*)> action) {
+    tova::test::whenModal([action](QWidget* w) { action(qobject_cast<QDialog*>(w)); }, below);
+}
+
+// The texts of a list's first column, as shown.
+std::vector<std::string> firstColumn(const tova::ui::BrowseWindow& list) {
+    std::vector<std::string> texts;
+    const auto* model = list.list()->model();
+    for (int r = 0; r < model->rowCount(); ++r) texts.push_back(model->data(model->index(r, 0)).toString().toStdString());
+    return texts;
+}
+
+class DemoWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1366, 740));
+        folder_ = std::filesystem::temp_directory_path() / ("tova-demo-windows-" + std::to_string(std::random_device{}()));
+        ASSERT_TRUE(core::install(folder_, "owner-secret", core::demoInstallation(folder_, "admin-secret")).ok);
+        ASSERT_TRUE(addDemoData(folder_, "owner-secret", kBusinessDay).ok);
+        session.WORK_FOLDER = folder_;
+        session.fixedToday = kBusinessDay;
+        settings_ = std::make_unique<WorkstationSettings>(folder_);
+        store::Status st;
+        ctx_ = std::make_unique<AppContext>(AppContext{
+            session, prompter, *settings_,
+            store::Database::open(folder_, "owner-secret", store::Database::Mode::OpenExisting, st), {}, nullptr});
+        ASSERT_TRUE(ctx_->db) << st.text;
+        store::File<rec::BUSERS> users(*ctx_->db);
+        users.clear();
+        ASSERT_TRUE(users.setFileOrder() && users.next());
+        core::copyLoginValues(users.rec, session);
+        session.LOGPROG = users.rec.USERNAME.str();
+        registerProcedures(procedures, *ctx_);
+    }
+    void TearDown() override {
+        ctx_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+    store::Database& db() { return *ctx_->db; }
+
+    const DayNumber kBusinessDay = dayNumber(2026, 12, 8);
+    Session session;
+    ScriptedPrompter prompter;
+    core::Procedures procedures;
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<WorkstationSettings> settings_;
+    std::unique_ptr<AppContext> ctx_;
+};
+
+// Language's "..." and Employer's "..." offer the demo's rows; the employer chosen brings
+// its work address into the form.
+TEST_F(DemoWindows, TheClientFormsLookupsOfferTheReferenceRows) {
+    store::File<rec::CLIENT> client(db());
+    client.clear();
+    client.rec.SURNAME = "van Wyk";
+    ASSERT_TRUE(client.set(rec::CLIENT::Key::BY_NAME) && client.next());
+    ASSERT_EQ(client.rec.SURNAME.str(), "van Wyk");
+
+    std::vector<std::string> languages, employers;
+    std::string chosenEmployer, workAddress;
+    core::ui::WindowContext wc{db(), session, prompter};
+    whenModalOver(nullptr, [&](QDialog* form) {
+        QTimer::singleShot(10000, form, [form] { form->reject(); });
+        ASSERT_TRUE(activate(form));
+        auto* languageButton = form->findChild<QToolButton*>("ZLANGUAGE_lookup");
+        auto* employerButton = form->findChild<QToolButton*>("?EMPLOYER_LOOKUP");
+        ASSERT_TRUE(languageButton && employerButton);
+
+        whenModalOver(form, [&](QDialog* w) {
+            auto* list = qobject_cast<tova::ui::BrowseWindow*>(w);
+            ASSERT_TRUE(list);
+            EXPECT_EQ(list->windowTitle(), "Select a Language");
+            languages = firstColumn(*list);
+            list->closeButton()->click();
+        });
+        languageButton->click();
+
+        whenModalOver(form, [&](QDialog* w) {
+            auto* list = qobject_cast<tova::ui::BrowseWindow*>(w);
+            ASSERT_TRUE(list);
+            EXPECT_EQ(list->windowTitle(), "Browse the Employer File");
+            employers = firstColumn(*list);
+            for (int r = 0; r < static_cast<int>(employers.size()); ++r)
+                if (employers[static_cast<std::size_t>(r)] == "City Transport") {
+                    list->setCurrentRow(r);
+                    list->selectButton()->click();
+                }
+            if (list->isVisible()) list->closeButton()->click();
+        });
+        employerButton->click();
+
+        chosenEmployer = form->findChild<QLineEdit*>("EMPLOYER")->text().toStdString();
+        workAddress = form->findChild<QLineEdit*>("W_ADDR1")->text().toStdString();
+        form->reject();
+    });
+    workspace::ui::Update_Clients(wc, client, tova::ui::Request::Change);
+
+    using ::testing::IsSupersetOf;
+    EXPECT_THAT(languages, IsSupersetOf({"Afrikaans", "English", "isiZulu"}));
+    EXPECT_THAT(employers, IsSupersetOf({"City Transport", "Demo Motors"}));
+    EXPECT_EQ(chosenEmployer, "City Transport");
+    EXPECT_EQ(workAddress, "3 Faraday Street");
+}
+
+// Maintenance > Postal Codes and Public Holidays list the demo's rows.
+TEST_F(DemoWindows, ThePostalCodeAndHolidayListsHoldRows) {
+    for (const char* procedure : {"BrowsePost", "Browse_Holidays"}) {
+        SCOPED_TRACE(procedure);
+        std::vector<std::string> rows;
+        whenModalOver(nullptr, [&](QDialog* w) {
+            auto* list = qobject_cast<tova::ui::BrowseWindow*>(w);
+            ASSERT_TRUE(list);
+            rows = firstColumn(*list);
+            list->closeButton()->click();
+        });
+        procedures.call(procedure);
+        EXPECT_FALSE(rows.empty());
+    }
+}
+
+// "12,34,5" + Enter and "abc" + Tab are refused as the rate is left, naming it, and the focus
+// stays on it; a rate that reads is taken, and Enter on the last field accepts the window.
+TEST_F(DemoWindows, ConfigureSystemRefusesABadVatRateAtTheField) {
+    struct Case {
+        const char* typed;
+        Qt::Key leave;
+    };
+    const Case bad[] = {{"12,34,5", Qt::Key_Return}, {"abc", Qt::Key_Tab}};
+    std::vector<std::string> refused;
+    bool focusKept = true, stayedOpen = true;
+    whenModalOver(nullptr, [&](QDialog* w) {
+        QTimer::singleShot(10000, w, [w] { w->reject(); });
+        ASSERT_TRUE(activate(w));
+        auto* vat = w->findChild<QLineEdit*>("VATRATE");
+        ASSERT_TRUE(vat);
+        for (const auto& c : bad) {
+            vat->setFocus();
+            vat->selectAll();
+            QTest::keyClicks(vat, c.typed);
+            QTest::keyClick(vat, c.leave);
+            focusKept = focusKept && QApplication::focusWidget() == vat;
+            stayedOpen = stayedOpen && w->isVisible();
+            refused = prompter.texts();
+        }
+        vat->selectAll();
+        QTest::keyClicks(vat, "15,5");
+        QTest::keyClick(vat, Qt::Key_Return);   // on to Security
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    procedures.call("Update_Config");
+
+    EXPECT_EQ(refused, (std::vector<std::string>{"Update Config Data: Vat Rate: \"12,34,5\" is not a valid amount.",
+                                                 "Update Config Data: Vat Rate: \"abc\" is not a valid amount."}));
+    EXPECT_TRUE(focusKept);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(prompter.texts(), refused);
+    store::File<rec::CONFIG> config(db());
+    ASSERT_TRUE(config.setFileOrder() && config.next());
+    EXPECT_DOUBLE_EQ(config.rec.VATRATE, 15.5);
+    EXPECT_DOUBLE_EQ(session.VAT_RATE, 15.5);
+}
+
+}  // namespace
+}  // namespace tova::app
