@@ -76,7 +76,7 @@ public:
                          "ORDER BY LOAN_NO,LOAN_TYPE,_rid"),
           charges_(db, "SELECT _rid,ZDATE,TYPE,DEBIT FROM CSTAT WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 "
                        "ORDER BY ZDATE,_rid"),
-          ledger_(db, "SELECT _rid,ZDATE,TYPE,STATUS,REMARKS,HIDDEN,CREDIT,DEBIT,CAPITAL FROM TRANSACT "
+          ledger_(db, "SELECT _rid,ZDATE,TYPE,STATUS,REMARKS,HIDDEN,CREDIT,DEBIT FROM TRANSACT "
                       "WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY ZDATE,_rid"),
           schedule_(db, "SELECT ZDATE,AMOUNT FROM SCHEDULE WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 "
                         "ORDER BY _rid"),
@@ -243,7 +243,6 @@ private:
             r.hidden = ledger_.i(5) != 0;
             r.credit = ledger_.d(6);
             r.debit = ledger_.d(7);
-            r.capital = ledger_.d(8);
             tally.see(r.row());
         }
         const bool coded = l.status.empty() && !tally.writeOffCode.empty();
@@ -323,8 +322,8 @@ private:
         DayNumber date = 0;
         std::string type, status, remarks;
         bool hidden = false;
-        double credit = 0, debit = 0, capital = 0;
-        LedgerRow row() const { return {date, type, status, remarks, hidden, credit, debit, capital}; }
+        double credit = 0, debit = 0;
+        LedgerRow row() const { return {date, type, status, remarks, hidden, credit, debit}; }
     };
 
     Db& db_;

@@ -1,8 +1,8 @@
 #pragma once
 // The client panel as a plain program: in one read transaction the client's employer looked up
 // by its key, the client's loans read once as the range of its key (the columns the panel
-// needs), each live loan's ledger rows read once as the range of its key (payments, credit
-// vouchers and refunds), the schedules of the paid-up loans and of the loans the next payment
+// needs), each live loan's ledger rows read once as the range of its key (payments and
+// refunds), the schedules of the paid-up loans and of the loans the next payment
 // is looked for in; then the repairs the panel makes, each in a frame of its own. The balance
 // is the loan account's list balance, refunds included.
 #include <algorithm>
@@ -44,7 +44,7 @@ public:
           employer_(db, "SELECT STATUS FROM EMPLOYER WHERE NAME=?1 ORDER BY _rid LIMIT 1"),
           loans_(db, std::string("SELECT _rid,LOAN_NO,LOAN_TYPE,STATUS,INTEREST_AMOUNT,MTH_FEE,") + kLoanTotalsColumns +
                          " FROM LOANS WHERE CLIENT_ID=?1 AND LOAN_NO>=0 ORDER BY LOAN_NO,LOAN_TYPE,_rid"),
-          ledger_(db, "SELECT ZDATE,TYPE,STATUS,REMARKS,HIDDEN,CREDIT,DEBIT,CAPITAL FROM TRANSACT WHERE CLIENT_ID=?1 "
+          ledger_(db, "SELECT ZDATE,TYPE,STATUS,REMARKS,HIDDEN,CREDIT,DEBIT FROM TRANSACT WHERE CLIENT_ID=?1 "
                       "AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY ZDATE,_rid"),
           schedule_(db, "SELECT _rid,ZDATE,AMOUNT,RECEIVED FROM SCHEDULE WHERE CLIENT_ID=?1 AND LOAN_NO=?2 "
                         "AND LOAN_TYPE=?3 ORDER BY _rid"),
@@ -75,14 +75,13 @@ public:
                 const bool counted = l.status.empty();
                 if (l.status == "BAD") badLoan = l.no;
                 if (!live && !counted) continue;
-                // The loan's ledger rows: payments that count, credit vouchers and refunds.
-                Cents paid = 0, salesAdjust = 0, refunds = 0;
+                // The loan's ledger rows: the payments that count and the refunds.
+                Cents paid = 0, refunds = 0;
                 ledger_.bind(1, std::string_view(c.id)).bind(2, l.no).bind(3, std::string_view(l.type));
                 while (ledger_.step()) {
                     const LedgerRow r{static_cast<DayNumber>(ledger_.i(0)), ledger_.t(1), ledger_.t(2), ledger_.t(3),
-                                      ledger_.i(4) != 0, ledger_.d(5), ledger_.d(6), ledger_.d(7)};
+                                      ledger_.i(4) != 0, ledger_.d(5), ledger_.d(6)};
                     if (paymentCounts(r)) paid += cents(r.credit);
-                    if (r.status == "CV" && r.type == "Sales") salesAdjust += cents(r.credit) - cents(r.debit);
                     refunds += refundCents(r);
                 }
                 if (counted) p.balance += listBalance(l.totals, refunds);
@@ -92,7 +91,7 @@ public:
                     repaidLoans.emplace_back(l.rid, fromCents(paid));
                     l.totals.repaid = fromCents(paid);
                 }
-                p.balst += listBalance(l.totals, refunds) + salesAdjust;
+                p.balst += listBalance(l.totals, refunds);
                 lastLive = l.no;
             }
             for (int n = lastLive; lastLive > 0 && n < lastLive + 16 && p.nextPayment == 0; ++n) {

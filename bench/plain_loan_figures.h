@@ -22,7 +22,7 @@ struct LedgerRow {
     DayNumber date = 0;
     std::string_view type, status, remarks;
     bool hidden = false;
-    double credit = 0, debit = 0, capital = 0;
+    double credit = 0, debit = 0;
 };
 
 // Money received: a "Payment" neither deleted nor a journal, and not a write-off's own hidden row.
@@ -32,10 +32,11 @@ inline bool paymentCounts(const LedgerRow& r) {
 }
 
 // What a refund row (or its reversal) moves on the account, in cents, counted as capital
-// charged: its capital, whatever status a later reversal or write-off gave it.
+// charged: the refund debits the amount paid back, its reversal credits it again, whatever
+// status a later reversal or write-off gave the row.
 inline Cents refundCents(const LedgerRow& r) {
     if (r.type != "Sales" || r.status == "DEL" || (r.remarks != "Refund" && r.remarks != "Refund Rev")) return 0;
-    return cents(r.capital);
+    return cents(r.debit) - cents(r.credit);
 }
 
 // The stored fields of a loan that its figures use.

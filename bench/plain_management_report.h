@@ -40,9 +40,8 @@ struct Row {
     DayNumber date = 0;
     std::string type, status, remarks;
     bool hidden = false;
-    double credit = 0, debit = 0, capital = 0, finance = 0, insurance = 0, optIns = 0, initFee = 0, handFee = 0,
-           vat = 0;
-    LedgerRow ledger() const { return {date, type, status, remarks, hidden, credit, debit, capital}; }
+    double credit = 0, debit = 0, finance = 0, insurance = 0, optIns = 0, initFee = 0, handFee = 0, vat = 0;
+    LedgerRow ledger() const { return {date, type, status, remarks, hidden, credit, debit}; }
 };
 
 struct Charge {
@@ -87,7 +86,7 @@ public:
                          " FROM LOANS WHERE CLIENT_ID=?1 AND (LOAN_NO,LOAN_TYPE)>=(0,'Short Term') "
                          "ORDER BY LOAN_NO,LOAN_TYPE,_rid"),
           rows_(db,
-                "SELECT LOAN_NO,LOAN_TYPE,ZDATE,TYPE,STATUS,REMARKS,HIDDEN,CREDIT,DEBIT,CAPITAL,FINANCE,INSURANCE,"
+                "SELECT LOAN_NO,LOAN_TYPE,ZDATE,TYPE,STATUS,REMARKS,HIDDEN,CREDIT,DEBIT,FINANCE,INSURANCE,"
                 "OPT_INS,INIT_FEE,HAND_FEE,VAT_AMOUNT FROM TRANSACT WHERE CLIENT_ID=?1 "
                 "AND (LOAN_NO,LOAN_TYPE)>=(0,'Short Term') ORDER BY LOAN_NO,LOAN_TYPE,ZDATE,_rid"),
           charges_(db,
@@ -123,13 +122,12 @@ public:
             r.hidden = q.i(6) == 1;
             r.credit = q.d(7);
             r.debit = q.d(8);
-            r.capital = q.d(9);
-            r.finance = q.d(10);
-            r.insurance = q.d(11);
-            r.optIns = q.d(12);
-            r.initFee = q.d(13);
-            r.handFee = q.d(14);
-            r.vat = q.d(15);
+            r.finance = q.d(9);
+            r.insurance = q.d(10);
+            r.optIns = q.d(11);
+            r.initFee = q.d(12);
+            r.handFee = q.d(13);
+            r.vat = q.d(14);
         });
     }
     void readCharges(std::string_view id) {
@@ -225,7 +223,7 @@ inline void correct(Db& db, const std::string& branch, DayNumber end, bool known
     Query loan(db, "SELECT CLIENT_ID,LOAN_NO,LOAN_TYPE,INSURANCE_AMOUNT,OPT_INS,WRITEOFF_AMOUNT,DEPOSIT,AMOUNT_REPAID,"
                    "INTCALC,INSCALC,OPTINSCALC,STATUS FROM LOANS WHERE _rid=?1");
     Query charges(db, "SELECT _rid,ZDATE,TYPE,DEBIT FROM CSTAT WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3");
-    Query ledger(db, "SELECT ZDATE,TYPE,STATUS,REMARKS,HIDDEN,CREDIT,DEBIT,CAPITAL FROM TRANSACT WHERE CLIENT_ID=?1 "
+    Query ledger(db, "SELECT ZDATE,TYPE,STATUS,REMARKS,HIDDEN,CREDIT,DEBIT FROM TRANSACT WHERE CLIENT_ID=?1 "
                      "AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY ZDATE,_rid");
     Query drop(db, "DELETE FROM CSTAT WHERE _rid=?1");
     Query put(db, "UPDATE LOANS SET DEPOSIT=?2,AMOUNT_REPAID=?3,INTCALC=?4,INSCALC=?5,OPTINSCALC=?6,STATUS=?7,SENT=0,"
@@ -259,7 +257,7 @@ inline void correct(Db& db, const std::string& branch, DayNumber end, bool known
             ledger.bind(1, std::string_view(id)).bind(2, no).bind(3, std::string_view(type));
             while (ledger.step())
                 tally.see({static_cast<DayNumber>(ledger.i(0)), ledger.t(1), ledger.t(2), ledger.t(3), ledger.i(4) != 0,
-                           ledger.d(5), ledger.d(6), ledger.d(7)});
+                           ledger.d(5), ledger.d(6)});
             const bool coded = status.empty() && !tally.writeOffCode.empty();
             if (coded) status = tally.writeOffCode;
             if (coded || tally.deposit != deposit || tally.repaid != repaid || tally.intCalc != intCalc ||
