@@ -52,14 +52,7 @@ struct Client {
     bool passedOver = false;
 };
 
-struct Loan {
-    std::int64_t rid = 0;
-    int no = 0;
-    std::string type, status;
-    DayNumber date = 0;
-    double rate = 0, interest = 0, purchase = 0;
-    LoanTotals totals;
-};
+using Loan = LoanRow;
 
 class Run {
 public:
@@ -69,11 +62,9 @@ public:
                      "AND LOAN_TYPE='Short Term' ORDER BY _rid LIMIT 1"),
           copy_(db, "SELECT _rid,LOAN_GRANTED,HAND_FEE FROM ORIGLOAN WHERE CLIENT_ID=?1 AND LOAN_NO=0 "
                     "AND LOAN_TYPE='Short Term' ORDER BY _rid LIMIT 1"),
-          loans_(db, std::string("SELECT _rid,LOAN_NO,LOAN_TYPE,STATUS,LOAN_DATE,INTEREST_RATE,INTEREST_AMOUNT,"
-                                 "PURCHASE,") +
-                         kLoanTotalsColumns +
-                         " FROM LOANS WHERE CLIENT_ID=?1 AND (LOAN_NO,LOAN_TYPE)>=(0,'Short Term') "
-                         "ORDER BY LOAN_NO,LOAN_TYPE,_rid"),
+          loans_(db, "SELECT " + loanRowColumns() +
+                         ",INTEREST_RATE,INTEREST_AMOUNT FROM LOANS WHERE CLIENT_ID=?1 "
+                         "AND (LOAN_NO,LOAN_TYPE)>=(0,'Short Term') ORDER BY LOAN_NO,LOAN_TYPE,_rid"),
           charges_(db, "SELECT _rid,ZDATE,TYPE,DEBIT FROM CSTAT WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 "
                        "ORDER BY ZDATE,_rid"),
           ledger_(db, "SELECT _rid,ZDATE,TYPE,STATUS,REMARKS,HIDDEN,CREDIT,DEBIT FROM TRANSACT "
@@ -163,22 +154,11 @@ private:
     }
 
     void readLoans(const std::string& id) {
-        n_ = 0;
         loans_.bind(1, std::string_view(id));
-        while (loans_.step()) {
-            if (n_ == loans.size()) loans.emplace_back();
-            auto& l = loans[n_++];
-            Query& q = loans_;
-            l.rid = q.i(0);
-            l.no = static_cast<int>(q.i(1));
-            l.type = q.t(2);
-            l.status = q.t(3);
-            l.date = static_cast<DayNumber>(q.i(4));
-            l.rate = q.d(5);
-            l.interest = q.d(6);
-            l.purchase = q.d(7);
-            l.totals = readLoanTotals(q, 8);
-        }
+        n_ = readLoanRows(loans_, loans, [&](Loan& l) {
+            l.rate = loans_.d(kLoanRowExtra);
+            l.interest = loans_.d(kLoanRowExtra + 1);
+        });
     }
 
     void listClient(const Client& c, reports::AbcTotals& totals) {

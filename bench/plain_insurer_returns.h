@@ -185,14 +185,7 @@ struct Client {
     std::string id, surname, initials, address;
 };
 
-struct Loan {
-    std::int64_t rid = 0;
-    int no = 0;
-    std::string type, status;
-    DayNumber date = 0;
-    double purchase = 0;
-    LoanTotals totals;
-};
+using Loan = LoanRow;
 
 class Report {
 public:
@@ -201,7 +194,7 @@ public:
           clients_(db, "SELECT CLIENT_ID,SURNAME,INITIALS,H_ADDR1,H_ADDR3,H_CODE FROM CLIENT WHERE BRANCH_CODE=?1 "
                        "AND INACTIVE<>1 AND FIRSTNAME<>'CASH SALE' AND SURNAME<>'CASH SALE' "
                        "ORDER BY SURNAME,FIRSTNAME,_rid"),
-          loans_(db, std::string("SELECT _rid,LOAN_NO,LOAN_TYPE,STATUS,LOAN_DATE,PURCHASE,") + kLoanTotalsColumns +
+          loans_(db, "SELECT " + loanRowColumns() +
                          " FROM LOANS WHERE CLIENT_ID=?1 AND (LOAN_NO,LOAN_TYPE)>=(0,'Short Term') "
                          "AND STATUS<>'DEL' ORDER BY LOAN_NO,LOAN_TYPE,_rid"),
           ledger_(db, "SELECT ZDATE,TYPE,STATUS,HIDDEN,CREDIT FROM TRANSACT WHERE CLIENT_ID=?1 AND LOAN_NO=?2 "
@@ -291,20 +284,8 @@ private:
     }
 
     void readLoans(const std::string& clientId) {
-        n_ = 0;
         loans_.bind(1, std::string_view(clientId));
-        while (loans_.step()) {
-            if (n_ == loans.size()) loans.emplace_back();
-            auto& l = loans[n_++];
-            Query& q = loans_;
-            l.rid = q.i(0);
-            l.no = static_cast<int>(q.i(1));
-            l.type = q.t(2);
-            l.status = q.t(3);
-            l.date = static_cast<DayNumber>(q.i(4));
-            l.purchase = q.d(5);
-            l.totals = readLoanTotals(q, 6);
-        }
+        n_ = readLoanRows(loans_, loans, [](Loan&) {});
     }
 
     // The loan's payments that count: all, and those before the period.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dictionary/day_number.h"
 #include "dictionary/money.h"
@@ -59,6 +60,44 @@ inline LoanTotals readLoanTotals(Query& q, int from) {
                         &t.term};
     for (double* f : fields) *f = q.d(from++);
     return t;
+}
+
+// A client's loan as the lists read it: its key, status, date and purchase, its totals, and
+// the few columns a list adds (read by the list itself from kLoanRowExtra on).
+struct LoanRow {
+    std::int64_t rid = 0;
+    int no = 0;
+    std::string type, status;
+    DayNumber date = 0;
+    double purchase = 0;
+    LoanTotals totals;
+    double rate = 0, interest = 0, discount = 0;   // as the list reads them
+};
+
+// The columns of a LoanRow, ahead of a list's own ones.
+inline std::string loanRowColumns() {
+    return std::string("_rid,LOAN_NO,LOAN_TYPE,STATUS,LOAN_DATE,PURCHASE,") + kLoanTotalsColumns;
+}
+inline constexpr int kLoanRowExtra = 22;   // the first column after them
+
+// A client's loans from `q` (bound by the caller) into `rows`, whose buffers are kept from client
+// to client; `extra` reads a list's own columns. Returns how many.
+template <class Extra>
+std::size_t readLoanRows(Query& q, std::vector<LoanRow>& rows, Extra extra) {
+    std::size_t n = 0;
+    while (q.step()) {
+        if (n == rows.size()) rows.emplace_back();
+        auto& l = rows[n++];
+        l.rid = q.i(0);
+        l.no = static_cast<int>(q.i(1));
+        l.type = q.t(2);
+        l.status = q.t(3);
+        l.date = static_cast<DayNumber>(q.i(4));
+        l.purchase = q.d(5);
+        l.totals = readLoanTotals(q, 6);
+        extra(l);
+    }
+    return n;
 }
 
 // Charged to date: capital, finance and the monthly fees through LOA:INTCALC, insurance,

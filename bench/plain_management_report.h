@@ -25,14 +25,7 @@ constexpr const char* kCashSale = "CASH SALE";
 
 inline bool closedStatus(std::string_view s) { return s == "DEL" || s == "SBX" || s == "REP" || s == "XOF" || s == "BAD"; }
 
-struct Loan {
-    std::int64_t rid = 0;
-    int no = 0;
-    std::string type, status;
-    DayNumber date = 0;
-    double interest = 0, purchase = 0, discount = 0;
-    LoanTotals totals;
-};
+using Loan = LoanRow;
 
 struct Row {
     int loanNo = 0;
@@ -81,10 +74,9 @@ void readRows(Query& q, std::string_view clientId, std::vector<R>& rows, std::si
 class ClientRows {
 public:
     explicit ClientRows(Db& db)
-        : loans_(db, std::string("SELECT _rid,LOAN_NO,LOAN_TYPE,STATUS,LOAN_DATE,INTEREST_AMOUNT,PURCHASE,DISCOUNT,") +
-                         kLoanTotalsColumns +
-                         " FROM LOANS WHERE CLIENT_ID=?1 AND (LOAN_NO,LOAN_TYPE)>=(0,'Short Term') "
-                         "ORDER BY LOAN_NO,LOAN_TYPE,_rid"),
+        : loans_(db, "SELECT " + loanRowColumns() +
+                         ",INTEREST_AMOUNT,DISCOUNT FROM LOANS WHERE CLIENT_ID=?1 "
+                         "AND (LOAN_NO,LOAN_TYPE)>=(0,'Short Term') ORDER BY LOAN_NO,LOAN_TYPE,_rid"),
           rows_(db,
                 "SELECT LOAN_NO,LOAN_TYPE,ZDATE,TYPE,STATUS,REMARKS,HIDDEN,CREDIT,DEBIT,FINANCE,INSURANCE,"
                 "OPT_INS,INIT_FEE,HAND_FEE,VAT_AMOUNT FROM TRANSACT WHERE CLIENT_ID=?1 "
@@ -97,17 +89,10 @@ public:
                     "AND (LOAN_NO,LOAN_TYPE)>=(0,'Short Term') ORDER BY LOAN_NO,LOAN_TYPE,_rid") {}
 
     void readLoans(std::string_view id) {
-        readRows(loans_, id, loans, nLoans, [&](Loan& l) {
-            Query& q = loans_;
-            l.rid = q.i(0);
-            l.no = static_cast<int>(q.i(1));
-            l.type = q.t(2);
-            l.status = q.t(3);
-            l.date = static_cast<DayNumber>(q.i(4));
-            l.interest = q.d(5);
-            l.purchase = q.d(6);
-            l.discount = q.d(7);
-            l.totals = readLoanTotals(q, 8);
+        loans_.bind(1, id);
+        nLoans = readLoanRows(loans_, loans, [&](Loan& l) {
+            l.interest = loans_.d(kLoanRowExtra);
+            l.discount = loans_.d(kLoanRowExtra + 1);
         });
     }
     void readTransactions(std::string_view id) {
