@@ -87,7 +87,7 @@ std::unique_ptr<store::Database> loansWithoutSchedules(const fs::path& folder) {
     for (DayNumber d : holidayDays()) {
         holidays.clear();
         holidays.rec.DATE = d;
-        holidays.add();
+        if (!holidays.add()) return nullptr;
     }
     store::File<rec::CLIENT> clients(*db);
     const char* frequencies[] = {"Weekly", "Fortnightly", "Monthly"};
@@ -96,7 +96,7 @@ std::unique_ptr<store::Database> loansWithoutSchedules(const fs::path& folder) {
         clients.rec.CLIENT_ID = clientId(c);
         clients.rec.SALARY_FREQUENCY = frequencies[c % 3];
         clients.rec.SALARY_DAY = static_cast<std::int16_t>(c % 3 == 2 ? 1 + c % 28 : 1 + c % 5);
-        clients.addNumbered(rec::CLIENT::Key::BY_NUMBER);
+        if (!clients.addNumbered(rec::CLIENT::Key::BY_NUMBER)) return nullptr;
     }
     store::File<rec::LOANS> loans(*db);
     for (int i = 0; i < kLoans; ++i) {
@@ -116,9 +116,9 @@ std::unique_ptr<store::Database> loansWithoutSchedules(const fs::path& folder) {
         l.VAT = 0.15 * (55 * term + l.INIT_FEE + 100);
         l.OPT_INS = l.LOAN_GRANTED * 0.02 * term;
         l.PAYMENT_FREQUENCY = frequencies[(i % 500) % 3];
-        loans.add();
+        if (!loans.add()) return nullptr;
     }
-    frame.commit();
+    if (!frame.commit()) return nullptr;
     return db;
 }
 
@@ -128,7 +128,7 @@ void BM_ScheduleCreation(benchmark::State& state) {
         state.PauseTiming();
         auto db = loansWithoutSchedules(folder);
         if (!db) {
-            state.SkipWithError("cannot create the working folder");
+            state.SkipWithError("the loans could not be made");
             return;
         }
         Session session;

@@ -84,6 +84,13 @@ fs::path freshFolder(const char* name) {
 // The server of the run (empty host when none); `schema` is made fresh for each use.
 store::ServerLogin benchServer;
 
+// The bench's own rows must land: a run that went on without them would time nothing.
+void must(const store::Status& st, const char* what) {
+    if (st) return;
+    std::fprintf(stderr, "store: %s: %s (%s)\n", what, st.text.c_str(), st.detail.c_str());
+    std::exit(1);
+}
+
 std::unique_ptr<store::Database> createStore(const fs::path& folder, const std::string& schema = {}) {
     store::Status st;
     std::unique_ptr<store::Database> db;
@@ -111,9 +118,9 @@ void addClients(store::Database& db) {
         c.rec.NUMBER = i + 1;
         c.rec.CLIENT_ID = clientId(i);
         c.rec.SURNAME = "Surname" + std::to_string(i);
-        (void)c.add();
+        must(c.add(), "add a client");
     }
-    (void)frame.commit();
+    must(frame.commit(), "commit the clients");
 }
 
 Times runStore(const std::string& schema = {}) {
@@ -127,14 +134,14 @@ Times runStore(const std::string& schema = {}) {
         store::Transaction frame(*db);
         for (int i = 0; i < kRows; ++i) {
             fillTransaction(tra.rec, i);
-            (void)tra.add();
+            must(tra.add(), "add a transaction");
         }
-        (void)frame.commit();
+        must(frame.commit(), "commit the transactions");
     }
     auto b = Clock::now();
     long n = 0;
     double sum = 0;
-    (void)tra.setFirst(rec::TRANSACT::Key::BY_CLIENT);
+    must(tra.setFirst(rec::TRANSACT::Key::BY_CLIENT), "position the transactions");
     while (tra.next()) {
         ++n;
         sum += tra.rec.CREDIT;

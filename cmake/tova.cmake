@@ -1,3 +1,12 @@
+# The warnings the program's own code is built with. GCC 12 is told not to check for overlapping
+# copies (-Wrestrict): its string library, inlined at -O2 and above, makes it report copies of
+# 2^63 bytes that may overlap in plain std::string assignments and concatenations (a string
+# assigned "R", "A" + s), a known fault of that compiler (GCC bug 105329), not of this code.
+set(TOVA_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TOVA_WARNINGS -Wno-restrict)
+endif()
+
 # tova_library(<folder> DEPS <targets...>)
 #   Builds every .cpp below src/<folder>/ into the static library tova_<folder>, and the
 #   files below src/<folder>/ui/ into tova_<folder>_ui. New files are picked up without
@@ -10,7 +19,7 @@ function(tova_library folder)
   add_library(tova_${folder} STATIC ${sources})
   target_include_directories(tova_${folder} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(tova_${folder} PUBLIC ${ARG_DEPS})
-  target_compile_options(tova_${folder} PRIVATE -Wall -Wextra)
+  target_compile_options(tova_${folder} PRIVATE ${TOVA_WARNINGS})
   # The windows of a subsystem (its ui/ subfolder) form a library of their own, so that
   # the domain library never links Qt Widgets.
   file(GLOB_RECURSE ui_sources CONFIGURE_DEPENDS
@@ -18,7 +27,7 @@ function(tova_library folder)
   if(ui_sources)
     add_library(tova_${folder}_ui STATIC ${ui_sources})
     target_link_libraries(tova_${folder}_ui PUBLIC tova_${folder} ${ARG_UI_DEPS} Qt6::Widgets Qt6::PrintSupport)
-    target_compile_options(tova_${folder}_ui PRIVATE -Wall -Wextra)
+    target_compile_options(tova_${folder}_ui PRIVATE ${TOVA_WARNINGS})
     set_target_properties(tova_${folder}_ui PROPERTIES AUTOMOC ON)
   endif()
 endfunction()

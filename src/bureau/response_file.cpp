@@ -45,6 +45,45 @@ std::string_view withoutLineEnd(std::string_view line) {
     return line;
 }
 
+// Reads a response file line by line, as std::getline would, but takes no line past
+// kLongestResponseLine characters: it stops on the first character beyond, so that an
+// endless line is refused as soon as it is too long rather than read into memory whole.
+class BoundedLines {
+public:
+    explicit BoundedLines(std::istream& in) : in_(*in.rdbuf()) {}
+
+    // The next line, without its "\n"; false at the end of the file and at a line that is
+    // too long (tooLong() then tells which).
+    bool next(std::string& line) {
+        line.clear();
+        for (;;) {
+            const auto c = in_.sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+                if (line.empty()) return false;
+                break;
+            }
+            if (c == '\n') break;
+            if (line.size() == kLongestResponseLine) {
+                tooLong_ = true;
+                ++number_;
+                return false;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+        ++number_;
+        return true;
+    }
+
+    bool tooLong() const { return tooLong_; }
+    // The number of the line last read (or refused), from 1.
+    long number() const { return number_; }
+
+private:
+    std::streambuf& in_;
+    bool tooLong_ = false;
+    long number_ = 0;
+};
+
 }  // namespace
 
 ParsedLine parseResponseLine(std::string_view raw) {
@@ -78,24 +117,30 @@ ParsedLine parseResponseLine(std::string_view raw) {
 }
 
 ResponseCheck checkResponseFile(const std::filesystem::path& file, std::int32_t job) {
-    ResponseCheck check;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
+        ResponseCheck check;
         check.fault = "the file is missing";
         return check;
     }
+    return checkResponseLines(in, job);
+}
+
+ResponseCheck checkResponseLines(std::istream& in, std::int32_t job) {
+    ResponseCheck check;
+    BoundedLines lines(in);
     std::string line;
-    long lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
+    while (lines.next(line)) {
         auto parsed = parseResponseLine(line);
         if (parsed.kind == LineKind::Malformed) {
-            check.fault = "line " + std::to_string(lineNo) + " is not a response line";
+            check.fault = "line " + std::to_string(lines.number()) + " is not a response line";
             return check;
         }
         if (parsed.kind == LineKind::Answer && parsed.answer.job == job) ++check.answers;
     }
-    if (lineNo == 0)
+    if (lines.tooLong())
+        check.fault = "line " + std::to_string(lines.number()) + " is longer than any response line";
+    else if (lines.number() == 0)
         check.fault = "the file is empty";
     else if (check.answers == 0)
         check.fault = "no line answers job " + std::to_string(job);
@@ -105,13 +150,14 @@ ResponseCheck checkResponseFile(const std::filesystem::path& file, std::int32_t 
 bool forEachAnswer(const std::filesystem::path& file, std::int32_t job,
                    const std::function<bool(const ResponseLine&)>& post) {
     std::ifstream in(file, std::ios::binary);
+    BoundedLines lines(in);
     std::string line;
-    while (std::getline(in, line)) {
+    while (lines.next(line)) {
         auto parsed = parseResponseLine(line);
         if (parsed.kind != LineKind::Answer || parsed.answer.job != job) continue;
         if (!post(parsed.answer)) return false;
     }
-    return true;
+    return !lines.tooLong();
 }
 
 std::optional<std::filesystem::path> findResponseFile(const std::filesystem::path& folder,
@@ -136,13 +182,14 @@ bool writeCommaCopy(const std::filesystem::path& pipeFile, const std::filesystem
     std::ifstream in(pipeFile, std::ios::binary);
     std::ofstream out(copy, std::ios::binary | std::ios::trunc);
     if (!in || !out) return false;
+    BoundedLines lines(in);
     std::string line;
-    while (std::getline(in, line)) {
+    while (lines.next(line)) {
         bool cr = !line.empty() && line.back() == '\r';
         if (cr) line.pop_back();
         out << commaLine(line) << (cr ? "\r\n" : "\n");
     }
-    return static_cast<bool>(out);
+    return !lines.tooLong() && static_cast<bool>(out);
 }
 
 }  // namespace tova::bureau

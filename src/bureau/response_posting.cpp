@@ -91,12 +91,16 @@ private:
         row.CC_FILENAME = l.ccFileName;
         row.NLR_FILENAME = l.nlrFileName;
         row.FINISHED = 0;
-        if (auto st = store::addStamped(ctx_.log, &row, "ZUNIQUE", ctx_.stamps); !st.ok()) return fail(st);
+        if (auto st = store::addStamped(ctx_.log, &row, "ZUNIQUE", ctx_.stamps); !st.ok()) {
+            notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
+            return false;
+        }
         return true;
     }
 
+    // A failure of the local data files (the bureau's response log names itself above).
     bool fail(const store::Status& st) {
-        notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
+        notices.push_back({"File Error", store::errorText(st.code)});
         return false;
     }
 
@@ -196,7 +200,7 @@ private:
         h.clear();
         h.rec.CLIENT_ID = loan.clientId;
         h.rec.LOAN_NO = static_cast<std::int16_t>(loan.loanNo);
-        h.set(rec::NLRHIST::Key::BY_CLIENT_ID);
+        if (auto st = h.set(rec::NLRHIST::Key::BY_CLIENT_ID); !st) return fail(st);
         while (h.next().ok() && h.rec.CLIENT_ID == loan.clientId && h.rec.LOAN_NO == loan.loanNo) {
             h.rec.ENQ_NO = "";
             h.rec.REG_NO = "";
@@ -232,7 +236,7 @@ private:
         h.clear();
         h.rec.CLIENT_ID = loan.clientId;
         h.rec.LOAN_NO = static_cast<std::int16_t>(loan.loanNo);
-        h.set(rec::NLRHIST::Key::BY_CLIENT_ID);
+        if (auto st = h.set(rec::NLRHIST::Key::BY_CLIENT_ID); !st) return fail(st);
         while (h.next().ok() && h.rec.CLIENT_ID == loan.clientId && h.rec.LOAN_NO == loan.loanNo) {
             h.rec.REG_NO = number;
             if (auto st = h.put(); !st.ok()) return fail(st);
@@ -244,7 +248,7 @@ private:
     bool releaseHeldClosures(const ResponseLine& l, const CurrentLoan& loan) {
         store::File<rec::C6NLR_LC> held(ctx_.db);
         store::File<rec::C5NLR_LC> queue(ctx_.db);
-        held.setFileOrder();
+        if (auto st = held.setFileOrder(); !st) return fail(st);
         while (held.next().ok()) {
             auto& h = held.rec;
             if (h.JOBID > 0 || !(h.CLIENT_ID == loan.clientId) || !(h.LOAN_TYPE == loan.loanType) ||
@@ -277,7 +281,7 @@ private:
     bool releaseHeldAccountRecords(const ResponseLine& l, const CurrentLoan& loan) {
         store::File<rec::C6NLR_BB> held(ctx_.db);
         store::File<rec::C5NLR_BB> queue(ctx_.db);
-        held.setFileOrder();
+        if (auto st = held.setFileOrder(); !st) return fail(st);
         while (held.next().ok()) {
             auto& h = held.rec;
             if (h.JOBID > 0 || !(h.CLIENT_ID == loan.clientId) || !(h.LOAN_TYPE1 == loan.loanType) ||
@@ -297,6 +301,7 @@ private:
         return true;
     }
 
+    // Puts the enquiry reference and its expiry dates into the client; false on a store error.
     bool expiryAndHistory(rec::CLIENT& c, const rec::C5ENQ_GL& enq, const std::string& reference);
 
     ResponseContext& ctx_;
@@ -316,7 +321,7 @@ bool JobPosting::expiryAndHistory(rec::CLIENT& c, const rec::C5ENQ_GL& enq, cons
     sch.rec.CLIENT_ID = enq.CLIENT_ID;
     sch.rec.LOAN_NO = enq.LOAN_NO;
     sch.rec.LOAN_TYPE = enq.LOAN_TYPE;
-    sch.set(rec::SCHEDULE::Key::BY_CLIENT);
+    if (auto st = sch.set(rec::SCHEDULE::Key::BY_CLIENT); !st) return fail(st);
     DayNumber last = 0;
     while (sch.next().ok() && sch.rec.CLIENT_ID == enq.CLIENT_ID && sch.rec.LOAN_NO == enq.LOAN_NO &&
            sch.rec.LOAN_TYPE == enq.LOAN_TYPE)
@@ -327,7 +332,7 @@ bool JobPosting::expiryAndHistory(rec::CLIENT& c, const rec::C5ENQ_GL& enq, cons
 
 bool JobPosting::enquiryNumbers() {
     store::File<rec::C5ENQ_GL> enq(ctx_.db);
-    enq.setFileOrder();
+    if (auto st = enq.setFileOrder(); !st) return fail(st);
     while (enq.next().ok()) {
         if (enq.rec.JOBID != job_ || enq.rec.FINISHED == 1) continue;
         enq.rec.FINISHED = 1;
@@ -357,7 +362,7 @@ bool JobPosting::enquiryNumbers() {
         clients.clear();
         clients.rec.CLIENT_ID = enq.rec.CLIENT_ID;
         if (!clients.get(rec::CLIENT::Key::BY_CLIENT).ok()) continue;
-        expiryAndHistory(clients.rec, enq.rec, reference);
+        if (!expiryAndHistory(clients.rec, enq.rec, reference)) return false;
         clients.rec.SENT = 0;
         if (auto st = clients.put(); !st.ok()) {
             notices.push_back({"ENQUIRY NUMBER NOTICE", "Possibility that ENQUIRY number not updated on Client ID No " +

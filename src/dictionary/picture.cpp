@@ -241,12 +241,9 @@ std::string formatTime(double value, const DateTimePicture& dt) {
     auto h = static_cast<unsigned>(seconds / 3600);
     auto mi = static_cast<unsigned>(seconds / 60 % 60);
     auto s = static_cast<unsigned>(seconds % 60);
-    bool twelve = dt.style == 3 || dt.style == 6;
-    std::string suffix;
-    if (twelve) {
-        suffix = h % 24 >= 12 ? "PM" : "AM";
-        h = h % 12 == 0 ? 12 : h % 12;
-    }
+    const bool twelve = dt.style == 3 || dt.style == 6;
+    const std::string suffix = !twelve ? "" : h % 24 >= 12 ? "PM" : "AM";
+    if (twelve) h = h % 12 == 0 ? 12 : h % 12;
     std::string hh = two(h, dt.zeroFill), mm = two(mi, true), ss = two(s, true);
     switch (dt.style) {
     case 1: return hh + ":" + mm;

@@ -67,6 +67,15 @@ std::string sub(std::string_view s, std::size_t from, std::size_t count) {
 
 }  // namespace
 
+store::Status readReturnConfig(store::Database& db, rec::CONFIG& config) {
+    store::File<rec::CONFIG> file(db);
+    file.clear();
+    store::Status st = file.setFileOrder();
+    if (st) st = file.next();
+    config = file.rec;
+    return st.code == store::Err::EndOfFile ? store::Status::success() : st;
+}
+
 Period creditLifePeriod(DayNumber today) {
     using namespace std::chrono;
     const year_month_day t = calendarDate(today);
@@ -88,12 +97,12 @@ ReturnOutcome writeCreditLifeReturn(store::Database& db, const std::filesystem::
                                     const std::string& version, Progress& progress) {
     store::ReadSnapshot snapshot(db);  // the figures of one moment
     ReturnOutcome out;
-    store::File<rec::CONFIG> config(db);
-    if (config.setFileOrder()) config.next();
-    const rec::CONFIG& con = config.rec;
+    rec::CONFIG con;
+    out.status = readReturnConfig(db, con);
     const Period period = creditLifePeriod(today);
     const DayNumber cutOff = ageCutOff(today);
     out.file = folder / ("Cred" + std::string(con.BRANCH_ID.view()) + ".csv");
+    if (!out.status) return out;
 
     CsvWriter csv(out.file, columns());
     csv.create();

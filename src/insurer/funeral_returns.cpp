@@ -132,11 +132,11 @@ FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::pa
                                   const Period& period, Progress& progress) {
     store::ReadSnapshot snapshot(db);  // the figures of one moment
     FuneralOutcome out;
-    store::File<rec::CONFIG> config(db);
-    if (config.setFileOrder()) config.next();
-    const rec::CONFIG con = config.rec;
+    rec::CONFIG con;
+    out.status = readReturnConfig(db, con);
     const bool policies = which == FuneralReturn::Policies;
     out.file = folder / ((policies ? "Unity" : "Under") + std::string(con.BRANCH_ID.view()) + ".csv");
+    if (!out.status) return out;
 
     CsvWriter csv(out.file, columns());
     csv.create();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <istream>
+#include <streambuf>
 
 #include "bureau/received_report.h"
 #include "bureau/response_file.h"
@@ -81,6 +84,77 @@ TEST(ResponseFileTest, WholeFileIsCheckedForTheAskedJob) {
     write("Resp_20241215_77.pipe", "x");
     EXPECT_EQ(findResponseFile(tmp.path, "Resp_20241214_77.pipe", "Resp_20241215_77.pipe"),
               tmp.path / "Resp_20241215_77.pipe");
+}
+
+// A file with one endless line: a heading, then `length` characters with no line end, handed
+// out a block at a time; it counts the characters a reader took.
+class EndlessLine : public std::streambuf {
+public:
+    EndlessLine(std::string heading, std::size_t length) : heading_(std::move(heading)), left_(length) {
+        block_.assign(4096, 'x');
+    }
+    std::size_t taken() const { return taken_; }
+
+protected:
+    int_type underflow() override {
+        if (!headingGiven_) {
+            headingGiven_ = true;
+            return give(heading_.data(), heading_.size());
+        }
+        if (left_ == 0) return traits_type::eof();
+        const std::size_t n = std::min(left_, block_.size());
+        left_ -= n;
+        return give(block_.data(), n);
+    }
+
+private:
+    int_type give(char* data, std::size_t n) {
+        setg(data, data, data + n);
+        taken_ += n;
+        return traits_type::to_int_type(*data);
+    }
+    std::string heading_;
+    std::string block_;
+    std::size_t left_;
+    bool headingGiven_ = false;
+    std::size_t taken_ = 0;
+};
+
+// A line longer than any response line is refused where it passes that length: the check,
+// the posting's pass and the comma copy read no further, and the check names the line.
+TEST(ResponseFileTest, ALineLongerThanAnyResponseLineIsRefusedAtOnce) {
+    const std::string heading = "\"JOBID\"|\"TRANS_TYPE\"\r\n";
+    EndlessLine endless(heading, 16 * 1024 * 1024);
+    std::istream in(&endless);
+    EXPECT_EQ(checkResponseLines(in, 77).fault, "line 2 is longer than any response line");
+    EXPECT_LE(endless.taken(), heading.size() + kLongestResponseLine + 4096);
+
+    test::TempFolder tmp;
+    const std::string answer = std::string(kAnswer) + "\r\n";
+    // A line of job 77 with two fields, `length` characters long.
+    auto lineOf = [](std::size_t length) { return "\"77\"|\"" + std::string(length - 7, 'x') + "\""; };
+    struct Case {
+        std::string third;  // the line after a heading and an answer
+        std::string fault;
+    };
+    const Case cases[] = {
+        {lineOf(kLongestResponseLine + 1), "line 3 is longer than any response line"},
+        {lineOf(kLongestResponseLine), "line 3 is not a response line"},  // read whole, then judged
+    };
+    const auto file = tmp.path / "r.pipe";
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary) << heading << answer << c.third << "\n" << answer;
+        EXPECT_EQ(checkResponseFile(file, 77).fault, c.fault);
+    }
+
+    // The posting's pass and the copy stop at the long line; the copy holds the lines before it.
+    std::ofstream(file, std::ios::binary) << heading << answer << lineOf(kLongestResponseLine + 1) << "\n" << answer;
+    int posted = 0;
+    EXPECT_FALSE(forEachAnswer(file, 77, [&](const ResponseLine&) { return ++posted, true; }));
+    EXPECT_EQ(posted, 1);
+    EXPECT_FALSE(writeCommaCopy(file, tmp.path / "r.txt"));
+    EXPECT_EQ(test::readFile(tmp.path / "r.txt"), commaLine(heading.substr(0, heading.size() - 2)) + "\r\n" +
+                                                      commaLine(kAnswer) + "\r\n");
 }
 
 TEST(ResponseFileTest, CommaCopyTurnsSeparatorsOneByOne) {

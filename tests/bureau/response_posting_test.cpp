@@ -161,6 +161,45 @@ struct ResponsePosting : ::testing::Test {
         store::File<R> f(*db);
         return f.count();
     }
+
+    // Posts the delivered job with the nth call of `op` failing, for n = 1, 2, ... until the
+    // posting no longer meets the fault: every failed run leaves every file as it was, the job
+    // unanswered and no line logged, names the store's error, and gives the connection its own
+    // page cache back; the run past the last such call posts the job.
+    void expectEveryFaultLeavesNothing(test::FaultBackend& faults, test::FaultBackend::Op op,
+                                       test::FaultBackend::Fault fault) {
+        const std::string error = store::errorText(test::FaultBackend::statusOf(fault).code);
+        auto file = deliver();
+        const auto before = test::snapshot(*db);
+        const std::int64_t ownCache = db->backend().setPageCacheKib(512);
+        db->backend().setPageCacheKib(ownCache);
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE("call " + std::to_string(nth));
+            faults.failAt(op, nth, fault);
+            auto ctx = context();
+            auto failed = postJobResponse(ctx, job, file);
+            if (!faults.fired()) {
+                // Past the last such call the posting makes: this run posted the job.
+                ASSERT_GT(nth, 2) << "the posting makes this call";
+                EXPECT_EQ(failed.outcome, PostOutcome::Posted);
+                EXPECT_FALSE(awaitingResponse(jobRow()));
+                EXPECT_NE(test::snapshot(*db), before);
+                return;
+            }
+            EXPECT_EQ(failed.outcome, PostOutcome::StoreError) << "fault on " << faults.firedOn();
+            ASSERT_FALSE(failed.notices.empty()) << "fault on " << faults.firedOn();
+            // The fault is in the local data files, not in the bureau's response log.
+            EXPECT_EQ(failed.notices.back().title, "File Error");
+            EXPECT_EQ(failed.notices.back().text, error);
+            EXPECT_EQ(test::snapshot(*db), before);
+            EXPECT_TRUE(awaitingResponse(jobRow()));
+            rec::C5Resp logged;
+            logged.JOBID = job;
+            logged.REFERENCE_NO = 1;
+            EXPECT_FALSE(log->get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &logged));
+            EXPECT_EQ(db->backend().setPageCacheKib(ownCache), ownCache);
+        }
+    }
 };
 
 TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
@@ -563,36 +602,17 @@ TEST_F(ResponsePosting, BadFileRefusedWithNothingWritten) {
 // no line logged, and the connection's page cache its own again; a run without the fault posts.
 TEST_F(ResponsePosting, AWriteFailingAnywhereLeavesNothingAndTheJobPostsLater) {
     sendBatch({.status = "ERROR", .errorCode = "10", .message = "Client particulars incomplete"});
-    auto file = deliver();
-    const auto before = test::snapshot(*db);
-    const std::int64_t ownCache = db->backend().setPageCacheKib(512);
-    db->backend().setPageCacheKib(ownCache);
-    auto& faults = test::injectFaults(*db);
-    {
-        for (int nth = 1;; ++nth) {
-            SCOPED_TRACE("row added " + std::to_string(nth));
-            faults.failAt(test::FaultBackend::Op::Insert, nth, test::FaultBackend::Fault::IoError);
-            auto ctx = context();
-            auto failed = postJobResponse(ctx, job, file);
-            if (!faults.fired()) {
-                // Past the last row the posting adds: this run posted the job.
-                ASSERT_GT(nth, 2) << "the posting adds rows";
-                EXPECT_EQ(failed.outcome, PostOutcome::Posted);
-                EXPECT_FALSE(awaitingResponse(jobRow()));
-                EXPECT_NE(test::snapshot(*db), before);
-                break;
-            }
-            EXPECT_EQ(failed.outcome, PostOutcome::StoreError);
-            EXPECT_FALSE(failed.notices.empty());
-            EXPECT_EQ(test::snapshot(*db), before);
-            EXPECT_TRUE(awaitingResponse(jobRow()));
-            rec::C5Resp logged;
-            logged.JOBID = job;
-            logged.REFERENCE_NO = 1;
-            EXPECT_FALSE(log->get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &logged));
-            EXPECT_EQ(db->backend().setPageCacheKib(ownCache), ownCache);
-        }
-    }
+    expectEveryFaultLeavesNothing(test::injectFaults(*db), test::FaultBackend::Op::Insert,
+                                  test::FaultBackend::Fault::IoError);
+}
+
+// The same for a file the posting reads or writes that is not in the store yet and cannot be
+// created (a full disk): the held closures and account records and the enquiry history of a
+// registration. A walk over such a file must not take it for an empty file and post the job.
+TEST_F(ResponsePosting, AFileThatCannotBeCreatedLeavesNothingAndTheJobPostsLater) {
+    sendBatch({});
+    expectEveryFaultLeavesNothing(test::injectFaults(*db), test::FaultBackend::Op::Create,
+                                  test::FaultBackend::Fault::DiskFull);
 }
 
 TEST_F(ResponsePosting, TwoStationsAtOncePostOnce) {

@@ -11,6 +11,7 @@
 #include "dictionary/picture.h"
 #include "insurer/insurer_send.h"
 #include "insurer_fixture.h"
+#include "support/fault_backend.h"
 
 namespace tova::insurer {
 namespace {
@@ -196,6 +197,42 @@ TEST_F(SendCreditLifeTest, TheFuneralReturnsGoToTheFuneralServerUnlessThePeriodI
             EXPECT_TRUE(uploader.calls.empty());
             EXPECT_FALSE(std::filesystem::exists(folder / "Unity0305.csv"));
         }
+    }
+}
+
+// A configuration that cannot be read (the first read of each return) sends nothing: a return
+// with a blank branch and company name would go to the insurer as though it were whole.
+TEST_F(SendCreditLifeTest, AConfigurationThatCannotBeReadSendsNothing) {
+    WorkstationSettings settings(folder / "settings");
+    setUploadServer(settings, InsurerServer::FuneralPlan, {"10.0.0.5", true, ""});
+    setUploadServer(settings, InsurerServer::CreditLife, {"credit.example.test", true, ""});
+    setUploadLogin(settings, {"tova0305", Secret(kPassword)});
+    auto& faults = test::injectFaults(*db);
+    struct Case {
+        const char* name;
+        void (*send)(SendContext&);
+        const char* title;
+    } cases[] = {
+        {"credit life", &Send_Credit_Life, "Generating Credit Life"},
+        {"underwriter", &Send_Unity_Underwriter, "Generating Spreadsheet"},
+        {"policies", &Send_Unity_Policies, "Generating Spreadsheet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter = ScriptedPrompter();
+        uploader = RecordingUploader();
+        NullProgress progress;
+        SendContext ctx{*db, session, prompter, settings, uploader, editor, progress};
+        faults.failAt(test::FaultBackend::Op::Fetch, 1, test::FaultBackend::Fault::IoError);
+        c.send(ctx);
+        EXPECT_TRUE(faults.fired());
+        EXPECT_EQ(faults.firedOn(), "CONFIG");
+        EXPECT_TRUE(uploader.calls.empty());
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.shown.back().message.title, c.title);
+        EXPECT_NE(prompter.shown.back().message.text.find("The data files could not be read (File System Error)."),
+                  std::string::npos)
+            << messages();
     }
 }
 

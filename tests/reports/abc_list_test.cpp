@@ -166,7 +166,7 @@ protected:
         loans.rec.CLIENT_ID = client;
         loans.rec.LOAN_NO = static_cast<std::int16_t>(no);
         loans.rec.LOAN_TYPE = "Short Term";
-        loans.get(rec::LOANS::Key::BY_CLIENT);
+        EXPECT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT)) << client << " " << no;
         return loans.rec;
     }
     template <class R>

@@ -68,7 +68,7 @@ protected:
 
 std::vector<Values> rowsOf(FileBase& f, Item& rec) {
     std::vector<Values> rows;
-    f.setFileOrder();
+    EXPECT_TRUE(f.setFileOrder());
     while (f.next()) rows.push_back({rec.CODE.str(), rec.NUMBER, rec.AMOUNT, rec.NAME.str()});
     return rows;
 }

@@ -91,7 +91,7 @@ TEST_P(BothStores, TextKeysOrderByteByByte) {
     int n = 0;
     for (const char* code : {"b", "_x", "B", "a", "Z", "a b", "ab"}) ASSERT_TRUE(addItem(f, code, ++n, "N"));
     std::vector<std::string> codes;
-    f.setFirst(BY_CODE);
+    ASSERT_TRUE(f.setFirst(BY_CODE));
     while (f.next()) codes.push_back(f.rec.CODE.str());
     EXPECT_EQ(codes, (std::vector<std::string>{"B", "Z", "_x", "a", "a b", "ab", "b"}));
     // Equality is case-sensitive: "A" is not "a".

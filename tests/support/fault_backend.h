@@ -1,8 +1,8 @@
 #pragma once
 // A store back-end for tests that fails on purpose: it passes every call to the real
-// back-end, except that the Nth insert, update, delete or commit (counted from when the
-// fault is set) fails with a chosen error instead of reaching the store. Failing a commit
-// rolls the frame back, as a store that cannot write would.
+// back-end, except that the Nth insert, update, delete, commit, file creation or page read
+// (counted from when the fault is set) fails with a chosen error instead of reaching the
+// store. Failing a commit rolls the frame back, as a store that cannot write would.
 //
 //   auto& faults = test::injectFaults(*db);
 //   faults.failAt(test::FaultBackend::Op::Insert, 3, test::FaultBackend::Fault::DiskFull);
@@ -19,7 +19,7 @@ namespace tova::test {
 
 class FaultBackend : public store::Backend {
 public:
-    enum class Op { Insert, Update, Remove, Commit, Create };
+    enum class Op { Insert, Update, Remove, Commit, Create, Fetch };
     enum class Fault { IoError, DiskFull, Busy, Clash };
 
     explicit FaultBackend(std::unique_ptr<store::Backend> inner) : inner_(std::move(inner)) {}
@@ -106,6 +106,7 @@ public:
     }
     store::Status fetch(const dict::FileDef& file, const store::FetchSpec& query,
                         std::vector<store::FetchedRow>& rows) override {
+        if (auto st = injected(Op::Fetch, &file); !st) return st;
         auto st = inner_->fetch(file, query, rows);
         ++pageReads_;
         rowsFetched_ += static_cast<std::int64_t>(rows.size());
@@ -152,7 +153,7 @@ private:
     bool fired_ = false;
     std::string firedOn_;
     bool clashPending_ = false;
-    int counts_[5] = {};
+    int counts_[6] = {};
     int pageReads_ = 0;
     std::int64_t rowsFetched_ = 0;
 };

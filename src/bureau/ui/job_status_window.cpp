@@ -66,14 +66,19 @@ void Comp_Job_Status(BureauContext& ctx) {
     const DriveMap drives = DriveMap::fromSettings(ctx.settings);
     BureauRun run{w.db, w.session, w.prompter, *gateway, drives,
                   ctx.settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal()};
-    ResponseContext response{w.db, *log, *w.session.stamps, w.session.today(), w.session.clock(),
-                             w.session.BRANCH_ID, w.session.WORK_FOLDER};
     QWidget* parent = w.parent;
     tova::ui::QtReportOutput output(w.prompter, parent);
-    // Each posted job's received-data report goes to the preview as well.
-    response.receivedOutput = &output;
-    response.version = w.session.VERSION;
-    response.printAllowed = w.session.PRINT_FLAG;
+    ResponseContext response{.db = w.db,
+                             .log = *log,
+                             .stamps = *w.session.stamps,
+                             .today = w.session.today(),
+                             .now = w.session.clock(),
+                             .branchId = w.session.BRANCH_ID,
+                             .workingFolder = w.session.WORK_FOLDER,
+                             // Each posted job's received-data report goes to the preview as well.
+                             .receivedOutput = &output,
+                             .version = w.session.VERSION,
+                             .printAllowed = w.session.PRINT_FLAG};
     BureauSteps steps(
         run, response, output,
         [parent]() -> std::unique_ptr<Progress> {
