@@ -83,6 +83,9 @@ public:
     // client's loans, stored one after the other, find their rows of every file by one
     // forward read.
     store::Status chargeLoan(bool& written);
+    // The rows of the other files are read with only the fields the charging uses: a client's
+    // flag is read without its long remarks.
+    store::Status readOnlyWhatCounts();
     // A new frame opened: what the row streams read ahead is read again inside it.
     void newFrame();
 
@@ -125,6 +128,13 @@ private:
     std::vector<std::int64_t> insureToClear_;
     std::vector<Payment> payments_;
 };
+
+store::Status Engine::readOnlyWhatCounts() {
+    if (auto st = clients_.readFields({"CALC_INT"}); !st) return st;
+    if (auto st = chargeRows_.readFields({"ZDATE", "TYPE", "DEBIT"}); !st) return st;
+    if (auto st = paymentRows_.readFields({"ZDATE", "TYPE", "STATUS", "HIDDEN", "CREDIT"}); !st) return st;
+    return penaltyRows_.readFields({"AMOUNT"});
+}
 
 void Engine::newFrame() {
     chargeRows_.restart();
@@ -471,6 +481,10 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
         group = RunResult{};
     };
     Engine engine(db, session, settings, runDate, group, walk);
+    if (auto st = engine.readOnlyWhatCounts(); !st) {
+        result.failure = st;
+        return result;
+    }
     while (!result.cancelled) {
         const bool newFrame = !batch.open();
         auto st = batch.beginUnit();
