@@ -13,7 +13,6 @@
 #include "dictionary/zunique.h"
 #include "store/batched_frames.h"
 #include "store/file.h"
-#include "store/key_stream.h"
 
 namespace tova::accounts {
 namespace {
@@ -74,27 +73,23 @@ public:
     Engine(store::Database& db, const Session& s, const RunSettings& settings, DayNumber runDate, RunResult& result,
            store::File<rec::LOANS>& loans)
         : s_(s), settings_(settings), runDate_(runDate), result_(result), loans_(loans), charges_(db),
-          penalties_(db), clients_(db),
-          chargeRows_(db, rec::CSTAT::Key::BY_CLIENT, 3), paymentRows_(db, rec::TRANSACT::Key::BY_CLIENT, 3),
-          penaltyRows_(db, rec::PENINT::Key::BY_CLIENT, 3) {}
+          penalties_(db), clients_(db), chargeRows_(db), paymentRows_(db), penaltyRows_(db) {}
 
     // Charges the loan the walk read last, which was read inside the open frame; `written`
-    // tells whether the loan was changed. The loans come in the loans file's stored order; a
-    // client's loans, stored one after the other, find their rows of every file by one
-    // forward read.
+    // tells whether the loan was changed.
     store::Status chargeLoan(bool& written);
     // The rows of the other files are read with only the fields the charging uses: a client's
     // flag is read without its long remarks.
     store::Status readOnlyWhatCounts();
-    // A new frame opened: what the row streams read ahead is read again inside it.
-    void newFrame();
+    // A new frame opened: the client is looked up again inside it.
+    void newFrame() { clientId_.clear(); }
 
 private:
     bool billingDay(DayNumber d) const { return d == runDate_ || dayOf(d) == settings_.billingDay; }
-    store::Status readCharges(rec::LOANS& l, bool clearInsure, ChargeRows& rows);
+    store::Status readCharges(rec::LOANS& l, const LoanKey& k, bool clearInsure, ChargeRows& rows);
     store::Status clearInsureRows();
-    store::Status readPayments(const rec::LOANS& l);
-    store::Status readPenalties(const rec::LOANS& l, Cents& recorded);
+    store::Status readPayments(const LoanKey& k);
+    store::Status readPenalties(const LoanKey& k, Cents& recorded);
     store::Status clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt);
     Cents balanceToRunDate(const rec::LOANS& l, const ChargeRows& rows) const;
     Cents openingPrincipal(const rec::LOANS& l, int term, DayNumber start) const;
@@ -116,11 +111,14 @@ private:
     store::File<rec::PENINT> penalties_;  // penalty rows added
     // The loan's client, looked up by its key: its one row, read when the client changes.
     store::File<rec::CLIENT> clients_;
-    // The rows that feed the calculation, each file read in client key order from the group
-    // of the loan in hand (sought afresh when the loan's group does not follow the last one).
-    store::KeyStream<rec::CSTAT> chargeRows_;
-    store::KeyStream<rec::TRANSACT> paymentRows_;
-    store::KeyStream<rec::PENINT> penaltyRows_;
+    // The rows that feed the calculation: the loan's rows of each file, read as the range of
+    // its key inside the frame that charges it. The loans come in stored order, which is not
+    // the files' key order (client numbers begin with the branch), so a loan's rows seldom
+    // follow the last loan's: a range ends where the loan's rows end, where a forward read
+    // would read on into rows of loans that come later in the walk, if at all.
+    store::File<rec::CSTAT> chargeRows_;
+    store::File<rec::TRANSACT> paymentRows_;
+    store::File<rec::PENINT> penaltyRows_;
     // The client read last (a client's loans follow each other), while its frame is open.
     std::string clientId_;
     bool clientFound_ = false, clientCalcInt_ = false;
@@ -134,13 +132,6 @@ store::Status Engine::readOnlyWhatCounts() {
     if (auto st = chargeRows_.readFields({"ZDATE", "TYPE", "DEBIT"}); !st) return st;
     if (auto st = paymentRows_.readFields({"ZDATE", "TYPE", "STATUS", "HIDDEN", "CREDIT"}); !st) return st;
     return penaltyRows_.readFields({"AMOUNT"});
-}
-
-void Engine::newFrame() {
-    chargeRows_.restart();
-    paymentRows_.restart();
-    penaltyRows_.restart();
-    clientId_.clear();
 }
 
 store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt) {
@@ -165,10 +156,10 @@ store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found,
 // The loan's statement charges: what each total holds in rows, by type. Loans made after
 // 31/07/2017 carry no credit-life insurance: with `clearInsure` their "Insure" rows are
 // cleared to 0 (and counted so).
-store::Status Engine::readCharges(rec::LOANS& l, bool clearInsure, ChargeRows& rows) {
+store::Status Engine::readCharges(rec::LOANS& l, const LoanKey& k, bool clearInsure, ChargeRows& rows) {
     const DayNumber opening = cutOverDate();
     insureToClear_.clear();
-    if (auto st = chargeRows_.forEachOf(rec::LOANS::def(), &l, [&](const rec::CSTAT& c) {
+    if (auto st = forEachLoanRow(chargeRows_, rec::CSTAT::Key::BY_CLIENT, k, [&](const rec::CSTAT& c) {
             const bool insure = c.TYPE == "Insure";
             if (clearInsure && insure) {
                 if (cents(c.DEBIT) != 0) insureToClear_.push_back(chargeRows_.rowId());
@@ -200,15 +191,16 @@ store::Status Engine::clearInsureRows() {
     return store::Status::success();
 }
 
-store::Status Engine::readPayments(const rec::LOANS& l) {
+store::Status Engine::readPayments(const LoanKey& k) {
     payments_.clear();
-    return paymentRows_.forEachOf(rec::LOANS::def(), &l, [&](const rec::TRANSACT& t) {
+    return forEachLoanRow(paymentRows_, rec::TRANSACT::Key::BY_CLIENT, k, [&](const rec::TRANSACT& t) {
         if (paymentCounts(t)) payments_.push_back({t.ZDATE, cents(t.CREDIT)});
     });
 }
 
-store::Status Engine::readPenalties(const rec::LOANS& l, Cents& recorded) {
-    return penaltyRows_.forEachOf(rec::LOANS::def(), &l, [&](const rec::PENINT& p) { recorded += cents(p.AMOUNT); });
+store::Status Engine::readPenalties(const LoanKey& k, Cents& recorded) {
+    return forEachLoanRow(penaltyRows_, rec::PENINT::Key::BY_CLIENT, k,
+                          [&](const rec::PENINT& p) { recorded += cents(p.AMOUNT); });
 }
 
 // The balance the run charges on: none left at the run date ends the loan's charging.
@@ -243,22 +235,22 @@ store::Status Engine::chargeLoan(bool& written) {
     written = false;
     auto& l = loans_.rec;
     const bool funeral = l.LOAN_DATE > funeralPolicyFrom();
+    LoanCharge c;
+    c.key = LoanKey::of(l);
+    c.funeral = funeral;
     ChargeRows rows;
-    if (auto st = readCharges(l, settings_.charges && funeral, rows); !st) return st;
+    if (auto st = readCharges(l, c.key, settings_.charges && funeral, rows); !st) return st;
 
     if (!liveForInterest(l) || l.LOAN_DATE == runDate_) return store::Status::success();
     bool clientFound = false, calcInt = false;
     if (auto st = clientCalculatesInterest(l, clientFound, calcInt); !st) return st;
     if (!clientFound || !calcInt || l.DEBTCOUN == 1) return store::Status::success();
-    if (auto st = readPayments(l); !st) return st;
+    if (auto st = readPayments(c.key); !st) return st;
 
-    LoanCharge c;
-    c.key = LoanKey::of(l);
-    c.funeral = funeral;
     c.contract = l.INTEREST_ORG > 0 ? cents(l.INTEREST_ORG) : 0;
     c.charged = cents(l.INT1602) + rows.interest;
     if (c.contract > 0)
-        if (auto st = readPenalties(l, c.recorded); !st) return st;
+        if (auto st = readPenalties(c.key, c.recorded); !st) return st;
     if (balanceToRunDate(l, rows) <= 0) return store::Status::success();
 
     const DayNumber start =
@@ -273,9 +265,8 @@ store::Status Engine::chargeLoan(bool& written) {
 
     if (auto st = loans_.put(); !st) return st;
     written = true;
-    const std::string who = loanStatusLine(c.key.clientId, c.key.loanNo);
-    if (c.zeroTerm) result_.zeroTerm.push_back(who);
-    if (c.duplicate) result_.duplicates.push_back(who);
+    if (c.zeroTerm) result_.zeroTerm.push_back(loanStatusLine(c.key.clientId, c.key.loanNo));
+    if (c.duplicate) result_.duplicates.push_back(loanStatusLine(c.key.clientId, c.key.loanNo));
     return store::Status::success();
 }
 
@@ -448,7 +439,7 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
 
     // The loans are walked in stored order by a cursor (no list of them is held); each loan's
     // client is looked up by its key, and its statement charges, payments and penalty rows are
-    // read by one cursor per file in client key order. Loans, and their clients, are stored in
+    // read as the range of its key in each file. Loans, and their clients, are stored in
     // the order they were made, so a frame's loans lie on neighbouring pages; a walk in client
     // key order (client numbers begin with the branch) takes them from all over the files, and
     // with the page cache emptied between frames every frame pays for those pages again. A
@@ -508,8 +499,7 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
             result.failure = st;
             return result;   // the open batch rolls back
         }
-        // Another station may have posted between two frames: what the streams read ahead
-        // before this frame opened is not used.
+        // Another station may have changed the client between two frames.
         if (newFrame) engine.newFrame();
         bool changed = false;
         if (st = engine.chargeLoan(changed); !st) {
