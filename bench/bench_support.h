@@ -30,13 +30,13 @@ inline std::string clientId(int i) {
     return buf;
 }
 
-// The store's database in `folder`, opened with plain SQLite under the owner password.
+// The store's database in `folder`, opened with plain SQLite under the owner password as the
+// store opens its own: no connection mutex (one thread uses it), the same connection settings
+// (journal, sync, page cache), so both sides of a comparison work under the same cache.
 inline sqlite3* openPlain(const std::filesystem::path& folder, const char* password) {
     sqlite3* db = nullptr;
-    sqlite3_open(store::Database::dataPath(folder).c_str(), &db);
+    sqlite3_open_v2(store::Database::dataPath(folder).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_key(db, password, static_cast<int>(std::strlen(password)));
-    // The same connection settings as the store's (journal, sync, page cache), so both sides
-    // of a comparison work under the same cache.
     for (const char* pragma : store::SqliteBackend::kConnectionPragmas) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
     return db;
 }
@@ -64,16 +64,12 @@ void fill(sqlite3* db, int count, Fill fillRow) {
     sqlite3_finalize(ins);
 }
 
-// A plain program on the store's database: opened as the store opens it (WAL, full sync),
-// the insert of a whole row, and the update of a whole row by its row id and version (the
-// version moves on as the store's updates do).
+// A plain program on the store's database: opened as the store opens it (openPlain), the
+// insert of a whole row, and the update of a whole row by its row id and version (the version
+// moves on as the store's updates do).
 struct PlainStatements {
     sqlite3* db = nullptr;
-    void open(const std::filesystem::path& folder, const char* password) {
-        sqlite3_open(store::Database::dataPath(folder).c_str(), &db);
-        sqlite3_key(db, password, static_cast<int>(std::strlen(password)));
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    }
+    void open(const std::filesystem::path& folder, const char* password) { db = openPlain(folder, password); }
     void exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
     sqlite3_stmt* prepare(const std::string& sql) {
         sqlite3_stmt* s = nullptr;

@@ -1,8 +1,9 @@
 // The bureau reports and lists on a large book: Print_No_NLR_Reg and Print_Enquiry_Success over
-// 100,000 loans and their clients, against plain prepared SQLite statements doing the same
-// reads and handing the same lines to the same report writer; and the first page of a queue
-// list over 1,000,000 rows against one over 100. Prints the figures. TOVA_BENCH_LOANS changes
-// the number of loans.
+// 100,000 loans and their clients, against plain programs doing the same work with SQLite calls
+// alone (plain_bureau_reports.h) and the floor of the tables and keys they read, each in a
+// process of its own, with the check that both printed the same pages; and the first page of a
+// queue list over 1,000,000 rows against one over 100. Prints the figures. TOVA_BENCH_LOANS
+// changes the number of loans.
 #define SQLITE_HAS_CODEC 1
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,8 +20,10 @@
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
+#include "plain_bureau_reports.h"
 #include "plain_sqlite.h"
 #include "platform/report_writer.h"
+#include "report_book.h"
 #include "reports/bureau_reports.h"
 #include "store/database.h"
 #include "store/file.h"
@@ -77,66 +80,29 @@ fs::path makeBook(int loans) {
     return folder;
 }
 
-Session session() {
-    Session s;
-    s.fixedToday = kToday;
-    s.fixedClock = clockCount(9, 0, 0);
+// The reports' period: the first of this month to today.
+Session periodOf(Session s) {
     s.START_DATE = dayNumber(2024, 4, 1);
     s.END_DATE = kToday;
     return s;
 }
 
-double storeRun(const fs::path& folder, reports::BureauReport report) {
-    store::Status st;
-    auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
-    Session s = session();
-    NullProgress progress;
-    auto a = Clock::now();
-    auto pages = reports::runBureauReport(report, *db, s, progress);
-    auto b = Clock::now();
-    benchmark::DoNotOptimize(pages);
-    return millis(a, b);
-}
-
-// The same reads with prepared statements: the loans in client order, the client of each
-// printed loan by its key; the same lines handed to a report writer.
-double plainRun(const fs::path& folder, bool success) {
-    sqlite3* db = openPlain(folder, kPassword);
-    const Session s = session();
-    sqlite3_stmt *loans = nullptr, *client = nullptr;
-    sqlite3_prepare_v2(db, ("SELECT " + columns(rec::LOANS::def()) +
-                            " FROM LOANS ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,_rid").c_str(),
-                       -1, &loans, nullptr);
-    sqlite3_prepare_v2(db, ("SELECT " + columns(rec::CLIENT::def()) + " FROM CLIENT WHERE CLIENT_ID=?1 LIMIT 1").c_str(),
-                       -1, &client, nullptr);
-    report::Layout layout;
-    layout.title = "Loans by Date";
-    for (int i = 0; i < 8; ++i) layout.columns.push_back({"C", i * 60.0, 55});
-    report::ReportWriter writer(layout);
-    auto a = Clock::now();
-    rec::LOANS l;
-    rec::CLIENT c;
-    while (sqlite3_step(loans) == SQLITE_ROW) {
-        readAll(loans, rec::LOANS::def(), &l, 0);
-        if (!success) {
-            if (bureau::lacksNlrNumbers(l))
-                writer.detail({l.CLIENT_ID.str(), l.LOAN_TYPE.str(), "1", "15/04/2024", "1000.00", l.NLR_REG.str()});
-            continue;
-        }
-        if (!bureau::countsForEnquirySuccess(l, s.START_DATE, s.END_DATE)) continue;
-        sqlite3_bind_text(client, 1, l.CLIENT_ID.str().c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(client) == SQLITE_ROW) readAll(client, rec::CLIENT::def(), &c, 0);
-        sqlite3_reset(client);
-        writer.detail({"15/04/2024", l.CLIENT_ID.str(), c.INITIALS.str() + " " + c.SURNAME.str(), "1", "1000.00",
-                       l.NLR_REG.str(), l.MFRC_REG.str(), l.LOAN_TYPE.str()});
-    }
-    auto pages = writer.finish();
-    auto b = Clock::now();
-    benchmark::DoNotOptimize(pages);
-    sqlite3_finalize(loans);
-    sqlite3_finalize(client);
-    sqlite3_close(db);
-    return millis(a, b);
+// One report's round: the store's run, the plain program's, the floor, the output check.
+template <class PlainRun>
+void race(benchmark::State& state, const fs::path& folder, const char* name, reports::BureauReport report,
+          bool withClients, PlainRun plainRun) {
+    std::vector<FloorRead> reads = tableAndKey(rec::LOANS::def(), static_cast<int>(rec::LOANS::Key::BY_CLIENT));
+    if (withClients)
+        for (auto& r : tableAndKey(rec::CLIENT::def(), static_cast<int>(rec::CLIENT::Key::BY_CLIENT)))
+            reads.push_back(r);
+    const auto round = book::race(
+        name, folder, reads,
+        [report](store::Database& db, Session& s, Progress& progress) {
+            s = periodOf(s);
+            return reports::runBureauReport(report, db, s, progress);
+        },
+        [plainRun](plain::Db& db, const Session& s) { return plainRun(db, periodOf(s), book::plainConfig(db)); });
+    book::reportFigures(state, name, round);
 }
 
 // The first page of the registrations list (C5NLR_LR by job) over `rows` queued rows.
@@ -179,15 +145,9 @@ void BM_BureauReports(benchmark::State& state) {
     const int loans = loanCount();
     const fs::path folder = makeBook(loans);
     for (auto _ : state) {
-        const double noRegStore = storeRun(folder, reports::BureauReport::NoNlrNumbers);
-        const double noRegPlain = plainRun(folder, false);
-        const double successStore = storeRun(folder, reports::BureauReport::EnquirySuccess);
-        const double successPlain = plainRun(folder, true);
-        std::printf("%d loans\n", loans);
-        std::printf("  Print_No_NLR_Reg       store %8.1f ms  plain %8.1f ms  ratio %.2f\n", noRegStore, noRegPlain,
-                    noRegStore / noRegPlain);
-        std::printf("  Print_Enquiry_Success  store %8.1f ms  plain %8.1f ms  ratio %.2f\n", successStore,
-                    successPlain, successStore / successPlain);
+        race(state, folder, "Print_No_NLR_Reg", reports::BureauReport::NoNlrNumbers, false, plain::noNlrNumbers);
+        race(state, folder, "Print_Enquiry_Success", reports::BureauReport::EnquirySuccess, true,
+             plain::enquirySuccess);
     }
     fs::remove_all(folder);
 }

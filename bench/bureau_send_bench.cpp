@@ -27,6 +27,7 @@
 #include "bureau/queue_rows.h"
 #include "dictionary/records.h"
 #include "platform/bureau/simulator.h"
+#include "bench_support.h"
 #include "plain_sqlite.h"
 #include "store/database.h"
 #include "store/file.h"
@@ -135,10 +136,8 @@ void plainSection(sqlite3* raw, std::ofstream& out, long& line, std::vector<std:
 }
 
 double plainRun(const fs::path& folder) {
-    sqlite3* raw = nullptr;
-    sqlite3_open((folder / "tova-data.db").c_str(), &raw);
-    sqlite3_key(raw, kPassword, static_cast<int>(std::strlen(kPassword)));
-    sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // Opened as the store opens its connections (no connection mutex, the same settings).
+    sqlite3* raw = bench::openPlain(folder, kPassword);
     auto a = Clock::now();
     std::ofstream out(folder / "plain.txt", std::ios::binary);
     long line = 0;

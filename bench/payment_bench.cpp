@@ -1,9 +1,12 @@
-// One payment posting on a loan of 36 instalments, against a plain SQLite program doing the
-// same reads and writes with prepared statements (the loan, the configuration, the schedule,
-// the funeral policy, the stamp checks, the paid copy, the client, the bureau log-in, the two
-// bureau rows and the ledger row, in one transaction, then the four entries of Money.ini);
-// and "Update Transact file" over 100,000 loans against its plain reads and writes. Prints the
-// ratios, the postings' p99, their processor time and their read and write calls.
+// One payment posting on a loan of 36 instalments, 300 times, against a plain program doing the
+// same reads and writes with SQLite calls alone (plain_payment_posting.h: the loan, the
+// configuration, the schedule, the funeral policy, the stamp checks, the paid copy, the client,
+// the bureau log-in, the two bureau rows and the ledger row, in one transaction entered through
+// the writer queue, then the four entries of Money.ini), each on a working folder of its own
+// with the clock and the stamps fixed, so that both leave the same rows; the floor is a synced
+// commit of one changed row per posting. And "Update Transact file" over 100,000 loans against
+// its plain reads and writes. Prints the ratios, the postings' p99, their processor time, their
+// read and write calls and whether both sides left the same data.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +21,8 @@
 #include <unistd.h>
 
 #include "bench_support.h"
+#include "data_check.h"
+#include "plain_payment_posting.h"
 #include "process_usage.h"
 #include "accounts/loan_account.h"
 #include "accounts/payment_posting.h"
@@ -101,189 +106,156 @@ double p99(std::vector<double> v) {
     return v.empty() ? 0 : v[static_cast<std::size_t>(0.99 * static_cast<double>(v.size() - 1))];
 }
 
-Posting runStorePostings() {
-    auto folder = freshFolder("tova-bench-payments-store");
-    Posting r;
-    {
-        auto db = loanStore(folder);
-        Session session;
-        session.CLIENT_ID = "ABC0000123";
-        session.LOAN_NO = 1;
-        session.LOAN_TYPE = "Short Term";
-        session.TRAN_BRANCH = "0010";
-        session.END_DATE = 80100;
-        ScriptedPrompter prompter;
-        report::RecordingReportOutput output;
-        ProfileFile money(folder / "Money.ini");
-        accounts::PaymentServices sv{*db, session, prompter, output, money, ""};
-        accounts::LoanFigures figures;
-        rec::LOANS loan;
-        (void)accounts::retotalLoan(*db, session, prompter, session.CLIENT_ID, 1, "Short Term", loan, figures);
-        for (int i = 0; i < kPostings; ++i) {
-            accounts::PaymentDraft d = accounts::openPayment(*db, session, figures, money);
-            d.row.CREDIT = 10;
-            const double cpu = bench::threadProcessorMs() / 1e3;
-            const auto io = bench::threadIoCalls();
-            auto a = Clock::now();
-            (void)accounts::acceptPayment(sv, d);
-            auto b = Clock::now();
-            r.cpu += bench::threadProcessorMs() / 1e3 - cpu;
-            r.reads += bench::threadIoCalls().first - io.first;
-            r.writes += bench::threadIoCalls().second - io.second;
-            r.each.push_back(seconds(a, b));
-            r.total += seconds(a, b);
-            figures.amountLeft -= 1000;
-            figures.settlement -= 1000;
-        }
-    }
-    fs::remove_all(folder);
-    return r;
-}
-
 void step(sqlite3_stmt* s) {
     while (sqlite3_step(s) == SQLITE_ROW) {
     }
     sqlite3_reset(s);
 }
 
-Posting runPlainPostings() {
-    auto folder = freshFolder("tova-bench-payments-plain");
-    { auto db = loanStore(folder); }
-    PlainStatements p;   // the plain program: the tables made by the store, then only prepared statements
-    p.open(folder, kPassword);
-    // The store's connection settings (journal, sync, page cache): both sides under one cache.
-    for (const char* pragma : store::SqliteBackend::kConnectionPragmas) p.exec(pragma);
-    const auto& ldef = rec::LOANS::def();
-    const auto& sdef = rec::SCHEDULE::def();
-    auto* getLoan = p.prepare("SELECT _rid,_ver," + columns(ldef) +
-                              " FROM LOANS WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3");
-    auto* getConfig = p.prepare("SELECT * FROM CONFIG ORDER BY _rid LIMIT 1");
-    auto* getSchedule = p.prepare("SELECT _rid,_ver," + columns(sdef) +
-                                  " FROM SCHEDULE WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY _rid");
-    auto* putLoan = p.prepare(p.update(ldef));
-    auto* putSchedule = p.prepare(p.update(sdef));
-    auto* getUnity = p.prepare("SELECT * FROM UNITY WHERE CLIENT_ID=?1");
-    auto* traUnique = p.prepare("SELECT _rid FROM TRANSACT WHERE BRANCH_ID=?1 AND ZUNIQUE=?2");
-    auto* paiUnique = p.prepare("SELECT _rid FROM PAID WHERE BRANCH_ID=?1 AND ZUNIQUE=?2");
-    auto* addPaid = p.prepare(p.insert(rec::PAID::def()));
-    auto* getClient = p.prepare("SELECT * FROM CLIENT WHERE CLIENT_ID=?1 ORDER BY _rid LIMIT 1");
-    auto* getMlcb = p.prepare("SELECT * FROM MLCB ORDER BY _rid LIMIT 1");
-    auto* addAccount = p.prepare(p.insert(rec::C5NLR_BB::def()));
-    auto* addReg = p.prepare(p.insert(rec::C5REG_PA::def()));
-    auto* addTra = p.prepare(p.insert(rec::TRANSACT::def()));
+// One posting timed: its time, processor time and read and write calls added to `r`.
+template <class Post>
+void timed(Posting& r, Post post) {
+    const double cpu = bench::threadProcessorMs() / 1e3;
+    const auto io = bench::threadIoCalls();
+    auto a = Clock::now();
+    post();
+    auto b = Clock::now();
+    r.cpu += bench::threadProcessorMs() / 1e3 - cpu;
+    r.reads += bench::threadIoCalls().first - io.first;
+    r.writes += bench::threadIoCalls().second - io.second;
+    r.each.push_back(seconds(a, b));
+    r.total += seconds(a, b);
+}
 
-    // The posting's own settings file, written after each commit as the store's posting does.
-    ProfileFile money(folder / "Money.ini");
+// The postings' session: the counter's branch and date, the clock and the stamps fixed so
+// that both sides stamp their rows alike.
+Session postingSession() {
+    Session s;
+    s.CLIENT_ID = "ABC0000123";
+    s.LOAN_NO = 1;
+    s.LOAN_TYPE = "Short Term";
+    s.TRAN_BRANCH = "0010";
+    s.END_DATE = 80100;
+    s.fixedToday = 80100;
+    s.fixedClock = clockCount(9, 0, 0);
+    s.stamps = std::make_shared<ZuniqueGenerator>([] { return std::pair<DayNumber, ClockCount>(80100, clockCount(9, 0, 0)); });
+    return s;
+}
+
+Posting runStorePostings(const fs::path& folder) {
     Posting r;
-    rec::LOANS loan{};
-    std::vector<rec::SCHEDULE> rows(36);
-    std::vector<std::int64_t> rids(36), vers(36);
+    auto db = loanStore(folder);
+    Session session = postingSession();
+    ScriptedPrompter prompter;
+    report::RecordingReportOutput output;
+    ProfileFile money(folder / "Money.ini");
+    accounts::PaymentServices sv{*db, session, prompter, output, money, ""};
+    accounts::LoanFigures figures;
+    rec::LOANS loan;
+    (void)accounts::retotalLoan(*db, session, prompter, session.CLIENT_ID, 1, "Short Term", loan, figures);
     for (int i = 0; i < kPostings; ++i) {
-        const double cpu = bench::threadProcessorMs() / 1e3;
-        const auto io = bench::threadIoCalls();
-        auto a = Clock::now();
-        sqlite3_exec(p.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_bind_text(getLoan, 1, "ABC0000123", -1, SQLITE_STATIC);
-        sqlite3_bind_int(getLoan, 2, 1);
-        sqlite3_bind_text(getLoan, 3, "Short Term", -1, SQLITE_STATIC);
-        std::int64_t loanRid = 0, loanVer = 0;
-        if (sqlite3_step(getLoan) == SQLITE_ROW) {
-            loanRid = sqlite3_column_int64(getLoan, 0);
-            loanVer = sqlite3_column_int64(getLoan, 1);
-            readAll(getLoan, ldef, &loan, 2);
+        accounts::PaymentDraft d = accounts::openPayment(*db, session, figures, money);
+        d.row.CREDIT = 10;
+        timed(r, [&] {
+            if (accounts::acceptPayment(sv, d) != accounts::PaymentOutcome::Posted)
+                std::fprintf(stderr, "store: not posted\n");
+        });
+        figures.amountLeft -= 1000;
+        figures.settlement -= 1000;
+    }
+    return r;
+}
+
+Posting runPlainPostings(const fs::path& folder) {
+    { auto db = loanStore(folder); }
+    Posting r;
+    plain::Db db(folder, kPassword);
+    Session session = postingSession();
+    ProfileFile money(folder / "Money.ini");
+    plain::PaymentPosting posting(db, session, money);
+    // What the form opens with, as the store's side has it: the loan's figures before the
+    // first posting (no payment yet), the loan's repaid total and status as the form reads
+    // them, the row primed as the form primes it.
+    plain::Query seen(db, "SELECT AMOUNT_REPAID,STATUS,LOAN_GRANTED,INTEREST_AMOUNT,WRITEOFF_AMOUNT FROM LOANS "
+                          "WHERE CLIENT_ID='ABC0000123' AND LOAN_NO=1 AND LOAN_TYPE='Short Term'");
+    rec::LOANS loan;
+    if (seen.step()) {
+        loan.LOAN_GRANTED = seen.d(2);
+        loan.INTEREST_AMOUNT = seen.d(3);
+        loan.WRITEOFF_AMOUNT = seen.d(4);
+        seen.reset();
+    }
+    accounts::LoanFigures figures = accounts::loanFigures(loan, {}, 0);   // no ledger rows yet: no refunds
+    for (int i = 0; i < kPostings; ++i) {
+        double repaidSeen = 0;
+        std::string statusSeen;
+        if (seen.step()) {
+            repaidSeen = seen.d(0);
+            statusSeen = seen.t(1);
+            seen.reset();
         }
-        sqlite3_reset(getLoan);
-        step(getConfig);
-        sqlite3_bind_text(getSchedule, 1, "ABC0000123", -1, SQLITE_STATIC);
-        sqlite3_bind_int(getSchedule, 2, 1);
-        sqlite3_bind_text(getSchedule, 3, "Short Term", -1, SQLITE_STATIC);
-        std::size_t n = 0;
-        while (sqlite3_step(getSchedule) == SQLITE_ROW && n < rows.size()) {
-            rids[n] = sqlite3_column_int64(getSchedule, 0);
-            vers[n] = sqlite3_column_int64(getSchedule, 1);
-            readAll(getSchedule, sdef, &rows[n], 2);
-            ++n;
-        }
-        sqlite3_reset(getSchedule);
-        loan.AMOUNT_REPAID += 10;
-        bindAll(putLoan, ldef, &loan);
-        sqlite3_bind_int64(putLoan, static_cast<int>(ldef.fields.size() + 1), loanRid);
-        sqlite3_bind_int64(putLoan, static_cast<int>(ldef.fields.size() + 2), loanVer);
-        step(putLoan);
-        sqlite3_bind_text(getUnity, 1, "ABC0000123", -1, SQLITE_STATIC);
-        step(getUnity);
-        for (std::size_t k = 0; k < n; ++k) {
-            if (rows[k].RECEIVED >= rows[k].AMOUNT) continue;
-            rows[k].RECEIVED += 10;
-            bindAll(putSchedule, sdef, &rows[k]);
-            sqlite3_bind_int64(putSchedule, static_cast<int>(sdef.fields.size() + 1), rids[k]);
-            sqlite3_bind_int64(putSchedule, static_cast<int>(sdef.fields.size() + 2), vers[k]);
-            step(putSchedule);
-            break;
-        }
-        rec::TRANSACT t{};
-        t.CLIENT_ID = "ABC0000123";
+        rec::TRANSACT t;
+        t.ZDATE = session.END_DATE;
+        t.TYPE = "Payment";
+        t.SOURCE = "Cash";
+        t.ACCOUNT = money.get("HowRepay", "Source", "Petty Cash");
+        t.CLIENT_ID = session.CLIENT_ID;
         t.LOAN_NO = 1;
         t.LOAN_TYPE = "Short Term";
-        t.TYPE = "Payment";
         t.CREDIT = 10;
-        t.BRANCH_ID = "0010";
-        t.ZUNIQUE = "80100" + std::to_string(1000 + i);
-        const std::string stamp(t.ZUNIQUE.view());
-        for (auto* q : {traUnique, paiUnique}) {
-            sqlite3_bind_text(q, 1, "0010", -1, SQLITE_STATIC);
-            sqlite3_bind_text(q, 2, stamp.c_str(), -1, SQLITE_TRANSIENT);
-            step(q);
-        }
-        rec::PAID paid{};
-        dict::copyByName(rec::TRANSACT::def(), &t, rec::PAID::def(), &paid);
-        bindAll(addPaid, rec::PAID::def(), &paid);
-        step(addPaid);
-        sqlite3_bind_text(getClient, 1, "ABC0000123", -1, SQLITE_STATIC);
-        step(getClient);
-        step(getMlcb);
-        rec::C5NLR_BB account{};
-        account.ZUNIQUE = stamp;
-        bindAll(addAccount, rec::C5NLR_BB::def(), &account);
-        step(addAccount);
-        rec::C5REG_PA reg{};
-        bindAll(addReg, rec::C5REG_PA::def(), &reg);
-        step(addReg);
-        bindAll(addTra, rec::TRANSACT::def(), &t);
-        step(addTra);
-        sqlite3_exec(p.db, "COMMIT", nullptr, nullptr, nullptr);
-        (void)money.set("Contract", "Print", "1");
-        (void)money.set("HowRepay", "Source", "Petty Cash");
-        (void)money.set("BankName", "Source", "");
-        (void)money.set("BankAcc", "Source", "");
-        auto b = Clock::now();
-        r.cpu += bench::threadProcessorMs() / 1e3 - cpu;
-        r.reads += bench::threadIoCalls().first - io.first;
-        r.writes += bench::threadIoCalls().second - io.second;
-        r.each.push_back(seconds(a, b));
-        r.total += seconds(a, b);
+        t.EXPENSE = "0";
+        t.BRANCH_ID = session.TRAN_BRANCH.substr(0, 4);
+        t.REMARKS = session.CLIENT_ID + " - 1";
+        const std::string contractPrint = money.get("Contract", "Print", "1");
+        timed(r, [&] { posting.post(t, figures, repaidSeen, statusSeen, contractPrint); });
+        figures.amountLeft -= 1000;
+        figures.settlement -= 1000;
     }
-    for (auto* s : {getLoan, getConfig, getSchedule, putLoan, putSchedule, getUnity, traUnique, paiUnique, addPaid,
-                    getClient, getMlcb, addAccount, addReg, addTra})
-        sqlite3_finalize(s);
-    sqlite3_close(p.db);
-    fs::remove_all(folder);
     return r;
+}
+
+// The floor of a posting: a synced commit of one changed row.
+double runFloorCommits(const fs::path& folder) {
+    { auto db = loanStore(folder); }
+    plain::Db db(folder, kPassword);
+    plain::Query begin(db, "BEGIN IMMEDIATE"), change(db, "UPDATE LOANS SET _ver=_ver+1 WHERE _rid=1"),
+        commit(db, "COMMIT");
+    auto a = Clock::now();
+    for (int i = 0; i < kPostings; ++i) {
+        begin.run();
+        change.run();
+        commit.run();
+    }
+    return seconds(a, Clock::now());
 }
 
 void BM_PaymentPosting(benchmark::State& state) {
     Posting s, p;
+    double floor = 0;
+    bench::OutputCheck check;
     for (auto _ : state) {
-        s = runStorePostings();
-        p = runPlainPostings();
+        const auto storeFolder = freshFolder("tova-bench-payments-store");
+        const auto plainFolder = freshFolder("tova-bench-payments-plain");
+        s = runStorePostings(storeFolder);
+        p = runPlainPostings(plainFolder);
+        const auto floorFolder = freshFolder("tova-bench-payments-floor");
+        floor = runFloorCommits(floorFolder);
+        check = bench::compareTables(storeFolder, plainFolder, kPassword,
+                                     {"LOANS", "SCHEDULE", "UNITY", "TRANSACT", "PAID", "CLIENT", "C5NLR_BB", "C5REG_PA"});
+        const auto money = bench::compareOutputs(storeFolder / "Money.ini", plainFolder / "Money.ini");
+        if (!money.same) check.same = false, check.first = "Money.ini: " + money.text();
+        for (const auto& f : {storeFolder, plainFolder, floorFolder}) fs::remove_all(f);
     }
     state.counters["ratio"] = s.total / p.total;
-    std::printf("\n%-32s %10s %10s %8s\n", "", "tova s", "plain s", "ratio");
-    std::printf("%-32s %10.4f %10.4f %8.2f\n", "300 postings, 36 instalments", s.total, p.total, s.total / p.total);
+    std::printf("\n%-32s %10s %10s %10s %8s\n", "", "tova s", "plain s", "floor s", "ratio");
+    std::printf("%-32s %10.4f %10.4f %10.4f %8.2f\n", "300 postings, 36 instalments", s.total, p.total, floor,
+                s.total / p.total);
     std::printf("%-32s %10.5f %10.5f\n", "p99 of one posting", p99(s.each), p99(p.each));
     std::printf("%-32s %10.4f %10.4f %8.2f\n", "processor s of the postings", s.cpu, p.cpu, s.cpu / p.cpu);
     std::printf("%-32s %10.0f %10.0f\n", "read calls", s.reads, p.reads);
     std::printf("%-32s %10.0f %10.0f\n", "write calls", s.writes, p.writes);
+    std::printf("postings: %s\n", check.text("data", "rows").c_str());
+    if (!check.same) state.SkipWithError(check.text("data", "rows").c_str());
 }
 BENCHMARK(BM_PaymentPosting)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -331,8 +303,9 @@ double runStoreUtility(int count) {
     return took;
 }
 
-// The plain utility: every loan in key order, its ledger rows looked up, a "Loan" row added
-// in a transaction of its own.
+// The plain utility (on a connection opened as the store opens its own): every loan in key
+// order (the columns it needs), its ledger rows looked up, a "Loan" row added in a transaction
+// of its own. Its output is not compared with the store's.
 double runPlainUtility(int count) {
     auto folder = freshFolder("tova-bench-utility-plain");
     {
@@ -343,17 +316,18 @@ double runPlainUtility(int count) {
     }
     PlainStatements p;   // the plain program: the tables made by the store, then only prepared statements
     p.open(folder, kPassword);
-    const auto& ldef = rec::LOANS::def();
-    auto* all = p.prepare("SELECT _rid,_ver," + columns(ldef) + " FROM LOANS ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,_rid");
+    auto* all = p.prepare("SELECT CLIENT_ID,LOAN_NO,LOAN_TYPE,LOAN_GRANTED FROM LOANS ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,_rid");
     auto* rowsOf = p.prepare("SELECT TYPE FROM TRANSACT WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 "
                              "ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid");
     auto* add = p.prepare(p.insert(rec::TRANSACT::def()));
     auto a = Clock::now();
     std::vector<rec::LOANS> loans;
-    rec::LOANS l{};
     while (sqlite3_step(all) == SQLITE_ROW) {
-        readAll(all, ldef, &l, 2);
-        loans.push_back(l);
+        rec::LOANS& l = loans.emplace_back();
+        l.CLIENT_ID = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+        l.LOAN_NO = static_cast<std::int16_t>(sqlite3_column_int(all, 1));
+        l.LOAN_TYPE = reinterpret_cast<const char*>(sqlite3_column_text(all, 2));
+        l.LOAN_GRANTED = sqlite3_column_double(all, 3);
     }
     int i = 0;
     for (const auto& x : loans) {

@@ -1,10 +1,13 @@
 // The management reports over the generated book (report_book.h: 100,000 loans, 50,000 clients
 // in 10 branches, 1,000,000 transactions with their schedules and statement charges;
 // TOVA_BENCH_LOANS changes the size): the audit trail, the interest and insurance report, the
-// management report and the ABC list, each against a plain program doing the same reads with
-// prepared SQLite statements and handing its lines to a report writer. Each run is in its own
-// process; prints both times, the ratio and each run's peak memory. Then the audit trail once
-// more on a copy of the book with a counter posting beside it: the write-ahead log's largest size.
+// management report and the ABC list, each against a plain program doing the same work with
+// SQLite calls alone (plain_audit_trail.h, plain_interest_insurance.h,
+// plain_management_report.h, plain_abc_list.h) and the floor of the tables and indexes it
+// reads. Each run is in its own process; prints the three times, the ratio, each side's peak
+// memory and whether both printed the same pages. Then the corrections beside a posting
+// counter, and the audit trail once more on a copy of the book with a counter posting beside
+// it: the write-ahead log's largest size.
 //   TOVA_BENCH_LOANS=10000 build/bench/bench/bench_period_reports_bench
 #include <benchmark/benchmark.h>
 
@@ -16,11 +19,13 @@
 #include <new>
 #include <thread>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "plain_abc_list.h"
+#include "plain_audit_trail.h"
+#include "plain_interest_insurance.h"
+#include "plain_management_report.h"
 #include "platform/progress.h"
-#include "platform/report_writer.h"
 #include "posting_beside.h"
 #include "report_book.h"
 #include "reports/abc_list.h"
@@ -32,199 +37,112 @@ namespace {
 
 using namespace tova;
 using namespace tova::bench::book;
-
-std::string money(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
-
-report::ReportWriter plainWriter(const char* title) {
-    report::Layout layout;
-    layout.title = title;
-    for (int i = 0; i < 9; ++i) layout.columns.push_back({"C", i * 60.0, 55});
-    return report::ReportWriter(layout);
-}
+using tova::bench::FloorRead;
 
 // The management report is one branch's page.
 const std::string kBranch = "001";
 
-bool inPeriod(DayNumber d) { return d >= kStart && d <= kEnd; }
+const auto& kBranches = rec::BRANCH::def();
+const auto& kClients = rec::CLIENT::def();
+const auto& kLoans = rec::LOANS::def();
+const auto& kLedger = rec::TRANSACT::def();
+const auto& kCharges = rec::CSTAT::def();
+const auto& kSchedule = rec::SCHEDULE::def();
+constexpr int kClientByBranch = static_cast<int>(rec::CLIENT::Key::BY_BRANCH_CODE);
+constexpr int kLoanByClient = static_cast<int>(rec::LOANS::Key::BY_CLIENT);
+constexpr int kLedgerByClient = static_cast<int>(rec::TRANSACT::Key::BY_CLIENT);
+constexpr int kChargeByClient = static_cast<int>(rec::CSTAT::Key::BY_CLIENT);
+constexpr int kScheduleByClient = static_cast<int>(rec::SCHEDULE::Key::BY_CLIENT);
 
-// A sorted line of the plain programs' lists.
-struct Line {
-    std::string branch, kind;
-    DayNumber date = 0;
-    std::string clientId, surname;
-    int loanNo = 0;
-    double amount = 0;
-};
-
-void sortLines(std::vector<Line>& lines) {
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-        return std::tie(a.branch, a.kind, a.date, a.surname) < std::tie(b.branch, b.kind, b.date, b.surname);
-    });
+// The whole book's tables and the keys a walk of every branch's clients reads them by.
+std::vector<FloorRead> bookFloor(std::initializer_list<std::pair<const dict::FileDef*, int>> files) {
+    std::vector<FloorRead> reads{{&kBranches, -1, {}, false}};
+    for (auto& r : bench::tablesAndKeys(files)) reads.push_back(std::move(r));
+    return reads;
 }
 
-double printLines(const std::vector<Line>& lines, const char* title) {
-    auto writer = plainWriter(title);
-    for (const auto& l : lines)
-        writer.detail({l.branch, l.kind, std::to_string(l.date), l.clientId, l.surname, std::to_string(l.loanNo),
-                       money(l.amount)});
-    auto pages = writer.finish();
-    benchmark::DoNotOptimize(pages);
-    return static_cast<double>(lines.size());
-}
-
-// Every branch's clients (or one branch's), then each client's loans and their rows.
-template <class EachLoan>
-void walkBook(PlainBook& book, EachLoan eachLoan, const std::string& only = {}) {
-    std::vector<rec::BRANCH> branches;
-    book.branches([&](const rec::BRANCH& b) {
-        if (only.empty() || b.BRANCH_ID == only) branches.push_back(b);
-    });
-    for (const auto& b : branches)
-        book.clientsOf(b.BRANCH_ID.str(), [&](const rec::CLIENT& c) {
-            std::vector<rec::LOANS> loans;
-            book.loansOf(c.CLIENT_ID.str(), [&](const rec::LOANS& l) { loans.push_back(l); });
-            for (const auto& l : loans) eachLoan(b, c, l);
-        });
+// The branch's clients and the rows of its accounts (their numbers begin with its code).
+std::vector<FloorRead> branchFloor() {
+    const std::string accounts = "CLIENT_ID>='" + kBranch + "' AND CLIENT_ID<'002'";
+    return {{&kClients, kClientByBranch, "BRANCH_CODE='" + kBranch + "'", true},
+            {&kLoans, kLoanByClient, accounts, true},
+            {&kLedger, kLedgerByClient, accounts, true},
+            {&kCharges, kChargeByClient, accounts, true},
+            {&kSchedule, kScheduleByClient, accounts, true}};
 }
 
 void BM_AuditTrail(benchmark::State& state) {
     const auto folder = makeBook(loanCount());
+    const auto floor = bookFloor({{&kClients, kClientByBranch}, {&kLoans, kLoanByClient}, {&kLedger, kLedgerByClient}});
     for (auto _ : state) {
-        auto d = domain(folder, [](store::Database& db, Session& s, Progress& p) {
-            auto run = reports::runAuditTrail(db, s, p);
-            benchmark::DoNotOptimize(run);
-        });
-        auto pl = plain(folder, [](PlainBook& book) {
-            // The cash-sale clients' loans first, then the period's rows, sorted and printed.
-            walkBook(book, [&](const rec::BRANCH&, const rec::CLIENT& c, const rec::LOANS& l) {
-                benchmark::DoNotOptimize(c.SURNAME == "CASH SALE" && l.INTEREST_AMOUNT > 0);
+        const auto round = race(
+            "Audit trail", folder, floor,
+            [](store::Database& db, Session& s, Progress& p) {
+                auto run = reports::runAuditTrail(db, s, p);
+                return std::pair{std::move(run.pages), run.failures};
+            },
+            [](bench::plain::Db& db, const Session& s) {
+                return bench::plain::auditTrail(db, s, plainConfig(db));
             });
-            std::vector<Line> lines;
-            walkBook(book, [&](const rec::BRANCH& b, const rec::CLIENT& c, const rec::LOANS& l) {
-                if (l.STATUS == "DEL") return;
-                book.transactionsOf(l, [&](const rec::TRANSACT& t) {
-                    if (!inPeriod(t.ZDATE) || t.STATUS == "DEL" || t.STATUS == "JNL") return;
-                    lines.push_back({b.SHORTNAME.str(), t.TYPE.str(), t.ZDATE, t.CLIENT_ID.str(),
-                                     c.SURNAME.str().substr(0, 20), t.LOAN_NO, t.CREDIT + t.DEBIT});
-                });
-            });
-            sortLines(lines);
-            printLines(lines, "Audit Trail");
-        });
-        reportFigures(state, "Audit trail", d, pl);
+        reportFigures(state, "Audit trail", round);
     }
 }
 
 void BM_InterestInsurance(benchmark::State& state) {
     const auto folder = makeBook(loanCount());
+    const auto floor = bookFloor({{&kClients, kClientByBranch}, {&kCharges, kChargeByClient}});
     for (auto _ : state) {
-        auto d = domain(folder, [](store::Database& db, Session& s, Progress& p) {
-            auto run = reports::runInterestInsurance(db, s, p);
-            benchmark::DoNotOptimize(run);
-        });
-        auto pl = plain(folder, [](PlainBook& book) {
-            std::vector<rec::BRANCH> branches;
-            book.branches([&](const rec::BRANCH& b) { branches.push_back(b); });
-            std::vector<Line> lines;
-            for (const auto& b : branches)
-                book.clientsOf(b.BRANCH_ID.str(), [&](const rec::CLIENT& c) {
-                    book.chargesOf(c.CLIENT_ID.str(), [&](const rec::CSTAT& x) {
-                        if (!inPeriod(x.ZDATE)) return;
-                        lines.push_back({b.SHORTNAME.str(), x.TYPE.str(), x.ZDATE, x.CLIENT_ID.str(),
-                                         c.SURNAME.str().substr(0, 20), x.LOAN_NO, x.DEBIT});
-                    });
-                });
-            sortLines(lines);
-            printLines(lines, "Interest and Insurance");
-        });
-        reportFigures(state, "Interest/insurance report", d, pl);
+        const auto round = race(
+            "Interest/insurance report", folder, floor,
+            [](store::Database& db, Session& s, Progress& p) {
+                return reports::runInterestInsurance(db, s, p);
+            },
+            [](bench::plain::Db& db, const Session& s) {
+                return bench::plain::interestInsurance(db, s, plainConfig(db));
+            });
+        reportFigures(state, "Interest/insurance report", round);
     }
+}
+
+// The session of the management report: one branch.
+Session branchSession(const Session& s) {
+    Session b = s;
+    b.BRANCH = kBranch;
+    return b;
 }
 
 void BM_ManagementReport(benchmark::State& state) {
     const auto folder = makeBook(loanCount());
     for (auto _ : state) {
-        auto d = domain(folder, [](store::Database& db, Session& s, Progress& p) {
-            s.BRANCH = kBranch;
-            auto run = reports::runManagementReport(db, s, p);
-            if (!run.pages) std::fprintf(stderr, "management report: no page (%s)\n", run.readError.c_str());
-            benchmark::DoNotOptimize(run);
-        });
-        auto pl = plain(folder, [](PlainBook& book) {
-            // The corrections' walk (loans and charges), then the figures: every loan's rows,
-            // schedule and charges, summed into one page.
-            walkBook(book, [&](const rec::BRANCH&, const rec::CLIENT& c, const rec::LOANS& l) {
-                benchmark::DoNotOptimize(c.SURNAME == "CASH SALE" && l.INTEREST_AMOUNT != 0);
-                book.chargesOf(c.CLIENT_ID.str(), [&](const rec::CSTAT& x) { benchmark::DoNotOptimize(x.DEBIT); });
-            }, kBranch);
-            double sums[6] = {};
-            book.clientsOf(kBranch, [&](const rec::CLIENT& c) {
-                    book.chargesOf(c.CLIENT_ID.str(), [&](const rec::CSTAT& x) { sums[0] += x.DEBIT; });
-                    book.transactionsOfClient(c.CLIENT_ID.str(), [&](const rec::TRANSACT& t) {
-                        if (inPeriod(t.ZDATE)) sums[1] += t.CREDIT, sums[2] += t.DEBIT;
-                    });
-                });
-            walkBook(book, [&](const rec::BRANCH&, const rec::CLIENT&, const rec::LOANS& l) {
-                sums[3] += l.LOAN_GRANTED;
-                book.transactionsOf(l, [&](const rec::TRANSACT& t) { sums[4] += t.CREDIT; });
-                book.scheduleOf(l, [&](const rec::SCHEDULE& s) {
-                    if (s.ZDATE < kEnd) sums[5] += s.AMOUNT - s.RECEIVED;
-                });
-            }, kBranch);
-            auto writer = plainWriter("Management Report");
-            for (double v : sums) writer.detail({money(v)});
-            auto pages = writer.finish();
-            benchmark::DoNotOptimize(pages);
-        });
-        reportFigures(state, "Management report", d, pl);
+        const auto round = race(
+            "Management report", folder, branchFloor(),
+            [](store::Database& db, Session& s, Progress& p) {
+                s.BRANCH = kBranch;
+                auto run = reports::runManagementReport(db, s, p);
+                return std::pair{std::move(run.pages), run.failures};
+            },
+            [](bench::plain::Db& db, const Session& s) {
+                return bench::plain::managementReport(db, branchSession(s), plainConfig(db));
+            });
+        reportFigures(state, "Management report", round);
     }
 }
 
 void BM_AbcList(benchmark::State& state) {
     const auto folder = makeBook(loanCount());
+    auto floor = bookFloor({{&kClients, kClientByBranch}, {&kLoans, kLoanByClient}, {&kLedger, kLedgerByClient},
+                            {&kCharges, kChargeByClient}, {&kSchedule, kScheduleByClient}});
     for (auto _ : state) {
-        auto d = domain(folder, [](store::Database& db, Session& s, Progress& p) {
-            auto run = reports::runAbcList(db, s, p);
-            benchmark::DoNotOptimize(run);
-        });
-        auto pl = plain(folder, [](PlainBook& book) {
-            // The branch codes checked first, then each loan corrected and a line for every live
-            // loan as it is read.
-            book.allClients([&](const rec::CLIENT& c) { benchmark::DoNotOptimize(c.BRANCH_CODE.str()); });
-            auto writer = plainWriter("ABC List");
-            std::string lastClient;
-            walkBook(book, [&](const rec::BRANCH&, const rec::CLIENT& c, const rec::LOANS& l) {
-                if (c.CLIENT_ID.str() != lastClient) {
-                    // The client's empty loan 0 looked for in its own frame.
-                    lastClient = c.CLIENT_ID.str();
-                    rec::LOANS zero;
-                    book.begin();
-                    benchmark::DoNotOptimize(book.loan(lastClient, 0, "Short Term", zero));
-                    book.commit();
-                }
-                if (l.STATUS == "DEL") return;
-                // The loan's charges checked and the loan re-totalled in its own frame.
-                book.chargesOf(l, [&](const rec::CSTAT& x) { benchmark::DoNotOptimize(x.TYPE); });
-                book.retotal(l);
-                double due = 0, paid = 0;
-                DayNumber lastPaid = 0;
-                book.scheduleOf(l, [&](const rec::SCHEDULE& s) {
-                    if (s.ZDATE < kEnd) due += s.AMOUNT;
-                });
-                book.transactionsOf(l, [&](const rec::TRANSACT& t) {
-                    if (t.TYPE == "Payment" && t.ZDATE <= kEnd) paid += t.CREDIT, lastPaid = t.ZDATE;
-                });
-                writer.detail({c.CLIENT_ID.str(), std::to_string(l.LOAN_NO), c.FIRSTNAME.str(), c.SURNAME.str(),
-                               money(l.PURCHASE), money(l.DEPOSIT), money(due - paid), std::to_string(lastPaid)});
+        const auto round = race(
+            "ABC list", folder, floor,
+            [](store::Database& db, Session& s, Progress& p) {
+                auto run = reports::runAbcList(db, s, p);
+                return std::pair{std::move(run.pages), run.failures};
+            },
+            [](bench::plain::Db& db, const Session& s) {
+                return bench::plain::abcList(db, s, plainConfig(db));
             });
-            auto pages = writer.finish();
-            benchmark::DoNotOptimize(pages);
-        });
-        reportFigures(state, "ABC list", d, pl);
+        reportFigures(state, "ABC list", round);
     }
 }
 
@@ -304,10 +222,8 @@ void BM_WalBesidePostings(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
-        auto d = domain(folder, [](store::Database& db, Session& s, Progress& p) {
-            auto run = reports::runAuditTrail(db, s, p);
-            benchmark::DoNotOptimize(run);
-        });
+        auto d = domain(folder, bench::outputPath("Audit trail beside postings", "store"),
+                        [](store::Database& db, Session& s, Progress& p) { return reports::runAuditTrail(db, s, p).pages; });
         running = false;
         sampler.join();
         kill(poster, SIGKILL);

@@ -22,6 +22,14 @@ inline double threadProcessorMs() {
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
 }
 
+// The calling process's processor time so far (every thread), user and system, in milliseconds.
+inline double processProcessorMs() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
 // Read and write calls of the calling thread so far: pages read from the data's files (the
 // page cache's misses) and written to them (the commits).
 inline std::pair<double, double> threadIoCalls() {
@@ -36,6 +44,20 @@ inline std::pair<double, double> threadIoCalls() {
     }
     std::fclose(f);
     return {r, w};
+}
+
+// Read calls of the whole calling process so far (every thread): the pages its connections read
+// from the data's files.
+inline double processReadCalls() {
+    std::FILE* f = std::fopen("/proc/self/io", "r");
+    if (!f) return 0;
+    char name[32];
+    long long value = 0;
+    double r = 0;
+    while (std::fscanf(f, "%31s %lld", name, &value) == 2)
+        if (std::string(name) == "syscr:") r = static_cast<double>(value);
+    std::fclose(f);
+    return r;
 }
 
 // A size in kB from /proc/self/status: "VmRSS:" (resident now) or "VmHWM:" (its peak).

@@ -1,9 +1,13 @@
 #pragma once
 // The book the report benchmarks read: 10 branches, one client for every two loans, ten
-// transactions, twelve schedule rows and three statement charges a loan. Generated once with
-// plain prepared inserts and kept in the temporary folder (tova-bench-book-<loans>); a run
-// reuses it when its marker file is there. TOVA_BENCH_LOANS changes the number of loans
-// (default 100,000).
+// transactions, twelve schedule rows and three statement charges a loan, and a refund of every
+// 23rd loan (half of them reversed). Generated once with plain prepared inserts and kept in the
+// temporary folder (tova-bench-book-v3-<loans>); a run reuses it when its marker file is there.
+// TOVA_BENCH_LOANS changes the number of loans (default 100,000).
+//
+// Then the race of one report: the store's run, the plain program's (plain_db.h) and the
+// floor (read_floor.h), each in a process of its own, and the check that both outputs are the
+// same (output_check.h).
 #define SQLITE_HAS_CODEC 1
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,12 +23,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
+#include "output_check.h"
+#include "plain_db.h"
 #include "plain_sqlite.h"
 #include "platform/progress.h"
+#include "process_usage.h"
+#include "read_floor.h"
 #include "store/database.h"
 #include "store/file.h"
 
@@ -99,11 +108,14 @@ void fill(sqlite3* db, int count, Fill fillRow) {
     sqlite3_finalize(ins);
 }
 
+// The debit of the k-th statement charge (three a loan).
+inline double chargeDebit(int k) { return 10 + k % 7; }
+
 // The loan of row i: client i/2, number i%2+1, granted over the twelve months before today.
 inline DayNumber loanDate(int i) { return kToday - 20 - (i * 7) % 340; }
 
 inline fs::path folderFor(int loans) {
-    return fs::temp_directory_path() / ("tova-bench-book-v2-" + std::to_string(loans));
+    return fs::temp_directory_path() / ("tova-bench-book-v3-" + std::to_string(loans));
 }
 
 inline fs::path makeBook(int loans) {
@@ -145,11 +157,17 @@ inline fs::path makeBook(int loans) {
         l.LOAN_DATE = loanDate(i);
         l.LOAN_GRANTED = 2000 + i % 500;
         l.INTEREST_AMOUNT = i % 5 == 0 || cashSaleClient(i / 2) ? 0 : 600;
-        l.DEPOSIT = 100;
         l.PURCHASE = 2100 + i % 500;
         l.INSURANCE_AMOUNT = 60;
         l.WRITEOFF_AMOUNT = 12;  // the term
-        l.AMOUNT_REPAID = 200.0 * (i % 10);
+        // The stored totals hold what the loan's rows below add up to, as a re-total leaves them
+        // (the reports that re-total a loan then find nothing to write): the payments that
+        // count, and the month's interest, insurance and optional insurance.
+        for (int n = 1; n < 10; ++n)
+            if ((i * 10 + n) % 53 != 0) l.AMOUNT_REPAID += 200;
+        l.INTCALC = chargeDebit(i * 3);
+        l.INSCALC = chargeDebit(i * 3 + 1);
+        l.OPTINSCALC = chargeDebit(i * 3 + 2);
         l.STATUS = i % 41 == 0 ? "DEL" : "";
         l.BRANCH_ID = branchId((i / 2) % kBranches);
     });
@@ -182,6 +200,36 @@ inline fs::path makeBook(int loans) {
         s.BRANCH_ID = branchId((i / 2) % kBranches);
         s.ZUNIQUE = std::to_string(k);
     });
+    // A refund of every 23rd loan, dated before the end of the period; every other one of
+    // them reversed (the refund row then has lost its code, as a reversal leaves it).
+    const auto refundDate = [](int i) { return std::min(loanDate(i) + 45, kEnd - 10); };
+    const auto refundRow = [](rec::TRANSACT& t, int i, const char* zunique) {
+        t.CLIENT_ID = clientId(i / 2);
+        t.LOAN_NO = i % 2 + 1;
+        t.LOAN_TYPE = "Short Term";
+        t.TYPE = "Sales";
+        t.STATUS = "CV";
+        t.BRANCH_ID = branchId((i / 2) % kBranches);
+        t.ZUNIQUE = zunique;
+    };
+    fill<rec::TRANSACT>(db, (loans + 22) / 23, [&](rec::TRANSACT& t, int k) {
+        const int i = k * 23;
+        refundRow(t, i, ("R" + std::to_string(k)).c_str());
+        t.ZDATE = refundDate(i);
+        t.DEBIT = t.CAPITAL = 150;
+        t.EXPENSE = "Refund";
+        t.REMARKS = "Refund";
+        if (i % 46 == 0) t.STATUS = "";
+    });
+    fill<rec::TRANSACT>(db, (loans + 45) / 46, [&](rec::TRANSACT& t, int k) {
+        const int i = k * 46;
+        refundRow(t, i, ("V" + std::to_string(k)).c_str());
+        t.ZDATE = std::min(refundDate(i) + 20, kEnd);
+        t.CREDIT = 150;
+        t.CAPITAL = -150;
+        t.EXPENSE = "Refund Rev";
+        t.REMARKS = "Refund Rev";
+    });
     // Three statement charges a loan in the reporting month.
     fill<rec::CSTAT>(db, loans * 3, [](rec::CSTAT& c, int k) {
         static const char* kTypes[] = {"Int", "Insure", "Opt Ins"};
@@ -192,7 +240,7 @@ inline fs::path makeBook(int loans) {
         // Life insurance falls on the 16th (the reports delete it on any other day).
         c.ZDATE = k % 3 == 1 ? kEnd : kStart + i % 30;
         c.TYPE = kTypes[k % 3];
-        c.DEBIT = 10 + k % 7;
+        c.DEBIT = chargeDebit(k);
         c.BRANCH_ID = branchId((i / 2) % kBranches);
         c.ZUNIQUE = std::to_string(k);
     });
@@ -211,14 +259,34 @@ inline Session session() {
     return s;
 }
 
-// What one run in its own process measured: wall time and the process's peak resident memory.
+// What one run in its own process measured: wall time, the processor time of its timed part
+// (which the machine's load disturbs less than wall time) and the process's peak resident memory.
 struct Measure {
     double ms = 0;
+    double cpuMs = 0;
+    double reads = 0;
     double peakMb = 0;
 };
 
-// Runs `work` (returning its milliseconds) in a child process so that each run's peak memory
-// is its own.
+// The wall and processor time of a timed part of a run, and its read calls (pages read from
+// the data's files).
+struct Timing {
+    double ms = 0, cpuMs = 0, reads = 0;
+};
+
+// Times `part` and hands its result to `keep`.
+template <class Part, class Keep>
+Timing timed(Part part, Keep keep) {
+    const double cpu = processProcessorMs(), reads = processReadCalls();
+    const auto a = Clock::now();
+    auto result = part();
+    Timing t{millis(a, Clock::now()), processProcessorMs() - cpu, processReadCalls() - reads};
+    keep(result);
+    return t;
+}
+
+// Runs `work` (returning its Timing) in a child process so that each run's peak memory is its
+// own.
 template <class Work>
 Measure isolated(Work work) {
     int fds[2];
@@ -226,13 +294,17 @@ Measure isolated(Work work) {
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        double ms = work();
-        (void)!write(fds[1], &ms, sizeof ms);
+        const Timing t = work();
+        (void)!write(fds[1], &t, sizeof t);
         _exit(0);
     }
     close(fds[1]);
     Measure m;
-    (void)!read(fds[0], &m.ms, sizeof m.ms);
+    Timing t;
+    (void)!read(fds[0], &t, sizeof t);
+    m.ms = t.ms;
+    m.cpuMs = t.cpuMs;
+    m.reads = t.reads;
     close(fds[0]);
     int status = 0;
     rusage ru{};
@@ -241,166 +313,109 @@ Measure isolated(Work work) {
     return m;
 }
 
-// The plain program's reads: prepared statements over the same tables and orders the reports'
-// keys walk, each row read into its record as the store does.
-class PlainBook {
-public:
-    explicit PlainBook(const fs::path& folder) : db_(openPlain(folder)) {
-        // The store's page cache, so that both peaks hold the same cache.
-        sqlite3_exec(db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
-        branches_ = select<rec::BRANCH>("1 ORDER BY BRANCH_ID");
-        clients_ = select<rec::CLIENT>("BRANCH_CODE=?1 ORDER BY SURNAME,FIRSTNAME,_rid");
-        allClients_ = select<rec::CLIENT>("1 ORDER BY _rid");
-        client_ = select<rec::CLIENT>("CLIENT_ID=?1 LIMIT 1");
-        loansOf_ = select<rec::LOANS>("CLIENT_ID=?1 ORDER BY LOAN_NO,LOAN_TYPE");
-        loan_ = select<rec::LOANS>("CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 LIMIT 1");
-        allLoans_ = select<rec::LOANS>("1 ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE");
-        traOfClient_ = select<rec::TRANSACT>("CLIENT_ID=?1 ORDER BY LOAN_NO,LOAN_TYPE,ZDATE,_rid");
-        traOfLoan_ = select<rec::TRANSACT>("CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY ZDATE,_rid");
-        allTra_ = select<rec::TRANSACT>("1 ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid");
-        cstatOf_ = select<rec::CSTAT>("CLIENT_ID=?1 ORDER BY LOAN_NO,LOAN_TYPE,ZDATE,_rid");
-        cstatOfLoan_ = select<rec::CSTAT>("CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY ZDATE,_rid");
-        schedOf_ = select<rec::SCHEDULE>("CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY _rid");
-    }
-    ~PlainBook() {
-        for (auto* s : {branches_, clients_, allClients_, client_, loansOf_, loan_, allLoans_, traOfClient_, traOfLoan_,
-                        allTra_, cstatOf_, cstatOfLoan_, schedOf_})
-            sqlite3_finalize(s);
-        sqlite3_close(db_);
-    }
-    PlainBook(const PlainBook&) = delete;
-    PlainBook& operator=(const PlainBook&) = delete;
-
-    template <class Each> void branches(Each each) { rows<rec::BRANCH>(branches_, each); }
-    template <class Each> void clientsOf(const std::string& branch, Each each) {
-        bind(clients_, branch);
-        rows<rec::CLIENT>(clients_, each);
-    }
-    template <class Each> void allClients(Each each) { rows<rec::CLIENT>(allClients_, each); }
-    bool client(const std::string& id, rec::CLIENT& c) {
-        bind(client_, id);
-        bool found = false;
-        rows<rec::CLIENT>(client_, [&](const rec::CLIENT& r) { c = r, found = true; });
-        return found;
-    }
-    template <class Each> void loansOf(const std::string& id, Each each) {
-        bind(loansOf_, id);
-        rows<rec::LOANS>(loansOf_, each);
-    }
-    bool loan(const std::string& id, int no, const std::string& type, rec::LOANS& l) {
-        bind(loan_, id, no, type);
-        bool found = false;
-        rows<rec::LOANS>(loan_, [&](const rec::LOANS& r) { l = r, found = true; });
-        return found;
-    }
-    template <class Each> void allLoans(Each each) { rows<rec::LOANS>(allLoans_, each); }
-    template <class Each> void transactionsOfClient(const std::string& id, Each each) {
-        bind(traOfClient_, id);
-        rows<rec::TRANSACT>(traOfClient_, each);
-    }
-    template <class Each> void transactionsOf(const rec::LOANS& l, Each each) {
-        bind(traOfLoan_, l.CLIENT_ID.str(), l.LOAN_NO, l.LOAN_TYPE.str());
-        rows<rec::TRANSACT>(traOfLoan_, each);
-    }
-    template <class Each> void allTransactions(Each each) { rows<rec::TRANSACT>(allTra_, each); }
-    template <class Each> void chargesOf(const std::string& id, Each each) {
-        bind(cstatOf_, id);
-        rows<rec::CSTAT>(cstatOf_, each);
-    }
-    template <class Each> void chargesOf(const rec::LOANS& l, Each each) {
-        bind(cstatOfLoan_, l.CLIENT_ID.str(), l.LOAN_NO, l.LOAN_TYPE.str());
-        rows<rec::CSTAT>(cstatOfLoan_, each);
-    }
-    // A write frame around a correction, as the reports take one per client or loan.
-    void begin() { sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }
-    void commit() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
-    // The loan re-read in its frame with the rows its totals come from.
-    void retotal(const rec::LOANS& key) {
-        begin();
-        rec::LOANS l;
-        double sum = 0;
-        if (loan(key.CLIENT_ID.str(), key.LOAN_NO, key.LOAN_TYPE.str(), l)) {
-            transactionsOf(l, [&](const rec::TRANSACT& t) { sum += t.DEBIT - t.CREDIT; });
-            chargesOf(l, [&](const rec::CSTAT& c) { sum += c.DEBIT; });
-        }
-        commit();
-        benchmark::DoNotOptimize(sum);
-    }
-    template <class Each> void scheduleOf(const rec::LOANS& l, Each each) {
-        bind(schedOf_, l.CLIENT_ID.str(), l.LOAN_NO, l.LOAN_TYPE.str());
-        rows<rec::SCHEDULE>(schedOf_, each);
-    }
-
-private:
-    template <class R> sqlite3_stmt* select(const std::string& where) {
-        return prepare(db_, "SELECT " + columns(R::def()) + " FROM " + R::def().label + " WHERE " + where);
-    }
-    static void bind(sqlite3_stmt* s, const std::string& id) {
-        sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-    }
-    static void bind(sqlite3_stmt* s, const std::string& id, int no, const std::string& type) {
-        sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(s, 2, no);
-        sqlite3_bind_text(s, 3, type.c_str(), -1, SQLITE_TRANSIENT);
-    }
-    template <class R, class Each> static void rows(sqlite3_stmt* s, Each&& each) {
-        R r;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            readAll(s, R::def(), &r, 0);
-            each(r);
-        }
-        sqlite3_reset(s);
-    }
-
-    sqlite3* db_;
-    sqlite3_stmt *branches_, *clients_, *allClients_, *client_, *loansOf_, *loan_, *allLoans_, *traOfClient_,
-        *traOfLoan_, *allTra_, *cstatOf_, *cstatOfLoan_, *schedOf_;
+// One round of a report's race: the store's run, the plain program's and the floor (the
+// tables' and indexes' sequential read), each in a process of its own, then the check that
+// both produced the same output.
+struct Round {
+    Measure store, plain;
+    double floorMs = 0;
+    OutputCheck check;
 };
 
-// Prints one report's line: both times, the ratio and both peak memories.
-inline void printLine(const char* name, int loans, const Measure& domain, const Measure& plain) {
-    std::printf("%-28s %7d loans  domain %9.1f ms  plain %9.1f ms  ratio %5.2f  peak %6.1f MB (plain %6.1f MB)\n",
-                name, loans, domain.ms, plain.ms, plain.ms > 0 ? domain.ms / plain.ms : 0, domain.peakMb, plain.peakMb);
-    std::fflush(stdout);
-}
-
 // One report run on the book through the store, in a process of its own, timed from when the
-// data is open and checked.
+// data is open and checked; what it produced (what `run` returns: see outputText) is written
+// to `output` as text after the timing.
 template <class Run>
-Measure domain(const fs::path& folder, Run run) {
+Measure domain(const fs::path& folder, const fs::path& output, Run run) {
     return isolated([&] {
         store::Status st;
         auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
+        if (!db) {
+            std::fprintf(stderr, "store: cannot open the book: %s\n", st.text.c_str());
+            _exit(2);
+        }
         // The page check that opening starts reads the whole file on a thread of its own, once
         // a sitting; the plain program starts none, so the timing starts after it.
         db->waitForPageCheck();
         Session s = session();
         NullProgress progress;
-        auto a = Clock::now();
-        run(*db, s, progress);
-        return millis(a, Clock::now());
+        return timed([&] { return run(*db, s, progress); },
+                     [&](const auto& result) { writeOutput(output, outputText(result)); });
     });
 }
 
-// The same reads done by the plain program, in a process of its own.
+// The same work done by the plain program, in a process of its own; its output likewise.
 template <class Run>
-Measure plain(const fs::path& folder, Run run) {
+Measure plain(const fs::path& folder, const fs::path& output, Run run) {
     return isolated([&] {
-        PlainBook book(folder);
-        auto a = Clock::now();
-        run(book);
-        return millis(a, Clock::now());
+        bench::plain::Db db(folder, kPassword);
+        const Session s = session();
+        return timed([&] { return run(db, s); }, [&](const auto& result) { writeOutput(output, outputText(result)); });
     });
 }
 
-// The two runs' figures on the console and as the benchmark's counters.
-inline void reportFigures(benchmark::State& state, const char* name, const Measure& d, const Measure& p) {
-    printLine(name, loanCount(), d, p);
-    state.counters["domain_ms"] = d.ms;
-    state.counters["plain_ms"] = p.ms;
-    state.counters["ratio"] = p.ms > 0 ? d.ms / p.ms : 0;
-    state.counters["peak_MB"] = d.peakMb;
-    state.counters["plain_peak_MB"] = p.peakMb;
+// The floor's read with its processor time.
+inline Timing floorTiming(const fs::path& folder, const std::vector<FloorRead>& reads) {
+    const auto t = readFloor(folder, kPassword, reads);
+    return {t.ms, t.cpuMs, 0};
+}
+
+// The floor of the tables and indexes the report reads, in a process of its own.
+inline double floor(const fs::path& folder, const std::vector<FloorRead>& reads) {
+    return isolated([&] { return floorTiming(folder, reads); }).ms;
+}
+
+// A whole round: store, plain program, floor, and the check of the two outputs.
+template <class StoreRun, class PlainRun>
+Round race(const char* name, const fs::path& folder, const std::vector<FloorRead>& reads, StoreRun storeRun,
+           PlainRun plainRun) {
+    const auto storeOut = outputPath(name, "store"), plainOut = outputPath(name, "plain");
+    fs::remove(storeOut);
+    fs::remove(plainOut);
+    Round r;
+    r.store = domain(folder, storeOut, storeRun);
+    r.plain = plain(folder, plainOut, plainRun);
+    r.floorMs = floor(folder, reads);
+    r.check = compareOutputs(storeOut, plainOut);
+    return r;
+}
+
+// The round's figures on the console and as the benchmark's counters; a round whose outputs
+// differ is marked as an error of the benchmark.
+inline void reportFigures(benchmark::State& state, const char* name, const Round& r) {
+    std::printf("%-28s %7d loans  domain %9.1f ms  plain %9.1f ms  floor %9.1f ms  ratio %5.2f  "
+                "processor %9.1f ms (plain %9.1f ms)  read calls %.0f (plain %.0f)  peak %6.1f MB (plain %6.1f MB)  %s\n",
+                name, loanCount(), r.store.ms, r.plain.ms, r.floorMs, r.plain.ms > 0 ? r.store.ms / r.plain.ms : 0,
+                r.store.cpuMs, r.plain.cpuMs, r.store.reads, r.plain.reads, r.store.peakMb, r.plain.peakMb,
+                r.check.text().c_str());
+    std::fflush(stdout);
+    state.counters["domain_ms"] = r.store.ms;
+    state.counters["plain_ms"] = r.plain.ms;
+    state.counters["floor_ms"] = r.floorMs;
+    state.counters["ratio"] = r.plain.ms > 0 ? r.store.ms / r.plain.ms : 0;
+    state.counters["cpu_ms"] = r.store.cpuMs;
+    state.counters["plain_cpu_ms"] = r.plain.cpuMs;
+    state.counters["peak_MB"] = r.store.peakMb;
+    state.counters["plain_peak_MB"] = r.plain.peakMb;
+    if (!r.check.same) state.SkipWithError(("output check: " + r.check.text()).c_str());
+}
+
+// The configuration row as the reports' page headers use it (name, address, branch), read
+// with plain SQL: the first row in file order.
+inline rec::CONFIG plainConfig(bench::plain::Db& db) {
+    rec::CONFIG c;
+    bench::plain::Query q(db, "SELECT NAME,ADDR1,ADDR2,ADDR3,BRANCH_ID,VATRATE,SH_NAME FROM CONFIG ORDER BY _rid LIMIT 1");
+    if (q.step()) {
+        c.NAME = q.t(0);
+        c.ADDR1 = q.t(1);
+        c.ADDR2 = q.t(2);
+        c.ADDR3 = q.t(3);
+        c.BRANCH_ID = q.t(4);
+        c.VATRATE = q.d(5);
+        c.SH_NAME = q.t(6);
+        q.reset();
+    }
+    return c;
 }
 
 }  // namespace tova::bench::book

@@ -169,7 +169,7 @@ Posting postApart(const Book& b) {
 double plainRun(const Book& b, int n) {
     sqlite3* db = openPlain(b.folder, kPassword);
     sqlite3* log = nullptr;
-    sqlite3_open(b.log.c_str(), &log);
+    sqlite3_open_v2(b.log.c_str(), &log, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     const std::string respCols = columns(rec::C5Resp::def());
     std::string marks;
     for (std::size_t i = 0; i < rec::C5Resp::def().fields.size(); ++i) marks += i ? ",?" : "?";
@@ -180,13 +180,10 @@ double plainRun(const Book& b, int n) {
     };
     prep(log, "SELECT " + respCols + " FROM C5Resp WHERE JOBID=?1 AND REFERENCE_NO=?2 LIMIT 1", &logFind);
     prep(log, "INSERT INTO C5Resp(" + respCols + ") VALUES(" + marks + ")", &logAdd);
-    prep(db, "SELECT _rid," + columns(rec::C5NLR_LR::def()) + " FROM C5NLR_LR WHERE JOBID=?1 AND REFERENCE_NO=?2 LIMIT 1",
-         &queue);
-    prep(db, "SELECT _rid," + columns(rec::LOANS::def()) +
-                 " FROM LOANS WHERE CLIENT_ID=?1 AND LOAN_NO=1 AND LOAN_TYPE='Short Term'",
-         &loan);
+    prep(db, "SELECT _rid,CLIENT_ID,LOAN_NO,LOAN_TYPE1 FROM C5NLR_LR WHERE JOBID=?1 AND REFERENCE_NO=?2 LIMIT 1", &queue);
+    prep(db, "SELECT _rid FROM LOANS WHERE CLIENT_ID=?1 AND LOAN_NO=1 AND LOAN_TYPE='Short Term'", &loan);
     prep(db, "UPDATE LOANS SET MFRC_REG=?1, SENT=0 WHERE _rid=?2", &loanPut);
-    prep(db, "SELECT _rid," + columns(rec::CLIENT::def()) + " FROM CLIENT WHERE CLIENT_ID=?1", &client);
+    prep(db, "SELECT _rid FROM CLIENT WHERE CLIENT_ID=?1", &client);
     prep(db, "UPDATE CLIENT SET ST_MFRC_REG=?1, SENT=0 WHERE _rid=?2", &clientPut);
     prep(db, "SELECT _rid FROM NLRHIST WHERE CLIENT_ID=?1 AND LOAN_NO=1 ORDER BY CLIENT_ID,LOAN_NO,_rid", &hist);
     prep(db, "UPDATE NLRHIST SET REG_NO=?1 WHERE _rid=?2", &histPut);
@@ -202,9 +199,6 @@ double plainRun(const Book& b, int n) {
     std::string line;
     std::getline(in, line);  // headings
     rec::C5Resp r;
-    rec::C5NLR_LR q;
-    rec::LOANS l;
-    rec::CLIENT c;
     rec::C5ERROR e;
     for (int i = 0; i < n && std::getline(in, line); ++i) {
         const std::string reg = "REG" + std::to_string(i), id = clientId(i);
@@ -226,11 +220,10 @@ double plainRun(const Book& b, int n) {
 
         sqlite3_bind_int(queue, 1, kJob);
         sqlite3_bind_int(queue, 2, i + 1);
-        if (sqlite3_step(queue) == SQLITE_ROW) readAll(queue, rec::C5NLR_LR::def(), &q, 1);
+        const bool queued = sqlite3_step(queue) == SQLITE_ROW;
         sqlite3_reset(queue);
         sqlite3_bind_text(loan, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(loan) == SQLITE_ROW) {
-            readAll(loan, rec::LOANS::def(), &l, 1);
+        if (queued && sqlite3_step(loan) == SQLITE_ROW) {
             sqlite3_bind_text(loanPut, 1, reg.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(loanPut, 2, sqlite3_column_int64(loan, 0));
             sqlite3_step(loanPut);
@@ -238,8 +231,7 @@ double plainRun(const Book& b, int n) {
         }
         sqlite3_reset(loan);
         sqlite3_bind_text(client, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(client) == SQLITE_ROW) {
-            readAll(client, rec::CLIENT::def(), &c, 1);
+        if (queued && sqlite3_step(client) == SQLITE_ROW) {
             sqlite3_bind_text(clientPut, 1, reg.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(clientPut, 2, sqlite3_column_int64(client, 0));
             sqlite3_step(clientPut);

@@ -121,7 +121,13 @@ void bindLoan(sqlite3_stmt* s, const std::string& id, int loanNo, const std::str
     sqlite3_bind_text(s, 3, type.c_str(), -1, SQLITE_TRANSIENT);
 }
 
-// The plain rebuild: one transaction; ORIGSCED by loan and date into TEMSCH without
+// A payment the rebuild lays on a loan's instalments.
+struct Paid {
+    double credit;
+    DayNumber date;
+};
+
+// The plain rebuild (on a connection opened as the store opens its own): one transaction; ORIGSCED by loan and date into TEMSCH without
 // duplicates, TEMSCH into SCHEDULE, then each loan's payments laid on its rows.
 double runPlainRebuild(int count) {
     auto folder = freshFolder("tova-bench-rebuild-plain");
@@ -134,7 +140,6 @@ double runPlainRebuild(int count) {
     const auto& odef = rec::ORIGSCED::def();
     const auto& tdef = rec::TEMSCH::def();
     const auto& sdef = rec::SCHEDULE::def();
-    const auto& xdef = rec::TRANSACT::def();
     auto* countOrig = p.prepare("SELECT count(*) FROM ORIGSCED");
     auto* countTem = p.prepare("SELECT count(*) FROM TEMSCH");
     auto* countTra = p.prepare("SELECT count(*) FROM TRANSACT");
@@ -142,7 +147,8 @@ double runPlainRebuild(int count) {
     auto* addTem = p.prepare(p.insert(tdef));
     auto* readTem = p.prepare("SELECT " + columns(tdef) + " FROM TEMSCH ORDER BY _rid");
     auto* addSch = p.prepare(p.insert(sdef));
-    auto* readTra = p.prepare("SELECT " + columns(xdef) + " FROM TRANSACT ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid");
+    auto* readTra = p.prepare("SELECT CLIENT_ID,LOAN_NO,LOAN_TYPE,TYPE,STATUS,CREDIT,ZDATE FROM TRANSACT "
+                              "ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid");
     auto* rowsOf = p.prepare("SELECT _rid,_ver," + columns(sdef) +
                              " FROM SCHEDULE WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY _rid");
     auto* putSch = p.prepare(p.update(sdef));
@@ -186,7 +192,7 @@ double runPlainRebuild(int count) {
     }
     sqlite3_reset(readTem);
     step(countTra);
-    auto lay = [&](const std::string& id, int loanNo, const std::string& type, const std::vector<rec::TRANSACT>& pays) {
+    auto lay = [&](const std::string& id, int loanNo, const std::string& type, const std::vector<Paid>& pays) {
         if (pays.empty()) return;
         bindLoan(rowsOf, id, loanNo, type);
         std::vector<rec::SCHEDULE> rows;
@@ -203,11 +209,11 @@ double runPlainRebuild(int count) {
         for (const auto& pay : pays) {
             std::vector<origination::LaidInstalment> laid;
             for (const auto& r : rows) laid.push_back({r.AMOUNT, r.RECEIVED});
-            origination::layPayment(laid, pay.CREDIT);
+            origination::layPayment(laid, pay.credit);
             for (std::size_t i = 0; i < rows.size(); ++i)
                 if (laid[i].touched) {
                     rows[i].RECEIVED = laid[i].received;
-                    rows[i].PAID_DATE = pay.ZDATE;
+                    rows[i].PAID_DATE = pay.date;
                     changed[i] = true;
                 }
         }
@@ -220,20 +226,21 @@ double runPlainRebuild(int count) {
             step(putSch);
         }
     };
-    rec::TRANSACT x{};
     std::string id, type;
     int loanNo = -1;
-    std::vector<rec::TRANSACT> pays;
+    std::vector<Paid> pays;
+    auto text = [&](int col) { return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(readTra, col))); };
     while (sqlite3_step(readTra) == SQLITE_ROW) {
-        readAll(readTra, xdef, &x, 0);
-        if (x.CLIENT_ID.str() != id || x.LOAN_NO != loanNo || x.LOAN_TYPE.str() != type) {
+        if (text(0) != id || sqlite3_column_int(readTra, 1) != loanNo || text(2) != type) {
             lay(id, loanNo, type, pays);
             pays.clear();
-            id = x.CLIENT_ID.str();
-            loanNo = x.LOAN_NO;
-            type = x.LOAN_TYPE.str();
+            id = text(0);
+            loanNo = sqlite3_column_int(readTra, 1);
+            type = text(2);
         }
-        if (x.TYPE == "Payment" && !(x.STATUS == "DEL") && !(x.STATUS == "JNL")) pays.push_back(x);
+        const auto status = text(4);
+        if (text(3) == "Payment" && status != "DEL" && status != "JNL")
+            pays.push_back({sqlite3_column_double(readTra, 5), sqlite3_column_int(readTra, 6)});
     }
     lay(id, loanNo, type, pays);
     sqlite3_reset(readTra);
@@ -303,19 +310,19 @@ double runPlainMissing(int count) {
     }
     PlainStatements p;
     p.open(folder, kPassword);
-    const auto& ldef = rec::LOANS::def();
     const auto& sdef = rec::SCHEDULE::def();
     const auto& odef = rec::ORIGSCED::def();
     auto* countLoans = p.prepare("SELECT count(*) FROM LOANS");
-    auto* all = p.prepare("SELECT " + columns(ldef) + " FROM LOANS ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,_rid");
-    auto* getLoan = p.prepare("SELECT " + columns(ldef) + " FROM LOANS WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3");
+    auto* all = p.prepare("SELECT CLIENT_ID,LOAN_NO,LOAN_GRANTED,INTEREST_RATE,LOAN_DATE,REPAY_DATE,INIT_FEE,HAND_FEE,VAT,"
+                          "INSURANCE_AMOUNT,OPT_INS,MTH_FEE FROM LOANS ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,_rid");
+    auto* getLoan = p.prepare("SELECT _rid FROM LOANS WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3");
     auto* schOf = p.prepare("SELECT _rid FROM SCHEDULE WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 ORDER BY _rid LIMIT 1");
-    auto* client = p.prepare("SELECT * FROM CLIENT WHERE CLIENT_ID=?1 ORDER BY _rid LIMIT 1");
-    auto* qsch = p.prepare("SELECT * FROM QSCHED WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 "
+    auto* client = p.prepare("SELECT SALARY_FREQUENCY FROM CLIENT WHERE CLIENT_ID=?1 ORDER BY _rid LIMIT 1");
+    auto* qsch = p.prepare("SELECT _rid FROM QSCHED WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 "
                            "ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid LIMIT 1");
-    auto* holidays = p.prepare("SELECT * FROM HOLIDAY");
-    auto* pays = p.prepare("SELECT * FROM TRANSACT WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 "
-                           "ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid");
+    auto* holidays = p.prepare("SELECT DATE FROM HOLIDAY");
+    auto* pays = p.prepare("SELECT ZDATE,CREDIT,TYPE,STATUS FROM TRANSACT WHERE CLIENT_ID=?1 AND LOAN_NO=?2 "
+                           "AND LOAN_TYPE=?3 ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid");
     auto* origOf = p.prepare("SELECT _rid FROM ORIGSCED WHERE CLIENT_ID=?1 AND LOAN_NO=?2 AND LOAN_TYPE=?3 "
                              "ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid LIMIT 1");
     auto* stampFree = p.prepare("SELECT _rid FROM ORIGSCED WHERE BRANCH_ID=?1 AND ZUNIQUE=?2");
@@ -325,10 +332,20 @@ double runPlainMissing(int count) {
     auto a = Clock::now();
     step(countLoans);
     std::vector<rec::LOANS> loans;
-    rec::LOANS l{};
     while (sqlite3_step(all) == SQLITE_ROW) {
-        readAll(all, ldef, &l, 0);
-        loans.push_back(l);
+        rec::LOANS& l = loans.emplace_back();
+        l.CLIENT_ID = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+        l.LOAN_NO = static_cast<std::int16_t>(sqlite3_column_int(all, 1));
+        l.LOAN_GRANTED = sqlite3_column_double(all, 2);
+        l.INTEREST_RATE = sqlite3_column_double(all, 3);
+        l.LOAN_DATE = sqlite3_column_int(all, 4);
+        l.REPAY_DATE = sqlite3_column_int(all, 5);
+        l.INIT_FEE = sqlite3_column_double(all, 6);
+        l.HAND_FEE = sqlite3_column_double(all, 7);
+        l.VAT = sqlite3_column_double(all, 8);
+        l.INSURANCE_AMOUNT = sqlite3_column_double(all, 9);
+        l.OPT_INS = sqlite3_column_double(all, 10);
+        l.MTH_FEE = sqlite3_column_double(all, 11);
     }
     std::int64_t stamp = 800001000000LL;
     for (const auto& x : loans) {

@@ -1,6 +1,9 @@
 // Compares the store with a plain SQLite program doing the same work with prepared
-// statements on the same schema: 100,000 TRANSACT adds in one frame, reading them back in
-// TRA:BY_CLIENT order, and 10,000 CLIENT lookups by CLI:BY_CLIENT. Prints the ratios.
+// statements on the same schema (plain_db.h: the store's connection settings, no connection
+// mutex): 100,000 TRANSACT adds in one frame, the sum of their credits read back in
+// TRA:BY_CLIENT order, and 10,000 CLIENT lookups by CLI:BY_CLIENT, each taking the client's
+// surname. The plain program reads only the column its work uses, in one read transaction;
+// both sides' sums must agree. Prints the ratios.
 // Then the same on a PostgreSQL server against plain libpq prepared statements, and the time
 // of one browse page of 25 rows: the server is the one server.env of TOVA_BENCH_PG names (the
 // file scripts/pg-test-server writes), else a throw-away server started for the run.
@@ -20,7 +23,9 @@
 #include <random>
 #include <string>
 
+#include "dictionary/money.h"
 #include "dictionary/records.h"
+#include "plain_db.h"
 #include "plain_sqlite.h"
 #include "store/database.h"
 #include "store/file.h"
@@ -61,7 +66,13 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 struct Times {
     double add = 0, scan = 0, lookup = 0;
+    std::string sums;   // what the reads found: rows, credits, clients, surname characters
 };
+
+std::string sums(long rows, double credits, int found, std::size_t characters) {
+    return std::to_string(rows) + " rows, " + std::to_string(cents(credits)) + " cents, " + std::to_string(found) +
+           " clients, " + std::to_string(characters) + " characters";
+}
 
 fs::path freshFolder(const char* name) {
     fs::path p = fs::temp_directory_path() / name;
@@ -139,14 +150,14 @@ Times runStore(const std::string& schema = {}) {
     store::File<rec::CLIENT> cli(*db);
     std::mt19937 rng(42);
     int found = 0;
+    std::size_t characters = 0;
     for (int i = 0; i < kLookups; ++i) {
         cli.clear();
         cli.rec.CLIENT_ID = clientId(static_cast<int>(rng() % kClients));
-        found += cli.get(rec::CLIENT::Key::BY_CLIENT).ok();
+        if (cli.get(rec::CLIENT::Key::BY_CLIENT)) ++found, characters += cli.rec.SURNAME.view().size();
     }
     auto d = Clock::now();
-    benchmark::DoNotOptimize(sum);
-    if (n != kRows || found != kLookups) std::fprintf(stderr, "store: wrong counts %ld %d\n", n, found);
+    t.sums = sums(n, sum, found, characters);
     t.add = seconds(a, b);
     t.scan = seconds(b, c);
     t.lookup = seconds(c, d);
@@ -156,67 +167,56 @@ Times runStore(const std::string& schema = {}) {
 }
 
 // The plain program: the same tables (made by the store), then only sqlite3 calls.
-
 Times runPlain() {
     auto folder = freshFolder("tova-bench-plain");
-    { auto db = createStore(folder); addClients(*db); }
-    sqlite3* db = nullptr;
-    sqlite3_open(store::Database::dataPath(folder).c_str(), &db);
-    sqlite3_key(db, kPassword, static_cast<int>(std::strlen(kPassword)));
-    // The same settings as the store's connections (page cache included), so the ratios
-    // compare the same work.
-    for (const char* pragma : store::SqliteBackend::kConnectionPragmas) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+    {
+        auto db = createStore(folder);
+        addClients(*db);
+    }
+    plain::Db db(folder, kPassword);
     const auto& tdef = rec::TRANSACT::def();
-    const auto& cdef = rec::CLIENT::def();
     std::string marks;
     for (std::size_t i = 0; i < tdef.fields.size(); ++i) marks += i ? ",?" : "?";
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, ("INSERT INTO TRANSACT(" + columns(tdef) + ") VALUES(" + marks + ")").c_str(), -1, &ins, nullptr);
+    plain::Query ins(db, "INSERT INTO TRANSACT(" + columns(tdef) + ") VALUES(" + marks + ")");
+    plain::Query scan(db, "SELECT CREDIT FROM TRANSACT ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid");
+    plain::Query get(db, "SELECT SURNAME FROM CLIENT WHERE CLIENT_ID=?1 ORDER BY _rid LIMIT 1");
     Times t;
     rec::TRANSACT tr;
     auto a = Clock::now();
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    db.exec("BEGIN IMMEDIATE");
     for (int i = 0; i < kRows; ++i) {
         fillTransaction(tr, i);
-        bindAll(ins, tdef, &tr);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
+        bindAll(ins.raw(), tdef, &tr);
+        ins.run();
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    db.exec("COMMIT");
     auto b = Clock::now();
-    sqlite3_stmt* scan = nullptr;
-    sqlite3_prepare_v2(db, ("SELECT _rid,_ver," + columns(tdef) +
-                            " FROM TRANSACT ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,ZDATE,_rid").c_str(), -1, &scan, nullptr);
     long n = 0;
     double sum = 0;
-    while (sqlite3_step(scan) == SQLITE_ROW) {
-        readAll(scan, tdef, &tr, 2);
-        ++n;
-        sum += tr.CREDIT;
+    {
+        plain::ReadTransaction snapshot(db);
+        while (scan.step()) {
+            ++n;
+            sum += scan.d(0);
+        }
     }
     auto c = Clock::now();
-    sqlite3_stmt* get = nullptr;
-    sqlite3_prepare_v2(db, ("SELECT _rid,_ver," + columns(cdef) + " FROM CLIENT WHERE CLIENT_ID=?1 ORDER BY _rid LIMIT 1").c_str(),
-                       -1, &get, nullptr);
-    rec::CLIENT cl;
     std::mt19937 rng(42);
     int found = 0;
-    for (int i = 0; i < kLookups; ++i) {
-        std::string id = clientId(static_cast<int>(rng() % kClients));
-        sqlite3_bind_text(get, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(get) == SQLITE_ROW) {
-            readAll(get, cdef, &cl, 2);
-            ++found;
+    std::size_t characters = 0;
+    {
+        plain::ReadTransaction snapshot(db);
+        for (int i = 0; i < kLookups; ++i) {
+            const std::string id = clientId(static_cast<int>(rng() % kClients));
+            if (get.bind(1, std::string_view(id)).step()) {
+                ++found;
+                characters += get.t(0).size();
+                get.reset();
+            }
         }
-        sqlite3_reset(get);
     }
     auto d = Clock::now();
-    benchmark::DoNotOptimize(sum);
-    if (n != kRows || found != kLookups) std::fprintf(stderr, "plain: wrong counts %ld %d\n", n, found);
-    sqlite3_finalize(ins);
-    sqlite3_finalize(scan);
-    sqlite3_finalize(get);
-    sqlite3_close(db);
+    t.sums = sums(n, sum, found, characters);
     t.add = seconds(a, b);
     t.scan = seconds(b, c);
     t.lookup = seconds(c, d);
@@ -237,6 +237,9 @@ void BM_StoreAgainstPlainSqlite(benchmark::State& state) {
     std::printf("%-28s %10.3f %10.3f %8.2f\n", "add 100,000 TRANSACT", s.add, p.add, s.add / p.add);
     std::printf("%-28s %10.3f %10.3f %8.2f\n", "read in TRA:BY_CLIENT order", s.scan, p.scan, s.scan / p.scan);
     std::printf("%-28s %10.3f %10.3f %8.2f\n", "10,000 CLIENT get by key", s.lookup, p.lookup, s.lookup / p.lookup);
+    std::printf("reads: %s\n", s.sums == p.sums ? ("the same on both sides: " + s.sums).c_str()
+                                                 : ("DIFFER: store " + s.sums + ", plain " + p.sums).c_str());
+    if (s.sums != p.sums) state.SkipWithError("the sums differ");
 }
 BENCHMARK(BM_StoreAgainstPlainSqlite)->Iterations(1)->Unit(benchmark::kSecond);
 

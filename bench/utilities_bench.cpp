@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "core/session.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
@@ -121,14 +122,14 @@ void printRatios() {
         auto a = Clock::now();
         utilities::runExport(*db, *exportDef, db->folder(), prompter, progress);
         auto b = Clock::now();
-        // The plain program: every row in row order, the same lines.
+        // The plain program: every row in row order (the date and the exported columns only),
+        // the same lines, on a connection opened as the store opens its own.
         const auto& def = rec::TRANSACT::def();
         const auto columns = utilities::exportColumns(*exportDef);
-        sqlite3* raw = nullptr;
-        sqlite3_open((db->folder() / "tova-data.db").c_str(), &raw);
-        sqlite3_key(raw, kPassword, static_cast<int>(std::strlen(kPassword)));
-        std::string sql = "SELECT ";
-        for (std::size_t i = 0; i < def.fields.size(); ++i) sql += (i ? ",\"" : "\"") + def.fields[i].name + "\"";
+        sqlite3* raw = tova::bench::openPlain(db->folder(), kPassword);
+        std::string sql = "SELECT ZDATE";
+        for (const auto& column : columns)
+            sql += ",\"" + def.fields[static_cast<std::size_t>(column.sourceField)].name + "\"";
         sql += " FROM \"TRANSACT\" ORDER BY _rid";
         auto c = Clock::now();
         sqlite3_stmt* st = nullptr;
@@ -138,15 +139,15 @@ void printRatios() {
         std::string line;
         while (sqlite3_step(st) == SQLITE_ROW) {
             if (++read <= exportDef->skipFirst) continue;
-            if (sqlite3_column_int(st, 3) > utilities::kExportCutOff) continue;
+            if (sqlite3_column_int(st, 0) > utilities::kExportCutOff) continue;
             line.clear();
             for (std::size_t i = 0; i < columns.size(); ++i) {
-                const int f = columns[i].sourceField;
+                const int f = columns[i].sourceField, col = static_cast<int>(i) + 1;
                 if (i) line += ',';
                 switch (def.fields[static_cast<std::size_t>(f)].type) {
-                    case dict::FieldType::Text: line += reinterpret_cast<const char*>(sqlite3_column_text(st, f)); break;
-                    case dict::FieldType::Real: line += format(sqlite3_column_double(st, f), "n-_12.2"); break;
-                    default: line += format(sqlite3_column_int(st, f), "n_8"); break;
+                    case dict::FieldType::Text: line += reinterpret_cast<const char*>(sqlite3_column_text(st, col)); break;
+                    case dict::FieldType::Real: line += format(sqlite3_column_double(st, col), "n-_12.2"); break;
+                    default: line += format(sqlite3_column_int(st, col), "n_8"); break;
                 }
             }
             line += "\r\n";

@@ -1,7 +1,9 @@
 // The client workspace on a large client file: the client list's first page and a locator
-// jump to the last client, against the same keyset reads done with plain prepared SQLite
-// statements; and one client panel refresh for a client with 100 loans and 3,600 schedule
-// rows. Prints the figures. TOVA_BENCH_CLIENTS changes the number of clients (1,000,000).
+// jump to the last client, against a plain program reading the same windows with SQLite calls
+// alone (the list's columns only, on a connection opened as the store opens its own); and one
+// client panel refresh for a client with 100 loans and 3,600 schedule rows against its plain
+// program (plain_client_panel.h). Both sides' windows and panels are compared. Prints the
+// figures. TOVA_BENCH_CLIENTS changes the number of clients (1,000,000).
 #define SQLITE_HAS_CODEC 1
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -15,6 +17,8 @@
 #include <string>
 
 #include "core/session.h"
+#include "plain_client_panel.h"
+#include "plain_db.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
@@ -126,9 +130,27 @@ fs::path makeStore(int clients) {
 
 struct Times {
     double first = 0, locate = 0;
+    std::string shown;   // the rows of both windows, the list's columns, one row a line
 };
 
 bool active(const void* r) { return static_cast<const rec::CLIENT*>(r)->INACTIVE == 0; }
+
+// A row of the list as it shows it: the list's columns.
+std::string listed(std::string_view id, std::string_view surname, std::string_view firstName, std::string_view initials,
+                   std::string_view idNumber, std::string_view middleName, int blacklisted) {
+    return std::string(id) + "|" + std::string(surname) + "|" + std::string(firstName) + "|" + std::string(initials) +
+           "|" + std::string(idNumber) + "|" + std::string(middleName) + "|" + std::to_string(blacklisted) + "\n";
+}
+
+std::string shownRows(const ui::BrowseRows& rows) {
+    std::string text;
+    for (const auto& row : rows.rows()) {
+        const auto& c = *reinterpret_cast<const rec::CLIENT*>(row.record.data());
+        text += listed(c.CLIENT_ID.view(), c.SURNAME.view(), c.FIRSTNAME.view(), c.INITIALS.view(), c.ID_NUMBER.view(),
+                       c.MIDDLENAME.view(), c.BLACKLISTED);
+    }
+    return text;
+}
 
 Times runStore(const fs::path& folder, const std::string& lastId) {
     auto db = openOrStop(folder, store::Database::Mode::OpenExisting);
@@ -145,96 +167,86 @@ Times runStore(const fs::path& folder, const std::string& lastId) {
     auto a = Clock::now();
     for (int i = 0; i < kRepeats; ++i) (void)rows.first();
     auto b = Clock::now();
-    for (int i = 0; i < kRepeats; ++i) (void)rows.locateValue(lastId);
+    t.shown = shownRows(rows);
     auto c = Clock::now();
-    if (rows.rows().size() != kPage) std::fprintf(stderr, "store: %zu rows shown\n", rows.rows().size());
+    for (int i = 0; i < kRepeats; ++i) (void)rows.locateValue(lastId);
+    auto d = Clock::now();
+    t.shown += shownRows(rows);
     t.first = millis(a, b) / kRepeats;
-    t.locate = millis(b, c) / kRepeats;
+    t.locate = millis(c, d) / kRepeats;
     return t;
 }
 
-// Decodes a result row into a record, as the store does for every row it reads.
-void readAll(sqlite3_stmt* s, const dict::FileDef& def, void* rec, int first) {
-    auto* base = static_cast<char*>(rec);
-    for (std::size_t i = 0; i < def.fields.size(); ++i) {
-        const auto& f = def.fields[i];
-        int col = first + static_cast<int>(i);
-        char* p = base + f.offset;
-        switch (f.type) {
-        case dict::FieldType::Byte: *reinterpret_cast<std::uint8_t*>(p) = static_cast<std::uint8_t>(sqlite3_column_int(s, col)); break;
-        case dict::FieldType::Short: { auto v = static_cast<std::int16_t>(sqlite3_column_int(s, col)); std::memcpy(p, &v, 2); break; }
-        case dict::FieldType::Long:
-        case dict::FieldType::Date: { auto v = sqlite3_column_int(s, col); std::memcpy(p, &v, 4); break; }
-        case dict::FieldType::Real: { double v = sqlite3_column_double(s, col); std::memcpy(p, &v, 8); break; }
-        case dict::FieldType::Text: {
-            int n = sqlite3_column_bytes(s, col);
-            const void* txt = sqlite3_column_text(s, col);
-            if (n > f.width) n = f.width;
-            if (n > 0) std::memcpy(p, txt, static_cast<std::size_t>(n));
-            std::memset(p + n, ' ', static_cast<std::size_t>(f.width - n));
-            break;
-        }
-        }
-    }
-}
+// The plain program: the window's rows read with the list's columns only, inactive clients
+// left out by the statement; the locator's window from the client on, topped up with the rows
+// before it when the file ends first, both in one read transaction. As the floor, the same
+// statements read one column (the row's version) and make no row of text.
+class PlainList {
+public:
+    PlainList(const fs::path& folder, bool floor)
+        : db_(folder, kPassword), floor_(floor),
+          first_(db_, select() + " WHERE INACTIVE=0 ORDER BY CLIENT_ID,_rid LIMIT ?1"),
+          after_(db_, select() + " WHERE CLIENT_ID>=?1 AND INACTIVE=0 ORDER BY CLIENT_ID,_rid LIMIT ?2"),
+          before_(db_, select() + " WHERE CLIENT_ID<?1 AND INACTIVE=0 ORDER BY CLIENT_ID DESC,_rid DESC LIMIT ?2"),
+          begin_(db_, "BEGIN"), commit_(db_, "COMMIT") {}
 
-// The same reads: the first 20 active clients in key order; the rows from the last client
-// on, and the ones before it to fill the page.
-Times runPlain(const fs::path& folder, const std::string& lastId) {
-    sqlite3* db = nullptr;
-    sqlite3_open(store::Database::dataPath(folder).c_str(), &db);
-    sqlite3_key(db, kPassword, static_cast<int>(std::strlen(kPassword)));
-    const std::string cols = "_rid" + columns(rec::CLIENT::def());
-    sqlite3_stmt *first = nullptr, *after = nullptr, *before = nullptr;
-    sqlite3_prepare_v2(db, ("SELECT " + cols + " FROM CLIENT ORDER BY CLIENT_ID,_rid LIMIT ?1").c_str(), -1, &first, nullptr);
-    sqlite3_prepare_v2(db, ("SELECT " + cols + " FROM CLIENT WHERE CLIENT_ID>=?1 ORDER BY CLIENT_ID,_rid LIMIT ?2").c_str(), -1,
-                       &after, nullptr);
-    sqlite3_prepare_v2(db, ("SELECT " + cols + " FROM CLIENT WHERE CLIENT_ID<?1 ORDER BY CLIENT_ID DESC,_rid DESC LIMIT ?2").c_str(),
-                       -1, &before, nullptr);
-    auto page = std::make_unique<rec::CLIENT[]>(kPage);
-    auto readPage = [&](sqlite3_stmt* s, int want) {
-        int n = 0;
-        while (n < want && sqlite3_step(s) == SQLITE_ROW) {
-            readAll(s, rec::CLIENT::def(), &page[static_cast<std::size_t>(n)], 1);
-            if (page[static_cast<std::size_t>(n)].INACTIVE == 0) ++n;
+    void first() {
+        rows_.clear();
+        read(first_.bind(1, kPage));
+    }
+    void locate(const std::string& id) {
+        rows_.clear();
+        begin_.run();
+        read(after_.bind(1, std::string_view(id)).bind(2, kPage));
+        const int n = static_cast<int>(rows_.size());
+        if (n < kPage) {
+            // The rows before come last first: they go in front, in key order.
+            after_rows_.swap(rows_);
+            rows_.clear();
+            read(before_.bind(1, std::string_view(id)).bind(2, kPage - n));
+            std::reverse(rows_.begin(), rows_.end());
+            rows_.insert(rows_.end(), after_rows_.begin(), after_rows_.end());
         }
-        sqlite3_reset(s);
-        return n;
-    };
+        commit_.run();
+    }
+    std::string shown() const {
+        std::string text;
+        for (const auto& r : rows_) text += r;
+        return text;
+    }
+
+private:
+    std::string select() const {
+        return floor_ ? "SELECT _ver FROM CLIENT"
+                      : "SELECT CLIENT_ID,SURNAME,FIRSTNAME,INITIALS,ID_NUMBER,MIDDLENAME,BLACKLISTED FROM CLIENT";
+    }
+
+    void read(bench::plain::Query& q) {
+        while (q.step())
+            rows_.push_back(floor_ ? std::string()
+                                   : listed(q.t(0), q.t(1), q.t(2), q.t(3), q.t(4), q.t(5), static_cast<int>(q.i(6))));
+    }
+
+    bench::plain::Db db_;
+    bool floor_;
+    bench::plain::Query first_, after_, before_, begin_, commit_;
+    std::vector<std::string> rows_, after_rows_;
+};
+
+Times runPlain(const fs::path& folder, const std::string& lastId, bool floor = false) {
+    PlainList list(folder, floor);
     Times t;
-    int shown = 0;
-    for (int i = 0; i < kRepeats / 10; ++i) {
-        sqlite3_bind_int(first, 1, kPage * 2);
-        readPage(first, kPage);
-        sqlite3_bind_text(after, 1, lastId.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(after, 2, kPage * 2);
-        const int n = readPage(after, kPage);
-        sqlite3_bind_text(before, 1, lastId.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(before, 2, kPage * 2);
-        readPage(before, kPage - n);
-    }
+    for (int i = 0; i < kRepeats / 10; ++i) list.first(), list.locate(lastId);
     auto a = Clock::now();
-    for (int i = 0; i < kRepeats; ++i) {
-        sqlite3_bind_int(first, 1, kPage * 2);
-        shown = readPage(first, kPage);
-    }
+    for (int i = 0; i < kRepeats; ++i) list.first();
     auto b = Clock::now();
-    for (int i = 0; i < kRepeats; ++i) {
-        sqlite3_bind_text(after, 1, lastId.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(after, 2, kPage * 2);
-        int n = readPage(after, kPage);
-        sqlite3_bind_text(before, 1, lastId.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(before, 2, kPage * 2);
-        shown = n + readPage(before, kPage - n);
-    }
+    t.shown = list.shown();
     auto c = Clock::now();
-    if (shown != kPage) std::fprintf(stderr, "plain: %d rows shown\n", shown);
-    sqlite3_finalize(first);
-    sqlite3_finalize(after);
-    sqlite3_finalize(before);
-    sqlite3_close(db);
+    for (int i = 0; i < kRepeats; ++i) list.locate(lastId);
+    auto d = Clock::now();
+    t.shown += list.shown();
     t.first = millis(a, b) / kRepeats;
-    t.locate = millis(b, c) / kRepeats;
+    t.locate = millis(c, d) / kRepeats;
     return t;
 }
 
@@ -243,19 +255,36 @@ void BM_ClientListAgainstPlainSqlite(benchmark::State& state) {
     std::string lastId;
     for (int i = 0; i < clients; ++i) lastId = std::max(lastId, clientId(i));
     fs::path folder = makeStore(clients);
-    Times s, p;
+    Times s, p, f;
     for (auto _ : state) {
         s = runStore(folder, lastId);
         p = runPlain(folder, lastId);
+        f = runPlain(folder, lastId, true);
     }
-    std::printf("\n%d clients%18s %10s %10s %8s\n", clients, "", "store ms", "plain ms", "ratio");
-    std::printf("%-28s %10.3f %10.3f %8.2f\n", "first page of 20", s.first, p.first, s.first / p.first);
-    std::printf("%-28s %10.3f %10.3f %8.2f\n", "locator to the last client", s.locate, p.locate, s.locate / p.locate);
+    std::printf("\n%d clients%18s %10s %10s %10s %8s\n", clients, "", "store ms", "plain ms", "floor ms", "ratio");
+    std::printf("%-28s %10.3f %10.3f %10.3f %8.2f\n", "first page of 20", s.first, p.first, f.first, s.first / p.first);
+    std::printf("%-28s %10.3f %10.3f %10.3f %8.2f\n", "locator to the last client", s.locate, p.locate, f.locate,
+                s.locate / p.locate);
+    const bool same = s.shown == p.shown && !s.shown.empty();
+    std::printf("windows: %s\n", same ? "the same on both sides" : ("DIFFER: store\n" + s.shown + "plain\n" + p.shown).c_str());
     state.counters["first_ratio"] = s.first / p.first;
     state.counters["locate_ratio"] = s.locate / p.locate;
+    if (!same) state.SkipWithError("the windows differ");
     fs::remove_all(folder);
 }
 BENCHMARK(BM_ClientListAgainstPlainSqlite)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The panel's figures as text, in whole cents, to compare both sides'.
+std::string panelText(const workspace::ClientPanel& panel, const Session& s) {
+    bench::plain::PanelFigures f;
+    f.employerWarning = panel.employerWarning;
+    f.issueQuotationEnabled = panel.issueQuotationEnabled;
+    f.balance = cents(panel.balance);
+    f.nextPayment = panel.nextPayment;
+    f.overdue = panel.overdue;
+    f.balst = cents(s.BALST);
+    return f.text();
+}
 
 void BM_PanelRefresh(benchmark::State& state) {
     fs::path folder = fs::temp_directory_path() / "tova-bench-panel";
@@ -263,6 +292,7 @@ void BM_PanelRefresh(benchmark::State& state) {
     fs::create_directories(folder);
     store::Status st;
     auto db = store::Database::open(folder, kPassword, store::Database::Mode::CreateNew, st);
+    (void)db->createAll();
     rec::CLIENT client;
     client.CLIENT_ID = "0010000001";
     {
@@ -290,24 +320,57 @@ void BM_PanelRefresh(benchmark::State& state) {
                 (void)sched.add();
             }
         }
+        // The last loan's refund and a payment of it: the balance counts the refund.
+        store::File<rec::TRANSACT> tra(*db);
+        for (const char* type : {"Payment", "Sales"}) {
+            tra.clear();
+            tra.rec.CLIENT_ID = client.CLIENT_ID;
+            tra.rec.LOAN_NO = 100;
+            tra.rec.LOAN_TYPE = "Short Term";
+            tra.rec.ZDATE = dayNumber(2025, 2, 1);
+            tra.rec.TYPE = type;
+            tra.rec.ZUNIQUE = type;
+            if (tra.rec.TYPE == "Payment") {
+                tra.rec.CREDIT = 300;
+            } else {
+                tra.rec.DEBIT = tra.rec.CAPITAL = 50;
+                tra.rec.STATUS = "CV";
+                tra.rec.REMARKS = "Refund";
+                tra.rec.EXPENSE = "Refund";
+            }
+            (void)tra.add();
+        }
         (void)frame.commit();
     }
-    Session session;
-    ScriptedPrompter prompter;
-    double total = 0;
-    int runs = 0;
+    constexpr int kRefreshes = 20;
     for (auto _ : state) {
+        Session session;
+        ScriptedPrompter prompter;
+        std::string storeText;
         auto a = Clock::now();
-        auto panel = workspace::Refresh_Client_Panel(*db, session, prompter, client, workspace::Workspace::Full);
-        total += millis(a, Clock::now());
-        ++runs;
-        benchmark::DoNotOptimize(panel);
+        for (int i = 0; i < kRefreshes; ++i) {
+            auto panel = workspace::Refresh_Client_Panel(*db, session, prompter, client, workspace::Workspace::Full);
+            storeText = panelText(panel, session);
+        }
+        const double storeMs = millis(a, Clock::now()) / kRefreshes;
+        bench::plain::Db plainDb(folder, kPassword);
+        bench::plain::ClientPanel plain(plainDb, session);
+        bench::plain::PanelClient plainClient{client.CLIENT_ID.str(), "", "", false, false, 0};
+        std::string plainText;
+        auto b = Clock::now();
+        for (int i = 0; i < kRefreshes; ++i) plainText = plain.refresh(plainClient).text();
+        const double plainMs = millis(b, Clock::now()) / kRefreshes;
+        std::printf("\npanel refresh, 100 loans and 3,600 schedule rows: store %.2f ms  plain %.2f ms  ratio %.2f\n",
+                    storeMs, plainMs, storeMs / plainMs);
+        std::printf("panel: %s", storeText == plainText ? ("the same on both sides: " + storeText).c_str()
+                                                        : ("DIFFERS: store " + storeText + "       plain " + plainText).c_str());
+        state.counters["ratio"] = storeMs / plainMs;
+        if (storeText != plainText) state.SkipWithError("the panels differ");
     }
-    std::printf("\npanel refresh, 100 loans and 3,600 schedule rows: %.2f ms\n", total / runs);
     db.reset();
     fs::remove_all(folder);
 }
-BENCHMARK(BM_PanelRefresh)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelRefresh)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,7 +13,6 @@
 #include "dictionary/zunique.h"
 #include "store/batched_frames.h"
 #include "store/file.h"
-#include "store/key_stream.h"
 
 namespace tova::accounts {
 namespace {
@@ -47,57 +46,92 @@ private:
     long long value_ = 0;
 };
 
+// What a loan's statement charges hold, by kind (its "Insure" rows left out when they are
+// cleared), and every charge dated up to the run date.
+struct ChargeRows {
+    Cents interest = 0, insure = 0, opt = 0, fee = 0;
+    Cents toRunDate = 0;
+};
+
+// One loan's charging from its last charge date to the run date: the figures each day carries
+// on to the next, and what the closing report is told of it.
+struct LoanCharge {
+    LoanKey key;
+    bool funeral = false;   // made after the funeral policy began: no credit-life insurance
+    int term = 0;
+    Cents principal = 0;
+    Cents insured = 0, optCharged = 0, feesCharged = 0;   // charged so far, stored and in rows
+    // Penalty base: contract interest O, interest charged C, penalty recorded Q.
+    Cents contract = 0, charged = 0, recorded = 0;
+    bool zeroTerm = false, duplicate = false;
+};
+
 class Engine {
 public:
-    Engine(store::Database& db, const Session& s, const RunSettings& settings, DayNumber runDate, RunResult& result)
-        : db_(db), s_(s), settings_(settings), runDate_(runDate), result_(result), loans_(db), charges_(db),
-          penalties_(db), clients_(db),
-          chargeRows_(db, rec::CSTAT::Key::BY_CLIENT, 3), paymentRows_(db, rec::TRANSACT::Key::BY_CLIENT, 3),
-          penaltyRows_(db, rec::PENINT::Key::BY_CLIENT, 3) {}
+    // `loans` is the walk over the loans file: the loan it read last is charged in its buffer
+    // and written back through it.
+    Engine(store::Database& db, const Session& s, const RunSettings& settings, DayNumber runDate, RunResult& result,
+           store::File<rec::LOANS>& loans)
+        : s_(s), settings_(settings), runDate_(runDate), result_(result), loans_(loans), charges_(db),
+          penalties_(db), clients_(db), chargeRows_(db), paymentRows_(db), penaltyRows_(db) {}
 
-    // Charges one loan; `written` tells whether the loan was changed. The loans come in the
-    // loans file's stored order; a client's loans, stored one after the other, find their
-    // rows of every file by one forward read.
-    store::Status chargeLoan(std::int64_t rowId, bool& written);
-    const rec::LOANS& loan() const { return loans_.rec; }
-    // A new frame opened: what the row streams read ahead is read again inside it.
-    void newFrame();
+    // Charges the loan the walk read last, which was read inside the open frame; `written`
+    // tells whether the loan was changed.
+    store::Status chargeLoan(bool& written);
+    // The rows of the other files are read with only the fields the charging uses: a client's
+    // flag is read without its long remarks.
+    store::Status readOnlyWhatCounts();
+    // A new frame opened: the client is looked up again inside it.
+    void newFrame() { clientId_.clear(); }
 
 private:
     bool billingDay(DayNumber d) const { return d == runDate_ || dayOf(d) == settings_.billingDay; }
+    store::Status readCharges(rec::LOANS& l, const LoanKey& k, bool clearInsure, ChargeRows& rows);
+    store::Status clearInsureRows();
+    store::Status readPayments(const LoanKey& k);
+    store::Status readPenalties(const LoanKey& k, Cents& recorded);
+    store::Status clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt);
+    Cents balanceToRunDate(const rec::LOANS& l, const ChargeRows& rows) const;
+    Cents openingPrincipal(const rec::LOANS& l, int term, DayNumber start) const;
+    store::Status chargeDays(rec::LOANS& l, LoanCharge& c, DayNumber start);
+    store::Status chargeMonth(rec::LOANS& l, LoanCharge& c, DayNumber d, StampCounter& stamps, std::string& intStamp);
+    store::Status postMonthCharge(rec::LOANS& l, LoanCharge& c, DayNumber d, const char* type, Cents amount,
+                                  const std::string& stamp, Cents& total, bool& posted);
+    store::Status postInterest(rec::LOANS& l, LoanCharge& c, DayNumber d, Cents accrued, const std::string& stamp);
     store::Status addCharge(const LoanKey& k, DayNumber d, const char* type, Cents debit, const std::string& stamp,
                             bool& added);
     store::Status addPenalty(const LoanKey& k, DayNumber d, Cents amount);
-    store::Status clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt);
 
-    store::Database& db_;
     const Session& s_;
     const RunSettings& settings_;
     DayNumber runDate_;
     RunResult& result_;
-    store::File<rec::LOANS> loans_;       // the loan, re-read and written in its frame
+    store::File<rec::LOANS>& loans_;      // the walk: the loan in hand, written through it
     store::File<rec::CSTAT> charges_;     // charges added, "Insure" rows cleared
     store::File<rec::PENINT> penalties_;  // penalty rows added
     // The loan's client, looked up by its key: its one row, read when the client changes.
     store::File<rec::CLIENT> clients_;
-    // The rows that feed the calculation, each file read in client key order from the group
-    // of the loan in hand (sought afresh when the loan's group does not follow the last one).
-    store::KeyStream<rec::CSTAT> chargeRows_;
-    store::KeyStream<rec::TRANSACT> paymentRows_;
-    store::KeyStream<rec::PENINT> penaltyRows_;
+    // The rows that feed the calculation: the loan's rows of each file, read as the range of
+    // its key inside the frame that charges it. The loans come in stored order, which is not
+    // the files' key order (client numbers begin with the branch), so a loan's rows seldom
+    // follow the last loan's: a range ends where the loan's rows end, where a forward read
+    // would read on into rows of loans that come later in the walk, if at all.
+    store::File<rec::CSTAT> chargeRows_;
+    store::File<rec::TRANSACT> paymentRows_;
+    store::File<rec::PENINT> penaltyRows_;
     // The client read last (a client's loans follow each other), while its frame is open.
     std::string clientId_;
     bool clientFound_ = false, clientCalcInt_ = false;
-    // The loan in hand's "Insure" rows to clear and its payments that count.
+    // The loan in hand's "Insure" rows to clear and its payments that count, in key (date) order.
     std::vector<std::int64_t> insureToClear_;
     std::vector<Payment> payments_;
 };
 
-void Engine::newFrame() {
-    chargeRows_.restart();
-    paymentRows_.restart();
-    penaltyRows_.restart();
-    clientId_.clear();
+store::Status Engine::readOnlyWhatCounts() {
+    if (auto st = clients_.readFields({"CALC_INT"}); !st) return st;
+    if (auto st = chargeRows_.readFields({"ZDATE", "TYPE", "DEBIT"}); !st) return st;
+    if (auto st = paymentRows_.readFields({"ZDATE", "TYPE", "STATUS", "HIDDEN", "CREDIT"}); !st) return st;
+    return penaltyRows_.readFields({"AMOUNT"});
 }
 
 store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt) {
@@ -116,6 +150,235 @@ store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found,
     }
     found = clientFound_;
     calcInt = clientCalcInt_;
+    return store::Status::success();
+}
+
+// The loan's statement charges: what each total holds in rows, by type. Loans made after
+// 31/07/2017 carry no credit-life insurance: with `clearInsure` their "Insure" rows are
+// cleared to 0 (and counted so).
+store::Status Engine::readCharges(rec::LOANS& l, const LoanKey& k, bool clearInsure, ChargeRows& rows) {
+    const DayNumber opening = cutOverDate();
+    insureToClear_.clear();
+    if (auto st = forEachLoanRow(chargeRows_, rec::CSTAT::Key::BY_CLIENT, k, [&](const rec::CSTAT& c) {
+            const bool insure = c.TYPE == "Insure";
+            if (clearInsure && insure) {
+                if (cents(c.DEBIT) != 0) insureToClear_.push_back(chargeRows_.rowId());
+                return;
+            }
+            if (c.ZDATE == opening) return;
+            const Cents debit = cents(c.DEBIT);
+            if (c.ZDATE <= runDate_) rows.toRunDate += debit;
+            if (isInterestRow(c.TYPE.view())) rows.interest += debit;
+            else if (insure) rows.insure += debit;
+            else if (chargeTypeIs(c, "Opt Ins") || chargeTypeIs(c, "Funeral Policy")) rows.opt += debit;
+            else if (c.TYPE == "Mth Fee") rows.fee += debit;
+        });
+        !st)
+        return st;
+    if (!clearInsure) return store::Status::success();
+    if (auto st = clearInsureRows(); !st) return st;
+    l.INSCALC = 0;   // its "Insure" rows now hold nothing (written with the loan's charges)
+    return store::Status::success();
+}
+
+store::Status Engine::clearInsureRows() {
+    for (auto id : insureToClear_) {
+        if (auto st = charges_.reget(id); !st) return st;
+        if (!(charges_.rec.TYPE == "Insure") || cents(charges_.rec.DEBIT) == 0) continue;
+        charges_.rec.DEBIT = 0;
+        if (auto st = charges_.put(); !st) return st;
+    }
+    return store::Status::success();
+}
+
+store::Status Engine::readPayments(const LoanKey& k) {
+    payments_.clear();
+    return forEachLoanRow(paymentRows_, rec::TRANSACT::Key::BY_CLIENT, k, [&](const rec::TRANSACT& t) {
+        if (paymentCounts(t)) payments_.push_back({t.ZDATE, cents(t.CREDIT)});
+    });
+}
+
+store::Status Engine::readPenalties(const LoanKey& k, Cents& recorded) {
+    return forEachLoanRow(penaltyRows_, rec::PENINT::Key::BY_CLIENT, k,
+                          [&](const rec::PENINT& p) { recorded += cents(p.AMOUNT); });
+}
+
+// The balance the run charges on: none left at the run date ends the loan's charging.
+Cents Engine::balanceToRunDate(const rec::LOANS& l, const ChargeRows& rows) const {
+    const double feeFactor = (s_.VAT_RATE + 100) / 100;
+    const double fees = roundCents(l.INIT_FEE * feeFactor) + roundCents(l.HAND_FEE * feeFactor);
+    Cents balance = std::max<Cents>(cents(l.INT1602), 0) + std::max<Cents>(cents(l.INS1602), 0) +
+                    std::max<Cents>(cents(l.OPTINS1602), 0);
+    if (settings_.purchaseBalance)
+        balance += cents(l.PURCHASE - l.DEPOSIT + fees);
+    else
+        balance += cents(l.LOAN_GRANTED + fees + l.INSURANCE_AMOUNT + l.OPT_INS + l.INTEREST_AMOUNT);
+    for (const auto& p : payments_)
+        if (p.day <= runDate_) balance -= p.credit;
+    return balance + rows.toRunDate;
+}
+
+// The principal interest runs on from `start`: the amount granted while no month has been
+// charged yet (the term still whole), else the loan's interest base; less what was paid by then.
+Cents Engine::openingPrincipal(const rec::LOANS& l, int term, DayNumber start) const {
+    Cents principal;
+    if (term == l.REMTERM)
+        principal = settings_.firstMonthInitFee ? cents(l.LOAN_GRANTED + l.INIT_FEE) : cents(l.LOAN_GRANTED);
+    else
+        principal = interestBaseCents(l);
+    for (const auto& p : payments_)
+        if (p.day <= start) principal -= p.credit;
+    return principal;
+}
+
+store::Status Engine::chargeLoan(bool& written) {
+    written = false;
+    auto& l = loans_.rec;
+    const bool funeral = l.LOAN_DATE > funeralPolicyFrom();
+    LoanCharge c;
+    c.key = LoanKey::of(l);
+    c.funeral = funeral;
+    ChargeRows rows;
+    if (auto st = readCharges(l, c.key, settings_.charges && funeral, rows); !st) return st;
+
+    if (!liveForInterest(l) || l.LOAN_DATE == runDate_) return store::Status::success();
+    bool clientFound = false, calcInt = false;
+    if (auto st = clientCalculatesInterest(l, clientFound, calcInt); !st) return st;
+    if (!clientFound || !calcInt || l.DEBTCOUN == 1) return store::Status::success();
+    if (auto st = readPayments(c.key); !st) return st;
+
+    c.contract = l.INTEREST_ORG > 0 ? cents(l.INTEREST_ORG) : 0;
+    c.charged = cents(l.INT1602) + rows.interest;
+    if (c.contract > 0)
+        if (auto st = readPenalties(c.key, c.recorded); !st) return st;
+    if (balanceToRunDate(l, rows) <= 0) return store::Status::success();
+
+    const DayNumber start =
+        l.INTCALCDATE != 0 ? l.INTCALCDATE : std::max<DayNumber>(l.LOAN_DATE, cutOverDate());
+    if (start >= runDate_) return store::Status::success();
+    c.term = static_cast<int>(l.WRITEOFF_AMOUNT);
+    c.principal = openingPrincipal(l, c.term, start);
+    c.insured = cents(l.INS1602) + rows.insure;
+    c.optCharged = cents(l.OPTINS1602) + rows.opt;
+    c.feesCharged = rows.fee;
+    if (auto st = chargeDays(l, c, start); !st) return st;
+
+    if (auto st = loans_.put(); !st) return st;
+    written = true;
+    if (c.zeroTerm) result_.zeroTerm.push_back(loanStatusLine(c.key.clientId, c.key.loanNo));
+    if (c.duplicate) result_.duplicates.push_back(loanStatusLine(c.key.clientId, c.key.loanNo));
+    return store::Status::success();
+}
+
+// Every day after `start` up to the run date accrues the day's interest on the principal as
+// the payments leave it; each billing day posts what accrued (and on the 16th the month's
+// charges first).
+store::Status Engine::chargeDays(rec::LOANS& l, LoanCharge& c, DayNumber start) {
+    const double dailyRate = l.INTEREST_RATE / 365;
+    StampCounter stamps(s_);
+    Cents accrued = 0;
+    auto pay = payments_.begin();
+    while (pay != payments_.end() && pay->day <= start) ++pay;
+    for (DayNumber d = start + 1; d <= runDate_; ++d) {
+        for (; pay != payments_.end() && pay->day == d; ++pay) c.principal -= pay->credit;
+        if (!billingDay(d)) {
+            accrued += dayInterest(c.principal, dailyRate);
+            continue;
+        }
+        stamps.reset();
+        std::string intStamp = stamps.next();
+        if (settings_.charges && dayOf(d) == 16)
+            if (auto st = chargeMonth(l, c, d, stamps, intStamp); !st) return st;
+        accrued += dayInterest(c.principal, dailyRate);
+        l.INTCALCDATE = runDate_;
+        if (auto st = postInterest(l, c, d, accrued, intStamp); !st) return st;
+        accrued = 0;
+    }
+    return store::Status::success();
+}
+
+// The 16th's insurance, monthly fee and optional insurance (or funeral policy), each the
+// term's share of what is still to charge; the interest row then takes the stamp after them.
+// Insurance charged joins the principal. A loan with something left and a term of 0 is named
+// and charged none.
+store::Status Engine::chargeMonth(rec::LOANS& l, LoanCharge& c, DayNumber d, StampCounter& stamps,
+                                  std::string& intStamp) {
+    const Cents insTotal = cents(l.INSURANCE_AMOUNT), feeTotal = cents(l.MTH_FEE), optTotal = cents(l.OPT_INS);
+    const bool anyLeft = (!c.funeral && insTotal > c.insured) || feeTotal > c.feesCharged || optTotal > c.optCharged;
+    if (!anyLeft) return store::Status::success();
+    if (c.term <= 0) {
+        c.zeroTerm = true;
+        return store::Status::success();
+    }
+    const std::string pairStamp = intStamp;
+    stamps.reset();
+    stamps.next();
+    bool posted = false;
+    if (!c.funeral) {
+        const Cents i = std::min(insTotal - c.insured, cents(l.INSURANCE_AMOUNT / c.term));
+        if (i > 0) {
+            const Cents before = c.insured;
+            if (auto st = postMonthCharge(l, c, d, "Insure", i, pairStamp, c.insured, posted); !st) return st;
+            c.principal += c.insured - before;
+        }
+    }
+    const Cents f = std::min(feeTotal - c.feesCharged, cents(l.MTH_FEE / c.term));
+    if (f > 0)
+        if (auto st = postMonthCharge(l, c, d, "Mth Fee", f, pairStamp, c.feesCharged, posted); !st) return st;
+    if (l.OPT_INS > 0) {
+        const Cents n = std::min(optTotal - c.optCharged, cents(l.OPT_INS / c.term));
+        if (n > 0) {
+            const Cents before = c.optCharged;
+            const char* type = c.funeral ? "Funeral Policy" : "Opt Ins";
+            if (auto st = postMonthCharge(l, c, d, type, n, stamps.next(), c.optCharged, posted); !st) return st;
+            c.principal += c.optCharged - before;
+        }
+    }
+    if (posted && runDate_ != termKeptOn()) l.REMTERM = static_cast<std::int16_t>(std::max(l.REMTERM - 1, 0));
+    intStamp = stamps.next();
+    return store::Status::success();
+}
+
+// One of the month's charges: added to `total` and to the loan's stored total of its kind,
+// unless it was already posted (then the loan is named as having a duplicate).
+store::Status Engine::postMonthCharge(rec::LOANS& l, LoanCharge& c, DayNumber d, const char* type, Cents amount,
+                                      const std::string& stamp, Cents& total, bool& posted) {
+    bool added = false;
+    if (auto st = addCharge(c.key, d, type, amount, stamp, added); !st) return st;
+    if (!added) {
+        c.duplicate = true;
+        return store::Status::success();
+    }
+    total += amount;
+    chargeTotalField(l, chargeTotal(type)) += fromCents(amount);
+    l.INTCALC = roundCents(l.INTCALC);
+    l.INSCALC = roundCents(l.INSCALC);
+    l.OPTINSCALC = roundCents(l.OPTINSCALC);
+    posted = true;
+    return store::Status::success();
+}
+
+// A billing day's interest row of what accrued, then the penalty interest: only the increment
+// of the interest charged above the contract's and the penalty rows already recorded.
+store::Status Engine::postInterest(rec::LOANS& l, LoanCharge& c, DayNumber d, Cents accrued,
+                                   const std::string& stamp) {
+    if (accrued > 0) {
+        bool added = false;
+        if (auto st = addCharge(c.key, d, "Int", accrued, stamp, added); !st) return st;
+        if (added) {
+            l.INTCALC = roundCents(l.INTCALC + fromCents(accrued));
+            c.charged += accrued;
+        } else {
+            c.duplicate = true;
+        }
+    }
+    if (c.contract > 0) {
+        const Cents increment = c.charged - c.contract - c.recorded;
+        if (increment > 0) {
+            if (auto st = addPenalty(c.key, d, increment); !st) return st;
+            c.recorded += increment;
+        }
+    }
     return store::Status::success();
 }
 
@@ -143,193 +406,6 @@ store::Status Engine::addPenalty(const LoanKey& k, DayNumber d, Cents amount) {
     return penalties_.add();
 }
 
-store::Status Engine::chargeLoan(std::int64_t rowId, bool& written) {
-    written = false;
-    if (auto st = loans_.reget(rowId); !st) return st;
-    auto& l = loans_.rec;
-    const LoanKey k = LoanKey::of(l);
-    const bool funeral = l.LOAN_DATE > funeralPolicyFrom();
-    const DayNumber opening = cutOverDate();
-
-    // The loan's statement charges: what each total holds in rows, by type. Loans made after
-    // 31/07/2017 carry no credit-life insurance: their "Insure" rows are cleared to 0 (and
-    // counted so).
-    const bool clearInsure = settings_.charges && funeral;
-    insureToClear_.clear();
-    Cents interestRows = 0, insureRows = 0, optRows = 0, feeRows = 0, chargesToRunDate = 0;
-    if (auto st = chargeRows_.forEachOf(rec::LOANS::def(), &l, [&](const rec::CSTAT& c) {
-            const bool insure = c.TYPE == "Insure";
-            if (clearInsure && insure) {
-                if (cents(c.DEBIT) != 0) insureToClear_.push_back(chargeRows_.rowId());
-                return;
-            }
-            if (c.ZDATE == opening) return;
-            const Cents debit = cents(c.DEBIT);
-            if (c.ZDATE <= runDate_) chargesToRunDate += debit;
-            if (isInterestRow(c.TYPE.view())) interestRows += debit;
-            else if (insure) insureRows += debit;
-            else if (chargeTypeIs(c, "Opt Ins") || chargeTypeIs(c, "Funeral Policy")) optRows += debit;
-            else if (c.TYPE == "Mth Fee") feeRows += debit;
-        });
-        !st)
-        return st;
-    if (clearInsure) {
-        for (auto id : insureToClear_) {
-            if (auto st = charges_.reget(id); !st) return st;
-            if (!(charges_.rec.TYPE == "Insure") || cents(charges_.rec.DEBIT) == 0) continue;
-            charges_.rec.DEBIT = 0;
-            if (auto st = charges_.put(); !st) return st;
-        }
-        l.INSCALC = 0;   // its "Insure" rows now hold nothing (written with the loan's charges)
-    }
-
-    if (!liveForInterest(l) || l.LOAN_DATE == runDate_) return store::Status::success();
-    bool clientFound = false, calcInt = false;
-    if (auto st = clientCalculatesInterest(l, clientFound, calcInt); !st) return st;
-    if (!clientFound || !calcInt || l.DEBTCOUN == 1) return store::Status::success();
-
-    auto& payments = payments_;   // the payments that count, in key (date) order
-    payments.clear();
-    if (auto st = paymentRows_.forEachOf(rec::LOANS::def(), &l, [&](const rec::TRANSACT& t) {
-            if (paymentCounts(t)) payments.push_back({t.ZDATE, cents(t.CREDIT)});
-        });
-        !st)
-        return st;
-
-    // Penalty base: contract interest O, interest charged C, penalty recorded Q.
-    const Cents contract = l.INTEREST_ORG > 0 ? cents(l.INTEREST_ORG) : 0;
-    Cents charged = cents(l.INT1602) + interestRows;
-    Cents recorded = 0;
-    if (contract > 0) {
-        if (auto st = penaltyRows_.forEachOf(rec::LOANS::def(), &l,
-                                             [&](const rec::PENINT& p) { recorded += cents(p.AMOUNT); });
-            !st)
-            return st;
-    }
-
-    // Balance test.
-    const double feeFactor = (s_.VAT_RATE + 100) / 100;
-    const double fees = roundCents(l.INIT_FEE * feeFactor) + roundCents(l.HAND_FEE * feeFactor);
-    Cents balance = std::max<Cents>(cents(l.INT1602), 0) + std::max<Cents>(cents(l.INS1602), 0) +
-                    std::max<Cents>(cents(l.OPTINS1602), 0);
-    if (settings_.purchaseBalance)
-        balance += cents(l.PURCHASE - l.DEPOSIT + fees);
-    else
-        balance += cents(l.LOAN_GRANTED + fees + l.INSURANCE_AMOUNT + l.OPT_INS + l.INTEREST_AMOUNT);
-    for (const auto& p : payments)
-        if (p.day <= runDate_) balance -= p.credit;
-    balance += chargesToRunDate;
-    if (balance <= 0) return store::Status::success();
-
-    const double dailyRate = l.INTEREST_RATE / 365;
-    DayNumber start = l.INTCALCDATE != 0 ? l.INTCALCDATE : std::max<DayNumber>(l.LOAN_DATE, opening);
-    if (start >= runDate_) return store::Status::success();
-
-    const int term = static_cast<int>(l.WRITEOFF_AMOUNT);
-    Cents principal;
-    if (term == l.REMTERM)
-        principal = settings_.firstMonthInitFee ? cents(l.LOAN_GRANTED + l.INIT_FEE) : cents(l.LOAN_GRANTED);
-    else
-        principal = interestBaseCents(l);
-    for (const auto& p : payments)
-        if (p.day <= start) principal -= p.credit;
-
-    Cents insured = cents(l.INS1602) + insureRows;   // insurance charged so far
-    Cents optCharged = cents(l.OPTINS1602) + optRows;
-    Cents feesCharged = feeRows;
-    const std::string who = loanStatusLine(k.clientId, k.loanNo);
-    bool zeroTerm = false, duplicate = false;
-    StampCounter stamps(s_);
-
-    Cents accrued = 0;
-    auto pay = payments.begin();
-    while (pay != payments.end() && pay->day <= start) ++pay;
-    for (DayNumber d = start + 1; d <= runDate_; ++d) {
-        for (; pay != payments.end() && pay->day == d; ++pay) principal -= pay->credit;
-        if (!billingDay(d)) {
-            accrued += dayInterest(principal, dailyRate);
-            continue;
-        }
-        stamps.reset();
-        std::string intStamp = stamps.next();
-        if (settings_.charges && dayOf(d) == 16) {
-            const Cents insTotal = cents(l.INSURANCE_AMOUNT), feeTotal = cents(l.MTH_FEE), optTotal = cents(l.OPT_INS);
-            const bool anyLeft = (!funeral && insTotal > insured) || feeTotal > feesCharged || optTotal > optCharged;
-            if (anyLeft && term <= 0) {
-                zeroTerm = true;
-            } else if (anyLeft) {
-                const std::string pairStamp = intStamp;
-                stamps.reset();
-                stamps.next();
-                bool posted = false;
-                auto post = [&](const char* type, Cents amount, const std::string& stamp, Cents& total) -> store::Status {
-                    bool added = false;
-                    if (auto st = addCharge(k, d, type, amount, stamp, added); !st) return st;
-                    if (!added) {
-                        duplicate = true;
-                        return store::Status::success();
-                    }
-                    total += amount;
-                    chargeTotalField(l, chargeTotal(type)) += fromCents(amount);
-                    l.INTCALC = roundCents(l.INTCALC);
-                    l.INSCALC = roundCents(l.INSCALC);
-                    l.OPTINSCALC = roundCents(l.OPTINSCALC);
-                    posted = true;
-                    return store::Status::success();
-                };
-                if (!funeral) {
-                    const Cents i = std::min(insTotal - insured, cents(l.INSURANCE_AMOUNT / term));
-                    if (i > 0) {
-                        const Cents before = insured;
-                        if (auto st = post("Insure", i, pairStamp, insured); !st) return st;
-                        principal += insured - before;
-                    }
-                }
-                const Cents f = std::min(feeTotal - feesCharged, cents(l.MTH_FEE / term));
-                if (f > 0)
-                    if (auto st = post("Mth Fee", f, pairStamp, feesCharged); !st) return st;
-                if (l.OPT_INS > 0) {
-                    const Cents n = std::min(optTotal - optCharged, cents(l.OPT_INS / term));
-                    if (n > 0) {
-                        const Cents before = optCharged;
-                        if (auto st = post(funeral ? "Funeral Policy" : "Opt Ins", n, stamps.next(), optCharged); !st)
-                            return st;
-                        principal += optCharged - before;
-                    }
-                }
-                if (posted && runDate_ != termKeptOn()) l.REMTERM = static_cast<std::int16_t>(std::max(l.REMTERM - 1, 0));
-                intStamp = stamps.next();
-            }
-        }
-        accrued += dayInterest(principal, dailyRate);
-        l.INTCALCDATE = runDate_;
-        if (accrued > 0) {
-            bool added = false;
-            if (auto st = addCharge(k, d, "Int", accrued, intStamp, added); !st) return st;
-            if (added) {
-                l.INTCALC = roundCents(l.INTCALC + fromCents(accrued));
-                charged += accrued;
-            } else {
-                duplicate = true;
-            }
-        }
-        // Penalty interest: only the increment above what the rows already hold.
-        if (contract > 0) {
-            const Cents increment = charged - contract - recorded;
-            if (increment > 0) {
-                if (auto st = addPenalty(k, d, increment); !st) return st;
-                recorded += increment;
-            }
-        }
-        accrued = 0;
-    }
-    if (auto st = loans_.put(); !st) return st;
-    written = true;
-    if (zeroTerm) result_.zeroTerm.push_back(who);
-    if (duplicate) result_.duplicates.push_back(who);
-    return store::Status::success();
-}
-
 }  // namespace
 
 RunSettings monthlyRun() { return {"Monthly Interest", 16, true, false, false}; }
@@ -352,7 +428,8 @@ std::string loanStatusLine(const std::string& clientId, int loanNo) {
 }
 
 RunResult runInterest(store::Database& db, const Session& session, const RunSettings& settings, DayNumber runDate,
-                      Progress& progress, const std::function<void(const std::string&)>& onLoan, int loansPerCommit) {
+                      Progress& progress, const std::function<void(const std::string&)>& onLoan, int loansPerCommit,
+                      std::chrono::milliseconds holdPerCommit) {
     RunResult result;
     for (const auto* def : {&rec::PENINT::def(), &rec::CSTAT::def()})
         if (auto st = db.ensureFile(*def); !st) {
@@ -362,28 +439,29 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
 
     // The loans are walked in stored order by a cursor (no list of them is held); each loan's
     // client is looked up by its key, and its statement charges, payments and penalty rows are
-    // read by one cursor per file in client key order. Loans, and their clients, are stored in
+    // read as the range of its key in each file. Loans, and their clients, are stored in
     // the order they were made, so a frame's loans lie on neighbouring pages; a walk in client
     // key order (client numbers begin with the branch) takes them from all over the files, and
     // with the page cache emptied between frames every frame pays for those pages again. A
     // client's row is wide and its key unique: a lookup reads that one row, where a cursor
-    // would read and decode a page of the rows after it for nothing. Each loan is read
-    // again inside the frame that writes it, and the rows that feed its figures are read
-    // inside that frame too. Loans are written in batches of frames (see
-    // store::BatchedFrames): a batch lands after `loansPerCommit` loans or 50 ms of holding the
-    // writer lock, and a failure rolls the open batch back whole.
+    // would read and decode a page of the rows after it for nothing. Loans are written in
+    // batches of frames (see store::BatchedFrames): a batch lands after `loansPerCommit` loans
+    // or `holdPerCommit` of holding the writer lock, and a failure rolls the open batch back
+    // whole.
     //
-    // The walk's pages are read inside the batch too, each at most the loans the batch still
-    // takes: a commit of another station between two batches empties this connection's page
-    // cache, and a page of loans read before the batch opened would be read again, cold, by
-    // the loan's own read inside it.
+    // Each loan is read once, by the walk, inside the batch that charges it, and is charged
+    // and written through the walk: a page of the walk holds at most the loans the batch
+    // still takes. A batch that lands before its page is used up (it held the lock long
+    // enough) leaves loans read in it: another station may change them before the next batch
+    // opens, so the next batch reads them again. The rows that feed a loan's figures are read
+    // inside its batch too.
     store::File<rec::LOANS> walk(db);
     if (auto st = walk.setFileOrder(); !st) {
         result.failure = st;
         return result;
     }
     const int unitsPerBatch = std::max(loansPerCommit, 1);
-    store::BatchedFrames batch(db, {unitsPerBatch, std::chrono::milliseconds(50)});
+    store::BatchedFrames batch(db, {unitsPerBatch, holdPerCommit});
     RunResult group;   // what the open batch adds to the result once it lands
     std::int64_t written = 0;
     auto landed = [&] {
@@ -393,7 +471,11 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
         result.duplicates.insert(result.duplicates.end(), group.duplicates.begin(), group.duplicates.end());
         group = RunResult{};
     };
-    Engine engine(db, session, settings, runDate, group);
+    Engine engine(db, session, settings, runDate, group, walk);
+    if (auto st = engine.readOnlyWhatCounts(); !st) {
+        result.failure = st;
+        return result;
+    }
     while (!result.cancelled) {
         const bool newFrame = !batch.open();
         auto st = batch.beginUnit();
@@ -401,6 +483,12 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
             result.failure = st;
             return result;
         }
+        // Loans the walk read ahead in the batch before are read again in this one.
+        if (newFrame && walk.hasRow() && !walk.pageUsedUp())
+            if (st = walk.placeOn(walk); !st) {
+                result.failure = st;
+                return result;
+            }
         walk.limitNextPage(unitsPerBatch - batch.pending());
         st = walk.next();
         if (st.code == store::Err::EndOfFile) {
@@ -411,17 +499,16 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
             result.failure = st;
             return result;   // the open batch rolls back
         }
-        // Another station may have posted between two frames: what the streams read ahead
-        // before this frame opened is not used.
+        // Another station may have changed the client between two frames.
         if (newFrame) engine.newFrame();
         bool changed = false;
-        if (st = engine.chargeLoan(walk.rowId(), changed); !st) {
+        if (st = engine.chargeLoan(changed); !st) {
             result.failure = st;
             return result;
         }
         if (changed) ++written;
         ++result.loans;
-        if (onLoan) onLoan(loanStatusLine(engine.loan().CLIENT_ID.str(), engine.loan().LOAN_NO));
+        if (onLoan) onLoan(loanStatusLine(walk.rec.CLIENT_ID.str(), walk.rec.LOAN_NO));
         progress.step(static_cast<int>((result.loans / 10) % 101), result.loans);
         if (progress.cancelled()) result.cancelled = true;
         if (st = batch.endUnit(); !st) {

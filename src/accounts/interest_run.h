@@ -58,10 +58,11 @@ std::string loanStatusLine(const std::string& clientId, int loanNo);
 
 // Runs over every loan, in the loans file's stored order, up to `runDate`. `session`
 // gives the branch, the user, the VAT rate and today's date and clock; `onLoan` (optional)
-// gets each loan's status line.
+// gets each loan's status line. A batch of loans lands after `loansPerCommit` loans or
+// `holdPerCommit` of holding the writer lock.
 RunResult runInterest(store::Database& db, const Session& session, const RunSettings& settings, DayNumber runDate,
                       Progress& progress, const std::function<void(const std::string&)>& onLoan = {},
-                      int loansPerCommit = 200);
+                      int loansPerCommit = 200, std::chrono::milliseconds holdPerCommit = std::chrono::milliseconds(50));
 
 // The closing report's text, empty when there is nothing to tell (a run that finished and
 // met no refused charge and no loan without a term ends without a message).

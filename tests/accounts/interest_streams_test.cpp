@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "interest_fixture.h"
@@ -53,13 +54,14 @@ protected:
         ASSERT_TRUE(pen.add());
     }
 
-    RunResult runBy(DayNumber date, int loansPerCommit, const std::function<void(const std::string&)>& onLoan = {}) {
+    RunResult runBy(DayNumber date, int loansPerCommit, const std::function<void(const std::string&)>& onLoan = {},
+                    std::chrono::milliseconds holdPerCommit = std::chrono::milliseconds(50)) {
         ScriptedPrompter yes;
         yes.answer(1);
         store::Status st;
         EXPECT_EQ(startRun(*db, yes, date, st), RunStart::Go);
         NullProgress progress;
-        return runInterest(*db, session, monthlyRun(), date, progress, onLoan, loansPerCommit);
+        return runInterest(*db, session, monthlyRun(), date, progress, onLoan, loansPerCommit, holdPerCommit);
     }
 
     // "dd/mm/yyyy Type amount" of one loan's statement charges, then its totals, then its
@@ -183,11 +185,23 @@ TEST_F(InterestStreamTest, RunTakesTheLoansInStoredOrder) {
     }
 }
 
+// How the run lands its batches: after every loan, or after the writer lock was held for no
+// time at all while the walk had read a page of many loans ahead in the batch.
+struct Batches {
+    const char* name;
+    int loansPerCommit;
+    std::chrono::milliseconds hold;
+};
+
+void PrintTo(const Batches& b, std::ostream* os) { *os << b.name; }
+
+class InterestStationTest : public InterestStreamTest, public ::testing::WithParamInterface<Batches> {};
+
 // Another station posts a payment to the next loan and changes that loan while the run holds
 // the frame of the loan before it, after the run's cursors have read the next loan and its
 // rows ahead. The next loan is charged as it stands once the posting has landed: the same as a
 // loan that had the same posting before the run.
-TEST_F(InterestStreamTest, LoanChangedByAnotherStationMidRunIsChargedAsItNowStands) {
+TEST_P(InterestStationTest, LoanChangedByAnotherStationMidRunIsChargedAsItNowStands) {
     for (const char* client : {"AAA0000001", "AAB0000001", "REF0000001"}) {
         addInterestClient(client);
         BookLoan b;
@@ -236,7 +250,7 @@ TEST_F(InterestStreamTest, LoanChangedByAnotherStationMidRunIsChargedAsItNowStan
         // The station waits for the run's frame; the run's next frame waits for the station's.
         while (db->writersQueued() < 2 && !stationDone) std::this_thread::yield();
     };
-    const auto result = runBy(ymd(2017, 6, 16), 1, onLoan);
+    const auto result = runBy(ymd(2017, 6, 16), GetParam().loansPerCommit, onLoan, GetParam().hold);
     station.join();
     ASSERT_TRUE(result.failure.ok());
 
@@ -247,6 +261,11 @@ TEST_F(InterestStreamTest, LoanChangedByAnotherStationMidRunIsChargedAsItNowStan
     EXPECT_EQ(loanFigures("AAB0000001", 1), loanFigures("REF0000001", 1));
     EXPECT_NE(without(loanFigures("AAB0000001", 1)), loanFigures("AAA0000001", 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(Batches, InterestStationTest,
+                         ::testing::Values(Batches{"EveryLoan", 1, std::chrono::milliseconds(50)},
+                                           Batches{"PageReadAheadOfAnEarlyLanding", 200, std::chrono::milliseconds(0)}),
+                         [](const ::testing::TestParamInfo<Batches>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tova::accounts::testing
