@@ -22,6 +22,13 @@ struct FetchedRow {
     std::vector<char> record;   // a record buffer of the file's struct
 };
 
+// The fields a read decodes (a file handle's field list, FileBase::readFields): their indexes
+// in the file's order, and per field of the file '1' when it is read, '0' when it is not.
+struct FieldSubset {
+    std::vector<int> fields;
+    std::string mask;
+};
+
 // Which rows a fetch returns, in the order of a key (or of insertion with key -1).
 struct FetchSpec {
     enum class From {
@@ -39,6 +46,9 @@ struct FetchSpec {
     // With Values or Row: only rows whose first `equalParts` key components equal the
     // anchor's (a client's loans, a loan's rows), so a page ends where that range ends.
     int equalParts = 0;
+    // When set, only these fields need be decoded into the rows' records; the others hold
+    // anything (a back-end may decode them too). Null: every field.
+    const FieldSubset* fields = nullptr;
 };
 
 class Backend {

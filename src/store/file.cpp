@@ -20,8 +20,62 @@ void FileBase::clear() {
 // rolled back is gone again.
 Status FileBase::ensureOpen() { return db_.ensureFile(def_); }
 
+void FileBase::copyRead(const std::vector<char>& record) {
+    if (subset_.fields.empty()) {
+        std::memcpy(buffer_, record.data(), def_.recordSize);
+        return;
+    }
+    for (const auto& [at, size] : subsetRanges_) std::memcpy(static_cast<char*>(buffer_) + at, record.data() + at, size);
+}
+
+Status FileBase::readFields(std::initializer_list<std::string_view> fields) {
+    std::string mask(def_.fields.size(), '0');
+    for (auto name : fields) {
+        const int i = def_.fieldIndex(name);
+        if (i < 0) return Status::error(Err::System, "no field " + std::string(name) + " in " + def_.label);
+        mask[static_cast<std::size_t>(i)] = '1';
+    }
+    for (const auto& key : def_.keys)
+        for (const auto& part : key.parts) mask[static_cast<std::size_t>(part.field)] = '1';
+    subset_.mask = mask;
+    subset_.fields.clear();
+    subsetRanges_.clear();
+    // The fields left out are blanked as a blank record has them; neighbouring fields read
+    // are copied as one range.
+    std::vector<char> blank(def_.recordSize);
+    def_.clear(blank.data());
+    for (std::size_t i = 0; i < def_.fields.size(); ++i) {
+        const auto& f = def_.fields[i];
+        const auto at = static_cast<std::size_t>(f.offset);
+        const auto size = static_cast<std::size_t>(f.width);
+        if (mask[i] == '0') {
+            std::memcpy(static_cast<char*>(buffer_) + at, blank.data() + at, size);
+            continue;
+        }
+        subset_.fields.push_back(static_cast<int>(i));
+        if (!subsetRanges_.empty() && subsetRanges_.back().first + subsetRanges_.back().second == at)
+            subsetRanges_.back().second += size;
+        else
+            subsetRanges_.emplace_back(at, size);
+    }
+    dropPosition();
+    return Status::success();
+}
+
+void FileBase::readAllFields() {
+    subset_ = FieldSubset{};
+    subsetRanges_.clear();
+    dropPosition();
+}
+
+void FileBase::dropPosition() {
+    cursorKey_ = -2;
+    startPages(0);
+    image_ = nullptr;
+}
+
 void FileBase::take(const FetchedRow& row) {
-    std::memcpy(buffer_, row.record.data(), def_.recordSize);
+    copyRead(row.record);
     rowId_ = row.ref.rowId;
     version_ = row.ref.version;
 }
@@ -33,6 +87,7 @@ Status FileBase::get(int key) {
     query.key = key;
     query.from = FetchSpec::From::Exact;
     query.anchor = buffer_;
+    query.fields = fieldsRead();
     image_ = nullptr;
     if (auto st = db_.backend().fetch(def_, query, single_); !st) return st;
     if (single_.empty()) return Status::error(Err::NotFound);
@@ -103,6 +158,7 @@ Status FileBase::fill(Dir dir) {
     query.backward = dir == Dir::Backward;
     const bool limited = nextPageLimit_ > 0 && (nextPageExact_ || nextPageLimit_ < pageSize_);
     query.limit = limited ? nextPageLimit_ : pageSize_;
+    query.fields = fieldsRead();
     nextPageLimit_ = 0;
     switch (anchor_) {
     case Anchor::Start:
@@ -177,12 +233,14 @@ Status FileBase::placeOn(const FileBase& other) {
     if (&other.def_ != &def_) return Status::error(Err::System, "a handle on another file");
     if (other.cursorKey_ == -2 || (other.anchor_ != Anchor::After && other.anchor_ != Anchor::Before))
         return Status::error(Err::NotOpen, "no row read");
+    if (!other.readsAllFields() && other.subset_.mask != subset_.mask)
+        return Status::error(Err::System, "a row read with another field list");
     cursorKey_ = other.cursorKey_;
     anchor_ = other.anchor_;
     anchorRecord_ = other.anchorRecord_;
     anchorRowId_ = other.anchorRowId_;
     lastDir_ = other.lastDir_;
-    std::memcpy(buffer_, anchorRecord_.data(), def_.recordSize);   // the row as read
+    copyRead(anchorRecord_);   // the row as read
     rowId_ = other.rowId_;
     version_ = other.version_;
     image_ = &anchorRecord_;
@@ -248,6 +306,8 @@ Status FileBase::addNumbered(int key) {
 Status FileBase::put() {
     if (auto st = ensureOpen(); !st) return st;
     if (rowId_ == 0) return Status::error(Err::NotFound, "no row was read");
+    if (!readsAllFields())
+        return Status::error(Err::System, "a row of " + def_.label + " read in part is not written: read it whole");
     RowRef ref{rowId_, version_};
     Status st = image_ ? db_.backend().updateChanged(def_, ref, buffer_, image_->data())
                        : db_.backend().update(def_, ref, buffer_);

@@ -13,11 +13,18 @@
 //   loans.clear(); loans.rec.CLIENT_ID = id;
 //   loans.set(rec::LOANS::Key::BY_CLIENT);            // position at the first row >= buffer
 //   while (loans.next() && loans.rec.CLIENT_ID == id) { ... }
+//
+// A reader that needs a few fields of wide rows names them, and the reads then decode only
+// those (and the fields of the file's keys) instead of the whole record:
+//
+//   store::File<rec::CLIENT> clients(db);
+//   clients.readFields({"SURNAME", "INITIALS"});       // REMARKS is never decoded nor copied
 
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dictionary/file_def.h"
@@ -101,6 +108,19 @@ public:
     // no row since it was positioned.
     Status placeOn(const FileBase& other);
 
+    // The field list: from now on every read of this handle (get, next, previous, reget)
+    // decodes into the buffer only the fields named and the fields of every key of the file
+    // (the cursor positions by them); the other fields are blanked once here and are never
+    // written by a read, so they stay blank (texts blank, numbers zero) unless the caller sets
+    // them. A row read through a field list is not whole: put() on it fails (Err::System)
+    // rather than write blanks over the fields left out; del() works, and so does placeOn()
+    // from a handle with the same list or none. Name the list before positioning the handle:
+    // naming it (or ending it with readAllFields()) drops the position. Err::System for a
+    // name the file does not have, and the list is left as it was.
+    Status readFields(std::initializer_list<std::string_view> fields);
+    void readAllFields();
+    bool readsAllFields() const { return subset_.fields.empty(); }
+
     bool hasRow() const { return rowId_ != 0; }  // the buffer holds a row read from the file
     std::int64_t rowId() const { return rowId_; }
 
@@ -125,9 +145,19 @@ private:
     int firstPageSize() const { return rangeParts_ > 0 ? 64 : 8; }
     // A new position's reading: no page read ahead, the range held (0: none).
     void startPages(int rangeParts);
+    // No position: the next next() or previous() fails until the handle is positioned again.
+    void dropPosition();
+
+    // Copies the fields a read decoded from `record` into the buffer: all, or the field list's.
+    void copyRead(const std::vector<char>& record);
+    const FieldSubset* fieldsRead() const { return subset_.fields.empty() ? nullptr : &subset_; }
 
     std::int64_t rowId_ = 0;
     std::int64_t version_ = 0;
+
+    // The field list (empty: every field) and the byte ranges of the record it covers.
+    FieldSubset subset_;
+    std::vector<std::pair<std::size_t, std::size_t>> subsetRanges_;   // offset, size
 
     // Cursor state of set()/next()/previous().
     int cursorKey_ = -2;                        // -2 none, -1 file order

@@ -26,6 +26,8 @@
 //   }
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "dictionary/file_def.h"
@@ -88,6 +90,13 @@ public:
     // Groups are the rows equal in the first `parts` parts of `key`.
     KeyStream(Database& db, typename R::Key key, int parts)
         : Rows(db), KeyStreamBase(this->file, &this->file.rec, &this->want, &this->last, static_cast<int>(key), parts) {}
+
+    // Decodes only these fields of the rows handed (and the key's): see FileBase::readFields.
+    // Named before the first group is asked for.
+    Status readFields(std::initializer_list<std::string_view> fields) {
+        restart();
+        return Rows::file.readFields(fields);
+    }
 
     // Calls `each(row)` for every row of the group of `probe` (a record of `probeDef`), in key
     // order; rowId() is the row's identity while `each` runs. A read failure is returned.

@@ -56,6 +56,16 @@ std::string columnList(const FileDef& f) {
     return s;
 }
 
+std::string columnList(const FileDef& f, const FieldSubset* only) {
+    if (!only) return columnList(f);
+    std::string s;
+    for (int i : only->fields) {
+        if (!s.empty()) s += ",";
+        s += ident(f.fields[static_cast<std::size_t>(i)].name);
+    }
+    return s;
+}
+
 std::string indexName(const std::string& table, const KeyDef& k) { return ident(table + "__" + k.name); }
 
 // Binds field `fieldIndex` of `record` to parameter `param`; texts are stored clipped so
@@ -203,6 +213,9 @@ SqliteBackend::~SqliteBackend() {
         for (auto& [op, st] : byOp) sqlite3_finalize(st);
     for (auto& [file, byFields] : changedStatements_)
         for (auto& [fields, st] : byFields) sqlite3_finalize(st);
+    for (auto& [file, byMask] : subsetStatements_)
+        for (auto& [mask, byOp] : byMask)
+            for (auto& [op, st] : byOp) sqlite3_finalize(st);
     if (depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     queue_.leave();
     sqlite3_close(db_);
@@ -244,7 +257,12 @@ sqlite3_stmt* SqliteBackend::prepare(const std::string& sql, Status& status) {
 
 template <class Build>
 sqlite3_stmt* SqliteBackend::prepareFor(const FileDef& file, int op, Build build, Status& status) {
-    auto& byOp = fileStatements_[&file];
+    return prepareIn(fileStatements_[&file], op, build, status);
+}
+
+template <class Build>
+sqlite3_stmt* SqliteBackend::prepareIn(std::unordered_map<int, sqlite3_stmt*>& byOp, int op, Build build,
+                                       Status& status) {
     if (auto it = byOp.find(op); it != byOp.end()) {
         sqlite3_reset(it->second);
         sqlite3_clear_bindings(it->second);
@@ -259,6 +277,13 @@ sqlite3_stmt* SqliteBackend::prepareFor(const FileDef& file, int op, Build build
     }
     byOp.emplace(op, st);
     return st;
+}
+
+template <class Build>
+sqlite3_stmt* SqliteBackend::prepareFetch(const FileDef& file, int op, const FieldSubset* fields, Build build,
+                                          Status& status) {
+    if (!fields) return prepareFor(file, op, build, status);
+    return prepareIn(subsetStatements_[&file][fields->mask], op, build, status);
 }
 
 Status SqliteBackend::exec(const std::string& sql) {
@@ -296,6 +321,10 @@ void SqliteBackend::forget(const std::string& table) {
     for (auto& [file, byFields] : changedStatements_)
         for (auto& [fields, st] : byFields) sqlite3_finalize(st);
     changedStatements_.clear();
+    for (auto& [file, byMask] : subsetStatements_)
+        for (auto& [mask, byOp] : byMask)
+            for (auto& [op, st] : byOp) sqlite3_finalize(st);
+    subsetStatements_.clear();
     for (auto it = statements_.begin(); it != statements_.end();) {
         if (it->first.find(ident(table)) != std::string::npos) {
             sqlite3_finalize(it->second);
@@ -676,15 +705,21 @@ const SqliteBackend::Blank& SqliteBackend::blank(const FileDef& file) {
 // Decodes the result row `_rid,_ver,<fields>` into `row`, reusing its record buffer. Every
 // field is written whole (texts padded with blanks), so a buffer of the right size only needs
 // the bytes between fields set as a blank record has them: a row costs one pass over its
-// record, not a blank record built and then overwritten.
-void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, FetchedRow& row) {
+// record, not a blank record built and then overwritten. With a subset only its fields are
+// written: the rest of the buffer is left as it was (the reader never looks at it).
+void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSubset* fields, FetchedRow& row) {
     row.ref.rowId = sqlite3_column_int64(s, 0);
     row.ref.version = sqlite3_column_int64(s, 1);
     const auto& empty = blank(file);
     if (row.record.size() != file.recordSize) {
         row.record.assign(empty.record.begin(), empty.record.end());
-    } else {
+    } else if (!fields) {
         for (const auto& [at, size] : empty.gaps) std::memcpy(row.record.data() + at, empty.record.data() + at, size);
+    }
+    if (fields) {
+        int column = 2;
+        for (int i : fields->fields) readField(s, column++, file.fields[static_cast<std::size_t>(i)], row.record.data());
+        return;
     }
     for (std::size_t i = 0; i < file.fields.size(); ++i)
         readField(s, static_cast<int>(i + 2), file.fields[i], row.record.data());
@@ -701,10 +736,10 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
     const int op = kFetch + (((query.key + 1) * 2 + (query.backward ? 1 : 0)) * 8 + static_cast<int>(query.from)) * 16 +
                    query.equalParts;
     Status st;
-    auto* s = prepareFor(
-        file, op,
+    auto* s = prepareFetch(
+        file, op, query.fields,
         [&] {
-            std::string sql = "SELECT _rid,_ver," + columnList(file) + " FROM " + ident(file.label);
+            std::string sql = "SELECT _rid,_ver," + columnList(file, query.fields) + " FROM " + ident(file.label);
             switch (query.from) {
                 case FetchSpec::From::Start:
                     break;
@@ -759,7 +794,7 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
                 spare_.pop_back();
             }
         }
-        readRow(s, file, rows[n++]);
+        readRow(s, file, query.fields, rows[n++]);
     }
     // Buffers of rows not needed this time are kept for the next pages: freeing a short page's
     // worth of wide records and allocating it again costs more than reading the rows.
@@ -783,7 +818,7 @@ Status SqliteBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedR
     if (!s) return st;
     sqlite3_bind_int64(s, 1, rowId);
     int rc = sqlite3_step(s);
-    if (rc == SQLITE_ROW) readRow(s, file, row);
+    if (rc == SQLITE_ROW) readRow(s, file, nullptr, row);
     sqlite3_reset(s);
     if (rc == SQLITE_ROW) return Status::success();
     return rc == SQLITE_DONE ? Status::error(Err::NotFound) : failure(rc, "read of " + file.label);

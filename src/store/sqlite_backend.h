@@ -93,7 +93,15 @@ private:
         std::vector<std::pair<std::size_t, std::size_t>> gaps;   // offset, size
     };
     const Blank& blank(const dict::FileDef& file);
-    void readRow(sqlite3_stmt* s, const dict::FileDef& file, FetchedRow& row);
+    // A statement of an operation code kept in `byOp`, built on first use.
+    template <class Build>
+    sqlite3_stmt* prepareIn(std::unordered_map<int, sqlite3_stmt*>& byOp, int op, Build build, Status& status);
+    // `fields` null: every field.
+    void readRow(sqlite3_stmt* s, const dict::FileDef& file, const FieldSubset* fields, FetchedRow& row);
+    // The statement of a fetch's operation code, of every field or of the subset's.
+    template <class Build>
+    sqlite3_stmt* prepareFetch(const dict::FileDef& file, int op, const FieldSubset* fields, Build build,
+                               Status& status);
     Status failure(int rc, const std::string& what);
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
     SqliteBackend* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }
@@ -108,6 +116,9 @@ private:
     int snapshots_ = 0;                            // snapshots begun and not yet ended
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::unordered_map<const dict::FileDef*, std::unordered_map<int, sqlite3_stmt*>> fileStatements_;
+    // Fetches of some fields only, per file, field mask and operation code.
+    std::unordered_map<const dict::FileDef*, std::unordered_map<std::string, std::unordered_map<int, sqlite3_stmt*>>>
+        subsetStatements_;
     std::unordered_map<std::string, bool> known_;   // table -> exists
     // Updates of some fields only, per file and set of fields ('1' per changed field).
     static constexpr std::size_t kChangedStatements = 64;
