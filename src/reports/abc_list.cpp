@@ -40,6 +40,18 @@ public:
                std::function<void(report::Page&&)> pageSink)
         : db_(db), session_(session), progress_(progress), bar_(progress), asAt_(session.END_DATE), writer_(layout()) {
         if (pageSink) writer_.setPageSink(std::move(pageSink));
+        // Only what the list reads of the rows it walks is decoded: the fields the loan
+        // account's tally weighs of a transaction (LoanRowsTally: refunds, payments that count
+        // and their parts, deposits, the write-off code) and of a charge (its kind by type or
+        // amount), an instalment's date and amount, an empty record's two amounts. A loan is
+        // read whole: a corrected loan is written back.
+        (void)charges_.readFields({"ZDATE", "TYPE", "DEBIT"});
+        (void)ledger_.readFields({"ZDATE", "TYPE", "STATUS", "REMARKS", "HIDDEN", "CREDIT", "DEBIT", "CAPITAL",
+                                  "FINANCE", "INSURANCE", "OPT_INS", "INIT_FEE", "HAND_FEE", "MTH_FEE", "VAT_AMOUNT",
+                                  "DIVERSE"});
+        (void)schedule_.readFields({"ZDATE", "AMOUNT"});
+        (void)quotes_.readFields({"LOAN_GRANTED", "HAND_FEE"});
+        (void)copies_.readFields({"LOAN_GRANTED", "HAND_FEE"});
     }
 
     // The corrections land in batches of frames; those made before a stop land too.
@@ -109,11 +121,13 @@ private:
     // Every client's branch code from its account number, before anything is listed.
     bool repairBranchCodes() {
         store::File<rec::CLIENT> clients(db_);
+        // The account number and the branch code; a repair reads the client whole again.
+        (void)clients.readFields({"CLIENT_ID", "BRANCH_CODE"});
         if (clients.setFileOrder())
             while (clients.next()) {
                 if (!bar_.step()) return false;
+                if (clients.rec.BRANCH_CODE == branchOfAccount(clients.rec)) continue;
                 rec::CLIENT c = clients.rec;
-                if (c.BRANCH_CODE == branchOfAccount(c)) continue;
                 inBatch([&] { repairBranchCode(db_, c, clients.rowId(), result_.failures); });
             }
         return true;
@@ -123,12 +137,13 @@ private:
         progress_.status(branch.SHORTNAME.view(), "");
         AbcTotals totals;
         store::File<rec::CLIENT> clients(db_);
-        const bool listed = forEachBranchClient(clients, branch.BRANCH_ID.str(), [&](const rec::CLIENT& read) {
+        // What passedOver() and the line read of a client.
+        (void)clients.readFields({"CLIENT_ID", "FIRSTNAME", "SURNAME", "INACTIVE"});
+        const bool listed = forEachBranchClient(clients, branch.BRANCH_ID.str(), [&](const rec::CLIENT& client) {
             if (!bar_.step()) return false;
             // The listing between corrections does not keep the writer lock.
             if (auto st = batch_.landIfDue(); !st) failed("Corrections", st);
             if (!batch_.open()) ++landings_;
-            const rec::CLIENT client = read;
             return passedOver(client) || listClient(client, totals);
         });
         if (!listed) return false;
