@@ -11,6 +11,7 @@
 #include "store/file.h"
 #include "store/read_snapshot.h"
 
+#include <limits>
 #include <optional>
 
 namespace tova::insurer {
@@ -48,7 +49,21 @@ public:
     BranchReport(store::Database& db, const Session& session, const rec::CONFIG& config, DayNumber runDate,
                  ClockCount runTime, Progress& progress, InsuranceInformationRun& run)
         : db_(db), session_(session), config_(config), runDate_(runDate), runTime_(runTime), progress_(progress),
-          run_(run), clients_(db), loans_(db), tra_(db), schedule_(db), retotalled_(db), loanRows_(db) {}
+          run_(run), clients_(db), loans_(db), tra_(db), charges_(db), schedule_(db), retotalled_(db), loanRows_(db) {
+        // Only what the report reads is decoded: the client's line and the clients it passes
+        // over; the loan's status, date and price, its totals charged to date
+        // (accounts::chargedToDate), the contract figures a charge's kind is told by
+        // (accounts::chargeKind); a payment's fields (accounts::paymentCounts), a charge's,
+        // and the last instalment's. A loan to write is read whole (retotalled_).
+        (void)clients_.readFields({"CLIENT_ID", "SURNAME", "INITIALS", "FIRSTNAME", "INACTIVE", "H_ADDR1", "H_ADDR3",
+                                   "H_CODE"});
+        (void)loans_.readFields({"STATUS", "LOAN_DATE", "PURCHASE", "LOAN_GRANTED", "INT1602", "INTCALC", "INS1602",
+                                 "INSCALC", "OPTINS1602", "OPTINSCALC", "INIT_FEE", "HAND_FEE", "VAT", "DIVERSE_COSTS",
+                                 "OPT_INS", "INSURANCE_AMOUNT", "WRITEOFF_AMOUNT"});
+        (void)tra_.readFields({"ZDATE", "TYPE", "STATUS", "HIDDEN", "CREDIT"});
+        (void)charges_.readFields({"ZDATE", "TYPE", "DEBIT"});
+        (void)schedule_.readFields({"ZDATE", "AMOUNT", "RECEIVED"});
+    }
 
     // The branch's report; false when the user stopped the run or a read failed.
     bool build(const std::string& id, BranchCover& cover, report::PageSet& pages) {
@@ -116,12 +131,20 @@ private:
                 return false;
             }
             // The reading between re-totals does not keep the writer lock.
-            if (current)
+            if (current) {
                 if (auto st = batch_.landIfDue(); !st) run_.failures.push_back("Corrections: " + st.text);
+                if (!batch_.open()) ++landings_;
+            }
             // The client's buffer holds the client until the next one is read.
             const rec::CLIENT& client = clients_.rec;
             if (client.INACTIVE == 1 || client.FIRSTNAME == "CASH SALE" || client.SURNAME == "CASH SALE") continue;
             const std::string address = coverAddress(client);
+            // The client's loans are read inside the batch, so that a loan's re-total can take
+            // them as they stand while the batch stays open (readIn: the landings before).
+            if (current)
+                if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+            const int readIn = landings_;
+            const bool inBatch = current && batch_.open();
             // Kept from client to client: a loan's record is too large to allocate for each.
             auto& loans = clientLoans_;
             loans.clear();
@@ -138,12 +161,14 @@ private:
                 if (current) {
                     if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
                     payments.emplace();
-                    if (auto st = retotalCharges(loan, *payments); !st) {
+                    if (auto st = retotalCharges(loan, inBatch && landings_ == readIn && batch_.open(), *payments);
+                        !st) {
                         payments.reset();
                         run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
                                                 ": " + st.text);
                     }
                     if (auto st = batch_.endUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+                    if (!batch_.open()) ++landings_;
                 }
                 const bool counts = !closedStatus(loan) && (current ? loan.LOAN_DATE < session_.START_DATE
                                                                     : loan.LOAN_DATE >= session_.START_DATE &&
@@ -171,24 +196,38 @@ private:
     }
 
     // Brings the loan's three charged totals up to date from its statement rows through the
-    // one loan re-total, and counts its payments on the same walk of its rows. A loan whose
-    // totals are right is only read, inside the open batch. One that needs a change is re-read
-    // in a frame of its own, nested in the batch so that a loan that fails undoes only its own
-    // rows, which writes only those fields (and LOA:SENT). `loan` gets the row as stored.
-    store::Status retotalCharges(rec::LOANS& loan, Payments& payments) {
-        accounts::LoanRows rows;
-        if (auto st = readForRetotal(LoanKey::of(loan), rows, payments); !st) return st;
-        if (!accounts::applyChargeTotals(retotalled_.rec, rows)) {
-            loan = retotalled_.rec;
-            return store::Status::success();
+    // loan account's tally, and counts its payments, each of its rows read once. A loan whose
+    // totals are right is only read, inside the open batch: `current` says that `loan` was read
+    // in this batch, so it stands as stored; otherwise it is read again first. One that needs a
+    // change is re-read whole in a frame of its own, nested in the batch so that a loan that
+    // fails undoes only its own rows, which writes only those fields (and LOA:SENT). `loan`
+    // gets the row as stored.
+    store::Status retotalCharges(rec::LOANS& loan, bool current, Payments& payments) {
+        const LoanKey key = LoanKey::of(loan);
+        if (!current) {
+            accounts::keyTo(loans_, key);
+            if (auto st = loans_.get(rec::LOANS::Key::BY_CLIENT); !st) return st;
+            loan = loans_.rec;
         }
+        payments = {};
+        auto st = accounts::forEachLoanRow(tra_, rec::TRANSACT::Key::BY_CLIENT, key,
+                                           [&](const rec::TRANSACT& t) { payments.see(t, session_.START_DATE); });
+        if (!st) return st;
+        accounts::LoanRowsTally tally(loan, std::numeric_limits<DayNumber>::max());
+        st = accounts::forEachLoanRow(charges_, rec::CSTAT::Key::BY_CLIENT, key,
+                                      [&](const rec::CSTAT& c) { tally.see(c); });
+        if (!st) return st;
+        rec::LOANS totalled = loan;
+        if (!accounts::applyChargeTotals(totalled, tally.rows())) return st;
+
         store::Transaction frame(db_);
         if (!frame.ok()) return frame.status();
-        if (auto st = readForRetotal(LoanKey::of(loan), rows, payments); !st) return st;
+        accounts::LoanRows rows;
+        if (st = readForRetotal(key, rows, payments); !st) return st;
         auto& l = retotalled_.rec;
         if (accounts::applyChargeTotals(l, rows)) {
             l.SENT = 0;
-            if (auto st = retotalled_.put(); !st) return st;
+            if (st = retotalled_.put(); !st) return st;
         }
         loan = l;
         return frame.commit();
@@ -220,9 +259,16 @@ private:
         values = coverOf(owed, paidBefore, loan.PURCHASE);
         paidUp = false;
         if (owed > paid) return true;
+        // The last instalment alone: the loan's range read backwards, one row.
         rec::SCHEDULE last{};
-        st = accounts::forEachLoanRow(schedule_, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::of(loan),
-                                      [&](const rec::SCHEDULE& s) { last = s; });
+        accounts::keyTo(schedule_, LoanKey::of(loan));
+        st = schedule_.setRange(rec::SCHEDULE::Key::BY_CLIENT, 3);
+        if (st) {
+            schedule_.limitNextPage(1);
+            st = schedule_.previous();
+            if (st) last = schedule_.rec;
+        }
+        if (st.code == store::Err::EndOfFile) st = store::Status::success();
         if (!st) error = st;
         if (last.ZDATE < session_.START_DATE) return false;
         paidUp = cents(last.AMOUNT) <= cents(last.RECEIVED) && last.ZDATE <= session_.END_DATE;
@@ -253,12 +299,14 @@ private:
     store::File<rec::CLIENT> clients_;
     store::File<rec::LOANS> loans_;
     store::File<rec::TRANSACT> tra_;
+    store::File<rec::CSTAT> charges_;
     store::File<rec::SCHEDULE> schedule_;
     store::File<rec::LOANS> retotalled_;   // the loan being re-totalled, as stored
     std::vector<rec::LOANS> clientLoans_;  // the loans of the client in hand
     accounts::LoanRowReader loanRows_;
     BusyBar bar_{progress_};
     store::BatchedFrames batch_{db_};
+    int landings_ = 0;   // of the batch so far: a row read in the batch is current while this stays
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "reports/abc_list.h"
 
+#include <limits>
+#include <optional>
+
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
 #include "platform/report_writer.h"
@@ -31,92 +34,24 @@ bool countedRow(const rec::TRANSACT& t) { return !statusIn(t.STATUS.view(), {"DE
 
 std::string money(Cents c) { return formatAmount(fromCents(c)); }
 
-// Deletes the row of `f` with the key in its buffer when it is an empty record. NotFound is no
-// failure.
-template <class R>
-store::Status deleteWhenEmpty(store::File<R>& f, int key) {
-    auto st = f.get(key);
-    if (st.code == store::Err::NotFound) return store::Status::success();
-    if (!st) return st;
-    if (!emptyRecord(f.rec.LOAN_GRANTED, f.rec.HAND_FEE)) return store::Status::success();
-    return f.del();
-}
-
-// The client's empty loan-0 records go, in one frame: the quotation, the issue-time copy, and
-// the loan with its loan-0 transactions that carry no money (lay-byes filed under loan 0 stay).
-store::Status removeEmptyLoanZero(store::Database& db, const std::string& clientId) {
-    const LoanKey key{clientId, 0, kShortTerm};
-    store::Transaction frame(db);
-    if (!frame.ok()) return frame.status();
-    store::File<rec::QLOANS> quotes(db);
-    accounts::keyTo(quotes, key);
-    if (auto st = deleteWhenEmpty(quotes, static_cast<int>(rec::QLOANS::Key::BY_CLIENT)); !st) return st;
-    store::File<rec::ORIGLOAN> copies(db);
-    accounts::keyTo(copies, key);
-    if (auto st = deleteWhenEmpty(copies, static_cast<int>(rec::ORIGLOAN::Key::BY_CLIENT)); !st) return st;
-
-    store::File<rec::LOANS> loans(db);
-    accounts::keyTo(loans, key);
-    auto st = loans.get(rec::LOANS::Key::BY_CLIENT);
-    if (st.code == store::Err::NotFound) return frame.commit();
-    if (!st) return st;
-    if (emptyRecord(loans.rec.LOAN_GRANTED, loans.rec.HAND_FEE)) {
-        store::File<rec::TRANSACT> tra(db);
-        std::vector<std::int64_t> noMoney;
-        st = accounts::forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
-            if (cents(t.CREDIT) == 0 && cents(t.DEBIT) == 0) noMoney.push_back(tra.rowId());
-        });
-        if (!st) return st;
-        for (auto id : noMoney) {
-            if (st = tra.reget(id); !st) return st;
-            if (st = tra.del(); !st) return st;
-        }
-        if (st = loans.del(); !st) return st;
-    }
-    return frame.commit();
-}
-
-// One frame per loan: the stray "Insure" charges up to the as-at date are deleted, then the
-// loan is re-totalled from its rows (written only when a total changed). `loan` gets the row
-// as it stands after; `sawCharge` tells whether a charge up to the as-at date (other than the
-// opening rows) was read.
-store::Status correctLoan(store::Database& db, const LoanKey& key, DayNumber asAt, rec::LOANS& loan,
-                          std::int64_t& refunds, bool& sawCharge) {
-    const DayNumber opening = accounts::cutOverDate();
-    store::Transaction frame(db);
-    if (!frame.ok()) return frame.status();
-    store::File<rec::CSTAT> charges(db);
-    std::vector<std::int64_t> strays;
-    sawCharge = false;
-    auto st = accounts::forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, key, [&](const rec::CSTAT& c) {
-        if (c.ZDATE > asAt || c.ZDATE == opening) return;
-        sawCharge = true;
-        if (c.TYPE == "Insure" && unsigned(calendarDate(c.ZDATE).day()) != 16) strays.push_back(charges.rowId());
-    });
-    if (!st) return st;
-    for (auto id : strays) {
-        if (st = charges.reget(id); !st) return st;
-        if (st = charges.del(); !st) return st;
-    }
-    store::File<rec::LOANS> loans(db);
-    accounts::keyTo(loans, key);
-    if (st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) return st;
-    accounts::LoanRows rows;
-    if (st = accounts::readLoanRows(db, loans.rec, rows); !st) return st;
-    if (accounts::applyLoanRows(loans.rec, rows))
-        if (st = loans.put(); !st) return st;
-    if (st = frame.commit(); !st) return st;
-    loan = loans.rec;
-    refunds = rows.refunds;
-    return st;
-}
-
 class AbcListRun {
 public:
     AbcListRun(store::Database& db, const Session& session, Progress& progress,
                std::function<void(report::Page&&)> pageSink)
         : db_(db), session_(session), progress_(progress), bar_(progress), asAt_(session.END_DATE), writer_(layout()) {
         if (pageSink) writer_.setPageSink(std::move(pageSink));
+        // Only what the list reads of the rows it walks is decoded: the fields the loan
+        // account's tally weighs of a transaction (LoanRowsTally: refunds, payments that count
+        // and their parts, deposits, the write-off code) and of a charge (its kind by type or
+        // amount), an instalment's date and amount, an empty record's two amounts. A loan is
+        // read whole: a corrected loan is written back.
+        (void)charges_.readFields({"ZDATE", "TYPE", "DEBIT"});
+        (void)ledger_.readFields({"ZDATE", "TYPE", "STATUS", "REMARKS", "HIDDEN", "CREDIT", "DEBIT", "CAPITAL",
+                                  "FINANCE", "INSURANCE", "OPT_INS", "INIT_FEE", "HAND_FEE", "MTH_FEE", "VAT_AMOUNT",
+                                  "DIVERSE"});
+        (void)schedule_.readFields({"ZDATE", "AMOUNT"});
+        (void)quotes_.readFields({"LOAN_GRANTED", "HAND_FEE"});
+        (void)copies_.readFields({"LOAN_GRANTED", "HAND_FEE"});
     }
 
     // The corrections land in batches of frames; those made before a stop land too.
@@ -180,16 +115,19 @@ private:
         if (auto st = batch_.beginUnit(); !st) failed("Corrections", st);
         correct();
         if (auto st = batch_.endUnit(); !st) failed("Corrections", st);
+        if (!batch_.open()) ++landings_;
     }
 
     // Every client's branch code from its account number, before anything is listed.
     bool repairBranchCodes() {
         store::File<rec::CLIENT> clients(db_);
+        // The account number and the branch code; a repair reads the client whole again.
+        (void)clients.readFields({"CLIENT_ID", "BRANCH_CODE"});
         if (clients.setFileOrder())
             while (clients.next()) {
                 if (!bar_.step()) return false;
+                if (clients.rec.BRANCH_CODE == branchOfAccount(clients.rec)) continue;
                 rec::CLIENT c = clients.rec;
-                if (c.BRANCH_CODE == branchOfAccount(c)) continue;
                 inBatch([&] { repairBranchCode(db_, c, clients.rowId(), result_.failures); });
             }
         return true;
@@ -199,11 +137,13 @@ private:
         progress_.status(branch.SHORTNAME.view(), "");
         AbcTotals totals;
         store::File<rec::CLIENT> clients(db_);
-        const bool listed = forEachBranchClient(clients, branch.BRANCH_ID.str(), [&](const rec::CLIENT& read) {
+        // What passedOver() and the line read of a client.
+        (void)clients.readFields({"CLIENT_ID", "FIRSTNAME", "SURNAME", "INACTIVE"});
+        const bool listed = forEachBranchClient(clients, branch.BRANCH_ID.str(), [&](const rec::CLIENT& client) {
             if (!bar_.step()) return false;
             // The listing between corrections does not keep the writer lock.
             if (auto st = batch_.landIfDue(); !st) failed("Corrections", st);
-            const rec::CLIENT client = read;
+            if (!batch_.open()) ++landings_;
             return passedOver(client) || listClient(client, totals);
         });
         if (!listed) return false;
@@ -214,83 +154,222 @@ private:
         return true;
     }
 
+    // A loan of the client to correct and list: the row as read inside the batch and what its
+    // rows add up to.
+    struct Listed {
+        rec::LOANS loan;
+        std::int64_t rowId = 0;
+        std::int64_t refunds = 0;   // net of their reversals, all dates (the list balance's)
+        bool sawCharge = false;     // a charge up to the as-at date other than the opening rows
+        Cents paid = 0;             // payments that count up to the as-at date, net of refunds
+        Cents layByes = 0;
+        DayNumber lastPaid = 0;
+    };
+
     bool listClient(const rec::CLIENT& client, AbcTotals& totals) {
         const std::string id = client.CLIENT_ID.str();
+        // The client's loans are read inside the batch, in the unit that removes its empty loan
+        // 0; a loan's correction uses that row while the same batch is open and reads it again
+        // once a landing has let other stations write.
+        int readIn = 0;
         inBatch([&] {
-            if (auto st = removeEmptyLoanZero(db_, id); !st) failed("Client " + id + " (empty loan 0)", st);
+            readIn = landings_;
+            if (auto st = readClientLoans(id); !st) failed("Client " + id + " (empty loan 0)", st);
         });
-
-        // The keys of the client's loans first; each loan is then corrected and read on its own.
-        std::vector<LoanKey> keys;
-        store::File<rec::LOANS> loans(db_);
-        accounts::keyTo(loans, LoanKey{id, 0, kShortTerm});
-        if (loans.setRange(rec::LOANS::Key::BY_CLIENT, 1))
-            while (loans.next() && loans.rec.CLIENT_ID == id)
-                if (liveLoan(loans.rec) && chargesInterest(loans.rec)) keys.push_back(LoanKey::of(loans.rec));
-        for (const auto& key : keys) {
+        for (std::size_t i = 0; i < listedCount_; ++i) {
             if (!bar_.step()) return false;
-            rec::LOANS loan;
-            std::int64_t refunds = 0;
-            bool sawCharge = false;
+            Listed& l = listed_[i];
             bool corrected = false;
             inBatch([&] {
-                if (auto st = correctLoan(db_, key, asAt_, loan, refunds, sawCharge); !st)
-                    failed("Loan " + id + " " + std::to_string(key.loanNo) + " (re-total)", st);
+                if (auto st = correctLoan(l, landings_ != readIn); !st)
+                    failed("Loan " + id + " " + std::to_string(l.loan.LOAN_NO) + " (re-total)", st);
                 else
                     corrected = true;
             });
             if (!corrected) continue;
-            if (!liveLoan(loan) || loan.LOAN_DATE > asAt_) continue;
-            listLoan(client, loan, refunds, sawCharge, totals);
+            if (!liveLoan(l.loan) || l.loan.LOAN_DATE > asAt_) continue;
+            listLoan(client, l, totals);
         }
         return true;
     }
 
-    void listLoan(const rec::CLIENT& client, const rec::LOANS& loan, std::int64_t refunds, bool sawCharge,
-                  AbcTotals& totals) {
-        const LoanKey key = LoanKey::of(loan);
+    // The client's empty loan-0 records go, in one frame: the quotation, the issue-time copy,
+    // and the loan with its loan-0 transactions that carry no money (lay-byes filed under loan 0
+    // stay). The client's other loans that the list corrects (live, charging interest) are kept
+    // in listed_, in key order.
+    store::Status readClientLoans(const std::string& id) {
+        listedCount_ = 0;
+        const LoanKey zero{id, 0, kShortTerm};
+        // Outside a batch (one that could not begin) the reads need the frame to be current.
+        std::optional<store::Transaction> frame;
+        if (!batch_.open()) {
+            frame.emplace(db_);
+            if (!frame->ok()) return frame->status();
+        }
+        auto write = [&]() -> store::Status {
+            if (!frame) frame.emplace(db_);
+            return frame->status();
+        };
+        if (auto st = dropWhenEmpty(quotes_, static_cast<int>(rec::QLOANS::Key::BY_CLIENT), zero, write); !st) return st;
+        if (auto st = dropWhenEmpty(copies_, static_cast<int>(rec::ORIGLOAN::Key::BY_CLIENT), zero, write); !st) return st;
+
+        std::int64_t emptyZero = 0;
+        bool zeroSeen = false;
+        accounts::keyTo(loans_, zero);
+        auto st = loans_.setRange(rec::LOANS::Key::BY_CLIENT, 1);
+        while (st && (st = loans_.next()) && loans_.rec.CLIENT_ID == id) {
+            const rec::LOANS& l = loans_.rec;
+            if (l.LOAN_NO == 0 && l.LOAN_TYPE == kShortTerm && !zeroSeen) {
+                // The first loan-0 row by the key, as a look-up by the key finds it.
+                zeroSeen = true;
+                if (emptyRecord(l.LOAN_GRANTED, l.HAND_FEE)) {
+                    emptyZero = loans_.rowId();
+                    continue;
+                }
+            }
+            if (!liveLoan(l) || !chargesInterest(l)) continue;
+            if (listedCount_ == listed_.size()) listed_.emplace_back();
+            Listed& entry = listed_[listedCount_++];
+            entry.loan = l;
+            entry.rowId = loans_.rowId();
+        }
+        if (st.code != store::Err::EndOfFile && !st) return st;
+        if (emptyZero != 0) {
+            std::vector<std::int64_t> noMoney;
+            st = accounts::forEachLoanRow(ledger_, rec::TRANSACT::Key::BY_CLIENT, zero, [&](const rec::TRANSACT& t) {
+                if (cents(t.CREDIT) == 0 && cents(t.DEBIT) == 0) noMoney.push_back(ledger_.rowId());
+            });
+            if (!st) return st;
+            if (st = write(); !st) return st;
+            for (auto rowId : noMoney) {
+                if (st = ledger_.reget(rowId); !st) return st;
+                if (st = ledger_.del(); !st) return st;
+            }
+            if (st = loans_.reget(emptyZero); !st) return st;
+            if (st = loans_.del(); !st) return st;
+        }
+        return frame ? frame->commit() : store::Status::success();
+    }
+
+    // Deletes the row of `f` with the loan's key when it is an empty record, opening the frame
+    // through `write` first. None found is no failure.
+    template <class R, class Write>
+    static store::Status dropWhenEmpty(store::File<R>& f, int key, const LoanKey& loan, Write write) {
+        accounts::keyTo(f, loan);
+        auto st = f.get(key);
+        if (st.code == store::Err::NotFound) return store::Status::success();
+        if (!st) return st;
+        if (!emptyRecord(f.rec.LOAN_GRANTED, f.rec.HAND_FEE)) return store::Status::success();
+        if (st = write(); !st) return st;
+        return f.del();
+    }
+
+    // The loan's statement charges and transactions, each read once: the stray "Insure" charges
+    // up to the as-at date (not on the cut-over date, not dated on a 16th) are deleted, the loan
+    // is re-totalled by the loan account's tally of the rows that remain (written only when a
+    // total changed), and the list's sums are taken from the same rows. The writes share one
+    // frame; `l.loan` holds the row as it stands after. `reread`: the batch the loan was read in
+    // has landed since, so the row is read again first.
+    store::Status correctLoan(Listed& l, bool reread) {
+        const LoanKey key = LoanKey::of(l.loan);
+        // Outside a batch (one that could not begin) the reads need the frame to be current.
+        std::optional<store::Transaction> frame;
+        if (!batch_.open()) {
+            frame.emplace(db_);
+            if (!frame->ok()) return frame->status();
+            reread = true;
+        }
+        if (reread) {
+            accounts::keyTo(loans_, key);
+            if (auto st = loans_.get(rec::LOANS::Key::BY_CLIENT); !st) return st;
+            l.loan = loans_.rec;
+            l.rowId = loans_.rowId();
+        }
+        const DayNumber opening = accounts::cutOverDate();
+        accounts::LoanRowsTally tally(l.loan, std::numeric_limits<DayNumber>::max());
+        strays_.clear();
+        l.sawCharge = false;
+        auto st = accounts::forEachLoanRow(charges_, rec::CSTAT::Key::BY_CLIENT, key, [&](const rec::CSTAT& c) {
+            if (c.ZDATE <= asAt_ && c.ZDATE != opening) {
+                l.sawCharge = true;
+                if (c.TYPE == "Insure" && unsigned(calendarDate(c.ZDATE).day()) != 16) {
+                    strays_.push_back(charges_.rowId());
+                    return;
+                }
+            }
+            tally.see(c);
+        });
+        if (!st) return st;
+        l.paid = l.layByes = 0;
+        l.lastPaid = 0;
+        st = accounts::forEachLoanRow(ledger_, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
+            tally.see(t);
+            seeListed(t, l);
+        });
+        if (!st) return st;
+        const accounts::LoanRows rows = tally.rows();
+        l.refunds = rows.refunds;
+        rec::LOANS corrected = l.loan;
+        const bool changed = accounts::applyLoanRows(corrected, rows);
+        if (strays_.empty() && !changed) return frame ? frame->commit() : st;
+        if (!frame) frame.emplace(db_);
+        if (!frame->ok()) return frame->status();
+        for (auto rowId : strays_) {
+            if (st = charges_.reget(rowId); !st) return st;
+            if (st = charges_.del(); !st) return st;
+        }
+        if (changed) {
+            if (st = loans_.reget(l.rowId); !st) return st;
+            loans_.rec = corrected;
+            if (st = loans_.put(); !st) return st;
+        }
+        if (st = frame->commit(); !st) return st;
+        l.loan = corrected;
+        return st;
+    }
+
+    // What the list sums of a transaction dated up to the as-at date.
+    void seeListed(const rec::TRANSACT& t, Listed& l) const {
+        if (t.ZDATE > asAt_) return;
+        // The payments that count are the loan account's: a write-off's own hidden row (and
+        // the reversal of it) is no money received.
+        if (t.TYPE == "Payment") {
+            if (!accounts::paymentCounts(t)) return;
+            l.paid += cents(t.CREDIT);
+            l.lastPaid = t.ZDATE;
+            return;
+        }
+        // Money paid back to the client is owed again, the loan account's refunds net of
+        // their reversals, whatever status a write-off gave them since.
+        if (const Cents refund = accounts::refundCents(t); refund != 0) {
+            l.paid -= refund;
+            return;
+        }
+        if (!countedRow(t)) return;
+        if (t.TYPE == "LayBye") l.layByes += cents(t.CREDIT);
+    }
+
+    void listLoan(const rec::CLIENT& client, const Listed& l, AbcTotals& totals) {
+        const rec::LOANS& loan = l.loan;
         AbcLine line;
-        Cents balance = accounts::listBalanceCents(loan, refunds);
+        Cents balance = accounts::listBalanceCents(loan, l.refunds);
 
         Cents due = 0;
         bool haveInstallment = false;
-        store::File<rec::SCHEDULE> schedule(db_);
-        (void)accounts::forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, key, [&](const rec::SCHEDULE& s) {
-            if (s.ZDATE < asAt_) due += cents(s.AMOUNT);
-            if (!haveInstallment && s.ZDATE <= asAt_) {
-                haveInstallment = true;
-                line.installment = cents(s.AMOUNT);
-                line.installmentDate = s.ZDATE;
-            }
-        });
+        (void)accounts::forEachLoanRow(schedule_, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::of(loan),
+                                       [&](const rec::SCHEDULE& s) {
+                                           if (s.ZDATE < asAt_) due += cents(s.AMOUNT);
+                                           if (!haveInstallment && s.ZDATE <= asAt_) {
+                                               haveInstallment = true;
+                                               line.installment = cents(s.AMOUNT);
+                                               line.installmentDate = s.ZDATE;
+                                           }
+                                       });
+        line.lastPaid = l.lastPaid;
 
-        Cents paid = 0, layByes = 0;
-        store::File<rec::TRANSACT> tra(db_);
-        (void)accounts::forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
-            if (t.ZDATE > asAt_) return;
-            // The payments that count are the loan account's: a write-off's own hidden row (and
-            // the reversal of it) is no money received.
-            if (t.TYPE == "Payment") {
-                if (!accounts::paymentCounts(t)) return;
-                paid += cents(t.CREDIT);
-                line.lastPaid = t.ZDATE;
-                return;
-            }
-            // Money paid back to the client is owed again, the loan account's refunds net of
-            // their reversals, whatever status a write-off gave them since.
-            if (const Cents refund = accounts::refundCents(t); refund != 0) {
-                paid -= refund;
-                return;
-            }
-            if (!countedRow(t)) return;
-            if (t.TYPE == "LayBye") {
-                layByes += cents(t.CREDIT);
-            }
-        });
-
-        Cents arrears = std::max<Cents>(0, std::min(due - paid, balance));
-        if (loan.LOAN_DATE < accounts::cutOverDate() && sawCharge) arrears = balance;
-        balance -= layByes;
+        Cents arrears = std::max<Cents>(0, std::min(due - l.paid, balance));
+        if (loan.LOAN_DATE < accounts::cutOverDate() && l.sawCharge) arrears = balance;
+        balance -= l.layByes;
         if (balance == 0) return;
         arrears = std::max<Cents>(0, std::min(arrears, balance));
 
@@ -323,7 +402,19 @@ private:
     rec::CONFIG config_;
     report::ReportWriter writer_;
     store::BatchedFrames batch_{db_};
+    // Landings of the batch so far: a row read in the batch is current while this stays.
+    int landings_ = 0;
     AbcRun result_;
+    // File handles and buffers that serve one client and loan after another.
+    store::File<rec::LOANS> loans_{db_};
+    store::File<rec::QLOANS> quotes_{db_};
+    store::File<rec::ORIGLOAN> copies_{db_};
+    store::File<rec::CSTAT> charges_{db_};
+    store::File<rec::TRANSACT> ledger_{db_};
+    store::File<rec::SCHEDULE> schedule_{db_};
+    std::vector<Listed> listed_;
+    std::size_t listedCount_ = 0;
+    std::vector<std::int64_t> strays_;
 };
 
 }  // namespace

@@ -77,6 +77,11 @@ std::optional<report::PageSet> noNlrNumbers(store::Database& db, const Session& 
                       {"Loan Granted", 236, 70, Align::Right}, {"NLR Enquiry No", 312, 110}};
     report::ReportWriter writer(layout);
     store::File<rec::LOANS> loans(db);
+    // The line's fields and those lacksNlrNumbers() weighs (the status, the numbers, the
+    // contract totals against the repaid and discount).
+    (void)loans.readFields({"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS", "INTEREST_AMOUNT",
+                            "DIVERSE_COSTS", "INSURANCE_AMOUNT", "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE",
+                            "AMOUNT_REPAID", "DISCOUNT"});
     if (!loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT))) return writer.finish();
     bool done = walk(loans, progress, [&](const rec::LOANS& l) {
         if (bureau::lacksNlrNumbers(l))
@@ -102,6 +107,9 @@ std::optional<report::PageSet> enquirySuccess(store::Database& db, const Session
     report::ReportWriter writer(layout);
     store::File<rec::LOANS> loans(db);
     store::File<rec::CLIENT> clients(db);
+    // The line's fields and the status countsForEnquirySuccess() weighs; the client's name.
+    (void)loans.readFields({"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS"});
+    (void)clients.readFields({"SURNAME", "INITIALS"});
     int totLoans = 0, totEnq = 0, totReg = 0;
     if (loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT))) {
         bool done = walk(loans, progress, [&](const rec::LOANS& l) {
@@ -171,6 +179,9 @@ std::optional<report::PageSet> nlrNumbers(store::Database& db, const Session& s,
     report::ReportWriter writer(layout);
     store::File<rec::LOANS> loans(db);
     store::File<rec::CLIENT> clients(db);
+    (void)loans.readFields({"LOAN_DATE", "LOAN_GRANTED", "INTEREST_AMOUNT", "DIVERSE_COSTS", "INSURANCE_AMOUNT",
+                            "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE", "NLR_REG", "MFRC_REG"});
+    (void)clients.readFields({"SURNAME", "INITIALS"});
     if (!loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT))) return writer.finish();
     bool done = walk(loans, progress, [&](const rec::LOANS& l) {
         if (!inPeriod(l.LOAN_DATE, s)) return true;

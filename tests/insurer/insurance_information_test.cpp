@@ -234,6 +234,41 @@ TEST_F(InsuranceInformationTest, SectionsPaidUpAccountsAndTotals) {
     EXPECT_EQ(stored("I1", 1).SENT, 1);
 }
 
+// A paid-up loan is told by its own last instalment, in the order the instalments were made
+// up: not by the next loan's or the next client's, nor by an earlier one of its own.
+TEST_F(InsuranceInformationTest, APaidUpLoanIsToldByItsOwnLastInstalment) {
+    const DayNumber before = dayNumber(2026, 10, 10), inPeriod = dayNumber(2026, 12, 10);
+    struct Case {
+        const char* id;
+        std::vector<DayNumber> own;   // the paid-up loan 1's instalments, in the order made
+        bool listed;
+    };
+    const Case cases[] = {
+        {"A1", {inPeriod, before}, false},   // its last made lies before the period
+        {"B1", {before}, false},             // loan 2 and client C1 have instalments in the period
+        {"C1", {before, inPeriod}, true},
+        {"D1", {}, false},                   // none at all
+    };
+    for (const auto& c : cases) {
+        client(c.id, "001", std::string("PAID") + c.id);
+        loan(c.id, 1, dayNumber(2026, 6, 1), 200, 200);
+        paid(c.id, 1, dayNumber(2026, 7, 1), 200);
+        for (DayNumber day : c.own) instalment(c.id, 1, day, 100, 100);
+    }
+    loan("B1", 2, dayNumber(2026, 6, 1), 200, 200);
+    instalment("B1", 2, inPeriod, 100, 0);
+
+    NullProgress progress;
+    auto printed = run(progress);
+    ASSERT_FALSE(printed.empty());
+    for (const auto& c : cases) {
+        const std::string line = std::string(c.id) + " PAID" + c.id +
+                                 " A 1 Long Street, Town, 299         0.00       0.00       0.00       200.00       1.30      15.60";
+        EXPECT_EQ(has(printed[0].lines, line), c.listed) << c.id;
+    }
+    EXPECT_EQ(printed[0].cover.paidUpCount, 1);
+}
+
 TEST_F(InsuranceInformationTest, OneBranchOnlyAndACancelPrintsNothingMore) {
     client("D1", "001", "DLAMINI");
     loan("D1", 1, session.START_DATE - 1, 800, 400);

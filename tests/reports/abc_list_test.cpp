@@ -320,9 +320,9 @@ TEST_F(AbcListTest, AFaultInsideABatchLeavesEachLoanWholeOrUntouchedAndASecondRu
         return '?';
     };
     auto& faults = test::injectFaults(*db);
-    // Every frame fails to land from the 500th on: a loan's own frame then, and the batch
+    // Every frame fails to land from the 250th on: a loan's own frame then, and the batch
     // around it when it ends.
-    faults.failAt(test::FaultBackend::Op::Commit, 500, test::FaultBackend::Fault::IoError, 1 << 30);
+    faults.failAt(test::FaultBackend::Op::Commit, 250, test::FaultBackend::Fault::IoError, 1 << 30);
     NullProgress progress;
     auto broken = runAbcList(*db, session, progress);
     ASSERT_TRUE(faults.fired());
