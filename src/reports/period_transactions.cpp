@@ -140,44 +140,56 @@ std::optional<PeriodEntry> loanRowEntry(const rec::TRANSACT& row, const rec::LOA
 
 void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progress& progress, PeriodRun& run) {
     BusyBar bar(progress);
+    std::vector<std::string> codes;   // the branches the run covers
+    forEachBranch(db, branch, [&](const std::string& id, const std::string&) {
+        codes.push_back(id);
+        return true;
+    });
+    // The cash-sale clients, sought by the name key (a few among every branch's clients),
+    // and their loans read for the two fields the choice needs.
     store::File<rec::CLIENT> clients(db);
     store::File<rec::LOANS> loans(db);
-    forEachBranch(db, branch, [&](const std::string& id, const std::string&) {
-        return forEachBranchClient(clients, id, [&](const rec::CLIENT& client) {
-            if (!bar.step()) {
-                run.cancelled = true;
-                return false;
-            }
-            if (!isCashSaleClient(client)) return true;
-            // The keys of the loans to correct first, then each correction in its own frame.
-            std::vector<rec::LOANS> found;
-            loans.clear();
-            loans.rec.CLIENT_ID = client.CLIENT_ID;
-            if (loans.setRange(rec::LOANS::Key::BY_CLIENT, 1))
-                while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view())
-                    if (loans.rec.STATUS != "DEL" && loans.rec.INTEREST_AMOUNT > 0) found.push_back(loans.rec);
-            for (const auto& key : found) {
-                store::Transaction frame(db);
-                store::Status st = frame.status();
-                if (st) {
-                    loans.clear();
-                    loans.rec.CLIENT_ID = key.CLIENT_ID;
-                    loans.rec.LOAN_NO = key.LOAN_NO;
-                    loans.rec.LOAN_TYPE = key.LOAN_TYPE;
-                    st = loans.get(rec::LOANS::Key::BY_CLIENT);
-                    if (st && loans.rec.INTEREST_AMOUNT > 0) {
-                        loans.rec.INTEREST_AMOUNT = 0;
-                        st = loans.put();
-                    }
-                    if (st) st = frame.commit();
+    store::File<rec::LOANS> fix(db);   // the loan corrected, read whole
+    (void)clients.readFields({"CLIENT_ID", "BRANCH_CODE", "SURNAME"});   // a misspelt name only reads whole
+    (void)loans.readFields({"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "STATUS", "INTEREST_AMOUNT"});
+    clients.clear();
+    clients.rec.SURNAME = "CASH SALE";
+    if (!clients.setRange(rec::CLIENT::Key::BY_NAME, 1)) return;
+    std::vector<rec::LOANS> found;
+    while (clients.next() && isCashSaleClient(clients.rec)) {
+        if (!bar.step()) {
+            run.cancelled = true;
+            return;
+        }
+        const rec::CLIENT& client = clients.rec;
+        if (std::find(codes.begin(), codes.end(), client.BRANCH_CODE.str()) == codes.end()) continue;
+        // The keys of the loans to correct first, then each correction in its own frame.
+        found.clear();
+        loans.clear();
+        loans.rec.CLIENT_ID = client.CLIENT_ID;
+        if (loans.setRange(rec::LOANS::Key::BY_CLIENT, 1))
+            while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view())
+                if (loans.rec.STATUS != "DEL" && loans.rec.INTEREST_AMOUNT > 0) found.push_back(loans.rec);
+        for (const auto& key : found) {
+            store::Transaction frame(db);
+            store::Status st = frame.status();
+            if (st) {
+                fix.clear();
+                fix.rec.CLIENT_ID = key.CLIENT_ID;
+                fix.rec.LOAN_NO = key.LOAN_NO;
+                fix.rec.LOAN_TYPE = key.LOAN_TYPE;
+                st = fix.get(rec::LOANS::Key::BY_CLIENT);
+                if (st && fix.rec.INTEREST_AMOUNT > 0) {
+                    fix.rec.INTEREST_AMOUNT = 0;
+                    st = fix.put();
                 }
-                if (!st)
-                    run.failures.push_back("Loan " + key.CLIENT_ID.str() + " " + std::to_string(key.LOAN_NO) +
-                                           " (interest of a cash sale): " + st.text);
+                if (st) st = frame.commit();
             }
-            return true;
-        });
-    });
+            if (!st)
+                run.failures.push_back("Loan " + key.CLIENT_ID.str() + " " + std::to_string(key.LOAN_NO) +
+                                       " (interest of a cash sale): " + st.text);
+        }
+    }
 }
 
 void readPeriodTransactions(store::Database& db, PeriodVariant variant, const std::string& branch, DayNumber start,
@@ -187,6 +199,18 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
     store::File<rec::CLIENT> clients(db);
     store::File<rec::LOANS> loans(db);
     store::File<rec::TRANSACT> tra(db);
+    // Only the fields the entries are made of are decoded (a client's 10 KB of remarks never
+    // is), and only the ledger rows of the period are read: the date is the last part of the
+    // ledger's client key, so the rows outside are passed over on the key's entries. Every
+    // entry made still tests the period itself. A misspelt name would only read whole rows.
+    (void)clients.readFields({"CLIENT_ID", "SURNAME", "INITIALS"});
+    (void)loans.readFields({"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "LOAN_DATE", "STATUS", "INVNO", "PURCHASE",
+                            "DISCOUNT", "DEPOSIT", "INTEREST_AMOUNT", "INSURANCE_AMOUNT", "OPT_INS", "VAT",
+                            "INIT_FEE", "HAND_FEE"});
+    (void)tra.readFields({"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "ZDATE", "TYPE", "STATUS", "HIDDEN", "RECEIPT_NO",
+                          "CREDIT", "DEBIT", "CAPITAL", "FINANCE", "INSURANCE", "OPT_INS", "VAT_AMOUNT", "INIT_FEE",
+                          "HAND_FEE"});
+    (void)tra.readBetween("ZDATE", start, end);
     auto step = [&] {
         if (bar.step()) return true;
         run.cancelled = true;
@@ -221,7 +245,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
             if (!loans.setRange(rec::LOANS::Key::BY_CLIENT, 1)) return true;
             while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view()) {
                 if (!step()) return false;
-                const rec::LOANS loan = loans.rec;
+                const rec::LOANS& loan = loans.rec;   // not read again until the next loan
                 if (loan.STATUS == "DEL") continue;
                 if (auto entry = cashSaleEntry(loan, client, shortName, variant, start, end)) sink(std::move(*entry));
                 rowsOfLoan(clientRows, loan, loanRows);

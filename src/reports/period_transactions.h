@@ -93,9 +93,13 @@ struct PeriodEntryCodec {
     static bool read(RecordIn& in, PeriodEntry& e);
 };
 
-// The list sorted a chunk at a time so that a long period is never held whole in memory.
+// The list sorted in memory while it holds at most kPeriodSortChunk entries, beyond that a
+// chunk at a time through temporary files, so that a long period is never held whole.
 using PeriodEntrySort = ExternalSort<PeriodEntry, PeriodEntryCodec, PeriodEntryBefore>;
-inline constexpr std::size_t kPeriodSortChunk = 50000;  // entries held in memory at once
+// Entries held in memory at once: an entry takes about 350 bytes with its texts, so the bound
+// is about 50 MB, and the month of a 100,000-loan book (about 99,000 entries) is sorted
+// without a file.
+inline constexpr std::size_t kPeriodSortChunk = 150000;
 
 // Sorted in memory in the list's order (equal entries keep their order).
 void sortPeriodEntries(std::vector<PeriodEntry>& entries);

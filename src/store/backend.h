@@ -49,6 +49,20 @@ struct FetchSpec {
     // When set, only these fields need be decoded into the rows' records; the others hold
     // anything (a back-end may decode them too). Null: every field.
     const FieldSubset* fields = nullptr;
+    // With a field (>= 0, a number or a date): only the rows whose value of it lies from
+    // `low` to `high`, tested on the key's entry when the field is part of the key.
+    struct Between {
+        int field = -1;
+        std::int64_t low = 0;
+        std::int64_t high = 0;
+    } between;
+
+    // The shape of the statement a fetch needs (key, direction, start, range, filter), the
+    // same for every fetch one statement serves: >= 0 without a filter, < 0 with one.
+    int shape() const {
+        const int plain = (((key + 1) * 2 + (backward ? 1 : 0)) * 8 + static_cast<int>(from)) * 16 + equalParts;
+        return between.field < 0 ? plain : -(plain * 1024 + between.field + 1);
+    }
 };
 
 class Backend {

@@ -68,6 +68,21 @@ void FileBase::readAllFields() {
     dropPosition();
 }
 
+Status FileBase::readBetween(std::string_view field, std::int64_t low, std::int64_t high) {
+    const int i = def_.fieldIndex(field);
+    if (i < 0) return Status::error(Err::System, "no field " + std::string(field) + " in " + def_.label);
+    if (def_.fields[static_cast<std::size_t>(i)].type == dict::FieldType::Text)
+        return Status::error(Err::System, "a text field cannot bound the rows read: " + std::string(field));
+    between_ = FetchSpec::Between{i, low, high};
+    dropPosition();
+    return Status::success();
+}
+
+void FileBase::readEveryRow() {
+    between_ = FetchSpec::Between{};
+    dropPosition();
+}
+
 void FileBase::dropPosition() {
     cursorKey_ = -2;
     startPages(0);
@@ -88,6 +103,7 @@ Status FileBase::get(int key) {
     query.from = FetchSpec::From::Exact;
     query.anchor = buffer_;
     query.fields = fieldsRead();
+    query.between = between_;
     image_ = nullptr;
     if (auto st = db_.backend().fetch(def_, query, single_); !st) return st;
     if (single_.empty()) return Status::error(Err::NotFound);
@@ -159,6 +175,7 @@ Status FileBase::fill(Dir dir) {
     const bool limited = nextPageLimit_ > 0 && (nextPageExact_ || nextPageLimit_ < pageSize_);
     query.limit = limited ? nextPageLimit_ : pageSize_;
     query.fields = fieldsRead();
+    query.between = between_;
     nextPageLimit_ = 0;
     switch (anchor_) {
     case Anchor::Start:

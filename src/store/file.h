@@ -121,6 +121,16 @@ public:
     void readAllFields();
     bool readsAllFields() const { return subset_.fields.empty(); }
 
+    // A filter on a number or date field: from now on the reads by key (get, next, previous)
+    // return only the rows whose value of `field` lies from `low` to `high`, as though the
+    // others were not in the file (reget() still reads any row). When the field is a part of
+    // the key being read, the test is made on the key's entry, so the rows outside are never
+    // read from the file at all (a client's ledger rows of one period: the date is the last
+    // part of the key). Name it before positioning the handle: naming it (or ending it with
+    // readEveryRow()) drops the position. Err::System for a name the file lacks or a text.
+    Status readBetween(std::string_view field, std::int64_t low, std::int64_t high);
+    void readEveryRow();
+
     bool hasRow() const { return rowId_ != 0; }  // the buffer holds a row read from the file
     std::int64_t rowId() const { return rowId_; }
 
@@ -157,6 +167,7 @@ private:
 
     // The field list (empty: every field) and the byte ranges of the record it covers.
     FieldSubset subset_;
+    FetchSpec::Between between_;   // the filter of readBetween (field -1: none)
     std::vector<std::pair<std::size_t, std::size_t>> subsetRanges_;   // offset, size
 
     // Cursor state of set()/next()/previous().

@@ -721,8 +721,7 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
     if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
     rows.clear();
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
-    const int op = kFetch + (((query.key + 1) * 2 + (query.backward ? 1 : 0)) * 8 + static_cast<int>(query.from)) * 16 +
-                   query.equalParts;
+    const int op = query.shape() >= 0 ? kFetch + query.shape() : query.shape();
     Params p;
     if (query.from != FetchSpec::From::Start) {
         if (key) {
@@ -731,6 +730,11 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
         } else if (query.from == FetchSpec::From::Row) {
             p.integer(query.anchorRowId);
         }
+    }
+    const int lowParam = p.size() + 1;
+    if (query.between.field >= 0) {
+        p.integer(query.between.low);
+        p.integer(query.between.high);
     }
     const int limitParam = p.size() + 1;
     p.integer(query.limit);
@@ -765,6 +769,10 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
             for (int i = 0; key && i < query.equalParts; ++i)
                 sql += " AND " + ident(file.fields[static_cast<std::size_t>(key->parts[static_cast<std::size_t>(i)].field)].name) +
                        "=" + param(static_cast<std::size_t>(i) + 1);
+            if (query.between.field >= 0)
+                sql += std::string(sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +
+                       ident(file.fields[static_cast<std::size_t>(query.between.field)].name) + " BETWEEN " +
+                       param(static_cast<std::size_t>(lowParam)) + " AND " + param(static_cast<std::size_t>(lowParam) + 1);
             return sql + orderBy(file, query.key, query.backward) + " LIMIT " + param(static_cast<std::size_t>(limitParam));
         },
         p, res);

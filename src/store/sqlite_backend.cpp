@@ -733,8 +733,7 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
         return Status::success();
     }
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
-    const int op = kFetch + (((query.key + 1) * 2 + (query.backward ? 1 : 0)) * 8 + static_cast<int>(query.from)) * 16 +
-                   query.equalParts;
+    const int op = query.shape() >= 0 ? kFetch + query.shape() : query.shape();
     Status st;
     auto* s = prepareFetch(
         file, op, query.fields,
@@ -766,6 +765,9 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
             for (int i = 0; key && i < query.equalParts; ++i)
                 sql += " AND " + ident(file.fields[static_cast<std::size_t>(key->parts[static_cast<std::size_t>(i)].field)].name) +
                        "=?" + std::to_string(i + 1);
+            if (query.between.field >= 0)
+                sql += std::string(sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +
+                       ident(file.fields[static_cast<std::size_t>(query.between.field)].name) + " BETWEEN ?97 AND ?98";
             return sql + orderBy(file, query.key, query.backward) + " LIMIT ?99";
         },
         st);
@@ -780,6 +782,10 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
         } else if (query.from == FetchSpec::From::Row) {
             sqlite3_bind_int64(s, 1, query.anchorRowId);
         }
+    }
+    if (query.between.field >= 0) {
+        sqlite3_bind_int64(s, 97, query.between.low);
+        sqlite3_bind_int64(s, 98, query.between.high);
     }
     sqlite3_bind_int(s, 99, query.limit);
     // The caller's rows are refilled in place: their record buffers are reused, so a page

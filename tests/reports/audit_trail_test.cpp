@@ -157,6 +157,49 @@ TEST_F(AuditTrailTest, KindsTotalsAndTheCashSaleCorrection) {
     EXPECT_EQ(loans.rec.PURCHASE, 500);  // nothing else of the row changed
 }
 
+// The cash-sale clients' loans lose their interest in the branches the run covers only; a
+// client of another surname, a deleted loan and a client of a branch not run keep theirs.
+TEST_F(AuditTrailTest, CashSaleCorrectionCoversTheRunsBranches) {
+    addClient("C1", "001", "CASH SALE", "");
+    addClient("C2", "002", "CASH SALE", "");
+    addClient("C3", "001", "CASH SALES", "");
+    addClient("C4", "001", "CASH SALE", "B");
+    struct Case {
+        const char* client;
+        int loanNo;
+        const char* status;
+    };
+    const std::vector<Case> loans = {{"C1", 1, ""}, {"C1", 2, "DEL"}, {"C2", 1, ""}, {"C3", 1, ""}, {"C4", 3, ""}};
+    for (const auto& c : loans) {
+        auto l = loan(c.client, c.loanNo);
+        l.STATUS = c.status;
+        l.INTEREST_AMOUNT = 50;
+        l.PURCHASE = 500;
+        addLoan(l);
+    }
+    auto interests = [&] {
+        std::vector<double> out;
+        store::File<rec::LOANS> f(*db);
+        for (const auto& c : loans) {
+            f.clear();
+            f.rec.CLIENT_ID = c.client;
+            f.rec.LOAN_NO = static_cast<std::int16_t>(c.loanNo);
+            f.rec.LOAN_TYPE = "Short Term";
+            EXPECT_TRUE(f.get(rec::LOANS::Key::BY_CLIENT));
+            EXPECT_EQ(f.rec.PURCHASE, 500);
+            out.push_back(f.rec.INTEREST_AMOUNT);
+        }
+        return out;
+    };
+    NullProgress progress;
+    PeriodRun run;
+    zeroCashSaleInterest(*db, "001", progress, run);
+    EXPECT_TRUE(run.failures.empty());
+    EXPECT_EQ(interests(), (std::vector<double>{0, 50, 50, 50, 0}));
+    zeroCashSaleInterest(*db, "", progress, run);
+    EXPECT_EQ(interests(), (std::vector<double>{0, 50, 0, 50, 0}));
+}
+
 // The entries come in the order the list is built in: per client the lay-bye pass over all of
 // the client's rows from loan 0 on, then each loan in key order with its cash sale first and
 // its own rows by date; a lay-bye row kept on a loan is listed by the lay-bye pass only.
@@ -185,6 +228,10 @@ TEST_F(AuditTrailTest, EntriesComeClientByClientLayByesFirstThenEachLoansOwnRows
     addRow("B2", 1, "Payment", "", d26(12, 5), 0, 10, "R31");
     addRow("B2", 0, "Deposit", "", d26(12, 5), 0, 60, "DP0");
     addRow("A1", 1, "Payment", "", d26(10, 1), 0, 99, "OLD");  // before the period
+    addRow("A1", 1, "Payment", "", d26(11, 16), 0, 98, "EVE");     // the day before it
+    addRow("A1", 1, "Payment", "", d26(11, 17), 0, 1, "FIRST");    // its first day
+    addRow("A1", 1, "Payment", "", d26(12, 16), 0, 2, "LAST");     // its last day
+    addRow("A1", 1, "Payment", "", d26(12, 17), 0, 97, "AFTER");   // the day after it
 
     NullProgress progress;
     PeriodRun run;
@@ -193,7 +240,7 @@ TEST_F(AuditTrailTest, EntriesComeClientByClientLayByesFirstThenEachLoansOwnRows
                            [&](PeriodEntry&& e) { order.push_back(e.clientId + " " + e.type + " " + e.docNo); });
     const std::vector<std::string> expected = {
         "A1 Lay Bye LB0", "A1 Lay Bye LB1",  // key order: loan 0's row, then loan 1's
-        "A1 HP Sales L11", "A1 HP Receipts R12",
+        "A1 HP Receipts FIRST", "A1 HP Sales L11", "A1 HP Receipts R12", "A1 HP Receipts LAST",
         "A1 Cash Sales INV2", "A1 Sales Discount D21", "A1 Cash Receipts R21",
         "B2 Deposit DP0", "B2 HP Receipts R31",
     };

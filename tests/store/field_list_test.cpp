@@ -139,6 +139,68 @@ TEST_P(BothStores, PlaceOnNeedsTheFieldsDecoded) {
     expectPartRow(part.rec, 1);
 }
 
+// Ledger rows of two loans dated 100 to 104.
+void addLedger(Database& db) {
+    File<rec::TRANSACT> t(db);
+    for (int loan = 1; loan <= 2; ++loan)
+        for (int r = 0; r < 5; ++r) {
+            t.clear();
+            t.rec.CLIENT_ID = "C1";
+            t.rec.LOAN_NO = static_cast<std::int16_t>(loan);
+            t.rec.LOAN_TYPE = "Short Term";
+            t.rec.ZDATE = 100 + r;
+            t.rec.ZUNIQUE = std::to_string(loan * 10 + r);
+            t.rec.CREDIT = loan * 10 + r;
+            auto st = t.add();
+            ASSERT_TRUE(st) << st.text;
+        }
+}
+
+// A bound on a field leaves out the rows outside it on every read by key: a range read a
+// row a page forwards and back, a scan from the start, an exact key, on a key part (the
+// date) and on a field of no key (the amount).
+TEST_P(BothStores, BoundedReadsSkipTheRowsOutside) {
+    addLedger(*db);
+    File<rec::TRANSACT> t(*db);
+    auto scan = [&](bool backward) {
+        std::vector<double> credits;
+        while (backward ? t.previous() : t.next()) credits.push_back(t.rec.CREDIT);
+        return credits;
+    };
+    ASSERT_TRUE(t.readBetween("ZDATE", 101, 102));
+    t.clear();
+    t.rec.CLIENT_ID = "C1";
+    ASSERT_TRUE(t.setRange(rec::TRANSACT::Key::BY_CLIENT, 1));
+    std::vector<double> credits;
+    for (int i = 0; i < 5; ++i) {
+        t.sizeNextPage(1);
+        if (!t.next()) break;
+        credits.push_back(t.rec.CREDIT);
+    }
+    EXPECT_EQ(credits, (std::vector<double>{11, 12, 21, 22}));
+    EXPECT_EQ(scan(true), (std::vector<double>{21, 12, 11}));
+
+    t.clear();
+    t.rec.CLIENT_ID = "C1";
+    t.rec.LOAN_NO = 2;
+    t.rec.LOAN_TYPE = "Short Term";
+    t.rec.ZDATE = 103;
+    EXPECT_EQ(t.get(rec::TRANSACT::Key::BY_CLIENT).code, Err::NotFound);
+    t.rec.ZDATE = 102;
+    ASSERT_TRUE(t.get(rec::TRANSACT::Key::BY_CLIENT));
+    EXPECT_EQ(t.rec.CREDIT, 22);
+
+    ASSERT_TRUE(t.readBetween("CREDIT", 13, 20));
+    ASSERT_TRUE(t.setFirst(rec::TRANSACT::Key::BY_CLIENT));
+    EXPECT_EQ(scan(false), (std::vector<double>{13, 14, 20}));
+
+    EXPECT_EQ(t.readBetween("CLIENT_ID", 0, 1).code, Err::System);
+    EXPECT_EQ(t.readBetween("NO_SUCH_FIELD", 0, 1).code, Err::System);
+    t.readEveryRow();
+    ASSERT_TRUE(t.setFirst(rec::TRANSACT::Key::BY_CLIENT));
+    EXPECT_EQ(scan(false).size(), 10U);
+}
+
 // A key stream with a field list hands the same rows, their named fields read and the others
 // blank.
 TEST_P(BothStores, KeyStreamWithFieldList) {
