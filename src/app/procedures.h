@@ -1,6 +1,7 @@
 #pragma once
-// The procedures the menu frame reaches, by their names, and the lookups other subsystems
-// are given (the branch list of the report dialogs).
+// The program's procedure table (ui/procedure_table.h): every procedure the menu reaches and
+// every action of the client workspace's buttons, and the lookups other subsystems are given
+// (the branch list of the report dialogs).
 
 #include <QWidget>
 #include <memory>
@@ -10,12 +11,14 @@
 #include "platform/prompter.h"
 #include "platform/workstation_settings.h"
 #include "store/database.h"
+#include "ui/procedure_table.h"
 #include "ui/update_form.h"
 
 namespace tova::app {
 
-// What the procedures work with. The data is opened by the start-up, after the frame (and
-// with it the menu) exists; procedures reach it only when they are called.
+// What the program owns for its procedures; each procedure gets a ui::WindowContext made from
+// it when it runs. The data is opened by the start-up, after the frame (and with it the menu)
+// exists; procedures reach it only when they are called.
 struct AppContext {
     Session& session;
     Prompter& prompter;
@@ -23,8 +26,13 @@ struct AppContext {
     std::unique_ptr<store::Database> db;
     tova::ui::FieldHistory history;
     QWidget* frame = nullptr;
+    tova::ui::ProcedureTable procedures = {};
 };
 
+// Every row of the program, joined from the subsystems' lists.
+tova::ui::ProcedureTable programProcedures(const WorkstationSettings& settings);
+
+// Fills ctx.procedures and gives the menu its rows by name.
 void registerProcedures(core::Procedures& procedures, AppContext& ctx);
 
 }  // namespace tova::app

@@ -39,7 +39,7 @@ protected:
             r.rec.ZUNIQUE = session.stamps->next();
             ASSERT_TRUE(r.add());
         }
-        ui::registerContractActions(full, branch, &output);
+        table = tova::ui::ProcedureTable({ui::contractActions(&output)});
         session.PRINT_FLAG = 1;
         session.CLIENT_ID.clear();
         session.LOAN_NO = 0;
@@ -60,7 +60,7 @@ protected:
     }
 
     std::string press(workspace::ui::WorkspaceActions& table, std::optional<rec::LOANS> selected) {
-        workspace::ui::ActionContext a{*db, session, prompter};
+        tova::ui::WindowContext a{*db, session, prompter};
         a.sale = std::move(selected);
         const std::size_t before = output.previewed.size();
         EXPECT_EQ((*table.find("?PRN_CONT"))(a), workspace::ui::After::Nothing);
@@ -70,7 +70,8 @@ protected:
         return all;
     }
 
-    workspace::ui::WorkspaceActions full, branch;
+    tova::ui::ProcedureTable table;
+    workspace::ui::WorkspaceActions full{table, tova::ui::Reach::Workspace}, branch{table, tova::ui::Reach::BranchWorkspace};
     report::RecordingReportOutput output;
     ScriptedPrompter prompter;
 };

@@ -20,7 +20,7 @@ TEST_F(InterestTest, StatListShowsInterestRowsAndRefusesInsertAndChange) {
     addWorkedLoan();
     ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
     ScriptedPrompter prompter;
-    ui::InterestContext ctx{*db, session, prompter, nullptr};
+    ui::WindowContext ctx{*db, session, prompter, nullptr};
     store::File<rec::CSTAT> stat(*db);
     tova::ui::BrowseWindow list(stat, ui::statBrowse(ctx, stat), tova::ui::Request::None);
     list.start();

@@ -142,23 +142,21 @@ TEST_F(PaymentWindow, OpeningBalancesWindowChecksThenSaves) {
 }
 
 TEST_F(PaymentWindow, WorkspaceButtonsArePluggedInOnlyWhenTheirProceduresExist) {
-    workspace::ui::WorkspaceActions actions;
     WorkstationSettings settings(folder / "settings");
-    // The statement balance comes first, as in the program; with it every routine Query calls
-    // is present, so Query is plugged in.
-    workspace::ui::WorkspaceActions statementActions, branchActions;
-    registerStatementActions(statementActions, branchActions);
-    registerPaymentActions(actions, settings);
+    // Every routine Query calls is among the account routines (the statement balance too), so
+    // Query is in the list.
+    const tova::ui::ProcedureTable table({paymentActions(settings)});
+    const workspace::ui::WorkspaceActions actions(table, tova::ui::Reach::Workspace);
     for (const char* control : {"?MAK_PAY", "?PRN_RECP", "?INT1602", "?DEBTCOUNCIL", "?VAT_RECALC",
                                 "?UPDATELOANINTRANS", "?LOANUPD", "?REMARKS", "?ALLOCATE", "?QUERY", "?REVQUERY"})
         EXPECT_NE(actions.find(control), nullptr) << control;
     EXPECT_TRUE(routinesPresent(accountRoutines(), queryRoutines()));
-    // Their routines and lists come later: shown disabled.
+    // The schedule's and the statement's buttons come with their own lists.
     for (const char* control : {"?PAY_SCHED", "?STAT"})
         EXPECT_EQ(actions.find(control), nullptr) << control;
 
     // "Update Transact file" from its button: L1 gets its missing "Loan" row.
-    workspace::ui::ActionContext a{*db, session, prompter};
+    tova::ui::WindowContext a{*db, session, prompter};
     EXPECT_EQ((*actions.find("?UPDATELOANINTRANS"))(a), workspace::ui::After::Reset);
     auto rows = allRows<rec::TRANSACT>();
     ASSERT_EQ(rows.size(), 1u);

@@ -59,7 +59,7 @@ protected:
 TEST_F(ScheduleWindows, ListShowsTheLoansLinesTotalsAndSaturdaysAndChangesALine) {
     app();
     addInstalment(ymd(2017, 9, 16), 20);  // a Saturday
-    ui::ScheduleContext ctx{*db, session, prompter, nullptr};
+    ui::WindowContext ctx{*db, session, prompter, nullptr};
     ui::ScheduleList list(ctx, loan());
     list.show();
     EXPECT_EQ(list.windowTitle(), "Browse the Schedule File");
@@ -102,7 +102,7 @@ TEST_F(ScheduleWindows, ListShowsTheLoansLinesTotalsAndSaturdaysAndChangesALine)
 TEST_F(ScheduleWindows, WithoutTheRightChangeAndDeleteAreRefusedEvenOnTheKeyboard) {
     app();
     session.SECURITY = true;
-    ui::ScheduleContext ctx{*db, session, prompter, nullptr};
+    ui::WindowContext ctx{*db, session, prompter, nullptr};
     ui::ScheduleList list(ctx, loan());
     list.show();
     QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
@@ -116,7 +116,7 @@ TEST_F(ScheduleWindows, WithoutTheRightChangeAndDeleteAreRefusedEvenOnTheKeyboar
 
 TEST_F(ScheduleWindows, InsertAddsALineWithItsOwnFirstDate) {
     app();
-    ui::ScheduleContext ctx{*db, session, prompter, nullptr};
+    ui::WindowContext ctx{*db, session, prompter, nullptr};
     ui::ScheduleList list(ctx, loan());
     list.show();
     whenModal([&](QWidget* w) {
@@ -140,18 +140,19 @@ TEST_F(ScheduleWindows, InsertAddsALineWithItsOwnFirstDate) {
 
 TEST_F(ScheduleWindows, PayScheduleAndMakePaymentsReScheduleOpenTheList) {
     app();
-    workspace::ui::WorkspaceActions actions, branchActions;
-    // A payment form that asks for a re-schedule.
-    actions.add("?MAK_PAY", [](workspace::ui::ActionContext& a) {
+    const tova::ui::ProcedureTable table({ui::scheduleActions()});
+    workspace::ui::WorkspaceActions actions(table, tova::ui::Reach::Workspace),
+        branchActions(table, tova::ui::Reach::BranchWorkspace);
+    // A payment form that asks for a re-schedule, under Make Payment's hand-over.
+    const auto makePayment = ui::withReschedule([](tova::ui::WindowContext& a) {
         a.session.CANCELLED = kReschedule;
         return workspace::ui::After::Nothing;
     });
-    ui::registerScheduleActions(actions, branchActions);
     ASSERT_NE(actions.find("?PAY_SCHED"), nullptr);
     ASSERT_NE(actions.find("?PRN_SCHED"), nullptr);
     ASSERT_NE(branchActions.find("?PRN_SCHED"), nullptr);
 
-    workspace::ui::ActionContext a{*db, session, prompter};
+    tova::ui::WindowContext a{*db, session, prompter};
     a.sale = loan();
     a.session.LOAN_NO = 0;
     QString opened;
@@ -159,7 +160,7 @@ TEST_F(ScheduleWindows, PayScheduleAndMakePaymentsReScheduleOpenTheList) {
         opened = w->windowTitle();
         w->close();
     });
-    EXPECT_EQ((*actions.find("?MAK_PAY"))(a), workspace::ui::After::Reset);
+    EXPECT_EQ(makePayment(a), workspace::ui::After::Reset);
     EXPECT_EQ(opened, "Browse the Schedule File");
     EXPECT_EQ(session.CANCELLED, kNotCancelled);
     EXPECT_EQ(session.LOAN_NO, 1);

@@ -40,15 +40,15 @@ protected:
 };
 
 TEST_F(StatementWindow, StatementButtonShowsThePreviewOfTheSelectedSale) {
-    workspace::ui::WorkspaceActions actions, branch;
-    registerStatementActions(actions, branch);
+    const tova::ui::ProcedureTable table({statementActions()});
+    workspace::ui::WorkspaceActions actions(table, tova::ui::Reach::Workspace), branch(table, tova::ui::Reach::BranchWorkspace);
     ASSERT_NE(branch.find("?STAT"), nullptr);
     EXPECT_TRUE(accountRoutines().count("Calc_Statement_Balance"));
     addCharge(ymd(2017, 6, 15), "Insure", 10);  // stray: deleted by the run
 
     // The statement opens in a window of its own and the button returns at once: the
     // workspace stays usable while the statement is shown.
-    workspace::ui::ActionContext a{*db, session, prompter};
+    tova::ui::WindowContext a{*db, session, prompter};
     a.sale = loan();
     session.LOAN_NO = 9;  // the highlighted sale decides, not an earlier loan number
     session.CANCELLED = 0;

@@ -60,7 +60,7 @@ TEST_F(EnquiryResults, TheJobsMenuPageOfThePlexaFolderIsOpened) {
 }
 
 TEST_F(EnquiryResults, TheButtonShowsTheHighlightedJobAndNothingForAnEmptyList) {
-    ui::BureauContext ctx{{*db, session, prompter, nullptr, nullptr}, *settings};
+    ui::WindowContext ctx{.db = *db, .session = session, .prompter = prompter, .settings = settings.get()};
     for (bool withJob : {false, true}) {
         if (withJob) {
             store::File<rec::C5JOBID> jobs(*db);

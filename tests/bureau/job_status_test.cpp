@@ -245,7 +245,7 @@ TEST_F(JobStatus, TheMenuProcedureFetchesAndPosts) {
     session.CONNECT_STRING = "DRIVER=SQLite3;Database=" + (tmp.path / "resp.db").string() + ";Timeout=2000";
     session.BRANCH_ID = "BR01";
     prompter.answer(1).answer(1);
-    bureau::ui::BureauContext ctx{{*db, session, prompter, nullptr, nullptr}, settings};
+    tova::ui::WindowContext ctx{.db = *db, .session = session, .prompter = prompter, .settings = &settings};
     // The posted job's received-data report, then the results print, each in the preview.
     previewsToClose = 2;
     closePreviewWhenShown();

@@ -63,15 +63,14 @@ TEST(OnlineEnquiryWindows, TheWorkspaceButtonAsksAboutTheHighlightedClient) {
     store::Status st;
     auto db = store::Database::open(tmp.path, "owner-secret", store::Database::Mode::CreateNew, st);
     ASSERT_TRUE(db) << st.text;
-    // The table is the program's and outlives the test: so do the settings it was given.
-    static const WorkstationSettings settings(tmp.path);
-    bureau::ui::registerBureauActions(settings);
-    const auto* action = workspace::ui::workspaceActions().find("?NLRENQ");
+    const WorkstationSettings settings(tmp.path);
+    const tova::ui::ProcedureTable table({bureau::ui::bureauActions(settings)});
+    const auto* action = workspace::ui::WorkspaceActions(table, tova::ui::Reach::Workspace).find("?NLRENQ");
     ASSERT_NE(action, nullptr);
     Session session;
     session.WORK_FOLDER = tmp.path;
     ScriptedPrompter prompter;
-    workspace::ui::ActionContext a{*db, session, prompter};
+    tova::ui::WindowContext a{*db, session, prompter};
     EXPECT_EQ((*action)(a), workspace::ui::After::Nothing);
     EXPECT_TRUE(prompter.shown.empty()) << "no client highlighted";
 

@@ -60,7 +60,7 @@ struct SendWindows : ::testing::Test {
         pay.rec.IDENTITY_NUMBER = "8001015009087";
         ASSERT_TRUE(pay.add());
     }
-    bureau::ui::BureauContext context() { return {{*db, session, prompter, nullptr, nullptr}, *settings}; }
+    tova::ui::WindowContext context() { return {.db = *db, .session = session, .prompter = prompter, .settings = settings.get()}; }
     std::int32_t paymentJob() {
         store::File<rec::C5REG_PA> pay(*db);
         EXPECT_TRUE(pay.setFileOrder() && pay.next());
@@ -128,11 +128,11 @@ TEST_F(SendWindows, TheBulkUtilitiesAndTheWorkspaceClosure) {
         ASSERT_TRUE(l.add());
     }
     auto ctx = context();
-    bureau::ui::Comp_Register_All(ctx.window);
+    bureau::ui::Comp_Register_All(ctx);
     store::File<rec::C5REG_TE> phones(*db);
     EXPECT_EQ(phones.count(), 3);
 
-    bureau::ui::Comp_Loan_Closures(ctx.window);
+    bureau::ui::Comp_Loan_Closures(ctx);
     store::File<rec::C5REG_P1> finals(*db);
     EXPECT_EQ(finals.count(), 1);
 
@@ -144,7 +144,7 @@ TEST_F(SendWindows, TheBulkUtilitiesAndTheWorkspaceClosure) {
     store::File<rec::C5NLR_LC> closures(*db);
     EXPECT_EQ(closures.count(), 1);   // the paid-up loan closes
 
-    workspace::ui::ActionContext action{*db, session, prompter};
+    tova::ui::WindowContext action{*db, session, prompter};
     EXPECT_EQ(bureau::ui::closeSaleFromWorkspace(action), workspace::ui::After::Nothing);   // no sale: nothing
     EXPECT_EQ(closures.count(), 1);
     store::File<rec::LOANS> l(*db);

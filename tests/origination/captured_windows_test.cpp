@@ -49,7 +49,7 @@ protected:
         session.USER_CODE = 1;
     }
     ScriptedPrompter prompter;
-    ui::CaptureContext ctx() { return {*db, session, prompter, &history, nullptr}; }
+    ui::WindowContext ctx() { return {*db, session, prompter, &history, nullptr}; }
     tova::ui::FieldHistory history;
 };
 

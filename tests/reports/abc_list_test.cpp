@@ -348,7 +348,7 @@ TEST_F(AbcListTest, MenuEntryAsksTheDateAndBranch) {
         return code == "001" ? std::optional<std::string>("Head Office") : std::nullopt;
     };
     branches.browse = [](Session&, std::string&) { return false; };
-    ui::DebtorsReportContext ctx{*db, session, prompter, nullptr, &output, &branches};
+    ui::WindowContext ctx{.db = *db, .session = session, .prompter = prompter, .output = &output, .branches = &branches};
 
     whenSelectionOpens([](SelectionDialog& d) { d.cancelButton()->click(); });
     ui::Print_ABC_List(ctx);
@@ -369,7 +369,7 @@ TEST_F(AbcListTest, OnScreenThePreviewShowsThePagesAsTheyAreMade) {
     BranchLookup branches;
     branches.find = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
     branches.browse = [](Session&, std::string&) { return false; };
-    ui::DebtorsReportContext ctx{*db, session, prompter, nullptr, nullptr, &branches};
+    ui::WindowContext ctx{.db = *db, .session = session, .prompter = prompter, .branches = &branches};
     int pages = 0;
     bool landscape = false, printable = false;
     QTimer watcher;

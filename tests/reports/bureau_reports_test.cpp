@@ -154,7 +154,7 @@ TEST_F(BureauReportsTest, MenuEntryPresetsTheMonthAndPreviewsOrStops) {
     if (!QCoreApplication::instance()) new QApplication(argc, argv);
     ScriptedPrompter prompter;
     report::RecordingReportOutput output;
-    ui::DebtorsReportContext ctx{*db, session, prompter, nullptr, &output};
+    ui::WindowContext ctx{.db = *db, .session = session, .prompter = prompter, .output = &output};
     for (bool accept : {false, true}) {
         QTimer::singleShot(0, [accept] {
             auto* dialog = qobject_cast<SelectionDialog*>(QApplication::activeModalWidget());

@@ -91,10 +91,13 @@ TEST_F(ClientDocumentsTest, FuneralPlanFormsGoStraightToThePrinterWithTheirHeadi
 
 TEST_F(ClientDocumentsTest, WorkspaceButtonsPrintTheFormsAndPreviewTheSaleSummary) {
     report::RecordingReportOutput recorded;
-    workspace::ui::WorkspaceActions full, branch, fullOnScreen, branchOnScreen;
-    ui::registerClientDocumentActions(full, branch, &recorded);
+    const tova::ui::ProcedureTable recording({ui::clientDocumentActions(&recorded)});
+    const tova::ui::ProcedureTable onScreen({ui::clientDocumentActions()});
+    workspace::ui::WorkspaceActions full(recording, tova::ui::Reach::Workspace),
+        branch(recording, tova::ui::Reach::BranchWorkspace), fullOnScreen(onScreen, tova::ui::Reach::Workspace),
+        branchOnScreen(onScreen, tova::ui::Reach::BranchWorkspace);
     ScriptedPrompter prompter;
-    workspace::ui::ActionContext a{*db, session, prompter};
+    tova::ui::WindowContext a{*db, session, prompter};
     for (const char* control :
          {"?UNITY_APPLICATION", "?UNITY_ANNEXA", "?UNITY_ANNEXB", "?UNITY_EMPLOYED", "?UNITY_UNEMPLOYED"}) {
         ASSERT_NE(full.find(control), nullptr) << control;
@@ -109,7 +112,6 @@ TEST_F(ClientDocumentsTest, WorkspaceButtonsPrintTheFormsAndPreviewTheSaleSummar
     EXPECT_TRUE(recorded.previewed.empty());
 
     // The highlighted sale's summary in the real preview; Exit prints nothing.
-    ui::registerClientDocumentActions(fullOnScreen, branchOnScreen);
     auto sale = loan("A1", 3);
     sale.LOAN_GRANTED = 500;
     addLoan(sale);

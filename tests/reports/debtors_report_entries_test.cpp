@@ -51,7 +51,7 @@ protected:
         };
         branches.browse = [](Session&, std::string&) { return false; };
     }
-    ui::DebtorsReportContext context() { return {*db, session, prompter, nullptr, &output, &branches}; }
+    ui::WindowContext context() { return {.db = *db, .session = session, .prompter = prompter, .output = &output, .branches = &branches}; }
 
     ScriptedPrompter prompter;
     report::RecordingReportOutput output;
@@ -104,7 +104,7 @@ TEST_F(DebtorsEntriesTest, LoanChecksPreviewTheirReports) {
     auto zero = loan("Z9", 0);
     addLoan(zero);
     struct Case {
-        void (*entry)(ui::DebtorsReportContext&);
+        void (*entry)(ui::WindowContext&);
         const char* title;
     } cases[] = {{ui::Print_VAT_Errors, "VAT ERRORS"},
                  {ui::Print_Possible_Cash_Sales, "Possible Cash Sales"},

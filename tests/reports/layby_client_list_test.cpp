@@ -67,7 +67,7 @@ protected:
         tra.rec.ZUNIQUE = "T" + std::to_string(++stamps);
         ASSERT_TRUE(tra.add());
     }
-    ui::DebtorsReportContext context() { return {*db, session, prompter, nullptr, &output, &branches}; }
+    ui::WindowContext context() { return {.db = *db, .session = session, .prompter = prompter, .output = &output, .branches = &branches}; }
 
     ScriptedPrompter prompter;
     report::RecordingReportOutput output;

@@ -99,7 +99,7 @@ TEST_F(StreamedClientList, MenuEntryShowsTheGrowingPreviewAndWritesTheFile) {
     });
     watcher.start(10);
     ScriptedPrompter prompter;
-    ui::DebtorsReportContext ctx{*db, session, prompter};
+    ui::WindowContext ctx{*db, session, prompter};
     ui::Print_Client_List(ctx);
     EXPECT_EQ(pages, 3);
     EXPECT_TRUE(printable);

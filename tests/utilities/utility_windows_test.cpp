@@ -25,7 +25,7 @@ protected:
         UtilitiesTest::SetUp();
         settings = std::make_unique<WorkstationSettings>(root / "settings");
     }
-    ui::UtilityContext context() { return ui::UtilityContext{*db, session, prompter, *settings, drives, nullptr}; }
+    ui::WindowContext context() { return {.db = *db, .session = session, .prompter = prompter, .settings = settings.get(), .drives = &drives}; }
     std::string archiveSetting() { return rows<rec::CONFIG>().at(0).ARC_FILE.str(); }
 
     ScriptedPrompter prompter;

@@ -36,9 +36,9 @@ protected:
     // Presses Issue Quotation with `enquiry` as the bureau's step; `form` drives the quotation
     // form when it opens.
     void press(ui::QuotationEnquiry enquiry, std::function<void(origination::ui::AffordWindow&)> form = {}) {
-        ui::WorkspaceActions table;
-        ui::registerSellingActions(table, std::move(enquiry));
-        ui::ActionContext ctx{*db, session, prompter};
+        const tova::ui::ProcedureTable procedures({ui::sellingActions(std::move(enquiry))});
+        const ui::WorkspaceActions table(procedures, tova::ui::Reach::Workspace);
+        ui::WindowContext ctx{*db, session, prompter};
         ctx.client = client;
         whenModal([&](QWidget* w) {
             auto* date = qobject_cast<reports::SelectionDialog*>(w);
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(IssueQuotationTest, TheEnquiryThenTheFormUnderTheNextSaleNumber) {
     std::string enquiredFor;
-    auto enquiry = [&](ui::ActionContext& a, const rec::CLIENT& c) {
+    auto enquiry = [&](ui::WindowContext& a, const rec::CLIENT& c) {
         enquiredFor = c.CLIENT_ID.str();
         a.session.NLR_ENQ_REF = "NLR00000042";
         return true;
@@ -106,7 +106,7 @@ TEST_F(IssueQuotationTest, TheEnquiryThenTheFormUnderTheNextSaleNumber) {
 TEST_F(IssueQuotationTest, StopsBeforeTheForm) {
     // The user ended the action in the enquiry step.
     bool asked = false;
-    press([&](ui::ActionContext&, const rec::CLIENT&) { return asked = true, false; });
+    press([&](ui::WindowContext&, const rec::CLIENT&) { return asked = true, false; });
     EXPECT_TRUE(asked);
     EXPECT_FALSE(formSeen);
 
@@ -119,7 +119,7 @@ TEST_F(IssueQuotationTest, StopsBeforeTheForm) {
     c.rec.INACTIVE = 1;
     ASSERT_TRUE(c.put());
     asked = false;
-    press([&](ui::ActionContext&, const rec::CLIENT&) { return asked = true; });
+    press([&](ui::WindowContext&, const rec::CLIENT&) { return asked = true; });
     EXPECT_FALSE(asked);
     EXPECT_EQ(prompter.texts().back(), "Inactive Client: Client is Inactive - Cannot issue a quotation");
 
@@ -128,7 +128,7 @@ TEST_F(IssueQuotationTest, StopsBeforeTheForm) {
     ASSERT_TRUE(c.put());
     session.SECURITY = true;
     session.RIGHT_ISSUE = 0;
-    press([&](ui::ActionContext&, const rec::CLIENT&) { return asked = true; });
+    press([&](ui::WindowContext&, const rec::CLIENT&) { return asked = true; });
     EXPECT_FALSE(asked);
     EXPECT_EQ(prompter.texts().back(), "Access Error: You do not have access rights to this option.");
     EXPECT_EQ(session.CANCELLED, kCancelled);

@@ -62,10 +62,10 @@ protected:
 
 TEST_F(PrintScheduleTest, ThePreviewPaintsTheScheduleAfterTheActionHasReturned) {
     session.PRINT_FLAG = true;
-    ui::WorkspaceActions table;
-    ui::registerSellingActions(table);
+    const tova::ui::ProcedureTable procedures({ui::sellingActions()});
+    const ui::WorkspaceActions table(procedures, tova::ui::Reach::Workspace);
     {
-        ui::ActionContext ctx{*db, session, prompter};
+        ui::WindowContext ctx{*db, session, prompter};
         ctx.client = client;
         ctx.quotation = quotation;
         EXPECT_EQ((*table.find("?BUTTON25"))(ctx), ui::After::Nothing);

@@ -59,7 +59,7 @@ TEST_F(WorkspaceKeysTest, KeyTabTakesTheTypingIntoItsLocator) {
 // The button is enabled once the selling actions are registered, and lists the highlighted
 // client's loans that still owe money.
 TEST_F(WorkspaceKeysTest, OutstandingSalesRunsOutstanding) {
-    ui::registerSellingActions(ui::workspaceActions());
+    const tova::ui::ProcedureTable table({ui::sellingActions()});
     addClient("0010000001", "Abrahams");
     addLoan("0010000001", 1, [](rec::LOANS& l) {
         l.LOAN_GRANTED = 500;
@@ -70,6 +70,7 @@ TEST_F(WorkspaceKeysTest, OutstandingSalesRunsOutstanding) {
         l.AMOUNT_REPAID = 300;
     });
     auto ctx = context();
+    ctx.procedures = &table;
     ClientWorkspace window(ctx, Workspace::Full);
     window.start();
     window.show();

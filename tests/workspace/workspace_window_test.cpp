@@ -156,12 +156,13 @@ TEST_F(WorkspacePathTest, ButtonsOfLaterWorkAreDisabledUntilRegistered) {
     EXPECT_FALSE(window.button("?MAK_PAY")->isEnabled());
     EXPECT_TRUE(window.button("?DELLAYBYE")->isEnabled());
     int calls = 0;
-    ui::workspaceActions().add("?VAT_RECALC", [&](ui::ActionContext& a) {
-        ++calls;
-        EXPECT_EQ(a.client->CLIENT_ID.str(), "0010000001");
-        EXPECT_EQ(a.sale->LOAN_NO, 1);
-        return ui::After::Reset;
-    });
+    const tova::ui::ProcedureTable table({{{tova::ui::Reach::Workspace, "?VAT_RECALC", [&](ui::WindowContext& a) {
+                                                ++calls;
+                                                EXPECT_EQ(a.client->CLIENT_ID.str(), "0010000001");
+                                                EXPECT_EQ(a.sale->LOAN_NO, 1);
+                                                return ui::After::Reset;
+                                            }}}});
+    ctx.procedures = &table;
     addClient("0010000001", "Abrahams");
     addLoan("0010000001", 1);
     ClientWorkspace later(ctx, Workspace::Full);

@@ -7,11 +7,11 @@ namespace tova::accounts::ui {
 
 namespace {
 
-using workspace::ui::ActionContext;
+using tova::ui::WindowContext;
 using workspace::ui::After;
 
 workspace::ui::WorkspaceAction contractAction(report::ReportOutput* output, bool offerChoice) {
-    return [output, offerChoice](ActionContext& a) {
+    return [output, offerChoice](WindowContext& a) {
         if (!a.sale) return After::Nothing;
         if (output) {
             (void)Print_Contract_Action(a.db, a.session, a.prompter, *output, *a.sale, offerChoice);
@@ -25,10 +25,9 @@ workspace::ui::WorkspaceAction contractAction(report::ReportOutput* output, bool
 
 }  // namespace
 
-void registerContractActions(workspace::ui::WorkspaceActions& actions, workspace::ui::WorkspaceActions& branchActions,
-                             report::ReportOutput* output) {
-    actions.add("?PRN_CONT", contractAction(output, true));
-    branchActions.add("?PRN_CONT", contractAction(output, false));
+tova::ui::ProcedureRows contractActions(report::ReportOutput* output) {
+    return {{tova::ui::Reach::Workspace, "?PRN_CONT", contractAction(output, true)},
+            {tova::ui::Reach::BranchWorkspace, "?PRN_CONT", contractAction(output, false)}};
 }
 
 }  // namespace tova::accounts::ui

@@ -10,9 +10,8 @@ class ReportOutput;
 
 namespace tova::accounts::ui {
 
-// Registers "?PRN_CONT" on both tables. `output`: where pages go (tests); none: the preview
+// "?PRN_CONT" on both workspaces. `output`: where pages go (tests); none: the preview
 // window and the printer.
-void registerContractActions(workspace::ui::WorkspaceActions& actions, workspace::ui::WorkspaceActions& branchActions,
-                             report::ReportOutput* output = nullptr);
+tova::ui::ProcedureRows contractActions(report::ReportOutput* output = nullptr);
 
 }  // namespace tova::accounts::ui

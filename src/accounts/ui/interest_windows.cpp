@@ -22,7 +22,7 @@ DayNumber sixteenthOfThisMonth(const Session& s) {
 }
 
 // Asks the date with Get_Date, preset to `preset`; false when cancelled.
-bool askDate(InterestContext& ctx, DayNumber preset) {
+bool askDate(WindowContext& ctx, DayNumber preset) {
     ctx.session.END_DATE = preset;
     reports::Get_Date(ctx.session, ctx.prompter, ctx.parent);
     return ctx.session.CANCELLED != kCancelled;
@@ -41,11 +41,11 @@ struct StatusProgress {
     QLabel* line;
 };
 
-void reportFailure(InterestContext& ctx, const char* file, const store::Status& st) {
+void reportFailure(WindowContext& ctx, const char* file, const store::Status& st) {
     if (!st.ok() && !st.reported) store::reportFileError(ctx.prompter, file, st);
 }
 
-void runInterestWindow(InterestContext& ctx, const RunSettings& settings, DayNumber preset) {
+void runInterestWindow(WindowContext& ctx, const RunSettings& settings, DayNumber preset) {
     if (!askDate(ctx, preset)) return;
     const DayNumber runDate = ctx.session.END_DATE;
     if (runDate == 0) {
@@ -71,13 +71,13 @@ void runInterestWindow(InterestContext& ctx, const RunSettings& settings, DayNum
 
 }  // namespace
 
-void Calc_Monthly_Interest(InterestContext& ctx) { runInterestWindow(ctx, monthlyRun(), sixteenthOfThisMonth(ctx.session)); }
+void Calc_Monthly_Interest(WindowContext& ctx) { runInterestWindow(ctx, monthlyRun(), sixteenthOfThisMonth(ctx.session)); }
 
-void Calc_Annual_Interest(InterestContext& ctx) {
+void Calc_Annual_Interest(WindowContext& ctx) {
     runInterestWindow(ctx, yearEndRun(), dayNumber(yearOf(ctx.session.today()), 2, 28));
 }
 
-void Set_IntCalc_Date(InterestContext& ctx) {
+void Set_IntCalc_Date(WindowContext& ctx) {
     ctx.prompter.inform("Interest Date", "Please enter the date of the last successful Calulate Interest routine");
     if (!askDate(ctx, sixteenthOfThisMonth(ctx.session))) return;
     StatusProgress progress("Monthly Interest Utility 2", "Updating Calc Int Date, please wait ...", false, ctx.parent);
@@ -85,7 +85,7 @@ void Set_IntCalc_Date(InterestContext& ctx) {
     reportFailure(ctx, "LOANS", setIntCalcDate(ctx.db, ctx.session.END_DATE, progress.window));
 }
 
-void Remove_Interest_Run(InterestContext& ctx) {
+void Remove_Interest_Run(WindowContext& ctx) {
     ctx.session.END_DATE = sixteenthOfThisMonth(ctx.session);
     ctx.prompter.inform("Select Date", "Please enter the date you want to remove the interest that was calculated");
     reports::Get_Date(ctx.session, ctx.prompter, ctx.parent);
@@ -95,7 +95,7 @@ void Remove_Interest_Run(InterestContext& ctx) {
     reportFailure(ctx, "CSTAT", removeInterestRun(ctx.db, ctx.session.END_DATE, progress.window));
 }
 
-void Remove_All_Interest(InterestContext& ctx) {
+void Remove_All_Interest(WindowContext& ctx) {
     if (!ctx.prompter.confirm("Monthly Interest Utility",
                               "Remove every interest, insurance and optional insurance charge and the run register?"))
         return;
@@ -103,7 +103,7 @@ void Remove_All_Interest(InterestContext& ctx) {
     reportFailure(ctx, "LOANS", removeAllInterest(ctx.db, progress.window));
 }
 
-void Correct_Insurance_Amounts(InterestContext& ctx) {
+void Correct_Insurance_Amounts(WindowContext& ctx) {
     StatusProgress progress("Insurance Utility", "Correcting Insurance Errors, please wait ...", false, ctx.parent);
     progress.status("Updating STAT file");
     store::Status st;
@@ -132,7 +132,7 @@ tova::ui::Response UpdateStat(store::FileBase& row, tova::ui::Request request, P
 namespace {
 
 // The Delete button: recalculates the interest of the selected row's loan.
-void recalculate(InterestContext& ctx, const rec::CSTAT& row) {
+void recalculate(WindowContext& ctx, const rec::CSTAT& row) {
     ctx.session.VAT_RATE = [&] {
         store::File<rec::CONFIG> config(ctx.db);
         return config.setFileOrder() && config.next() ? config.rec.VATRATE : ctx.session.VAT_RATE;
@@ -156,7 +156,7 @@ void recalculate(InterestContext& ctx, const rec::CSTAT& row) {
 
 }  // namespace
 
-tova::ui::BrowseDef statBrowse(InterestContext& ctx, store::File<rec::CSTAT>& stat) {
+tova::ui::BrowseDef statBrowse(WindowContext& ctx, store::File<rec::CSTAT>& stat) {
     tova::ui::BrowseDef def;
     def.title = "Browse the Stat file";
     def.message = "Browsing the Stat file";
@@ -174,7 +174,7 @@ tova::ui::BrowseDef statBrowse(InterestContext& ctx, store::File<rec::CSTAT>& st
     return def;
 }
 
-void Browse_Stat(InterestContext& ctx) {
+void Browse_Stat(WindowContext& ctx) {
     store::File<rec::CSTAT> stat(ctx.db);
     tova::ui::BrowseWindow list(stat, statBrowse(ctx, stat), tova::ui::Request::None, ctx.parent);
     list.run();

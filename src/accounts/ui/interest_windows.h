@@ -12,25 +12,22 @@
 #include "dictionary/records.h"
 #include "ui/browse_window.h"
 #include "ui/request.h"
+#include "ui/window_context.h"
 
 namespace tova::accounts::ui {
 
-struct InterestContext {
-    store::Database& db;
-    Session& session;
-    Prompter& prompter;
-    QWidget* parent = nullptr;
-};
+// The program's one context (ui/window_context.h).
+using tova::ui::WindowContext;
 
-void Calc_Monthly_Interest(InterestContext& ctx);
-void Calc_Annual_Interest(InterestContext& ctx);
-void Set_IntCalc_Date(InterestContext& ctx);
-void Remove_Interest_Run(InterestContext& ctx);
-void Remove_All_Interest(InterestContext& ctx);
-void Correct_Insurance_Amounts(InterestContext& ctx);
-void Browse_Stat(InterestContext& ctx);
+void Calc_Monthly_Interest(WindowContext& ctx);
+void Calc_Annual_Interest(WindowContext& ctx);
+void Set_IntCalc_Date(WindowContext& ctx);
+void Remove_Interest_Run(WindowContext& ctx);
+void Remove_All_Interest(WindowContext& ctx);
+void Correct_Insurance_Amounts(WindowContext& ctx);
+void Browse_Stat(WindowContext& ctx);
 // The list of Browse_Stat over the handle `stat`: only "Int" rows; Delete recalculates.
-tova::ui::BrowseDef statBrowse(InterestContext& ctx, store::File<rec::CSTAT>& stat);
+tova::ui::BrowseDef statBrowse(WindowContext& ctx, store::File<rec::CSTAT>& stat);
 // The record form of one statement charge: it shows a row, and refuses to insert or change.
 tova::ui::Response UpdateStat(store::FileBase& row, tova::ui::Request request, Prompter& prompter, QWidget* parent);
 

@@ -8,6 +8,8 @@
 #include "accounts/write_offs.h"
 #include "accounts/ui/payment_form.h"
 #include "accounts/ui/sale_action_windows.h"
+#include "accounts/ui/schedule_windows.h"
+#include "accounts/ui/statement_actions.h"
 #include "platform/profile_file.h"
 #include "reports/ui/selection_dialogs.h"
 #include "ui/report/qt_report_output.h"
@@ -17,7 +19,7 @@ namespace tova::accounts {
 namespace {
 
 using workspace::ui::After;
-using Action = workspace::ui::ActionContext;
+using Action = tova::ui::WindowContext;
 
 ActionContext domain(Action& a) { return {a.db, a.session, a.prompter, a.transaction}; }
 core::ui::WindowContext window(Action& a) { return {a.db, a.session, a.prompter, a.history, a.parent}; }
@@ -38,10 +40,11 @@ std::function<bool(Session&)> prompt(Action& a, void (*run)(core::ui::WindowCont
 
 }  // namespace
 
-RoutineTable& accountRoutines() {
-    static RoutineTable table = [] {
+const RoutineTable& accountRoutines() {
+    static const RoutineTable table = [] {
         RoutineTable t;
         registerWriteOffs(t);
+        t["Calc_Statement_Balance"] = statementBalanceRoutine();
         t["Give_Sales_Discount"] = Give_Sales_Discount;
         t["Reverse_Sales_Discount"] = Reverse_Sales_Discount;
         t["Refund_Sale"] = Refund_Sale;
@@ -53,11 +56,16 @@ RoutineTable& accountRoutines() {
     return table;
 }
 
-void registerPaymentActions(workspace::ui::WorkspaceActions& actions, const WorkstationSettings& settings) {
+tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
+    using tova::ui::Reach;
     const std::string pinKey = settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal();
     const auto moneyIni = settings.moneyIni();
 
-    actions.add("?MAK_PAY", [pinKey, moneyIni](Action& a) {
+    tova::ui::ProcedureRows rows;
+    auto add = [&rows](const char* control, workspace::ui::WorkspaceAction action) {
+        rows.push_back({Reach::Workspace, control, std::move(action)});
+    };
+    add("?MAK_PAY", ui::withReschedule([pinKey, moneyIni](Action& a) {
         if (!a.sale) return After::Nothing;
         takeClient(a);
         auto ctx = domain(a);
@@ -74,19 +82,19 @@ void registerPaymentActions(workspace::ui::WorkspaceActions& actions, const Work
         };
         Make_Payment_Action(ctx, *a.sale, askDate, runForm);
         return After::Reset;
-    });
-    actions.add("?PRN_RECP", [](Action& a) {
+    }));
+    add("?PRN_RECP", [](Action& a) {
         if (!a.client || !a.sale || !a.transaction) return After::Nothing;
         tova::ui::QtReportOutput output(a.prompter, a.parent);
         Print_Receipt_Action(a.db, a.session, output, a.client->CLIENT_ID.str(), *a.sale, *a.transaction);
         return After::Nothing;
     });
-    actions.add("?INT1602", [](Action& a) {
+    add("?INT1602", [](Action& a) {
         if (!a.sale) return After::Nothing;
         auto ctx = domain(a);
         return Opening_Balances_Action(ctx, *a.sale, a.parent) ? After::Reset : After::Nothing;
     });
-    actions.add("?DEBTCOUNCIL", [](Action& a) {
+    add("?DEBTCOUNCIL", [](Action& a) {
         if (!a.sale) return After::Nothing;
         takeClient(a);
         auto ctx = domain(a);
@@ -100,38 +108,38 @@ void registerPaymentActions(workspace::ui::WorkspaceActions& actions, const Work
         };
         return debtCounsellorReschedule(ctx, askAmount) == DebtCounsellorOutcome::Done ? After::Reset : After::Nothing;
     });
-    actions.add("?VAT_RECALC", [](Action& a) {
+    add("?VAT_RECALC", [](Action& a) {
         takeClient(a);
         if (!prompt(a, workspace::ui::Get_Loan_No)(a.session)) return After::Nothing;
         auto ctx = domain(a);
         return recalcVat(ctx) == VatOutcome::Updated ? After::Reset : After::Nothing;
     });
-    actions.add("?UPDATELOANINTRANS", [](Action& a) {
+    add("?UPDATELOANINTRANS", [](Action& a) {
         auto ctx = domain(a);
         Update_Transact_File_Action(ctx, a.parent);
         return After::Reset;
     });
-    actions.add("?LOANUPD", [](Action& a) {
+    add("?LOANUPD", [](Action& a) {
         takeClient(a);
         if (!prompt(a, workspace::ui::Get_Loan_No)(a.session)) return After::Nothing;
         auto ctx = domain(a);
         updateLoansFile(ctx);
         return After::Reset;
     });
-    actions.add("?REMARKS", [](Action& a) {
+    add("?REMARKS", [](Action& a) {
         if (!a.sale) return After::Nothing;
         auto ctx = domain(a);
         Remarks_Action(ctx, *a.sale, a.parent);
         return After::Reset;
     });
-    actions.add("?ALLOCATE", [](Action& a) {
+    add("?ALLOCATE", [](Action& a) {
         if (!a.sale) return After::Nothing;
         auto ctx = domain(a);
         Reallocate_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Loan_No));
         return After::Reset;
     });
     if (routinesPresent(accountRoutines(), queryRoutines())) {
-        actions.add("?QUERY", [](Action& a) {
+        add("?QUERY", [](Action& a) {
             if (!a.sale) return After::Nothing;
             auto ctx = domain(a);
             Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
@@ -139,13 +147,14 @@ void registerPaymentActions(workspace::ui::WorkspaceActions& actions, const Work
         });
     }
     if (routinesPresent(accountRoutines(), reverseQueryRoutines())) {
-        actions.add("?REVQUERY", [](Action& a) {
+        add("?REVQUERY", [](Action& a) {
             if (!a.sale) return After::Nothing;
             auto ctx = domain(a);
             Reverse_Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
             return After::Nothing;
         });
     }
+    return rows;
 }
 
 }  // namespace tova::accounts

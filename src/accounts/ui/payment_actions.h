@@ -1,8 +1,8 @@
 #pragma once
-// The client workspace's buttons of the payments and the sale corrections, plugged into the
-// workspace's action table. Buttons whose procedures come later (Query and Reverse Query
-// until their routines exist, Pay Schedule, Statement) are left out of the table, so the
-// workspace shows them disabled.
+// The client workspace's buttons of the payments and the sale corrections, as rows of the
+// program's procedure table. Make Payment goes on into Pay Schedule when the payment form
+// asked for a re-schedule. Query and Reverse Query are left out until their routines exist,
+// so the workspace shows them disabled.
 
 #include "accounts/account_queries.h"
 #include "platform/workstation_settings.h"
@@ -11,10 +11,10 @@
 namespace tova::accounts {
 
 // The account routines the program has (write-offs, deletions, refund, discount, their
-// reversals and the statement balance); Query and Reverse Query are plugged in only when
+// reversals and the statement balance); Query and Reverse Query are in the list only when
 // every routine they call is here.
-RoutineTable& accountRoutines();
+const RoutineTable& accountRoutines();
 
-void registerPaymentActions(workspace::ui::WorkspaceActions& actions, const WorkstationSettings& settings);
+tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings);
 
 }  // namespace tova::accounts

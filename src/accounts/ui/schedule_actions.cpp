@@ -8,33 +8,34 @@ namespace tova::accounts::ui {
 namespace {
 
 using workspace::ui::After;
-using Action = workspace::ui::ActionContext;
+using Action = tova::ui::WindowContext;
+
+// "&Pay Schedule": the schedule list of the highlighted sale, when it may be paid by schedule.
+After paySchedule(Action& a) {
+    if (!a.sale) return After::Nothing;
+    if (a.client) a.session.CLIENT_ID = a.client->CLIENT_ID.str();
+    accounts::ActionContext domain{a.db, a.session, a.prompter, a.transaction};
+    if (!payScheduleAllowed(domain, *a.sale)) return After::Nothing;
+    a.session.LOAN_TYPE = "Short Term";
+    Browse_SchedMan(a, *a.sale);
+    return After::Reset;
+}
 
 }  // namespace
 
-void registerScheduleActions(workspace::ui::WorkspaceActions& actions, workspace::ui::WorkspaceActions& branchActions) {
-    auto paySchedule = [](Action& a) {
-        if (!a.sale) return After::Nothing;
-        if (a.client) a.session.CLIENT_ID = a.client->CLIENT_ID.str();
-        accounts::ActionContext domain{a.db, a.session, a.prompter, a.transaction};
-        if (!payScheduleAllowed(domain, *a.sale)) return After::Nothing;
-        a.session.LOAN_TYPE = "Short Term";
-        ScheduleContext ctx{a.db, a.session, a.prompter, a.parent};
-        Browse_SchedMan(ctx, *a.sale);
+workspace::ui::WorkspaceAction withReschedule(workspace::ui::WorkspaceAction payment) {
+    return [payment = std::move(payment)](Action& a) {
+        After after = payment(a);
+        if (a.session.CANCELLED != kReschedule) return after;
+        a.session.CANCELLED = kNotCancelled;
+        paySchedule(a);
         return After::Reset;
     };
-    actions.add("?PAY_SCHED", paySchedule);
-    // Make Payment hands over to Pay Schedule when the payment form asked for a re-schedule.
-    if (const auto* pay = actions.find("?MAK_PAY")) {
-        actions.add("?MAK_PAY", [payment = *pay, paySchedule](Action& a) {
-            After after = payment(a);
-            if (a.session.CANCELLED != kReschedule) return after;
-            a.session.CANCELLED = kNotCancelled;
-            paySchedule(a);
-            return After::Reset;
-        });
-    }
-    auto print = [](void (*run)(ScheduleContext&)) {
+}
+
+tova::ui::ProcedureRows scheduleActions() {
+    using tova::ui::Reach;
+    auto print = [](void (*run)(WindowContext&)) {
         return [run](Action& a) {
             if (!a.sale) return After::Nothing;
             a.session.CLIENT_ID = a.client ? a.client->CLIENT_ID.str() : a.sale->CLIENT_ID.str();
@@ -42,13 +43,14 @@ void registerScheduleActions(workspace::ui::WorkspaceActions& actions, workspace
             a.session.LOAN_TYPE = "Short Term";
             // The print reads its own copy of the loan's key: the workspace may move on.
             Session copy = a.session;
-            ScheduleContext ctx{a.db, copy, a.prompter, a.parent};
+            WindowContext ctx{a.db, copy, a.prompter, nullptr, a.parent};
             run(ctx);
             return After::Nothing;
         };
     };
-    actions.add("?PRN_SCHED", print(Print_Repay_Schedule));
-    branchActions.add("?PRN_SCHED", print(Print_Schedule));
+    return {{Reach::Workspace, "?PAY_SCHED", paySchedule},
+            {Reach::Workspace, "?PRN_SCHED", print(Print_Repay_Schedule)},
+            {Reach::BranchWorkspace, "?PRN_SCHED", print(Print_Schedule)}};
 }
 
 }  // namespace tova::accounts::ui

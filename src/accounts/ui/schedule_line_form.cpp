@@ -11,7 +11,7 @@ using tova::ui::Response;
 
 }  // namespace
 
-Response Update_Sched_Man(ScheduleContext& ctx, store::File<rec::SCHEDULE>& line, Request request) {
+Response Update_Sched_Man(WindowContext& ctx, store::File<rec::SCHEDULE>& line, Request request) {
     tova::ui::UpdateForm form(line, request, ctx.prompter, QStringLiteral("Schedule File"), ctx.parent);
     form.addTab(QStringLiteral("General"));
     form.addDate(QStringLiteral("Date"), "ZDATE", QStringLiteral("Select a Date"));

@@ -42,7 +42,7 @@ private:
 
 }  // namespace
 
-ScheduleList::ScheduleList(ScheduleContext& ctx, const rec::LOANS& loan)
+ScheduleList::ScheduleList(WindowContext& ctx, const rec::LOANS& loan)
     : Dialog(ctx.parent), ctx_(ctx), loan_(loan), lines_(ctx.db) {
     setWindowTitle(QStringLiteral("Browse the Schedule File"));
     auto* layout = new QVBoxLayout(this);
@@ -142,7 +142,8 @@ Response ScheduleList::lineForm(Request request, store::FileBase&) {
     if (checked && !scheduleLineAllowed(ctx_.db, ctx_.session, ctx_.prompter, loan_, *checked,
                                         *checked == LineRequest::Insert ? nullptr : &lines_.rec))
         return Response::Cancelled;
-    ScheduleContext here{ctx_.db, ctx_.session, ctx_.prompter, this};
+    WindowContext here = ctx_;
+    here.parent = this;
     const Response answer = Update_Sched_Man(here, lines_, request);
     // The totals follow every refill of the list.
     if (answer == Response::Completed) showTotals();
@@ -150,11 +151,12 @@ Response ScheduleList::lineForm(Request request, store::FileBase&) {
 }
 
 void ScheduleList::printSchedule() {
-    ScheduleContext here{ctx_.db, ctx_.session, ctx_.prompter, this};
+    WindowContext here = ctx_;
+    here.parent = this;
     Print_Schedule(here);
 }
 
-void Browse_SchedMan(ScheduleContext& ctx, const rec::LOANS& loan) {
+void Browse_SchedMan(WindowContext& ctx, const rec::LOANS& loan) {
     ScheduleList list(ctx, loan);
     list.exec();
 }

@@ -9,7 +9,7 @@
 namespace tova::accounts::ui {
 namespace {
 
-void printKind(ScheduleContext& ctx, SchedulePrintKind kind) {
+void printKind(WindowContext& ctx, SchedulePrintKind kind) {
     report::PageSet pages;
     std::string error;
     bool built = false;
@@ -32,7 +32,7 @@ void printKind(ScheduleContext& ctx, SchedulePrintKind kind) {
 
 }  // namespace
 
-void Print_Schedule(ScheduleContext& ctx) { printKind(ctx, SchedulePrintKind::Schedule); }
-void Print_Repay_Schedule(ScheduleContext& ctx) { printKind(ctx, SchedulePrintKind::RepaySchedule); }
+void Print_Schedule(WindowContext& ctx) { printKind(ctx, SchedulePrintKind::Schedule); }
+void Print_Repay_Schedule(WindowContext& ctx) { printKind(ctx, SchedulePrintKind::RepaySchedule); }
 
 }  // namespace tova::accounts::ui

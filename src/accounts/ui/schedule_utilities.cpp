@@ -20,7 +20,7 @@ struct WaitCursor {
 
 }  // namespace
 
-void Recreate_Missing_Schedules(ScheduleContext& ctx) {
+void Recreate_Missing_Schedules(WindowContext& ctx) {
     auto& s = ctx.session;
     s.EMP_DATE = s.today();
     s.CLIBRANCH.clear();
@@ -47,7 +47,7 @@ void Recreate_Missing_Schedules(ScheduleContext& ctx) {
                              counts);
 }
 
-void Recreate_Schedule_File(ScheduleContext& ctx) {
+void Recreate_Schedule_File(WindowContext& ctx) {
     WaitCursor wait;
     tova::ui::ProgressWindow window(QStringLiteral("Schedule Utility"), QStringLiteral("Processing, please wait ..."),
                                     false, ctx.parent);

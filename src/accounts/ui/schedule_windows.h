@@ -22,22 +22,19 @@
 #include "ui/request.h"
 #include "ui/window_fit.h"
 #include "workspace/ui/workspace_actions.h"
+#include "ui/window_context.h"
 
 namespace tova::accounts::ui {
 
-struct ScheduleContext {
-    store::Database& db;
-    Session& session;
-    Prompter& prompter;
-    QWidget* parent = nullptr;
-};
+// The program's one context (ui/window_context.h).
+using tova::ui::WindowContext;
 
 // "Browse the Schedule File": the lines of `loan` (the workspace's selected sale; the session
 // holds its client, number and type) with their totals.
 class ScheduleList : public tova::ui::Dialog {
     Q_OBJECT
 public:
-    ScheduleList(ScheduleContext& ctx, const rec::LOANS& loan);
+    ScheduleList(WindowContext& ctx, const rec::LOANS& loan);
 
     tova::ui::RangedList* list() const { return list_; }
     // "Amt to Pay", "Received" and "Int Amt" totals as shown.
@@ -57,7 +54,7 @@ private:
     tova::ui::Response lineForm(tova::ui::Request request, store::FileBase& row);
     void printSchedule();
 
-    ScheduleContext& ctx_;
+    WindowContext& ctx_;
     rec::LOANS loan_;
     store::File<rec::SCHEDULE> lines_;
     tova::ui::RangedList* list_ = nullptr;
@@ -68,10 +65,10 @@ private:
     QPushButton* close_ = nullptr;
 };
 
-void Browse_SchedMan(ScheduleContext& ctx, const rec::LOANS& loan);
+void Browse_SchedMan(WindowContext& ctx, const rec::LOANS& loan);
 
 // "Schedule File": the line in `line` (read, for change and delete) under `request`.
-tova::ui::Response Update_Sched_Man(ScheduleContext& ctx, store::File<rec::SCHEDULE>& line,
+tova::ui::Response Update_Sched_Man(WindowContext& ctx, store::File<rec::SCHEDULE>& line,
                                     tova::ui::Request request);
 
 // "Minimum Loan Date": the session's EMP_DATE and CLIBRANCH edited in place.
@@ -113,15 +110,18 @@ tova::ui::Response Get_Sch_Date(Session& session, Prompter& prompter, QWidget* p
                                 const reports::BranchLookup* branches = nullptr);
 
 // The two schedule prints of the session's loan, through the preview.
-void Print_Schedule(ScheduleContext& ctx);
-void Print_Repay_Schedule(ScheduleContext& ctx);
+void Print_Schedule(WindowContext& ctx);
+void Print_Repay_Schedule(WindowContext& ctx);
 
 // The Utilities menu's two schedule utilities.
-void Recreate_Missing_Schedules(ScheduleContext& ctx);
-void Recreate_Schedule_File(ScheduleContext& ctx);
+void Recreate_Missing_Schedules(WindowContext& ctx);
+void Recreate_Schedule_File(WindowContext& ctx);
 
-// "&Pay Schedule" and both workspaces' "Print &Schedule"; Make Payment opens the schedule list
-// when the payment form asked for a re-schedule.
-void registerScheduleActions(workspace::ui::WorkspaceActions& actions, workspace::ui::WorkspaceActions& branchActions);
+// "&Pay Schedule" and both workspaces' "Print &Schedule".
+tova::ui::ProcedureRows scheduleActions();
+
+// Make Payment's action `payment` followed, when the payment form asked for a re-schedule, by
+// Pay Schedule on the same sale.
+workspace::ui::WorkspaceAction withReschedule(workspace::ui::WorkspaceAction payment);
 
 }  // namespace tova::accounts::ui

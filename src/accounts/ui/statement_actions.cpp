@@ -34,7 +34,7 @@ void openStatementWindow(report::PageSet pages, Prompter& prompter, QWidget* par
 // re-totalled and its lines collected, then the statement's own window. The work runs on a
 // copy of the session (as a statement started apart from the workspace does) and its own
 // file handles; the workspace only takes the sale's client and loan number.
-After statement(workspace::ui::ActionContext& a) {
+After statement(tova::ui::WindowContext& a) {
     if (!a.sale) return After::Nothing;
     a.session.CLIENT_ID = a.sale->CLIENT_ID.str();
     a.session.LOAN_NO = a.sale->LOAN_NO;
@@ -52,14 +52,16 @@ After statement(workspace::ui::ActionContext& a) {
 
 }  // namespace
 
-void registerStatementActions(workspace::ui::WorkspaceActions& actions, workspace::ui::WorkspaceActions& branchActions) {
-    accountRoutines()["Calc_Statement_Balance"] = [](ActionContext& ctx) {
+AccountRoutine statementBalanceRoutine() {
+    return [](ActionContext& ctx) {
         tova::ui::ProgressWindow progress(QString::fromUtf8(kProgressText));
         progress.show();
         return Calc_Statement_Balance(ctx, progress);
     };
-    actions.add("?STAT", statement);
-    branchActions.add("?STAT", statement);
+}
+
+tova::ui::ProcedureRows statementActions() {
+    return {{tova::ui::Reach::Workspace, "?STAT", statement}, {tova::ui::Reach::BranchWorkspace, "?STAT", statement}};
 }
 
 }  // namespace tova::accounts

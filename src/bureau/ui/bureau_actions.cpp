@@ -4,16 +4,16 @@
 
 namespace tova::bureau::ui {
 
-void registerNlrNumbersAction(workspace::ui::WorkspaceActions& actions) {
+tova::ui::ProcedureRows nlrNumbersActions() {
     using workspace::ui::After;
     // "&Insert Enq + Reg No's": the highlighted client becomes the current one, and the
     // window goes on by itself while the workspace stays usable.
-    actions.add("?BUTTON37", [](workspace::ui::ActionContext& a) {
+    return {{tova::ui::Reach::Workspace, "?BUTTON37", [](tova::ui::WindowContext& a) {
         if (!a.client) return After::Nothing;
         a.session.CLIENT_ID = a.client->CLIENT_ID.str();
         Insert_NLR(a.db, a.prompter, a.session.CLIENT_ID, a.session.today(), a.parent);
         return After::Nothing;
-    });
+    }}};
 }
 
 }  // namespace tova::bureau::ui

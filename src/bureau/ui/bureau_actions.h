@@ -5,6 +5,6 @@
 
 namespace tova::bureau::ui {
 
-void registerNlrNumbersAction(workspace::ui::WorkspaceActions& actions);
+tova::ui::ProcedureRows nlrNumbersActions();
 
 }  // namespace tova::bureau::ui

@@ -7,8 +7,8 @@
 
 namespace tova::bureau::ui {
 
-void Comp_Cleanup(BureauContext& ctx) {
-    auto& w = ctx.window;
+void Comp_Cleanup(WindowContext& ctx) {
+    auto& w = ctx;
     // One window per stage: its line, "n of m" and the bar.
     std::unique_ptr<tova::ui::ProgressWindow> window;
     int total = 0;
@@ -25,9 +25,9 @@ void Comp_Cleanup(BureauContext& ctx) {
     progress.step = [&](int done) {
         if (window) window->step(total == 0 ? 0 : done * 100 / total, done);
     };
-    bureau::Comp_Cleanup(w.db, w.session, w.prompter, DriveMap::fromSettings(ctx.settings), progress);
+    bureau::Comp_Cleanup(w.db, w.session, w.prompter, DriveMap::fromSettings(*ctx.settings), progress);
 }
 
-void Comp_Clear_Files(BureauContext& ctx) { bureau::Comp_Clear_Files(ctx.window.db, ctx.window.prompter); }
+void Comp_Clear_Files(WindowContext& ctx) { bureau::Comp_Clear_Files(ctx.db, ctx.prompter); }
 
 }  // namespace tova::bureau::ui

@@ -5,7 +5,7 @@
 
 namespace tova::bureau::ui {
 
-void Comp_Cleanup(BureauContext& ctx);
-void Comp_Clear_Files(BureauContext& ctx);
+void Comp_Cleanup(WindowContext& ctx);
+void Comp_Clear_Files(WindowContext& ctx);
 
 }  // namespace tova::bureau::ui

@@ -37,9 +37,9 @@ void Comp_Register_All(core::ui::WindowContext& ctx) {
     if (!st) store::reportFileError(ctx.prompter, failed, st);
 }
 
-void Comp_Export(BureauContext& ctx) {
-    auto& w = ctx.window;
-    const std::string key = ctx.settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal();
+void Comp_Export(WindowContext& ctx) {
+    auto& w = ctx;
+    const std::string key = ctx.settings->secret("Bureau", "PinKey").value_or(Secret{}).reveal();
     bureau::Comp_Export(w.db, w.session, w.prompter, key, [parent = w.parent](std::int64_t clients) {
         return std::unique_ptr<Progress>(
             openProgress(parent, "Generating File", "Generating CompuScan file, please wait ...", clients));
@@ -60,7 +60,7 @@ void Comp_Loan_Closures(core::ui::WindowContext& ctx) {
     if (!st) store::reportFileError(ctx.prompter, failed, st);
 }
 
-workspace::ui::After closeSaleFromWorkspace(workspace::ui::ActionContext& action) {
+workspace::ui::After closeSaleFromWorkspace(tova::ui::WindowContext& action) {
     if (!action.sale) return workspace::ui::After::Nothing;
     Loan_Closure(action.db, action.session, action.prompter, *action.sale);
     return workspace::ui::After::Nothing;

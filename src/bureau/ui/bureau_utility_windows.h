@@ -8,11 +8,11 @@
 namespace tova::bureau::ui {
 
 void Comp_Register_All(core::ui::WindowContext& ctx);
-void Comp_Export(BureauContext& ctx);
+void Comp_Export(WindowContext& ctx);
 void Comp_Loan_Closures(core::ui::WindowContext& ctx);
 
 // The "&Closure" answer of the workspace's "&NLR Enqiry": asks "Reason for Closure" and
 // closes the registration of the sale highlighted in the sales list (nothing without one).
-workspace::ui::After closeSaleFromWorkspace(workspace::ui::ActionContext& action);
+workspace::ui::After closeSaleFromWorkspace(tova::ui::WindowContext& action);
 
 }  // namespace tova::bureau::ui

@@ -43,31 +43,31 @@ OpenProgress processingFiles(QWidget* parent) {
 
 // Runs `body` with the bureau behind the gateway and the log-in key of this workstation.
 template <class F>
-void withBureau(BureauContext& ctx, F&& body) {
-    auto& w = ctx.window;
-    auto gateway = openGateway(ctx.settings, sessionClock(w.session));
-    const DriveMap drives = DriveMap::fromSettings(ctx.settings);
+void withBureau(WindowContext& ctx, F&& body) {
+    auto& w = ctx;
+    auto gateway = openGateway(*ctx.settings, sessionClock(w.session));
+    const DriveMap drives = DriveMap::fromSettings(*ctx.settings);
     BureauRun run{w.db, w.session, w.prompter, *gateway, drives,
-                  ctx.settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal()};
+                  ctx.settings->secret("Bureau", "PinKey").value_or(Secret{}).reveal()};
     tova::ui::QtReportOutput output(w.prompter, w.parent);
     body(run, output);
 }
 
 }  // namespace
 
-void Comp_Send_Batch(BureauContext& ctx) {
+void Comp_Send_Batch(WindowContext& ctx) {
     withBureau(ctx, [&](BureauRun& run, report::ReportOutput& output) {
-        bureau::Comp_Send_Batch(run, processingFiles(ctx.window.parent), output);
+        bureau::Comp_Send_Batch(run, processingFiles(ctx.parent), output);
     });
 }
 
-void Comp_Resend_Batch(BureauContext& ctx) {
+void Comp_Resend_Batch(WindowContext& ctx) {
     withBureau(ctx, [&](BureauRun& run, report::ReportOutput& output) {
         auto select = [&ctx]() {
-            SelectJobWindow window(ctx.window, ctx.window.parent);
+            SelectJobWindow window(ctx, ctx.parent);
             return window.choose();
         };
-        bureau::Comp_Resend_Batch(run, select, processingFiles(ctx.window.parent), output);
+        bureau::Comp_Resend_Batch(run, select, processingFiles(ctx.parent), output);
     });
 }
 
@@ -117,15 +117,16 @@ void addListButtons(BrowseWindow& list, std::initializer_list<QPushButton*> butt
 
 }  // namespace
 
-void registerBureauActions(const WorkstationSettings& settings) {
-    workspace::ui::workspaceActions().add("?NLRENQ", nlrEnquiryAction(settings));
-    workspace::ui::workspaceActions().add("?REG_CLIENT", [](workspace::ui::ActionContext& a) {
+tova::ui::ProcedureRows bureauActions(const WorkstationSettings& settings) {
+    using tova::ui::Reach;
+    return {{Reach::Workspace, "?NLRENQ", nlrEnquiryAction(settings)},
+            {Reach::Workspace, "?REG_CLIENT", [](tova::ui::WindowContext& a) {
         if (a.client) a.session.CLIENT_ID = a.client->CLIENT_ID.str();   // the highlighted client
         std::string failed;
         if (auto st = registerClient(a.db, a.session, a.session.CLIENT_ID, failed); !st)
             store::reportFileError(a.prompter, failed, st);
-        return workspace::ui::After::Nothing;
-    });
+        return tova::ui::After::Nothing;
+    }}};
 }
 
 void Comp_Confirm(core::ui::WindowContext& ctx) {

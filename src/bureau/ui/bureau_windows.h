@@ -9,6 +9,8 @@
 #include "bureau/batch_send.h"
 #include "core/ui/maintenance_windows.h"
 #include "platform/workstation_settings.h"
+#include "ui/procedure_table.h"
+#include "ui/window_context.h"
 
 class QLineEdit;
 class QPushButton;
@@ -18,14 +20,11 @@ namespace tova::bureau::ui {
 using tova::ui::Request;
 using tova::ui::Response;
 
-// What the bureau's menu procedures work with.
-struct BureauContext {
-    core::ui::WindowContext window;
-    const WorkstationSettings& settings;
-};
+// The program's one context (ui/window_context.h).
+using tova::ui::WindowContext;
 
-void Comp_Send_Batch(BureauContext& ctx);
-void Comp_Resend_Batch(BureauContext& ctx);
+void Comp_Send_Batch(WindowContext& ctx);
+void Comp_Resend_Batch(WindowContext& ctx);
 
 // The job list (C5JOBID by job number), opening on its last row; in select mode choosing a
 // row completes it and leaves the row in `jobs`' buffer.
@@ -34,8 +33,8 @@ Response CompJobID(core::ui::WindowContext& ctx, store::FileBase& jobs, Request 
 Response UpdateC5JobID(core::ui::WindowContext& ctx, store::FileBase& job, Request request);
 
 // The workspace's "&Register Client on CompuScan" and "&NLR Enqiry" (with this workstation's
-// bureau).
-void registerBureauActions(const WorkstationSettings& settings);
+// bureau), as rows of the program's procedure table.
+tova::ui::ProcedureRows bureauActions(const WorkstationSettings& settings);
 
 // "Browse the Batch file to be Processed": the prepared enquiries with "&Mark" and "&Process".
 void Comp_Confirm(core::ui::WindowContext& ctx);

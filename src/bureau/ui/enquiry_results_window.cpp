@@ -13,11 +13,11 @@ namespace tova::bureau::ui {
 using tova::ui::BrowseDef;
 using tova::ui::BrowseWindow;
 
-void Comp_View_Enq(BureauContext& ctx, BrowserLauncher* browser) {
-    auto& w = ctx.window;
+void Comp_View_Enq(WindowContext& ctx, BrowserLauncher* browser) {
+    auto& w = ctx;
     DesktopBrowser desktop;
     BrowserLauncher& show = browser ? *browser : desktop;
-    const DriveMap drives = DriveMap::fromSettings(ctx.settings);
+    const DriveMap drives = DriveMap::fromSettings(*ctx.settings);
     store::File<rec::C5JOBID> jobs(w.db);
     BrowseDef def;
     def.title = "View Enquiry Results";

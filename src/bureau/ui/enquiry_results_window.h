@@ -8,6 +8,6 @@
 namespace tova::bureau::ui {
 
 // `browser`: where the page is shown; none: the desktop's browser.
-void Comp_View_Enq(BureauContext& ctx, BrowserLauncher* browser = nullptr);
+void Comp_View_Enq(WindowContext& ctx, BrowserLauncher* browser = nullptr);
 
 }  // namespace tova::bureau::ui

@@ -54,18 +54,18 @@ std::function<void(std::int32_t, const std::string&, std::int64_t)> cleanupDispl
 
 }  // namespace
 
-void Comp_Job_Status(BureauContext& ctx) {
-    auto& w = ctx.window;
+void Comp_Job_Status(WindowContext& ctx) {
+    auto& w = ctx;
     store::Status st;
     auto log = store::RemoteTable::open(w.session.CONNECT_STRING, rec::C5Resp::def(), st);
     if (!log) {
         store::reportFileError(w.prompter, rec::C5Resp::def().label, st);
         return;
     }
-    auto gateway = openGateway(ctx.settings, sessionClock(w.session));
-    const DriveMap drives = DriveMap::fromSettings(ctx.settings);
+    auto gateway = openGateway(*ctx.settings, sessionClock(w.session));
+    const DriveMap drives = DriveMap::fromSettings(*ctx.settings);
     BureauRun run{w.db, w.session, w.prompter, *gateway, drives,
-                  ctx.settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal()};
+                  ctx.settings->secret("Bureau", "PinKey").value_or(Secret{}).reveal()};
     QWidget* parent = w.parent;
     tova::ui::QtReportOutput output(w.prompter, parent);
     ResponseContext response{.db = w.db,

@@ -5,6 +5,6 @@
 
 namespace tova::bureau::ui {
 
-void Comp_Job_Status(BureauContext& ctx);
+void Comp_Job_Status(WindowContext& ctx);
 
 }  // namespace tova::bureau::ui

@@ -103,14 +103,14 @@ bool withEnquiry(store::Database& db, Session& session, Prompter& prompter, QWid
 }  // namespace
 
 workspace::ui::QuotationEnquiry quotationEnquiry(const WorkstationSettings& settings) {
-    return [&settings](workspace::ui::ActionContext& a, const rec::CLIENT& client) {
+    return [&settings](tova::ui::WindowContext& a, const rec::CLIENT& client) {
         return withEnquiry(a.db, a.session, a.prompter, a.parent, settings,
                            [&client](OnlineEnquiry& e) { return quotationNlrEnquiry(e, client); });
     };
 }
 
 workspace::ui::WorkspaceAction nlrEnquiryAction(const WorkstationSettings& settings) {
-    return [&settings](workspace::ui::ActionContext& a) {
+    return [&settings](tova::ui::WindowContext& a) {
         if (!a.client) return workspace::ui::After::Nothing;
         const rec::CLIENT client = *a.client;
         const rec::LOANS sale = a.sale ? *a.sale : rec::LOANS{};

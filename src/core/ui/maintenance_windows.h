@@ -11,17 +11,12 @@
 #include "store/file.h"
 #include "ui/request.h"
 #include "ui/update_form.h"
+#include "ui/window_context.h"
 
 namespace tova::core::ui {
 
-// What every window of the core needs.
-struct WindowContext {
-    store::Database& db;
-    Session& session;
-    Prompter& prompter;
-    tova::ui::FieldHistory* history = nullptr;   // Ctrl+H: the rows saved last
-    QWidget* parent = nullptr;
-};
+// The program's one context (ui/window_context.h), under the name the windows use.
+using tova::ui::WindowContext;
 
 using tova::ui::Request;
 using tova::ui::Response;

@@ -52,7 +52,7 @@ QLineEdit* boundEntry(const UpdateForm& form, const char* field) {
 
 }  // namespace
 
-CapturedSaleForm::CapturedSaleForm(CaptureContext& ctx, store::FileBase& sale, Request request)
+CapturedSaleForm::CapturedSaleForm(WindowContext& ctx, store::FileBase& sale, Request request)
     : UpdateForm(sale, request, ctx.prompter, "Form QLoans", ctx.parent), ctx_(ctx), sale_(sale) {
     setObjectName("UpdateQLoans");
     setHistory(ctx.history);
@@ -192,12 +192,12 @@ void CapturedSaleForm::focusOn(CapturedField field) {
     }
 }
 
-Response UpdateQLoans(CaptureContext& ctx, store::FileBase& sale, Request request) {
+Response UpdateQLoans(WindowContext& ctx, store::FileBase& sale, Request request) {
     CapturedSaleForm form(ctx, sale, request);
     return form.run();
 }
 
-Response Select_Client(CaptureContext& ctx, store::FileBase& client, Request request) {
+Response Select_Client(WindowContext& ctx, store::FileBase& client, Request request) {
     BrowseDef def;
     def.title = "Select a Client";
     def.message = "Browsing the Client file";
@@ -213,7 +213,7 @@ Response Select_Client(CaptureContext& ctx, store::FileBase& client, Request req
     return list.run();
 }
 
-OutBalWindow::OutBalWindow(CaptureContext& ctx, QWidget* owner)
+OutBalWindow::OutBalWindow(WindowContext& ctx, QWidget* owner)
     : OutBalState(ctx.db, ctx.session),
       UpdateForm(OutBalState::sale, Request::Insert, ctx.prompter, "Form QLoans", owner),
       ctx_{ctx.db, OutBalState::session, ctx.prompter, ctx.history, this} {
@@ -262,7 +262,7 @@ bool OutBalWindow::validateBalance() {
     return false;
 }
 
-OutBalWindow* Out_Bal(CaptureContext& ctx, QWidget* owner) {
+OutBalWindow* Out_Bal(WindowContext& ctx, QWidget* owner) {
     auto* w = new OutBalWindow(ctx, owner);
     if (!w->start()) {
         delete w;
@@ -272,7 +272,7 @@ OutBalWindow* Out_Bal(CaptureContext& ctx, QWidget* owner) {
     return w;
 }
 
-Response Browse_QLoans(CaptureContext& ctx, std::vector<QPointer<QWidget>>* opened) {
+Response Browse_QLoans(WindowContext& ctx, std::vector<QPointer<QWidget>>* opened) {
     store::File<rec::QLOANS> sales(ctx.db);
     std::vector<QPointer<QWidget>> mine;
     auto& balances = opened ? *opened : mine;

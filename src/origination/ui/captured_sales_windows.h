@@ -17,6 +17,7 @@
 #include "store/file.h"
 #include "ui/request.h"
 #include "ui/update_form.h"
+#include "ui/window_context.h"
 
 class QLineEdit;
 
@@ -25,19 +26,14 @@ namespace tova::origination::ui {
 using tova::ui::Request;
 using tova::ui::Response;
 
-struct CaptureContext {
-    store::Database& db;
-    Session& session;
-    Prompter& prompter;
-    tova::ui::FieldHistory* history = nullptr;   // Ctrl+H: the rows saved last
-    QWidget* parent = nullptr;
-};
+// The program's one context (ui/window_context.h).
+using tova::ui::WindowContext;
 
 // "Form QLoans" for a whole sale: the QLOANS row with the form's own fee, instalment and
 // first-date entries.
 class CapturedSaleForm : public tova::ui::UpdateForm {
 public:
-    CapturedSaleForm(CaptureContext& ctx, store::FileBase& sale, Request request);
+    CapturedSaleForm(WindowContext& ctx, store::FileBase& sale, Request request);
 
     QLineEdit* optIns() const { return optIns_; }
     QLineEdit* handFee() const { return handFee_; }
@@ -56,16 +52,16 @@ private:
     bool validateSale();
     void focusOn(CapturedField field);
 
-    CaptureContext& ctx_;
+    WindowContext& ctx_;
     store::FileBase& sale_;
     CapturedOpening opening_;
     QLineEdit *optIns_, *handFee_, *initFee_, *firstAmount_, *lastAmount_, *firstDate_;
 };
 
-Response UpdateQLoans(CaptureContext& ctx, store::FileBase& sale, Request request);
+Response UpdateQLoans(WindowContext& ctx, store::FileBase& sale, Request request);
 
 // The client list as a lookup ("Select a Client"); the chosen client is left in `client`.
-Response Select_Client(CaptureContext& ctx, store::FileBase& client, Request request);
+Response Select_Client(WindowContext& ctx, store::FileBase& client, Request request);
 
 // The handle and the session copy an outstanding-balance window owns; made before the form.
 struct OutBalState {
@@ -79,7 +75,7 @@ struct OutBalState {
 // deleted when it closes.
 class OutBalWindow : private OutBalState, public tova::ui::UpdateForm {
 public:
-    OutBalWindow(CaptureContext& ctx, QWidget* owner);
+    OutBalWindow(WindowContext& ctx, QWidget* owner);
     QLineEdit* entry(const char* field) const;
     const rec::QLOANS& sale() const { return OutBalState::sale.rec; }
 
@@ -87,14 +83,14 @@ private:
     void chosen(const store::FileBase& client);
     bool validateBalance();
 
-    CaptureContext ctx_;
+    WindowContext ctx_;
 };
 
 // Opens a new outstanding-balance window beside `owner`.
-OutBalWindow* Out_Bal(CaptureContext& ctx, QWidget* owner);
+OutBalWindow* Out_Bal(WindowContext& ctx, QWidget* owner);
 
 // The list of QLOANS by client, with the capture buttons. `opened` (optional) collects the
 // outstanding-balance windows it opened, which stay open after the list closes.
-Response Browse_QLoans(CaptureContext& ctx, std::vector<QPointer<QWidget>>* opened = nullptr);
+Response Browse_QLoans(WindowContext& ctx, std::vector<QPointer<QWidget>>* opened = nullptr);
 
 }  // namespace tova::origination::ui

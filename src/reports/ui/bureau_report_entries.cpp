@@ -12,7 +12,7 @@ namespace tova::reports::ui {
 
 namespace {
 
-void runBureauEntry(DebtorsReportContext& ctx, BureauReport report) {
+void runBureauEntry(WindowContext& ctx, BureauReport report) {
     if (auto preset = bureauReportPreset(report, ctx.session.today())) {
         ctx.session.START_DATE = preset->first;
         ctx.session.END_DATE = preset->second;
@@ -41,10 +41,10 @@ void runBureauEntry(DebtorsReportContext& ctx, BureauReport report) {
 
 }  // namespace
 
-void Print_Enquiry_Errors(DebtorsReportContext& ctx) { runBureauEntry(ctx, BureauReport::EnquiryErrors); }
-void Print_No_NLR_Reg(DebtorsReportContext& ctx) { runBureauEntry(ctx, BureauReport::NoNlrNumbers); }
-void Print_Enquiry_Success(DebtorsReportContext& ctx) { runBureauEntry(ctx, BureauReport::EnquirySuccess); }
-void Print_NLR_Enquiries(DebtorsReportContext& ctx) { runBureauEntry(ctx, BureauReport::NlrEnquiries); }
-void Print_NLR_Numbers(DebtorsReportContext& ctx) { runBureauEntry(ctx, BureauReport::NlrNumbers); }
+void Print_Enquiry_Errors(WindowContext& ctx) { runBureauEntry(ctx, BureauReport::EnquiryErrors); }
+void Print_No_NLR_Reg(WindowContext& ctx) { runBureauEntry(ctx, BureauReport::NoNlrNumbers); }
+void Print_Enquiry_Success(WindowContext& ctx) { runBureauEntry(ctx, BureauReport::EnquirySuccess); }
+void Print_NLR_Enquiries(WindowContext& ctx) { runBureauEntry(ctx, BureauReport::NlrEnquiries); }
+void Print_NLR_Numbers(WindowContext& ctx) { runBureauEntry(ctx, BureauReport::NlrNumbers); }
 
 }  // namespace tova::reports::ui

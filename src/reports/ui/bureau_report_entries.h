@@ -6,10 +6,10 @@
 
 namespace tova::reports::ui {
 
-void Print_Enquiry_Errors(DebtorsReportContext& ctx);
-void Print_No_NLR_Reg(DebtorsReportContext& ctx);
-void Print_Enquiry_Success(DebtorsReportContext& ctx);
-void Print_NLR_Enquiries(DebtorsReportContext& ctx);
-void Print_NLR_Numbers(DebtorsReportContext& ctx);
+void Print_Enquiry_Errors(WindowContext& ctx);
+void Print_No_NLR_Reg(WindowContext& ctx);
+void Print_Enquiry_Success(WindowContext& ctx);
+void Print_NLR_Enquiries(WindowContext& ctx);
+void Print_NLR_Numbers(WindowContext& ctx);
 
 }  // namespace tova::reports::ui

@@ -11,7 +11,7 @@ namespace tova::reports::ui {
 
 namespace {
 
-using workspace::ui::ActionContext;
+using tova::ui::WindowContext;
 using workspace::ui::After;
 
 // The wait pointer for the length of a block.
@@ -22,7 +22,7 @@ struct WaitCursor {
 
 // Runs `use` with the given output, or with the program's preview and printer.
 template <class Use>
-void withOutput(ActionContext& a, report::ReportOutput* given, Use use) {
+void withOutput(WindowContext& a, report::ReportOutput* given, Use use) {
     if (given) return use(*given);
     tova::ui::QtReportOutput screen(a.prompter, a.parent);
     use(screen);
@@ -30,10 +30,10 @@ void withOutput(ActionContext& a, report::ReportOutput* given, Use use) {
 
 }  // namespace
 
-void registerClientDocumentActions(workspace::ui::WorkspaceActions& actions,
-                                   workspace::ui::WorkspaceActions& branchActions, report::ReportOutput* output) {
+tova::ui::ProcedureRows clientDocumentActions(report::ReportOutput* output) {
+    using tova::ui::Reach;
     // The summary of the highlighted sale's loan.
-    auto summary = [output](ActionContext& a) {
+    auto summary = [output](WindowContext& a) {
         if (!a.sale) return After::Nothing;
         a.session.CLIENT_ID = a.sale->CLIENT_ID.str();
         a.session.LOAN_NO = a.sale->LOAN_NO;
@@ -50,8 +50,8 @@ void registerClientDocumentActions(workspace::ui::WorkspaceActions& actions,
         });
         return After::Nothing;
     };
-    actions.add("?LOAN_SUMMARY", summary);
-    branchActions.add("?LOAN_SUMMARY", summary);
+    tova::ui::ProcedureRows rows{{Reach::Workspace, "?LOAN_SUMMARY", summary},
+                                 {Reach::BranchWorkspace, "?LOAN_SUMMARY", summary}};
 
     const std::pair<const char*, FuneralForm> forms[] = {
         {"?UNITY_APPLICATION", FuneralForm::Application}, {"?UNITY_ANNEXA", FuneralForm::AnnexA},
@@ -59,13 +59,14 @@ void registerClientDocumentActions(workspace::ui::WorkspaceActions& actions,
         {"?UNITY_UNEMPLOYED", FuneralForm::Unemployed},
     };
     for (auto [control, form] : forms)
-        actions.add(control, [output, form = form](ActionContext& a) {
-            withOutput(a, output, [&](report::ReportOutput& out) {
-                WaitCursor wait;
-                printFuneralForm(a.db, form, out);
-            });
-            return After::Nothing;
-        });
+        rows.push_back({Reach::Workspace, control, [output, form = form](WindowContext& a) {
+                            withOutput(a, output, [&](report::ReportOutput& out) {
+                                WaitCursor wait;
+                                printFuneralForm(a.db, form, out);
+                            });
+                            return After::Nothing;
+                        }});
+    return rows;
 }
 
 }  // namespace tova::reports::ui

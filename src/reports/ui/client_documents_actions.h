@@ -11,10 +11,8 @@ class ReportOutput;
 
 namespace tova::reports::ui {
 
-// Registers "?LOAN_SUMMARY" on both tables and the five funeral-plan forms on the full one.
+// "?LOAN_SUMMARY" on both workspaces and the five funeral-plan forms on the full one.
 // `output`: where pages go (tests); none: the preview window and the printer.
-void registerClientDocumentActions(workspace::ui::WorkspaceActions& actions,
-                                   workspace::ui::WorkspaceActions& branchActions,
-                                   report::ReportOutput* output = nullptr);
+tova::ui::ProcedureRows clientDocumentActions(report::ReportOutput* output = nullptr);
 
 }  // namespace tova::reports::ui

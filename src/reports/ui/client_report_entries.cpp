@@ -19,7 +19,7 @@
 
 namespace tova::reports::ui {
 
-void Print_LayByes(DebtorsReportContext& ctx) {
+void Print_LayByes(WindowContext& ctx) {
     presetLayByeSelection(ctx.session);
     for (;;) {
         Get_Date_Range_Branch(ctx.session, ctx.prompter, ctx.parent, ctx.branches);
@@ -43,7 +43,7 @@ using PageSink = std::function<void(report::Page&&)>;
 // page. `run(progress, sink)` makes the report into the sink and says whether it ran to its
 // end; `ended` runs once the report window has closed. A stopped run offers nothing.
 template <class Run, class Ended>
-void streamReport(DebtorsReportContext& ctx, const char* text, std::int64_t records, bool landscape, Run run,
+void streamReport(WindowContext& ctx, const char* text, std::int64_t records, bool landscape, Run run,
                   Ended ended) {
     auto spool = std::make_shared<report::PageSpool>();
     if (landscape) spool->setSize(report::kA4Height, report::kA4Width);
@@ -71,7 +71,7 @@ void streamReport(DebtorsReportContext& ctx, const char* text, std::int64_t reco
     if (preview->printChosen()) tova::ui::QtReportOutput(ctx.prompter, ctx.parent).print(*spool);
 }
 
-void Print_Client_List(DebtorsReportContext& ctx) {
+void Print_Client_List(WindowContext& ctx) {
     ctx.prompter.inform("CSV File", clientListNotice(ctx.session), Icon::Question);
     ClientListRun run;
     auto fileError = [&] {
@@ -93,7 +93,7 @@ void Print_Client_List(DebtorsReportContext& ctx) {
     showPages(ctx, pages);
 }
 
-void Print_ABC_List(DebtorsReportContext& ctx) {
+void Print_ABC_List(WindowContext& ctx) {
     presetAbcSelection(ctx.session);
     Get_Date_Branch(ctx.session, ctx.prompter, ctx.parent, ctx.branches);
     if (ctx.session.CANCELLED != kNotCancelled) return;

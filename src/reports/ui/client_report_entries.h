@@ -8,10 +8,10 @@
 namespace tova::reports::ui {
 
 // Reports > LayByes: a period and a branch, asked again until a branch is given.
-void Print_LayByes(DebtorsReportContext& ctx);
+void Print_LayByes(WindowContext& ctx);
 // Reports > Client List: every client, and ClientList.CSV in the working folder.
-void Print_Client_List(DebtorsReportContext& ctx);
+void Print_Client_List(WindowContext& ctx);
 // Reports > ABC List and Branch Reports > ABC List: the debtors book as at a date.
-void Print_ABC_List(DebtorsReportContext& ctx);
+void Print_ABC_List(WindowContext& ctx);
 
 }  // namespace tova::reports::ui

@@ -21,7 +21,7 @@ namespace {
 
 // Presets the reporting month and all branches, then asks the dates and the branch. False
 // when the dialog was cancelled.
-bool selectPeriodAndBranch(DebtorsReportContext& ctx) {
+bool selectPeriodAndBranch(WindowContext& ctx) {
     auto [start, end] = reportingMonth(ctx.session.today());
     ctx.session.START_DATE = start;
     ctx.session.END_DATE = end;
@@ -31,19 +31,19 @@ bool selectPeriodAndBranch(DebtorsReportContext& ctx) {
     return ctx.session.CANCELLED == kNotCancelled;
 }
 
-void runLoanCheckEntry(DebtorsReportContext& ctx, LoanCheck check) {
+void runLoanCheckEntry(WindowContext& ctx, LoanCheck check) {
     runReport(ctx, loanCheckProgressText(check),
               [&](Progress& progress) { return runLoanCheck(check, ctx.db, ctx.session, progress); });
 }
 
 // A list that could not be sorted gives no report; the user is told why.
-void reportSortError(DebtorsReportContext& ctx, const std::string& title, const std::string& error) {
+void reportSortError(WindowContext& ctx, const std::string& title, const std::string& error) {
     if (!error.empty()) ctx.prompter.inform(title, "The report could not be made. " + error, Icon::Stop);
 }
 
 }  // namespace
 
-void Print_Interest_Insurance(DebtorsReportContext& ctx) {
+void Print_Interest_Insurance(WindowContext& ctx) {
     if (!selectPeriodAndBranch(ctx)) return;
     std::string sortError;
     runReport(ctx, "Printing Interest + Insurance, please wait ...",
@@ -51,7 +51,7 @@ void Print_Interest_Insurance(DebtorsReportContext& ctx) {
     reportSortError(ctx, "Interest + Insurance", sortError);
 }
 
-void Print_Audit_Trail(DebtorsReportContext& ctx) {
+void Print_Audit_Trail(WindowContext& ctx) {
     if (!selectPeriodAndBranch(ctx)) return;
     std::vector<std::string> failures;
     std::string sortError;
@@ -65,7 +65,7 @@ void Print_Audit_Trail(DebtorsReportContext& ctx) {
     reportFailures(ctx, "Audit Trail", failures);
 }
 
-void Print_Management_Report(DebtorsReportContext& ctx) {
+void Print_Management_Report(WindowContext& ctx) {
     const DayNumber today = ctx.session.today();
     ctx.session.START_DATE = dayNumber(yearOf(today), monthOf(today), 1);
     ctx.session.END_DATE = today;
@@ -90,13 +90,13 @@ void Print_Management_Report(DebtorsReportContext& ctx) {
     reportFailures(ctx, "Management Report", failures);
 }
 
-void Print_VAT_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::VatErrors); }
-void Print_Possible_Cash_Sales(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::PossibleCashSales); }
-void Print_Loan_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::LoanErrors); }
-void Print_Insurance_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::InsuranceErrors); }
-void Print_QLoan_Errors(DebtorsReportContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::QLoanErrors); }
+void Print_VAT_Errors(WindowContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::VatErrors); }
+void Print_Possible_Cash_Sales(WindowContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::PossibleCashSales); }
+void Print_Loan_Errors(WindowContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::LoanErrors); }
+void Print_Insurance_Errors(WindowContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::InsuranceErrors); }
+void Print_QLoan_Errors(WindowContext& ctx) { runLoanCheckEntry(ctx, LoanCheck::QLoanErrors); }
 
-void Print_Sales(DebtorsReportContext& ctx) {
+void Print_Sales(WindowContext& ctx) {
     auto [start, end] = salesPeriod(ctx.session.today());
     ctx.session.START_DATE = start;
     ctx.session.END_DATE = end;

@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "platform/prompter.h"
 #include "store/database.h"
+#include "ui/window_context.h"
 
 class QWidget;
 
@@ -18,25 +19,17 @@ struct BranchLookup;
 
 namespace tova::reports::ui {
 
-struct DebtorsReportContext {
-    store::Database& db;
-    Session& session;
-    Prompter& prompter;
-    QWidget* parent = nullptr;
-    // Where the pages go; none: the preview window. Tests pass a recording output.
-    report::ReportOutput* output = nullptr;
-    // The branch file the selection dialog looks up; none: the registered one.
-    const BranchLookup* branches = nullptr;
-};
+// The program's one context (ui/window_context.h).
+using tova::ui::WindowContext;
 
-void Print_Interest_Insurance(DebtorsReportContext& ctx);
-void Print_Audit_Trail(DebtorsReportContext& ctx);
-void Print_Management_Report(DebtorsReportContext& ctx);
-void Print_VAT_Errors(DebtorsReportContext& ctx);
-void Print_Sales(DebtorsReportContext& ctx);
-void Print_Possible_Cash_Sales(DebtorsReportContext& ctx);
-void Print_Loan_Errors(DebtorsReportContext& ctx);
-void Print_Insurance_Errors(DebtorsReportContext& ctx);
-void Print_QLoan_Errors(DebtorsReportContext& ctx);
+void Print_Interest_Insurance(WindowContext& ctx);
+void Print_Audit_Trail(WindowContext& ctx);
+void Print_Management_Report(WindowContext& ctx);
+void Print_VAT_Errors(WindowContext& ctx);
+void Print_Sales(WindowContext& ctx);
+void Print_Possible_Cash_Sales(WindowContext& ctx);
+void Print_Loan_Errors(WindowContext& ctx);
+void Print_Insurance_Errors(WindowContext& ctx);
+void Print_QLoan_Errors(WindowContext& ctx);
 
 }  // namespace tova::reports::ui

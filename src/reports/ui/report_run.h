@@ -27,7 +27,7 @@ struct WaitCursor {
 // Builds the pages under the report window ("Record n of m" when `records` is known, that is
 // not negative); the window closes before the pages are shown.
 template <class Build>
-std::optional<report::PageSet> underProgress(DebtorsReportContext& ctx, std::string_view text, std::int64_t records,
+std::optional<report::PageSet> underProgress(WindowContext& ctx, std::string_view text, std::int64_t records,
                                              Build build) {
     tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"),
                                       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), true,
@@ -39,7 +39,7 @@ std::optional<report::PageSet> underProgress(DebtorsReportContext& ctx, std::str
 }
 
 // Shows the pages in the preview (or the context's own output); a stopped run has none.
-inline void showPages(DebtorsReportContext& ctx, const std::optional<report::PageSet>& pages) {
+inline void showPages(WindowContext& ctx, const std::optional<report::PageSet>& pages) {
     if (!pages) return;
     tova::ui::QtReportOutput screen(ctx.prompter, ctx.parent);
     report::ReportOutput& output = ctx.output ? *ctx.output : screen;
@@ -48,12 +48,12 @@ inline void showPages(DebtorsReportContext& ctx, const std::optional<report::Pag
 
 // Builds the pages under the report window, then shows them (unless the run was stopped).
 template <class Build>
-void runReport(DebtorsReportContext& ctx, std::string_view text, Build build) {
+void runReport(WindowContext& ctx, std::string_view text, Build build) {
     showPages(ctx, underProgress(ctx, text, -1, build));
 }
 
 // Names the corrections that could not be saved, once the run has ended.
-inline void reportFailures(DebtorsReportContext& ctx, const std::string& title,
+inline void reportFailures(WindowContext& ctx, const std::string& title,
                            const std::vector<std::string>& failures) {
     if (failures.empty()) return;
     std::string text = std::to_string(failures.size()) + " correction(s) could not be saved:";

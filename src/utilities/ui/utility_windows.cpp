@@ -97,37 +97,42 @@ void ArchiveWindow::setStatus(const std::string& status) {
 QString ArchiveWindow::status() const { return status_->text(); }
 void ArchiveWindow::statusUpdate() { setStatus(archiveNameStatus(archiveName())); }
 
-void Backup_Data(UtilityContext& ctx) {
-    findBackupInstallDrive(ctx.session, ctx.drives);
+// The drive mapping the context names, else this workstation's.
+static DriveMap drivesOf(const WindowContext& ctx) { return ctx.drives ? *ctx.drives : DriveMap::fromSettings(*ctx.settings); }
+
+void Backup_Data(WindowContext& ctx) {
+    const DriveMap drives = drivesOf(ctx);
+    findBackupInstallDrive(ctx.session, drives);
     ctx.prompter.inform("Backup Notification",
                         "This process only backups the TPS files. You need to use Navicat to backup the SQL files");
     ArchiveWindow window(ArchiveWindow::Kind::Backup, archiveNameOf(readConfig(ctx.db)),
-                         [&ctx](ArchiveWindow& w) {
+                         [&ctx, &drives](ArchiveWindow& w) {
                              w.setStatus("Generating Archive File, Please Wait ...");
                              std::string status;
                              {
                                  WaitCursor wait;
-                                 backupArchives(ctx.db, ctx.session, w.archiveName(), ctx.drives, ctx.prompter, status);
+                                 backupArchives(ctx.db, ctx.session, w.archiveName(), drives, ctx.prompter, status);
                              }
                              w.setStatus(status);
                          },
                          ctx.parent);
     window.exec();
     saveArchiveName(ctx.db, window.archiveName());
-    removeBitmapArchive(ctx.session, ctx.drives);
+    removeBitmapArchive(ctx.session, drives);
 }
 
-void Restore_Data(UtilityContext& ctx) {
-    if (!restoreMayRun(ctx.session, ctx.drives, ctx.prompter)) return;
+void Restore_Data(WindowContext& ctx) {
+    const DriveMap drives = drivesOf(ctx);
+    if (!restoreMayRun(ctx.session, drives, ctx.prompter)) return;
     ArchiveWindow window(ArchiveWindow::Kind::Restore, archiveNameOf(readConfig(ctx.db)),
-                         [&ctx](ArchiveWindow& w) {
+                         [&ctx, &drives](ArchiveWindow& w) {
                              if (!ctx.prompter.confirm("Restore Data", kRestoreQuestion, Icon::Exclamation)) return;
                              std::string status;
-                             (void)ctx.settings.prepare();  // WIN.INI lives in the settings folder
+                             (void)ctx.settings->prepare();  // WIN.INI lives in the settings folder
                              {
                                  WaitCursor wait;
-                                 restoreArchive(ctx.db, ctx.session, w.archiveName(), ctx.drives,
-                                                ctx.settings.winIni(), ctx.prompter, status);
+                                 restoreArchive(ctx.db, ctx.session, w.archiveName(), drives,
+                                                ctx.settings->winIni(), ctx.prompter, status);
                              }
                              w.setStatus(status);
                          },
@@ -168,7 +173,7 @@ RebuildWindow::RebuildWindow(store::Database& db, Prompter& prompter, QWidget* p
 
 QString RebuildWindow::status() const { return status_->text(); }
 
-void Rebuild_Indexes(UtilityContext& ctx) {
+void Rebuild_Indexes(WindowContext& ctx) {
     RebuildWindow window(ctx.db, ctx.prompter, ctx.parent);
     window.exec();
 }
@@ -233,13 +238,13 @@ void AccountNoChangeDialog::reject() {
     QDialog::reject();
 }
 
-void AccountNo_Change(UtilityContext& ctx) {
+void AccountNo_Change(WindowContext& ctx) {
     AccountNoChangeDialog dialog(ctx.db, ctx.session, ctx.prompter, ctx.parent);
     ctx.session.CANCELLED = true;
     dialog.exec();
 }
 
-void Change_Account_Numbers(UtilityContext& ctx) {
+void Change_Account_Numbers(WindowContext& ctx) {
     ctx.session.OLD_CLIENT_ID.clear();
     ctx.session.NEW_CLIENT_ID.clear();
     AccountNo_Change(ctx);
@@ -257,7 +262,7 @@ void Change_Account_Numbers(UtilityContext& ctx) {
                         });
 }
 
-void runExport(UtilityContext& ctx, const char* procedure) {
+void runExport(WindowContext& ctx, const char* procedure) {
     const auto* exportDef = findExport(procedure);
     if (!exportDef) return;
     tova::ui::ProgressWindow progress("Importing Data", "Processing Files, please wait ...", false, ctx.parent);
@@ -271,7 +276,7 @@ void Convert_Files(store::Database& db, Prompter& prompter, QWidget* parent) {
     utilities::Convert_Files(db, prompter, progress);
 }
 
-void Correct_Loan_Amounts(UtilityContext& ctx) {
+void Correct_Loan_Amounts(WindowContext& ctx) {
     tova::ui::ProgressWindow progress("Printing Loan Amount Errors, please wait ...", ctx.parent);
     progress.show();
     const DayNumber runDate = ctx.session.today();
@@ -287,14 +292,14 @@ void Correct_Loan_Amounts(UtilityContext& ctx) {
                    ctx.session.PRINT_FLAG);
 }
 
-void Fix_Zero_VAT(UtilityContext& ctx) {
+void Fix_Zero_VAT(WindowContext& ctx) {
     tova::ui::ProgressWindow progress("Zero VAT Utility", "Updating VAT Errors, please wait ...", false, ctx.parent);
     progress.show();
     WaitCursor wait;
     utilities::Fix_Zero_VAT(ctx.db, ctx.prompter, progress);
 }
 
-void Remove_Insurance(UtilityContext& ctx) {
+void Remove_Insurance(WindowContext& ctx) {
     tova::ui::ProgressWindow progress("Removing Insurance, please wait ...", ctx.parent);
     progress.show();
     utilities::Remove_Insurance(ctx.db, ctx.prompter, progress);

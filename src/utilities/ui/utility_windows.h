@@ -13,6 +13,7 @@
 #include "platform/prompter.h"
 #include "platform/workstation_settings.h"
 #include "store/database.h"
+#include "ui/window_context.h"
 
 class QLabel;
 class QLineEdit;
@@ -20,15 +21,8 @@ class QPushButton;
 
 namespace tova::utilities::ui {
 
-// What the utilities' procedures work with.
-struct UtilityContext {
-    store::Database& db;
-    Session& session;
-    Prompter& prompter;
-    const WorkstationSettings& settings;
-    DriveMap drives;
-    QWidget* parent = nullptr;
-};
+// The program's one context (ui/window_context.h).
+using tova::ui::WindowContext;
 
 // The window of both archive procedures: a status line, "&Process", "&Close", the entry
 // "Select Archive File:" and "..." for the file dialog.
@@ -61,8 +55,8 @@ private:
     QPushButton* lookup_;
 };
 
-void Backup_Data(UtilityContext& ctx);
-void Restore_Data(UtilityContext& ctx);
+void Backup_Data(WindowContext& ctx);
+void Restore_Data(WindowContext& ctx);
 
 // "Rebuild Data Files": the status line, "&Process" and "&Cancel".
 class RebuildWindow : public QDialog {
@@ -77,7 +71,7 @@ private:
     QPushButton* process_;
 };
 
-void Rebuild_Indexes(UtilityContext& ctx);
+void Rebuild_Indexes(WindowContext& ctx);
 
 // "Account Number Change": the two numbers; the new one is checked when it is left or
 // accepted and on OK. Sets session.CANCELLED.
@@ -104,17 +98,17 @@ private:
     bool checking_ = false;
 };
 
-void AccountNo_Change(UtilityContext& ctx);
-void Change_Account_Numbers(UtilityContext& ctx);
+void AccountNo_Change(WindowContext& ctx);
+void Change_Account_Numbers(WindowContext& ctx);
 
 // Runs the export of the menu item's procedure with its "Importing Data" window.
-void runExport(UtilityContext& ctx, const char* procedure);
+void runExport(WindowContext& ctx, const char* procedure);
 
 // Start-up's conversion with its "Updating data, please wait ..." window.
 void Convert_Files(store::Database& db, Prompter& prompter, QWidget* parent);
 
-void Correct_Loan_Amounts(UtilityContext& ctx);
-void Fix_Zero_VAT(UtilityContext& ctx);
-void Remove_Insurance(UtilityContext& ctx);
+void Correct_Loan_Amounts(WindowContext& ctx);
+void Fix_Zero_VAT(WindowContext& ctx);
+void Remove_Insurance(WindowContext& ctx);
 
 }  // namespace tova::utilities::ui

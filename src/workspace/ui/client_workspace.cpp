@@ -172,7 +172,7 @@ void ClientWorkspace::refreshPanel() {
     auto client = clients_->currentAs<rec::CLIENT>();
     ctx_.session.BALST = 0;
     panel_ = client ? Refresh_Client_Panel(ctx_.db, ctx_.session, ctx_.prompter, *client, mode_) : ClientPanel{};
-    if (auto* issue = button("?INSERT:2")) issue->setEnabled(panel_.issueQuotationEnabled && workspaceActions().find("?INSERT:2"));
+    if (auto* issue = button("?INSERT:2")) issue->setEnabled(panel_.issueQuotationEnabled && actions().find("?INSERT:2"));
     showPanel();
 }
 

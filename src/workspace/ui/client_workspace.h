@@ -90,7 +90,10 @@ private:
     void pressed(const WorkspaceButton& buttonDef);
     After runBuiltIn(const QString& control);
     void refused(OnRefusal onRefusal);
-    ActionContext actionContext();
+    WindowContext actionContext();
+    // The buttons' actions in the program's procedure table.
+    WorkspaceActions actions() const { return {ctx_.procedures, tova::ui::Reach::Workspace}; }
+    WorkspaceActions branchActions() const { return {ctx_.procedures, tova::ui::Reach::BranchWorkspace}; }
 
     void tabChanged(int index);
     void clientChanged();

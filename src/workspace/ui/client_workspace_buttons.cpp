@@ -24,7 +24,7 @@ QPushButton* ClientWorkspace::addButton(const WorkspaceButton& buttonDef, QWidge
     const QString control = buttonDef.control;
     b->setObjectName(control);
     b->setAutoDefault(false);
-    b->setEnabled(builtIn(control) || workspaceActions().find(buttonDef.control));
+    b->setEnabled(builtIn(control) || actions().find(buttonDef.control));
     buttons_[control] = b;
     connect(b, &QPushButton::clicked, this, [this, &buttonDef] { pressed(buttonDef); });
     return b;
@@ -35,10 +35,10 @@ QPushButton* ClientWorkspace::addPrint(const char* control, const char* caption,
     b->setObjectName(control);
     b->setAutoDefault(false);
     const std::string name = control;
-    b->setEnabled(branchWorkspaceActions().find(name) != nullptr);
+    b->setEnabled(branchActions().find(name) != nullptr);
     buttons_[control] = b;
     connect(b, &QPushButton::clicked, this, [this, name] {
-        const WorkspaceAction* action = branchWorkspaceActions().find(name);
+        const WorkspaceAction* action = branchActions().find(name);
         if (!action) return;
         auto context = actionContext();
         After after = (*action)(context);
@@ -69,7 +69,7 @@ void ClientWorkspace::pressed(const WorkspaceButton& buttonDef) {
     After after = After::Reset;
     if (builtIn(control)) {
         after = runBuiltIn(control);
-    } else if (const WorkspaceAction* action = workspaceActions().find(buttonDef.control)) {
+    } else if (const WorkspaceAction* action = actions().find(buttonDef.control)) {
         ctx_.session.LOAN_TYPE = "Short Term";
         auto context = actionContext();
         after = (*action)(context);
@@ -92,8 +92,9 @@ void ClientWorkspace::refused(OnRefusal onRefusal) {
     }
 }
 
-ActionContext ClientWorkspace::actionContext() {
-    ActionContext c{ctx_.db, ctx_.session, ctx_.prompter, this, ctx_.history, {}, {}, {}, {}, {}};
+WindowContext ClientWorkspace::actionContext() {
+    WindowContext c = ctx_;
+    c.parent = this;
     c.client = clients_->currentAs<rec::CLIENT>();
     if (quotations_) c.quotation = quotations_->currentAs<rec::QLOANS>();
     if (layByes_) c.layBye = layByes_->currentAs<rec::TRANSACT>();

@@ -28,17 +28,17 @@ namespace {
 
 // The highlighted quotation, when it is the highlighted client's (never a row left over from
 // another client).
-const rec::QLOANS* selectedQuotation(const ActionContext& ctx) {
+const rec::QLOANS* selectedQuotation(const WindowContext& ctx) {
     if (!ctx.client || !ctx.quotation || !(ctx.quotation->CLIENT_ID == ctx.client->CLIENT_ID)) return nullptr;
     return &*ctx.quotation;
 }
 
-WindowContext windowContext(ActionContext& ctx) {
+WindowContext windowContext(WindowContext& ctx) {
     return WindowContext{ctx.db, ctx.session, ctx.prompter, ctx.history, ctx.parent};
 }
 
 // Asks the date of the action (Get_Date, starting today); false when cancelled.
-bool askDate(ActionContext& ctx) {
+bool askDate(WindowContext& ctx) {
     ctx.session.CANCELLED = kNotCancelled;
     ctx.session.END_DATE = ctx.session.today();
     reports::Get_Date(ctx.session, ctx.prompter, ctx.parent);
@@ -48,7 +48,7 @@ bool askDate(ActionContext& ctx) {
 // Issue Quotation: the quotation date, the user's right and the client's state, the online
 // NLR enquiry when asked for, then the affordability and quotation form under the client's
 // next sale number.
-After issueQuotationAction(ActionContext& ctx, const QuotationEnquiry& enquiry, const std::filesystem::path& moneyIni) {
+After issueQuotationAction(WindowContext& ctx, const QuotationEnquiry& enquiry, const std::filesystem::path& moneyIni) {
     if (!ctx.client) return After::Nothing;
     Session& s = ctx.session;
     s.PURCHASE_AMOUNT = s.LAYBYE_AMOUNT = s.DEPOSIT_AMOUNT = 0;
@@ -98,7 +98,7 @@ public:
     }
 };
 
-After saleTransaction(ActionContext& ctx) {
+After saleTransaction(WindowContext& ctx) {
     const rec::QLOANS* q = selectedQuotation(ctx);
     if (!q) return After::Nothing;
     ctx.session.CLIENT_ID = ctx.client->CLIENT_ID.str();
@@ -115,7 +115,7 @@ After saleTransaction(ActionContext& ctx) {
     return After::Reset;
 }
 
-After recreateSaleAction(ActionContext& ctx) {
+After recreateSaleAction(WindowContext& ctx) {
     if (!ctx.client) return After::Nothing;
     ctx.session.CLIENT_ID = ctx.client->CLIENT_ID.str();
     ctx.session.END_DATE = 0;
@@ -127,14 +127,14 @@ After recreateSaleAction(ActionContext& ctx) {
     return After::Reset;
 }
 
-After deleteQuotationAction(ActionContext& ctx) {
+After deleteQuotationAction(WindowContext& ctx) {
     const rec::QLOANS* q = selectedQuotation(ctx);
     if (!q) return After::Nothing;
     deleteQuotation(ctx.db, ctx.session, ctx.prompter, ctx.client->CLIENT_ID.str(), q->LOAN_NO);
     return After::Reset;
 }
 
-After printQuotationAction(ActionContext& ctx) {
+After printQuotationAction(WindowContext& ctx) {
     const rec::QLOANS* q = selectedQuotation(ctx);
     if (!q) return After::Nothing;
     if (q->STATUS == "DEL" || q->LOAN_NO == 0) {
@@ -150,7 +150,7 @@ After printQuotationAction(ActionContext& ctx) {
 }
 
 // The quotation's schedule in a preview of its own, left open beside the workspace.
-After printScheduleAction(ActionContext& ctx) {
+After printScheduleAction(WindowContext& ctx) {
     const rec::QLOANS* q = selectedQuotation(ctx);
     if (!q || !ctx.session.PRINT_FLAG) return After::Nothing;
     ctx.session.CLIENT_ID = q->CLIENT_ID.str();
@@ -169,7 +169,7 @@ After printScheduleAction(ActionContext& ctx) {
     return After::Nothing;
 }
 
-After cashSaleAction(ActionContext& ctx) {
+After cashSaleAction(WindowContext& ctx) {
     if (!ctx.client) return After::Nothing;
     if (!askDate(ctx)) return After::Nothing;
     const std::string clientId = ctx.client->CLIENT_ID.str();
@@ -189,7 +189,7 @@ After cashSaleAction(ActionContext& ctx) {
     return After::Reset;
 }
 
-After makeLayByeAction(ActionContext& ctx) {
+After makeLayByeAction(WindowContext& ctx) {
     if (!ctx.client) return After::Nothing;
     ctx.session.CLIENT_ID = ctx.client->CLIENT_ID.str();
     ctx.session.LOAN_NO = ctx.sale && ctx.sale->CLIENT_ID == ctx.client->CLIENT_ID ? ctx.sale->LOAN_NO : 0;
@@ -198,7 +198,7 @@ After makeLayByeAction(ActionContext& ctx) {
     return After::Reset;
 }
 
-After refundLayByeAction(ActionContext& ctx) {
+After refundLayByeAction(WindowContext& ctx) {
     static int lastLoanNo = 0;  // the sale number typed last time
     if (!ctx.client) return After::Nothing;
     const std::string clientId = ctx.client->CLIENT_ID.str();
@@ -213,13 +213,13 @@ After refundLayByeAction(ActionContext& ctx) {
 }
 
 // Outstanding Sales: the highlighted client's loans that still owe money; nothing changes.
-After outstandingSalesAction(ActionContext& ctx) {
+After outstandingSalesAction(WindowContext& ctx) {
     auto wc = windowContext(ctx);
     Outstanding(wc);
     return After::Nothing;
 }
 
-After viewScheduleAction(ActionContext& ctx) {
+After viewScheduleAction(WindowContext& ctx) {
     const rec::QLOANS* q = selectedQuotation(ctx);
     if (!q) return After::Nothing;
     store::File<rec::SCHEDULE> schedule(ctx.db);
@@ -287,20 +287,24 @@ void RefundWindow::okPressed() {
     accept();
 }
 
-void registerSellingActions(WorkspaceActions& actions, QuotationEnquiry enquiry, std::filesystem::path moneyIni) {
-    actions.add("?INSERT:2", [enquiry = std::move(enquiry), moneyIni = std::move(moneyIni)](ActionContext& ctx) {
-        return issueQuotationAction(ctx, enquiry, moneyIni);
-    });
-    actions.add("?ISSUELOAN", saleTransaction);
-    actions.add("?ISSUELOAN:2", recreateSaleAction);
-    actions.add("?DELETE:2", deleteQuotationAction);
-    actions.add("?CONTRACT", printQuotationAction);
-    actions.add("?BUTTON25", printScheduleAction);
-    actions.add("?CASHSALE", cashSaleAction);
-    actions.add("?DEPOSIT", makeLayByeAction);
-    actions.add("?REFLAYBYE", refundLayByeAction);
-    actions.add("?VIEWSCH", viewScheduleAction);
-    actions.add("?OUTSTAND", outstandingSalesAction);
+tova::ui::ProcedureRows sellingActions(QuotationEnquiry enquiry, std::filesystem::path moneyIni) {
+    using tova::ui::Reach;
+    return {
+        {Reach::Workspace, "?INSERT:2",
+         [enquiry = std::move(enquiry), moneyIni = std::move(moneyIni)](WindowContext& ctx) {
+             return issueQuotationAction(ctx, enquiry, moneyIni);
+         }},
+        {Reach::Workspace, "?ISSUELOAN", saleTransaction},
+        {Reach::Workspace, "?ISSUELOAN:2", recreateSaleAction},
+        {Reach::Workspace, "?DELETE:2", deleteQuotationAction},
+        {Reach::Workspace, "?CONTRACT", printQuotationAction},
+        {Reach::Workspace, "?BUTTON25", printScheduleAction},
+        {Reach::Workspace, "?CASHSALE", cashSaleAction},
+        {Reach::Workspace, "?DEPOSIT", makeLayByeAction},
+        {Reach::Workspace, "?REFLAYBYE", refundLayByeAction},
+        {Reach::Workspace, "?VIEWSCH", viewScheduleAction},
+        {Reach::Workspace, "?OUTSTAND", outstandingSalesAction},
+    };
 }
 
 }  // namespace tova::workspace::ui

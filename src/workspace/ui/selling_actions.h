@@ -1,7 +1,7 @@
 #pragma once
 // The Quotation tab's selling buttons: Issue Quotation, Sale Transaction, Re-create Sale, Delete Quotation,
 // Print Quotation, Print Schedule, Cash Sale, Make Lay Bye, Refund Lay Bye, View Schedule
-// and Outstanding Sales, as rows of the workspace's action table.
+// and Outstanding Sales, as rows of the program's procedure table.
 
 #include <QDialog>
 #include <filesystem>
@@ -16,12 +16,11 @@ namespace tova::workspace::ui {
 
 // Issue Quotation's online NLR enquiry for the client (from its question to the result page),
 // put in at start-up by the bureau's windows; false when the user ended the action there.
-using QuotationEnquiry = std::function<bool(ActionContext&, const rec::CLIENT&)>;
+using QuotationEnquiry = std::function<bool(WindowContext&, const rec::CLIENT&)>;
 
 // `moneyIni` remembers the fund source of each quotation saved; without `enquiry` Issue
 // Quotation goes straight from the client checks to the quotation form.
-void registerSellingActions(WorkspaceActions& actions, QuotationEnquiry enquiry = {},
-                            std::filesystem::path moneyIni = {});
+tova::ui::ProcedureRows sellingActions(QuotationEnquiry enquiry = {}, std::filesystem::path moneyIni = {});
 
 // "Lay Bye Refund": the sale number (kept from the last use) and the refund value. "&OK"
 // with a refund of 0 says "Refund cannot be zero" and stays; "&Cancel" and the close box

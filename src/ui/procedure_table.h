@@ -1,0 +1,69 @@
+#pragma once
+// The program's procedures as one table: every procedure a menu item calls and every action
+// of a client workspace button is a row, with where it is reached from, its name and the
+// function it runs on the program's one context (window_context.h). Each subsystem lists
+// its rows; the program joins the lists once at start-up (src/app/procedures.cpp). No row
+// depends on another having been added before it: where one procedure goes on into another,
+// it calls that one itself. A name given twice is refused, so the order of the lists can
+// never decide which row wins.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/window_context.h"
+
+namespace tova::ui {
+
+// What the window that ran a row does afterwards. The client workspace acts on it; the menu
+// has nothing to refresh and ignores it.
+enum class After {
+    Reset,        // re-read every list and recompute the client panel
+    Nothing,      // leave the window as it is
+    CloseWindow,  // close the workspace
+};
+
+// Where a row is reached from.
+enum class Reach {
+    Menu,             // a menu item names it: "Calc_Monthly_Interest"
+    Workspace,        // a button of the client workspace, by control name: "?MAK_PAY"
+    BranchWorkspace,  // a print button of the branch-limited workspace: "?STAT"
+};
+
+using ProcedureRun = std::function<After(WindowContext&)>;
+
+struct ProcedureRow {
+    Reach reach;
+    std::string name;
+    ProcedureRun run;
+};
+
+using ProcedureRows = std::vector<ProcedureRow>;
+
+// A menu procedure's row: the function runs on the context and leaves nothing to refresh.
+template <typename Run>
+ProcedureRow menuRow(std::string name, Run run) {
+    return {Reach::Menu, std::move(name), [run = std::move(run)](WindowContext& ctx) {
+                run(ctx);
+                return After::Nothing;
+            }};
+}
+
+class ProcedureTable {
+public:
+    ProcedureTable() = default;
+    // The rows of every list; throws std::logic_error naming a row given twice.
+    explicit ProcedureTable(const std::vector<ProcedureRows>& lists);
+
+    void add(ProcedureRow row);   // throws std::logic_error when the name is taken
+    const ProcedureRow* find(Reach reach, const std::string& name) const;
+    // The rows reached from `reach`, by name.
+    std::vector<const ProcedureRow*> rows(Reach reach) const;
+
+private:
+    std::map<std::pair<Reach, std::string>, ProcedureRow> rows_;
+};
+
+}  // namespace tova::ui
