@@ -127,10 +127,6 @@ void setPaymentParts(rec::TRANSACT& t, const Components& c) { setParts(t, kPayme
 
 Components contractTotals(const rec::LOANS& l) { return partsOf(l, kContractFields); }
 
-double feeVat(const rec::LOANS& loan, double vatRatePercent) {
-    return vatOn(loan.INIT_FEE + loan.MTH_FEE + loan.HAND_FEE, vatRatePercent);
-}
-
 Components chargedToDate(const rec::LOANS& l) {
     Components c;
     c[Part::Capital] = cents(l.LOAN_GRANTED);

@@ -142,10 +142,6 @@ struct SchedulePrintFigures {
 };
 SchedulePrintFigures schedulePrintFigures(const rec::LOANS& loan, bool repayPrint);
 
-// The loan's VAT by the one rule: (initiation fee + monthly fee + handling fee) x rate / 100,
-// to the cent; optional insurance carries no VAT.
-double feeVat(const rec::LOANS& loan, double vatRatePercent);
-
 // Charged to date: capital, finance = INT1602 + INTCALC (monthly fees inside), insurance =
 // INS1602 + INSCALC, optional insurance = OPTINS1602 + OPTINSCALC, the one-off fees, VAT and
 // diverse costs as contracted; the monthly fee is 0 (it is charged inside finance).
@@ -300,8 +296,8 @@ double& chargeTotalField(rec::LOANS& loan, ChargeTotal total);
 // insurance, the one-off fees, VAT and diverse costs, to the cent. Payments are not taken off.
 std::int64_t interestBaseCents(const rec::LOANS& loan);
 
-// The VAT of the loan's fees at `ratePercent`: (initiation + monthly + handling fee) x rate / 100
-// to the cent; optional insurance carries no VAT.
+// The loan's VAT by the one rule, at `ratePercent`: (initiation + monthly + handling fee) x
+// rate / 100 to the cent; optional insurance carries no VAT. LOA:VAT takes amount() of it.
 std::int64_t feeVatCents(const rec::LOANS& loan, double ratePercent);
 
 // Whole cents as an amount for a record field.
