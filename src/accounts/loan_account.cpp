@@ -98,49 +98,34 @@ std::int64_t discountCents(const rec::TRANSACT& t) {
     return cents(t.CREDIT) - cents(t.DEBIT);
 }
 
-Components paymentParts(const rec::TRANSACT& t) {
-    Components c;
-    c[Part::Capital] = cents(t.CAPITAL);
-    c[Part::Finance] = cents(t.FINANCE);
-    c[Part::Insurance] = cents(t.INSURANCE);
-    c[Part::OptIns] = cents(t.OPT_INS);
-    c[Part::InitFee] = cents(t.INIT_FEE);
-    c[Part::HandFee] = cents(t.HAND_FEE);
-    c[Part::MthFee] = cents(t.MTH_FEE);
-    c[Part::Vat] = cents(t.VAT_AMOUNT);
-    c[Part::Diverse] = cents(t.DIVERSE);
-    return c;
-}
+// In the order of Part: Capital, Finance, Insurance, OptIns, InitFee, HandFee, MthFee, Vat, Diverse.
+const PartFields<rec::TRANSACT> kPaymentFields{
+    &rec::TRANSACT::CAPITAL,  &rec::TRANSACT::FINANCE,  &rec::TRANSACT::INSURANCE,
+    &rec::TRANSACT::OPT_INS,  &rec::TRANSACT::INIT_FEE, &rec::TRANSACT::HAND_FEE,
+    &rec::TRANSACT::MTH_FEE,  &rec::TRANSACT::VAT_AMOUNT, &rec::TRANSACT::DIVERSE};
+const PartFields<rec::LOANS> kContractFields{
+    &rec::LOANS::LOAN_GRANTED, &rec::LOANS::INTEREST_AMOUNT, &rec::LOANS::INSURANCE_AMOUNT,
+    &rec::LOANS::OPT_INS,      &rec::LOANS::INIT_FEE,        &rec::LOANS::HAND_FEE,
+    &rec::LOANS::MTH_FEE,      &rec::LOANS::VAT,             &rec::LOANS::DIVERSE_COSTS};
+const PartFields<rec::LOANS> kChargeFields = [] {
+    auto f = kContractFields;
+    f[static_cast<int>(Part::Capital)] = nullptr;
+    return f;
+}();
+const PartFields<rec::ADJKEEP> kKeptChargeFields{
+    nullptr,                  &rec::ADJKEEP::INTEREST_AMOUNT, &rec::ADJKEEP::INSURANCE_AMOUNT,
+    &rec::ADJKEEP::OPT_INS,   &rec::ADJKEEP::INIT_FEE,        &rec::ADJKEEP::HAND_FEE,
+    &rec::ADJKEEP::MTH_FEE,   &rec::ADJKEEP::VAT,             &rec::ADJKEEP::DIVERSE_COSTS};
+const PartFields<Session> kOutstandingFields{
+    &Session::OUT_CAPITAL,  &Session::OUT_FINANCE,  &Session::OUT_INSURANCE,
+    &Session::OUT_OPT_INS,  &Session::OUT_INIT_FEE, &Session::OUT_HAND_FEE,
+    &Session::OUT_MTH_FEE,  &Session::OUT_VAT,      &Session::OUT_DIVERSE};
 
-void setPaymentParts(rec::TRANSACT& t, const Components& c) {
-    t.CAPITAL = amount(c[Part::Capital]);
-    t.FINANCE = amount(c[Part::Finance]);
-    t.INSURANCE = amount(c[Part::Insurance]);
-    t.OPT_INS = amount(c[Part::OptIns]);
-    t.INIT_FEE = amount(c[Part::InitFee]);
-    t.HAND_FEE = amount(c[Part::HandFee]);
-    t.MTH_FEE = amount(c[Part::MthFee]);
-    t.VAT_AMOUNT = amount(c[Part::Vat]);
-    t.DIVERSE = amount(c[Part::Diverse]);
-}
+Components paymentParts(const rec::TRANSACT& t) { return partsOf(t, kPaymentFields); }
 
-Components contractTotals(const rec::LOANS& l) {
-    Components c;
-    c[Part::Capital] = cents(l.LOAN_GRANTED);
-    c[Part::Finance] = cents(l.INTEREST_AMOUNT);
-    c[Part::Insurance] = cents(l.INSURANCE_AMOUNT);
-    c[Part::OptIns] = cents(l.OPT_INS);
-    c[Part::InitFee] = cents(l.INIT_FEE);
-    c[Part::HandFee] = cents(l.HAND_FEE);
-    c[Part::MthFee] = cents(l.MTH_FEE);
-    c[Part::Vat] = cents(l.VAT);
-    c[Part::Diverse] = cents(l.DIVERSE_COSTS);
-    return c;
-}
+void setPaymentParts(rec::TRANSACT& t, const Components& c) { setParts(t, kPaymentFields, c); }
 
-double feeVat(const rec::LOANS& loan, double vatRatePercent) {
-    return vatOn(loan.INIT_FEE + loan.MTH_FEE + loan.HAND_FEE, vatRatePercent);
-}
+Components contractTotals(const rec::LOANS& l) { return partsOf(l, kContractFields); }
 
 Components chargedToDate(const rec::LOANS& l) {
     Components c;
@@ -340,15 +325,7 @@ std::int64_t balanceOfRows(const rec::LOANS& loan, const LoanRows& rowsAsAt) {
 void setSessionFigures(Session& s, const LoanFigures& f) {
     s.AMOUNT_LEFT = amount(f.amountLeft);
     s.SETTLEMENT_AMOUNT = amount(f.settlement);
-    s.OUT_CAPITAL = amount(f.outstanding[Part::Capital]);
-    s.OUT_FINANCE = amount(f.outstanding[Part::Finance]);
-    s.OUT_INSURANCE = amount(f.outstanding[Part::Insurance]);
-    s.OUT_OPT_INS = amount(f.outstanding[Part::OptIns]);
-    s.OUT_INIT_FEE = amount(f.outstanding[Part::InitFee]);
-    s.OUT_HAND_FEE = amount(f.outstanding[Part::HandFee]);
-    s.OUT_MTH_FEE = amount(f.outstanding[Part::MthFee]);
-    s.OUT_VAT = amount(f.outstanding[Part::Vat]);
-    s.OUT_DIVERSE = amount(f.outstanding[Part::Diverse]);
+    setParts(s, kOutstandingFields, f.outstanding);
 }
 
 RetotalOutcome retotalLoan(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,

@@ -29,6 +29,7 @@
 
 #include "core/session.h"
 #include "dictionary/day_number.h"
+#include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
 #include "store/database.h"
@@ -52,6 +53,44 @@ struct Components {
     Components& operator+=(const Components& o);
     friend bool operator==(const Components&, const Components&) = default;
 };
+
+// Where a record holds the nine components, in the order of Part: one table per record, so
+// every reader and writer of the components maps them field for field the same way. An entry
+// left null is a component the record does not hold there (reads as 0, is never written).
+template <class R>
+using PartFields = std::array<double R::*, kParts>;
+
+// A payment row's parts: TRA:CAPITAL ... TRA:VAT_AMOUNT, TRA:DIVERSE.
+extern const PartFields<rec::TRANSACT> kPaymentFields;
+// The loan's contract totals: LOA:LOAN_GRANTED, LOA:INTEREST_AMOUNT ... LOA:DIVERSE_COSTS.
+extern const PartFields<rec::LOANS> kContractFields;
+// The contract totals a write-off replaces and its reversal puts back: all but the capital.
+extern const PartFields<rec::LOANS> kChargeFields;
+// The same charge totals as kept for the reversal.
+extern const PartFields<rec::ADJKEEP> kKeptChargeFields;
+// The outstanding amount per component the session carries (OUT_CAPITAL ... OUT_DIVERSE).
+extern const PartFields<Session> kOutstandingFields;
+
+// The components a record holds, in whole cents.
+template <class R>
+Components partsOf(const R& row, const PartFields<R>& fields) {
+    Components c;
+    for (int i = 0; i < kParts; ++i)
+        if (fields[i]) c.cents[i] = cents(row.*fields[i]);
+    return c;
+}
+// Sets the record's component fields from cents.
+template <class R>
+void setParts(R& row, const PartFields<R>& fields, const Components& c) {
+    for (int i = 0; i < kParts; ++i)
+        if (fields[i]) row.*fields[i] = static_cast<double>(c.cents[i]) / 100.0;
+}
+// Copies the component fields of one record to another as they stand (no rounding).
+template <class To, class From>
+void copyParts(To& to, const PartFields<To>& toFields, const From& from, const PartFields<From>& fromFields) {
+    for (int i = 0; i < kParts; ++i)
+        if (toFields[i] && fromFields[i]) to.*toFields[i] = from.*fromFields[i];
+}
 
 // A payment row counts as money received: type "Payment", status neither "DEL" nor "JNL",
 // and not a write-off's own hidden row. A payment that a write-off re-coded to its code (not
@@ -102,10 +141,6 @@ struct SchedulePrintFigures {
     std::int64_t balance = 0;
 };
 SchedulePrintFigures schedulePrintFigures(const rec::LOANS& loan, bool repayPrint);
-
-// The loan's VAT by the one rule: (initiation fee + monthly fee + handling fee) x rate / 100,
-// to the cent; optional insurance carries no VAT.
-double feeVat(const rec::LOANS& loan, double vatRatePercent);
 
 // Charged to date: capital, finance = INT1602 + INTCALC (monthly fees inside), insurance =
 // INS1602 + INSCALC, optional insurance = OPTINS1602 + OPTINSCALC, the one-off fees, VAT and
@@ -261,8 +296,8 @@ double& chargeTotalField(rec::LOANS& loan, ChargeTotal total);
 // insurance, the one-off fees, VAT and diverse costs, to the cent. Payments are not taken off.
 std::int64_t interestBaseCents(const rec::LOANS& loan);
 
-// The VAT of the loan's fees at `ratePercent`: (initiation + monthly + handling fee) x rate / 100
-// to the cent; optional insurance carries no VAT.
+// The loan's VAT by the one rule, at `ratePercent`: (initiation + monthly + handling fee) x
+// rate / 100 to the cent; optional insurance carries no VAT. LOA:VAT takes amount() of it.
 std::int64_t feeVatCents(const rec::LOANS& loan, double ratePercent);
 
 // Whole cents as an amount for a record field.

@@ -194,7 +194,7 @@ VatOutcome recalcVat(ActionContext& ctx) {
     keyTo(loans, LoanKey::shortTerm(s));
     if (!loans.get(rec::LOANS::Key::BY_CLIENT)) return VatOutcome::Unchanged;
     const auto& l = loans.rec;
-    const double fresh = feeVat(l, s.VAT_RATE);
+    const double fresh = amount(feeVatCents(l, s.VAT_RATE));
     if (sameCents(fresh, l.VAT)) return VatOutcome::Unchanged;
     if (!ctx.prompter.confirm("VAT Update", "Old VAT " + plainNumber(roundCents(l.VAT)) + " New VAT " +
                                                 plainNumber(fresh) + " Do you want to update?"))

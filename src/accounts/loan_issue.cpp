@@ -9,6 +9,7 @@
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "origination/instalment_dates.h"
+#include "origination/issued_loan_row.h"
 #include "origination/layby_rows.h"
 #include "origination/posting_frame.h"
 #include "origination/row_stamp.h"
@@ -57,41 +58,18 @@ void fillIssueCopy(rec::ORIGLOAN& o, const rec::QLOANS& q, const rec::LOANS& l) 
     o.LOAN_APPLIED = 0;
 }
 
-void fillLoanTransaction(rec::TRANSACT& t, const rec::QLOANS& q, const rec::LOANS& l, const Session& s,
-                         std::int64_t stamp) {
-    t = rec::TRANSACT{};
-    t.CLIENT_ID = q.CLIENT_ID.view();
-    t.LOAN_NO = q.LOAN_NO;
-    t.LOAN_TYPE = q.LOAN_TYPE.view();
-    t.ZDATE = q.LOAN_DATE;
-    t.TYPE = "Loan";
+// The loan's "Loan" row, drawn on the quotation's fund source and numbered by its invoice.
+void fillLoanTransaction(rec::TRANSACT& t, const rec::QLOANS& q, const Session& s, std::int64_t stamp) {
+    t = origination::issuedLoanRow(q);
     t.ACCOUNT = q.FUND_SOURCE.view().substr(0, 10);
     t.SOURCE = q.FUND_SOURCE.view();
-    t.CREDIT = 0;
-    t.DEBIT = q.LOAN_GRANTED;
-    t.CAPITAL = q.LOAN_GRANTED;
-    t.FINANCE = q.INTEREST_AMOUNT;
-    t.INSURANCE = q.INSURANCE_AMOUNT;
-    t.OPT_INS = l.OPT_INS;
-    t.DIVERSE = q.DIVERSE_COSTS;
-    t.DISCOUNT = 0;
-    t.VAT_AMOUNT = q.VAT;
-    t.VAT = q.VAT > 0 ? 1 : 0;
-    t.INIT_FEE = q.INIT_FEE;
-    t.MTH_FEE = q.MTH_FEE;
-    t.HAND_FEE = q.HAND_FEE;
-    t.EXPENSE = "";
-    t.STATUS = "";
     t.REMARKS = q.REMARKS.view().substr(0, 30);
     t.RECEIPT_NO = q.INVNO.view();
-    t.HIDDEN = 0;
     t.BRANCH_ID = q.BRANCH_ID.view();
     t.X_DATE = s.today();
     t.X_TIME = s.clock();
     t.X_ID = s.LOGPROG.substr(0, 10);
-    t.DELETED = 0;
     t.ZUNIQUE = origination::stampText(stamp);
-    t.SENT = 0;
 }
 
 // The quotation's schedule rows in key order (by date).
@@ -173,7 +151,7 @@ Step write(store::Database& db, Session& s, Prompter& prompter, const std::strin
     const std::string branch(q.BRANCH_ID.view());
     if (failed(transact, origination::nextFreeStamp(transact, branch, *s.stamps, stamp), failure))
         return Step::Failed;
-    fillLoanTransaction(transact.rec, q, loan.rec, s, stamp);
+    fillLoanTransaction(transact.rec, q, s, stamp);
     if (failed(transact, transact.add(), failure)) return Step::Failed;
 
     store::File<rec::ORIGLOAN> copy(db);

@@ -5,6 +5,7 @@
 #include "accounts/loan_rows.h"
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
+#include "origination/issued_loan_row.h"
 #include "store/error_report.h"
 #include "store/file.h"
 #include "store/stamped_add.h"
@@ -31,36 +32,15 @@ store::Status saleRows(store::Database& db, const rec::LOANS& l, SaleRows& found
     });
 }
 
+// The missing "Loan" row, with the loan's status, remarks and entry stamps.
 void fillLoanRow(rec::TRANSACT& t, const rec::LOANS& l) {
-    t = rec::TRANSACT{};
-    t.CLIENT_ID = l.CLIENT_ID.view();
-    t.LOAN_NO = l.LOAN_NO;
-    t.LOAN_TYPE = l.LOAN_TYPE.view();
-    t.ZDATE = l.LOAN_DATE;
-    t.TYPE = "Loan";
-    t.CREDIT = 0;
-    t.DEBIT = l.LOAN_GRANTED;
-    t.CAPITAL = l.LOAN_GRANTED;
-    t.FINANCE = l.INTEREST_AMOUNT;
-    t.INSURANCE = l.INSURANCE_AMOUNT;
-    t.OPT_INS = l.OPT_INS;
-    t.DIVERSE = l.DIVERSE_COSTS;
-    t.DISCOUNT = 0;
-    t.VAT_AMOUNT = l.VAT;
-    t.VAT = cents(l.VAT) > 0 ? 1 : 0;
-    t.EXPENSE = "";
+    t = origination::issuedLoanRow(l);
     t.STATUS = l.STATUS.view().substr(0, 3);
     t.REMARKS = l.REMARKS.view().substr(0, 30);
-    t.HIDDEN = 0;
     t.BRANCH_ID = l.BRANCH_ID.view();
     t.X_DATE = l.X_DATE;
     t.X_TIME = l.X_TIME;
     t.X_ID = l.X_ID.view();
-    t.DELETED = 0;
-    t.SENT = 0;
-    t.INIT_FEE = l.INIT_FEE;
-    t.MTH_FEE = l.MTH_FEE;
-    t.HAND_FEE = l.HAND_FEE;
 }
 
 bool paidAtIssue(const rec::LOANS& l) {

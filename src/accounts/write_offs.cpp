@@ -33,20 +33,9 @@ const std::array<WriteOffText, 4> kKinds{{
 // The outstanding values of the session, each below 0 first set to 0 there (capital is
 // taken as it is).
 Components clampedOutstanding(Session& s) {
-    for (double* v : {&s.OUT_INIT_FEE, &s.OUT_DIVERSE, &s.OUT_FINANCE, &s.OUT_INSURANCE, &s.OUT_MTH_FEE,
-                      &s.OUT_HAND_FEE, &s.OUT_OPT_INS, &s.OUT_VAT})
-        if (cents(*v) < 0) *v = 0;
-    Components o;
-    o[Part::Capital] = cents(s.OUT_CAPITAL);
-    o[Part::Finance] = cents(s.OUT_FINANCE);
-    o[Part::Insurance] = cents(s.OUT_INSURANCE);
-    o[Part::OptIns] = cents(s.OUT_OPT_INS);
-    o[Part::InitFee] = cents(s.OUT_INIT_FEE);
-    o[Part::HandFee] = cents(s.OUT_HAND_FEE);
-    o[Part::MthFee] = cents(s.OUT_MTH_FEE);
-    o[Part::Vat] = cents(s.OUT_VAT);
-    o[Part::Diverse] = cents(s.OUT_DIVERSE);
-    return o;
+    for (auto field : kOutstandingFields)
+        if (field != &Session::OUT_CAPITAL && cents(s.*field) < 0) s.*field = 0;
+    return partsOf(s, kOutstandingFields);
 }
 
 bool codeLiveRows(store::Database& db, const LoanKey& key, const std::string& code, Failure& f) {
@@ -198,14 +187,7 @@ RoutineOutcome writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     loan.WRITEOFF_DATE = s.END_DATE;
     loan.STATUS = k.code;
     loan.SENT = 0;
-    loan.INIT_FEE = amount(out[Part::InitFee]);
-    loan.DIVERSE_COSTS = amount(out[Part::Diverse]);
-    loan.INTEREST_AMOUNT = amount(out[Part::Finance]);
-    loan.INSURANCE_AMOUNT = amount(out[Part::Insurance]);
-    loan.MTH_FEE = amount(out[Part::MthFee]);
-    loan.HAND_FEE = amount(out[Part::HandFee]);
-    loan.OPT_INS = amount(out[Part::OptIns]);
-    loan.VAT = amount(out[Part::Vat]);
+    setParts(loan, kChargeFields, out);
     if (!adj.f.set(adj.loans.label(), adj.loans.put())) return adj.end();
 
     const std::int64_t balance = cents(s.STATEMENT_BALANCE);
@@ -280,14 +262,7 @@ RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
     loan.AMOUNT_REPAID = amount(repaid);
     loan.WRITEOFF_DATE = 0;
     loan.STATUS = "";
-    loan.INIT_FEE = keep.rec.INIT_FEE;
-    loan.DIVERSE_COSTS = keep.rec.DIVERSE_COSTS;
-    loan.INTEREST_AMOUNT = keep.rec.INTEREST_AMOUNT;
-    loan.INSURANCE_AMOUNT = keep.rec.INSURANCE_AMOUNT;
-    loan.MTH_FEE = keep.rec.MTH_FEE;
-    loan.HAND_FEE = keep.rec.HAND_FEE;
-    loan.OPT_INS = keep.rec.OPT_INS;
-    loan.VAT = keep.rec.VAT;
+    copyParts(loan, kChargeFields, keep.rec, kKeptChargeFields);
     if (!adj.f.set(adj.loans.label(), adj.loans.put())) return adj.end();
 
     if (!relaySchedule(db, adj.key, payments, adj.f)) return adj.end();

@@ -514,6 +514,12 @@ std::string formatText(std::string_view text, std::string_view picture) {
     return std::string(text.substr(0, static_cast<std::size_t>(width)));
 }
 
+std::optional<DayNumber> parseDate(std::string_view text) {
+    auto day = deformat(text, "d06");
+    if (!day) return std::nullopt;
+    return static_cast<DayNumber>(*day);
+}
+
 std::optional<double> deformat(std::string_view text, std::string_view picture, DayNumber today) {
     std::string_view p = body(picture);
     switch (lower(p[0])) {

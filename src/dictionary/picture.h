@@ -45,6 +45,13 @@ std::string formatText(std::string_view text, std::string_view picture);
 // are display only: std::invalid_argument.
 std::optional<double> deformat(std::string_view text, std::string_view picture, DayNumber today = 0);
 
+// A date typed into a date entry or a date prompt, read through the d06 picture: dd/mm/yyyy,
+// one-digit days and months, '-' or '.' between the parts, a two-digit year as deformat()
+// reads it against the calendar date; blank text is no date (0); nullopt for a text that is
+// no valid date. The one reader of typed dates: the windows' entries read their text through
+// it as well.
+std::optional<DayNumber> parseDate(std::string_view text);
+
 // A number typed by a clerk into an entry or a value prompt, read through the field's number
 // picture. Stricter than deformat(), which reads back what format() shows:
 // - the comma or the point is the decimal separator, and there is at most one of them

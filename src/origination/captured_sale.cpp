@@ -7,6 +7,7 @@
 #include "dictionary/money.h"
 #include "dictionary/text.h"
 #include "origination/holiday_calendar.h"
+#include "origination/issued_loan_row.h"
 #include "origination/row_stamp.h"
 #include "store/error_report.h"
 
@@ -281,23 +282,9 @@ std::vector<CapturedInstalment> capturedSchedule(const rec::QLOANS& q, const Cap
 
 void captureLoanTransaction(rec::TRANSACT& t, const rec::QLOANS& q, const Session& s, const std::string& branch,
                             std::int64_t stamp) {
-    t = rec::TRANSACT{};
-    t.CLIENT_ID = q.CLIENT_ID.view();
-    t.LOAN_NO = q.LOAN_NO;
-    t.LOAN_TYPE = q.LOAN_TYPE.view();
-    t.ZDATE = q.LOAN_DATE;
-    t.TYPE = "Loan";
+    t = issuedLoanRow(q);
     t.ACCOUNT = "Petty Cash";
     t.SOURCE = "Cash";
-    t.DEBIT = t.CAPITAL = q.LOAN_GRANTED;
-    t.FINANCE = q.INTEREST_AMOUNT;
-    t.INSURANCE = q.INSURANCE_AMOUNT;
-    t.OPT_INS = q.OPT_INS;
-    t.VAT_AMOUNT = q.VAT;
-    t.VAT = 1;
-    t.INIT_FEE = q.INIT_FEE;
-    t.MTH_FEE = q.MTH_FEE;
-    t.HAND_FEE = q.HAND_FEE;
     t.REMARKS = "Existing";
     t.BRANCH_ID = branch;
     t.X_DATE = s.today();

@@ -120,8 +120,8 @@ store::Status saveCapturedSale(store::Database& db, const Session& session, Prom
                                store::FileBase& sale, const CapturedEntries& entries,
                                const CapturedOpening* opening);
 
-// The sale's "Loan" transaction (remark "Existing"): the amount granted as its debit and
-// capital, the sale's other components beside it, stamped for `branch` with `stamp`.
+// The sale's "Loan" transaction (issued_loan_row.h) drawn on petty cash, remark "Existing",
+// stamped for `branch` with `stamp`.
 void captureLoanTransaction(rec::TRANSACT& t, const rec::QLOANS& q, const Session& session,
                             const std::string& branch, std::int64_t stamp);
 

@@ -6,6 +6,7 @@
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "origination/holiday_calendar.h"
+#include "origination/issued_loan_row.h"
 #include "origination/layby_rows.h"
 #include "origination/posting_frame.h"
 #include "origination/quotation_posting.h"
@@ -100,7 +101,11 @@ void fillQuotation(rec::QLOANS& q, const CashSale& sale, const CashSaleFees& fee
     q.X_TIME = s.clock();
 }
 
-void fillTransaction(rec::TRANSACT& t, const rec::QLOANS& q, const Session& s, std::int64_t stamp) {
+// The cash sale's own rows, its "Loan" row and its "Payment" row, before the caller sets the
+// type, the amount paid and the receipt number: unlike an issued loan's "Loan" row
+// (issued_loan_row.h) they carry the amount paid with the handling fee and its VAT inside,
+// and of the components only the capital, the handling fee and the VAT.
+void fillCashSaleRow(rec::TRANSACT& t, const rec::QLOANS& q, const Session& s, std::int64_t stamp) {
     t = rec::TRANSACT{};
     t.CLIENT_ID = q.CLIENT_ID.view();
     t.LOAN_NO = q.LOAN_NO;
@@ -108,7 +113,7 @@ void fillTransaction(rec::TRANSACT& t, const rec::QLOANS& q, const Session& s, s
     t.ZDATE = q.LOAN_DATE;
     t.CAPITAL = q.LOAN_GRANTED;
     t.VAT_AMOUNT = q.VAT;
-    t.VAT = q.VAT > 0 ? 1 : 0;
+    t.VAT = vatFlag(q.VAT);
     t.HAND_FEE = q.HAND_FEE;
     t.BRANCH_ID = q.BRANCH_ID.view();
     t.X_DATE = s.today();
@@ -173,14 +178,14 @@ bool write(store::Database& db, const Session& s, const CashSale& sale, Failure&
     std::int64_t stamp = 0;
     if (failed(transact, nextFreeStamp(transact, branch, *s.stamps, stamp), failure))
         return false;
-    fillTransaction(transact.rec, q, s, stamp);
+    fillCashSaleRow(transact.rec, q, s, stamp);
     transact.rec.TYPE = "Loan";
     transact.rec.DEBIT = sale.amountPaid();
     transact.rec.RECEIPT_NO = sale.INVNO;
     if (failed(transact, transact.add(), failure)) return false;
     if (failed(transact, nextFreeStamp(transact, branch, *s.stamps, stamp), failure))
         return false;
-    fillTransaction(transact.rec, q, s, stamp);
+    fillCashSaleRow(transact.rec, q, s, stamp);
     transact.rec.TYPE = "Payment";
     transact.rec.CREDIT = sale.amountPaid();
     transact.rec.RECEIPT_NO = sale.RECEIPT_NO.substr(0, 10);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dictionary/money.h"
+#include "origination/issued_loan_row.h"
 #include "origination/row_stamp.h"
 #include "stock/record_buffer.h"
 #include "stock/stock_units.h"
@@ -264,7 +265,7 @@ Step post(store::Database& db, Session& session, const std::string& invoiceNo, s
     t.rec.CREDIT = h.INV_TOT;
     t.rec.VAT_AMOUNT = h.INV_VAT;
     t.rec.EXPENSE = "Sales " + h.CLIENT_ID.str();
-    t.rec.VAT = cents(h.INV_VAT) > 0 ? 1 : 0;
+    t.rec.VAT = vatFlag(h.INV_VAT);
     t.rec.REMARKS = ("Inv No " + h.INVNO.str()).substr(0, 30);
     t.rec.BRANCH_ID = branch;
     t.rec.X_DATE = session.today();

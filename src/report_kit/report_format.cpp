@@ -10,12 +10,6 @@ namespace tova::reports {
 
 std::string formatDate(DayNumber day) { return format(day, "@d06"); }
 
-std::optional<DayNumber> parseDate(std::string_view text) {
-    auto value = deformat(text, "@d06");
-    if (!value) return std::nullopt;
-    return static_cast<DayNumber>(*value);
-}
-
 std::string formatTime(ClockCount clock) { return format(clock, "@t01"); }
 
 std::string formatAmount(double amount) {

@@ -9,6 +9,7 @@
 
 #include "core/session.h"
 #include "dictionary/day_number.h"
+#include "dictionary/picture.h"
 #include "dictionary/records.h"
 #include "platform/report_writer.h"
 
@@ -16,9 +17,8 @@ namespace tova::reports {
 
 // dd/mm/yyyy; a zero day number (no date) gives an empty text.
 std::string formatDate(DayNumber day);
-// A date typed into a dd/mm/yyyy entry (a two-digit year is read as the display pictures
-// read it); blank text is no date (0); nullopt when the text is no valid date.
-std::optional<DayNumber> parseDate(std::string_view text);
+// A date typed into a dd/mm/yyyy entry: the one reader of typed dates (dictionary/picture.h).
+using ::tova::parseDate;
 // hh:mm of a clock count; 0 (no time) gives an empty text.
 std::string formatTime(ClockCount clock);
 // Two decimals, a leading minus when negative, no thousands separators: 1234.5 -> "1234.50".

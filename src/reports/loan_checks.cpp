@@ -63,7 +63,7 @@ const std::vector<CheckDef>& checks() {
                   {"Existing VAT", 70, kRight}, {"New Calculated VAT", 90, kRight}}),
          [](const CheckedLoan& c) -> Cells {
              return {c.loan.CLIENT_ID.str(), loanNo(c.loan), c.client.FIRSTNAME.str(), c.client.SURNAME.str(),
-                     formatAmount(c.loan.VAT), formatAmount(accounts::feeVat(c.loan, c.vatRate))};
+                     formatAmount(c.loan.VAT), formatAmount(accounts::amount(accounts::feeVatCents(c.loan, c.vatRate)))};
          }},
         {LoanCheck::PossibleCashSales, "Print_Possible_Cash_Sales", "Possible Cash Sales",
          "Printing Loan Errors, please wait ...", false, false, false, false, false,
@@ -121,7 +121,7 @@ bool loanFailsCheck(LoanCheck check, const CheckedLoan& c) {
     const auto& l = c.loan;
     switch (check) {
         case LoanCheck::VatErrors:
-            return !writtenOffOrDeleted(l) && cents(l.VAT) != cents(accounts::feeVat(l, c.vatRate));
+            return !writtenOffOrDeleted(l) && cents(l.VAT) != accounts::feeVatCents(l, c.vatRate);
         case LoanCheck::PossibleCashSales:
             return !statusIn(l.STATUS.view(), {"BAD", "DEL"}) && cents(l.LOAN_GRANTED) != 0 &&
                    l.LOAN_DATE == l.REPAY_DATE && l.INTEREST_RATE == 0 &&

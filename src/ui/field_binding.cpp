@@ -80,11 +80,7 @@ std::string fromQt(const QString& s) { return s.toStdString(); }
 
 QString dateText(std::int32_t day) { return toQt(format(day, "d06")); }
 
-std::optional<std::int32_t> parseDate(const QString& text) {
-    auto day = deformat(fromQt(text), "d06", today());
-    if (!day) return std::nullopt;
-    return static_cast<std::int32_t>(*day);
-}
+std::optional<std::int32_t> parseDate(const QString& text) { return ::tova::parseDate(fromQt(text)); }
 
 FieldBinding::FieldBinding(const dict::FileDef& file, std::string_view field)
     : file_(file), field_(checkedField(file, field)) {}

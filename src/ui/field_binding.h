@@ -28,8 +28,8 @@ namespace tova::ui {
 QString toQt(std::string_view s);
 std::string fromQt(const QString& s);
 
-// Day number as dd/mm/yyyy (blank for 0) and back (a two-digit year as the display
-// pictures read it); nullopt for a text that is no date.
+// Day number as dd/mm/yyyy (blank for 0) and back: an entry's text read by the one reader of
+// typed dates, tova::parseDate (dictionary/picture.h); nullopt for a text that is no date.
 QString dateText(std::int32_t day);
 std::optional<std::int32_t> parseDate(const QString& text);
 

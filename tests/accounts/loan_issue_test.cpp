@@ -34,11 +34,7 @@ protected:
         ASSERT_TRUE(origination::postQuotation(*db, session, quiet, q));
         EXPECT_EQ(allRows<rec::AFFACT>().at(0).NLR_REG, nlrRef);
         store::File<rec::QLOANS> quotation(*db);
-        quotation.clear();
-        quotation.rec.CLIENT_ID = session.CLIENT_ID;
-        quotation.rec.LOAN_NO = 1;
-        quotation.rec.LOAN_TYPE = "Short Term";
-        ASSERT_TRUE(quotation.get(rec::QLOANS::Key::BY_CLIENT));
+        ASSERT_TRUE(readQuotation(quotation));
         quotation.rec.DEPOSIT = 50;  // paid earlier under the sale number
         quotation.rec.PURPOSE = "Furniture";
         ASSERT_TRUE(quotation.put());
@@ -50,6 +46,15 @@ protected:
         client.rec.ID_NUMBER = "8001015009087";
         client.rec.H_ADDR1 = "12 Main Road";
         ASSERT_TRUE(client.put());
+    }
+
+    // The posted quotation (sale 1) into `quotation`.
+    store::Status readQuotation(store::File<rec::QLOANS>& quotation) {
+        quotation.clear();
+        quotation.rec.CLIENT_ID = session.CLIENT_ID;
+        quotation.rec.LOAN_NO = 1;
+        quotation.rec.LOAN_TYPE = "Short Term";
+        return quotation.get(rec::QLOANS::Key::BY_CLIENT);
     }
 
     void addLayBye(double credit, const char* status, const std::string& unique) {
@@ -185,6 +190,36 @@ TEST_F(LoanIssue, BureauRowsOfBothKinds) {
             EXPECT_EQ(n.NLR_ENQ_REF_NO, c.nlrRef);
             EXPECT_EQ(n.REPAYMENT_PERIOD, 3);
         }
+    }
+}
+
+// The "Loan" row is flagged for VAT only when its VAT comes to a cent: a quotation whose VAT
+// is a fraction of a cent (0.004 rand, above 0 as a double) carries no VAT on the row.
+TEST_F(LoanIssue, TheLoanRowIsFlaggedForVatOnlyWhenItsVatComesToACent) {
+    struct Case {
+        double vat;
+        std::uint8_t flag;
+    };
+    for (const Case& c : {Case{0.004, 0}, Case{0.0, 0}, Case{0.01, 1}}) {
+        SCOPED_TRACE(c.vat);
+        TearDown();
+        SetUp();
+        postQuotation();
+        store::File<rec::QLOANS> quotation(*db);
+        ASSERT_TRUE(readQuotation(quotation));
+        quotation.rec.VAT = c.vat;
+        ASSERT_TRUE(quotation.put());
+        ScriptedPrompter prompter;
+        IssuedLoan issued;
+        ASSERT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued), IssueOutcome::Issued);
+        int loanRows = 0;
+        for (const auto& t : allRows<rec::TRANSACT>()) {
+            if (!(t.TYPE == "Loan")) continue;
+            ++loanRows;
+            EXPECT_EQ(t.VAT, c.flag);
+            EXPECT_EQ(t.VAT_AMOUNT, c.vat) << "the amount itself is the quotation's";
+        }
+        EXPECT_EQ(loanRows, 1);
     }
 }
 

@@ -583,6 +583,30 @@ TEST_F(OutstandingBalanceTest, WritesItsFourRowsAndNoSchedule) {
     }
 }
 
+// A captured sale's "Loan" row is the row of any issued loan: flagged for VAT only when it
+// carries a cent of VAT, so an outstanding balance (no fees, no VAT) is not flagged.
+TEST_F(OutstandingBalanceTest, ItsLoanRowIsFlaggedForVatOnlyWhenItCarriesACent) {
+    struct Case {
+        int saleNo;
+        double vat;
+        std::uint8_t flag;
+    };
+    for (const Case& c : {Case{5, 0.0, 0}, Case{6, 0.004, 0}, Case{7, 0.01, 1}}) {
+        SCOPED_TRACE(c.vat);
+        rec::QLOANS q = balance(500);
+        q.LOAN_NO = c.saleNo;
+        q.VAT = c.vat;
+        ScriptedPrompter prompter;
+        store::File<rec::QLOANS> handle(*db);
+        handle.rec = q;
+        ASSERT_TRUE(postOutstandingBalance(*db, session, prompter, handle));
+        const auto ledger = rowsOf<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT, session.CLIENT_ID, c.saleNo);
+        ASSERT_EQ(ledger.size(), 1u);
+        EXPECT_EQ(ledger[0].TYPE, "Loan");
+        EXPECT_EQ(ledger[0].VAT, c.flag);
+    }
+}
+
 TEST_F(OutstandingBalanceTest, ItsChecksRefuseInTurn) {
     ScriptedPrompter quiet;
     store::File<rec::QLOANS> handle(*db);

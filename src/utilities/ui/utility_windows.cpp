@@ -19,7 +19,7 @@
 #include "utilities/data_exports.h"
 #include "utilities/index_rebuild.h"
 #include "utilities/layout_conversion.h"
-#include "utilities/loan_corrections.h"
+#include "utilities/old_loan_repairs.h"
 
 namespace tova::utilities::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "utilities/loan_corrections.h"
+#include "utilities/old_loan_repairs.h"
 
 #include "dictionary/money.h"
 #include "platform/report_writer.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "utilities/loan_corrections.h"
+#include "utilities/old_loan_repairs.h"
 #include "utilities_fixture.h"
 
 namespace tova::utilities::testing {
