@@ -283,6 +283,9 @@ std::vector<CapturedInstalment> capturedSchedule(const rec::QLOANS& q, const Cap
 void captureLoanTransaction(rec::TRANSACT& t, const rec::QLOANS& q, const Session& s, const std::string& branch,
                             std::int64_t stamp) {
     t = issuedLoanRow(q);
+    // A captured sale's row is always marked as carrying VAT, whatever its amount: the
+    // transaction export and the stores of other branches have always shown it so.
+    t.VAT = 1;
     t.ACCOUNT = "Petty Cash";
     t.SOURCE = "Cash";
     t.REMARKS = "Existing";

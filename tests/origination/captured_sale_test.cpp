@@ -583,15 +583,15 @@ TEST_F(OutstandingBalanceTest, WritesItsFourRowsAndNoSchedule) {
     }
 }
 
-// A captured sale's "Loan" row is the row of any issued loan: flagged for VAT only when it
-// carries a cent of VAT, so an outstanding balance (no fees, no VAT) is not flagged.
-TEST_F(OutstandingBalanceTest, ItsLoanRowIsFlaggedForVatOnlyWhenItCarriesACent) {
+// A captured sale's "Loan" row is always marked as carrying VAT, whatever its VAT amount
+// (unlike an issued loan's, which is marked only when its VAT comes to a cent).
+TEST_F(OutstandingBalanceTest, ItsLoanRowIsAlwaysMarkedAsCarryingVat) {
     struct Case {
         int saleNo;
         double vat;
         std::uint8_t flag;
     };
-    for (const Case& c : {Case{5, 0.0, 0}, Case{6, 0.004, 0}, Case{7, 0.01, 1}}) {
+    for (const Case& c : {Case{5, 0.0, 1}, Case{6, 0.004, 1}, Case{7, 0.01, 1}}) {
         SCOPED_TRACE(c.vat);
         rec::QLOANS q = balance(500);
         q.LOAN_NO = c.saleNo;
