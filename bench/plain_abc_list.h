@@ -26,15 +26,15 @@ namespace abc {
 
 inline bool liveLoan(std::string_view s) { return !(s == "BAD" || s == "REP" || s == "SBX" || s == "XOF" || s == "DEL"); }
 
-inline std::string money(Cents c) { return reports::formatAmount(fromCents(c)); }
+inline std::string money(Cents c) { return report_kit::formatAmount(fromCents(c)); }
 
 // The list's page layout (as the report lays it out).
 inline report::Layout layout(const Session& session, const rec::CONFIG& config) {
     report::Layout l;
     l.landscape = true;
-    l.company = reports::headerAddress(config);
+    l.company = report_kit::headerAddress(config);
     l.title = "ABC List  " + session.SHORTNAME;
-    l.headings = {"As at " + reports::formatDate(session.END_DATE)};
+    l.headings = {"As at " + report_kit::formatDate(session.END_DATE)};
     using report::Align;
     l.columns = {{"Account No", 0, 55},          {"Seq #", 58, 25, Align::Right},
                  {"First Name", 88, 90},         {"Surname", 182, 110},
@@ -42,7 +42,7 @@ inline report::Layout layout(const Session& session, const rec::CONFIG& config) 
                  {"Install", 407, 50, Align::Right},    {"Date 1st|Install", 462, 50},
                  {"Term", 515, 22, Align::Right},       {"Arrears", 540, 60, Align::Right},
                  {"Balance", 603, 65, Align::Right},    {"Date|Last Paid", 672, 55}};
-    l.footer = reports::standardFooter(session, session.today(), session.clock());
+    l.footer = report_kit::standardFooter(session, session.today(), session.clock());
     l.footer.branchId = config.BRANCH_ID.str();
     return l;
 }
@@ -104,7 +104,7 @@ public:
         writer_.total({"Credit Granted", "", money(grand.credit), "Total", "", "", money(grand.installment), "", "",
                        money(grand.arrears), money(grand.balance), ""});
         writer_.detail(
-            {"", "", "", "", "", "", "", "Arrears %", "", reports::formatAmount(reports::arrearsPercent(grand)), "", ""});
+            {"", "", "", "", "", "", "", "Arrears %", "", report_kit::formatAmount(reports::arrearsPercent(grand)), "", ""});
         return writer_.finish();
     }
 
@@ -292,10 +292,10 @@ private:
         totals.balance += balance;
         char termText[8];
         std::snprintf(termText, sizeof termText, "%3d", term);
-        writer_.detail({c.id, std::to_string(l.no), c.firstName, c.surname, reports::formatAmount(l.purchase),
-                        reports::formatAmount(l.totals.deposit), money(installment),
-                        reports::formatDate(installmentDate), termText, money(arrears), money(balance),
-                        reports::formatDate(lastPaid)});
+        writer_.detail({c.id, std::to_string(l.no), c.firstName, c.surname, report_kit::formatAmount(l.purchase),
+                        report_kit::formatAmount(l.totals.deposit), money(installment),
+                        report_kit::formatDate(installmentDate), termText, money(arrears), money(balance),
+                        report_kit::formatDate(lastPaid)});
     }
 
     struct Row {

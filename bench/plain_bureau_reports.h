@@ -21,9 +21,9 @@ inline report::Layout frame(const Session& s, const rec::CONFIG& config, std::st
                             bool landscape) {
     report::Layout layout;
     layout.landscape = landscape;
-    if (company) layout.company = reports::headerAddress(config);
+    if (company) layout.company = report_kit::headerAddress(config);
     layout.title = std::move(title);
-    layout.footer = reports::standardFooter(s, s.today(), s.clock());
+    layout.footer = report_kit::standardFooter(s, s.today(), s.clock());
     layout.footer.branchId = config.BRANCH_ID.str();
     return layout;
 }
@@ -49,7 +49,7 @@ inline report::PageSet noNlrNumbers(Db& db, const Session& s, const rec::CONFIG&
         for (int col = 8; col <= 15; ++col) charged += cents(loans.d(col));
         if (!(cents(loans.d(4)) + charged > cents(loans.d(16)) + cents(loans.d(17)))) continue;
         writer.detail({std::string(loans.t(0)), std::string(loans.t(1)), std::to_string(loans.i(2)),
-                       reports::formatDate(static_cast<DayNumber>(loans.i(3))), reports::formatAmount(loans.d(4)),
+                       report_kit::formatDate(static_cast<DayNumber>(loans.i(3))), report_kit::formatAmount(loans.d(4)),
                        std::string(loans.t(5))});
     }
     return writer.finish();
@@ -59,7 +59,7 @@ inline report::PageSet noNlrNumbers(Db& db, const Session& s, const rec::CONFIG&
 inline report::PageSet enquirySuccess(Db& db, const Session& s, const rec::CONFIG& config) {
     using report::Align;
     auto layout = bureau::frame(s, config, "Loans by Date", true, true);
-    layout.headings = {"Selection: " + reports::formatDate(s.START_DATE) + " to " + reports::formatDate(s.END_DATE)};
+    layout.headings = {"Selection: " + report_kit::formatDate(s.START_DATE) + " to " + report_kit::formatDate(s.END_DATE)};
     layout.columns = {{"Date", 0, 55},
                       {"Client No", 58, 50},
                       {"Client Name", 112, 130},
@@ -84,8 +84,8 @@ inline report::PageSet enquirySuccess(Db& db, const Session& s, const rec::CONFI
             name = std::string(client.t(0)) + " " + std::string(client.t(1));
             client.reset();
         }
-        writer.detail({reports::formatDate(date), bureau::cut(id, 8), bureau::cut(name, 26), std::to_string(loans.i(2)),
-                       reports::formatAmount(loans.d(4)), bureau::cut(loans.t(5), 12), std::string(loans.t(6)),
+        writer.detail({report_kit::formatDate(date), bureau::cut(id, 8), bureau::cut(name, 26), std::to_string(loans.i(2)),
+                       report_kit::formatAmount(loans.d(4)), bureau::cut(loans.t(5), 12), std::string(loans.t(6)),
                        std::string(loans.t(1))});
         ++totLoans;
         if (!loans.t(5).empty()) ++totEnq;

@@ -17,7 +17,7 @@ std::string receiptMessage(const rec::LOANS& loan, std::int64_t refunds, int loa
     const std::int64_t balance = outstandingCents(loan, refunds);
     if (balance > 0 && cents(loan.INTEREST_EARLY) == 0)
         return "The Balance Owing on Loan No: " + std::to_string(loanNo) + " is R " +
-               reports::formatAmount(amount(balance));
+               report_kit::formatAmount(amount(balance));
     return "Thank you for paying back Loan No: " + std::to_string(loanNo);
 }
 
@@ -53,10 +53,10 @@ report::PageSet receiptPages(store::Database& db, const Session& session, const 
     report::ReportWriter w(origination::receiptLayout());
     for (int copy = 1; copy <= 2; ++copy) {
         origination::receiptHeading(w, con, session, payment.ZDATE);
-        w.text(receiptLine("Loan Date:", reports::formatDate(loa.LOAN_DATE)));
+        w.text(receiptLine("Loan Date:", report_kit::formatDate(loa.LOAN_DATE)));
         origination::receiptAddress(w, name, cli);
         w.text(receiptLine("Client Number:", std::string(cli.CLIENT_ID.view())));
-        w.text(receiptLine("Amount Paid:", "R " + reports::formatAmount(roundCents(paid))));
+        w.text(receiptLine("Amount Paid:", "R " + report_kit::formatAmount(roundCents(paid))));
         w.text(receiptLine("Receipt Message:", message));
         w.text("Received without prejudice of rights");
         if (copy == 2) {

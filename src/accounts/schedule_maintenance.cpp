@@ -159,14 +159,14 @@ store::Status saveScheduleChange(store::Database& db, const Session& s, store::F
     store::File<rec::AUDIT> audit(db);
     if (after.ZDATE != before.ZDATE) {
         audit.clear();
-        addAudit(audit.rec, s, after, reports::formatDate(before.ZDATE), reports::formatDate(after.ZDATE),
+        addAudit(audit.rec, s, after, report_kit::formatDate(before.ZDATE), report_kit::formatDate(after.ZDATE),
                  "Sched Date Changed");
         if (auto st = audit.add(); !st) return st;
     }
     if (cents(after.AMOUNT) != cents(before.AMOUNT)) {
         audit.clear();
-        addAudit(audit.rec, s, after, reports::formatAmount(roundCents(before.AMOUNT)),
-                 reports::formatAmount(roundCents(after.AMOUNT)), "Sched Amount Changed");
+        addAudit(audit.rec, s, after, report_kit::formatAmount(roundCents(before.AMOUNT)),
+                 report_kit::formatAmount(roundCents(after.AMOUNT)), "Sched Amount Changed");
         if (auto st = audit.add(); !st) return st;
     }
     if (after.ORIGDATE == 0) after.ORIGDATE = before.ZDATE;

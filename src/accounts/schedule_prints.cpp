@@ -12,10 +12,10 @@
 namespace tova::accounts {
 namespace {
 
-using reports::formatAmount;
-using reports::formatDate;
+using report_kit::formatAmount;
+using report_kit::formatDate;
 
-std::string money(std::int64_t c) { return formatAmount(amount(c)); }
+std::string money(std::int64_t c) { return report_kit::formatAmount(amount(c)); }
 
 std::string pair(const char* label, const std::string& value, const char* label2, const std::string& value2) {
     return std::string(label) + " " + value + "    " + label2 + " " + value2;
@@ -56,19 +56,19 @@ bool schedulePrintPages(store::Database& db, const Session& s, SchedulePrintKind
     const auto figures = schedulePrintFigures(loan.rec, repay);
     store::File<rec::CONFIG> config(db);
     report::Layout layout;
-    if (config.setFileOrder() && config.next()) layout.company = reports::headerAddressWithoutBlanks(config.rec);
+    if (config.setFileOrder() && config.next()) layout.company = report_kit::headerAddressWithoutBlanks(config.rec);
     layout.title = "Repayment Schedule";
     const std::string name = std::string(client.rec.SURNAME.view()) + ", " + std::string(client.rec.INITIALS.view());
     layout.headings = {pair("Client No:", s.CLIENT_ID, "Loan No:", std::to_string(s.LOAN_NO)),
                        pair("Client Name:", name, "Loan Type:", s.LOAN_TYPE),
-                       pair("Loan Date:", formatDate(loan.rec.LOAN_DATE), "Loan Value:", money(figures.loanValue)),
+                       pair("Loan Date:", report_kit::formatDate(loan.rec.LOAN_DATE), "Loan Value:", money(figures.loanValue)),
                        pair("Loan Costs:", money(figures.loanCosts), "Balance:", money(figures.balance))};
     layout.columns = {{"Date to Pay", 0, 80},
                       {"Amount to Pay", 90, 90, report::Align::Right},
                       {"Date Paid", 200, 80},
                       {"Amount Paid", 290, 90, report::Align::Right},
                       {"Balance", 390, 100, report::Align::Right}};
-    layout.footer = reports::standardFooter(s, s.today(), s.clock());
+    layout.footer = report_kit::standardFooter(s, s.today(), s.clock());
     report::ReportWriter w(layout);
 
     ProgressCounter counter(progress, static_cast<std::int64_t>(lines.size()));
@@ -77,7 +77,7 @@ bool schedulePrintPages(store::Database& db, const Session& s, SchedulePrintKind
         if (!counter.step()) return false;
         running += cents(r.AMOUNT) - cents(r.RECEIVED);
         const std::int64_t balance = repay ? running : cents(r.RUNNING_TOTAL);
-        w.detail({formatDate(r.ZDATE), money(cents(r.AMOUNT)), r.PAID_DATE ? formatDate(r.PAID_DATE) : std::string{},
+        w.detail({report_kit::formatDate(r.ZDATE), money(cents(r.AMOUNT)), r.PAID_DATE ? report_kit::formatDate(r.PAID_DATE) : std::string{},
                   cents(r.RECEIVED) != 0 ? money(cents(r.RECEIVED)) : std::string{}, money(balance)});
     }
     pages = w.finish();

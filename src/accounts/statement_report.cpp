@@ -9,11 +9,11 @@
 namespace tova::accounts {
 namespace {
 
-using reports::formatAmount;
-using reports::formatDate;
+using report_kit::formatAmount;
+using report_kit::formatDate;
 
-std::string money(std::int64_t c) { return formatAmount(amount(c)); }
-std::string money(double a) { return formatAmount(roundCents(a)); }
+std::string money(std::int64_t c) { return report_kit::formatAmount(amount(c)); }
+std::string money(double a) { return report_kit::formatAmount(roundCents(a)); }
 // Debit and credit columns are blank when 0.
 std::string column(std::int64_t c) { return c == 0 ? std::string{} : money(c); }
 
@@ -51,18 +51,18 @@ report::PageSet statementPages(const Statement& s, const std::string& letterhead
     w.text(clientName(c), true);
     w.text(join({{"Address:", std::string(c.H_ADDR1.view()) + ", " + std::string(c.H_ADDR2.view()) + ", " + std::string(c.H_ADDR3.view()) +
                                   ", " + std::to_string(c.H_CODE)}}));
-    w.text(join({{"Branch:", std::string(b.SHORTNAME.view())}, {"Date:", formatDate(date)}}));
+    w.text(join({{"Branch:", std::string(b.SHORTNAME.view())}, {"Date:", report_kit::formatDate(date)}}));
     w.text(join({{"Account No:", std::string(c.CLIENT_ID.view())}, {"Loan No:", std::to_string(l.LOAN_NO)}}));
-    w.text(join({{"Date of Invoice", formatDate(l.LOAN_DATE)},
+    w.text(join({{"Date of Invoice", report_kit::formatDate(l.LOAN_DATE)},
                  {"Purchase Price", money(l.PURCHASE)},
                  {"Deposit", money(l.DEPOSIT)}}));
     w.text(join({{"Finance Charges", money(l.INTEREST_AMOUNT)},
                  {"Life Insurance", money(l.INSURANCE_AMOUNT)},
                  {"Funeral Policy", money(l.OPT_INS)},
                  {"Term", std::to_string(static_cast<long long>(l.WRITEOFF_AMOUNT))}}));
-    w.text(join({{"1st Installment Date", formatDate(s.firstInstallmentDate)},
+    w.text(join({{"1st Installment Date", report_kit::formatDate(s.firstInstallmentDate)},
                  {"Installment", money(s.installment)},
-                 {"Last Installment Date", formatDate(s.lastInstallmentDate)},
+                 {"Last Installment Date", report_kit::formatDate(s.lastInstallmentDate)},
                  {"Final Installment", money(s.finalInstallment)}}));
     w.text(join({{"Initiation Fee (Excl)", money(l.INIT_FEE)},
                  {"Handling Fee (Excl)", money(l.HAND_FEE)},
@@ -79,7 +79,7 @@ report::PageSet statementPages(const Statement& s, const std::string& letterhead
     std::int64_t running = s.opening;
     for (const auto& line : s.lines) {
         running += line.debit - line.credit;
-        w.detail({formatDate(line.date), line.type, line.reference, column(line.debit), column(line.credit),
+        w.detail({report_kit::formatDate(line.date), line.type, line.reference, column(line.debit), column(line.credit),
                   money(running)});
     }
     w.total({"TOTALS:", "", "", money(s.totalDebit), money(s.totalCredit), ""});

@@ -100,13 +100,13 @@ private:
                      {"|Sum|Insured", 582, 62, Align::Right},
                      {"GOODS|Monthly|Premium", 646, 52, Align::Right},
                      {"|Annual|Premium", 700, 52, Align::Right}};
-        l.footer = reports::standardFooter(session_, runDate_, runTime_);
+        l.footer = report_kit::standardFooter(session_, runDate_, runTime_);
         l.footer.branchId = config_.BRANCH_ID.str();
         return l;
     }
     std::vector<std::string> headings(const char* section) const {
-        return {section, "From " + reports::formatDate(session_.START_DATE) + " to " +
-                             reports::formatDate(session_.END_DATE)};
+        return {section, "From " + report_kit::formatDate(session_.START_DATE) + " to " +
+                             report_kit::formatDate(session_.END_DATE)};
     }
 
     // The new section reads as of one moment from its start, after the current section's

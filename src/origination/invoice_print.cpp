@@ -12,7 +12,7 @@
 namespace tova::origination {
 namespace {
 
-std::string money(double amount) { return "R " + reports::formatAmount(roundCents(amount)); }
+std::string money(double amount) { return "R " + report_kit::formatAmount(roundCents(amount)); }
 
 }  // namespace
 
@@ -36,14 +36,14 @@ report::PageSet invoicePages(store::Database& db, const Session& session) {
     layout.title = "INVOICE";
     layout.fontSize = 9;
     layout.lineHeight = 12;
-    layout.footer.date = reports::formatDate(session.today());
-    layout.footer.time = reports::formatTime(session.clock());
+    layout.footer.date = report_kit::formatDate(session.today());
+    layout.footer.time = report_kit::formatTime(session.clock());
     layout.footer.version = session.VERSION;
     layout.headings = {
         "SURNAME " + c.SURNAME.str() + "   FIRST NAMES " + c.FIRSTNAME.str() + " " + c.MIDDLENAME.str(),
         "ADDRESS " + c.H_ADDR1.str() + ", " + c.H_ADDR2.str() + ", " + c.H_ADDR3.str() + ", " +
             (c.H_CODE ? std::to_string(c.H_CODE) : std::string()),
-        "ID NUMBER " + c.ID_NUMBER.str() + "   DATE " + (h.DATE ? reports::formatDate(h.DATE) : std::string()) +
+        "ID NUMBER " + c.ID_NUMBER.str() + "   DATE " + (h.DATE ? report_kit::formatDate(h.DATE) : std::string()) +
             "   BRANCH " + branch.rec.SHORTNAME.str() + "   INVOICE No " + h.INVNO.str(),
         "LayBye " + money(h.LAYBYE) + "   Deposit " + money(h.DEPOSIT) + "   Handling Fee (Incl) " +
             money(h.HANDFEE),

@@ -20,8 +20,8 @@ void receiptHeading(report::ReportWriter& w, const rec::CONFIG& branch, const Se
     w.text(receiptLine("Branch Name:", std::string(branch.NAME.view())));
     w.text(receiptLine("Branch Code:", std::string(branch.BRANCH_ID.view())));
     w.text(receiptLine("Current Date:",
-                       reports::formatDate(session.today()) + " " + reports::formatTime(session.clock())));
-    w.text(receiptLine("Transaction Date:", reports::formatDate(transacted)));
+                       report_kit::formatDate(session.today()) + " " + report_kit::formatTime(session.clock())));
+    w.text(receiptLine("Transaction Date:", report_kit::formatDate(transacted)));
 }
 
 void receiptAddress(report::ReportWriter& w, const std::string& name, const rec::CLIENT& client) {

@@ -68,17 +68,17 @@ Sale readSale(store::Database& db, const std::string& clientId, int loanNo) {
     return s;
 }
 
-std::string money(double amount) { return "R " + reports::formatAmount(roundCents(amount)); }
+std::string money(double amount) { return "R " + report_kit::formatAmount(roundCents(amount)); }
 std::string moneyOrBlank(double amount) { return cents(amount) == 0 ? "" : money(amount); }
-std::string date(DayNumber d) { return d == 0 ? "" : reports::formatDate(d); }
+std::string date(DayNumber d) { return d == 0 ? "" : report_kit::formatDate(d); }
 
 report::Layout documentLayout(const Session& s, const std::string& title) {
     report::Layout layout;
     layout.title = title;
     layout.fontSize = 9;
     layout.lineHeight = 12;
-    layout.footer.date = reports::formatDate(s.today());
-    layout.footer.time = reports::formatTime(s.clock());
+    layout.footer.date = report_kit::formatDate(s.today());
+    layout.footer.time = report_kit::formatTime(s.clock());
     layout.footer.version = s.VERSION;
     layout.footer.pageNumber = false;
     return layout;
@@ -161,7 +161,7 @@ report::PageSet invoicePages(store::Database& db, const Session& session, const 
     addLine("Handling Fee", money(q.HAND_FEE), cents(q.HAND_FEE));
     const double deposit = q.DEPOSIT + q.CASHDEP;
     addLine("Less Receipt", receipt + "  " + money(deposit), -cents(deposit));
-    addLine("Interest @", reports::formatAmount(q.INTEREST_RATE) + " % per annum  " + money(q.INTEREST_AMOUNT),
+    addLine("Interest @", report_kit::formatAmount(q.INTEREST_RATE) + " % per annum  " + money(q.INTEREST_AMOUNT),
             cents(q.INTEREST_AMOUNT));
     addLine("Credit Life", money(q.INSURANCE_AMOUNT), cents(q.INSURANCE_AMOUNT));
     addLine("Initiation Fee", money(q.INIT_FEE), cents(q.INIT_FEE));
@@ -285,7 +285,7 @@ report::PageSet quotationPages(store::Database& db, const Session& session) {
     item(w, "1.5 Date first", date(s.firstDate()));
     item(w, "1.6 Date last", date(s.lastDate()));
     const bool showRate = !(cents(q.INTEREST_RATE) == 500 || cents(q.INTEREST_RATE) == 0);
-    item(w, "Annual Interest Rate of Unsecured Loan", showRate ? reports::formatAmount(q.INTEREST_RATE) + " %" : "");
+    item(w, "Annual Interest Rate of Unsecured Loan", showRate ? report_kit::formatAmount(q.INTEREST_RATE) + " %" : "");
     item(w, "2.1 Amount of Interest charged", money(q.INTEREST_AMOUNT));
     item(w, "2.2 Initiation Fee", money(q.INIT_FEE));
     item(w, "2.3 Total Monthly Service Fee", money(q.MTH_FEE));
@@ -348,7 +348,7 @@ report::PageSet quotationPages(store::Database& db, const Session& session) {
     w.text("- - - - - - - - - - - - - - - - Cut here - - - - - - - - - - - - - - - -");
     w.text("Complimentary Item Slip: Braai", true);
     for (int half = 0; half < 2; ++half)
-        w.text("Date " + reports::formatDate(session.today()) + "  Time " + reports::formatTime(session.clock()) +
+        w.text("Date " + report_kit::formatDate(session.today()) + "  Time " + report_kit::formatTime(session.clock()) +
                "  Client No " + s.c.CLIENT_ID.str() + "  Sale No " + std::to_string(q.LOAN_NO));
     return w.finish();
 }
@@ -434,7 +434,7 @@ report::PageSet affordabilityPages(store::Database& db, Session& session) {
     const double monthly = instalment * std::max(s.perMonth(), 1);
     item(w, "Insurance", moneyOrBlank(insurance));
     item(w, "Term", std::to_string(a.TERM));
-    item(w, "Interest Rate", reports::formatAmount(a.INT_RATE) + " %");
+    item(w, "Interest Rate", report_kit::formatAmount(a.INT_RATE) + " %");
     item(w, "Loan Amount", moneyOrBlank(a.LOAN_AMOUNT));
     item(w, "Installment", moneyOrBlank(instalment));
     item(w, "Balance of Disposable Income", money(fromCents(cents(a.T_TOT) - cents(monthly))));
@@ -468,7 +468,7 @@ report::PageSet affordabilityPages(store::Database& db, Session& session) {
     w.text("I completed this form from the documents supplied by the client, the NLR and the CCA.");
     item(w, "Username :", session.USENAM);
     w.text("On behalf of " + s.lender.BUS_NAME.str() + "  __________________________");
-    item(w, "Date :", reports::formatDate(session.today()) + "   Time : " + reports::formatTime(session.clock()));
+    item(w, "Date :", report_kit::formatDate(session.today()) + "   Time : " + report_kit::formatTime(session.clock()));
     w.text("Name : ____________________   Signature : ____________________");
     return w.finish();
 }

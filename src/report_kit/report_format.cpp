@@ -6,7 +6,7 @@
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
 
-namespace tova::reports {
+namespace tova::report_kit {
 
 std::string formatDate(DayNumber day) { return format(day, "@d06"); }
 
@@ -58,4 +58,4 @@ report::Footer standardFooter(const Session& session, DayNumber runDate, ClockCo
     return f;
 }
 
-}  // namespace tova::reports
+}  // namespace tova::report_kit

@@ -32,7 +32,7 @@ bool emptyRecord(double granted, double handFee) { return cents(granted) == 0 &&
 // A credit voucher or lay-bye row the arrears and lay-bye sums read.
 bool countedRow(const rec::TRANSACT& t) { return !statusIn(t.STATUS.view(), {"DEL", "JNL", "SBX", "XOF", "BAD"}); }
 
-std::string money(Cents c) { return formatAmount(fromCents(c)); }
+std::string money(Cents c) { return report_kit::formatAmount(fromCents(c)); }
 
 class AbcListRun {
 public:
@@ -77,7 +77,7 @@ private:
             }
         writer_.total({"Credit Granted", "", money(result_.grand.credit), "Total", "", "", money(result_.grand.installment),
                        "", "", money(result_.grand.arrears), money(result_.grand.balance), ""});
-        writer_.detail({"", "", "", "", "", "", "", "Arrears %", "", formatAmount(arrearsPercent(result_.grand)), "", ""});
+        writer_.detail({"", "", "", "", "", "", "", "Arrears %", "", report_kit::formatAmount(arrearsPercent(result_.grand)), "", ""});
         return true;
     }
 
@@ -85,9 +85,9 @@ private:
         config_ = readConfig(db_);
         report::Layout l;
         l.landscape = true;
-        l.company = headerAddress(config_);
+        l.company = report_kit::headerAddress(config_);
         l.title = "ABC List  " + session_.SHORTNAME;
-        l.headings = {"As at " + formatDate(asAt_)};
+        l.headings = {"As at " + report_kit::formatDate(asAt_)};
         using report::Align;
         l.columns = {{"Account No", 0, 55},
                      {"Seq #", 58, 25, Align::Right},
@@ -101,7 +101,7 @@ private:
                      {"Arrears", 540, 60, Align::Right},
                      {"Balance", 603, 65, Align::Right},
                      {"Date|Last Paid", 672, 55}};
-        l.footer = standardFooter(session_, session_.today(), session_.clock());
+        l.footer = report_kit::standardFooter(session_, session_.today(), session_.clock());
         l.footer.branchId = config_.BRANCH_ID.str();
         return l;
     }
@@ -389,9 +389,9 @@ private:
         char term[8];
         std::snprintf(term, sizeof term, "%3d", line.term);
         writer_.detail({line.clientId, std::to_string(line.loanNo), line.firstName, line.surname,
-                        formatAmount(line.purchase), formatAmount(line.deposit), money(line.installment),
-                        formatDate(line.installmentDate), term, money(line.arrears), money(line.balance),
-                        formatDate(line.lastPaid)});
+                        report_kit::formatAmount(line.purchase), report_kit::formatAmount(line.deposit), money(line.installment),
+                        report_kit::formatDate(line.installmentDate), term, money(line.arrears), money(line.balance),
+                        report_kit::formatDate(line.lastPaid)});
     }
 
     store::Database& db_;

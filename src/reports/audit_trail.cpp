@@ -26,14 +26,14 @@ struct GroupTotals {
     }
     std::vector<std::string> cells(std::string first, std::string second, std::string third) const {
         return {std::move(first), std::move(second), std::move(third), "", "", "",
-                formatAmount(debit.amount()), formatAmount(credit.amount()), formatAmount(capital.amount()),
-                formatAmount(init.amount()), formatAmount(hand.amount()), formatAmount(interest.amount()),
-                formatAmount(insurance.amount()), formatAmount(opt.amount()), formatAmount(vat.amount())};
+                report_kit::formatAmount(debit.amount()), report_kit::formatAmount(credit.amount()), report_kit::formatAmount(capital.amount()),
+                report_kit::formatAmount(init.amount()), report_kit::formatAmount(hand.amount()), report_kit::formatAmount(interest.amount()),
+                report_kit::formatAmount(insurance.amount()), report_kit::formatAmount(opt.amount()), report_kit::formatAmount(vat.amount())};
     }
     double netMove() const { return fromCents(debit.cents() - credit.cents()); }
 };
 
-std::string blankWhenZero(double amount) { return cents(amount) == 0 ? std::string() : formatAmount(amount); }
+std::string blankWhenZero(double amount) { return cents(amount) == 0 ? std::string() : report_kit::formatAmount(amount); }
 
 // The report printed entry by entry in the list's order, so a sorted list can be handed in
 // as it comes out of the sort.
@@ -47,8 +47,8 @@ public:
         if (cents(e.credit) == 0 && cents(e.debit) == 0) return;
         if (printed_ && (e.type != xType_ || e.branch != xBranch_)) closeKind();
         if (printed_ && e.branch != xBranch_) closeBranch();
-        writer_.detail({formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo), e.docNo,
-                        formatAmount(e.debit), formatAmount(e.credit), blankWhenZero(e.capital),
+        writer_.detail({report_kit::formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo), e.docNo,
+                        report_kit::formatAmount(e.debit), report_kit::formatAmount(e.credit), blankWhenZero(e.capital),
                         blankWhenZero(e.initFee), blankWhenZero(e.handFee), blankWhenZero(e.finance),
                         blankWhenZero(e.insurance), blankWhenZero(e.optIns), blankWhenZero(e.vat), e.stat});
         kind_.add(e);
@@ -69,9 +69,9 @@ private:
                                  ClockCount runTime, const std::string& shortName, DayNumber start, DayNumber end) {
         report::Layout layout;
         layout.landscape = true;
-        layout.company = headerAddress(config);
+        layout.company = report_kit::headerAddress(config);
         layout.title = "AUDIT TRAIL  " + shortName;
-        layout.headings = {"From " + formatDate(start) + " to " + formatDate(end)};
+        layout.headings = {"From " + report_kit::formatDate(start) + " to " + report_kit::formatDate(end)};
         const double w = 46;
         layout.columns = {{"Date", 0, 48},
                           {"Acc No", 50, 50},
@@ -89,11 +89,11 @@ private:
                           {"Optional|Insurance", 626, w, report::Align::Right},
                           {"VAT", 674, w, report::Align::Right},
                           {"", 722, 20}};
-        layout.footer = standardFooter(session, runDate, runTime);
+        layout.footer = report_kit::standardFooter(session, runDate, runTime);
         layout.footer.branchId = config.BRANCH_ID.str();
         return layout;
     }
-    void netLine(double net) { writer_.detail({"", "", "", "", "", "Net Move:", "", formatAmount(net)}); }
+    void netLine(double net) { writer_.detail({"", "", "", "", "", "Net Move:", "", report_kit::formatAmount(net)}); }
     void closeKind() {
         writer_.total(kind_.cells(xBranch_, "Totals for", xType_));
         netLine(kind_.netMove());

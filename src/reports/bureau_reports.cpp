@@ -15,7 +15,7 @@ using report::Align;
 
 std::string cut(std::string_view text, std::size_t width) { return std::string(text.substr(0, width)); }
 
-std::string period(const Session& s) { return formatDate(s.START_DATE) + " to " + formatDate(s.END_DATE); }
+std::string period(const Session& s) { return report_kit::formatDate(s.START_DATE) + " to " + report_kit::formatDate(s.END_DATE); }
 
 bool inPeriod(DayNumber day, const Session& s) { return day >= s.START_DATE && day <= s.END_DATE; }
 
@@ -24,9 +24,9 @@ report::Layout frame(store::Database& db, const Session& s, std::string title, b
     const rec::CONFIG config = readConfig(db);
     report::Layout layout;
     layout.landscape = landscape;
-    if (company) layout.company = headerAddress(config);
+    if (company) layout.company = report_kit::headerAddress(config);
     layout.title = std::move(title);
-    layout.footer = standardFooter(s, s.today(), s.clock());
+    layout.footer = report_kit::standardFooter(s, s.today(), s.clock());
     layout.footer.branchId = config.BRANCH_ID.str();
     return layout;
 }
@@ -85,8 +85,8 @@ std::optional<report::PageSet> noNlrNumbers(store::Database& db, const Session& 
     if (!loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT))) return writer.finish();
     bool done = walk(loans, progress, [&](const rec::LOANS& l) {
         if (bureau::lacksNlrNumbers(l))
-            writer.detail({l.CLIENT_ID.str(), l.LOAN_TYPE.str(), std::to_string(l.LOAN_NO), formatDate(l.LOAN_DATE),
-                           formatAmount(l.LOAN_GRANTED), l.NLR_REG.str()});
+            writer.detail({l.CLIENT_ID.str(), l.LOAN_TYPE.str(), std::to_string(l.LOAN_NO), report_kit::formatDate(l.LOAN_DATE),
+                           report_kit::formatAmount(l.LOAN_GRANTED), l.NLR_REG.str()});
         return true;
     });
     if (!done) return std::nullopt;
@@ -114,9 +114,9 @@ std::optional<report::PageSet> enquirySuccess(store::Database& db, const Session
     if (loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT))) {
         bool done = walk(loans, progress, [&](const rec::LOANS& l) {
             if (!bureau::countsForEnquirySuccess(l, s.START_DATE, s.END_DATE)) return true;
-            writer.detail({formatDate(l.LOAN_DATE), cut(l.CLIENT_ID.view(), 8),
+            writer.detail({report_kit::formatDate(l.LOAN_DATE), cut(l.CLIENT_ID.view(), 8),
                            clientName(clients, l.CLIENT_ID.view(), false), std::to_string(l.LOAN_NO),
-                           formatAmount(l.LOAN_GRANTED), cut(l.NLR_REG.view(), 12), l.MFRC_REG.str(),
+                           report_kit::formatAmount(l.LOAN_GRANTED), cut(l.NLR_REG.view(), 12), l.MFRC_REG.str(),
                            l.LOAN_TYPE.str()});
             ++totLoans;
             if (!l.NLR_REG.blank()) ++totEnq;
@@ -151,7 +151,7 @@ std::optional<report::PageSet> nlrEnquiries(store::Database& db, const Session& 
     if (enquiries.set(rec::C5EHIST::Key::BY_DATE_CLIENT)) {
         bool done = walk(enquiries, progress, [&](const rec::C5EHIST& e) {
             if (e.DATE > s.END_DATE) return false;  // the key is in date order
-            writer.detail({formatDate(e.DATE), formatTime(e.TIME), e.CLIENT_NO.str(), std::to_string(e.LOAN_NO),
+            writer.detail({report_kit::formatDate(e.DATE), report_kit::formatTime(e.TIME), e.CLIENT_NO.str(), std::to_string(e.LOAN_NO),
                            e.LOAN_TYPE.str(), e.JOBID == 0 ? std::string() : std::to_string(e.JOBID),
                            std::to_string(e.ONLINE), bureau::enquiryRemark(e)});
             ++printed;
@@ -188,9 +188,9 @@ std::optional<report::PageSet> nlrNumbers(store::Database& db, const Session& s,
         const Cents diverse = cents(l.DIVERSE_COSTS) + cents(l.INSURANCE_AMOUNT) + cents(l.INIT_FEE) +
                               cents(l.MTH_FEE) + cents(l.VAT) + cents(l.OPT_INS) + cents(l.HAND_FEE);
         const Cents total = cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + diverse;
-        writer.detail({formatDate(l.LOAN_DATE), cut(l.CLIENT_ID.view(), 8), clientName(clients, l.CLIENT_ID.view(), true),
-                       formatAmount(l.LOAN_GRANTED), formatAmount(l.INTEREST_AMOUNT), formatAmount(fromCents(diverse)),
-                       formatAmount(fromCents(total)), cut(l.NLR_REG.view(), 16), cut(l.MFRC_REG.view(), 16)});
+        writer.detail({report_kit::formatDate(l.LOAN_DATE), cut(l.CLIENT_ID.view(), 8), clientName(clients, l.CLIENT_ID.view(), true),
+                       report_kit::formatAmount(l.LOAN_GRANTED), report_kit::formatAmount(l.INTEREST_AMOUNT), report_kit::formatAmount(fromCents(diverse)),
+                       report_kit::formatAmount(fromCents(total)), cut(l.NLR_REG.view(), 16), cut(l.MFRC_REG.view(), 16)});
         return true;
     });
     if (!done) return std::nullopt;

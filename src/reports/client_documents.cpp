@@ -150,7 +150,7 @@ void planTable(store::Database& db, report::ReportWriter& w) {
     if (plans.setFirst(rec::UNPOL::Key::BY_POLICY))
         while (plans.next())
             w.detail({"", "Family funeral plan " + std::to_string(++n), "Funeral cover of the family",
-                      "R " + formatAmount(plans.rec.UNPOL), "R " + formatAmount(plans.rec.UNPREM), "[ ]"});
+                      "R " + report_kit::formatAmount(plans.rec.UNPOL), "R " + report_kit::formatAmount(plans.rec.UNPREM), "[ ]"});
 }
 
 }  // namespace

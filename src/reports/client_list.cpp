@@ -36,8 +36,8 @@ ClientListRun runClientList(store::Database& db, const Session& session, Progres
     layout.title = "Client List";
     layout.columns = {{"Surname", 0, 120}, {"First Name", 125, 95}, {"", 225, 110},
                       {"Tel (H)", 340, 65}, {"Tel (W)", 410, 65},   {"Cell", 480, 65}};
-    layout.footer.date = formatDate(session.today());
-    layout.footer.time = formatTime(session.clock());
+    layout.footer.date = report_kit::formatDate(session.today());
+    layout.footer.time = report_kit::formatTime(session.clock());
     report::ReportWriter w(layout);
     if (pageSink) w.setPageSink(std::move(pageSink));
 

@@ -61,8 +61,8 @@ public:
     void add(const ChargeEntry& e) {
         if (printed_ && (e.kind != xKind_ || e.branch != xBranch_)) closeKind();
         if (printed_ && e.branch != xBranch_) closeBranch();
-        writer_.detail({formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo),
-                        formatAmount(e.debit)});
+        writer_.detail({report_kit::formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo),
+                        report_kit::formatAmount(e.debit)});
         kindTotal_ += e.debit;
         branchTotal_ += e.debit;
         xKind_ = e.kind;
@@ -80,26 +80,26 @@ private:
     static report::Layout layout(const rec::CONFIG& config, const Session& session, DayNumber runDate,
                                  ClockCount runTime, const std::string& shortName, DayNumber start, DayNumber end) {
         report::Layout layout;
-        layout.company = headerAddress(config);
+        layout.company = report_kit::headerAddress(config);
         layout.title = "INTEREST + INSURANCE ADDED  " + shortName;
-        layout.headings = {"From " + formatDate(start) + " to " + formatDate(end)};
+        layout.headings = {"From " + report_kit::formatDate(start) + " to " + report_kit::formatDate(end)};
         layout.columns = {{"Date", 0, 60},
                           {"Account No", 64, 70},
                           {"Surname", 138, 120},
                           {"Init", 262, 40},
                           {"Seq #", 306, 36, report::Align::Right},
                           {"Debit", 350, 80, report::Align::Right}};
-        layout.footer = standardFooter(session, runDate, runTime);
+        layout.footer = report_kit::standardFooter(session, runDate, runTime);
         layout.footer.branchId = config.BRANCH_ID.str();
         return layout;
     }
     void closeKind() {
-        writer_.total({xBranch_, "Totals for", xKind_, "", "", formatAmount(kindTotal_.amount())});
+        writer_.total({xBranch_, "Totals for", xKind_, "", "", report_kit::formatAmount(kindTotal_.amount())});
         writer_.newPage();
         kindTotal_ = {};
     }
     void closeBranch() {
-        writer_.total({"Grand Totals", "", "", "", "", formatAmount(branchTotal_.amount())});
+        writer_.total({"Grand Totals", "", "", "", "", report_kit::formatAmount(branchTotal_.amount())});
         writer_.newPage();
         branchTotal_ = {};
     }

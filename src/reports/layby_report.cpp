@@ -39,16 +39,16 @@ LayByeRun runLayByeReport(store::Database& db, const Session& session, Progress&
     const auto config = readConfig(db);
 
     report::Layout layout;
-    layout.company = headerAddress(config);
+    layout.company = report_kit::headerAddress(config);
     layout.title = "LayByes";
-    layout.headings = {"From " + formatDate(session.START_DATE) + " to " + formatDate(session.END_DATE)};
+    layout.headings = {"From " + report_kit::formatDate(session.START_DATE) + " to " + report_kit::formatDate(session.END_DATE)};
     layout.columns = {{"Date", 0, 60},
                       {"Account No", 65, 65},
                       {"Seq #", 135, 35, report::Align::Right},
                       {"First Name", 180, 110},
                       {"Surname", 295, 130},
                       {"LayBye", 430, 70, report::Align::Right}};
-    layout.footer = standardFooter(session, runDate, runTime);
+    layout.footer = report_kit::standardFooter(session, runDate, runTime);
     layout.footer.branchId = config.BRANCH_ID.str();
     report::ReportWriter w(layout);
 
@@ -67,12 +67,12 @@ LayByeRun runLayByeReport(store::Database& db, const Session& session, Progress&
             if (!tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 1)) continue;
             while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID) {
                 if (!listed(tra.rec, session.START_DATE, session.END_DATE)) continue;
-                w.detail({formatDate(tra.rec.ZDATE), client.CLIENT_ID.str(), std::to_string(tra.rec.LOAN_NO),
-                          client.FIRSTNAME.str(), client.SURNAME.str(), formatAmount(tra.rec.CREDIT)});
+                w.detail({report_kit::formatDate(tra.rec.ZDATE), client.CLIENT_ID.str(), std::to_string(tra.rec.LOAN_NO),
+                          client.FIRSTNAME.str(), client.SURNAME.str(), report_kit::formatAmount(tra.rec.CREDIT)});
                 sum += tra.rec.CREDIT;
             }
         }
-    w.total({"", "", "", "", "Total", formatAmount(sum.amount())});
+    w.total({"", "", "", "", "Total", report_kit::formatAmount(sum.amount())});
     run.pages = w.finish();
     return run;
 }

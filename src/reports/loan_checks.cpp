@@ -63,14 +63,14 @@ const std::vector<CheckDef>& checks() {
                   {"Existing VAT", 70, kRight}, {"New Calculated VAT", 90, kRight}}),
          [](const CheckedLoan& c) -> Cells {
              return {c.loan.CLIENT_ID.str(), loanNo(c.loan), c.client.FIRSTNAME.str(), c.client.SURNAME.str(),
-                     formatAmount(c.loan.VAT), formatAmount(accounts::amount(accounts::feeVatCents(c.loan, c.vatRate)))};
+                     report_kit::formatAmount(c.loan.VAT), report_kit::formatAmount(accounts::amount(accounts::feeVatCents(c.loan, c.vatRate)))};
          }},
         {LoanCheck::PossibleCashSales, "Print_Possible_Cash_Sales", "Possible Cash Sales",
          "Printing Loan Errors, please wait ...", false, false, false, false, false,
          laidOut({{"Client Ref #", 70}, {"Loan No", 40, kRight}, {"Date", 60}, {"Sale", 70, kRight}}),
          [](const CheckedLoan& c) -> Cells {
-             return {c.loan.CLIENT_ID.str(), loanNo(c.loan), formatDate(c.loan.LOAN_DATE),
-                     formatAmount(c.loan.PURCHASE)};
+             return {c.loan.CLIENT_ID.str(), loanNo(c.loan), report_kit::formatDate(c.loan.LOAN_DATE),
+                     report_kit::formatAmount(c.loan.PURCHASE)};
          }},
         {LoanCheck::LoanErrors, "Print_Loan_Errors", "Loan Errors", "Printing Loan Errors, please wait ...", true,
          false, false, false, false, laidOut({{"Client Ref #", 70}, {"Loan No", 40, kRight}}),
@@ -83,10 +83,10 @@ const std::vector<CheckDef>& checks() {
          [](const CheckedLoan& c) -> Cells {
              const auto& l = c.loan;
              return {l.CLIENT_ID.str(),         loanNo(l),
-                     formatDate(l.LOAN_DATE),   l.STATUS.str(),
-                     formatAmount(l.INS1602),   formatAmount(l.INSCALC),
-                     formatAmount(l.INSURANCE_AMOUNT), formatAmount(l.OPTINS1602),
-                     formatAmount(l.OPTINSCALC), formatAmount(l.OPT_INS)};
+                     report_kit::formatDate(l.LOAN_DATE),   l.STATUS.str(),
+                     report_kit::formatAmount(l.INS1602),   report_kit::formatAmount(l.INSCALC),
+                     report_kit::formatAmount(l.INSURANCE_AMOUNT), report_kit::formatAmount(l.OPTINS1602),
+                     report_kit::formatAmount(l.OPTINSCALC), report_kit::formatAmount(l.OPT_INS)};
          }},
         {LoanCheck::QLoanErrors, "Print_QLoan_Errors", "QLoan / Loan Errors", "Printing Loan Errors, please wait ...",
          false, false, false, true, false,
@@ -94,9 +94,9 @@ const std::vector<CheckDef>& checks() {
                   {"|Loan", 70, kRight}, {"Loan Granted|QLoan", 70, kRight}, {"|Loan", 70, kRight}}),
          [](const CheckedLoan& c) -> Cells {
              return {c.loan.CLIENT_ID.str(),        loanNo(c.loan),
-                     formatDate(c.loan.LOAN_DATE),  formatAmount(c.quote->PURCHASE),
-                     formatAmount(c.loan.PURCHASE), formatAmount(c.quote->LOAN_GRANTED),
-                     formatAmount(c.loan.LOAN_GRANTED)};
+                     report_kit::formatDate(c.loan.LOAN_DATE),  report_kit::formatAmount(c.quote->PURCHASE),
+                     report_kit::formatAmount(c.loan.PURCHASE), report_kit::formatAmount(c.quote->LOAN_GRANTED),
+                     report_kit::formatAmount(c.loan.LOAN_GRANTED)};
          }},
     };
     return table;
@@ -110,7 +110,7 @@ const CheckDef& defOf(LoanCheck check) {
 
 report::Layout layoutOf(const rec::CONFIG& config, const Session& session, DayNumber runDate, ClockCount runTime) {
     report::Layout layout;
-    layout.footer = standardFooter(session, runDate, runTime);
+    layout.footer = report_kit::standardFooter(session, runDate, runTime);
     layout.footer.branchId = config.BRANCH_ID.str();
     return layout;
 }
@@ -155,7 +155,7 @@ std::optional<report::PageSet> runLoanCheck(LoanCheck check, store::Database& db
 
     report::Layout layout = layoutOf(config, session, runDate, runTime);
     layout.title = def.title;
-    if (def.withAddress) layout.company = headerAddress(config);
+    if (def.withAddress) layout.company = report_kit::headerAddress(config);
     layout.columns = def.columns;
     report::ReportWriter writer(layout);
 
@@ -195,7 +195,7 @@ struct SaleEntry {
     std::string branch;
 };
 
-std::string blankWhenZero(double amount) { return cents(amount) == 0 ? std::string() : formatAmount(amount); }
+std::string blankWhenZero(double amount) { return cents(amount) == 0 ? std::string() : report_kit::formatAmount(amount); }
 
 }  // namespace
 
@@ -227,14 +227,14 @@ std::optional<report::PageSet> runSales(store::Database& db, Session& session, P
 
     report::Layout layout = layoutOf(config, session, runDate, runTime);
     layout.title = "SALES";
-    layout.headings = {"Period: " + formatDate(start) + " to " + formatDate(end)};
+    layout.headings = {"Period: " + report_kit::formatDate(start) + " to " + report_kit::formatDate(end)};
     layout.columns = laidOut({{"Date", 60}, {"Purchase Price (Excl)", 100, kRight}, {"Purchase Price (Incl)", 100, kRight}});
     report::ReportWriter writer(layout);
     CentSum branchExcl, branchIncl, grandExcl, grandIncl;
     std::string previous;
     bool printed = false;
     auto branchTotal = [&] {
-        writer.total({previous, blankWhenZero(branchExcl.amount()), formatAmount(branchIncl.amount())});
+        writer.total({previous, blankWhenZero(branchExcl.amount()), report_kit::formatAmount(branchIncl.amount())});
     };
     for (const auto& e : entries) {
         if (printed && e.branch != previous) {
@@ -243,7 +243,7 @@ std::optional<report::PageSet> runSales(store::Database& db, Session& session, P
             branchExcl = {};
             branchIncl = {};
         }
-        writer.detail({formatDate(e.date), blankWhenZero(e.purExcl), formatAmount(e.purchase)});
+        writer.detail({report_kit::formatDate(e.date), blankWhenZero(e.purExcl), report_kit::formatAmount(e.purchase)});
         branchExcl += e.purExcl;
         branchIncl += e.purchase;
         grandExcl += e.purExcl;
@@ -252,7 +252,7 @@ std::optional<report::PageSet> runSales(store::Database& db, Session& session, P
         printed = true;
     }
     branchTotal();
-    writer.total({"Grand Total", formatAmount(grandExcl.amount()), formatAmount(grandIncl.amount())});
+    writer.total({"Grand Total", report_kit::formatAmount(grandExcl.amount()), report_kit::formatAmount(grandIncl.amount())});
     return writer.finish();
 }
 

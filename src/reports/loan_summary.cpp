@@ -82,7 +82,7 @@ SummaryLine transactionLine(const rec::TRANSACT& t) {
     return l;
 }
 
-std::string blankWhenZero(Cents c) { return c == 0 ? std::string() : formatAmount(fromCents(c)); }
+std::string blankWhenZero(Cents c) { return c == 0 ? std::string() : report_kit::formatAmount(fromCents(c)); }
 
 }  // namespace
 
@@ -153,7 +153,7 @@ report::PageSet loanSummaryPages(const LoanSummary& s, const Session& session, D
                       {"Repayments|Received", 340, 60, report::Align::Right},
                       {"|Discount", 405, 50, report::Align::Right},
                       {"Balance", 460, 65, report::Align::Right}};
-    layout.footer = standardFooter(session, runDate, runTime);
+    layout.footer = report_kit::standardFooter(session, runDate, runTime);
     layout.footer.branchId = s.config.BRANCH_ID.str();
     report::ReportWriter w(layout);
 
@@ -164,11 +164,11 @@ report::PageSet loanSummaryPages(const LoanSummary& s, const Session& session, D
         received += l.received;
         discount += l.discount;
         balance += l.capital + l.costs - l.received - l.discount;
-        w.detail({formatDate(l.date), l.type, l.loanType, l.marker, std::to_string(l.loanNo), blankWhenZero(l.capital),
-                  blankWhenZero(l.costs), blankWhenZero(l.received), formatAmount(fromCents(l.discount)),
-                  formatAmount(fromCents(balance))});
+        w.detail({report_kit::formatDate(l.date), l.type, l.loanType, l.marker, std::to_string(l.loanNo), blankWhenZero(l.capital),
+                  blankWhenZero(l.costs), blankWhenZero(l.received), report_kit::formatAmount(fromCents(l.discount)),
+                  report_kit::formatAmount(fromCents(balance))});
     }
-    auto amount = [](Cents c) { return formatAmount(fromCents(c)); };
+    auto amount = [](Cents c) { return report_kit::formatAmount(fromCents(c)); };
     w.total({"TOTALS:", "", "", "", "", amount(capital), amount(costs), amount(received), amount(discount),
              amount(balance)});
     w.blank();

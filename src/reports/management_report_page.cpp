@@ -36,7 +36,7 @@ report::PageSet managementReportPage(const ManagementFigures& f, const Session& 
                                      DayNumber runDate, ClockCount runTime, DayNumber start, DayNumber end) {
     report::Layout layout;
     layout.title = "MANAGEMENT REPORT";
-    layout.headings = {"Period " + formatDate(start) + " to " + formatDate(end), f.ADDRESS};
+    layout.headings = {"Period " + report_kit::formatDate(start) + " to " + report_kit::formatDate(end), f.ADDRESS};
     const double cell = 64;
     layout.columns = {{"", 0, 96},
                       {"", 96, 104},
@@ -45,16 +45,16 @@ report::PageSet managementReportPage(const ManagementFigures& f, const Session& 
                       {"", 336, cell, report::Align::Right},
                       {"", 404, cell, report::Align::Right},
                       {"", 472, cell, report::Align::Right}};
-    layout.footer = standardFooter(session, runDate, runTime);
+    layout.footer = report_kit::standardFooter(session, runDate, runTime);
     layout.footer.branchId = config.BRANCH_ID.str();
     report::ReportWriter w(layout);
     const std::string zero = money(0);
 
     // Summary band.
-    w.detail({"TOTAL DEBTORS @", formatDate(start), money(f.OPEN_BAL), "", "ARREARS"});
+    w.detail({"TOTAL DEBTORS @", report_kit::formatDate(start), money(f.OPEN_BAL), "", "ARREARS"});
     w.detail({"DEBITS", "", money(f.SUB11)});
     w.detail({"CREDITS", "", money(f.SUB12)});
-    w.detail({"TOTAL DEBTORS @", formatDate(end), money(f.CLOS_BAL), zero, money(f.ARREARS), "", percent(f.ARR_PERC)});
+    w.detail({"TOTAL DEBTORS @", report_kit::formatDate(end), money(f.CLOS_BAL), zero, money(f.ARREARS), "", percent(f.ARR_PERC)});
     w.blank();
     w.detail({"", "", "VAT INCL", "", "VAT EXCL"});
     w.detail({"", "", "DEBIT", "CREDIT", "DEBIT", "CREDIT"});

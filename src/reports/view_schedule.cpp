@@ -11,8 +11,8 @@ report::PageSet schedulePages(store::Database& db, const Session& session) {
     report::Layout layout;
     layout.title = "SCHEDULE";
     layout.columns = {{"Amount", 0, 90, report::Align::Right}, {"Date", 110, 80}, {"Loan No", 200, 60}};
-    layout.footer.date = formatDate(session.today());
-    layout.footer.time = formatTime(session.clock());
+    layout.footer.date = report_kit::formatDate(session.today());
+    layout.footer.time = report_kit::formatTime(session.clock());
     layout.footer.version = session.VERSION;
     report::ReportWriter w(layout);
     store::File<rec::SCHEDULE> f(db);
@@ -23,7 +23,7 @@ report::PageSet schedulePages(store::Database& db, const Session& session) {
     if (f.setRange(rec::SCHEDULE::Key::BY_CLIENT, 3))
         while (f.next() && f.rec.CLIENT_ID == session.CLIENT_ID && f.rec.LOAN_NO == session.LOAN_NO &&
                f.rec.LOAN_TYPE == session.LOAN_TYPE)
-            w.detail({"R " + formatAmount(f.rec.AMOUNT), formatDate(f.rec.ZDATE), std::to_string(f.rec.LOAN_NO)});
+            w.detail({"R " + report_kit::formatAmount(f.rec.AMOUNT), report_kit::formatDate(f.rec.ZDATE), std::to_string(f.rec.LOAN_NO)});
     return w.finish();
 }
 

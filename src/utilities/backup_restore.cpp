@@ -32,7 +32,7 @@ bool sameName(const std::string& a, const std::string& b) { return upper(a) == u
 
 // "dd/mm/yyyy - hh:mm" of now.
 std::string stamp(const Session& session) {
-    return reports::formatDate(session.today()) + " - " + reports::formatTime(session.clock());
+    return report_kit::formatDate(session.today()) + " - " + report_kit::formatTime(session.clock());
 }
 
 bool writeMarker(const fs::path& file, const Session& session) {

@@ -218,7 +218,7 @@ bool correctLoanAmounts(store::Database& db, Session& session, Prompter& prompte
 report::PageSet loanAmountReport(const rec::CONFIG& config, const Session& session, DayNumber runDate,
                                  ClockCount runTime, const std::vector<CorrectedLoan>& corrected) {
     report::Layout layout;
-    layout.company = reports::headerAddress(config);
+    layout.company = report_kit::headerAddress(config);
     layout.title = "CORRECTED LOAN AMOUNT ERRORS";
     layout.columns = {{"Account No", 0, 60},
                       {"Seq #", 62, 30, report::Align::Right},
@@ -226,12 +226,12 @@ report::PageSet loanAmountReport(const rec::CONFIG& config, const Session& sessi
                       {"Surname", 212, 110},
                       {"Existing Loan Amount", 330, 90, report::Align::Right},
                       {"New Calculated Loan Amount", 425, 110, report::Align::Right}};
-    layout.footer = reports::standardFooter(session, runDate, runTime);
+    layout.footer = report_kit::standardFooter(session, runDate, runTime);
     layout.footer.branchId = config.BRANCH_ID.str();
     report::ReportWriter writer(layout);
     for (const auto& c : corrected)
         writer.detail({c.clientId, std::to_string(c.loanNo), c.firstName.substr(0, 20), c.surname.substr(0, 20),
-                       reports::formatAmount(c.before), reports::formatAmount(c.after)});
+                       report_kit::formatAmount(c.before), report_kit::formatAmount(c.after)});
     return writer.finish();
 }
 

@@ -107,7 +107,7 @@ bool refundLayBye(store::Database& db, Session& session, Prompter& prompter, con
         if (cents(refund) > cents(held)) {
             prompter.inform("Refund Error",
                             "The refund cannot be more than the lay-bye deposits of sale number " +
-                                std::to_string(loanNo) + " (R " + reports::formatAmount(held) + ")",
+                                std::to_string(loanNo) + " (R " + report_kit::formatAmount(held) + ")",
                             Icon::Stop);
             return false;
         }

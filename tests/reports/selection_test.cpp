@@ -134,7 +134,7 @@ TEST(SelectionChecks, BranchCodeLookup) {
 TEST(ReportTexts, DatesTimesAndAmounts) {
     const std::pair<DayNumber, const char*> dates[] = {
         {80781, "28/02/2022"}, {4, "01/01/1801"}, {mar(5), "05/03/2022"}, {0, ""}};
-    for (auto [day, text] : dates) EXPECT_EQ(formatDate(day), text);
+    for (auto [day, text] : dates) EXPECT_EQ(report_kit::formatDate(day), text);
 
     const std::pair<const char*, std::optional<DayNumber>> typed[] = {
         {"28/02/2022", 80781},
@@ -152,15 +152,15 @@ TEST(ReportTexts, DatesTimesAndAmounts) {
     };
     for (auto [text, day] : typed) EXPECT_EQ(parseDate(text), day) << text;
 
-    EXPECT_EQ(formatTime(clockCount(9, 5, 7, 99)), "09:05");
-    EXPECT_EQ(formatTime(clockCount(23, 59, 59)), "23:59");
-    EXPECT_EQ(formatTime(0), "");
+    EXPECT_EQ(report_kit::formatTime(clockCount(9, 5, 7, 99)), "09:05");
+    EXPECT_EQ(report_kit::formatTime(clockCount(23, 59, 59)), "23:59");
+    EXPECT_EQ(report_kit::formatTime(0), "");
 
     const std::pair<double, const char*> amounts[] = {
         {1234.5, "1234.50"},     {2.675, "2.68"}, {-0.005, "-0.01"}, {-12.5, "-12.50"},
         {1000000, "1000000.00"}, {0, "0.00"},     {0.004, "0.00"},
     };
-    for (auto [amount, text] : amounts) EXPECT_EQ(formatAmount(amount), text) << amount;
+    for (auto [amount, text] : amounts) EXPECT_EQ(report_kit::formatAmount(amount), text) << amount;
 }
 
 TEST(ReportTexts, HeaderAddressAndFooter) {
@@ -169,17 +169,17 @@ TEST(ReportTexts, HeaderAddressAndFooter) {
     con.ADDR1 = "1 Main Road";
     con.ADDR2 = "Soweto";
     con.ADDR3 = "Gauteng";
-    EXPECT_EQ(headerAddress(con), "Tova Finance, 1 Main Road, Soweto, Gauteng");
+    EXPECT_EQ(report_kit::headerAddress(con), "Tova Finance, 1 Main Road, Soweto, Gauteng");
     con.ADDR2 = "";
-    EXPECT_EQ(headerAddress(con), "Tova Finance, 1 Main Road, , Gauteng");
+    EXPECT_EQ(report_kit::headerAddress(con), "Tova Finance, 1 Main Road, , Gauteng");
     con.NAME = "Tova Micro Lenders and General Dealers (Proprietary) Limited";
     con.ADDR1 = "Shop 12, Maponya Mall";
     // The name field holds 50 characters; the line stops at 65.
-    EXPECT_EQ(headerAddress(con), "Tova Micro Lenders and General Dealers (Proprietar, Shop 12, Mapo");
+    EXPECT_EQ(report_kit::headerAddress(con), "Tova Micro Lenders and General Dealers (Proprietar, Shop 12, Mapo");
 
     Session s;
     s.BRANCH_ID = "0001";
-    const auto f = standardFooter(s, 80781, clockCount(14, 30, 0));
+    const auto f = report_kit::standardFooter(s, 80781, clockCount(14, 30, 0));
     EXPECT_EQ(f.date, "28/02/2022");
     EXPECT_EQ(f.time, "14:30");
     EXPECT_EQ(f.branchId, "0001");

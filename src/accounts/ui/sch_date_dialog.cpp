@@ -22,7 +22,7 @@ SchDateDialog::SchDateDialog(Session& session, Prompter& prompter, const reports
     pickDate = [this](const QString& title, DayNumber current) { return tova::ui::Calendar_Popup(title, current, this); };
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    date_ = new QLineEdit(QString::fromStdString(reports::formatDate(session_.EMP_DATE)), this);
+    date_ = new QLineEdit(QString::fromStdString(report_kit::formatDate(session_.EMP_DATE)), this);
     date_->setObjectName(QStringLiteral("Loan Date"));
     date_->setMaxLength(10);
     date_->setInputMask(QString());
@@ -59,7 +59,7 @@ SchDateDialog::SchDateDialog(Session& session, Prompter& prompter, const reports
         storeDate();
         if (auto picked = pickDate(QStringLiteral("Select a Date"), session_.EMP_DATE)) {
             session_.EMP_DATE = *picked;
-            date_->setText(QString::fromStdString(reports::formatDate(*picked)));
+            date_->setText(QString::fromStdString(report_kit::formatDate(*picked)));
         }
     });
     connect(branch_, &QLineEdit::textEdited, this, [this] { storeBranch(); });
@@ -77,7 +77,7 @@ SchDateDialog::SchDateDialog(Session& session, Prompter& prompter, const reports
 }
 
 bool SchDateDialog::storeDate() {
-    auto parsed = reports::parseDate(date_->text().toStdString());
+    auto parsed = report_kit::parseDate(date_->text().toStdString());
     if (!parsed) return false;
     session_.EMP_DATE = *parsed;
     return true;

@@ -12,7 +12,7 @@
 
 namespace tova::origination::ui {
 
-QString amountText(double amount) { return QString::fromStdString(reports::formatAmount(amount)); }
+QString amountText(double amount) { return QString::fromStdString(report_kit::formatAmount(amount)); }
 std::optional<double> amountOf(QLineEdit* entry, const QString& field, Prompter& prompter, const char* picture) {
     return tova::ui::typedNumber(entry, picture, field, prompter);
 }

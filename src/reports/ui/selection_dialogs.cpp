@@ -143,7 +143,7 @@ void SelectionDialog::focusField(QWidget* field) {
 void SelectionDialog::storeDate(QLineEdit* field, std::int32_t& value) {
     // A text that is no date leaves the value as it was; the field shows it again.
     if (auto day = parseDate(field->text().toStdString())) value = *day;
-    field->setText(QString::fromStdString(formatDate(value)));
+    field->setText(QString::fromStdString(report_kit::formatDate(value)));
 }
 
 void SelectionDialog::storeBranch() {
@@ -174,8 +174,8 @@ void SelectionDialog::branchLeft() {
 }
 
 void SelectionDialog::redisplay() {
-    if (start_) start_->setText(QString::fromStdString(formatDate(session_.START_DATE)));
-    if (end_) end_->setText(QString::fromStdString(formatDate(session_.END_DATE)));
+    if (start_) start_->setText(QString::fromStdString(report_kit::formatDate(session_.START_DATE)));
+    if (end_) end_->setText(QString::fromStdString(report_kit::formatDate(session_.END_DATE)));
     if (branch_) {
         branch_->setText(QString::fromStdString(session_.BRANCH));
         branch_->setModified(false);
