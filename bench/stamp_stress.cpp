@@ -181,11 +181,10 @@ int post(store::Database& db, const fs::path& folder, int station, int payments)
         } else {
             accounts::PaymentDraft d = accounts::openPayment(db, session, figures, money);
             d.row.CREDIT = 10;
-            switch (accounts::acceptPayment(sv, d)) {
-            case accounts::PaymentOutcome::Posted: ++posted; break;
-            case accounts::PaymentOutcome::Refused: ++refused; break;
-            case accounts::PaymentOutcome::Failed: ++failed; break;
-            }
+            const auto paid = accounts::acceptPayment(sv, d);
+            if (paid) ++posted;
+            else if (paid.isRefused()) ++refused;
+            else ++failed;
         }
         if (firstFailure.empty() && prompter.shown.size() > shownBefore)
             firstFailure = prompter.shown.back().message.title + " / " + prompter.shown.back().message.text;

@@ -252,11 +252,11 @@ StatementOutcome prepareStatement(store::Database& db, Session& session, Prompte
     return StatementOutcome::Done;
 }
 
-RoutineOutcome Calc_Statement_Balance(ActionContext& ctx, Progress& progress) {
+core::Result<> Calc_Statement_Balance(ActionContext& ctx, Progress& progress) {
     Statement s;
     const auto outcome = prepareStatement(ctx.db, ctx.session, ctx.prompter, progress, s);
     ctx.session.STATEMENT_BALANCE = outcome == StatementOutcome::Done ? amount(s.balance) : 0.0;
-    return outcome == StatementOutcome::Done ? RoutineOutcome::Done : RoutineOutcome::Refused;
+    return outcome == StatementOutcome::Done ? core::Result<>::done() : core::Result<>::refused();
 }
 
 }  // namespace tova::accounts

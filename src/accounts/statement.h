@@ -71,6 +71,6 @@ StatementOutcome prepareStatement(store::Database& db, Session& session, Prompte
 
 // The statement balance: as prepareStatement, leaving the balance in STATEMENT_BALANCE
 // (0.00 when the loan is deleted or missing). Deleted and missing loans are Refused.
-RoutineOutcome Calc_Statement_Balance(ActionContext& ctx, Progress& progress);
+core::Result<> Calc_Statement_Balance(ActionContext& ctx, Progress& progress);
 
 }  // namespace tova::accounts

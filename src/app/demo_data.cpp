@@ -216,7 +216,7 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
         draft.row.CREDIT = 1000;
         report::RecordingReportOutput receipt;
         accounts::PaymentServices services{*db, session, prompter, receipt, money, ""};
-        check(accounts::acceptPayment(services, draft) == accounts::PaymentOutcome::Posted, "the payment");
+        check(accounts::acceptPayment(services, draft).isDone(), "the payment");
 
         addStock(*db, session, saleDay);
     } catch (const Failure& f) {

@@ -72,7 +72,7 @@ TEST_F(Receipt, AmountPaidAndBalanceMessage) {
         if (c.refund) {
             prompter.answerText(c.refund);
             ActionContext ctx{*db, session, prompter};
-            ASSERT_EQ(Refund_Sale(ctx), RoutineOutcome::Done);
+            ASSERT_EQ(Refund_Sale(ctx).kind(), core::ResultKind::Done);
         }
         output = {};
         rec::TRANSACT t = payment();
@@ -112,7 +112,7 @@ TEST_F(Receipt, ReprintFindsThePaymentOfTheSelectedRow) {
     PaymentDraft d = openPayment(*db, session, f, money);
     d.row.CREDIT = 910;
     PaymentServices sv{*db, session, prompter, output, money, ""};
-    ASSERT_EQ(acceptPayment(sv, d), PaymentOutcome::Posted);
+    ASSERT_EQ(acceptPayment(sv, d).kind(), core::ResultKind::Done);
     ASSERT_TRUE(output.printed.empty());  // the tick was not set
 
     Session reprint;  // a fresh session, as the workspace hands the receipt

@@ -289,7 +289,7 @@ protected:
         accounts::PaymentServices services{*db, session, prompter, receipt, *moneyIni, ""};
         const auto outcome = accounts::acceptPayment(services, draft);
         note("pay " + typed(credit) + " on " + session.CLIENT_ID + " #" + std::to_string(session.LOAN_NO) +
-             (outcome == accounts::PaymentOutcome::Posted ? "" : " (refused)"));
+             (outcome ? "" : " (refused)"));
     }
 
     // Query (or Reverse Query): the question answered with `button`, Yes to what follows, the
@@ -416,10 +416,9 @@ protected:
         ScriptedPrompter prompter;
         session.VAT_RATE = 15;
         const DayNumber start = b->loan.LOAN_DATE + pick(std::max(1, today() - b->loan.LOAN_DATE));
-        store::Status st;
         const auto outcome = accounts::recalculateInterest(*db, session, prompter, accounts::LoanKey::of(b->loan),
-                                                           start, today(), st);
-        ASSERT_NE(outcome, accounts::RecalcOutcome::Failed) << st.text;
+                                                           start, today());
+        ASSERT_FALSE(outcome.isFailed()) << outcome.status().text;
         note("recalculate " + b->loan.CLIENT_ID.str() + " #" + std::to_string(b->loan.LOAN_NO) + " from " +
              std::to_string(start));
     }
