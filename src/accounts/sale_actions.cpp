@@ -70,14 +70,15 @@ bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {
     return true;
 }
 
-origination::ScheduleCreation statementSchedule(ActionContext& ctx, const std::string& clientId,
+core::Result<origination::ScheduleCreation> statementSchedule(ActionContext& ctx, const std::string& clientId,
                                                 const rec::LOANS& selected) {
     auto& s = ctx.session;
     if (clip(s.CLIENT_ID).empty()) s.CLIENT_ID = clientId;
     selectLoan(s, selected);
     store::File<rec::SCHEDULE> schedule(ctx.db);
     keyTo(schedule, LoanKey::shortTerm(s));
-    if (schedule.get(rec::SCHEDULE::Key::BY_CLIENT)) return origination::ScheduleCreation::AlreadyScheduled;
+    if (schedule.get(rec::SCHEDULE::Key::BY_CLIENT))
+        return core::Result<origination::ScheduleCreation>::done(origination::ScheduleCreation::AlreadyScheduled);
     return origination::Create_Loan_Schedule(ctx.db, s, ctx.prompter);
 }
 

@@ -36,7 +36,8 @@ void Recreate_Missing_Schedules(ScheduleContext& ctx) {
     window.layout()->addWidget(created);
     window.show();
     MissingScheduleCounts counts;
-    recreateMissingSchedules(ctx.db, s, ctx.prompter, window,
+    // The run has shown its failure; the window closes whatever its result.
+    (void)recreateMissingSchedules(ctx.db, s, ctx.prompter, window,
                              [&](const rec::LOANS& loan, const MissingScheduleCounts& c) {
                                  window.setTotal(c.records);
                                  client->setText(QStringLiteral("Client: %1 %2")
@@ -55,7 +56,8 @@ void Recreate_Schedule_File(ScheduleContext& ctx) {
     phase->setObjectName(QStringLiteral("Phase"));
     window.layout()->addWidget(phase);
     ScheduleRebuildCounts counts;
-    Recreate_Schedule_File(ctx.db, ctx.prompter, window,
+    // The rebuild has shown its failure; the window closes whatever its result.
+    (void)Recreate_Schedule_File(ctx.db, ctx.prompter, window,
                            [&](RebuildPhase p, std::int64_t rows) {
                                window.setTotal(rows);
                                phase->setText(QString::fromUtf8(rebuildPhaseText(p)));
