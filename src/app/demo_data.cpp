@@ -197,7 +197,7 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
         }
         for (std::size_t i = 0; i < 2; ++i) {
             accounts::IssuedLoan issued;
-            check(accounts::issueQuotation(*db, session, prompter, ids[i], 1, issued) == accounts::IssueOutcome::Issued,
+            check(accounts::loanIssued(accounts::issueQuotation(*db, session, prompter, ids[i], 1, issued)),
                   "the loan");
         }
 

@@ -240,8 +240,7 @@ protected:
         session.END_DATE = today();
         ASSERT_TRUE(origination::postQuotation(*db, session, prompter, q));
         accounts::IssuedLoan issued;
-        ASSERT_EQ(accounts::issueQuotation(*db, session, prompter, id, session.NEW_LOAN_NO, issued),
-                  accounts::IssueOutcome::Issued);
+        ASSERT_TRUE(accounts::loanIssued(accounts::issueQuotation(*db, session, prompter, id, session.NEW_LOAN_NO, issued)));
         note("issue loan " + id + " #" + std::to_string(session.NEW_LOAN_NO) + " of " + typed(cents(loan)));
     }
 
