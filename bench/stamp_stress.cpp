@@ -175,8 +175,9 @@ int post(store::Database& db, const fs::path& folder, int station, int payments)
         rec::LOANS row;
         accounts::LoanFigures figures;
         const std::size_t shownBefore = prompter.shown.size();
-        if (accounts::retotalLoan(db, session, prompter, session.CLIENT_ID, session.LOAN_NO, session.LOAN_TYPE, row,
-                                  figures) != accounts::RetotalOutcome::Done) {
+        if (!accounts::retotalLoan(db, session, prompter, session.CLIENT_ID, session.LOAN_NO, session.LOAN_TYPE, row,
+                                   figures)
+                 .isDoneWith(accounts::LoanRetotal::Retotalled)) {
             ++failed;
         } else {
             accounts::PaymentDraft d = accounts::openPayment(db, session, figures, money);

@@ -200,8 +200,8 @@ QueryOutcome Query_Action(ActionContext& ctx, const rec::LOANS& selected, const 
     if (!loan || loan->STATUS == "DEL" || loan->STATUS == "JNL") return QueryOutcome::Stopped;
     rec::LOANS current;
     LoanFigures figures;
-    if (retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, s.LOAN_TYPE, current, figures) !=
-        RetotalOutcome::Done)
+    if (!retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, s.LOAN_TYPE, current, figures)
+             .isDoneWith(LoanRetotal::Retotalled))
         return QueryOutcome::Stopped;
 
     const Choice* c = choose(ctx.prompter,

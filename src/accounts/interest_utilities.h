@@ -6,8 +6,8 @@
 #include "core/result.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
-#include "platform/prompter.h"
 #include "platform/progress.h"
+#include "platform/prompter.h"
 #include "store/database.h"
 #include "store/status.h"
 

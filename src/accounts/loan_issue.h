@@ -47,9 +47,5 @@ rec::LOANS loanFromQuotation(const rec::QLOANS& quotation);
 core::Result<QuotationIssue> issueQuotation(store::Database& db, Session& session, Prompter& prompter,
                                             const std::string& clientId, int loanNo, IssuedLoan& issued,
                                             const IssueRefusals& refusals = {});
-// Whether the result is a loan issued.
-inline bool loanIssued(const core::Result<QuotationIssue>& result) {
-    return result && result.value() == QuotationIssue::Issued;
-}
 
 }  // namespace tova::accounts

@@ -28,8 +28,8 @@ bool Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selected, const s
     if (selected.STATUS == "DEL" || selected.STATUS == "JNL") return false;
     rec::LOANS loan;
     LoanFigures figures;
-    if (retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, "Short Term", loan, figures) !=
-        RetotalOutcome::Done)
+    if (!retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, "Short Term", loan, figures)
+             .isDoneWith(LoanRetotal::Retotalled))
         return false;
     return runForm(figures);
 }
@@ -71,7 +71,7 @@ bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {
 }
 
 core::Result<origination::ScheduleCreation> statementSchedule(ActionContext& ctx, const std::string& clientId,
-                                                const rec::LOANS& selected) {
+                                                              const rec::LOANS& selected) {
     auto& s = ctx.session;
     if (clip(s.CLIENT_ID).empty()) s.CLIENT_ID = clientId;
     selectLoan(s, selected);

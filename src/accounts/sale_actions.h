@@ -34,7 +34,7 @@ bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected);
 // The first step of "&Statement": creates the schedule of a sale that has none (its refusal
 // shown by the creation). Returns what the creation did (AlreadyScheduled when it had one).
 core::Result<origination::ScheduleCreation> statementSchedule(ActionContext& ctx, const std::string& clientId,
-                                                const rec::LOANS& selected);
+                                                              const rec::LOANS& selected);
 
 // "Re-allocate Distribution": the loan number asked (Get_Loan_No; false when cancelled),
 // then the re-allocation of the selected sale's client's loan.

@@ -51,10 +51,9 @@ bool missingScheduleCandidate(const rec::LOANS& loan, DayNumber fromDate, const 
     return !skippedStatus(loan) && cents(loan.WRITEOFF_AMOUNT) != 0;
 }
 
-core::Result<> recreateMissingSchedules(store::Database& db, const Session& session, Prompter& prompter,
-                                    Progress& progress,
-                                    const std::function<void(const rec::LOANS&, const MissingScheduleCounts&)>& shown,
-                                    MissingScheduleCounts& counts) {
+core::Result<> recreateMissingSchedules(
+    store::Database& db, const Session& session, Prompter& prompter, Progress& progress,
+    const std::function<void(const rec::LOANS&, const MissingScheduleCounts&)>& shown, MissingScheduleCounts& counts) {
     counts = {};
     store::File<rec::LOANS> loans(db);
     if (auto st = loans.count(counts.records); !st) {
@@ -234,8 +233,8 @@ Step updatePayments(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& co
 }  // namespace
 
 core::Result<> Recreate_Schedule_File(store::Database& db, Prompter& prompter, Progress& progress,
-                                  const std::function<void(RebuildPhase, std::int64_t rows)>& phase,
-                                  ScheduleRebuildCounts& counts) {
+                                      const std::function<void(RebuildPhase, std::int64_t rows)>& phase,
+                                      ScheduleRebuildCounts& counts) {
     counts = {};
     if (!prompter.confirm("Re-create Schedule File",
                           "Every loan's schedule will be built again from its initial schedule and its payments "

@@ -41,10 +41,9 @@ bool missingScheduleCandidate(const rec::LOANS& loan, DayNumber fromDate, const 
 // (session.EMP_DATE, session.CLIBRANCH). `shown` is told each loan read with the counts so far.
 // Cancelled: the user stopped it. Failed: a read or write failed and the file-error report was
 // shown. Either way the loans done before stay done.
-core::Result<> recreateMissingSchedules(store::Database& db, const Session& session, Prompter& prompter,
-                                        Progress& progress,
-                                        const std::function<void(const rec::LOANS&, const MissingScheduleCounts&)>& shown,
-                                        MissingScheduleCounts& counts);
+core::Result<> recreateMissingSchedules(
+    store::Database& db, const Session& session, Prompter& prompter, Progress& progress,
+    const std::function<void(const rec::LOANS&, const MissingScheduleCounts&)>& shown, MissingScheduleCounts& counts);
 
 // The phases of the file rebuild, as its window names them.
 enum class RebuildPhase { RemovingDuplicates, RecreatingRecords, UpdatingPayments };

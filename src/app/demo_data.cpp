@@ -197,7 +197,8 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
         }
         for (std::size_t i = 0; i < 2; ++i) {
             accounts::IssuedLoan issued;
-            check(accounts::loanIssued(accounts::issueQuotation(*db, session, prompter, ids[i], 1, issued)),
+            check(accounts::issueQuotation(*db, session, prompter, ids[i], 1, issued)
+                      .isDoneWith(accounts::QuotationIssue::Issued),
                   "the loan");
         }
 
@@ -208,8 +209,8 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
         session.END_DATE = businessDay;
         rec::LOANS loan;
         accounts::LoanFigures figures;
-        check(accounts::retotalLoan(*db, session, prompter, ids[0], 1, "Short Term", loan, figures) ==
-                  accounts::RetotalOutcome::Done,
+        check(accounts::retotalLoan(*db, session, prompter, ids[0], 1, "Short Term", loan, figures)
+                  .isDoneWith(accounts::LoanRetotal::Retotalled),
               "the loan's figures");
         ProfileFile money(folder / "Money.ini");
         auto draft = accounts::openPayment(*db, session, figures, money);

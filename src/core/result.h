@@ -16,6 +16,7 @@
 //   core::Result<PaymentPath> r = acceptPayment(...);
 //   if (r) showReceipt(r.value());
 //   else if (r.isFailed()) log(r.status().text);
+//   if (issueQuotation(...).isDoneWith(QuotationIssue::Issued)) printAgreement();
 
 #include <cassert>
 #include <optional>
@@ -65,6 +66,8 @@ public:
     // The routine's value; only a done result has one.
     const T& value() const { return *value_; }
     T& value() { return *value_; }
+    // Done, with this value (a loan issued, not "no such quotation").
+    bool isDoneWith(const T& v) const { return isDone() && *value_ == v; }
 
 private:
     explicit Result(ResultKind kind, store::Status status = {}, std::optional<T> value = std::nullopt)

@@ -162,7 +162,8 @@ TEST_F(InterestTest, RecalculationRepostsThePeriodAfterTheStartDate) {
     const LoanKey key{"WRK0000001", 1, "Short Term"};
     for (DayNumber bad : {DayNumber(0), ymd(2017, 5, 9)}) {
         ScriptedPrompter prompter;
-        EXPECT_EQ(recalculateInterest(*db, session, prompter, key, bad, ymd(2017, 6, 16)).kind(), core::ResultKind::Refused);
+        EXPECT_EQ(recalculateInterest(*db, session, prompter, key, bad, ymd(2017, 6, 16)).kind(),
+                  core::ResultKind::Refused);
         EXPECT_EQ(prompter.texts(), (Rows{"Dates: The START DATE must not be before the loan date"}));
     }
     // Another user at another time and branch recalculates: the reposted rows are theirs.
@@ -210,9 +211,10 @@ TEST_F(InterestTest, RecalculatingARunsPeriodRepostsTheRunsInterest) {
 
     session.VAT_RATE = 15;
     ScriptedPrompter prompter;
-    ASSERT_EQ(recalculateInterest(*db, session, prompter, {"WRK0000001", 1, "Short Term"}, ymd(2017, 6, 16),
-                                  ymd(2017, 7, 16)).kind(),
-              core::ResultKind::Done);
+    ASSERT_EQ(
+        recalculateInterest(*db, session, prompter, {"WRK0000001", 1, "Short Term"}, ymd(2017, 6, 16), ymd(2017, 7, 16))
+            .kind(),
+        core::ResultKind::Done);
     Rows recharged = chargesOf("WRK0000001");
     std::sort(charged.begin(), charged.end());
     std::sort(recharged.begin(), recharged.end());

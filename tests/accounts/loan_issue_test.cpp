@@ -72,7 +72,8 @@ TEST_F(LoanIssue, WritesTheLoanItsTransactionCopyAndSchedule) {
     postQuotation();
     ScriptedPrompter prompter;
     IssuedLoan issued;
-    ASSERT_TRUE(loanIssued(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued)));
+    ASSERT_TRUE(
+        issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued).isDoneWith(QuotationIssue::Issued));
     EXPECT_TRUE(prompter.shown.empty());
 
     const auto quotation = allRows<rec::QLOANS>().at(0);
@@ -145,7 +146,8 @@ TEST_F(LoanIssue, BureauRowsOfBothKinds) {
         postQuotation(12000, c.nlrRef);
         ScriptedPrompter prompter;
         IssuedLoan issued;
-        ASSERT_TRUE(loanIssued(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued)));
+        ASSERT_TRUE(
+            issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued).isDoneWith(QuotationIssue::Issued));
 
         const auto regs = allRows<rec::C5REG_LO>();
         ASSERT_EQ(regs.size(), 1u);
@@ -192,7 +194,8 @@ TEST_F(LoanIssue, ASecondPressAndADeletedQuotationAreRefused) {
     postQuotation();
     ScriptedPrompter prompter;
     IssuedLoan issued;
-    ASSERT_TRUE(loanIssued(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued)));
+    ASSERT_TRUE(
+        issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued).isDoneWith(QuotationIssue::Issued));
     EXPECT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued).kind(), core::ResultKind::Refused);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.last().title, "Issue Loan Error");
@@ -247,7 +250,8 @@ TEST_F(LoanIssue, AnUncoveredQuotationHandsItsLiveLayByesToTheLoan) {
     ASSERT_TRUE(allRows<rec::LAY2DEP>().empty());
     ScriptedPrompter prompter;
     IssuedLoan issued;
-    ASSERT_TRUE(loanIssued(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued)));
+    ASSERT_TRUE(
+        issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued).isDoneWith(QuotationIssue::Issued));
     const auto taken = allRows<rec::LAY2DEP>();
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(cents(taken[0].CREDIT), 40000);

@@ -27,7 +27,7 @@ protected:
         ScriptedPrompter p;
         rec::LOANS l;
         LoanFigures f;
-        EXPECT_EQ(retotalLoan(*db, session, p, kClient, 1, "Short Term", l, f), RetotalOutcome::Done);
+        EXPECT_TRUE(retotalLoan(*db, session, p, kClient, 1, "Short Term", l, f).isDoneWith(LoanRetotal::Retotalled));
         return f;
     }
 

@@ -108,7 +108,8 @@ TEST_F(Receipt, ReprintFindsThePaymentOfTheSelectedRow) {
     auto money = ProfileFile(folder / "Money.ini");
     rec::LOANS l;
     LoanFigures f;
-    ASSERT_EQ(retotalLoan(*db, session, prompter, kClient, 1, "Short Term", l, f), RetotalOutcome::Done);
+    ASSERT_TRUE(
+        retotalLoan(*db, session, prompter, kClient, 1, "Short Term", l, f).isDoneWith(LoanRetotal::Retotalled));
     PaymentDraft d = openPayment(*db, session, f, money);
     d.row.CREDIT = 910;
     PaymentServices sv{*db, session, prompter, output, money, ""};

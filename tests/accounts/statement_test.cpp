@@ -52,14 +52,15 @@ protected:
     Statement statement() {
         Statement s;
         NullProgress progress;
-        EXPECT_EQ(prepareStatement(*db, session, prompter, progress, s), StatementOutcome::Done);
+        EXPECT_EQ(prepareStatement(*db, session, prompter, progress, s).kind(), core::ResultKind::Done);
         return s;
     }
 
     LoanFigures retotalled() {
         rec::LOANS l;
         LoanFigures f;
-        EXPECT_EQ(retotalLoan(*db, session, prompter, kClient, 1, "Short Term", l, f), RetotalOutcome::Done);
+        EXPECT_TRUE(
+            retotalLoan(*db, session, prompter, kClient, 1, "Short Term", l, f).isDoneWith(LoanRetotal::Retotalled));
         return f;
     }
 
@@ -303,7 +304,8 @@ TEST_F(StatementTest, PlainLoanLinesAddUpToTheLoanAccount) {
     // Written off, its "Loan" row coded and its fees replaced by what was outstanding of them
     // (nothing): the sale stays charged and the fees taken off are credits.
     rec::LOANS sold;
-    ASSERT_EQ(retotalLoan(*db, session, prompter, kClient, 2, "Short Term", sold, f), RetotalOutcome::Done);
+    ASSERT_TRUE(
+        retotalLoan(*db, session, prompter, kClient, 2, "Short Term", sold, f).isDoneWith(LoanRetotal::Retotalled));
     session.STATEMENT_BALANCE = 0;
     ActionContext ctx{*db, session, prompter};
     ASSERT_EQ(writeOffLoan(ctx, WriteOffKind::WriteOff).kind(), core::ResultKind::Done);

@@ -128,7 +128,8 @@ protected:
         rec::LOANS current;
         LoanFigures figures;
         ScriptedPrompter quiet;
-        ASSERT_EQ(retotalLoan(*db, session, quiet, kClient, 1, "Short Term", current, figures), RetotalOutcome::Done);
+        ASSERT_TRUE(retotalLoan(*db, session, quiet, kClient, 1, "Short Term", current, figures)
+                        .isDoneWith(LoanRetotal::Retotalled));
         session.STATEMENT_BALANCE = amount(figures.settlement);
     }
 
@@ -263,8 +264,8 @@ TEST_F(WriteOff, ReversalSplitsThePaymentsTakenWhileWrittenOff) {
         session.END_DATE = ymd(2017, 6, 25);
         rec::LOANS current;
         LoanFigures figures;
-        ASSERT_EQ(retotalLoan(*db, session, prompter, kClient, 1, "Short Term", current, figures),
-                  RetotalOutcome::Done);
+        ASSERT_TRUE(retotalLoan(*db, session, prompter, kClient, 1, "Short Term", current, figures)
+                        .isDoneWith(LoanRetotal::Retotalled));
         ProfileFile money(folder / "Money.ini");
         PaymentDraft draft = openPayment(*db, session, figures, money);
         draft.row.CREDIT = 400;

@@ -40,6 +40,10 @@ TEST(Result, DoneHoldsTheRoutinesValue) {
     auto r = Result<Path>::done(Path::Settled);
     ASSERT_TRUE(r);
     EXPECT_EQ(r.value(), Path::Settled);
+    EXPECT_TRUE(r.isDoneWith(Path::Settled));
+    EXPECT_FALSE(r.isDoneWith(Path::Partial));
+    // A result that is not done has no value to match.
+    EXPECT_FALSE(Result<Path>::refused().isDoneWith(Path::WrittenOff));
     auto text = Result<std::string>::done("R 12.50");
     EXPECT_EQ(text.value(), "R 12.50");
 }

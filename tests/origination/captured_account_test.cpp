@@ -72,8 +72,8 @@ protected:
     accounts::LoanFigures figures(rec::LOANS& loan) {
         ScriptedPrompter p;
         accounts::LoanFigures f;
-        EXPECT_EQ(accounts::retotalLoan(*db, session, p, session.CLIENT_ID, 3, "Short Term", loan, f),
-                  accounts::RetotalOutcome::Done);
+        EXPECT_TRUE(accounts::retotalLoan(*db, session, p, session.CLIENT_ID, 3, "Short Term", loan, f)
+                        .isDoneWith(accounts::LoanRetotal::Retotalled));
         return f;
     }
 

@@ -247,8 +247,9 @@ TEST_F(LoanSchedule, RefusesWhatCannotBeScheduled) {
         addLoan(client, 2, ymd(2025, 3, 10), c.term, 3000, 150, 82.50, 0, c.status, c.rate, c.loanFrequency);
         ScriptedPrompter prompter;
         const auto made = create(client, 2, prompter);
-        if (c.message) EXPECT_TRUE(made.isRefused()) << c.status << " " << c.term << " " << c.rate;
-        else EXPECT_EQ(doneWith(made), ScheduleCreation::Created) << c.status << " " << c.term << " " << c.rate;
+        const auto what = std::string(c.status) + " " + std::to_string(c.term) + " " + std::to_string(c.rate);
+        if (c.message) EXPECT_TRUE(made.isRefused()) << what;
+        else EXPECT_EQ(doneWith(made), ScheduleCreation::Created) << what;
         EXPECT_EQ(prompter.texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         auto schedule = rowsOf<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT, client, 2);
         auto initial = rowsOf<rec::ORIGSCED>(rec::ORIGSCED::Key::BY_CLIENT, client, 2);
@@ -311,7 +312,8 @@ TEST_F(LoanSchedule, TwoStationsCreateOneScheduleForALoan) {
             together(i);
             const auto made = Create_Loan_Schedule(*own, s, prompter);
             ASSERT_TRUE(made);
-            EXPECT_TRUE(made.value() == ScheduleCreation::Created || made.value() == ScheduleCreation::AlreadyScheduled);
+            EXPECT_TRUE(made.value() == ScheduleCreation::Created ||
+                        made.value() == ScheduleCreation::AlreadyScheduled);
         }
         EXPECT_TRUE(prompter.shown.empty());
     };

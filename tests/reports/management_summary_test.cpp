@@ -116,8 +116,8 @@ protected:
         auto ctx = on(client, date);
         rec::LOANS current;
         accounts::LoanFigures figures;
-        ASSERT_EQ(accounts::retotalLoan(*db, session, prompter, client, 1, "Short Term", current, figures),
-                  accounts::RetotalOutcome::Done);
+        ASSERT_TRUE(accounts::retotalLoan(*db, session, prompter, client, 1, "Short Term", current, figures)
+                        .isDoneWith(accounts::LoanRetotal::Retotalled));
         session.STATEMENT_BALANCE = accounts::amount(figures.balance);
         ASSERT_EQ(accounts::writeOffLoan(ctx, kind).kind(), core::ResultKind::Done);
     }

@@ -240,7 +240,8 @@ protected:
         session.END_DATE = today();
         ASSERT_TRUE(origination::postQuotation(*db, session, prompter, q));
         accounts::IssuedLoan issued;
-        ASSERT_TRUE(accounts::loanIssued(accounts::issueQuotation(*db, session, prompter, id, session.NEW_LOAN_NO, issued)));
+        ASSERT_TRUE(accounts::issueQuotation(*db, session, prompter, id, session.NEW_LOAN_NO, issued)
+                        .isDoneWith(accounts::QuotationIssue::Issued));
         note("issue loan " + id + " #" + std::to_string(session.NEW_LOAN_NO) + " of " + typed(cents(loan)));
     }
 
@@ -270,8 +271,8 @@ protected:
         ScriptedPrompter prompter;
         rec::LOANS now;
         accounts::LoanFigures f;
-        if (accounts::retotalLoan(*db, session, prompter, session.CLIENT_ID, session.LOAN_NO, "Short Term", now, f) !=
-            accounts::RetotalOutcome::Done)
+        if (!accounts::retotalLoan(*db, session, prompter, session.CLIENT_ID, session.LOAN_NO, "Short Term", now, f)
+                 .isDoneWith(accounts::LoanRetotal::Retotalled))
             return;
         auto draft = accounts::openPayment(*db, session, f, *moneyIni);
         // The form takes no more than the settlement amount.
@@ -415,8 +416,8 @@ protected:
         ScriptedPrompter prompter;
         session.VAT_RATE = 15;
         const DayNumber start = b->loan.LOAN_DATE + pick(std::max(1, today() - b->loan.LOAN_DATE));
-        const auto outcome = accounts::recalculateInterest(*db, session, prompter, accounts::LoanKey::of(b->loan),
-                                                           start, today());
+        const auto outcome =
+            accounts::recalculateInterest(*db, session, prompter, accounts::LoanKey::of(b->loan), start, today());
         ASSERT_FALSE(outcome.isFailed()) << outcome.status().text;
         note("recalculate " + b->loan.CLIENT_ID.str() + " #" + std::to_string(b->loan.LOAN_NO) + " from " +
              std::to_string(start));

@@ -37,15 +37,15 @@ void Recreate_Missing_Schedules(ScheduleContext& ctx) {
     window.show();
     MissingScheduleCounts counts;
     // The run has shown its failure; the window closes whatever its result.
-    (void)recreateMissingSchedules(ctx.db, s, ctx.prompter, window,
-                             [&](const rec::LOANS& loan, const MissingScheduleCounts& c) {
-                                 window.setTotal(c.records);
-                                 client->setText(QStringLiteral("Client: %1 %2")
-                                                     .arg(QString::fromStdString(loan.CLIENT_ID.str()))
-                                                     .arg(loan.LOAN_NO));
-                                 created->setText(QStringLiteral("No of Created Schedules: %1").arg(c.created));
-                             },
-                             counts);
+    (void)recreateMissingSchedules(
+        ctx.db, s, ctx.prompter, window,
+        [&](const rec::LOANS& loan, const MissingScheduleCounts& c) {
+            window.setTotal(c.records);
+            client->setText(
+                QStringLiteral("Client: %1 %2").arg(QString::fromStdString(loan.CLIENT_ID.str())).arg(loan.LOAN_NO));
+            created->setText(QStringLiteral("No of Created Schedules: %1").arg(c.created));
+        },
+        counts);
 }
 
 void Recreate_Schedule_File(ScheduleContext& ctx) {
@@ -57,13 +57,14 @@ void Recreate_Schedule_File(ScheduleContext& ctx) {
     window.layout()->addWidget(phase);
     ScheduleRebuildCounts counts;
     // The rebuild has shown its failure; the window closes whatever its result.
-    (void)Recreate_Schedule_File(ctx.db, ctx.prompter, window,
-                           [&](RebuildPhase p, std::int64_t rows) {
-                               window.setTotal(rows);
-                               phase->setText(QString::fromUtf8(rebuildPhaseText(p)));
-                               window.show();
-                           },
-                           counts);
+    (void)Recreate_Schedule_File(
+        ctx.db, ctx.prompter, window,
+        [&](RebuildPhase p, std::int64_t rows) {
+            window.setTotal(rows);
+            phase->setText(QString::fromUtf8(rebuildPhaseText(p)));
+            window.show();
+        },
+        counts);
 }
 
 }  // namespace tova::accounts::ui

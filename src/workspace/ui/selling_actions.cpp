@@ -107,8 +107,9 @@ After saleTransaction(ActionContext& ctx) {
     bool loanIssued = false;
     {
         LoanCreationWindow wait(ctx.parent);
-        loanIssued = accounts::loanIssued(
-            accounts::issueQuotation(ctx.db, ctx.session, ctx.prompter, ctx.session.CLIENT_ID, q->LOAN_NO, issued));
+        loanIssued =
+            accounts::issueQuotation(ctx.db, ctx.session, ctx.prompter, ctx.session.CLIENT_ID, q->LOAN_NO, issued)
+                .isDoneWith(accounts::QuotationIssue::Issued);
     }
     if (!loanIssued) return After::Reset;
     tova::ui::QtReportOutput output(ctx.prompter, ctx.parent);
