@@ -87,7 +87,7 @@ bool Reallocate_Action(ActionContext& ctx, const rec::LOANS& selected, const std
     if (!askLoanNo(s)) return false;
     s.CLIENT_ID = selected.CLIENT_ID.str();
     s.LOAN_TYPE = "Short Term";
-    return Reallocate_Payments(ctx.db, s, ctx.prompter) != ReallocationOutcome::Failed;
+    return !Reallocate_Payments(ctx.db, s, ctx.prompter).isFailed();
 }
 
 ContractValues contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency) {

@@ -69,8 +69,8 @@ core::Result<> resplitAndEnd(Adjustment& adj) {
     s.LOAN_TYPE = adj.key.loanType;
     const auto realloc = Reallocate_Payments(adj.ctx.db, s, adj.ctx.prompter);
     s.LOAN_TYPE = loanType;
-    if (realloc == ReallocationOutcome::Failed) {
-        adj.f.set("TRANSACT", store::Status::error(store::Err::System, "re-allocation failed"));
+    if (realloc.isFailed()) {
+        adj.f.set("TRANSACT", realloc.status());
         return adj.end(true);
     }
     return adj.end();

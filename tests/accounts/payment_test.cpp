@@ -470,7 +470,7 @@ TEST_F(Payment, EveryWriterLeavesOneSetOfFigures) {
     EXPECT_EQ(charged.balance, first.balance + 4500);
 
     ScriptedPrompter quiet;
-    ASSERT_EQ(Reallocate_Payments(*db, session, quiet), ReallocationOutcome::Done);
+    ASSERT_TRUE(Reallocate_Payments(*db, session, quiet).isDoneWith(Reallocation::Resplit));
     agree("re-allocated");
 
     const std::int64_t settle = figures().settlement;

@@ -428,7 +428,7 @@ protected:
         if (!b) return;
         selectLoan(b->loan);
         ScriptedPrompter prompter;
-        ASSERT_NE(accounts::Reallocate_Payments(*db, session, prompter), accounts::ReallocationOutcome::Failed);
+        ASSERT_FALSE(accounts::Reallocate_Payments(*db, session, prompter).isFailed());
         note("re-allocate " + b->loan.CLIENT_ID.str() + " #" + std::to_string(b->loan.LOAN_NO));
     }
 
