@@ -140,7 +140,8 @@ void BM_ScheduleCreation(benchmark::State& state) {
         for (int i = 0; i < kLoans; ++i) {
             session.CLIENT_ID = clientId(i % 500);
             session.LOAN_NO = 1 + i / 500;
-            if (Create_Loan_Schedule(*db, session, prompter) == ScheduleCreation::Created) ++created;
+            const auto made = Create_Loan_Schedule(*db, session, prompter);
+            if (made && made.value() == ScheduleCreation::Created) ++created;
         }
         state.PauseTiming();
         state.counters["created"] = created;

@@ -175,17 +175,17 @@ int post(store::Database& db, const fs::path& folder, int station, int payments)
         rec::LOANS row;
         accounts::LoanFigures figures;
         const std::size_t shownBefore = prompter.shown.size();
-        if (accounts::retotalLoan(db, session, prompter, session.CLIENT_ID, session.LOAN_NO, session.LOAN_TYPE, row,
-                                  figures) != accounts::RetotalOutcome::Done) {
+        if (!accounts::retotalLoan(db, session, prompter, session.CLIENT_ID, session.LOAN_NO, session.LOAN_TYPE, row,
+                                   figures)
+                 .isDoneWith(accounts::LoanRetotal::Retotalled)) {
             ++failed;
         } else {
             accounts::PaymentDraft d = accounts::openPayment(db, session, figures, money);
             d.row.CREDIT = 10;
-            switch (accounts::acceptPayment(sv, d)) {
-            case accounts::PaymentOutcome::Posted: ++posted; break;
-            case accounts::PaymentOutcome::Refused: ++refused; break;
-            case accounts::PaymentOutcome::Failed: ++failed; break;
-            }
+            const auto paid = accounts::acceptPayment(sv, d);
+            if (paid) ++posted;
+            else if (paid.isRefused()) ++refused;
+            else ++failed;
         }
         if (firstFailure.empty() && prompter.shown.size() > shownBefore)
             firstFailure = prompter.shown.back().message.title + " / " + prompter.shown.back().message.text;

@@ -104,7 +104,7 @@ QueryOutcome runRoutine(ActionContext& ctx, const Choice& c, const RoutineTable&
     if (it == routines.end()) return QueryOutcome::Stopped;
     store::Status failure;
     std::string failedFile;
-    RoutineOutcome outcome = RoutineOutcome::Cancelled;
+    core::Result<> outcome = core::Result<>::cancelled();
     {
         store::Transaction frame(ctx.db);
         if (!frame.ok()) {
@@ -112,7 +112,7 @@ QueryOutcome runRoutine(ActionContext& ctx, const Choice& c, const RoutineTable&
             failedFile = "TRANSACT";
         } else {
             outcome = it->second(ctx);
-            if (outcome == RoutineOutcome::Done) {
+            if (outcome) {
                 if (c.policyActive >= 0) {
                     if (auto st = updatePolicy(ctx, c.policyActive); !st) {
                         failure = st;
@@ -138,7 +138,8 @@ QueryOutcome runRoutine(ActionContext& ctx, const Choice& c, const RoutineTable&
         store::reportFileError(ctx.prompter, failedFile, failure);
         return QueryOutcome::Failed;
     }
-    return outcome == RoutineOutcome::Done ? QueryOutcome::Done : QueryOutcome::NotDone;
+    if (outcome.isFailed()) return QueryOutcome::Failed;
+    return outcome ? QueryOutcome::Done : QueryOutcome::NotDone;
 }
 
 // The chosen button (1-based) of the question, or nothing when it was closed.
@@ -193,14 +194,14 @@ QueryOutcome Query_Action(ActionContext& ctx, const rec::LOANS& selected, const 
     if (!askDateLoan(s)) return QueryOutcome::Stopped;
     s.LOAN_TYPE = "Short Term";
     auto statement = routines.find("Calc_Statement_Balance");
-    if (statement == routines.end() || statement->second(ctx) != RoutineOutcome::Done) return QueryOutcome::Stopped;
+    if (statement == routines.end() || !statement->second(ctx)) return QueryOutcome::Stopped;
 
     auto loan = readLoan(ctx);
     if (!loan || loan->STATUS == "DEL" || loan->STATUS == "JNL") return QueryOutcome::Stopped;
     rec::LOANS current;
     LoanFigures figures;
-    if (retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, s.LOAN_TYPE, current, figures) !=
-        RetotalOutcome::Done)
+    if (!retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, s.LOAN_TYPE, current, figures)
+             .isDoneWith(LoanRetotal::Retotalled))
         return QueryOutcome::Stopped;
 
     const Choice* c = choose(ctx.prompter,

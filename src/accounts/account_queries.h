@@ -13,14 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
 #include "store/database.h"
 
 namespace tova::accounts {
-
-enum class RoutineOutcome { Done, Refused, Cancelled };
 
 struct ActionContext {
     store::Database& db;
@@ -30,7 +29,9 @@ struct ActionContext {
     std::optional<rec::TRANSACT> transaction = std::nullopt;
 };
 
-using AccountRoutine = std::function<RoutineOutcome(ActionContext&)>;
+// A routine answers done, refused (its message was shown), cancelled, or failed (the
+// file-error report was shown; nothing it wrote stands).
+using AccountRoutine = std::function<core::Result<>(ActionContext&)>;
 // Routines by their names: "Calc_Statement_Balance", "Write_Off_Bad_Debt", "Delete_Sale",
 // "Delete_Transaction", "Refund_Sale", "Repossess_Loan", "Give_Sales_Discount",
 // "Small_Bal_Write_Off", "Write_Off_Loan", "Reverse_Bad_Debt", "Reverse_Refund",

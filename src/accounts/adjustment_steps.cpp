@@ -25,7 +25,7 @@ bool writeOffOwnRow(const rec::TRANSACT& t) {
 
 bool rightRefused(ActionContext& ctx, const char* title) {
     if (!ctx.session.SECURITY || ctx.session.RIGHT_XOFF) return false;
-    refuse(ctx, title, "You do not have authority to do this!");
+    (void)refuse(ctx, title, "You do not have authority to do this!");
     return true;
 }
 
@@ -124,7 +124,7 @@ bool readByStamp(store::File<rec::TRANSACT>& tra, const std::string& branch, con
 
 void missingLoan(ActionContext& ctx, const char* title) {
     const auto& s = ctx.session;
-    refuse(ctx, title, "Loan " + std::to_string(s.LOAN_NO) + " of client " + s.CLIENT_ID + " was not found.");
+    (void)refuse(ctx, title, "Loan " + std::to_string(s.LOAN_NO) + " of client " + s.CLIENT_ID + " was not found.");
 }
 
 bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep, Failure& f) {
@@ -137,18 +137,18 @@ bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJK
     return f.set(keep.label(), keep.reget(last));
 }
 
-RoutineOutcome refuse(ActionContext& ctx, const std::string& title, const std::string& text) {
+core::Result<> refuse(ActionContext& ctx, const std::string& title, const std::string& text) {
     ctx.prompter.ask({title, text, Icon::Stop, {"&OK"}, 1});
-    return RoutineOutcome::Refused;
+    return core::Result<>::refused();
 }
 
 // Ends a routine's frame: commits when every write landed, otherwise shows the file-error
 // report (unless a called step showed it already) and leaves everything unwritten.
-RoutineOutcome finish(ActionContext& ctx, store::Transaction& frame, Failure& f, bool reported) {
+core::Result<> finish(ActionContext& ctx, store::Transaction& frame, Failure& f, bool reported) {
     if (!f.failed()) f.set("TRANSACT", frame.commit());
-    if (!f.failed()) return RoutineOutcome::Done;
+    if (!f.failed()) return core::Result<>::done();
     if (!reported) store::reportFileError(ctx.prompter, f.file, f.status);
-    return RoutineOutcome::Refused;
+    return core::Result<>::failed(f.status);
 }
 
 Adjustment::Adjustment(ActionContext& c) : ctx(c), key(LoanKey::shortTerm(c.session)), frame(c.db), loans(c.db) {}
@@ -171,7 +171,7 @@ bool Adjustment::found(bool read, const char* title) {
         outcome = end();
     } else {
         missingLoan(ctx, title);
-        outcome = RoutineOutcome::Refused;
+        outcome = core::Result<>::refused();
     }
     return false;
 }

@@ -60,11 +60,11 @@ void missingLoan(ActionContext& ctx, const char* title);
 bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep, Failure& f);
 
 // Shows the stop message `text` under `title`; the routine is refused.
-RoutineOutcome refuse(ActionContext& ctx, const std::string& title, const std::string& text);
+core::Result<> refuse(ActionContext& ctx, const std::string& title, const std::string& text);
 
 // Ends a routine's frame: commits when every write landed, otherwise shows the file-error
 // report (unless a called step showed it already) and leaves everything unwritten.
-RoutineOutcome finish(ActionContext& ctx, store::Transaction& frame, Failure& f, bool reported = false);
+core::Result<> finish(ActionContext& ctx, store::Transaction& frame, Failure& f, bool reported = false);
 
 // An adjustment's opening: the session's short-term loan, the first failed write and the
 // frame every write lands in (rolled back unless `end` commits it). When a step below
@@ -76,7 +76,7 @@ struct Adjustment {
     Failure f;
     store::Transaction frame;
     store::File<rec::LOANS> loans;
-    RoutineOutcome outcome = RoutineOutcome::Refused;
+    core::Result<> outcome = core::Result<>::refused();
 
     // The frame began.
     bool begun();
@@ -84,7 +84,7 @@ struct Adjustment {
     bool loanRead(const char* title);
     // The session's client read into `clients`; a missing client is told as a missing loan.
     bool clientRead(store::File<rec::CLIENT>& clients, const char* title);
-    RoutineOutcome end(bool reported = false) { return finish(ctx, frame, f, reported); }
+    core::Result<> end(bool reported = false) { return finish(ctx, frame, f, reported); }
 
 private:
     // A row that was read goes on; a missing one is told as a missing loan, a failed read

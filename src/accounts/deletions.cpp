@@ -54,10 +54,10 @@ bool deleteRows(store::Database& db, store::File<rec::TRANSACT>& tra, const std:
 
 }  // namespace
 
-RoutineOutcome Delete_Transaction(ActionContext& ctx) {
+core::Result<> Delete_Transaction(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
-    if (rightRefused(ctx, kDeleteError)) return RoutineOutcome::Refused;
+    if (rightRefused(ctx, kDeleteError)) return core::Result<>::refused();
     if (!ctx.transaction) return refuse(ctx, kDeleteError, "Select the transaction to delete first.");
     Adjustment adj(ctx);
     if (!adj.begun() || !adj.loanRead(kDeleteError)) return adj.outcome;
@@ -104,7 +104,7 @@ RoutineOutcome Delete_Transaction(ActionContext& ctx) {
     return adj.end();
 }
 
-RoutineOutcome Delete_Sale(ActionContext& ctx) {
+core::Result<> Delete_Sale(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
     if (s.USER_CODE != 1) return refuse(ctx, kDeleteError, "You do not have authority to do this!");
@@ -127,7 +127,7 @@ RoutineOutcome Delete_Sale(ActionContext& ctx) {
     if (live > 1) {
         ctx.prompter.ask(
             {"Loan Delete Error", "This loan has more than one transaction present.", Icon::Stop, {"&OK"}, 1});
-        if (!ctx.prompter.confirm("Delete Sale", "Do you want to DELETE anyway?")) return RoutineOutcome::Cancelled;
+        if (!ctx.prompter.confirm("Delete Sale", "Do you want to DELETE anyway?")) return core::Result<>::cancelled();
     }
 
     const DayNumber date = s.END_DATE;

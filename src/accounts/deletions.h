@@ -9,7 +9,7 @@
 
 namespace tova::accounts {
 
-RoutineOutcome Delete_Transaction(ActionContext& ctx);
-RoutineOutcome Delete_Sale(ActionContext& ctx);
+core::Result<> Delete_Transaction(ActionContext& ctx);
+core::Result<> Delete_Sale(ActionContext& ctx);
 
 }  // namespace tova::accounts

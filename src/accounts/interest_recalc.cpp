@@ -12,22 +12,20 @@
 
 namespace tova::accounts {
 
-RecalcOutcome recalculateInterest(store::Database& db, const Session& s, Prompter& prompter, const LoanKey& key,
-                                  DayNumber start, DayNumber end, store::Status& failure) {
+core::Result<LoanRecalc> recalculateInterest(store::Database& db, const Session& s, Prompter& prompter,
+                                             const LoanKey& key, DayNumber start, DayNumber end) {
+    using Result = core::Result<LoanRecalc>;
     store::File<rec::LOANS> loans(db);
     keyTo(loans, key);
-    failure = loans.get(rec::LOANS::Key::BY_CLIENT);
-    if (failure.code == store::Err::NotFound) {
-        failure = {};
-        return RecalcOutcome::NoLoan;
-    }
-    if (!failure) return RecalcOutcome::Failed;
+    const auto read = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (read.code == store::Err::NotFound) return Result::done(LoanRecalc::NoLoan);
+    if (!read) return Result::failed(read);
     if (start == 0 || start < loans.rec.LOAN_DATE) {
         prompter.inform("Dates", "The START DATE must not be before the loan date", Icon::Stop);
-        return RecalcOutcome::Refused;
+        return Result::refused();
     }
 
-    failure = [&]() -> store::Status {
+    const auto written = [&]() -> store::Status {
         store::Transaction frame(db);
         if (!frame.ok()) return frame.status();
         if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) return st;   // read inside the frame
@@ -124,7 +122,7 @@ RecalcOutcome recalculateInterest(store::Database& db, const Session& s, Prompte
         if (auto st = loans.put(); !st) return st;
         return frame.commit();
     }();
-    return failure ? RecalcOutcome::Done : RecalcOutcome::Failed;
+    return written ? Result::done(LoanRecalc::Recalculated) : Result::failed(written);
 }
 
 }  // namespace tova::accounts

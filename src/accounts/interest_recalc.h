@@ -6,6 +6,7 @@
 #include <string>
 
 #include "accounts/loan_rows.h"
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "platform/prompter.h"
@@ -14,11 +15,13 @@
 
 namespace tova::accounts {
 
-enum class RecalcOutcome { Done, Refused, NoLoan, Failed };
+// What a done recalculation did: the loan's charges posted again, or nothing (no such loan).
+enum class LoanRecalc { Recalculated, NoLoan };
 
 // Refuses a start of 0 or before the loan date ("Dates"); recomputes LOA:VAT at
-// session.VAT_RATE by the fee VAT rule; lands in one transaction.
-RecalcOutcome recalculateInterest(store::Database& db, const Session& session, Prompter& prompter,
-                                  const LoanKey& key, DayNumber start, DayNumber end, store::Status& failure);
+// session.VAT_RATE by the fee VAT rule; lands in one transaction. A failed read or write
+// leaves the file-error report to the caller.
+core::Result<LoanRecalc> recalculateInterest(store::Database& db, const Session& session, Prompter& prompter,
+                                             const LoanKey& key, DayNumber start, DayNumber end);
 
 }  // namespace tova::accounts

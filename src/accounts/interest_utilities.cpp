@@ -137,20 +137,19 @@ store::Status removeAllInterest(store::Database& db, Progress& progress) {
     return frame.commit();
 }
 
-CorrectionOutcome correctInsuranceAmounts(store::Database& db, Prompter& prompter, Progress& progress,
-                                          store::Status& failure) {
+core::Result<> correctInsuranceAmounts(store::Database& db, Prompter& prompter, Progress& progress) {
     const DayNumber june = dayNumber(2010, 6, 16), july = dayNumber(2010, 7, 16), may = dayNumber(2010, 5, 16);
     bool julyRun = false, juneRun = false;
-    if (failure = registerHolds(db, july, julyRun); !failure) return CorrectionOutcome::Failed;
-    if (failure = registerHolds(db, june, juneRun); !failure) return CorrectionOutcome::Failed;
+    if (auto st = registerHolds(db, july, julyRun); !st) return core::Result<>::failed(st);
+    if (auto st = registerHolds(db, june, juneRun); !st) return core::Result<>::failed(st);
     if (julyRun || !juneRun) {
         prompter.inform("Utility Error", "You can no longer run this utikity", Icon::Stop);
-        return CorrectionOutcome::Refused;
+        return core::Result<>::refused();
     }
     const char* reminder = "Remember to run the Interest Calculation for 16/06/2010";
     prompter.inform("Important Reminder", reminder, Icon::Exclamation);
 
-    failure = [&]() -> store::Status {
+    const auto written = [&]() -> store::Status {
         store::Transaction frame(db);
         if (!frame.ok()) return frame.status();
         store::File<rec::CSTAT> charges(db);
@@ -187,9 +186,9 @@ CorrectionOutcome correctInsuranceAmounts(store::Database& db, Prompter& prompte
         }
         return frame.commit();
     }();
-    if (!failure) return CorrectionOutcome::Failed;
+    if (!written) return core::Result<>::failed(written);
     prompter.inform("Important Reminder", reminder, Icon::Exclamation);
-    return CorrectionOutcome::Done;
+    return core::Result<>::done();
 }
 
 }  // namespace tova::accounts

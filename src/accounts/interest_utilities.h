@@ -3,10 +3,11 @@
 // back to the last good run, back one run day's charges out, remove every charge, and the
 // one-off correction of the 2010 insurance totals. Each lands in one store transaction.
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
-#include "platform/prompter.h"
 #include "platform/progress.h"
+#include "platform/prompter.h"
 #include "store/database.h"
 #include "store/status.h"
 
@@ -25,10 +26,9 @@ store::Status removeInterestRun(store::Database& db, DayNumber day, Progress& pr
 // and interest-calculation date.
 store::Status removeAllInterest(store::Database& db, Progress& progress);
 
-enum class CorrectionOutcome { Done, Refused, Failed };
 // The correction of the insurance totals around the 2010 runs; refuses ("Utility Error") once
-// the register holds 16/07/2010 or when it holds no 16/06/2010 run.
-CorrectionOutcome correctInsuranceAmounts(store::Database& db, Prompter& prompter, Progress& progress,
-                                          store::Status& failure);
+// the register holds 16/07/2010 or when it holds no 16/06/2010 run. A failed read or write
+// leaves the file-error report to the caller.
+core::Result<> correctInsuranceAmounts(store::Database& db, Prompter& prompter, Progress& progress);
 
 }  // namespace tova::accounts

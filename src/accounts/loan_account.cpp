@@ -328,8 +328,10 @@ void setSessionFigures(Session& s, const LoanFigures& f) {
     setParts(s, kOutstandingFields, f.outstanding);
 }
 
-RetotalOutcome retotalLoan(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
-                           int loanNo, const std::string& loanType, rec::LOANS& loan, LoanFigures& figures) {
+core::Result<LoanRetotal> retotalLoan(store::Database& db, Session& session, Prompter& prompter,
+                                      const std::string& clientId, int loanNo, const std::string& loanType,
+                                      rec::LOANS& loan, LoanFigures& figures) {
+    using Result = core::Result<LoanRetotal>;
     store::File<rec::LOANS> loans(db);
     LoanRows rows;
     std::string failedFile;
@@ -338,13 +340,13 @@ RetotalOutcome retotalLoan(store::Database& db, Session& session, Prompter& prom
         store::Transaction frame(db);
         if (!frame.ok()) {
             store::reportFileError(prompter, loans.label(), frame.status());
-            return RetotalOutcome::Failed;
+            return Result::failed(frame.status());
         }
         keyTo(loans, {clientId, loanNo, loanType});
         if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) {
-            if (st.code == store::Err::NotFound) return RetotalOutcome::NoLoan;
+            if (st.code == store::Err::NotFound) return Result::done(LoanRetotal::NoLoan);
             store::reportFileError(prompter, loans.label(), st);
-            return RetotalOutcome::Failed;
+            return Result::failed(st);
         }
         if (auto st = readLoanRows(db, loans.rec, rows); !st) {
             failedFile = "TRANSACT";
@@ -364,16 +366,16 @@ RetotalOutcome retotalLoan(store::Database& db, Session& session, Prompter& prom
     }
     if (!failedFile.empty()) {
         store::reportFileError(prompter, failedFile, failure);
-        return RetotalOutcome::Failed;
+        return Result::failed(failure);
     }
     loan = loans.rec;
     if (loan.STATUS == "DEL") {
         prompter.inform("Statement Error", "This loan has been deleted", Icon::Stop);
-        return RetotalOutcome::Deleted;
+        return Result::refused();
     }
     figures = loanFigures(loan, rows.paid, rows.refunds);
     setSessionFigures(session, figures);
-    return RetotalOutcome::Done;
+    return Result::done(LoanRetotal::Retotalled);
 }
 
 }  // namespace tova::accounts

@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/money.h"
@@ -261,19 +262,18 @@ std::int64_t balanceOfRows(const rec::LOANS& loan, const LoanRows& rowsAsAt);
 // OUT_ values.
 void setSessionFigures(Session& session, const LoanFigures& figures);
 
-enum class RetotalOutcome {
-    Done,       // figures computed (and the loan written when its totals changed)
-    Deleted,    // "This loan has been deleted" was shown; the writes stay
-    NoLoan,     // the loan does not exist
-    Failed,     // a read or the write failed: the file-error report was shown
-};
+// What a done re-total did: the figures computed (and the loan written when its totals
+// changed), or nothing (no such loan).
+enum class LoanRetotal { Retotalled, NoLoan };
 
 // The loan re-total of Make Payment and Query: reads the loan (client, number, type),
 // totals its rows, writes what changed (in one store transaction, re-reading the row there),
-// refuses a deleted loan with "Statement Error" / "This loan has been deleted", and sets the
-// session's payment globals. `loan` and `figures` get the loan as stored and its figures.
-RetotalOutcome retotalLoan(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
-                           int loanNo, const std::string& loanType, rec::LOANS& loan, LoanFigures& figures);
+// refuses a deleted loan with "Statement Error" / "This loan has been deleted" (the totals
+// written stay), and sets the session's payment globals. `loan` and `figures` get the loan as
+// stored and its figures. Failed: a read or the write failed, the file-error report was shown.
+core::Result<LoanRetotal> retotalLoan(store::Database& db, Session& session, Prompter& prompter,
+                                      const std::string& clientId, int loanNo, const std::string& loanType,
+                                      rec::LOANS& loan, LoanFigures& figures);
 
 // A live loan for the interest runs and their utilities: status none of "DEL", "SBX", "REP",
 // "XOF", "BAD".

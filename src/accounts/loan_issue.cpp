@@ -201,8 +201,10 @@ Step write(store::Database& db, Session& s, Prompter& prompter, const std::strin
 
 }  // namespace
 
-IssueOutcome issueQuotation(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
-                            int loanNo, IssuedLoan& issued, const IssueRefusals& refusals) {
+core::Result<QuotationIssue> issueQuotation(store::Database& db, Session& session, Prompter& prompter,
+                                            const std::string& clientId, int loanNo, IssuedLoan& issued,
+                                            const IssueRefusals& refusals) {
+    using Result = core::Result<QuotationIssue>;
     while (true) {
         Failure failure;
         Step step = Step::Failed;
@@ -214,15 +216,15 @@ IssueOutcome issueQuotation(store::Database& db, Session& session, Prompter& pro
         switch (step) {
         case Step::Written:
             session.LOAN_NO = loanNo;
-            return IssueOutcome::Issued;
+            return Result::done(QuotationIssue::Issued);
         case Step::Refused:
-            return IssueOutcome::Refused;
+            return Result::refused();
         case Step::NotFound:
-            return IssueOutcome::NotFound;
+            return Result::done(QuotationIssue::NoQuotation);
         case Step::Failed:
             // Nothing is left written, so the issue can be tried again from the start.
             if (store::reportFileError(prompter, failure.file, failure.status)) continue;
-            return IssueOutcome::Failed;
+            return Result::failed(failure.status);
         }
     }
 }

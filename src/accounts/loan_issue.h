@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
@@ -26,12 +27,9 @@ struct IssueRefusals {
     std::string deleted = "This quotation has been deleted";
 };
 
-enum class IssueOutcome {
-    Issued,
-    Refused,   // granted or deleted: its message was shown, nothing written
-    NotFound,  // no such quotation: nothing written
-    Failed,    // a write failed: the file-error report was shown, every file as it was
-};
+// What a done issue did: the loan was issued, or there was no such quotation (nothing said,
+// nothing written).
+enum class QuotationIssue { Issued, NoQuotation };
 
 struct IssuedLoan {
     rec::QLOANS quotation;
@@ -43,8 +41,11 @@ struct IssuedLoan {
 // the cash deposit together, nothing of the quotation's own bookkeeping.
 rec::LOANS loanFromQuotation(const rec::QLOANS& quotation);
 
-// Issues quotation (clientId, loanNo, "Short Term").
-IssueOutcome issueQuotation(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
-                            int loanNo, IssuedLoan& issued, const IssueRefusals& refusals = {});
+// Issues quotation (clientId, loanNo, "Short Term"). Refused: granted or deleted, its message
+// shown, nothing written. Failed: a write failed, the file-error report was shown (and the
+// user chose not to try again), every file as it was.
+core::Result<QuotationIssue> issueQuotation(store::Database& db, Session& session, Prompter& prompter,
+                                            const std::string& clientId, int loanNo, IssuedLoan& issued,
+                                            const IssueRefusals& refusals = {});
 
 }  // namespace tova::accounts

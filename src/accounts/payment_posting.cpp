@@ -113,7 +113,7 @@ void copyToPaid(const rec::TRANSACT& t, rec::PAID& p) {
     dict::copyByName(rec::TRANSACT::def(), &t, rec::PAID::def(), &p);
 }
 
-bool post(PaymentServices& sv, PaymentDraft& d, Stop& stop) {
+bool post(PaymentServices& sv, PaymentDraft& d, Stop& stop, PaymentPath& taken) {
     auto& db = sv.db;
     auto& s = sv.session;
     rec::TRANSACT t = d.row;
@@ -137,6 +137,7 @@ bool post(PaymentServices& sv, PaymentDraft& d, Stop& stop) {
     const double vatRate = config.rec.VATRATE;
 
     const PaymentPath path = paymentPath(loan, credit, d.figures);
+    taken = path;
     Components parts;
     if (path != PaymentPath::WrittenOff) parts = splitPayment(credit, loan, d.figures.outstanding, vatRate);
     setPaymentParts(t, parts);
@@ -209,32 +210,33 @@ PaymentPath paymentPath(const rec::LOANS& loan, std::int64_t credit, const LoanF
     return closesLoan(credit, f) ? PaymentPath::Settled : PaymentPath::Partial;
 }
 
-PaymentOutcome acceptPayment(PaymentServices& sv, PaymentDraft& d) {
+core::Result<PaymentPath> acceptPayment(PaymentServices& sv, PaymentDraft& d) {
     auto& s = sv.session;
     s.CANCELLED = false;
     const std::int64_t credit = creditCents(d.row.CREDIT);
     if (auto refusal = checkPaymentAmount(credit, d.figures, true)) {
         if (credit == 0) s.CANCELLED = true;
         sv.prompter.ask({"Payment Error", *refusal, Icon::Stop, {"&OK"}, 1});
-        return PaymentOutcome::Refused;
+        return core::Result<PaymentPath>::refused();
     }
 
     Stop stop;
+    PaymentPath path = PaymentPath::Partial;
     {
         store::Transaction frame(sv.db);
         if (!frame.ok()) {
             fail(stop, "TRANSACT", frame.status());
-        } else if (post(sv, d, stop)) {
+        } else if (post(sv, d, stop, path)) {
             if (auto st = frame.commit(); !st) fail(stop, "TRANSACT", st);
         }
     }  // a frame left without its commit takes every row back
     if (stop.refusal) {
         sv.prompter.ask(*stop.refusal);
-        return PaymentOutcome::Refused;
+        return core::Result<PaymentPath>::refused();
     }
     if (!stop.file.empty()) {
         store::reportFileError(sv.prompter, stop.file, stop.status);
-        return PaymentOutcome::Failed;
+        return core::Result<PaymentPath>::failed(stop.status);
     }
 
     s.LAST_TRAN_DATE = d.row.X_DATE;
@@ -245,7 +247,7 @@ PaymentOutcome acceptPayment(PaymentServices& sv, PaymentDraft& d) {
     (void)sv.money.set("BankName", "Source", s.EMP_NAME);
     (void)sv.money.set("BankAcc", "Source", "");
     if (s.PRINT_RECEIPT) Print_Receipt(sv.db, s, sv.output, d.row);
-    return PaymentOutcome::Posted;
+    return core::Result<PaymentPath>::done(path);
 }
 
 }  // namespace tova::accounts

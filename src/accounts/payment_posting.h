@@ -8,6 +8,7 @@
 #include <string>
 
 #include "accounts/payment_entry.h"
+#include "core/result.h"
 #include "core/session.h"
 #include "platform/profile_file.h"
 #include "platform/prompter.h"
@@ -32,14 +33,11 @@ enum class PaymentPath { WrittenOff, Settled, Partial };
 bool closesLoan(std::int64_t credit, const LoanFigures& figures);
 PaymentPath paymentPath(const rec::LOANS& loan, std::int64_t credit, const LoanFigures& figures);
 
-enum class PaymentOutcome {
-    Posted,    // every row written; session.LAST_TRAN_DATE / _TIME name the payment
-    Refused,   // a check refused the amount, or the loan changed since the figures: nothing written
-    Failed,    // a write failed: the file-error report was shown, nothing written
-};
-
-// The form's Accept. A refusal shows its message ("Payment Error", stop icon); a zero
-// amount leaves session.CANCELLED set. On success `draft.row` is the row as written.
-PaymentOutcome acceptPayment(PaymentServices& services, PaymentDraft& draft);
+// The form's Accept. Done with the path the payment took: every row written,
+// session.LAST_TRAN_DATE / _TIME name the payment and `draft.row` is the row as written.
+// Refused: a check refused the amount ("Payment Error", stop icon; a zero amount leaves
+// session.CANCELLED set), or the loan changed since the figures; nothing written. Failed: a
+// write failed, the file-error report was shown, nothing written.
+core::Result<PaymentPath> acceptPayment(PaymentServices& services, PaymentDraft& draft);
 
 }  // namespace tova::accounts

@@ -92,7 +92,8 @@ Components resplitPayment(const ReallocationStep& step, const rec::LOANS& loan, 
     return c;
 }
 
-ReallocationOutcome Reallocate_Payments(store::Database& db, Session& session, Prompter& prompter) {
+core::Result<Reallocation> Reallocate_Payments(store::Database& db, Session& session, Prompter& prompter) {
+    using Result = core::Result<Reallocation>;
     prompter.inform("", "Client " + paddedClient(session.CLIENT_ID) + "  Loan# " + std::to_string(session.LOAN_NO));
 
     store::File<rec::CONFIG> config(db);
@@ -196,16 +197,16 @@ ReallocationOutcome Reallocate_Payments(store::Database& db, Session& session, P
     }
     if (!failedFile.empty()) {
         store::reportFileError(prompter, failedFile, failure);
-        return ReallocationOutcome::Failed;
+        return Result::failed(failure);
     }
-    if (count == 0) return ReallocationOutcome::NoPayments;
+    if (count == 0) return Result::done(Reallocation::NoPayments);
     LoanFigures figures;
     if (auto st = currentFigures(db, loan, figures); !st) {
         store::reportFileError(prompter, "TRANSACT", st);
-        return ReallocationOutcome::Failed;
+        return Result::failed(st);
     }
     setSessionFigures(session, figures);
-    return ReallocationOutcome::Done;
+    return Result::done(Reallocation::Resplit);
 }
 
 }  // namespace tova::accounts

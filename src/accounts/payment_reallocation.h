@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "accounts/loan_account.h"
+#include "core/result.h"
 #include "core/session.h"
 #include "platform/prompter.h"
 #include "store/database.h"
@@ -30,9 +31,11 @@ struct ReallocationStep {
 Components resplitPayment(const ReallocationStep& step, const rec::LOANS& loan, double vatRate,
                           std::int64_t financePaidBefore);
 
-enum class ReallocationOutcome { Done, NoPayments, Failed };
+// What a done re-allocation did: the payments re-split, or nothing (the loan has none).
+enum class Reallocation { Resplit, NoPayments };
 
-// The loan of session.CLIENT_ID, LOAN_NO, LOAN_TYPE. Shows its two messages first.
-ReallocationOutcome Reallocate_Payments(store::Database& db, Session& session, Prompter& prompter);
+// The loan of session.CLIENT_ID, LOAN_NO, LOAN_TYPE. Shows its two messages first. Failed: a
+// read or write failed, the file-error report was shown, nothing written.
+core::Result<Reallocation> Reallocate_Payments(store::Database& db, Session& session, Prompter& prompter);
 
 }  // namespace tova::accounts

@@ -54,10 +54,10 @@ bool lastLiveRefund(const LoanKey& key, store::File<rec::TRANSACT>& tra, std::in
 
 }  // namespace
 
-RoutineOutcome Refund_Sale(ActionContext& ctx) {
+core::Result<> Refund_Sale(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
-    if (rightRefused(ctx, kTitle)) return RoutineOutcome::Refused;
+    if (rightRefused(ctx, kTitle)) return core::Result<>::refused();
     Adjustment adj(ctx);
     if (!adj.begun() || !adj.loanRead(kTitle)) return adj.outcome;
     store::File<rec::TRANSACT> tra(db);
@@ -65,7 +65,7 @@ RoutineOutcome Refund_Sale(ActionContext& ctx) {
     if (!lastLiveRefund(adj.key, tra, live, adj.f)) return adj.end();
     if (live != 0) return refuse(ctx, kTitle, "Refund already taken place!");
     const auto a = askRefund(ctx);
-    if (!a) return RoutineOutcome::Cancelled;
+    if (!a) return core::Result<>::cancelled();
 
     rec::TRANSACT t = loanRow(s, adj.key);
     t.TYPE = "Sales";
@@ -78,17 +78,17 @@ RoutineOutcome Refund_Sale(ActionContext& ctx) {
     return adj.end();
 }
 
-RoutineOutcome Reverse_Refund(ActionContext& ctx) {
+core::Result<> Reverse_Refund(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
-    if (rightRefused(ctx, kTitle)) return RoutineOutcome::Refused;
+    if (rightRefused(ctx, kTitle)) return core::Result<>::refused();
     Adjustment adj(ctx);
     if (!adj.begun()) return adj.outcome;
     store::File<rec::TRANSACT> tra(db);
     std::int64_t live = 0;
     if (!lastLiveRefund(adj.key, tra, live, adj.f)) return adj.end();
     if (live == 0) return refuse(ctx, kTitle, "There is no refund of this loan to reverse.");
-    if (!askRefund(ctx)) return RoutineOutcome::Cancelled;  // asked as a confirmation only
+    if (!askRefund(ctx)) return core::Result<>::cancelled();  // asked as a confirmation only
 
     // Only the row reversed loses its code; its paid copy keeps it.
     if (!adj.f.set(tra.label(), tra.reget(live))) return adj.end();

@@ -7,7 +7,7 @@
 
 namespace tova::accounts {
 
-RoutineOutcome Refund_Sale(ActionContext& ctx);
-RoutineOutcome Reverse_Refund(ActionContext& ctx);
+core::Result<> Refund_Sale(ActionContext& ctx);
+core::Result<> Reverse_Refund(ActionContext& ctx);
 
 }  // namespace tova::accounts

@@ -28,8 +28,8 @@ bool Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selected, const s
     if (selected.STATUS == "DEL" || selected.STATUS == "JNL") return false;
     rec::LOANS loan;
     LoanFigures figures;
-    if (retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, "Short Term", loan, figures) !=
-        RetotalOutcome::Done)
+    if (!retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, "Short Term", loan, figures)
+             .isDoneWith(LoanRetotal::Retotalled))
         return false;
     return runForm(figures);
 }
@@ -70,14 +70,15 @@ bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {
     return true;
 }
 
-origination::ScheduleCreation statementSchedule(ActionContext& ctx, const std::string& clientId,
-                                                const rec::LOANS& selected) {
+core::Result<origination::ScheduleCreation> statementSchedule(ActionContext& ctx, const std::string& clientId,
+                                                              const rec::LOANS& selected) {
     auto& s = ctx.session;
     if (clip(s.CLIENT_ID).empty()) s.CLIENT_ID = clientId;
     selectLoan(s, selected);
     store::File<rec::SCHEDULE> schedule(ctx.db);
     keyTo(schedule, LoanKey::shortTerm(s));
-    if (schedule.get(rec::SCHEDULE::Key::BY_CLIENT)) return origination::ScheduleCreation::AlreadyScheduled;
+    if (schedule.get(rec::SCHEDULE::Key::BY_CLIENT))
+        return core::Result<origination::ScheduleCreation>::done(origination::ScheduleCreation::AlreadyScheduled);
     return origination::Create_Loan_Schedule(ctx.db, s, ctx.prompter);
 }
 
@@ -86,7 +87,7 @@ bool Reallocate_Action(ActionContext& ctx, const rec::LOANS& selected, const std
     if (!askLoanNo(s)) return false;
     s.CLIENT_ID = selected.CLIENT_ID.str();
     s.LOAN_TYPE = "Short Term";
-    return Reallocate_Payments(ctx.db, s, ctx.prompter) != ReallocationOutcome::Failed;
+    return !Reallocate_Payments(ctx.db, s, ctx.prompter).isFailed();
 }
 
 ContractValues contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency) {

@@ -33,8 +33,8 @@ bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected);
 
 // The first step of "&Statement": creates the schedule of a sale that has none (its refusal
 // shown by the creation). Returns what the creation did (AlreadyScheduled when it had one).
-origination::ScheduleCreation statementSchedule(ActionContext& ctx, const std::string& clientId,
-                                                const rec::LOANS& selected);
+core::Result<origination::ScheduleCreation> statementSchedule(ActionContext& ctx, const std::string& clientId,
+                                                              const rec::LOANS& selected);
 
 // "Re-allocate Distribution": the loan number asked (Get_Loan_No; false when cancelled),
 // then the re-allocation of the selected sale's client's loan.

@@ -145,10 +145,10 @@ std::vector<std::int64_t> discountCuts(std::int64_t total, std::size_t rows) {
     return cuts;
 }
 
-RoutineOutcome Give_Sales_Discount(ActionContext& ctx) {
+core::Result<> Give_Sales_Discount(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
-    if (rightRefused(ctx, kTitle)) return RoutineOutcome::Refused;
+    if (rightRefused(ctx, kTitle)) return core::Result<>::refused();
     Adjustment adj(ctx);
     if (!adj.begun()) return adj.outcome;
     s.VAT_RATE = configVatRate(db);
@@ -162,7 +162,7 @@ RoutineOutcome Give_Sales_Discount(ActionContext& ctx) {
     std::int64_t refunds = 0;
     if (!adj.f.set(tra.label(), loanRefunds(db, adj.loans.rec, refunds))) return adj.end();
     const auto d = askDiscount(ctx, outstandingCents(adj.loans.rec, refunds));
-    if (!d) return RoutineOutcome::Cancelled;
+    if (!d) return core::Result<>::cancelled();
     const std::int64_t e = std::llround(static_cast<double>(*d) / (v + 100.0) * 100.0);
     const std::int64_t vat = std::llround(static_cast<double>(*d) / (v + 100.0) * v);
 
@@ -197,10 +197,10 @@ RoutineOutcome Give_Sales_Discount(ActionContext& ctx) {
     return adj.end();
 }
 
-RoutineOutcome Reverse_Sales_Discount(ActionContext& ctx) {
+core::Result<> Reverse_Sales_Discount(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
-    if (rightRefused(ctx, kTitle)) return RoutineOutcome::Refused;
+    if (rightRefused(ctx, kTitle)) return core::Result<>::refused();
     Adjustment adj(ctx);
     if (!adj.begun() || !adj.loanRead(kTitle)) return adj.outcome;
     store::File<rec::ADJKEEP> keep(db);

@@ -16,7 +16,7 @@ namespace tova::accounts {
 // rounded to the cent, the last row takes the rest, so they add up to `total`.
 std::vector<std::int64_t> discountCuts(std::int64_t total, std::size_t rows);
 
-RoutineOutcome Give_Sales_Discount(ActionContext& ctx);
-RoutineOutcome Reverse_Sales_Discount(ActionContext& ctx);
+core::Result<> Give_Sales_Discount(ActionContext& ctx);
+core::Result<> Reverse_Sales_Discount(ActionContext& ctx);
 
 }  // namespace tova::accounts

@@ -51,15 +51,14 @@ bool missingScheduleCandidate(const rec::LOANS& loan, DayNumber fromDate, const 
     return !skippedStatus(loan) && cents(loan.WRITEOFF_AMOUNT) != 0;
 }
 
-RunOutcome recreateMissingSchedules(store::Database& db, const Session& session, Prompter& prompter,
-                                    Progress& progress,
-                                    const std::function<void(const rec::LOANS&, const MissingScheduleCounts&)>& shown,
-                                    MissingScheduleCounts& counts) {
+core::Result<> recreateMissingSchedules(
+    store::Database& db, const Session& session, Prompter& prompter, Progress& progress,
+    const std::function<void(const rec::LOANS&, const MissingScheduleCounts&)>& shown, MissingScheduleCounts& counts) {
     counts = {};
     store::File<rec::LOANS> loans(db);
     if (auto st = loans.count(counts.records); !st) {
         store::reportFileError(prompter, loans.label(), st);
-        return RunOutcome::Failed;
+        return core::Result<>::failed(st);
     }
     ProgressCounter counter(progress, counts.records);
     QuietRefusals quiet(prompter);
@@ -67,30 +66,28 @@ RunOutcome recreateMissingSchedules(store::Database& db, const Session& session,
     loans.clear();
     if (auto st = loans.set(rec::LOANS::Key::BY_CLIENT); !st) {
         store::reportFileError(prompter, loans.label(), st);
-        return RunOutcome::Failed;
+        return core::Result<>::failed(st);
     }
     while (true) {
         auto st = loans.next();
-        if (st.code == store::Err::EndOfFile) return RunOutcome::Done;
+        if (st.code == store::Err::EndOfFile) return core::Result<>::done();
         if (!st) {
             store::reportFileError(prompter, loans.label(), st);
-            return RunOutcome::Failed;
+            return core::Result<>::failed(st);
         }
         ++counts.read;
         const rec::LOANS loan = loans.rec;
         if (shown) shown(loan, counts);
-        if (!counter.step()) return RunOutcome::Cancelled;
+        if (!counter.step()) return core::Result<>::cancelled();
         if (!missingScheduleCandidate(loan, session.EMP_DATE, session.CLIBRANCH)) continue;
         one.CLIENT_ID = loan.CLIENT_ID.str();
         one.LOAN_NO = loan.LOAN_NO;
         one.LOAN_TYPE = loan.LOAN_TYPE.str();
-        switch (origination::Create_Loan_Schedule(db, one, quiet)) {
-            case origination::ScheduleCreation::Created:
-                ++counts.created;
-                if (shown) shown(loan, counts);
-                break;
-            case origination::ScheduleCreation::Failed: return RunOutcome::Failed;
-            default: break;
+        const auto made = origination::Create_Loan_Schedule(db, one, quiet);
+        if (made.isFailed()) return core::Result<>::passOn(made);
+        if (made && made.value() == origination::ScheduleCreation::Created) {
+            ++counts.created;
+            if (shown) shown(loan, counts);
         }
     }
 }
@@ -235,15 +232,15 @@ Step updatePayments(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& co
 
 }  // namespace
 
-RunOutcome Recreate_Schedule_File(store::Database& db, Prompter& prompter, Progress& progress,
-                                  const std::function<void(RebuildPhase, std::int64_t rows)>& phase,
-                                  ScheduleRebuildCounts& counts) {
+core::Result<> Recreate_Schedule_File(store::Database& db, Prompter& prompter, Progress& progress,
+                                      const std::function<void(RebuildPhase, std::int64_t rows)>& phase,
+                                      ScheduleRebuildCounts& counts) {
     counts = {};
     if (!prompter.confirm("Re-create Schedule File",
                           "Every loan's schedule will be built again from its initial schedule and its payments "
                           "laid on it again.|Lines added or changed since the loan was issued will be lost.|"
                           "Do you want to continue?"))
-        return RunOutcome::Cancelled;
+        return core::Result<>::cancelled();
     for (;;) {
         Failure f;
         Step step = Step::Done;
@@ -289,10 +286,10 @@ RunOutcome Recreate_Schedule_File(store::Database& db, Prompter& prompter, Progr
                 }
             }
         }  // a frame left without its commit takes every row back
-        if (step == Step::Cancelled) return RunOutcome::Cancelled;
-        if (step == Step::Done) return RunOutcome::Done;
+        if (step == Step::Cancelled) return core::Result<>::cancelled();
+        if (step == Step::Done) return core::Result<>::done();
         // Nothing was kept, so the whole rebuild may be tried again.
-        if (!store::reportFileError(prompter, f.file, f.status)) return RunOutcome::Failed;
+        if (!store::reportFileError(prompter, f.file, f.status)) return core::Result<>::failed(f.status);
     }
 }
 

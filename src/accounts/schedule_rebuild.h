@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "platform/progress.h"
@@ -36,18 +37,13 @@ struct MissingScheduleCounts {
 // after `fromDate`, not deleted or written off, with a term.
 bool missingScheduleCandidate(const rec::LOANS& loan, DayNumber fromDate, const std::string& branch);
 
-enum class RunOutcome {
-    Done,
-    Cancelled,  // the user stopped it; the loans done so far stay done
-    Failed,     // a write failed: the file-error report was shown; the loans before it stay done
-};
-
 // The run over LOANS in account-number order, with the day and branch chosen
 // (session.EMP_DATE, session.CLIBRANCH). `shown` is told each loan read with the counts so far.
-RunOutcome recreateMissingSchedules(store::Database& db, const Session& session, Prompter& prompter,
-                                    Progress& progress,
-                                    const std::function<void(const rec::LOANS&, const MissingScheduleCounts&)>& shown,
-                                    MissingScheduleCounts& counts);
+// Cancelled: the user stopped it. Failed: a read or write failed and the file-error report was
+// shown. Either way the loans done before stay done.
+core::Result<> recreateMissingSchedules(
+    store::Database& db, const Session& session, Prompter& prompter, Progress& progress,
+    const std::function<void(const rec::LOANS&, const MissingScheduleCounts&)>& shown, MissingScheduleCounts& counts);
 
 // The phases of the file rebuild, as its window names them.
 enum class RebuildPhase { RemovingDuplicates, RecreatingRecords, UpdatingPayments };
@@ -61,10 +57,11 @@ struct ScheduleRebuildCounts {
 };
 
 // The file rebuild, after the Yes/No question ("Re-create Schedule File", No the default;
-// No: Cancelled, nothing done). `phase` is told when each phase starts with its row count;
-// `progress` gets every row read (a busy bar: the work's size is not the rows' sum).
-RunOutcome Recreate_Schedule_File(store::Database& db, Prompter& prompter, Progress& progress,
-                                  const std::function<void(RebuildPhase, std::int64_t rows)>& phase,
-                                  ScheduleRebuildCounts& counts);
+// No: cancelled, nothing done). `phase` is told when each phase starts with its row count;
+// `progress` gets every row read (a busy bar: the work's size is not the rows' sum). Failed:
+// the file-error report was shown (and the user chose not to try again); nothing was changed.
+core::Result<> Recreate_Schedule_File(store::Database& db, Prompter& prompter, Progress& progress,
+                                      const std::function<void(RebuildPhase, std::int64_t rows)>& phase,
+                                      ScheduleRebuildCounts& counts);
 
 }  // namespace tova::accounts

@@ -190,8 +190,8 @@ store::Status collectStatementLines(store::Database& db, const rec::LOANS& loan,
     return store::Status::success();
 }
 
-StatementOutcome prepareStatement(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
-                                  Statement& s) {
+core::Result<> prepareStatement(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
+                                Statement& s) {
     session.CANCELLED = 1;
     s = Statement{};
     const LoanKey key = LoanKey::shortTerm(session);
@@ -201,33 +201,39 @@ StatementOutcome prepareStatement(store::Database& db, Session& session, Prompte
         store::File<rec::LOANS> loans(db);
         if (!frame.ok()) {
             store::reportFileError(prompter, loans.label(), frame.status());
-            return StatementOutcome::Failed;
+            return core::Result<>::failed(frame.status());
         }
         keyTo(loans, key);
         if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) {
             if (st.code != store::Err::NotFound) {
                 store::reportFileError(prompter, loans.label(), st);
-                return StatementOutcome::Failed;
+                return core::Result<>::failed(st);
             }
             notFound(prompter, session);
-            return StatementOutcome::NotFound;
+            return core::Result<>::refused();
         }
         if (auto st = removeStrayInsurance(db, key); !st) {
             store::reportFileError(prompter, "CSTAT", st);
-            return StatementOutcome::Failed;
+            return core::Result<>::failed(st);
         }
         LoanFigures figures;
-        switch (retotalLoan(db, session, prompter, key.clientId, key.loanNo, key.loanType, s.loan, figures)) {
-            case RetotalOutcome::Done: break;
-            case RetotalOutcome::Deleted:
-                if (auto st = frame.commit(); !st) store::reportFileError(prompter, loans.label(), st);
-                return StatementOutcome::Deleted;
-            case RetotalOutcome::NoLoan: notFound(prompter, session); return StatementOutcome::NotFound;
-            case RetotalOutcome::Failed: return StatementOutcome::Failed;
+        const auto retotal =
+            retotalLoan(db, session, prompter, key.clientId, key.loanNo, key.loanType, s.loan, figures);
+        if (retotal.isRefused()) {  // a deleted loan: its message was shown, the clean-up stands
+            if (auto st = frame.commit(); !st) {
+                store::reportFileError(prompter, loans.label(), st);
+                return core::Result<>::failed(st);
+            }
+            return core::Result<>::refused();
+        }
+        if (retotal.isFailed()) return core::Result<>::passOn(retotal);
+        if (retotal.isDoneWith(LoanRetotal::NoLoan)) {
+            notFound(prompter, session);
+            return core::Result<>::refused();
         }
         if (auto st = frame.commit(); !st) {
             store::reportFileError(prompter, loans.label(), st);
-            return StatementOutcome::Failed;
+            return core::Result<>::failed(st);
         }
     }
 
@@ -245,18 +251,18 @@ StatementOutcome prepareStatement(store::Database& db, Session& session, Prompte
     if (st) st = oldLoanDueInFull(db, s);
     if (!st) {
         store::reportFileError(prompter, "TRANSACT", st);
-        return StatementOutcome::Failed;
+        return core::Result<>::failed(st);
     }
     ProgressCounter counter(progress, static_cast<std::int64_t>(s.lines.size()));
     for (std::size_t i = 0; i < s.lines.size(); ++i) counter.step();
-    return StatementOutcome::Done;
+    return core::Result<>::done();
 }
 
-RoutineOutcome Calc_Statement_Balance(ActionContext& ctx, Progress& progress) {
+core::Result<> Calc_Statement_Balance(ActionContext& ctx, Progress& progress) {
     Statement s;
-    const auto outcome = prepareStatement(ctx.db, ctx.session, ctx.prompter, progress, s);
-    ctx.session.STATEMENT_BALANCE = outcome == StatementOutcome::Done ? amount(s.balance) : 0.0;
-    return outcome == StatementOutcome::Done ? RoutineOutcome::Done : RoutineOutcome::Refused;
+    const auto prepared = prepareStatement(ctx.db, ctx.session, ctx.prompter, progress, s);
+    ctx.session.STATEMENT_BALANCE = prepared ? amount(s.balance) : 0.0;
+    return prepared;
 }
 
 }  // namespace tova::accounts

@@ -49,13 +49,6 @@ struct Statement {
     std::int64_t penaltyInterest = 0;
 };
 
-enum class StatementOutcome {
-    Done,
-    Deleted,   // "This loan has been deleted" was shown; the clean-up and re-total stand
-    NotFound,  // the loan does not exist: a message was shown, nothing written
-    Failed,    // a read or write failed: the file-error report was shown, nothing written
-};
-
 // The loan classes of the statement.
 bool isChargedLoan(const rec::LOANS& loan);
 bool isPlainLoan(const rec::LOANS& loan);
@@ -66,11 +59,14 @@ store::Status collectStatementLines(store::Database& db, const rec::LOANS& loan,
 // The session's client and loan number, type "Short Term": deletes the loan's "Insure"
 // charges not dated on a 16th and re-totals the loan, in one transaction (joining the
 // caller's), then collects the lines and the instalment position. Sets CANCELLED to 1.
-StatementOutcome prepareStatement(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
-                                  Statement& statement);
+// Refused: the loan is deleted ("This loan has been deleted" shown; the clean-up and re-total
+// stand) or missing (a message shown, nothing written). Failed: a read or write failed, the
+// file-error report was shown, nothing written.
+core::Result<> prepareStatement(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
+                                Statement& statement);
 
 // The statement balance: as prepareStatement, leaving the balance in STATEMENT_BALANCE
-// (0.00 when the loan is deleted or missing). Deleted and missing loans are Refused.
-RoutineOutcome Calc_Statement_Balance(ActionContext& ctx, Progress& progress);
+// (0.00 when the loan is deleted or missing, or a file failed).
+core::Result<> Calc_Statement_Balance(ActionContext& ctx, Progress& progress);
 
 }  // namespace tova::accounts

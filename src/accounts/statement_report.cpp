@@ -100,7 +100,7 @@ void showStatement(store::Database& db, const Session& session, const Statement&
 bool Print_Statement(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
                      report::ReportOutput& output) {
     Statement s;
-    if (prepareStatement(db, session, prompter, progress, s) != StatementOutcome::Done) return false;
+    if (!prepareStatement(db, session, prompter, progress, s)) return false;
     showStatement(db, session, s, output);
     return true;
 }

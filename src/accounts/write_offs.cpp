@@ -52,14 +52,14 @@ bool codeLiveRows(store::Database& db, const LoanKey& key, const std::string& co
 
 // Re-splits the loan's payments (Reallocate_Payments reads the loan type from the session)
 // and ends the routine's frame; a failed re-allocation has shown its report and undoes it all.
-RoutineOutcome resplitAndEnd(Adjustment& adj) {
+core::Result<> resplitAndEnd(Adjustment& adj) {
     auto& s = adj.ctx.session;
     const std::string loanType = s.LOAN_TYPE;
     s.LOAN_TYPE = adj.key.loanType;
     const auto realloc = Reallocate_Payments(adj.ctx.db, s, adj.ctx.prompter);
     s.LOAN_TYPE = loanType;
-    if (realloc == ReallocationOutcome::Failed) {
-        adj.f.set("TRANSACT", store::Status::error(store::Err::System, "re-allocation failed"));
+    if (realloc.isFailed()) {
+        adj.f.set("TRANSACT", realloc.status());
         return adj.end(true);
     }
     return adj.end();
@@ -154,11 +154,11 @@ store::Status Post_Reversal_Row(store::Database& db, Session& s, const rec::TRAN
     return f.failed() ? f.status : store::Status::success();
 }
 
-RoutineOutcome writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
+core::Result<> writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     const auto& k = writeOffText(kind);
     auto& s = ctx.session;
     auto& db = ctx.db;
-    if (rightRefused(ctx, k.errorTitle)) return RoutineOutcome::Refused;
+    if (rightRefused(ctx, k.errorTitle)) return core::Result<>::refused();
     Adjustment adj(ctx);
     if (!adj.begun() || !adj.loanRead(k.errorTitle)) return adj.outcome;
     if (isWriteOffCode(adj.loans.rec.STATUS.view())) return refuse(ctx, k.errorTitle, k.refusal);
@@ -212,11 +212,11 @@ RoutineOutcome writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     return resplitAndEnd(adj);
 }
 
-RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
+core::Result<> reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
     const auto& k = writeOffText(kind);
     auto& s = ctx.session;
     auto& db = ctx.db;
-    if (rightRefused(ctx, k.errorTitle)) return RoutineOutcome::Refused;
+    if (rightRefused(ctx, k.errorTitle)) return core::Result<>::refused();
     Adjustment adj(ctx);
     if (!adj.begun() || !adj.loanRead(k.errorTitle)) return adj.outcome;
     store::File<rec::ADJKEEP> keep(db);

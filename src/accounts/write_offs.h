@@ -63,9 +63,9 @@ store::Status Post_Reversal_Row(store::Database& db, Session& session, const rec
 
 // The write-off of the session's loan (CLIENT_ID, LOAN_NO, "Short Term") on END_DATE, for
 // STATEMENT_BALANCE, split over the session's OUT_ values.
-RoutineOutcome writeOffLoan(ActionContext& ctx, WriteOffKind kind);
+core::Result<> writeOffLoan(ActionContext& ctx, WriteOffKind kind);
 // Its reversal on END_DATE.
-RoutineOutcome reverseWriteOff(ActionContext& ctx, WriteOffKind kind);
+core::Result<> reverseWriteOff(ActionContext& ctx, WriteOffKind kind);
 
 // Adds the eight routines to the table of the workspace's Query and Reverse Query.
 void registerWriteOffs(RoutineTable& table);

@@ -197,7 +197,8 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
         }
         for (std::size_t i = 0; i < 2; ++i) {
             accounts::IssuedLoan issued;
-            check(accounts::issueQuotation(*db, session, prompter, ids[i], 1, issued) == accounts::IssueOutcome::Issued,
+            check(accounts::issueQuotation(*db, session, prompter, ids[i], 1, issued)
+                      .isDoneWith(accounts::QuotationIssue::Issued),
                   "the loan");
         }
 
@@ -208,15 +209,15 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
         session.END_DATE = businessDay;
         rec::LOANS loan;
         accounts::LoanFigures figures;
-        check(accounts::retotalLoan(*db, session, prompter, ids[0], 1, "Short Term", loan, figures) ==
-                  accounts::RetotalOutcome::Done,
+        check(accounts::retotalLoan(*db, session, prompter, ids[0], 1, "Short Term", loan, figures)
+                  .isDoneWith(accounts::LoanRetotal::Retotalled),
               "the loan's figures");
         ProfileFile money(folder / "Money.ini");
         auto draft = accounts::openPayment(*db, session, figures, money);
         draft.row.CREDIT = 1000;
         report::RecordingReportOutput receipt;
         accounts::PaymentServices services{*db, session, prompter, receipt, money, ""};
-        check(accounts::acceptPayment(services, draft) == accounts::PaymentOutcome::Posted, "the payment");
+        check(accounts::acceptPayment(services, draft).isDone(), "the payment");
 
         addStock(*db, session, saleDay);
     } catch (const Failure& f) {

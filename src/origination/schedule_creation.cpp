@@ -246,7 +246,8 @@ Step create(store::Database& db, const Session& s, std::optional<Message>& refus
 
 }  // namespace
 
-ScheduleCreation Create_Loan_Schedule(store::Database& db, const Session& session, Prompter& prompter) {
+core::Result<ScheduleCreation> Create_Loan_Schedule(store::Database& db, const Session& session, Prompter& prompter) {
+    using Result = core::Result<ScheduleCreation>;
     Failure failure;
     std::optional<Message> refusal;
     Step step = Step::Done;
@@ -268,16 +269,16 @@ ScheduleCreation Create_Loan_Schedule(store::Database& db, const Session& sessio
         }  // a frame left without its commit takes every row back
         if (failure.file.empty()) break;
         // Nothing is left written, so a busy store can be tried again from the start.
-        if (!store::reportFileError(prompter, failure.file, failure.status)) return ScheduleCreation::Failed;
+        if (!store::reportFileError(prompter, failure.file, failure.status)) return Result::failed(failure.status);
     }
     if (refusal) prompter.ask(*refusal);
     switch (step) {
-        case Step::NoLoan: return ScheduleCreation::NoLoan;
-        case Step::Refused: return ScheduleCreation::Refused;
-        case Step::Scheduled: return ScheduleCreation::AlreadyScheduled;
+        case Step::NoLoan: return Result::done(ScheduleCreation::NoLoan);
+        case Step::Refused: return Result::refused();
+        case Step::Scheduled: return Result::done(ScheduleCreation::AlreadyScheduled);
         case Step::Done: break;
     }
-    return created ? ScheduleCreation::Created : ScheduleCreation::Failed;
+    return created ? Result::done(ScheduleCreation::Created) : Result::failed(failure.status);
 }
 
 }  // namespace tova::origination

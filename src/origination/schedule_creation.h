@@ -10,6 +10,7 @@
 // VAT and insurance, and the quoted instalment when the quotation's schedule is at hand, so
 // the client is asked the instalments the quotation showed.
 
+#include "core/result.h"
 #include "core/session.h"
 #include "origination/repayment_schedule.h"
 #include "platform/prompter.h"
@@ -17,19 +18,19 @@
 
 namespace tova::origination {
 
+// What a done creation did.
 enum class ScheduleCreation {
     Created,           // the rows were written
     NoLoan,            // the loan does not exist: nothing said, nothing written
-    Refused,           // a message told why; nothing written
     AlreadyScheduled,  // the loan has its schedule: nothing written
-    Failed,            // a write failed: the file-error report was shown, nothing written
 };
 
 // The loan named by session.CLIENT_ID, session.LOAN_NO and session.LOAN_TYPE. Refuses with
 // "This Schedule need not be updated" (title "Schedule Create") a deleted, bad-debt,
 // repossessed or written-off loan and a term of 0; with "Interest Rate Error" a rate of 0
 // or below; with "Salary Frequency Error" a frequency other than "Weekly", "Fortnightly"
-// or "Monthly".
-ScheduleCreation Create_Loan_Schedule(store::Database& db, const Session& session, Prompter& prompter);
+// or "Monthly". A failed write shows the file-error report (the user may try again); nothing
+// is written.
+core::Result<ScheduleCreation> Create_Loan_Schedule(store::Database& db, const Session& session, Prompter& prompter);
 
 }  // namespace tova::origination

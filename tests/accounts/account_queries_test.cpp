@@ -25,9 +25,9 @@ protected:
             loans.rec.CLIENT_ID = ctx.session.CLIENT_ID;
             loans.rec.LOAN_NO = static_cast<std::int16_t>(ctx.session.LOAN_NO);
             loans.rec.LOAN_TYPE = "Short Term";
-            if (!loans.get(rec::LOANS::Key::BY_CLIENT)) return RoutineOutcome::Refused;
+            if (!loans.get(rec::LOANS::Key::BY_CLIENT)) return core::Result<>::refused();
             loans.rec.STATUS = "BAD";
-            return loans.put() ? answer : RoutineOutcome::Refused;
+            return loans.put() ? answer : core::Result<>::refused();
         };
         store::File<rec::UNITY> unity(*db);
         unity.clear();
@@ -40,7 +40,7 @@ protected:
     AccountRoutine recorder(const std::string& name) {
         return [this, name](ActionContext&) {
             calls.push_back(name);
-            return name == "Calc_Statement_Balance" ? RoutineOutcome::Done : answer;
+            return name == "Calc_Statement_Balance" ? core::Result<>::done() : answer;
         };
     }
 
@@ -55,7 +55,7 @@ protected:
 
     RoutineTable table;
     std::vector<std::string> calls;
-    RoutineOutcome answer = RoutineOutcome::Done;
+    core::Result<> answer = core::Result<>::done();
     double settlementSeen = 0;
     ScriptedPrompter prompter;
 };
@@ -110,7 +110,7 @@ TEST_F(AccountQuery, RefusalsAndAnswersThatStopBeforeTheRoutine) {
 }
 
 TEST_F(AccountQuery, RoutineThatDidNothingWritesNoPolicyOrBureauRows) {
-    answer = RoutineOutcome::Refused;
+    answer = core::Result<>::refused();
     EXPECT_EQ(query({1, 1}), QueryOutcome::NotDone);
     EXPECT_EQ(loan().STATUS.str(), "");  // its own write was taken back with it
     EXPECT_TRUE(allRows<rec::C5REG_PA>().empty());

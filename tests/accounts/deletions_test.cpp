@@ -28,11 +28,11 @@ protected:
             if (t.TYPE != "Sales") ASSERT_TRUE(Copy_To_Paid(*db, t));
     }
     rec::TRANSACT row(std::size_t i) { return allRows<rec::TRANSACT>().at(i); }
-    RoutineOutcome deleteTransaction(const rec::TRANSACT& selected) {
+    core::Result<> deleteTransaction(const rec::TRANSACT& selected) {
         ActionContext ctx{*db, session, prompter, selected};
         return Delete_Transaction(ctx);
     }
-    RoutineOutcome deleteSale() {
+    core::Result<> deleteSale() {
         ActionContext ctx{*db, session, prompter};
         return Delete_Sale(ctx);
     }
@@ -53,7 +53,7 @@ protected:
 
 TEST_F(Deletions, EveryPaymentAndDepositOfTheDateGoesWhicheverRowIsSelected) {
     const auto day = std::to_string(ymd(2017, 6, 20));
-    ASSERT_EQ(deleteTransaction(row(2)), RoutineOutcome::Done);  // the "Sales" row is selected
+    ASSERT_EQ(deleteTransaction(row(2)).kind(), core::ResultKind::Done);  // the "Sales" row is selected
     EXPECT_EQ(ledger(), (std::vector<std::string>{"Payment  0", "Payment DEL " + day, "Sales  0",
                                                   "Deposit DEL " + day, "Payment DEL " + day}));
     // The payments' copies take the date and are sent again; the deposit's copy is not touched.
@@ -68,7 +68,7 @@ TEST_F(Deletions, EveryPaymentAndDepositOfTheDateGoesWhicheverRowIsSelected) {
     EXPECT_EQ(received(), (std::vector<std::int64_t>{20000, 0, 0}));
 
     // The day has nothing left: a second delete still lays the schedule and writes the totals.
-    ASSERT_EQ(deleteTransaction(row(2)), RoutineOutcome::Done);
+    ASSERT_EQ(deleteTransaction(row(2)).kind(), core::ResultKind::Done);
     EXPECT_EQ(cents(loan().AMOUNT_REPAID), 20000);
 }
 
@@ -82,14 +82,14 @@ TEST_F(Deletions, RefusalsWriteNothing) {
     for (const auto& c : cases) {
         const auto before = ledger();
         prompter = ScriptedPrompter{};
-        EXPECT_EQ(deleteTransaction(row(c.row)), RoutineOutcome::Refused) << c.text;
+        EXPECT_EQ(deleteTransaction(row(c.row)).kind(), core::ResultKind::Refused) << c.text;
         EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Delete Error: " + c.text});
         EXPECT_EQ(ledger(), before);
     }
     session.SECURITY = true;
     session.RIGHT_XOFF = false;
     prompter = ScriptedPrompter{};
-    EXPECT_EQ(deleteTransaction(row(1)), RoutineOutcome::Refused);
+    EXPECT_EQ(deleteTransaction(row(1)).kind(), core::ResultKind::Refused);
     EXPECT_EQ(prompter.last().text, "You do not have authority to do this!");
     EXPECT_EQ(cents(loan().AMOUNT_REPAID), 0);
 }
@@ -100,7 +100,7 @@ TEST_F(Deletions, LegalCostsTakeTheFirstMatchingWrittenOffAdminRowOnly) {
     addTransaction(ymd(2017, 6, 1), "Admin", 75, "BAD");
     addTransaction(ymd(2017, 6, 1), "Admin", 75, "XOF");
     addTransaction(ymd(2017, 6, 1), "Legal", 0, "", 75);
-    ASSERT_EQ(deleteTransaction(row(9)), RoutineOutcome::Done);
+    ASSERT_EQ(deleteTransaction(row(9)).kind(), core::ResultKind::Done);
     const auto rows = allRows<rec::TRANSACT>();
     std::vector<std::string> status;
     for (std::size_t i = 5; i < rows.size(); ++i) status.push_back(rows[i].STATUS.str());
@@ -112,16 +112,16 @@ TEST_F(Deletions, LegalCostsTakeTheFirstMatchingWrittenOffAdminRowOnly) {
 
 TEST_F(Deletions, SaleDeletionMarksTheLoanItsRowAndCopyAndDropsTheSchedule) {
     // An uncoded payment blocks it; the user must be the administrator.
-    ASSERT_EQ(deleteSale(), RoutineOutcome::Refused);
+    ASSERT_EQ(deleteSale().kind(), core::ResultKind::Refused);
     EXPECT_EQ(prompter.last().text, "You cannot DELETE this Sale. You must DELETE all Payments first!");
     session.USER_CODE = 2;
     prompter = ScriptedPrompter{};
-    ASSERT_EQ(deleteSale(), RoutineOutcome::Refused);
+    ASSERT_EQ(deleteSale().kind(), core::ResultKind::Refused);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Delete Error: You do not have authority to do this!"});
     session.USER_CODE = 1;
 
     // Payments deleted or coded no longer block; the "Loan" row of the date asked goes.
-    ASSERT_EQ(deleteTransaction(row(1)), RoutineOutcome::Done);
+    ASSERT_EQ(deleteTransaction(row(1)).kind(), core::ResultKind::Done);
     {
         store::File<rec::TRANSACT> tra(*db);
         ASSERT_TRUE(tra.setFileOrder());
@@ -136,13 +136,13 @@ TEST_F(Deletions, SaleDeletionMarksTheLoanItsRowAndCopyAndDropsTheSchedule) {
     // Two uncoded rows ("Sales" and "Loan"): asked, and No stops it.
     prompter = ScriptedPrompter{};
     prompter.answer(1).answer(2);
-    EXPECT_EQ(deleteSale(), RoutineOutcome::Cancelled);
+    EXPECT_EQ(deleteSale().kind(), core::ResultKind::Cancelled);
     EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Loan Delete Error: This loan has more than one transaction present.",
                                                            "Delete Sale: Do you want to DELETE anyway?"}));
     EXPECT_EQ(loan().STATUS.str(), "");
     prompter = ScriptedPrompter{};
     prompter.answer(1).answer(1);
-    ASSERT_EQ(deleteSale(), RoutineOutcome::Done);
+    ASSERT_EQ(deleteSale().kind(), core::ResultKind::Done);
     EXPECT_EQ(row(5).STATUS.str(), "DEL");
     EXPECT_EQ(row(5).DELETED, ymd(2017, 6, 20));
     EXPECT_EQ(row(2).STATUS.str(), "");
@@ -161,7 +161,10 @@ TEST_F(Deletions, AFailedWriteLeavesNothing) {
     for (auto op : {FaultBackend::Op::Update, FaultBackend::Op::Commit}) {
         auto& faults = test::injectFaults(*db);
         faults.failAt(op, op == FaultBackend::Op::Update ? 3 : 1, FaultBackend::Fault::IoError);
-        EXPECT_EQ(deleteTransaction(row(2)), RoutineOutcome::Refused);
+        // A lost write, the commit's among them, is a failure, never a refusal.
+        const auto result = deleteTransaction(row(2));
+        EXPECT_TRUE(result.isFailed());
+        EXPECT_EQ(result.status().code, store::Err::System);
         EXPECT_TRUE(faults.fired());
         faults.clear();
         EXPECT_EQ(prompter.last().title, "Corruption Dedected");

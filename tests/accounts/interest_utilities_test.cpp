@@ -140,15 +140,13 @@ TEST_F(InterestTest, CorrectInsuranceAmountsRefusesOutside2010AndRecountsWithin)
                        std::vector<DayNumber>{ymd(2009, 2, 16), ymd(2010, 6, 16), ymd(2010, 7, 16)}}) {
         setRegister(dates);
         ScriptedPrompter prompter;
-        store::Status st;
-        EXPECT_EQ(correctInsuranceAmounts(*db, prompter, progress, st), CorrectionOutcome::Refused);
+        EXPECT_EQ(correctInsuranceAmounts(*db, prompter, progress).kind(), core::ResultKind::Refused);
         EXPECT_EQ(prompter.texts(), (Rows{"Utility Error: You can no longer run this utikity"}));
         EXPECT_EQ(loanOf("COR0000001").INSCALC, 99);
     }
     setRegister({ymd(2009, 2, 16), ymd(2010, 5, 16), ymd(2010, 6, 16)});
     ScriptedPrompter prompter;
-    store::Status st;
-    EXPECT_EQ(correctInsuranceAmounts(*db, prompter, progress, st), CorrectionOutcome::Done);
+    EXPECT_EQ(correctInsuranceAmounts(*db, prompter, progress).kind(), core::ResultKind::Done);
     EXPECT_EQ(prompter.texts(),
               (Rows{"Important Reminder: Remember to run the Interest Calculation for 16/06/2010",
                     "Important Reminder: Remember to run the Interest Calculation for 16/06/2010"}));
@@ -164,8 +162,8 @@ TEST_F(InterestTest, RecalculationRepostsThePeriodAfterTheStartDate) {
     const LoanKey key{"WRK0000001", 1, "Short Term"};
     for (DayNumber bad : {DayNumber(0), ymd(2017, 5, 9)}) {
         ScriptedPrompter prompter;
-        store::Status st;
-        EXPECT_EQ(recalculateInterest(*db, session, prompter, key, bad, ymd(2017, 6, 16), st), RecalcOutcome::Refused);
+        EXPECT_EQ(recalculateInterest(*db, session, prompter, key, bad, ymd(2017, 6, 16)).kind(),
+                  core::ResultKind::Refused);
         EXPECT_EQ(prompter.texts(), (Rows{"Dates: The START DATE must not be before the loan date"}));
     }
     // Another user at another time and branch recalculates: the reposted rows are theirs.
@@ -174,9 +172,8 @@ TEST_F(InterestTest, RecalculationRepostsThePeriodAfterTheStartDate) {
     session.fixedToday = ymd(2017, 6, 21);
     session.fixedClock = clockCount(11, 15, 0);
     ScriptedPrompter prompter;
-    store::Status st;
-    ASSERT_EQ(recalculateInterest(*db, session, prompter, key, ymd(2017, 5, 16), ymd(2017, 6, 20), st),
-              RecalcOutcome::Done);
+    ASSERT_EQ(recalculateInterest(*db, session, prompter, key, ymd(2017, 5, 16), ymd(2017, 6, 20)).kind(),
+              core::ResultKind::Done);
     // 1164.01 from 17/05 (the 16/06 monthly fee is not yet charged then), less 500.00 from
     // 01/06, insurance and optional insurance on the 16th; the interest of 17/06 to 20/06 is
     // not posted.
@@ -214,10 +211,10 @@ TEST_F(InterestTest, RecalculatingARunsPeriodRepostsTheRunsInterest) {
 
     session.VAT_RATE = 15;
     ScriptedPrompter prompter;
-    store::Status st;
-    ASSERT_EQ(recalculateInterest(*db, session, prompter, {"WRK0000001", 1, "Short Term"}, ymd(2017, 6, 16),
-                                  ymd(2017, 7, 16), st),
-              RecalcOutcome::Done);
+    ASSERT_EQ(
+        recalculateInterest(*db, session, prompter, {"WRK0000001", 1, "Short Term"}, ymd(2017, 6, 16), ymd(2017, 7, 16))
+            .kind(),
+        core::ResultKind::Done);
     Rows recharged = chargesOf("WRK0000001");
     std::sort(charged.begin(), charged.end());
     std::sort(recharged.begin(), recharged.end());

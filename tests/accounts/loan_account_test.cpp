@@ -13,10 +13,12 @@ using testing::ymd;
 
 class LoanAccount : public testing::AccountTest {
 protected:
-    LoanFigures retotal(ScriptedPrompter& prompter, RetotalOutcome expected = RetotalOutcome::Done) {
+    LoanFigures retotal(ScriptedPrompter& prompter, bool refused = false) {
         rec::LOANS l;
         LoanFigures f;
-        EXPECT_EQ(retotalLoan(*db, session, prompter, testing::kClient, 1, "Short Term", l, f), expected);
+        const auto result = retotalLoan(*db, session, prompter, testing::kClient, 1, "Short Term", l, f);
+        if (refused) EXPECT_TRUE(result.isRefused());
+        else EXPECT_TRUE(result.isDoneWith(LoanRetotal::Retotalled));
         return f;
     }
 };
@@ -174,7 +176,7 @@ TEST_F(LoanAccount, WritesOnlyWhatChanged) {
 TEST_F(LoanAccount, DeletedLoanIsRefusedAfterItsTotalsAreWritten) {
     updateLoan([](rec::LOANS& l) { l.STATUS = "DEL"; });
     ScriptedPrompter prompter;
-    retotal(prompter, RetotalOutcome::Deleted);
+    retotal(prompter, /*refused=*/true);
     ASSERT_EQ(prompter.texts().size(), 1u);
     EXPECT_EQ(prompter.texts()[0], "Statement Error: This loan has been deleted");
     EXPECT_DOUBLE_EQ(loan().INTCALC, 90);

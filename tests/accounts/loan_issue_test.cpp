@@ -77,7 +77,8 @@ TEST_F(LoanIssue, WritesTheLoanItsTransactionCopyAndSchedule) {
     postQuotation();
     ScriptedPrompter prompter;
     IssuedLoan issued;
-    ASSERT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued), IssueOutcome::Issued);
+    ASSERT_TRUE(
+        issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued).isDoneWith(QuotationIssue::Issued));
     EXPECT_TRUE(prompter.shown.empty());
 
     const auto quotation = allRows<rec::QLOANS>().at(0);
@@ -150,7 +151,8 @@ TEST_F(LoanIssue, BureauRowsOfBothKinds) {
         postQuotation(12000, c.nlrRef);
         ScriptedPrompter prompter;
         IssuedLoan issued;
-        ASSERT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued), IssueOutcome::Issued);
+        ASSERT_TRUE(
+            issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued).isDoneWith(QuotationIssue::Issued));
 
         const auto regs = allRows<rec::C5REG_LO>();
         ASSERT_EQ(regs.size(), 1u);
@@ -227,8 +229,9 @@ TEST_F(LoanIssue, ASecondPressAndADeletedQuotationAreRefused) {
     postQuotation();
     ScriptedPrompter prompter;
     IssuedLoan issued;
-    ASSERT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued), IssueOutcome::Issued);
-    EXPECT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued), IssueOutcome::Refused);
+    ASSERT_TRUE(
+        issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued).isDoneWith(QuotationIssue::Issued));
+    EXPECT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued).kind(), core::ResultKind::Refused);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.last().title, "Issue Loan Error");
     EXPECT_EQ(prompter.last().text, "This quotation has already been used to issue a loan");
@@ -241,9 +244,11 @@ TEST_F(LoanIssue, ASecondPressAndADeletedQuotationAreRefused) {
     quotation.rec.GRANTED = 0;
     quotation.rec.STATUS = "DEL";
     ASSERT_TRUE(quotation.put());
-    EXPECT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued), IssueOutcome::Refused);
+    EXPECT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued).kind(), core::ResultKind::Refused);
     EXPECT_EQ(prompter.last().text, "This quotation has been deleted");
-    EXPECT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 7, issued), IssueOutcome::NotFound);
+    const auto missing = issueQuotation(*db, session, prompter, session.CLIENT_ID, 7, issued);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing.value(), QuotationIssue::NoQuotation);
 }
 
 TEST_F(LoanIssue, AFailingAddLeavesNothingWritten) {
@@ -260,7 +265,9 @@ TEST_F(LoanIssue, AFailingAddLeavesNothingWritten) {
 
     ScriptedPrompter prompter;
     IssuedLoan issued;
-    EXPECT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued), IssueOutcome::Failed);
+    const auto result = issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued);
+    EXPECT_TRUE(result.isFailed());
+    EXPECT_EQ(result.status().code, store::Err::DupKey);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.last().title, "Corruption Dedected");
     EXPECT_EQ(allRows<rec::QLOANS>().at(0).GRANTED, 0);
@@ -278,7 +285,8 @@ TEST_F(LoanIssue, AnUncoveredQuotationHandsItsLiveLayByesToTheLoan) {
     ASSERT_TRUE(allRows<rec::LAY2DEP>().empty());
     ScriptedPrompter prompter;
     IssuedLoan issued;
-    ASSERT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued), IssueOutcome::Issued);
+    ASSERT_TRUE(
+        issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued).isDoneWith(QuotationIssue::Issued));
     const auto taken = allRows<rec::LAY2DEP>();
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(cents(taken[0].CREDIT), 40000);

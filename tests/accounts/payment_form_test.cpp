@@ -36,7 +36,8 @@ protected:
         money = std::make_unique<ProfileFile>(folder / "Money.ini");
         ScriptedPrompter p;
         rec::LOANS l;
-        ASSERT_EQ(retotalLoan(*db, session, p, kClient, 1, "Short Term", l, figures), RetotalOutcome::Done);
+        ASSERT_TRUE(
+            retotalLoan(*db, session, p, kClient, 1, "Short Term", l, figures).isDoneWith(LoanRetotal::Retotalled));
     }
 
     std::unique_ptr<ProfileFile> money;

@@ -33,7 +33,7 @@ TEST_F(Reallocation, ReplaysTheLoanAndLeavesTheReTotalsSettlement) {
     addTransaction(ymd(2017, 6, 20), "Payment", 70, "DEL");
     addTransaction(ymd(2017, 7, 7), "Payment", 300);
     ScriptedPrompter prompter;
-    ASSERT_EQ(Reallocate_Payments(*db, session, prompter), ReallocationOutcome::Done);
+    ASSERT_TRUE(Reallocate_Payments(*db, session, prompter).isDoneWith(accounts::Reallocation::Resplit));
     ASSERT_EQ(prompter.texts().size(), 2u);
     EXPECT_EQ(prompter.texts()[0], ": Client ABC0000123  Loan# 1");
     EXPECT_EQ(prompter.texts()[1], ": Cap 1000  Int 30  Ins 20  OptIns 8  Hand 0");
@@ -94,7 +94,7 @@ TEST_F(Reallocation, InterestBeyondTheContractFinanceGoesToCapital) {
 TEST_F(Reallocation, LoanWithoutPaymentsKeepsTheFigures) {
     session.SETTLEMENT_AMOUNT = 12.34;
     ScriptedPrompter prompter;
-    EXPECT_EQ(Reallocate_Payments(*db, session, prompter), ReallocationOutcome::NoPayments);
+    EXPECT_TRUE(Reallocate_Payments(*db, session, prompter).isDoneWith(accounts::Reallocation::NoPayments));
     EXPECT_DOUBLE_EQ(session.SETTLEMENT_AMOUNT, 12.34);
     EXPECT_EQ(prompter.shown.size(), 2u);
 }

@@ -27,12 +27,12 @@ protected:
         ScriptedPrompter p;
         rec::LOANS l;
         LoanFigures f;
-        EXPECT_EQ(retotalLoan(*db, session, p, kClient, 1, "Short Term", l, f), RetotalOutcome::Done);
+        EXPECT_TRUE(retotalLoan(*db, session, p, kClient, 1, "Short Term", l, f).isDoneWith(LoanRetotal::Retotalled));
         return f;
     }
 
     // Opens the form on the payment date, types the amount and accepts.
-    PaymentOutcome pay(double credit, DayNumber date = ymd(2017, 6, 20)) {
+    core::Result<PaymentPath> pay(double credit, DayNumber date = ymd(2017, 6, 20)) {
         session.END_DATE = date;
         PaymentDraft d = openPayment(*db, session, figures(), money());
         d.row.CREDIT = credit;
@@ -109,7 +109,7 @@ TEST_F(Payment, ProposalOfALoanThatOwesNothingIsZero) {
             session.STATEMENT_BALANCE = amount(f.settlement);
             ScriptedPrompter quiet;
             ActionContext ctx{*db, session, quiet};
-            ASSERT_EQ(writeOffLoan(ctx, kind), RoutineOutcome::Done);
+            ASSERT_EQ(writeOffLoan(ctx, kind).kind(), core::ResultKind::Done);
         };
     };
     const Case cases[] = {
@@ -119,17 +119,16 @@ TEST_F(Payment, ProposalOfALoanThatOwesNothingIsZero) {
         {"write-off", writeOff(WriteOffKind::WriteOff)},
         {"recalculated", [this] {
              ScriptedPrompter quiet;
-             store::Status st;
              ASSERT_EQ(recalculateInterest(*db, session, quiet, {kClient, 1, "Short Term"}, ymd(2017, 5, 16),
-                                           ymd(2017, 6, 20), st),
-                       RecalcOutcome::Done);
+                                           ymd(2017, 6, 20)).kind(),
+                       core::ResultKind::Done);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        ASSERT_EQ(pay(1242, ymd(2017, 6, 10)), PaymentOutcome::Posted);  // the settlement, early
+        ASSERT_EQ(pay(1242, ymd(2017, 6, 10)).kind(), core::ResultKind::Done);  // the settlement, early
         c.after();
         session.END_DATE = ymd(2017, 6, 20);
         const LoanFigures f = figures();
@@ -140,7 +139,7 @@ TEST_F(Payment, ProposalOfALoanThatOwesNothingIsZero) {
         PaymentDraft d = openPayment(*db, session, f, money());
         EXPECT_EQ(cents(d.row.CREDIT), 0);
         PaymentServices sv{*db, session, prompter, output, money(), ""};
-        EXPECT_EQ(acceptPayment(sv, d), PaymentOutcome::Refused);
+        EXPECT_EQ(acceptPayment(sv, d).kind(), core::ResultKind::Refused);
         EXPECT_EQ(prompter.texts().back(), "Payment Error: Payment cannot be ZERO");
     }
 }
@@ -230,7 +229,9 @@ TEST_F(Payment, SplitWithoutVatTakesDiverseCostsBeforeInsurance) {
 TEST_F(Payment, PartialPaymentPostsEveryRowTogether) {
     addPolicy(1);
     session.PRINT_RECEIPT = true;
-    ASSERT_EQ(pay(910), PaymentOutcome::Posted) << (prompter.shown.empty() ? "" : prompter.texts().back());
+    const auto accepted = pay(910);
+    ASSERT_TRUE(accepted) << (prompter.shown.empty() ? "" : prompter.texts().back());
+    EXPECT_EQ(accepted.value(), PaymentPath::Partial);
 
     auto tra = rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT);
     ASSERT_EQ(tra.size(), 1u);
@@ -310,7 +311,7 @@ TEST_F(Payment, AccountRecordCarriesTheStoredBranchCodeAndThePaidLoansType) {
     login.rec.BNCHCODE = "BR000001";
     ASSERT_TRUE(login.add());
     session.LOAN_TYPE = "Med Term";
-    ASSERT_EQ(pay(910), PaymentOutcome::Posted);
+    ASSERT_EQ(pay(910).kind(), core::ResultKind::Done);
     const auto account = allRows<rec::C5NLR_BB>().at(0);
     EXPECT_EQ(account.BRANCH_CODE.str(), "BR000001");
     EXPECT_EQ(account.SUB_ACCOUNT_NO.str(), "4321");
@@ -320,7 +321,9 @@ TEST_F(Payment, AccountRecordCarriesTheStoredBranchCodeAndThePaidLoansType) {
 
 TEST_F(Payment, SettlementClosesTheLoan) {
     addPolicy(1);
-    ASSERT_EQ(pay(1242), PaymentOutcome::Posted);
+    const auto paid = pay(1242);
+    ASSERT_TRUE(paid);
+    EXPECT_EQ(paid.value(), PaymentPath::Settled);
     auto t = rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT).at(0);
     EXPECT_DOUBLE_EQ(t.OPT_INS, 8);
     EXPECT_DOUBLE_EQ(t.FINANCE, 90);
@@ -356,14 +359,16 @@ TEST_F(Payment, SettlementClosesTheLoan) {
 
 TEST_F(Payment, ClosingAnotherLoanLeavesTheClientsNlrNumbers) {
     updateLoan([](rec::LOANS& l) { l.MFRC_REG = "ST0000000999"; });
-    ASSERT_EQ(pay(1242), PaymentOutcome::Posted);
+    ASSERT_EQ(pay(1242).kind(), core::ResultKind::Done);
     EXPECT_EQ(allRows<rec::CLIENT>().at(0).ST_MFRC_REG.str(), "ST0000000001");
 }
 
 TEST_F(Payment, WrittenOffLoanTakesTheReceiptWithoutSplit) {
     updateLoan([](rec::LOANS& l) { l.STATUS = "XOF"; });
     addPolicy(1);
-    ASSERT_EQ(pay(100), PaymentOutcome::Posted);
+    const auto paid = pay(100);
+    ASSERT_TRUE(paid);
+    EXPECT_EQ(paid.value(), PaymentPath::WrittenOff);
     auto t = rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT).at(0);
     EXPECT_EQ(t.STATUS.str(), "REC");
     EXPECT_EQ(paymentParts(t).sum(), 0);
@@ -393,7 +398,7 @@ TEST_F(Payment, RefusalsWriteNothing) {
     for (const auto& c : cases) {
         ScriptedPrompter fresh;
         prompter = fresh;
-        EXPECT_EQ(pay(c.credit), PaymentOutcome::Refused);
+        EXPECT_EQ(pay(c.credit).kind(), core::ResultKind::Refused);
         EXPECT_EQ(prompter.texts().back(), c.message);
         EXPECT_EQ(session.CANCELLED, c.cancelled) << c.credit;
     }
@@ -406,7 +411,7 @@ TEST_F(Payment, LoanChangedSinceTheFormOpenedIsRefused) {
     addTransaction(ymd(2017, 6, 19), "Payment", 50);  // another station's payment
     updateLoan([](rec::LOANS& l) { l.AMOUNT_REPAID = 50; });
     PaymentServices sv{*db, session, prompter, output, money(), ""};
-    EXPECT_EQ(acceptPayment(sv, d), PaymentOutcome::Refused);
+    EXPECT_EQ(acceptPayment(sv, d).kind(), core::ResultKind::Refused);
     EXPECT_EQ(prompter.texts().back(), "Record Was Not Updated: This record was changed by another station.");
     EXPECT_EQ(allRows<rec::TRANSACT>().size(), 1u);
     EXPECT_TRUE(allRows<rec::PAID>().empty());
@@ -418,7 +423,7 @@ TEST_F(Payment, AFailingWriteTakesBackEveryRow) {
     (void)db->removeFile("C5REG_PA");  // not there until first used
     ASSERT_TRUE(db->ensureFile(rec::MLCB::def()));
     ASSERT_TRUE(db->copyFile("MLCB", "C5REG_PA", rec::MLCB::def()));
-    EXPECT_EQ(pay(910), PaymentOutcome::Failed);
+    EXPECT_EQ(pay(910).kind(), core::ResultKind::Failed);
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.last().title, "Corruption Dedected");
     EXPECT_DOUBLE_EQ(loan().AMOUNT_REPAID, 0);
@@ -455,7 +460,7 @@ TEST_F(Payment, EveryWriterLeavesOneSetOfFigures) {
     LoanFigures start = agree("issued");
     EXPECT_EQ(start.settlement, 124200);
 
-    ASSERT_EQ(pay(459, ymd(2017, 6, 16)), PaymentOutcome::Posted);
+    ASSERT_EQ(pay(459, ymd(2017, 6, 16)).kind(), core::ResultKind::Done);
     LoanFigures first = agree("first instalment");
     EXPECT_EQ(first.balance, 124200 - 45900);
 
@@ -465,11 +470,11 @@ TEST_F(Payment, EveryWriterLeavesOneSetOfFigures) {
     EXPECT_EQ(charged.balance, first.balance + 4500);
 
     ScriptedPrompter quiet;
-    ASSERT_EQ(Reallocate_Payments(*db, session, quiet), ReallocationOutcome::Done);
+    ASSERT_TRUE(Reallocate_Payments(*db, session, quiet).isDoneWith(Reallocation::Resplit));
     agree("re-allocated");
 
     const std::int64_t settle = figures().settlement;
-    ASSERT_EQ(pay(amount(settle), ymd(2017, 7, 20)), PaymentOutcome::Posted);
+    ASSERT_EQ(pay(amount(settle), ymd(2017, 7, 20)).kind(), core::ResultKind::Done);
     LoanFigures closed = agree("settled");
     EXPECT_EQ(closed.settlement, 0);
     EXPECT_EQ(closed.amountLeft, 0);

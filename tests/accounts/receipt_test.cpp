@@ -72,7 +72,7 @@ TEST_F(Receipt, AmountPaidAndBalanceMessage) {
         if (c.refund) {
             prompter.answerText(c.refund);
             ActionContext ctx{*db, session, prompter};
-            ASSERT_EQ(Refund_Sale(ctx), RoutineOutcome::Done);
+            ASSERT_EQ(Refund_Sale(ctx).kind(), core::ResultKind::Done);
         }
         output = {};
         rec::TRANSACT t = payment();
@@ -108,11 +108,12 @@ TEST_F(Receipt, ReprintFindsThePaymentOfTheSelectedRow) {
     auto money = ProfileFile(folder / "Money.ini");
     rec::LOANS l;
     LoanFigures f;
-    ASSERT_EQ(retotalLoan(*db, session, prompter, kClient, 1, "Short Term", l, f), RetotalOutcome::Done);
+    ASSERT_TRUE(
+        retotalLoan(*db, session, prompter, kClient, 1, "Short Term", l, f).isDoneWith(LoanRetotal::Retotalled));
     PaymentDraft d = openPayment(*db, session, f, money);
     d.row.CREDIT = 910;
     PaymentServices sv{*db, session, prompter, output, money, ""};
-    ASSERT_EQ(acceptPayment(sv, d), PaymentOutcome::Posted);
+    ASSERT_EQ(acceptPayment(sv, d).kind(), core::ResultKind::Done);
     ASSERT_TRUE(output.printed.empty());  // the tick was not set
 
     Session reprint;  // a fresh session, as the workspace hands the receipt

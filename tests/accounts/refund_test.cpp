@@ -14,12 +14,12 @@ using testing::ymd;
 
 class Refund : public testing::AccountTest {
 protected:
-    RoutineOutcome refund(std::vector<std::optional<std::string>> typed) {
+    core::Result<> refund(std::vector<std::optional<std::string>> typed) {
         for (auto& t : typed) prompter.answerText(t);
         ActionContext ctx{*db, session, prompter};
         return Refund_Sale(ctx);
     }
-    RoutineOutcome reverse(std::vector<std::optional<std::string>> typed) {
+    core::Result<> reverse(std::vector<std::optional<std::string>> typed) {
         for (auto& t : typed) prompter.answerText(t);
         ActionContext ctx{*db, session, prompter};
         return Reverse_Refund(ctx);
@@ -39,7 +39,7 @@ TEST_F(Refund, RefundThenReversalNetToZeroAndLeaveTheLoan) {
     session.LOGPROG = "clerk-two";
     const auto before = loan();
     // An empty amount is 0.00, a thousands group is no amount: both asked again.
-    ASSERT_EQ(refund({"", "1,000", "250,50"}), RoutineOutcome::Done);
+    ASSERT_EQ(refund({"", "1,000", "250,50"}).kind(), core::ResultKind::Done);
     EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Refund Error: Refund cannot be zero",
                                                           "Refund: Refund Value: \"1,000\" is not a valid amount."}));
     auto rows = allRows<rec::TRANSACT>();
@@ -51,11 +51,11 @@ TEST_F(Refund, RefundThenReversalNetToZeroAndLeaveTheLoan) {
     EXPECT_EQ(ledger(), std::vector<std::string>{"Refund CV 25050 0 25050"});
 
     prompter = ScriptedPrompter{};
-    EXPECT_EQ(refund({"10"}), RoutineOutcome::Refused);
+    EXPECT_EQ(refund({"10"}).kind(), core::ResultKind::Refused);
     EXPECT_EQ(prompter.last().text, "Refund already taken place!");
     prompter = ScriptedPrompter{};  // the refused refund asked for no amount
 
-    ASSERT_EQ(reverse({"1"}), RoutineOutcome::Done);
+    ASSERT_EQ(reverse({"1"}).kind(), core::ResultKind::Done);
     EXPECT_EQ(ledger(), (std::vector<std::string>{"Refund  25050 0 25050", "Refund Rev CV 0 25050 -25050"}));
     rows = allRows<rec::TRANSACT>();
     EXPECT_EQ(rows[1].EXPENSE.str(), "Refund Rev");
@@ -64,17 +64,17 @@ TEST_F(Refund, RefundThenReversalNetToZeroAndLeaveTheLoan) {
     EXPECT_EQ(cents(after.AMOUNT_REPAID), cents(before.AMOUNT_REPAID));
 
     // A second refund, then its reversal: only the later refund row is reversed.
-    ASSERT_EQ(refund({"40"}), RoutineOutcome::Done);
-    ASSERT_EQ(reverse({"1"}), RoutineOutcome::Done);
+    ASSERT_EQ(refund({"40"}).kind(), core::ResultKind::Done);
+    ASSERT_EQ(reverse({"1"}).kind(), core::ResultKind::Done);
     EXPECT_EQ(ledger(), (std::vector<std::string>{"Refund  25050 0 25050", "Refund Rev CV 0 25050 -25050",
                                                   "Refund  4000 0 4000", "Refund Rev CV 0 4000 -4000"}));
     prompter = ScriptedPrompter{};
-    EXPECT_EQ(reverse({"1"}), RoutineOutcome::Refused);
+    EXPECT_EQ(reverse({"1"}).kind(), core::ResultKind::Refused);
     EXPECT_EQ(prompter.last().text, "There is no refund of this loan to reverse.");
 }
 
 TEST_F(Refund, CancelAndFailuresWriteNothing) {
-    EXPECT_EQ(refund({"-3", std::nullopt}), RoutineOutcome::Cancelled);
+    EXPECT_EQ(refund({"-3", std::nullopt}).kind(), core::ResultKind::Cancelled);
     EXPECT_TRUE(session.CANCELLED);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Refund Error: Refund cannot be less than zero"});
     EXPECT_TRUE(allRows<rec::TRANSACT>().empty());
@@ -83,7 +83,9 @@ TEST_F(Refund, CancelAndFailuresWriteNothing) {
     for (int nth : {1, 2}) {
         auto& faults = test::injectFaults(*db);
         faults.failAt(FaultBackend::Op::Insert, nth, FaultBackend::Fault::IoError);
-        EXPECT_EQ(refund({"12"}), RoutineOutcome::Refused);
+        const auto result = refund({"12"});
+        EXPECT_TRUE(result.isFailed());
+        EXPECT_EQ(result.status().code, store::Err::System);
         EXPECT_TRUE(faults.fired());
         faults.clear();
         EXPECT_EQ(prompter.last().title, "Corruption Dedected");

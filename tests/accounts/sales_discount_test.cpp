@@ -33,12 +33,12 @@ TEST(DiscountCuts, EachCutRoundedToTheCentAndTheLastTakesTheRest) {
 
 class SalesDiscount : public testing::AccountTest {
 protected:
-    RoutineOutcome give(std::vector<std::optional<std::string>> typed) {
+    core::Result<> give(std::vector<std::optional<std::string>> typed) {
         for (auto& t : typed) prompter.answerText(t);
         ActionContext ctx{*db, session, prompter};
         return Give_Sales_Discount(ctx);
     }
-    RoutineOutcome reverse() {
+    core::Result<> reverse() {
         ActionContext ctx{*db, session, prompter};
         return Reverse_Sales_Discount(ctx);
     }
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(SalesDiscount, GivesTheDiscountWithoutVatAndSpreadsItOverTheSchedule) {
     updateLoan([](rec::LOANS& l) { l.DISCOUNT = 7; });
-    ASSERT_EQ(give({"115,00"}), RoutineOutcome::Done);
+    ASSERT_EQ(give({"115,00"}).kind(), core::ResultKind::Done);
     const auto l = loan();
     EXPECT_EQ(cents(l.LOAN_GRANTED), 90000);
     EXPECT_EQ(cents(l.DISCOUNT), 10000);
@@ -95,9 +95,9 @@ TEST_F(SalesDiscount, EachInstalmentsCutIsRoundedAndTheReversalRestoresItExactly
         }
     }
     const auto before = schedule();
-    ASSERT_EQ(give({"230.00"}), RoutineOutcome::Done);
+    ASSERT_EQ(give({"230.00"}).kind(), core::ResultKind::Done);
     EXPECT_EQ(schedule(), (std::vector<std::pair<std::int64_t, std::int64_t>>{{73333, 0}, {73333, 0}, {72334, 0}}));
-    ASSERT_EQ(reverse(), RoutineOutcome::Done);
+    ASSERT_EQ(reverse().kind(), core::ResultKind::Done);
     EXPECT_EQ(schedule(), before);
 }
 
@@ -109,12 +109,12 @@ TEST_F(SalesDiscount, ReversalPutsEverythingBack) {
         updateLoan([](rec::LOANS& l) { l.DISCOUNT = 7; });
         const auto before = loan();
         const auto scheduleBefore = schedule();
-        ASSERT_EQ(give({"115"}), RoutineOutcome::Done);
+        ASSERT_EQ(give({"115"}).kind(), core::ResultKind::Done);
         if (between > 0) {
             addTransaction(ymd(2017, 6, 25), "Payment", between);
             updateLoan([&](rec::LOANS& l) { l.AMOUNT_REPAID = between; });
         }
-        ASSERT_EQ(reverse(), RoutineOutcome::Done);
+        ASSERT_EQ(reverse().kind(), core::ResultKind::Done);
         const auto after = loan();
         EXPECT_EQ(cents(after.LOAN_GRANTED), cents(before.LOAN_GRANTED));
         EXPECT_EQ(cents(after.DISCOUNT), cents(before.DISCOUNT));
@@ -135,7 +135,7 @@ TEST_F(SalesDiscount, ReversalPutsEverythingBack) {
 
         // Once reversed, a new discount may be given again, and nothing is left to reverse.
         prompter = ScriptedPrompter{};
-        EXPECT_EQ(reverse(), RoutineOutcome::Refused);
+        EXPECT_EQ(reverse().kind(), core::ResultKind::Refused);
         EXPECT_EQ(prompter.last().text, "There is no sales discount of this loan to reverse.");
     }
 }
@@ -144,7 +144,7 @@ TEST_F(SalesDiscount, ReversalGivesEachInstalmentBackItsOwnCut) {
     // 100.00 cut as 33.33, 33.33, 33.34; then a line is added and the second one deleted
     // before the reversal. Each remaining instalment gets back exactly what was cut from it;
     // the new line keeps its amount.
-    ASSERT_EQ(give({"115"}), RoutineOutcome::Done);
+    ASSERT_EQ(give({"115"}).kind(), core::ResultKind::Done);
     addInstalment(ymd(2017, 9, 18), 50);
     {
         store::File<rec::SCHEDULE> lines(*db);
@@ -157,7 +157,7 @@ TEST_F(SalesDiscount, ReversalGivesEachInstalmentBackItsOwnCut) {
         ASSERT_TRUE(lines.next());
         ASSERT_TRUE(lines.del());
     }
-    ASSERT_EQ(reverse(), RoutineOutcome::Done);
+    ASSERT_EQ(reverse().kind(), core::ResultKind::Done);
     EXPECT_EQ(schedule(), (std::vector<std::pair<std::int64_t, std::int64_t>>{{45900, 0}, {45800, 0}, {5000, 0}}));
     // The kept cuts go with the reversal.
     EXPECT_TRUE(allRows<rec::ADJKEEP>().empty());
@@ -165,8 +165,8 @@ TEST_F(SalesDiscount, ReversalGivesEachInstalmentBackItsOwnCut) {
 
 TEST_F(SalesDiscount, RefusalsAndCancelWriteNothing) {
     // Cancel, and amounts that are asked again until cancelled.
-    EXPECT_EQ(give({std::nullopt}), RoutineOutcome::Cancelled);
-    EXPECT_EQ(give({"0", "-5", "abc", "1376.01", std::nullopt}), RoutineOutcome::Cancelled);
+    EXPECT_EQ(give({std::nullopt}).kind(), core::ResultKind::Cancelled);
+    EXPECT_EQ(give({"0", "-5", "abc", "1376.01", std::nullopt}).kind(), core::ResultKind::Cancelled);
     std::vector<std::string> texts = prompter.texts();
     const std::vector<std::string> expected{
         "Sales Discount ERROR: The discount must be more than 0.00.",
@@ -179,9 +179,9 @@ TEST_F(SalesDiscount, RefusalsAndCancelWriteNothing) {
     EXPECT_EQ(cents(loan().LOAN_GRANTED), 100000);
 
     // A second discount while one stands.
-    ASSERT_EQ(give({"1376.00"}), RoutineOutcome::Done);
+    ASSERT_EQ(give({"1376.00"}).kind(), core::ResultKind::Done);
     prompter = ScriptedPrompter{};
-    EXPECT_EQ(give({"10"}), RoutineOutcome::Refused);
+    EXPECT_EQ(give({"10"}).kind(), core::ResultKind::Refused);
     EXPECT_EQ(prompter.last().text, "Sales Discount already taken place!");
     EXPECT_EQ(discountRows().size(), 1u);
 }
@@ -191,8 +191,8 @@ TEST_F(SalesDiscount, RefusalsAndCancelWriteNothing) {
 TEST_F(SalesDiscount, TheCapCountsTheRefunds) {
     prompter.answerText("100");
     ActionContext ctx{*db, session, prompter};
-    ASSERT_EQ(Refund_Sale(ctx), RoutineOutcome::Done);
-    EXPECT_EQ(give({"1476.01", "1476.00"}), RoutineOutcome::Done);
+    ASSERT_EQ(Refund_Sale(ctx).kind(), core::ResultKind::Done);
+    EXPECT_EQ(give({"1476.01", "1476.00"}).kind(), core::ResultKind::Done);
     EXPECT_EQ(prompter.texts(),
               std::vector<std::string>{"Sales Discount ERROR: The discount is more than the loan's outstanding amount."});
 }
@@ -208,7 +208,9 @@ TEST_F(SalesDiscount, AFailedWriteLeavesNothing) {
         const auto scheduleBefore = schedule();
         auto& faults = test::injectFaults(*db);
         faults.failAt(op, nth, FaultBackend::Fault::DiskFull);
-        EXPECT_EQ(give({"115"}), RoutineOutcome::Refused);
+        const auto result = give({"115"});
+        EXPECT_TRUE(result.isFailed());
+        EXPECT_EQ(result.status().code, store::Err::DiskFull);
         EXPECT_TRUE(faults.fired());
         faults.clear();
         EXPECT_EQ(prompter.last().title, "Corruption Dedected");

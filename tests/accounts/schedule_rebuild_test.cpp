@@ -42,7 +42,7 @@ protected:
             if (r.CLIENT_ID == kClient) loans.insert(r.LOAN_NO);
         return {loans.begin(), loans.end()};
     }
-    RunOutcome runMissing(DayNumber from, const char* branch, MissingScheduleCounts& counts) {
+    core::Result<> runMissing(DayNumber from, const char* branch, MissingScheduleCounts& counts) {
         Session s = session;
         s.EMP_DATE = from;
         s.CLIBRANCH = branch;
@@ -90,14 +90,14 @@ TEST_F(ScheduleRebuild, MissingRunTreatsLiveLoansOfTheBranchFromTheDayOn) {
     {
         // A blank branch matches no loan: every loan is read, nothing is created.
         MissingScheduleCounts counts;
-        EXPECT_EQ(runMissing(day, "", counts), RunOutcome::Done);
+        EXPECT_EQ(runMissing(day, "", counts).kind(), core::ResultKind::Done);
         EXPECT_EQ(counts.read, 7);
         EXPECT_EQ(counts.records, 7);
         EXPECT_EQ(counts.created, 0);
         EXPECT_EQ(scheduledLoans(), std::vector<int>{1});
     }
     MissingScheduleCounts counts;
-    EXPECT_EQ(runMissing(day, "ABC ", counts), RunOutcome::Done);
+    EXPECT_EQ(runMissing(day, "ABC ", counts).kind(), core::ResultKind::Done);
     EXPECT_EQ(counts.created, 2);
     EXPECT_EQ(scheduledLoans(), (std::vector<int>{1, 2, 6}));
     EXPECT_TRUE(prompter.shown.empty());
@@ -108,7 +108,7 @@ TEST_F(ScheduleRebuild, MissingRunTreatsLiveLoansOfTheBranchFromTheDayOn) {
     EXPECT_EQ(loan2, 3);
     EXPECT_EQ(kept2, 3);
     // Run again: nothing more to create.
-    EXPECT_EQ(runMissing(day, "ABC", counts), RunOutcome::Done);
+    EXPECT_EQ(runMissing(day, "ABC", counts).kind(), core::ResultKind::Done);
     EXPECT_EQ(counts.created, 0);
 }
 
@@ -121,7 +121,9 @@ TEST_F(ScheduleRebuild, MissingRunStopsAtAFailedWriteAndKeepsTheLoansBefore) {
     auto& faults = test::injectFaults(*db);
     faults.failAt(test::FaultBackend::Op::Insert, 7, test::FaultBackend::Fault::DiskFull);
     MissingScheduleCounts counts;
-    EXPECT_EQ(runMissing(day, "ABC", counts), RunOutcome::Failed);
+    const auto run = runMissing(day, "ABC", counts);
+    EXPECT_TRUE(run.isFailed());
+    EXPECT_EQ(run.status().code, store::Err::DiskFull);
     EXPECT_TRUE(faults.fired());
     EXPECT_EQ(counts.created, 1);
     EXPECT_EQ(scheduledLoans(), (std::vector<int>{1, 2}));
@@ -164,7 +166,7 @@ protected:
         tra.rec.ZUNIQUE = session.stamps->next();
         ASSERT_TRUE(tra.add());
     }
-    RunOutcome rebuild(ScheduleRebuildCounts& counts) {
+    core::Result<> rebuild(ScheduleRebuildCounts& counts) {
         phases.clear();
         return Recreate_Schedule_File(*db, prompter, progress,
                                       [&](RebuildPhase p, std::int64_t rows) {
@@ -178,7 +180,7 @@ protected:
 TEST_F(ScheduleFileRebuild, RebuildsFromTheInitialSchedulesAndLaysTheLivePayments) {
     ScheduleRebuildCounts counts;
     prompter.answer(1);
-    ASSERT_EQ(rebuild(counts), RunOutcome::Done);
+    ASSERT_EQ(rebuild(counts).kind(), core::ResultKind::Done);
     EXPECT_EQ(prompter.last().title, "Re-create Schedule File");
     EXPECT_EQ(prompter.last().defaultButton, 2);
     const std::string d1 = std::to_string(ymd(2017, 6, 16)), d2 = std::to_string(ymd(2017, 7, 17)),
@@ -207,7 +209,7 @@ TEST_F(ScheduleFileRebuild, RebuildsFromTheInitialSchedulesAndLaysTheLivePayment
 TEST_F(ScheduleFileRebuild, NoOrAFailedWriteLeavesTheScheduleAsItWas) {
     const auto before = schedule();
     ScheduleRebuildCounts counts;
-    EXPECT_EQ(rebuild(counts), RunOutcome::Cancelled);  // No, the default
+    EXPECT_EQ(rebuild(counts).kind(), core::ResultKind::Cancelled);  // No, the default
     EXPECT_EQ(schedule(), before);
     EXPECT_TRUE(phases.empty());
 
@@ -218,7 +220,9 @@ TEST_F(ScheduleFileRebuild, NoOrAFailedWriteLeavesTheScheduleAsItWas) {
         faults.failAt(op, nth, test::FaultBackend::Fault::DiskFull);
         prompter = ScriptedPrompter{};
         prompter.answer(1);
-        EXPECT_EQ(rebuild(counts), RunOutcome::Failed);
+        const auto rebuilt = rebuild(counts);
+        EXPECT_TRUE(rebuilt.isFailed());
+        EXPECT_EQ(rebuilt.status().code, store::Err::DiskFull);
         EXPECT_TRUE(faults.fired());
         EXPECT_EQ(schedule(), before);
         EXPECT_TRUE(allRows<rec::TEMSCH>().empty());

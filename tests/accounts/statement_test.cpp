@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(tra.add());
     }
 
-    RoutineOutcome calc() {
+    core::Result<> calc() {
         ActionContext ctx{*db, session, prompter};
         NullProgress progress;
         return Calc_Statement_Balance(ctx, progress);
@@ -52,19 +52,20 @@ protected:
     Statement statement() {
         Statement s;
         NullProgress progress;
-        EXPECT_EQ(prepareStatement(*db, session, prompter, progress, s), StatementOutcome::Done);
+        EXPECT_EQ(prepareStatement(*db, session, prompter, progress, s).kind(), core::ResultKind::Done);
         return s;
     }
 
     LoanFigures retotalled() {
         rec::LOANS l;
         LoanFigures f;
-        EXPECT_EQ(retotalLoan(*db, session, prompter, kClient, 1, "Short Term", l, f), RetotalOutcome::Done);
+        EXPECT_TRUE(
+            retotalLoan(*db, session, prompter, kClient, 1, "Short Term", l, f).isDoneWith(LoanRetotal::Retotalled));
         return f;
     }
 
     // Runs an account routine of the workspace's Query on L1, answering its amount prompt.
-    RoutineOutcome routine(RoutineOutcome (*run)(ActionContext&), const char* typed = nullptr) {
+    core::Result<> routine(core::Result<> (*run)(ActionContext&), const char* typed = nullptr) {
         if (typed) prompter.answerText(typed);
         ActionContext ctx{*db, session, prompter};
         return run(ctx);
@@ -73,7 +74,7 @@ protected:
     // The statement, the statement balance, the list balance and (when no component is
     // overpaid) the settlement amount of L1 are all `balance`.
     void allAgree(std::int64_t balance, const std::string& step, bool overpaid = false) {
-        ASSERT_EQ(calc(), RoutineOutcome::Done) << step;
+        ASSERT_EQ(calc().kind(), core::ResultKind::Done) << step;
         EXPECT_EQ(cents(session.STATEMENT_BALANCE), balance) << step;
         const Statement s = statement();
         EXPECT_EQ(s.balance, balance) << step;
@@ -148,7 +149,7 @@ TEST_F(StatementTest, BalanceIsTheLoanAccountsBalanceToTheCent) {
         TearDown();
         SetUp();
         c.setup();
-        ASSERT_EQ(calc(), RoutineOutcome::Done) << c.name;
+        ASSERT_EQ(calc().kind(), core::ResultKind::Done) << c.name;
         EXPECT_EQ(cents(session.STATEMENT_BALANCE), c.balance) << c.name;
         const Statement s = statement();
         EXPECT_EQ(s.balance, c.balance) << c.name;
@@ -178,7 +179,7 @@ TEST_F(StatementTest, LinesInDateOrderWithTheirLabels) {
 
 TEST_F(StatementTest, StrayInsuranceIsDeletedAndCountsNowhere) {
     addCharge(ymd(2017, 6, 15), "Insure", 10);
-    ASSERT_EQ(calc(), RoutineOutcome::Done);
+    ASSERT_EQ(calc().kind(), core::ResultKind::Done);
     EXPECT_EQ(cents(session.STATEMENT_BALANCE), 124200);
     EXPECT_DOUBLE_EQ(loan().INSCALC, 20);
     for (const auto& c : rowsOfL1<rec::CSTAT>(rec::CSTAT::Key::BY_CLIENT)) EXPECT_EQ(dayOf(c.ZDATE), 16u);
@@ -186,11 +187,11 @@ TEST_F(StatementTest, StrayInsuranceIsDeletedAndCountsNowhere) {
 
 TEST_F(StatementTest, DeletedAndMissingLoansAreRefusedWithNoOldBalance) {
     addPayment(ymd(2017, 6, 20), parts({{Part::Capital, 10000}}));
-    ASSERT_EQ(calc(), RoutineOutcome::Done);
+    ASSERT_EQ(calc().kind(), core::ResultKind::Done);
     EXPECT_EQ(cents(session.STATEMENT_BALANCE), 114200);
 
     session.LOAN_NO = 7;
-    EXPECT_EQ(calc(), RoutineOutcome::Refused);
+    EXPECT_EQ(calc().kind(), core::ResultKind::Refused);
     EXPECT_EQ(session.STATEMENT_BALANCE, 0.0);
     EXPECT_EQ(prompter.last().title, "Statement Error");
     EXPECT_EQ(session.CANCELLED, 1);
@@ -199,7 +200,7 @@ TEST_F(StatementTest, DeletedAndMissingLoansAreRefusedWithNoOldBalance) {
     session.STATEMENT_BALANCE = 5;
     addPayment(ymd(2017, 6, 21), parts({{Part::Capital, 5000}}));
     updateLoan([](rec::LOANS& l) { l.STATUS = "DEL"; });
-    EXPECT_EQ(calc(), RoutineOutcome::Refused);
+    EXPECT_EQ(calc().kind(), core::ResultKind::Refused);
     EXPECT_EQ(session.STATEMENT_BALANCE, 0.0);
     EXPECT_EQ(prompter.last().text, "This loan has been deleted");
     EXPECT_DOUBLE_EQ(loan().AMOUNT_REPAID, 150);  // the re-total stands
@@ -228,13 +229,13 @@ TEST_F(StatementTest, PlainLoanShowsItsLoanDebitsAndPayments) {
 // it once, as its own line, and its reversal as one line back.
 TEST_F(StatementTest, DiscountShowsOnceAtThePriceBeforeIt) {
     // 218.00 with VAT at 15 %: 189.57 off the capital.
-    ASSERT_EQ(routine(Give_Sales_Discount, "218,00"), RoutineOutcome::Done);
+    ASSERT_EQ(routine(Give_Sales_Discount, "218,00").kind(), core::ResultKind::Done);
     allAgree(124200 - 18957, "discount");
     Statement s = statement();
     EXPECT_EQ(s.opening, 110000);
     EXPECT_EQ(linesOn(s, ymd(2017, 6, 20)), std::vector<std::string>{"Discount 0 18957"});
 
-    ASSERT_EQ(routine(Reverse_Sales_Discount), RoutineOutcome::Done);
+    ASSERT_EQ(routine(Reverse_Sales_Discount).kind(), core::ResultKind::Done);
     allAgree(124200, "reversed");
     s = statement();
     EXPECT_EQ(s.opening, 110000);
@@ -244,22 +245,22 @@ TEST_F(StatementTest, DiscountShowsOnceAtThePriceBeforeIt) {
 // Money paid back to the client is owed again: every balance counts the refunds net of their
 // reversals, whatever status a later write-off gives the rows.
 TEST_F(StatementTest, RefundsMoveEveryBalanceNetOfTheirReversals) {
-    ASSERT_EQ(routine(Refund_Sale, "57,00"), RoutineOutcome::Done);
+    ASSERT_EQ(routine(Refund_Sale, "57,00").kind(), core::ResultKind::Done);
     allAgree(124200 + 5700, "refund");
     EXPECT_EQ(retotalled().amountLeft, 137600 + 5700);
     EXPECT_EQ(linesOn(statement(), ymd(2017, 6, 20)), std::vector<std::string>{"CV 5700 0"});
-    ASSERT_EQ(routine(Reverse_Refund, "57,00"), RoutineOutcome::Done);
+    ASSERT_EQ(routine(Reverse_Refund, "57,00").kind(), core::ResultKind::Done);
     allAgree(124200, "reversed");
-    ASSERT_EQ(routine(Refund_Sale, "57,00"), RoutineOutcome::Done);
+    ASSERT_EQ(routine(Refund_Sale, "57,00").kind(), core::ResultKind::Done);
     allAgree(124200 + 5700, "a second refund");
-    ASSERT_EQ(routine(Reverse_Refund, "57,00"), RoutineOutcome::Done);
+    ASSERT_EQ(routine(Reverse_Refund, "57,00").kind(), core::ResultKind::Done);
 
     // The write-off codes the reversed refund row with its own code; its reversal row keeps
     // "CV": the pair still nets to nothing.
-    ASSERT_EQ(calc(), RoutineOutcome::Done);
+    ASSERT_EQ(calc().kind(), core::ResultKind::Done);
     retotalled();
     ActionContext ctx{*db, session, prompter};
-    ASSERT_EQ(writeOffLoan(ctx, WriteOffKind::WriteOff), RoutineOutcome::Done);
+    ASSERT_EQ(writeOffLoan(ctx, WriteOffKind::WriteOff).kind(), core::ResultKind::Done);
     bool coded = false;
     for (const auto& t : rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT))
         coded = coded || (t.REMARKS == "Refund" && t.STATUS == "XOF");
@@ -272,10 +273,10 @@ TEST_F(StatementTest, RefundsMoveEveryBalanceNetOfTheirReversals) {
 // leaves nothing in capital: the balance is the settlement of the other components.
 TEST_F(StatementTest, RefundPayingOutACreditInCapitalLeavesNothingThere) {
     addPayment(ymd(2017, 6, 16), parts({{Part::Capital, 100000}}));
-    ASSERT_EQ(routine(Give_Sales_Discount, "218,00"), RoutineOutcome::Done);
+    ASSERT_EQ(routine(Give_Sales_Discount, "218,00").kind(), core::ResultKind::Done);
     allAgree(124200 - 100000 - 18957, "discount after the capital was paid", true);
     EXPECT_EQ(retotalled().settlement, 24200);
-    ASSERT_EQ(routine(Refund_Sale, "189,57"), RoutineOutcome::Done);
+    ASSERT_EQ(routine(Refund_Sale, "189,57").kind(), core::ResultKind::Done);
     allAgree(24200, "the credit paid out");
     EXPECT_EQ(retotalled().outstanding[Part::Capital], 0);
 }
@@ -303,10 +304,11 @@ TEST_F(StatementTest, PlainLoanLinesAddUpToTheLoanAccount) {
     // Written off, its "Loan" row coded and its fees replaced by what was outstanding of them
     // (nothing): the sale stays charged and the fees taken off are credits.
     rec::LOANS sold;
-    ASSERT_EQ(retotalLoan(*db, session, prompter, kClient, 2, "Short Term", sold, f), RetotalOutcome::Done);
+    ASSERT_TRUE(
+        retotalLoan(*db, session, prompter, kClient, 2, "Short Term", sold, f).isDoneWith(LoanRetotal::Retotalled));
     session.STATEMENT_BALANCE = 0;
     ActionContext ctx{*db, session, prompter};
-    ASSERT_EQ(writeOffLoan(ctx, WriteOffKind::WriteOff), RoutineOutcome::Done);
+    ASSERT_EQ(writeOffLoan(ctx, WriteOffKind::WriteOff).kind(), core::ResultKind::Done);
     s = statement();
     EXPECT_EQ(linesOn(s, ymd(2017, 6, 20)),
               (std::vector<std::string>{"Handling Fee 0 10000", "VAT 0 1500", "Loan 111500 0", "Payment 0 111500"}));

@@ -58,16 +58,19 @@ TEST_F(TwoStationsOnAFrozenClock, AWriteOffAfterAnotherStationsDiscountTakesASta
     ScriptedPrompter otherPrompter;
     otherPrompter.answerText("115,00");
     ActionContext otherCtx{*otherDb, other, otherPrompter};
-    ASSERT_EQ(Give_Sales_Discount(otherCtx), RoutineOutcome::Done) << ::testing::PrintToString(otherPrompter.texts());
+    ASSERT_EQ(Give_Sales_Discount(otherCtx).kind(), core::ResultKind::Done)
+        << ::testing::PrintToString(otherPrompter.texts());
 
     rec::LOANS current;
     LoanFigures figures;
     ScriptedPrompter quiet;
-    ASSERT_EQ(retotalLoan(*db, session, quiet, kClient, 1, "Short Term", current, figures), RetotalOutcome::Done);
+    ASSERT_TRUE(retotalLoan(*db, session, quiet, kClient, 1, "Short Term", current, figures)
+                    .isDoneWith(LoanRetotal::Retotalled));
     session.STATEMENT_BALANCE = amount(figures.settlement);
     ScriptedPrompter prompter;
     ActionContext ctx{*db, session, prompter};
-    EXPECT_EQ(writeOffLoan(ctx, WriteOffKind::WriteOff), RoutineOutcome::Done) << ::testing::PrintToString(prompter.texts());
+    EXPECT_EQ(writeOffLoan(ctx, WriteOffKind::WriteOff).kind(), core::ResultKind::Done)
+        << ::testing::PrintToString(prompter.texts());
 
     expectStampsDistinct<rec::TRANSACT>();
     expectStampsDistinct<rec::PAID>();

@@ -128,16 +128,17 @@ protected:
         rec::LOANS current;
         LoanFigures figures;
         ScriptedPrompter quiet;
-        ASSERT_EQ(retotalLoan(*db, session, quiet, kClient, 1, "Short Term", current, figures), RetotalOutcome::Done);
+        ASSERT_TRUE(retotalLoan(*db, session, quiet, kClient, 1, "Short Term", current, figures)
+                        .isDoneWith(LoanRetotal::Retotalled));
         session.STATEMENT_BALANCE = amount(figures.settlement);
     }
 
-    RoutineOutcome writeOff(WriteOffKind kind) {
+    core::Result<> writeOff(WriteOffKind kind) {
         prepare();
         ActionContext ctx{*db, session, prompter};
         return writeOffLoan(ctx, kind);
     }
-    RoutineOutcome reverse(WriteOffKind kind) {
+    core::Result<> reverse(WriteOffKind kind) {
         ActionContext ctx{*db, session, prompter};
         return reverseWriteOff(ctx, kind);
     }
@@ -167,7 +168,7 @@ TEST_F(WriteOff, EachKindWritesItsRowsAndTexts) {
         SCOPED_TRACE(k.routine);
         TearDown();
         SetUp();
-        ASSERT_EQ(writeOff(k.kind), RoutineOutcome::Done);
+        ASSERT_EQ(writeOff(k.kind).kind(), core::ResultKind::Done);
         const auto l = loan();
         EXPECT_EQ(l.STATUS.str(), k.code);
         EXPECT_EQ(l.WRITEOFF_DATE, ymd(2017, 6, 20));
@@ -209,10 +210,10 @@ TEST_F(WriteOff, ReversalPutsEverythingBack) {
         TearDown();
         SetUp();
         const Snapshot before = snapshot();
-        ASSERT_EQ(writeOff(c.kind), RoutineOutcome::Done);
+        ASSERT_EQ(writeOff(c.kind).kind(), core::ResultKind::Done);
         if (c.paidBetween > 0) addPayment(ymd(2017, 6, 25), c.paidBetween, "REC");
         session.END_DATE = ymd(2017, 6, 30);
-        ASSERT_EQ(reverse(c.kind), RoutineOutcome::Done);
+        ASSERT_EQ(reverse(c.kind).kind(), core::ResultKind::Done);
         const Snapshot after = snapshot();
 
         expectSameLoan(before.loan, after.loan, cents(c.paidBetween), k.routine);
@@ -243,7 +244,7 @@ TEST_F(WriteOff, ReversalPutsEverythingBack) {
 
         // The reversed write-off is no longer live: a second reversal posts nothing.
         prompter = ScriptedPrompter{};
-        EXPECT_EQ(reverse(c.kind), RoutineOutcome::Refused);
+        EXPECT_EQ(reverse(c.kind).kind(), core::ResultKind::Refused);
         EXPECT_EQ(prompter.last().text, "There is no write-off of this loan to reverse.");
         EXPECT_EQ(ownRows(k).size(), 4u);
     }
@@ -257,25 +258,25 @@ TEST_F(WriteOff, ReversalSplitsThePaymentsTakenWhileWrittenOff) {
         SCOPED_TRACE(k.routine);
         TearDown();
         SetUp();
-        ASSERT_EQ(writeOff(k.kind), RoutineOutcome::Done);
+        ASSERT_EQ(writeOff(k.kind).kind(), core::ResultKind::Done);
 
         // 400.00 through Make Payment on 25/06: status "REC", no parts.
         session.END_DATE = ymd(2017, 6, 25);
         rec::LOANS current;
         LoanFigures figures;
-        ASSERT_EQ(retotalLoan(*db, session, prompter, kClient, 1, "Short Term", current, figures),
-                  RetotalOutcome::Done);
+        ASSERT_TRUE(retotalLoan(*db, session, prompter, kClient, 1, "Short Term", current, figures)
+                        .isDoneWith(LoanRetotal::Retotalled));
         ProfileFile money(folder / "Money.ini");
         PaymentDraft draft = openPayment(*db, session, figures, money);
         draft.row.CREDIT = 400;
         report::RecordingReportOutput receipt;
         PaymentServices services{*db, session, prompter, receipt, money, ""};
-        ASSERT_EQ(acceptPayment(services, draft), PaymentOutcome::Posted);
+        ASSERT_EQ(acceptPayment(services, draft).kind(), core::ResultKind::Done);
         ASSERT_EQ(draft.row.STATUS.str(), "REC");
         ASSERT_EQ(paymentParts(draft.row).sum(), 0);
 
         session.END_DATE = ymd(2017, 6, 30);
-        ASSERT_EQ(reverse(k.kind), RoutineOutcome::Done);
+        ASSERT_EQ(reverse(k.kind).kind(), core::ResultKind::Done);
         const rec::LOANS after = loan();
         EXPECT_EQ(cents(after.AMOUNT_REPAID), 70000);
         LoanFigures f;
@@ -291,17 +292,17 @@ TEST_F(WriteOff, ReversalSplitsThePaymentsTakenWhileWrittenOff) {
 
 TEST_F(WriteOff, Refusals) {
     // A loan written off in any way takes no second write-off.
-    ASSERT_EQ(writeOff(WriteOffKind::Repossession), RoutineOutcome::Done);
+    ASSERT_EQ(writeOff(WriteOffKind::Repossession).kind(), core::ResultKind::Done);
     const Snapshot written = snapshot();
     for (const auto& k : writeOffKinds()) {
         prompter = ScriptedPrompter{};
-        EXPECT_EQ(writeOff(k.kind), RoutineOutcome::Refused) << k.routine;
+        EXPECT_EQ(writeOff(k.kind).kind(), core::ResultKind::Refused) << k.routine;
         EXPECT_EQ(prompter.last().title, k.errorTitle);
         EXPECT_EQ(prompter.last().text, k.refusal);
     }
     // A kind that was not written off has nothing to reverse.
     prompter = ScriptedPrompter{};
-    EXPECT_EQ(reverse(WriteOffKind::BadDebt), RoutineOutcome::Refused);
+    EXPECT_EQ(reverse(WriteOffKind::BadDebt).kind(), core::ResultKind::Refused);
     EXPECT_EQ(prompter.last().title, "Bad Debt ERROR");
     EXPECT_EQ(snapshot().statuses, written.statuses);
 
@@ -309,7 +310,7 @@ TEST_F(WriteOff, Refusals) {
     session.SECURITY = true;
     session.RIGHT_XOFF = 0;
     prompter = ScriptedPrompter{};
-    EXPECT_EQ(reverse(WriteOffKind::Repossession), RoutineOutcome::Refused);
+    EXPECT_EQ(reverse(WriteOffKind::Repossession).kind(), core::ResultKind::Refused);
     EXPECT_EQ(prompter.last().text, "You do not have authority to do this!");
     EXPECT_EQ(loan().STATUS.str(), "REP");
 
@@ -317,7 +318,7 @@ TEST_F(WriteOff, Refusals) {
     session.SECURITY = false;
     session.LOAN_NO = 7;
     prompter = ScriptedPrompter{};
-    EXPECT_EQ(reverse(WriteOffKind::Repossession), RoutineOutcome::Refused);
+    EXPECT_EQ(reverse(WriteOffKind::Repossession).kind(), core::ResultKind::Refused);
     EXPECT_EQ(prompter.last().text, "Loan 7 of client ABC0000123 was not found.");
 }
 
@@ -330,7 +331,7 @@ TEST_F(WriteOff, ALoanWhoseClientIsGoneIsNamedMissingAndNothingIsWritten) {
     ASSERT_TRUE(clients.del());
     const auto before = allRows<rec::TRANSACT>();
     ActionContext ctx{*db, session, prompter};
-    EXPECT_EQ(writeOffLoan(ctx, WriteOffKind::BadDebt), RoutineOutcome::Refused);
+    EXPECT_EQ(writeOffLoan(ctx, WriteOffKind::BadDebt).kind(), core::ResultKind::Refused);
     EXPECT_EQ(prompter.last().title, "Bad Debt ERROR");
     EXPECT_EQ(prompter.last().text, "Loan 1 of client ABC0000123 was not found.");
     EXPECT_TRUE(loan().STATUS.blank());
@@ -356,7 +357,7 @@ TEST_F(WriteOff, AFailedWriteLeavesNothing) {
                      (c.reversal ? " in the reversal" : ""));
         TearDown();
         SetUp();
-        if (c.reversal) ASSERT_EQ(writeOff(WriteOffKind::WriteOff), RoutineOutcome::Done);
+        if (c.reversal) ASSERT_EQ(writeOff(WriteOffKind::WriteOff).kind(), core::ResultKind::Done);
         else prepare();
         const Snapshot before = snapshot();
         const auto keptBefore = allRows<rec::ADJKEEP>().size();
@@ -368,7 +369,8 @@ TEST_F(WriteOff, AFailedWriteLeavesNothing) {
                                         : writeOffLoan(ctx, WriteOffKind::WriteOff);
         ASSERT_TRUE(faults.fired());
         faults.clear();
-        EXPECT_EQ(outcome, RoutineOutcome::Refused);
+        EXPECT_TRUE(outcome.isFailed());
+        EXPECT_EQ(outcome.status().code, store::Err::DiskFull);
         const Snapshot after = snapshot();
         expectSameLoan(before.loan, after.loan, 0, "after the failure");
         EXPECT_EQ(prompter.shown.front().message.title, "Corruption Dedected");
@@ -384,7 +386,7 @@ TEST_F(WriteOff, QueryRunsTheChosenWriteOff) {
     registerWriteOffs(table);
     table["Calc_Statement_Balance"] = [](ActionContext& ctx) {
         ctx.session.STATEMENT_BALANCE = 500;
-        return RoutineOutcome::Done;
+        return core::Result<>::done();
     };
     prompter.answer(8).answer(1);  // "&X-Off", then Yes
     ActionContext ctx{*db, session, prompter};

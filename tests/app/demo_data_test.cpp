@@ -80,9 +80,9 @@ TEST(DemoData, TheDemoFolderHoldsASmallBusinessWhoseFiguresAddUp) {
     ScriptedPrompter prompter;
     rec::LOANS loan;
     accounts::LoanFigures figures;
-    ASSERT_EQ(accounts::retotalLoan(*db, session, prompter, paid.CLIENT_ID.str(), paid.LOAN_NO, "Short Term", loan,
-                                    figures),
-              accounts::RetotalOutcome::Done);
+    ASSERT_TRUE(
+        accounts::retotalLoan(*db, session, prompter, paid.CLIENT_ID.str(), paid.LOAN_NO, "Short Term", loan, figures)
+            .isDoneWith(accounts::LoanRetotal::Retotalled));
     EXPECT_GT(accounts::contractTotalCents(loan), cents(paid.CREDIT));
     EXPECT_EQ(cents(loan.AMOUNT_REPAID), cents(paid.CREDIT));
     EXPECT_EQ(figures.amountLeft, accounts::contractTotalCents(loan) - cents(paid.CREDIT));

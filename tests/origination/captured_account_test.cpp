@@ -72,8 +72,8 @@ protected:
     accounts::LoanFigures figures(rec::LOANS& loan) {
         ScriptedPrompter p;
         accounts::LoanFigures f;
-        EXPECT_EQ(accounts::retotalLoan(*db, session, p, session.CLIENT_ID, 3, "Short Term", loan, f),
-                  accounts::RetotalOutcome::Done);
+        EXPECT_TRUE(accounts::retotalLoan(*db, session, p, session.CLIENT_ID, 3, "Short Term", loan, f)
+                        .isDoneWith(accounts::LoanRetotal::Retotalled));
         return f;
     }
 
@@ -102,7 +102,7 @@ TEST_F(CapturedAccount, PaymentsInterestRunsAndStatementsTreatItLikeAnyLoan) {
     EXPECT_EQ(d.row.CREDIT, 400) << "the captured schedule's first instalment is proposed";
     report::RecordingReportOutput output;
     accounts::PaymentServices sv{*db, session, prompter, output, *moneyFile, ""};
-    ASSERT_EQ(accounts::acceptPayment(sv, d), accounts::PaymentOutcome::Posted) << prompter.texts().back();
+    ASSERT_EQ(accounts::acceptPayment(sv, d).kind(), core::ResultKind::Done) << prompter.texts().back();
     const auto schedule = rowsOf<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT, session.CLIENT_ID, 3);
     EXPECT_EQ(cents(schedule.at(0).RECEIVED), 40000);
     f = figures(loan);

@@ -78,8 +78,8 @@ protected:
             accounts::IssuedLoan issued;
             accounts::IssueRefusals refusals;
             refusals.granted = "This quotation has already been used to issue a loan/";
-            return accounts::issueQuotation(*db, session, prompter, clientId, loanNo, issued, refusals) ==
-                   accounts::IssueOutcome::Issued;
+            return accounts::issueQuotation(*db, session, prompter, clientId, loanNo, issued, refusals)
+                .isDoneWith(accounts::QuotationIssue::Issued);
         };
         steps.printAgreement = [this] { Print_Loan_Agreement(*db, session, agreement); };
         steps.refresh = [] {};

@@ -183,7 +183,8 @@ TEST_F(PostingFaults, ScheduleCreationLeavesNothingAtAnyFailedStep) {
 
     everyStepFails("SCHEDULE", [&](ScriptedPrompter& prompter) {
         session.LOAN_NO = 1;
-        return Create_Loan_Schedule(*db, session, prompter) == ScheduleCreation::Created;
+        const auto made = Create_Loan_Schedule(*db, session, prompter);
+        return made && made.value() == ScheduleCreation::Created;
     });
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,11 +48,16 @@ protected:
         return rowsOf<rec::LOANS>(rec::LOANS::Key::BY_CLIENT, client, loanNo).at(0);
     }
 
-    ScheduleCreation create(const std::string& client, int loanNo, ScriptedPrompter& prompter) {
+    core::Result<ScheduleCreation> create(const std::string& client, int loanNo, ScriptedPrompter& prompter) {
         session.CLIENT_ID = client;
         session.LOAN_NO = loanNo;
         session.LOAN_TYPE = "Short Term";
         return Create_Loan_Schedule(*db, session, prompter);
+    }
+    // What a done creation did; nothing when it was refused or failed.
+    static std::optional<ScheduleCreation> doneWith(const core::Result<ScheduleCreation>& made) {
+        if (!made) return std::nullopt;
+        return made.value();
     }
 
     // A loan that did not come from a quotation, with its stored figures.
@@ -116,7 +122,7 @@ TEST_F(LoanSchedule, IssuedLoanGetsTheScheduleItsQuotationShowed) {
         for (int loanNo : {1, 7}) {
             std::string what = std::string(w.name) + ", loan " + std::to_string(loanNo);
             ScriptedPrompter prompter;
-            ASSERT_EQ(create(client, loanNo, prompter), ScheduleCreation::Created) << what;
+            ASSERT_EQ(doneWith(create(client, loanNo, prompter)), ScheduleCreation::Created) << what;
             EXPECT_TRUE(prompter.shown.empty()) << what;
             auto schedule = rowsOf<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT, client, loanNo);
             auto initial = rowsOf<rec::ORIGSCED>(rec::ORIGSCED::Key::BY_CLIENT, client, loanNo);
@@ -132,7 +138,7 @@ TEST_F(LoanSchedule, IssuedLoanGetsTheScheduleItsQuotationShowed) {
                 EXPECT_EQ(schedule[i].BRANCH_ID, "0010") << what;
                 EXPECT_EQ(schedule[i].STAMP, 0) << what;
             }
-            ASSERT_EQ(create(client, loanNo, prompter), ScheduleCreation::AlreadyScheduled) << what;
+            ASSERT_EQ(doneWith(create(client, loanNo, prompter)), ScheduleCreation::AlreadyScheduled) << what;
             EXPECT_TRUE(prompter.shown.empty());
             EXPECT_EQ(rowsOf<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT, client, loanNo).size(), w.rows.size());
         }
@@ -169,7 +175,7 @@ TEST_F(LoanSchedule, LeapYearSchedulesAnchoredOnThe28thAndThe31st) {
         addClient(client, "Monthly", c.salaryDay);
         addLoan(client, 3, c.date, 6, 3000, c.mthFee, c.vat, c.insurance);
         ScriptedPrompter prompter;
-        ASSERT_EQ(create(client, 3, prompter), ScheduleCreation::Created) << c.name;
+        ASSERT_EQ(doneWith(create(client, 3, prompter)), ScheduleCreation::Created) << c.name;
         auto schedule = rowsOf<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT, client, 3);
         testing::expectRows(c.name, c.rows, schedule, [](const rec::SCHEDULE& x) { return testing::asRow(x); }, false);
         ASSERT_FALSE(schedule.empty());
@@ -205,7 +211,7 @@ TEST_F(LoanSchedule, PaymentsAreLaidOnTheEarliestInstalments) {
         ASSERT_TRUE(t.add());
     }
     ScriptedPrompter prompter;
-    ASSERT_EQ(create("0010000031", 1, prompter), ScheduleCreation::Created);
+    ASSERT_EQ(doneWith(create("0010000031", 1, prompter)), ScheduleCreation::Created);
     auto schedule = rowsOf<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT, "0010000031", 1);
     ASSERT_EQ(schedule.size(), 3u);
     const double received[] = {2554, 2554, 1208.39};
@@ -222,17 +228,17 @@ TEST_F(LoanSchedule, PaymentsAreLaidOnTheEarliestInstalments) {
 
 TEST_F(LoanSchedule, RefusesWhatCannotBeScheduled) {
     struct Case { const char* status; int term; double rate; const char* loanFrequency; const char* clientFrequency;
-                  ScheduleCreation outcome; const char* message; };
+                  const char* message; };
     const Case cases[] = {
-        {"XOF", 3, 25.4, "Monthly", "Monthly", ScheduleCreation::Refused, "Schedule Create: This Schedule need not be updated"},
-        {"DEL", 3, 25.4, "Monthly", "Monthly", ScheduleCreation::Refused, "Schedule Create: This Schedule need not be updated"},
-        {"BAD", 3, 25.4, "Monthly", "Monthly", ScheduleCreation::Refused, "Schedule Create: This Schedule need not be updated"},
-        {"", 0, 25.4, "Monthly", "Monthly", ScheduleCreation::Refused, "Schedule Create: This Schedule need not be updated"},
-        {"", 3, 0, "Monthly", "Monthly", ScheduleCreation::Refused, "Interest Rate Error: The Interest Rate must be greater than 0"},
-        {"", 3, -1, "Monthly", "Monthly", ScheduleCreation::Refused, "Interest Rate Error: The Interest Rate must be greater than 0"},
-        {"", 3, 25.4, "", "Yearly", ScheduleCreation::Refused,
+        {"XOF", 3, 25.4, "Monthly", "Monthly", "Schedule Create: This Schedule need not be updated"},
+        {"DEL", 3, 25.4, "Monthly", "Monthly", "Schedule Create: This Schedule need not be updated"},
+        {"BAD", 3, 25.4, "Monthly", "Monthly", "Schedule Create: This Schedule need not be updated"},
+        {"", 0, 25.4, "Monthly", "Monthly", "Schedule Create: This Schedule need not be updated"},
+        {"", 3, 0, "Monthly", "Monthly", "Interest Rate Error: The Interest Rate must be greater than 0"},
+        {"", 3, -1, "Monthly", "Monthly", "Interest Rate Error: The Interest Rate must be greater than 0"},
+        {"", 3, 25.4, "", "Yearly",
          "Salary Frequency Error: The client's salary frequency must be Weekly, Fortnightly or Monthly"},
-        {"", 3, 25.4, "", "Weekly", ScheduleCreation::Created, nullptr},
+        {"", 3, 25.4, "", "Weekly", nullptr},
     };
     int n = 40;
     for (const auto& c : cases) {
@@ -240,7 +246,10 @@ TEST_F(LoanSchedule, RefusesWhatCannotBeScheduled) {
         addClient(client, c.clientFrequency, 0);
         addLoan(client, 2, ymd(2025, 3, 10), c.term, 3000, 150, 82.50, 0, c.status, c.rate, c.loanFrequency);
         ScriptedPrompter prompter;
-        EXPECT_EQ(create(client, 2, prompter), c.outcome) << c.status << " " << c.term << " " << c.rate;
+        const auto made = create(client, 2, prompter);
+        const auto what = std::string(c.status) + " " + std::to_string(c.term) + " " + std::to_string(c.rate);
+        if (c.message) EXPECT_TRUE(made.isRefused()) << what;
+        else EXPECT_EQ(doneWith(made), ScheduleCreation::Created) << what;
         EXPECT_EQ(prompter.texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         auto schedule = rowsOf<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT, client, 2);
         auto initial = rowsOf<rec::ORIGSCED>(rec::ORIGSCED::Key::BY_CLIENT, client, 2);
@@ -252,7 +261,7 @@ TEST_F(LoanSchedule, RefusesWhatCannotBeScheduled) {
         }
     }
     ScriptedPrompter prompter;
-    EXPECT_EQ(create("0010000099", 1, prompter), ScheduleCreation::NoLoan);
+    EXPECT_EQ(doneWith(create("0010000099", 1, prompter)), ScheduleCreation::NoLoan);
     EXPECT_TRUE(prompter.shown.empty());
 }
 
@@ -270,7 +279,7 @@ TEST_F(LoanSchedule, AnInitialScheduleThatSurvivedIsKept) {
     initial.rec.ZUNIQUE = "old";
     ASSERT_TRUE(initial.add());
     ScriptedPrompter prompter;
-    ASSERT_EQ(create("0010000050", 5, prompter), ScheduleCreation::Created);
+    ASSERT_EQ(doneWith(create("0010000050", 5, prompter)), ScheduleCreation::Created);
     EXPECT_EQ(rowsOf<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT, "0010000050", 5).size(), 3u);
     auto kept = rowsOf<rec::ORIGSCED>(rec::ORIGSCED::Key::BY_CLIENT, "0010000050", 5);
     ASSERT_EQ(kept.size(), 1u);
@@ -301,8 +310,10 @@ TEST_F(LoanSchedule, TwoStationsCreateOneScheduleForALoan) {
         for (int i = 1; i <= loans; ++i) {
             s.LOAN_NO = i;
             together(i);
-            auto outcome = Create_Loan_Schedule(*own, s, prompter);
-            EXPECT_TRUE(outcome == ScheduleCreation::Created || outcome == ScheduleCreation::AlreadyScheduled);
+            const auto made = Create_Loan_Schedule(*own, s, prompter);
+            ASSERT_TRUE(made);
+            EXPECT_TRUE(made.value() == ScheduleCreation::Created ||
+                        made.value() == ScheduleCreation::AlreadyScheduled);
         }
         EXPECT_TRUE(prompter.shown.empty());
     };

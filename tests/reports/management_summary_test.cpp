@@ -116,25 +116,25 @@ protected:
         auto ctx = on(client, date);
         rec::LOANS current;
         accounts::LoanFigures figures;
-        ASSERT_EQ(accounts::retotalLoan(*db, session, prompter, client, 1, "Short Term", current, figures),
-                  accounts::RetotalOutcome::Done);
+        ASSERT_TRUE(accounts::retotalLoan(*db, session, prompter, client, 1, "Short Term", current, figures)
+                        .isDoneWith(accounts::LoanRetotal::Retotalled));
         session.STATEMENT_BALANCE = accounts::amount(figures.balance);
-        ASSERT_EQ(accounts::writeOffLoan(ctx, kind), accounts::RoutineOutcome::Done);
+        ASSERT_EQ(accounts::writeOffLoan(ctx, kind).kind(), core::ResultKind::Done);
     }
     void reverseWriteOff(const std::string& client, DayNumber date, accounts::WriteOffKind kind) {
         auto ctx = on(client, date);
-        ASSERT_EQ(accounts::reverseWriteOff(ctx, kind), accounts::RoutineOutcome::Done);
+        ASSERT_EQ(accounts::reverseWriteOff(ctx, kind).kind(), core::ResultKind::Done);
     }
     void discount(const std::string& client, DayNumber date, const char* typed) {
         auto ctx = on(client, date);
         prompter.answerText(typed);
-        ASSERT_EQ(accounts::Give_Sales_Discount(ctx), accounts::RoutineOutcome::Done);
+        ASSERT_EQ(accounts::Give_Sales_Discount(ctx).kind(), core::ResultKind::Done);
     }
     void refund(const std::string& client, DayNumber date, const char* typed, bool reversal) {
         auto ctx = on(client, date);
         prompter.answerText(typed);
-        ASSERT_EQ(reversal ? accounts::Reverse_Refund(ctx) : accounts::Refund_Sale(ctx),
-                  accounts::RoutineOutcome::Done);
+        ASSERT_EQ((reversal ? accounts::Reverse_Refund(ctx) : accounts::Refund_Sale(ctx)).kind(),
+                  core::ResultKind::Done);
     }
 
     // A book whose queries come later: sales before the period and in it, statement charges of

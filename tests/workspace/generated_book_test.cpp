@@ -240,8 +240,8 @@ protected:
         session.END_DATE = today();
         ASSERT_TRUE(origination::postQuotation(*db, session, prompter, q));
         accounts::IssuedLoan issued;
-        ASSERT_EQ(accounts::issueQuotation(*db, session, prompter, id, session.NEW_LOAN_NO, issued),
-                  accounts::IssueOutcome::Issued);
+        ASSERT_TRUE(accounts::issueQuotation(*db, session, prompter, id, session.NEW_LOAN_NO, issued)
+                        .isDoneWith(accounts::QuotationIssue::Issued));
         note("issue loan " + id + " #" + std::to_string(session.NEW_LOAN_NO) + " of " + typed(cents(loan)));
     }
 
@@ -271,8 +271,8 @@ protected:
         ScriptedPrompter prompter;
         rec::LOANS now;
         accounts::LoanFigures f;
-        if (accounts::retotalLoan(*db, session, prompter, session.CLIENT_ID, session.LOAN_NO, "Short Term", now, f) !=
-            accounts::RetotalOutcome::Done)
+        if (!accounts::retotalLoan(*db, session, prompter, session.CLIENT_ID, session.LOAN_NO, "Short Term", now, f)
+                 .isDoneWith(accounts::LoanRetotal::Retotalled))
             return;
         auto draft = accounts::openPayment(*db, session, f, *moneyIni);
         // The form takes no more than the settlement amount.
@@ -289,7 +289,7 @@ protected:
         accounts::PaymentServices services{*db, session, prompter, receipt, *moneyIni, ""};
         const auto outcome = accounts::acceptPayment(services, draft);
         note("pay " + typed(credit) + " on " + session.CLIENT_ID + " #" + std::to_string(session.LOAN_NO) +
-             (outcome == accounts::PaymentOutcome::Posted ? "" : " (refused)"));
+             (outcome ? "" : " (refused)"));
     }
 
     // Query (or Reverse Query): the question answered with `button`, Yes to what follows, the
@@ -416,10 +416,9 @@ protected:
         ScriptedPrompter prompter;
         session.VAT_RATE = 15;
         const DayNumber start = b->loan.LOAN_DATE + pick(std::max(1, today() - b->loan.LOAN_DATE));
-        store::Status st;
-        const auto outcome = accounts::recalculateInterest(*db, session, prompter, accounts::LoanKey::of(b->loan),
-                                                           start, today(), st);
-        ASSERT_NE(outcome, accounts::RecalcOutcome::Failed) << st.text;
+        const auto outcome =
+            accounts::recalculateInterest(*db, session, prompter, accounts::LoanKey::of(b->loan), start, today());
+        ASSERT_FALSE(outcome.isFailed()) << outcome.status().text;
         note("recalculate " + b->loan.CLIENT_ID.str() + " #" + std::to_string(b->loan.LOAN_NO) + " from " +
              std::to_string(start));
     }
@@ -429,7 +428,7 @@ protected:
         if (!b) return;
         selectLoan(b->loan);
         ScriptedPrompter prompter;
-        ASSERT_NE(accounts::Reallocate_Payments(*db, session, prompter), accounts::ReallocationOutcome::Failed);
+        ASSERT_FALSE(accounts::Reallocate_Payments(*db, session, prompter).isFailed());
         note("re-allocate " + b->loan.CLIENT_ID.str() + " #" + std::to_string(b->loan.LOAN_NO));
     }
 

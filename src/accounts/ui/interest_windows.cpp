@@ -106,9 +106,8 @@ void Remove_All_Interest(WindowContext& ctx) {
 void Correct_Insurance_Amounts(WindowContext& ctx) {
     StatusProgress progress("Insurance Utility", "Correcting Insurance Errors, please wait ...", false, ctx.parent);
     progress.status("Updating STAT file");
-    store::Status st;
-    if (correctInsuranceAmounts(ctx.db, ctx.prompter, progress.window, st) == CorrectionOutcome::Failed)
-        reportFailure(ctx, "CSTAT", st);
+    if (const auto corrected = correctInsuranceAmounts(ctx.db, ctx.prompter, progress.window); corrected.isFailed())
+        reportFailure(ctx, "CSTAT", corrected.status());
 }
 
 tova::ui::Response UpdateStat(store::FileBase& row, tova::ui::Request request, Prompter& prompter, QWidget* parent) {
@@ -147,11 +146,10 @@ void recalculate(WindowContext& ctx, const rec::CSTAT& row) {
     if (!ctx.prompter.confirm("Interest Calculations",
                               "Delete this loan's interest rows from the start date and post them again?"))
         return;
-    store::Status st;
     const LoanKey key{row.CLIENT_ID.str(), row.LOAN_NO, row.LOAN_TYPE.str()};
-    if (recalculateInterest(ctx.db, ctx.session, ctx.prompter, key, ctx.session.START_DATE, ctx.session.END_DATE, st) ==
-        RecalcOutcome::Failed)
-        reportFailure(ctx, "CSTAT", st);
+    const auto recalc =
+        recalculateInterest(ctx.db, ctx.session, ctx.prompter, key, ctx.session.START_DATE, ctx.session.END_DATE);
+    if (recalc.isFailed()) reportFailure(ctx, "CSTAT", recalc.status());
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ void PaymentForm::acceptPressed() {
     draft_.row.RECEIPT_NO = receipt_->text().toStdString();
     draft_.row.REMARKS = remarks_->text().toStdString();
     services_.session.PRINT_RECEIPT = print_->isChecked();
-    if (acceptPayment(services_, draft_) == PaymentOutcome::Posted) accept();
+    if (acceptPayment(services_, draft_)) accept();
     else amount_->setFocus();
 }
 

@@ -36,15 +36,16 @@ void Recreate_Missing_Schedules(WindowContext& ctx) {
     window.layout()->addWidget(created);
     window.show();
     MissingScheduleCounts counts;
-    recreateMissingSchedules(ctx.db, s, ctx.prompter, window,
-                             [&](const rec::LOANS& loan, const MissingScheduleCounts& c) {
-                                 window.setTotal(c.records);
-                                 client->setText(QStringLiteral("Client: %1 %2")
-                                                     .arg(QString::fromStdString(loan.CLIENT_ID.str()))
-                                                     .arg(loan.LOAN_NO));
-                                 created->setText(QStringLiteral("No of Created Schedules: %1").arg(c.created));
-                             },
-                             counts);
+    // The run has shown its failure; the window closes whatever its result.
+    (void)recreateMissingSchedules(
+        ctx.db, s, ctx.prompter, window,
+        [&](const rec::LOANS& loan, const MissingScheduleCounts& c) {
+            window.setTotal(c.records);
+            client->setText(
+                QStringLiteral("Client: %1 %2").arg(QString::fromStdString(loan.CLIENT_ID.str())).arg(loan.LOAN_NO));
+            created->setText(QStringLiteral("No of Created Schedules: %1").arg(c.created));
+        },
+        counts);
 }
 
 void Recreate_Schedule_File(WindowContext& ctx) {
@@ -55,13 +56,15 @@ void Recreate_Schedule_File(WindowContext& ctx) {
     phase->setObjectName(QStringLiteral("Phase"));
     window.layout()->addWidget(phase);
     ScheduleRebuildCounts counts;
-    Recreate_Schedule_File(ctx.db, ctx.prompter, window,
-                           [&](RebuildPhase p, std::int64_t rows) {
-                               window.setTotal(rows);
-                               phase->setText(QString::fromUtf8(rebuildPhaseText(p)));
-                               window.show();
-                           },
-                           counts);
+    // The rebuild has shown its failure; the window closes whatever its result.
+    (void)Recreate_Schedule_File(
+        ctx.db, ctx.prompter, window,
+        [&](RebuildPhase p, std::int64_t rows) {
+            window.setTotal(rows);
+            phase->setText(QString::fromUtf8(rebuildPhaseText(p)));
+            window.show();
+        },
+        counts);
 }
 
 }  // namespace tova::accounts::ui

@@ -40,13 +40,13 @@ After statement(tova::ui::WindowContext& a) {
     a.session.LOAN_NO = a.sale->LOAN_NO;
     Session own = a.session;
     Statement s;
-    StatementOutcome outcome;
+    bool prepared = false;
     {
         tova::ui::ProgressWindow progress(QString::fromUtf8(kProgressText), a.parent);
         progress.show();
-        outcome = prepareStatement(a.db, own, a.prompter, progress, s);
+        prepared = prepareStatement(a.db, own, a.prompter, progress, s).isDone();
     }
-    if (outcome == StatementOutcome::Done) openStatementWindow(statementPages(a.db, own, s), a.prompter, a.parent);
+    if (prepared) openStatementWindow(statementPages(a.db, own, s), a.prompter, a.parent);
     return After::Reset;
 }
 

@@ -326,8 +326,8 @@ private:
             accounts::IssuedLoan issued;
             accounts::IssueRefusals refusals;
             refusals.granted = "This quotation has already been used to issue a loan/";
-            return accounts::issueQuotation(ctx_.db, ctx_.session, ctx_.prompter, clientId, loanNo, issued,
-                                            refusals) == accounts::IssueOutcome::Issued;
+            return accounts::issueQuotation(ctx_.db, ctx_.session, ctx_.prompter, clientId, loanNo, issued, refusals)
+                .isDoneWith(accounts::QuotationIssue::Issued);
         };
         steps.printAgreement = [this] {
             tova::ui::QtReportOutput output(ctx_.prompter, list_);

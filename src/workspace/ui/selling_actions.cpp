@@ -104,12 +104,14 @@ After saleTransaction(WindowContext& ctx) {
     ctx.session.CLIENT_ID = ctx.client->CLIENT_ID.str();
     ctx.session.LOAN_TYPE = "Short Term";
     accounts::IssuedLoan issued;
-    accounts::IssueOutcome outcome;
+    bool loanIssued = false;
     {
         LoanCreationWindow wait(ctx.parent);
-        outcome = accounts::issueQuotation(ctx.db, ctx.session, ctx.prompter, ctx.session.CLIENT_ID, q->LOAN_NO, issued);
+        loanIssued =
+            accounts::issueQuotation(ctx.db, ctx.session, ctx.prompter, ctx.session.CLIENT_ID, q->LOAN_NO, issued)
+                .isDoneWith(accounts::QuotationIssue::Issued);
     }
-    if (outcome != accounts::IssueOutcome::Issued) return After::Reset;
+    if (!loanIssued) return After::Reset;
     tova::ui::QtReportOutput output(ctx.prompter, ctx.parent);
     origination::Print_Tax_Invoice(ctx.db, ctx.session, output);
     return After::Reset;
