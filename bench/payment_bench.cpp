@@ -157,7 +157,7 @@ Posting runStorePostings(const fs::path& folder) {
         accounts::PaymentDraft d = accounts::openPayment(*db, session, figures, money);
         d.row.CREDIT = 10;
         timed(r, [&] {
-            if (accounts::acceptPayment(sv, d) != accounts::PaymentOutcome::Posted)
+            if (!accounts::acceptPayment(sv, d).isDone())
                 std::fprintf(stderr, "store: not posted\n");
         });
         figures.amountLeft -= 1000;

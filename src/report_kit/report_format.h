@@ -13,7 +13,7 @@
 #include "dictionary/records.h"
 #include "platform/report_writer.h"
 
-namespace tova::reports {
+namespace tova::report_kit {
 
 // dd/mm/yyyy; a zero day number (no date) gives an empty text.
 std::string formatDate(DayNumber day);
@@ -35,4 +35,4 @@ std::string headerAddressWithoutBlanks(const rec::CONFIG& config);
 // the program version, and the page number.
 report::Footer standardFooter(const Session& session, DayNumber runDate, ClockCount runTime);
 
-}  // namespace tova::reports
+}  // namespace tova::report_kit

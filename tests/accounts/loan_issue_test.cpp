@@ -213,7 +213,7 @@ TEST_F(LoanIssue, TheLoanRowIsFlaggedForVatOnlyWhenItsVatComesToACent) {
         ASSERT_TRUE(quotation.put());
         ScriptedPrompter prompter;
         IssuedLoan issued;
-        ASSERT_EQ(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued), IssueOutcome::Issued);
+        ASSERT_TRUE(issueQuotation(*db, session, prompter, session.CLIENT_ID, 1, issued).isDoneWith(QuotationIssue::Issued));
         int loanRows = 0;
         for (const auto& t : allRows<rec::TRANSACT>()) {
             if (!(t.TYPE == "Loan")) continue;
