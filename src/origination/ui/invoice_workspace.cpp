@@ -229,9 +229,9 @@ private:
         if (request == Request::Delete) {
             if (!client_) return Response::Cancelled;
             ctx_.session.CLIENT_ID = client_->CLIENT_ID.str();
-            return workspace::deleteClient(ctx_.db, ctx_.session, ctx_.prompter) == workspace::DeleteOutcome::Deleted
-                       ? Response::Completed
-                       : Response::Cancelled;
+            const bool deleted = workspace::deleteClient(ctx_.db, ctx_.session, ctx_.prompter)
+                                     .isDoneWith(workspace::ClientDeletion::Deleted);
+            return deleted ? Response::Completed : Response::Cancelled;
         }
         if (!windows_.clientForm) return Response::Cancelled;
         if (request == Request::Insert) {
