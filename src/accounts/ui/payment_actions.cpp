@@ -106,13 +106,14 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
             if (a.session.CANCELLED) return std::nullopt;
             return a.session.DEBTCOUNAMT;
         };
-        return debtCounsellorReschedule(ctx, askAmount) == DebtCounsellorOutcome::Done ? After::Reset : After::Nothing;
+        return debtCounsellorReschedule(ctx, askAmount).isDoneWith(DebtReschedule::Rescheduled) ? After::Reset
+                                                                                                 : After::Nothing;
     });
     add("?VAT_RECALC", [](Action& a) {
         takeClient(a);
         if (!prompt(a, workspace::ui::Get_Loan_No)(a.session)) return After::Nothing;
         auto ctx = domain(a);
-        return recalcVat(ctx) == VatOutcome::Updated ? After::Reset : After::Nothing;
+        return recalcVat(ctx).isDoneWith(VatUpdate::Updated) ? After::Reset : After::Nothing;
     });
     add("?UPDATELOANINTRANS", [](Action& a) {
         auto ctx = domain(a);
