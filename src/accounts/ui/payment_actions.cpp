@@ -143,7 +143,8 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
         add("?QUERY", [](Action& a) {
             if (!a.sale) return After::Nothing;
             auto ctx = domain(a);
-            Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
+            // The query and its routine showed why they stopped; the workspace reads its lists again.
+            (void)Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
             return After::Reset;
         });
     }
@@ -151,7 +152,7 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
         add("?REVQUERY", [](Action& a) {
             if (!a.sale) return After::Nothing;
             auto ctx = domain(a);
-            Reverse_Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
+            (void)Reverse_Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
             return After::Nothing;
         });
     }
