@@ -135,9 +135,9 @@ double storeRun(const Book& b) {
     ZuniqueGenerator stamps(session);
     bureau::ResponseContext ctx{*db, *log, stamps, kToday, clockCount(9, 0, 0), "0010"};
     auto a = Clock::now();
-    auto result = bureau::postJobResponse(ctx, kJob, b.response);
+    auto posted = bureau::postJobResponse(ctx, kJob, b.response);
     auto z = Clock::now();
-    if (result.outcome != bureau::PostOutcome::Posted) std::fprintf(stderr, "store: not posted\n");
+    if (!posted.result.isDoneWith(bureau::JobResponse::Posted)) std::fprintf(stderr, "store: not posted\n");
     return millis(a, z);
 }
 

@@ -1,7 +1,5 @@
 #include "accounts/account_queries.h"
 
-#include <optional>
-
 #include "accounts/loan_account.h"
 #include "accounts/payment_bureau.h"
 #include "dictionary/money.h"
@@ -57,14 +55,16 @@ const Choice kReverse[] = {
      "Are you absolutely sure you want to REVERSE the write off of this loan?|", "Reverse_Write_Off", -1, false},
 };
 
-std::optional<rec::LOANS> readLoan(ActionContext& ctx) {
-    store::File<rec::LOANS> loans(ctx.db);
+// Reads the session's loan into `loans`; a read that failed for another reason than a
+// missing loan is reported.
+store::Status readLoan(ActionContext& ctx, store::File<rec::LOANS>& loans) {
     loans.clear();
     loans.rec.CLIENT_ID = ctx.session.CLIENT_ID;
     loans.rec.LOAN_NO = static_cast<std::int16_t>(ctx.session.LOAN_NO);
     loans.rec.LOAN_TYPE = ctx.session.LOAN_TYPE;
-    if (!loans.get(rec::LOANS::Key::BY_CLIENT)) return std::nullopt;
-    return loans.rec;
+    auto st = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (!st && st.code != store::Err::NotFound) store::reportFileError(ctx.prompter, loans.label(), st);
+    return st;
 }
 
 // The funeral policy of the client follows the loan it covers.
@@ -96,12 +96,20 @@ store::Status queueWriteOffRows(ActionContext& ctx, const rec::LOANS& loan, doub
                                     static_cast<std::int32_t>(roundRand(settlement)), true);
 }
 
+using QueryResult = core::Result<QueryRun>;
+
+// A missing loan ends the query silently; a failed read was reported.
+QueryResult unread(const store::Status& read) {
+    return read.code == store::Err::NotFound ? QueryResult::done(QueryRun::NoLoan) : QueryResult::failed(read);
+}
+
 // Runs the routine in a store transaction with what follows it; commits only when the
 // routine did its work and every following write landed.
-QueryOutcome runRoutine(ActionContext& ctx, const Choice& c, const RoutineTable& routines, const rec::LOANS& loan,
-                        double settlement) {
+QueryResult runRoutine(ActionContext& ctx, const Choice& c, const RoutineTable& routines, const rec::LOANS& loan,
+                       double settlement) {
     auto it = routines.find(c.routine);
-    if (it == routines.end()) return QueryOutcome::Stopped;
+    // Not reached from the workspace: its buttons wait for every routine.
+    if (it == routines.end()) return QueryResult::cancelled();
     store::Status failure;
     std::string failedFile;
     core::Result<> outcome = core::Result<>::cancelled();
@@ -136,10 +144,10 @@ QueryOutcome runRoutine(ActionContext& ctx, const Choice& c, const RoutineTable&
     }
     if (!failedFile.empty()) {
         store::reportFileError(ctx.prompter, failedFile, failure);
-        return QueryOutcome::Failed;
+        return QueryResult::failed(failure);
     }
-    if (outcome.isFailed()) return QueryOutcome::Failed;
-    return outcome ? QueryOutcome::Done : QueryOutcome::NotDone;
+    if (!outcome) return QueryResult::passOn(outcome);
+    return QueryResult::done(QueryRun::RoutineDone);
 }
 
 // The chosen button (1-based) of the question, or nothing when it was closed.
@@ -186,59 +194,62 @@ bool routinesPresent(const RoutineTable& table, const std::vector<std::string>& 
     return true;
 }
 
-QueryOutcome Query_Action(ActionContext& ctx, const rec::LOANS& selected, const DateLoanPrompt& askDateLoan,
-                          const RoutineTable& routines) {
+QueryResult Query_Action(ActionContext& ctx, const rec::LOANS& selected, const DateLoanPrompt& askDateLoan,
+                         const RoutineTable& routines) {
     auto& s = ctx.session;
     s.CLIENT_ID = selected.CLIENT_ID.str();
     s.END_DATE = s.today();
-    if (!askDateLoan(s)) return QueryOutcome::Stopped;
+    if (!askDateLoan(s)) return QueryResult::cancelled();
     s.LOAN_TYPE = "Short Term";
     auto statement = routines.find("Calc_Statement_Balance");
-    if (statement == routines.end() || !statement->second(ctx)) return QueryOutcome::Stopped;
+    // Not reached from the workspace: its buttons wait for every routine.
+    if (statement == routines.end()) return QueryResult::cancelled();
+    if (const auto balance = statement->second(ctx); !balance) return QueryResult::passOn(balance);
 
-    auto loan = readLoan(ctx);
-    if (!loan || loan->STATUS == "DEL" || loan->STATUS == "JNL") return QueryOutcome::Stopped;
+    store::File<rec::LOANS> loans(ctx.db);
+    if (auto st = readLoan(ctx, loans); !st) return unread(st);
+    if (loans.rec.STATUS == "DEL" || loans.rec.STATUS == "JNL") return QueryResult::done(QueryRun::NoLoan);
     rec::LOANS current;
     LoanFigures figures;
-    if (!retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, s.LOAN_TYPE, current, figures)
-             .isDoneWith(LoanRetotal::Retotalled))
-        return QueryOutcome::Stopped;
+    const auto retotal = retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, s.LOAN_TYPE, current, figures);
+    if (retotal.isDoneWith(LoanRetotal::NoLoan)) return QueryResult::done(QueryRun::NoLoan);
+    if (!retotal) return QueryResult::passOn(retotal);
 
     const Choice* c = choose(ctx.prompter,
                              "Bad Debt|Delete Sale|Delete Transaction|Refund|Repossession|Sales Discount|Small Balance "
                              "Write-Off|Write-Off?",
                              "&Bad|&Del Sale|&Del Tran|Re&fund|&Repo|&Disc|&S B X-Off|&X-Off", kQuery);
-    if (!c) return QueryOutcome::Stopped;
+    if (!c) return QueryResult::cancelled();
     // A loan already written off in any way takes no further write-off.
     const bool refused = current.STATUS == c->code || (isWriteOffKind(*c) && isWriteOffCode(current.STATUS.view()));
     if (refused) {
         ctx.prompter.ask({c->refusalTitle, c->refusalText, Icon::Stop, {"&OK"}, 1});
-        return QueryOutcome::Stopped;
+        return QueryResult::refused();
     }
-    if (!ctx.prompter.confirm(c->confirmTitle, c->confirmText)) return QueryOutcome::Stopped;
+    if (!ctx.prompter.confirm(c->confirmTitle, c->confirmText)) return QueryResult::cancelled();
     return runRoutine(ctx, *c, routines, current, amount(figures.settlement));
 }
 
-QueryOutcome Reverse_Query_Action(ActionContext& ctx, const rec::LOANS& selected, const DateLoanPrompt& askDateLoan,
-                                  const RoutineTable& routines) {
+QueryResult Reverse_Query_Action(ActionContext& ctx, const rec::LOANS& selected, const DateLoanPrompt& askDateLoan,
+                                 const RoutineTable& routines) {
     auto& s = ctx.session;
     s.CLIENT_ID = selected.CLIENT_ID.str();
     s.LOAN_NO = selected.LOAN_NO;
     s.END_DATE = s.today();
-    if (!askDateLoan(s)) return QueryOutcome::Stopped;
+    if (!askDateLoan(s)) return QueryResult::cancelled();
     s.LOAN_TYPE = "Short Term";
     const Choice* c = choose(ctx.prompter,
                              "Bad Debt|Refund|Repossession|Sales Discount|Small Balance Write-Off|Write-Off?",
                              "&Bad|Re&f|&Repo|&Disc|&S B X-Off|&X-Off", kReverse);
-    if (!c) return QueryOutcome::Stopped;
-    auto loan = readLoan(ctx);
-    if (!loan) return QueryOutcome::Stopped;
-    if (c->refusalTitle && !(loan->STATUS == c->code)) {
+    if (!c) return QueryResult::cancelled();
+    store::File<rec::LOANS> loans(ctx.db);
+    if (auto st = readLoan(ctx, loans); !st) return unread(st);
+    if (c->refusalTitle && !(loans.rec.STATUS == c->code)) {
         ctx.prompter.ask({c->refusalTitle, c->refusalText, Icon::Stop, {"&OK"}, 1});
-        return QueryOutcome::Stopped;
+        return QueryResult::refused();
     }
-    if (!ctx.prompter.confirm(c->confirmTitle, c->confirmText)) return QueryOutcome::Stopped;
-    return runRoutine(ctx, *c, routines, *loan, 0);
+    if (!ctx.prompter.confirm(c->confirmTitle, c->confirmText)) return QueryResult::cancelled();
+    return runRoutine(ctx, *c, routines, loans.rec, 0);
 }
 
 }  // namespace tova::accounts

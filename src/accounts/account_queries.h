@@ -48,19 +48,21 @@ const std::vector<std::string>& queryRoutines();
 const std::vector<std::string>& reverseQueryRoutines();
 bool routinesPresent(const RoutineTable& table, const std::vector<std::string>& names);
 
-enum class QueryOutcome {
-    Stopped,     // cancelled, refused, or nothing to do: nothing written
-    Done,        // the routine did its work; its rows and the follow-up rows were committed
-    NotDone,     // the routine refused or was cancelled: nothing written
-    Failed,      // a write failed: the file-error report was shown, nothing written
-};
+// What a done Query did: the chosen routine did its work (its rows and the follow-up rows
+// were committed), or the loan is missing, deleted or journalled (nothing said, nothing
+// written).
+enum class QueryRun { RoutineDone, NoLoan };
 
-// Query: `selected` is the sale selected in the workspace.
-QueryOutcome Query_Action(ActionContext& ctx, const rec::LOANS& selected, const DateLoanPrompt& askDateLoan,
-                          const RoutineTable& routines);
+// Query: `selected` is the sale selected in the workspace. Refused: a refusal of the query or
+// of its routine was shown. Cancelled: the user closed a question or answered No, or the
+// routine was cancelled. Failed: a read or write failed, the file-error report was shown,
+// nothing written. A statement or routine that was not done is passed on.
+core::Result<QueryRun> Query_Action(ActionContext& ctx, const rec::LOANS& selected, const DateLoanPrompt& askDateLoan,
+                                    const RoutineTable& routines);
 
-// Reverse Query: acts on the loan the prompt names, of the selected sale's client.
-QueryOutcome Reverse_Query_Action(ActionContext& ctx, const rec::LOANS& selected, const DateLoanPrompt& askDateLoan,
-                                  const RoutineTable& routines);
+// Reverse Query: acts on the loan the prompt names, of the selected sale's client; answers
+// as Query does.
+core::Result<QueryRun> Reverse_Query_Action(ActionContext& ctx, const rec::LOANS& selected,
+                                            const DateLoanPrompt& askDateLoan, const RoutineTable& routines);
 
 }  // namespace tova::accounts

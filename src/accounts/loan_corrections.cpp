@@ -16,27 +16,43 @@
 namespace tova::accounts {
 namespace {
 
+// A correction's writes: false after a failure, naming its file and status.
+using FrameWork = std::function<bool(std::string& file, store::Status& failure)>;
+
 // Runs `work` in a store transaction; commits when it succeeds. A failure is reported with
-// the file it names and nothing is written.
-bool inFrame(ActionContext& ctx, const std::function<bool(std::string&, store::Status&)>& work) {
+// the file it names, nothing is written, and the result is failed with its status.
+core::Result<> inFrame(ActionContext& ctx, const FrameWork& work) {
     std::string file;
     store::Status failure;
-    bool done = false;
+    bool committed = false;
     {
         store::Transaction frame(ctx.db);
         if (!frame.ok()) {
             file = "LOANS";
             failure = frame.status();
         } else if (work(file, failure)) {
-            if (auto st = frame.commit(); st) done = true;
+            if (auto st = frame.commit(); st) committed = true;
             else {
                 file = "LOANS";
                 failure = st;
             }
         }
     }
+    if (committed) return core::Result<>::done();
     if (!file.empty()) store::reportFileError(ctx.prompter, file, failure);
-    return done;
+    return core::Result<>::failed(failure);
+}
+
+// inFrame for the corrections that answer only whether their rows landed.
+bool landed(ActionContext& ctx, const FrameWork& work) { return inFrame(ctx, work).isDone(); }
+
+// Reads the session's short-term loan into `loans`. A read that failed for another reason
+// than a missing loan is reported.
+store::Status readSessionLoan(ActionContext& ctx, store::File<rec::LOANS>& loans) {
+    keyTo(loans, LoanKey::shortTerm(ctx.session));
+    auto st = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (!st && st.code != store::Err::NotFound) store::reportFileError(ctx.prompter, loans.label(), st);
+    return st;
 }
 
 }  // namespace
@@ -88,7 +104,7 @@ bool saveOpeningBalances(ActionContext& ctx, const OpeningBalances& v) {
         }
         return true;
     };
-    return inFrame(ctx, [&](std::string& file, store::Status& failure) {
+    return landed(ctx, [&](std::string& file, store::Status& failure) {
         store::File<rec::LOANS> loans(ctx.db);
         store::File<rec::ORIGLOAN> original(ctx.db);
         store::File<rec::QLOANS> quoted(ctx.db);
@@ -96,40 +112,48 @@ bool saveOpeningBalances(ActionContext& ctx, const OpeningBalances& v) {
     });
 }
 
-DebtCounsellorOutcome debtCounsellorReschedule(ActionContext& ctx,
-                                               const std::function<std::optional<double>()>& askAmount) {
+core::Result<DebtReschedule> debtCounsellorReschedule(ActionContext& ctx,
+                                                      const std::function<std::optional<double>()>& askAmount) {
+    using Result = core::Result<DebtReschedule>;
     auto& s = ctx.session;
     s.LOAN_TYPE = "Short Term";
     store::File<rec::LOANS> loans(ctx.db);
-    keyTo(loans, LoanKey::shortTerm(s));
-    if (!loans.get(rec::LOANS::Key::BY_CLIENT)) return DebtCounsellorOutcome::Stopped;
+    if (auto st = readSessionLoan(ctx, loans); !st)
+        return st.code == store::Err::NotFound ? Result::done(DebtReschedule::NoLoan) : Result::failed(st);
     if (loans.rec.DEBTCOUN == 1) {
         ctx.prompter.ask({"Re-Schedule Error", "This client has already been re-schedule for Debt Counsellor",
                           Icon::Stop, {"&OK"}, 1});
-        return DebtCounsellorOutcome::Refused;
+        return Result::refused();
     }
     s.DEBTCOUNAMT = 0;
     auto entered = askAmount();
     if (!entered) {
         s.CANCELLED = true;
-        return DebtCounsellorOutcome::Stopped;
+        return Result::cancelled();
     }
     s.DEBTCOUNAMT = *entered;
     const std::int64_t instalment = cents(*entered);
-    if (instalment <= 0) return DebtCounsellorOutcome::Stopped;
+    // No instalment entered: the user stops there, as with the window closed.
+    if (instalment <= 0) return Result::cancelled();
 
     store::File<rec::CLIENT> clients(ctx.db);
     clients.clear();
     clients.rec.CLIENT_ID = s.CLIENT_ID;
     std::optional<origination::SalaryFrequency> frequency;
-    if (clients.get(rec::CLIENT::Key::BY_CLIENT)) frequency = origination::salaryFrequency(clients.rec.SALARY_FREQUENCY.view());
+    const auto read = clients.get(rec::CLIENT::Key::BY_CLIENT);
+    if (read) {
+        frequency = origination::salaryFrequency(clients.rec.SALARY_FREQUENCY.view());
+    } else if (read.code != store::Err::NotFound) {
+        store::reportFileError(ctx.prompter, clients.label(), read);
+        return Result::failed(read);
+    }
     if (!frequency) {
         ctx.prompter.ask({"Salary Frequency Error", "The client's salary frequency must be Weekly, Fortnightly or Monthly",
                           Icon::Stop, {"&OK"}, 1});
-        return DebtCounsellorOutcome::Refused;
+        return Result::refused();
     }
 
-    const bool done = inFrame(ctx, [&](std::string& file, store::Status& failure) {
+    const auto written = inFrame(ctx, [&](std::string& file, store::Status& failure) {
         auto fail = [&](const std::string& f, const store::Status& st) {
             file = f;
             failure = st;
@@ -185,22 +209,24 @@ DebtCounsellorOutcome debtCounsellorReschedule(ActionContext& ctx,
         if (auto st = loans.put(); !st) return fail(loans.label(), st);
         return true;
     });
-    return done ? DebtCounsellorOutcome::Done : DebtCounsellorOutcome::Failed;
+    if (!written) return Result::passOn(written);
+    return Result::done(DebtReschedule::Rescheduled);
 }
 
-VatOutcome recalcVat(ActionContext& ctx) {
+core::Result<VatUpdate> recalcVat(ActionContext& ctx) {
+    using Result = core::Result<VatUpdate>;
     auto& s = ctx.session;
     store::File<rec::LOANS> loans(ctx.db);
-    keyTo(loans, LoanKey::shortTerm(s));
-    if (!loans.get(rec::LOANS::Key::BY_CLIENT)) return VatOutcome::Unchanged;
+    if (auto st = readSessionLoan(ctx, loans); !st)
+        return st.code == store::Err::NotFound ? Result::done(VatUpdate::Unchanged) : Result::failed(st);
     const auto& l = loans.rec;
     const double fresh = amount(feeVatCents(l, s.VAT_RATE));
-    if (sameCents(fresh, l.VAT)) return VatOutcome::Unchanged;
+    if (sameCents(fresh, l.VAT)) return Result::done(VatUpdate::Unchanged);
     if (!ctx.prompter.confirm("VAT Update", "Old VAT " + plainNumber(roundCents(l.VAT)) + " New VAT " +
                                                 plainNumber(fresh) + " Do you want to update?"))
-        return VatOutcome::Declined;
+        return Result::cancelled();
 
-    const bool done = inFrame(ctx, [&](std::string& file, store::Status& failure) {
+    const auto written = inFrame(ctx, [&](std::string& file, store::Status& failure) {
         auto fail = [&](const std::string& f, const store::Status& st) {
             file = f;
             failure = st;
@@ -249,12 +275,13 @@ VatOutcome recalcVat(ActionContext& ctx) {
         }
         return true;
     });
-    return done ? VatOutcome::Updated : VatOutcome::Failed;
+    if (!written) return Result::passOn(written);
+    return Result::done(VatUpdate::Updated);
 }
 
 bool saveLoanComment(ActionContext& ctx, const std::string& text) {
     if (clip(text).empty()) return true;
-    return inFrame(ctx, [&](std::string& file, store::Status& failure) {
+    return landed(ctx, [&](std::string& file, store::Status& failure) {
         store::File<rec::LOANS> loans(ctx.db);
         loans.clear();
         loans.rec.CLIENT_ID = ctx.session.CLIENT_ID;
@@ -275,7 +302,7 @@ bool saveLoanComment(ActionContext& ctx, const std::string& text) {
 }
 
 bool updateLoansFile(ActionContext& ctx) {
-    return inFrame(ctx, [&](std::string& file, store::Status& failure) {
+    return landed(ctx, [&](std::string& file, store::Status& failure) {
         store::File<rec::LOANS> loans(ctx.db);
         keyTo(loans, LoanKey::shortTerm(ctx.session));
         auto st = loans.get(rec::LOANS::Key::BY_CLIENT);

@@ -35,20 +35,29 @@ OpeningField checkOpeningBalances(ActionContext& ctx, const OpeningBalances& val
 // found) with the interest calculation date 16/02/2009. False after a failed write.
 bool saveOpeningBalances(ActionContext& ctx, const OpeningBalances& values);
 
-enum class DebtCounsellorOutcome { Done, Refused, Stopped, Failed };
+// What a done re-schedule did: the loan was re-scheduled and marked, or there was no such
+// loan (nothing said, nothing written).
+enum class DebtReschedule { Rescheduled, NoLoan };
 
 // Debt Council Re-sched for the session's loan: `askAmount` is Debt_Couns_Win (nothing
 // when cancelled). The open instalments owe the new amount, new instalments follow at the
 // client's pay frequency until the unpaid balance is covered, and the loan is marked.
-DebtCounsellorOutcome debtCounsellorReschedule(ActionContext& ctx,
-                                               const std::function<std::optional<double>()>& askAmount);
+// Refused: the loan was re-scheduled before, or the client's pay frequency is not known.
+// Cancelled: no amount was entered. Failed: a read or write failed, the file-error report
+// was shown, nothing written.
+core::Result<DebtReschedule> debtCounsellorReschedule(ActionContext& ctx,
+                                                      const std::function<std::optional<double>()>& askAmount);
 
-enum class VatOutcome { Unchanged, Declined, Updated, Failed };
+// What a done VAT recalculation did: the new VAT was written, or nothing was to change (the
+// VAT is right, or there is no such loan; nothing asked).
+enum class VatUpdate { Updated, Unchanged };
 
 // Recalc VAT for the session's loan at session.VAT_RATE: (initiation + monthly + handling
 // fee) x rate / 100 to the cent; asks "VAT Update" before writing the loan, its quotation,
-// its issue-time copy, its "Loan" transactions and its schedule's first row.
-VatOutcome recalcVat(ActionContext& ctx);
+// its issue-time copy, its "Loan" transactions and its schedule's first row. Cancelled: the
+// user answered No. Failed: a read or write failed, the file-error report was shown,
+// nothing written.
+core::Result<VatUpdate> recalcVat(ActionContext& ctx);
 
 // "&Remarks": a non-blank text becomes the loan's comment line. False after a failed write.
 bool saveLoanComment(ActionContext& ctx, const std::string& text);

@@ -66,6 +66,9 @@ public:
     bool enquiryNumbers();
 
     std::vector<Notice> notices;
+    // The store's status of the write that stopped the posting; success when it stopped
+    // without one.
+    store::Status failure;
 
 private:
     bool logLine(const ResponseLine& l) {
@@ -93,6 +96,7 @@ private:
         row.FINISHED = 0;
         if (auto st = store::addStamped(ctx_.log, &row, "ZUNIQUE", ctx_.stamps); !st.ok()) {
             notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
+            failure = st;
             return false;
         }
         return true;
@@ -101,6 +105,7 @@ private:
     // A failure of the local data files (the bureau's response log names itself above).
     bool fail(const store::Status& st) {
         notices.push_back({"File Error", store::errorText(st.code)});
+        failure = st;
         return false;
     }
 
@@ -365,6 +370,7 @@ bool JobPosting::enquiryNumbers() {
         if (!expiryAndHistory(clients.rec, enq.rec, reference)) return false;
         clients.rec.SENT = 0;
         if (auto st = clients.put(); !st.ok()) {
+            failure = st;
             notices.push_back({"ENQUIRY NUMBER NOTICE", "Possibility that ENQUIRY number not updated on Client ID No " +
                                                             clients.rec.ID_NUMBER.str() +
                                                             ". Please insert ENQUIRY number manually"});
@@ -404,36 +410,36 @@ int shortTermExpiryDays(DayNumber answered) {
 }
 
 PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::filesystem::path& file) {
-    PostResult out;
+    using Result = core::Result<JobResponse>;
+    std::vector<Notice> notices;
+    // A store failure: its notice (the local files' error, or the response log's) goes last.
+    auto failed = [&](const store::Status& st, const std::string& prefix = {}) {
+        notices.push_back({"File Error", prefix + store::errorText(st.code)});
+        return PostResult{Result::failed(st), std::move(notices)};
+    };
+    const std::string responseLog = "Response log: ";
+
     auto check = checkResponseFile(file, job);
     if (!check.ok()) {
-        out.outcome = PostOutcome::Refused;
-        out.notices.push_back({"Pipe file Error", "Pipe file not processed|" + file.filename().string() + ": " +
-                                                      check.fault});
-        return out;
+        notices.push_back({"Pipe file Error", "Pipe file not processed|" + file.filename().string() + ": " +
+                                                  check.fault});
+        return {Result::refused(), std::move(notices)};
     }
     // The job posts in one frame, which touches the loan, client and history pages of every
     // answer: a small cache keeps the run's memory flat however large the job is.
     store::PageCacheLimit cache(ctx.db, kPostingCacheKib);
     store::Transaction tx(ctx.db);
-    if (!tx.ok()) {
-        out.notices.push_back({"File Error", store::errorText(tx.status().code)});
-        return out;
-    }
+    if (!tx.ok()) return failed(tx.status());
     // Read again inside the frame: another run or station may have posted it meanwhile.
     store::File<rec::C5JOBID> jobs(ctx.db);
     jobs.clear();
     jobs.rec.JOB_ID = job;
-    if (!jobs.get(rec::C5JOBID::Key::BY_JOBID).ok() || !awaitingResponse(jobs.rec)) {
-        out.outcome = PostOutcome::AlreadyReceived;
-        return out;
-    }
+    const auto read = jobs.get(rec::C5JOBID::Key::BY_JOBID);
+    if (!read && read.code != store::Err::NotFound) return failed(read);
+    if (!read || !awaitingResponse(jobs.rec)) return {Result::done(JobResponse::AlreadyReceived), {}};
     // The job's log rows are written in one remote frame, landed just before the local frame;
     // anything that fails first drops them, and the next run logs the job's lines again.
-    if (auto st = ctx.log.begin(); !st.ok()) {
-        out.notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
-        return out;
-    }
+    if (auto st = ctx.log.begin(); !st.ok()) return failed(st, responseLog);
     struct DropUnlanded {
         store::RemoteTable& log;
         ~DropUnlanded() { log.rollback(); }
@@ -448,24 +454,16 @@ PostResult postJobResponse(ResponseContext& ctx, std::int32_t job, const std::fi
     bool ok = forEachAnswer(file, job, [&](const ResponseLine& l) { return posting.line(l); }) &&
               posting.enquiryNumbers();
     ctx.received = nullptr;
-    out.notices = std::move(posting.notices);
-    if (!ok) return out;  // rolled back: the job stays unanswered
+    notices = std::move(posting.notices);
+    // Rolled back: the job stays unanswered. Stopped without a store failure, the file itself
+    // changed after its check into one the check refuses.
+    if (!ok) return {posting.failure.ok() ? Result::refused() : Result::failed(posting.failure), std::move(notices)};
     markReceived(jobs.rec, ctx.today);
-    if (auto st = jobs.put(); !st.ok()) {
-        out.notices.push_back({"File Error", store::errorText(st.code)});
-        return out;
-    }
-    if (auto st = ctx.log.commit(); !st.ok()) {
-        out.notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
-        return out;
-    }
-    if (auto st = tx.commit(); !st.ok()) {
-        out.notices.push_back({"File Error", store::errorText(st.code)});
-        return out;
-    }
-    out.outcome = PostOutcome::Posted;
+    if (auto st = jobs.put(); !st.ok()) return failed(st);
+    if (auto st = ctx.log.commit(); !st.ok()) return failed(st, responseLog);
+    if (auto st = tx.commit(); !st.ok()) return failed(st);
     if (received) ctx.receivedOutput->preview(received->finish(), ctx.printAllowed);
-    return out;
+    return {Result::done(JobResponse::Posted), std::move(notices)};
 }
 
 PostResult postDeliveredJob(ResponseContext& ctx, const rec::C5JOBID& job, const std::filesystem::path& folder) {

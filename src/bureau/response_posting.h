@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "dictionary/zunique.h"
@@ -34,12 +35,9 @@ struct ResponseContext {
     report::ReportWriter* received = nullptr;  // the report being filled while a job posts
 };
 
-enum class PostOutcome {
-    Posted,           // the job is now received
-    AlreadyReceived,  // an earlier run or another station posted it: nothing written
-    Refused,          // the file is missing, empty, malformed or foreign: nothing written
-    StoreError,       // a write failed: the local writes are rolled back, the job stays unanswered
-};
+// What a done posting did: the job is now received, or an earlier run or another station
+// had posted it (nothing written).
+enum class JobResponse { Posted, AlreadyReceived };
 
 // A message for the user: title and text.
 struct Notice {
@@ -47,8 +45,12 @@ struct Notice {
     std::string text;
 };
 
+// The posting's result and the messages the caller shows, in order. Refused: the file is
+// missing, empty, malformed or foreign; nothing written. Failed: a read or write failed, the
+// local writes are rolled back and the job stays unanswered; the last notice names the
+// store's error ("File Error").
 struct PostResult {
-    PostOutcome outcome = PostOutcome::StoreError;
+    core::Result<JobResponse> result;
     std::vector<Notice> notices;
 };
 

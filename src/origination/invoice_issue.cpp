@@ -13,7 +13,9 @@ enum class Mark { Set, NotPrinted, AlreadyIssued, NotFound, Failed };
 
 // Sets the invoice's issued mark, only from 0 and only on a printed invoice of the client,
 // in a frame of its own: of two workstations pressing at once, one finds the mark set.
-Mark setIssuedMark(store::Database& db, Prompter& prompter, const std::string& invoiceNo, const std::string& clientId) {
+// Failed: `failure` is the store's status, the file-error report was shown.
+Mark setIssuedMark(store::Database& db, Prompter& prompter, const std::string& invoiceNo, const std::string& clientId,
+                   store::Status& failure) {
     while (true) {
         store::Status st;
         Mark mark = Mark::Failed;
@@ -40,6 +42,7 @@ Mark setIssuedMark(store::Database& db, Prompter& prompter, const std::string& i
         // Another station wrote the header since it was read: read it again.
         if (st.code == store::Err::Changed) continue;
         if (store::reportFileError(prompter, "INVH_C", st)) continue;
+        failure = st;
         return Mark::Failed;
     }
 }
@@ -62,12 +65,13 @@ void clearIssuedMark(store::Database& db, Prompter& prompter, const std::string&
     }
 }
 
-// The rights and inactive checks before a sale is made; false when refused.
-bool maySell(store::Database& db, Session& session, Prompter& prompter, InvoiceIssueOutcome& refusal) {
+// The rights and inactive checks before a sale is made; false when refused (its message
+// shown). The refusal of the issue right goes to the run's noIssueRight step as well.
+bool maySell(store::Database& db, Session& session, Prompter& prompter, const InvoiceIssueSteps& steps) {
     if (session.SECURITY && session.RIGHT_ISSUE == 0) {
         prompter.inform("Access Error", "You do not have access rights to this option.", Icon::Stop);
         session.CANCELLED = kCancelled;
-        refusal = InvoiceIssueOutcome::NoRight;
+        if (steps.noIssueRight) steps.noIssueRight();
         return false;
     }
     store::File<rec::CLIENT> client(db);
@@ -75,7 +79,6 @@ bool maySell(store::Database& db, Session& session, Prompter& prompter, InvoiceI
     client.rec.CLIENT_ID = session.CLIENT_ID;
     if (client.get(rec::CLIENT::Key::BY_CLIENT) && client.rec.INACTIVE == 1) {
         prompter.inform("Inactive Client", "Client is Inactive - Cannot issue a quotation", Icon::Stop);
-        refusal = InvoiceIssueOutcome::Stopped;
         return false;
     }
     return true;
@@ -83,13 +86,19 @@ bool maySell(store::Database& db, Session& session, Prompter& prompter, InvoiceI
 
 }  // namespace
 
-InvoiceIssueOutcome issueLoanFromInvoice(store::Database& db, Session& session, Prompter& prompter,
-                                         const rec::CLIENT& selected, const std::string& invoiceNo,
-                                         const InvoiceIssueSteps& steps) {
+core::Result<InvoiceSale> issueLoanFromInvoice(store::Database& db, Session& session, Prompter& prompter,
+                                               const rec::CLIENT& selected, const std::string& invoiceNo,
+                                               const InvoiceIssueSteps& steps) {
+    using Result = core::Result<InvoiceSale>;
+    if (invoiceNo.empty()) return Result::done(InvoiceSale::NoInvoice);
     store::File<rec::INVH_C> header(db);
     header.clear();
     header.rec.INVNO = invoiceNo;
-    if (invoiceNo.empty() || !header.get(rec::INVH_C::Key::BY_INVNO)) return InvoiceIssueOutcome::Refused;
+    if (auto st = header.get(rec::INVH_C::Key::BY_INVNO); !st) {
+        if (st.code == store::Err::NotFound) return Result::done(InvoiceSale::NoInvoice);
+        store::reportFileError(prompter, "INVH_C", st);
+        return Result::failed(st);
+    }
     const rec::INVH_C h = header.rec;
     session.INVOICE_NO = invoiceNo;
     session.PURCHASE_AMOUNT = h.INV_TOT;
@@ -100,61 +109,62 @@ InvoiceIssueOutcome issueLoanFromInvoice(store::Database& db, Session& session, 
     session.CLIENT_ID = selected.CLIENT_ID.str();
     session.LOAN_TYPE = "Short Term";
 
-    switch (setIssuedMark(db, prompter, invoiceNo, session.CLIENT_ID)) {
+    store::Status markFailure;
+    switch (setIssuedMark(db, prompter, invoiceNo, session.CLIENT_ID, markFailure)) {
     case Mark::Set: break;
     case Mark::AlreadyIssued:
         prompter.inform("Issue Error", "Loan already issued on this Invoice", Icon::Stop);
-        return InvoiceIssueOutcome::Refused;
+        return Result::refused();
     case Mark::NotPrinted:
         prompter.inform("Issue Error", "This Invoice has not been printed yet.|Press Print Invoice first.", Icon::Stop);
-        return InvoiceIssueOutcome::Refused;
-    case Mark::NotFound:
-    case Mark::Failed: return InvoiceIssueOutcome::Refused;
+        return Result::refused();
+    case Mark::NotFound: return Result::done(InvoiceSale::NoInvoice);
+    case Mark::Failed: return Result::failed(markFailure);
     }
     // The goods are this invoice's, joined as Print Invoice joins them.
     session.SALES_DESCRIP = invoiceDescription(db, invoiceNo);
 
-    auto stop = [&](InvoiceIssueOutcome outcome) {
+    auto stop = [&](Result result) {
         clearIssuedMark(db, prompter, invoiceNo);
-        return outcome;
+        return result;
     };
     auto afterForm = [&] {
         if (steps.refresh) steps.refresh();
         session.CLIENT_ID = selected.CLIENT_ID.str();
         session.LOAN_TYPE = "Short Term";
     };
-    InvoiceIssueOutcome refusal = InvoiceIssueOutcome::Stopped;
 
     if (selected.SURNAME == "CASH SALE") {
         session.CANCELLED = kNotCancelled;
         session.START_DATE = session.today();
-        if (!steps.askDate() || session.CANCELLED == kCancelled) return stop(InvoiceIssueOutcome::Stopped);
-        if (!maySell(db, session, prompter, refusal)) return stop(refusal);
+        if (!steps.askDate() || session.CANCELLED == kCancelled) return stop(Result::cancelled());
+        if (!maySell(db, session, prompter, steps)) return stop(Result::refused());
         session.NEW_LOAN_NO = nextSaleNumber(db, session.CLIENT_ID);
         const bool posted = steps.cashSale();
         afterForm();
-        if (!posted) return stop(InvoiceIssueOutcome::Stopped);
-        return InvoiceIssueOutcome::CashSale;
+        if (!posted) return stop(Result::cancelled());
+        return Result::done(InvoiceSale::CashSale);
     }
 
     session.NLR_ENQ_REF.clear();
     session.CANCELLED = kNotCancelled;
-    if (!steps.askDate() || session.CANCELLED == kCancelled) return stop(InvoiceIssueOutcome::Stopped);
-    if (!maySell(db, session, prompter, refusal)) return stop(refusal);
+    if (!steps.askDate() || session.CANCELLED == kCancelled) return stop(Result::cancelled());
+    if (!maySell(db, session, prompter, steps)) return stop(Result::refused());
     if (prompter.confirm("Affordability Requirement", "Do you want to do an On-Line NLR Enquiry?") &&
         !steps.onlineEnquiry())
-        return stop(InvoiceIssueOutcome::Stopped);
+        return stop(Result::cancelled());
 
     session.CANCELLED = kNotCancelled;
     session.NEW_LOAN_NO = nextSaleNumber(db, session.CLIENT_ID);
     const bool quoted = steps.affordability();
     afterForm();
-    if (!quoted) return stop(InvoiceIssueOutcome::Stopped);
-    if (!steps.issue(session.CLIENT_ID, session.LOAN_NO)) return stop(InvoiceIssueOutcome::Stopped);
+    if (!quoted) return stop(Result::cancelled());
+    if (const auto issued = steps.issue(session.CLIENT_ID, session.LOAN_NO); !issued)
+        return stop(Result::passOn(issued));
     // The loan is committed; the agreement prints after it.
     if (steps.printAgreement) steps.printAgreement();
     if (steps.refresh) steps.refresh();
-    return InvoiceIssueOutcome::Issued;
+    return Result::done(InvoiceSale::LoanIssued);
 }
 
 }  // namespace tova::origination

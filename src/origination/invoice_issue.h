@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
@@ -28,25 +29,29 @@ struct InvoiceIssueSteps {
     std::function<bool()> affordability;
     // UpdateCashSale for session.NEW_LOAN_NO dated session.END_DATE; true when it posted.
     std::function<bool()> cashSale;
-    // Issues quotation (client, sale number, "Short Term") as a loan; true when issued.
-    std::function<bool(const std::string& clientId, int loanNo)> issue;
+    // Issues quotation (client, sale number, "Short Term") as a loan: done when issued;
+    // otherwise the issue's refusal, cancel or failure (it showed its message itself).
+    std::function<core::Result<>(const std::string& clientId, int loanNo)> issue;
     // The loan agreement of session.CLIENT_ID / session.LOAN_NO.
     std::function<void()> printAgreement;
     // The workspace's lists, after the forms.
     std::function<void()> refresh;
+    // At the refusal of a user who may not issue: the workspace shows its first tab. Optional.
+    std::function<void()> noIssueRight;
 };
 
-enum class InvoiceIssueOutcome {
-    Issued,      // the loan was issued and its agreement printed
-    CashSale,    // the cash sale was posted
-    Stopped,     // a refusal or a cancel after the mark: the mark is 0 again
-    Refused,     // refused before the mark (not printed, already issued): nothing written
-    NoRight,     // the user may not issue: the mark is 0 again; the workspace shows its first tab
-};
+// What a done run did: the loan was issued and its agreement printed, the cash sale was
+// posted, or the invoice is not one of the client's (nothing said, nothing written).
+enum class InvoiceSale { LoanIssued, CashSale, NoInvoice };
 
 // Runs Issue Loan for invoice `invoiceNo` of the client highlighted in the workspace.
-InvoiceIssueOutcome issueLoanFromInvoice(store::Database& db, Session& session, Prompter& prompter,
-                                         const rec::CLIENT& selected, const std::string& invoiceNo,
-                                         const InvoiceIssueSteps& steps);
+// Refused: not printed, already issued, no issue right or an inactive client (its message
+// shown). Cancelled: a window of the run answered no (the date, the enquiry, the
+// affordability form, the cash-sale form). Failed: reading the invoice or setting its mark
+// failed, the file-error report was shown. An issue that was not done is passed on. Every
+// stop after the mark was set sets it back to 0.
+core::Result<InvoiceSale> issueLoanFromInvoice(store::Database& db, Session& session, Prompter& prompter,
+                                               const rec::CLIENT& selected, const std::string& invoiceNo,
+                                               const InvoiceIssueSteps& steps);
 
 }  // namespace tova::origination

@@ -81,22 +81,25 @@ bool clientHasTransactions(store::Database& db, const std::string& clientId) {
            anyRowOf<rec::INVH_C>(db, clientId, rec::INVH_C::Key::BY_CLIENT);
 }
 
-DeleteOutcome deleteClient(store::Database& db, Session& session, Prompter& prompter) {
+core::Result<ClientDeletion> deleteClient(store::Database& db, Session& session, Prompter& prompter) {
+    using Result = core::Result<ClientDeletion>;
     session.CANCELLED = false;
     if (clientHasTransactions(db, session.CLIENT_ID)) {
         session.CANCELLED = true;
         prompter.inform("Delete Error", "Client has existing transactions.", Icon::Stop);
-        return DeleteOutcome::Refused;
+        return Result::refused();
     }
     File<rec::CLIENT> client(db);
     client.clear();
     client.rec.CLIENT_ID = session.CLIENT_ID;
-    if (!client.get(rec::CLIENT::Key::BY_CLIENT)) return DeleteOutcome::NotFound;
-    if (auto st = client.del(); !st) {
+    store::Status st = client.get(rec::CLIENT::Key::BY_CLIENT);
+    if (st.code == store::Err::NotFound) return Result::done(ClientDeletion::NoClient);
+    if (st) st = client.del();
+    if (!st) {
         store::reportFileError(prompter, "CLIENT", st);
-        return DeleteOutcome::Refused;
+        return Result::failed(st);
     }
-    return DeleteOutcome::Deleted;
+    return Result::done(ClientDeletion::Deleted);
 }
 
 bool deleteLayBye(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,

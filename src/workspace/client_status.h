@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
@@ -27,11 +28,14 @@ bool blackListClient(store::Database& db, Prompter& prompter, const rec::CLIENT&
 // invoice names the client.
 bool clientHasTransactions(store::Database& db, const std::string& clientId);
 
-enum class DeleteOutcome { Deleted, Refused, NotFound };
+// What a done client delete did: the row was removed, or there was no such client (nothing
+// said, nothing written; the caller offers the client form's delete).
+enum class ClientDeletion { Deleted, NoClient };
+
 // "&Delete" on the client in session.CLIENT_ID: refused ("Client has existing
 // transactions.") while money rows name it; otherwise the client row is removed at once.
-// NotFound: the row is gone; the caller offers the client form's delete.
-DeleteOutcome deleteClient(store::Database& db, Session& session, Prompter& prompter);
+// Failed: reading or removing the row failed, the file-error report was shown.
+core::Result<ClientDeletion> deleteClient(store::Database& db, Session& session, Prompter& prompter);
 
 // "Delete &Lay Bye" on the row highlighted in the lay-bye list (`row` read with identity
 // `rowId`; nullopt when the list is empty): after the confirmation, removes in one

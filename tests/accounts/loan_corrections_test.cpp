@@ -5,6 +5,7 @@
 #include "accounts/sale_actions.h"
 #include "accounts/transact_file_update.h"
 #include "platform/prompter.h"
+#include "support/fault_backend.h"
 
 namespace tova::accounts {
 namespace {
@@ -40,7 +41,8 @@ TEST_F(LoanCorrection, DebtCounsellorInstalmentsAddUpToTheUnpaidBalance) {
     setSchedule({{ymd(2025, 9, 15), 500}, {ymd(2025, 10, 15), 500}, {ymd(2025, 11, 15), 500}, {ymd(2025, 12, 15), 500}},
                 2);
     auto c = ctx();
-    EXPECT_EQ(debtCounsellorReschedule(c, [] { return std::optional<double>(300); }), DebtCounsellorOutcome::Done);
+    EXPECT_TRUE(
+        debtCounsellorReschedule(c, [] { return std::optional<double>(300); }).isDoneWith(DebtReschedule::Rescheduled));
     auto rows = rowsOfL1<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT);
     ASSERT_EQ(rows.size(), 6u);
     const double amounts[] = {500, 500, 300, 300, 300, 100};
@@ -52,7 +54,7 @@ TEST_F(LoanCorrection, DebtCounsellorInstalmentsAddUpToTheUnpaidBalance) {
     EXPECT_EQ(loan().DEBTCOUN, 1);
 
     // Once per loan.
-    EXPECT_EQ(debtCounsellorReschedule(c, [] { return std::optional<double>(300); }), DebtCounsellorOutcome::Refused);
+    EXPECT_TRUE(debtCounsellorReschedule(c, [] { return std::optional<double>(300); }).isRefused());
     EXPECT_EQ(prompter.texts().back(), "Re-Schedule Error: This client has already been re-schedule for Debt Counsellor");
 }
 
@@ -77,13 +79,14 @@ TEST_F(LoanCorrection, DebtCounsellorKeepsAPartReceiptAndRefusesAnUnknownFrequen
     clients.rec.SALARY_FREQUENCY = "Daily";
     ASSERT_TRUE(clients.put());
     auto c = ctx();
-    EXPECT_EQ(debtCounsellorReschedule(c, [] { return std::optional<double>(250); }), DebtCounsellorOutcome::Refused);
+    EXPECT_TRUE(debtCounsellorReschedule(c, [] { return std::optional<double>(250); }).isRefused());
     EXPECT_EQ(prompter.last().title, "Salary Frequency Error");
     EXPECT_EQ(loan().DEBTCOUN, 0);
 
     clients.rec.SALARY_FREQUENCY = "Weekly";
     ASSERT_TRUE(clients.put());
-    EXPECT_EQ(debtCounsellorReschedule(c, [] { return std::optional<double>(250); }), DebtCounsellorOutcome::Done);
+    EXPECT_TRUE(
+        debtCounsellorReschedule(c, [] { return std::optional<double>(250); }).isDoneWith(DebtReschedule::Rescheduled));
     auto rows = rowsOfL1<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_DOUBLE_EQ(rows[1].AMOUNT, 450);  // 200.00 received and 250.00 owed
@@ -112,12 +115,12 @@ TEST_F(LoanCorrection, RecalcVatAsksThenWritesEveryCopy) {
     auto c = ctx();
 
     prompter.answer(2);
-    EXPECT_EQ(recalcVat(c), VatOutcome::Declined);
+    EXPECT_TRUE(recalcVat(c).isCancelled());
     EXPECT_EQ(prompter.texts().back(), "VAT Update: Old VAT 28 New VAT 34.5 Do you want to update?");
     EXPECT_DOUBLE_EQ(loan().VAT, 28);
 
     prompter.answer(1);
-    EXPECT_EQ(recalcVat(c), VatOutcome::Updated);
+    EXPECT_TRUE(recalcVat(c).isDoneWith(VatUpdate::Updated));
     EXPECT_DOUBLE_EQ(loan().VAT, 34.5);
     EXPECT_DOUBLE_EQ(allRows<rec::QLOANS>().at(0).VAT, 34.5);
     EXPECT_DOUBLE_EQ(rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT).at(0).VAT_AMOUNT, 34.5);
@@ -127,8 +130,59 @@ TEST_F(LoanCorrection, RecalcVatAsksThenWritesEveryCopy) {
     EXPECT_EQ(prompter.texts()[2], "Corruption Dedected: Please run \"Qrevon.EXE\"for file ORIGLOAN. Error is Record Not Found");
 
     const auto asked = prompter.shown.size();
-    EXPECT_EQ(recalcVat(c), VatOutcome::Unchanged);  // already right: nothing asked
+    EXPECT_TRUE(recalcVat(c).isDoneWith(VatUpdate::Unchanged));  // already right: nothing asked
     EXPECT_EQ(prompter.shown.size(), asked);
+}
+
+// A read or write of the re-schedule or the VAT recalculation that fails is a failure with the
+// store's status, after the file-error report; nothing is written.
+TEST_F(LoanCorrection, DebtCounsellorAndVatFaultsFailAndWriteNothing) {
+    using test::FaultBackend;
+    setSchedule({{ymd(2025, 9, 15), 500}, {ymd(2025, 10, 15), 500}}, 1);
+    session.VAT_RATE = 15;
+    updateLoan([](rec::LOANS& l) {
+        l.INIT_FEE = 150;
+        l.HAND_FEE = 50;
+        l.MTH_FEE = 30;
+        l.VAT = 28;  // 34.50 at 15%
+    });
+    const auto scheduleBefore = rowsOfL1<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT);
+    struct Case {
+        const char* what;
+        FaultBackend::Op op;
+        std::function<core::ResultBase(ActionContext&)> run;
+    } cases[] = {
+        {"re-schedule: the loan unread", FaultBackend::Op::Fetch,
+         [](ActionContext& c) { return debtCounsellorReschedule(c, [] { return std::optional<double>(300); }); }},
+        {"re-schedule: the commit", FaultBackend::Op::Commit,
+         [](ActionContext& c) { return debtCounsellorReschedule(c, [] { return std::optional<double>(300); }); }},
+        {"VAT: the loan unread", FaultBackend::Op::Fetch, [](ActionContext& c) { return recalcVat(c); }},
+        {"VAT: the commit", FaultBackend::Op::Commit,
+         [this](ActionContext& c) {
+             prompter.answer(1);  // Yes to the update
+             return recalcVat(c);
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        prompter = ScriptedPrompter{};
+        auto& faults = test::injectFaults(*db);
+        faults.failAt(k.op, 1, FaultBackend::Fault::IoError);
+        auto c = ctx();
+        const core::ResultBase result = k.run(c);
+        EXPECT_TRUE(faults.fired());
+        faults.clear();
+        EXPECT_TRUE(result.isFailed());
+        EXPECT_EQ(result.status().code, store::Err::System);
+        EXPECT_EQ(prompter.last().title, "Corruption Dedected");
+        const rec::LOANS l = loan();
+        EXPECT_EQ(l.DEBTCOUN, 0);
+        EXPECT_DOUBLE_EQ(l.VAT, 28);
+        const auto schedule = rowsOfL1<rec::SCHEDULE>(rec::SCHEDULE::Key::BY_CLIENT);
+        ASSERT_EQ(schedule.size(), scheduleBefore.size());
+        for (std::size_t i = 0; i < schedule.size(); ++i)
+            EXPECT_DOUBLE_EQ(schedule[i].AMOUNT, scheduleBefore[i].AMOUNT);
+    }
 }
 
 TEST_F(LoanCorrection, OpeningBalanceChecksAndSave) {

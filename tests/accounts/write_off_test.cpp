@@ -394,7 +394,7 @@ TEST_F(WriteOff, QueryRunsTheChosenWriteOff) {
         s.LOAN_NO = 1;
         return true;
     }, table);
-    EXPECT_EQ(outcome, QueryOutcome::Done);
+    EXPECT_TRUE(outcome.isDoneWith(QueryRun::RoutineDone));
     EXPECT_EQ(loan().STATUS.str(), "XOF");
     const auto own = ownRows(writeOffText(WriteOffKind::WriteOff));
     ASSERT_EQ(own.size(), 2u);
@@ -419,12 +419,12 @@ TEST_F(WriteOff, RecodedPaymentsStayReceivedAndARefusedQueryWritesNothing) {
             return true;
         }, table);
     };
-    ASSERT_EQ(query(8), QueryOutcome::Done);  // "&X-Off", then Yes
+    ASSERT_TRUE(query(8).isDoneWith(QueryRun::RoutineDone));  // "&X-Off", then Yes
     EXPECT_EQ(loan().STATUS.str(), "XOF");
     EXPECT_EQ(cents(loan().AMOUNT_REPAID), 50000);
 
     const auto before = test::snapshot(*db);
-    EXPECT_EQ(query(1), QueryOutcome::Stopped);  // "&Bad"
+    EXPECT_TRUE(query(1).isRefused());  // "&Bad"
     EXPECT_EQ(prompter.last().title, "Bad Debt ERROR");
     EXPECT_EQ(prompter.last().text, "This Bad Debt has already been captured!");
     EXPECT_EQ(test::differences(before, test::snapshot(*db)), "");

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "bureau/batch_lines.h"
@@ -181,12 +182,13 @@ struct ResponsePosting : ::testing::Test {
             if (!faults.fired()) {
                 // Past the last such call the posting makes: this run posted the job.
                 ASSERT_GT(nth, 2) << "the posting makes this call";
-                EXPECT_EQ(failed.outcome, PostOutcome::Posted);
+                EXPECT_TRUE(failed.result.isDoneWith(JobResponse::Posted));
                 EXPECT_FALSE(awaitingResponse(jobRow()));
                 EXPECT_NE(test::snapshot(*db), before);
                 return;
             }
-            EXPECT_EQ(failed.outcome, PostOutcome::StoreError) << "fault on " << faults.firedOn();
+            EXPECT_TRUE(failed.result.isFailed()) << "fault on " << faults.firedOn();
+            EXPECT_EQ(failed.result.status().code, test::FaultBackend::statusOf(fault).code);
             ASSERT_FALSE(failed.notices.empty()) << "fault on " << faults.firedOn();
             // The fault is in the local data files, not in the bureau's response log.
             EXPECT_EQ(failed.notices.back().title, "File Error");
@@ -234,7 +236,8 @@ TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
     ctx.receivedOutput = &screen;
     ctx.version = "[1.10 e]";
     auto posted = postJobResponse(ctx, job, file);
-    ASSERT_EQ(posted.outcome, PostOutcome::Posted) << (posted.notices.empty() ? "" : posted.notices[0].text);
+    ASSERT_TRUE(posted.result.isDoneWith(JobResponse::Posted))
+        << (posted.notices.empty() ? "" : posted.notices[0].text);
     // The received-data report, shown once the job has landed: both answers with their numbers.
     ASSERT_EQ(screen.previewed.size(), 1u);
     const std::string page = report::pageText(screen.previewed[0].pages.at(0));
@@ -328,7 +331,7 @@ TEST_F(ResponsePosting, RegistrationAndEnquiryPostedOnceOntoTheirLoans) {
 
     // The same file again: nothing changes.
     auto again = postJobResponse(ctx, job, file);
-    EXPECT_EQ(again.outcome, PostOutcome::AlreadyReceived);
+    EXPECT_TRUE(again.result.isDoneWith(JobResponse::AlreadyReceived));
     EXPECT_EQ(screen.previewed.size(), 1u);
     EXPECT_EQ(rows<rec::C5ERROR>(), 1);
     EXPECT_EQ(rows<rec::C5NLR_LC>(), 1);
@@ -389,7 +392,7 @@ TEST_F(RefusedJob, RefusalsRecordTheQueueRowsLoanType) {
     ASSERT_NO_FATAL_FAILURE(send());
 
     auto ctx = context();
-    ASSERT_EQ(postJobResponse(ctx, job, deliver()).outcome, PostOutcome::Posted);
+    ASSERT_TRUE(postJobResponse(ctx, job, deliver()).result.isDoneWith(JobResponse::Posted));
     std::map<std::int32_t, std::string> loanTypes;
     store::File<rec::C5ERROR> results(*db);
     ASSERT_TRUE(results.setFileOrder());
@@ -423,7 +426,8 @@ TEST_F(RefusedJob, StampsAnotherStationTookInTheResponseLogArePassedOver) {
     }
     auto ctx = context();
     auto posted = postJobResponse(ctx, job, deliver());
-    ASSERT_EQ(posted.outcome, PostOutcome::Posted) << (posted.notices.empty() ? "" : posted.notices[0].text);
+    ASSERT_TRUE(posted.result.isDoneWith(JobResponse::Posted))
+        << (posted.notices.empty() ? "" : posted.notices[0].text);
     for (int line : {1, 2, 3}) {
         rec::C5Resp logged;
         logged.JOBID = job;
@@ -482,7 +486,7 @@ TEST_P(RefusedRegistration, ResultRowAndQueueRowByCode) {
         ASSERT_TRUE(client.put());
         sendBatch({.status = "ERROR", .errorCode = c.code, .message = "Rejected"});
         auto ctx = context();
-        ASSERT_EQ(postJobResponse(ctx, job, deliver()).outcome, PostOutcome::Posted);
+        ASSERT_TRUE(postJobResponse(ctx, job, deliver()).result.isDoneWith(JobResponse::Posted));
         store::File<rec::C5NLR_LR> regs(*db);
         ASSERT_TRUE(regs.setFileOrder());
         ASSERT_TRUE(regs.next());
@@ -579,7 +583,7 @@ TEST_F(ResponsePosting, BadFileRefusedWithNothingWritten) {
         auto file = deliver(form);
         auto ctx = context();
         auto refused = postJobResponse(ctx, job, file);
-        EXPECT_EQ(refused.outcome, PostOutcome::Refused);
+        EXPECT_TRUE(refused.result.isRefused());
         ASSERT_FALSE(refused.notices.empty());
         EXPECT_EQ(refused.notices[0].title, "Pipe file Error");
         EXPECT_EQ(refused.notices[0].text.substr(0, 23), "Pipe file not processed");
@@ -593,9 +597,30 @@ TEST_F(ResponsePosting, BadFileRefusedWithNothingWritten) {
     // A foreign file: another job's answers under this job's name.
     auto file = deliver();
     auto ctx = context();
-    EXPECT_EQ(postJobResponse(ctx, job + 1, file).outcome, PostOutcome::Refused);
+    EXPECT_TRUE(postJobResponse(ctx, job + 1, file).result.isRefused());
     EXPECT_EQ(shortTermExpiryDays(dayNumber(2024, 2, 15)), 89);
     EXPECT_EQ(shortTermExpiryDays(dayNumber(2024, 7, 10)), 92);
+}
+
+// The job's row that cannot be read is a failure naming the store's error, not a job another
+// run posted: nothing is written and the job stays unanswered.
+TEST_F(ResponsePosting, AJobThatCannotBeReadFailsAndStaysUnanswered) {
+    sendBatch({});
+    auto file = deliver();
+    const auto before = test::snapshot(*db);
+    auto& faults = test::injectFaults(*db);
+    faults.failAt(test::FaultBackend::Op::Fetch, 1, test::FaultBackend::Fault::IoError);
+    auto ctx = context();
+    auto failed = postJobResponse(ctx, job, file);
+    EXPECT_TRUE(faults.fired());
+    faults.clear();
+    EXPECT_TRUE(failed.result.isFailed());
+    EXPECT_EQ(failed.result.status().code, store::Err::System);
+    ASSERT_FALSE(failed.notices.empty());
+    EXPECT_EQ(failed.notices.back().title, "File Error");
+    EXPECT_EQ(test::snapshot(*db), before);
+    EXPECT_TRUE(awaitingResponse(jobRow()));
+    EXPECT_TRUE(postJobResponse(ctx, job, file).result.isDoneWith(JobResponse::Posted));
 }
 
 // A write that fails anywhere in the job leaves every file as it was, the job unanswered and
@@ -618,7 +643,7 @@ TEST_F(ResponsePosting, AFileThatCannotBeCreatedLeavesNothingAndTheJobPostsLater
 TEST_F(ResponsePosting, TwoStationsAtOncePostOnce) {
     sendBatch({});
     auto file = deliver();
-    PostOutcome outcomes[2];
+    std::optional<core::Result<JobResponse>> outcomes[2];
     auto station = [&](int i) {
         store::Status st;
         auto own = store::Database::open(work, "owner-secret", store::Database::Mode::OpenExisting, st);
@@ -626,13 +651,14 @@ TEST_F(ResponsePosting, TwoStationsAtOncePostOnce) {
             "DRIVER=SQLite3;Database=" + (tmp.path / "resp.db").string() + ";Timeout=5000", rec::C5Resp::def(), st);
         if (!own || !ownLog) return;
         ResponseContext ctx{*own, *ownLog, *session.stamps, session.today(), session.clock(), "BR01"};
-        outcomes[i] = postJobResponse(ctx, job, file).outcome;
+        outcomes[i] = postJobResponse(ctx, job, file).result;
     };
     std::thread a(station, 0), b(station, 1);
     a.join();
     b.join();
-    EXPECT_TRUE((outcomes[0] == PostOutcome::Posted) != (outcomes[1] == PostOutcome::Posted));
-    EXPECT_TRUE(outcomes[0] == PostOutcome::AlreadyReceived || outcomes[1] == PostOutcome::AlreadyReceived);
+    auto was = [&](int i, JobResponse what) { return outcomes[i] && outcomes[i]->isDoneWith(what); };
+    EXPECT_TRUE(was(0, JobResponse::Posted) != was(1, JobResponse::Posted));
+    EXPECT_TRUE(was(0, JobResponse::AlreadyReceived) || was(1, JobResponse::AlreadyReceived));
     EXPECT_EQ(rows<rec::C5ERROR>(), 1);
 }
 
@@ -650,7 +676,7 @@ TEST_F(ResponsePosting, AnswerToARemovedRowAndAFileDatedTheNextDay) {
 
     auto ctx = context();
     ctx.workingFolder = tmp.path;
-    ASSERT_EQ(postDeliveredJob(ctx, row, work).outcome, PostOutcome::Posted);
+    ASSERT_TRUE(postDeliveredJob(ctx, row, work).result.isDoneWith(JobResponse::Posted));
     auto copy = test::readFile(tmp.path / "Test.CSV");
     EXPECT_NE(copy.find("\"LOANREG\",\"1\",\"SUCCESS\""), std::string::npos) << copy;
     EXPECT_EQ(copy, test::readFile(work / fs::path(responseFileName(nextDay)).replace_extension(".txt")));

@@ -18,6 +18,7 @@
 #include "origination/quotation_posting.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
+#include "support/fault_backend.h"
 
 namespace tova::origination {
 namespace {
@@ -78,8 +79,9 @@ protected:
             accounts::IssuedLoan issued;
             accounts::IssueRefusals refusals;
             refusals.granted = "This quotation has already been used to issue a loan/";
-            return accounts::issueQuotation(*db, session, prompter, clientId, loanNo, issued, refusals)
-                .isDoneWith(accounts::QuotationIssue::Issued);
+            const auto issue = accounts::issueQuotation(*db, session, prompter, clientId, loanNo, issued, refusals);
+            EXPECT_FALSE(issue.isDoneWith(accounts::QuotationIssue::NoQuotation));
+            return core::Result<>::passOn(issue);
         };
         steps.printAgreement = [this] { Print_Loan_Agreement(*db, session, agreement); };
         steps.refresh = [] {};
@@ -103,7 +105,7 @@ protected:
         ScriptedPrompter quiet;
         ASSERT_EQ(postInvoicePrint(*db, session, quiet, "INV9"), InvoicePosting::Posted);
     }
-    InvoiceIssueOutcome issue() { return issueLoanFromInvoice(*db, session, prompter, client(), "INV9", steps); }
+    core::Result<InvoiceSale> issue() { return issueLoanFromInvoice(*db, session, prompter, client(), "INV9", steps); }
 
     struct HandOver {
         double purchase = 0, deposit = 0;
@@ -118,7 +120,7 @@ protected:
 
 TEST_F(InvoiceIssue, APrintedInvoiceBecomesALoanWithItsAgreement) {
     print();
-    EXPECT_EQ(issue(), InvoiceIssueOutcome::Issued);
+    EXPECT_TRUE(issue().isDoneWith(InvoiceSale::LoanIssued));
     EXPECT_EQ(dateAsked, 1);
     EXPECT_EQ(enquiries, 0) << "No to the enquiry question skips it";
     EXPECT_EQ(prompter.texts().front(), "Affordability Requirement: Do you want to do an On-Line NLR Enquiry?");
@@ -146,7 +148,7 @@ TEST_F(InvoiceIssue, APrintedInvoiceBecomesALoanWithItsAgreement) {
 
     // A second press, here or at another workstation, issues nothing.
     prompter.shown.clear();
-    EXPECT_EQ(issue(), InvoiceIssueOutcome::Refused);
+    EXPECT_TRUE(issue().isRefused());
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Issue Error: Loan already issued on this Invoice"});
     EXPECT_EQ(rowsOf<rec::LOANS>(rec::LOANS::Key::BY_CLIENT, session.CLIENT_ID, 1).size(), 1u);
     EXPECT_EQ(header().ISSUED, 1);
@@ -183,7 +185,7 @@ TEST_F(InvoiceIssue, TheOpenedSaleGetsTheFeesOfATypedSale) {
         return form.okVisible() && form.ok(printed);
     };
     print();
-    ASSERT_EQ(issue(), InvoiceIssueOutcome::Issued);
+    ASSERT_TRUE(issue().isDoneWith(InvoiceSale::LoanIssued));
     EXPECT_EQ(cents(openedFee), cents(500));
 
     const auto loans = rowsOf<rec::LOANS>(rec::LOANS::Key::BY_CLIENT, session.CLIENT_ID, 1);
@@ -202,7 +204,7 @@ TEST_F(InvoiceIssue, TheOpenedSaleGetsTheFeesOfATypedSale) {
 }
 
 TEST_F(InvoiceIssue, AnInvoiceNotYetPrintedIsRefused) {
-    EXPECT_EQ(issue(), InvoiceIssueOutcome::Refused);
+    EXPECT_TRUE(issue().isRefused());
     EXPECT_EQ(prompter.last().title, "Issue Error");
     EXPECT_EQ(prompter.last().text, "This Invoice has not been printed yet.|Press Print Invoice first.");
     EXPECT_EQ(dateAsked, 0);
@@ -211,40 +213,54 @@ TEST_F(InvoiceIssue, AnInvoiceNotYetPrintedIsRefused) {
 
 TEST_F(InvoiceIssue, EveryStopLeavesTheMarkAtZeroAndNoLoan) {
     TearDown();  // each case on a working folder of its own
+    const store::Status lost = store::Status::error(store::Err::DiskFull);
     struct Case {
         const char* name;
         std::function<void()> arrange;
         std::vector<std::string> messages;
+        core::ResultKind kind;
     } cases[] = {
-        {"date cancelled", [this] { steps.askDate = [] { return false; }; }, {}},
+        {"date cancelled", [this] { steps.askDate = [] { return false; }; }, {}, core::ResultKind::Cancelled},
         {"enquiry cancelled",
          [this] {
              prompter.answer(1);
              steps.onlineEnquiry = [] { return false; };
          },
-         {"Affordability Requirement: Do you want to do an On-Line NLR Enquiry?"}},
+         {"Affordability Requirement: Do you want to do an On-Line NLR Enquiry?"},
+         core::ResultKind::Cancelled},
         {"affordability form cancelled",
          [this] { steps.affordability = [] { return false; }; },
-         {"Affordability Requirement: Do you want to do an On-Line NLR Enquiry?"}},
+         {"Affordability Requirement: Do you want to do an On-Line NLR Enquiry?"},
+         core::ResultKind::Cancelled},
         {"issue refused",
-         [this] { steps.issue = [](const std::string&, int) { return false; }; },
-         {"Affordability Requirement: Do you want to do an On-Line NLR Enquiry?"}},
+         [this] { steps.issue = [](const std::string&, int) { return core::Result<>::refused(); }; },
+         {"Affordability Requirement: Do you want to do an On-Line NLR Enquiry?"},
+         core::ResultKind::Refused},
+        {"issue not written",
+         [this, lost] { steps.issue = [lost](const std::string&, int) { return core::Result<>::failed(lost); }; },
+         {"Affordability Requirement: Do you want to do an On-Line NLR Enquiry?"},
+         core::ResultKind::Failed},
         {"no issue right",
          [this] {
              session.SECURITY = true;
              session.RIGHT_ISSUE = 0;
          },
-         {"Access Error: You do not have access rights to this option."}},
+         {"Access Error: You do not have access rights to this option."},
+         core::ResultKind::Refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         prompter = ScriptedPrompter{};
         agreement = report::RecordingReportOutput{};
+        int firstTabShown = 0;
+        steps.noIssueRight = [&] { ++firstTabShown; };
         print();
         c.arrange();
-        const auto outcome = issue();
-        EXPECT_NE(outcome, InvoiceIssueOutcome::Issued);
+        const auto result = issue();
+        EXPECT_EQ(result.kind(), c.kind);
+        if (result.isFailed()) EXPECT_EQ(result.status().code, lost.code);
+        EXPECT_EQ(firstTabShown, session.SECURITY && session.RIGHT_ISSUE == 0 ? 1 : 0) << "only without the right";
         EXPECT_EQ(prompter.texts(), c.messages);
         EXPECT_EQ(header().ISSUED, 0) << "Issue Loan can be pressed again";
         EXPECT_TRUE(allRows<rec::LOANS>().empty());
@@ -252,6 +268,28 @@ TEST_F(InvoiceIssue, EveryStopLeavesTheMarkAtZeroAndNoLoan) {
         TearDown();
     }
     SetUp();
+}
+
+// The invoice that cannot be read, or its mark that cannot be written, stops the run as a
+// failure carrying the store's status, after the file-error report; nothing is written.
+TEST_F(InvoiceIssue, AnInvoiceThatCannotBeReadOrMarkedFails) {
+    using test::FaultBackend;
+    print();
+    const rec::CLIENT selected = client();
+    for (auto op : {FaultBackend::Op::Fetch, FaultBackend::Op::Update}) {
+        SCOPED_TRACE(op == FaultBackend::Op::Fetch ? "read" : "mark");
+        prompter = ScriptedPrompter{};
+        auto& faults = test::injectFaults(*db);
+        faults.failAt(op, 1, FaultBackend::Fault::IoError);
+        const auto result = issueLoanFromInvoice(*db, session, prompter, selected, "INV9", steps);
+        EXPECT_TRUE(faults.fired());
+        faults.clear();
+        EXPECT_TRUE(result.isFailed());
+        EXPECT_EQ(result.status().code, store::Err::System);
+        EXPECT_EQ(prompter.last().title, "Corruption Dedected");
+        EXPECT_EQ(dateAsked, 0);
+        EXPECT_EQ(header().ISSUED, 0);
+    }
 }
 
 TEST_F(InvoiceIssue, AnInactiveClientIsRefusedAfterTheDate) {
@@ -262,7 +300,7 @@ TEST_F(InvoiceIssue, AnInactiveClientIsRefusedAfterTheDate) {
     ASSERT_TRUE(c.get(rec::CLIENT::Key::BY_CLIENT));
     c.rec.INACTIVE = 1;
     ASSERT_TRUE(c.put());
-    EXPECT_EQ(issue(), InvoiceIssueOutcome::Stopped);
+    EXPECT_TRUE(issue().isRefused());
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Inactive Client: Client is Inactive - Cannot issue a quotation"});
     EXPECT_EQ(header().ISSUED, 0);
 }
@@ -282,7 +320,7 @@ TEST_F(InvoiceIssue, TheNewQuotationNumberIsOneAboveTheClientsHighest) {
         seenNewLoanNo = session.NEW_LOAN_NO;
         return false;
     };
-    issue();
+    EXPECT_TRUE(issue().isCancelled());
     EXPECT_EQ(seenNewLoanNo, 6);
 }
 
@@ -299,14 +337,14 @@ TEST_F(InvoiceIssue, TheCashSaleClientGoesStraightToTheCashSale) {
         return false;
     };
     // Cancelled: the mark goes back.
-    EXPECT_EQ(issue(), InvoiceIssueOutcome::Stopped);
+    EXPECT_TRUE(issue().isCancelled());
     EXPECT_TRUE(prompter.shown.empty()) << "no enquiry question";
     EXPECT_EQ(seenNewLoanNo, 1);
     EXPECT_EQ(header().ISSUED, 0);
     EXPECT_EQ(session.START_DATE, session.today());
     // Posted: the run ends there, with the mark kept.
     steps.cashSale = [] { return true; };
-    EXPECT_EQ(issue(), InvoiceIssueOutcome::CashSale);
+    EXPECT_TRUE(issue().isDoneWith(InvoiceSale::CashSale));
     EXPECT_EQ(header().ISSUED, 1);
     EXPECT_TRUE(agreement.previewed.empty());
 }

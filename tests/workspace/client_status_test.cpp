@@ -1,4 +1,6 @@
 #include "workspace/client_status.h"
+
+#include "support/fault_backend.h"
 #include "workspace/workspace_buttons.h"
 #include "workspace_fixture.h"
 
@@ -110,7 +112,7 @@ TEST_F(ClientStatusTest, ClientWithMoneyRowsIsNotDeleted) {
         addClient(id, "Botha");
         c.add(id);
         session.CLIENT_ID = id;
-        EXPECT_EQ(deleteClient(*db, session, prompter), DeleteOutcome::Refused);
+        EXPECT_TRUE(deleteClient(*db, session, prompter).isRefused());
         EXPECT_TRUE(session.CANCELLED);
         EXPECT_EQ(prompter.texts().back(), "Delete Error: Client has existing transactions.");
         EXPECT_TRUE(exists(id));
@@ -121,11 +123,26 @@ TEST_F(ClientStatusTest, ClientWithoutMoneyRowsIsDeletedAtOnce) {
     addClient("0010000001", "Botha");
     addClient("0010000002", "Cele");
     session.CLIENT_ID = "0010000001";
-    EXPECT_EQ(deleteClient(*db, session, prompter), DeleteOutcome::Deleted);
+    EXPECT_TRUE(deleteClient(*db, session, prompter).isDoneWith(ClientDeletion::Deleted));
     EXPECT_TRUE(prompter.shown.empty());   // no question
     EXPECT_FALSE(exists("0010000001"));
     EXPECT_TRUE(exists("0010000002"));
-    EXPECT_EQ(deleteClient(*db, session, prompter), DeleteOutcome::NotFound);
+    EXPECT_TRUE(deleteClient(*db, session, prompter).isDoneWith(ClientDeletion::NoClient));
+}
+
+// A removal the store refuses is a failure with the store's status, not a refusal: the
+// file-error report is shown and the client stays.
+TEST_F(ClientStatusTest, ClientDeleteThatCannotBeWrittenFails) {
+    addClient("0010000001", "Botha");
+    session.CLIENT_ID = "0010000001";
+    auto& faults = test::injectFaults(*db);
+    faults.failAt(test::FaultBackend::Op::Remove, 1, test::FaultBackend::Fault::IoError);
+    const auto result = deleteClient(*db, session, prompter);
+    EXPECT_TRUE(faults.fired());
+    EXPECT_TRUE(result.isFailed());
+    EXPECT_EQ(result.status().code, store::Err::System);
+    EXPECT_EQ(prompter.last().title, "Corruption Dedected");
+    EXPECT_TRUE(exists("0010000001"));
 }
 
 TEST_F(ClientStatusTest, DeleteLayByeRemovesThePaymentAndItsDeposits) {

@@ -59,7 +59,7 @@ namespace tova::book {
 namespace {
 
 using accounts::ActionContext;
-using accounts::QueryOutcome;
+using accounts::QueryRun;
 using accounts::amount;
 
 constexpr const char* kBranch = "001";
@@ -294,8 +294,8 @@ protected:
 
     // Query (or Reverse Query): the question answered with `button`, Yes to what follows, the
     // date and loan asked given as `date` and the loan's number.
-    QueryOutcome query(const rec::LOANS& loan, int button, ScriptedPrompter& prompter, DayNumber date,
-                       std::optional<rec::TRANSACT> selected = std::nullopt, bool reverse = false) {
+    core::Result<QueryRun> query(const rec::LOANS& loan, int button, ScriptedPrompter& prompter, DayNumber date,
+                                 std::optional<rec::TRANSACT> selected = std::nullopt, bool reverse = false) {
         prompter.answer(button).answer(1).answer(1).answer(1);
         ActionContext ctx{*db, session, prompter, selected};
         const int loanNo = loan.LOAN_NO;
@@ -307,12 +307,12 @@ protected:
         return reverse ? accounts::Reverse_Query_Action(ctx, loan, askDateLoan, routines)
                        : accounts::Query_Action(ctx, loan, askDateLoan, routines);
     }
-    QueryOutcome reverseQuery(const rec::LOANS& loan, int button, ScriptedPrompter& prompter) {
+    core::Result<QueryRun> reverseQuery(const rec::LOANS& loan, int button, ScriptedPrompter& prompter) {
         return query(loan, button, prompter, today(), std::nullopt, true);
     }
-    void noteQuery(const std::string& what, const rec::LOANS& l, QueryOutcome outcome) {
+    void noteQuery(const std::string& what, const rec::LOANS& l, const core::Result<QueryRun>& result) {
         note(what + " " + l.CLIENT_ID.str() + " #" + std::to_string(l.LOAN_NO) +
-             (outcome == QueryOutcome::Done ? "" : " (not done)"));
+             (result.isDoneWith(QueryRun::RoutineDone) ? "" : " (not done)"));
     }
 
     void deletePayment() {

@@ -106,13 +106,14 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
             if (a.session.CANCELLED) return std::nullopt;
             return a.session.DEBTCOUNAMT;
         };
-        return debtCounsellorReschedule(ctx, askAmount) == DebtCounsellorOutcome::Done ? After::Reset : After::Nothing;
+        return debtCounsellorReschedule(ctx, askAmount).isDoneWith(DebtReschedule::Rescheduled) ? After::Reset
+                                                                                                 : After::Nothing;
     });
     add("?VAT_RECALC", [](Action& a) {
         takeClient(a);
         if (!prompt(a, workspace::ui::Get_Loan_No)(a.session)) return After::Nothing;
         auto ctx = domain(a);
-        return recalcVat(ctx) == VatOutcome::Updated ? After::Reset : After::Nothing;
+        return recalcVat(ctx).isDoneWith(VatUpdate::Updated) ? After::Reset : After::Nothing;
     });
     add("?UPDATELOANINTRANS", [](Action& a) {
         auto ctx = domain(a);
@@ -142,7 +143,8 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
         add("?QUERY", [](Action& a) {
             if (!a.sale) return After::Nothing;
             auto ctx = domain(a);
-            Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
+            // The query and its routine showed why they stopped; the workspace reads its lists again.
+            (void)Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
             return After::Reset;
         });
     }
@@ -150,7 +152,7 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
         add("?REVQUERY", [](Action& a) {
             if (!a.sale) return After::Nothing;
             auto ctx = domain(a);
-            Reverse_Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
+            (void)Reverse_Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
             return After::Nothing;
         });
     }

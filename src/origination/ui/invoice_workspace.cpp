@@ -229,9 +229,9 @@ private:
         if (request == Request::Delete) {
             if (!client_) return Response::Cancelled;
             ctx_.session.CLIENT_ID = client_->CLIENT_ID.str();
-            return workspace::deleteClient(ctx_.db, ctx_.session, ctx_.prompter) == workspace::DeleteOutcome::Deleted
-                       ? Response::Completed
-                       : Response::Cancelled;
+            const bool deleted = workspace::deleteClient(ctx_.db, ctx_.session, ctx_.prompter)
+                                     .isDoneWith(workspace::ClientDeletion::Deleted);
+            return deleted ? Response::Completed : Response::Cancelled;
         }
         if (!windows_.clientForm) return Response::Cancelled;
         if (request == Request::Insert) {
@@ -326,8 +326,11 @@ private:
             accounts::IssuedLoan issued;
             accounts::IssueRefusals refusals;
             refusals.granted = "This quotation has already been used to issue a loan/";
-            return accounts::issueQuotation(ctx_.db, ctx_.session, ctx_.prompter, clientId, loanNo, issued, refusals)
-                .isDoneWith(accounts::QuotationIssue::Issued);
+            const auto issue =
+                accounts::issueQuotation(ctx_.db, ctx_.session, ctx_.prompter, clientId, loanNo, issued, refusals);
+            // A quotation gone since the form saved it issues nothing.
+            if (issue.isDoneWith(accounts::QuotationIssue::NoQuotation)) return core::Result<>::refused();
+            return core::Result<>::passOn(issue);
         };
         steps.printAgreement = [this] {
             tova::ui::QtReportOutput output(ctx_.prompter, list_);
@@ -337,8 +340,9 @@ private:
             refreshInvoices();
             headers_->moveBy(1 << 20);  // the invoice list moves to its last row
         };
-        const auto outcome = issueLoanFromInvoice(ctx_.db, ctx_.session, ctx_.prompter, *client_, h->INVNO.str(), steps);
-        if (outcome == InvoiceIssueOutcome::NoRight) list_->selectTab(0);
+        steps.noIssueRight = [this] { list_->selectTab(0); };
+        // The run showed why it stopped; the lists show where it ended either way.
+        (void)issueLoanFromInvoice(ctx_.db, ctx_.session, ctx_.prompter, *client_, h->INVNO.str(), steps);
         refreshInvoices();
     }
 

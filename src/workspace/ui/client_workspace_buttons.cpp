@@ -158,8 +158,7 @@ void ClientWorkspace::changeClient() {
 
 void ClientWorkspace::deleteClient() {
     if (!clients_->current()) return;
-    auto outcome = workspace::deleteClient(ctx_.db, ctx_.session, ctx_.prompter);
-    if (outcome != DeleteOutcome::NotFound) return;
+    if (!workspace::deleteClient(ctx_.db, ctx_.session, ctx_.prompter).isDoneWith(ClientDeletion::NoClient)) return;
     resetAll();
     store::File<rec::CLIENT> client(ctx_.db);
     if (clients_->current() && client.reget(clients_->currentRowId())) Update_Clients(ctx_, client, Request::Delete);
