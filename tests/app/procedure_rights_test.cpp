@@ -7,19 +7,43 @@
 
 #include <QTabWidget>
 #include <algorithm>
-#include <filesystem>
 #include <map>
-#include <memory>
-#include <random>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/procedures.h"
-#include "core/installation.h"
 #include "core/menu.h"
 #include "core/rights.h"
+#include "installed_program.h"
 #include "workspace/ui/client_workspace.h"
 #include "workspace/workspace_buttons.h"
+
+namespace tova::core {
+
+// A right by name in a failure message.
+void PrintTo(const Right& right, std::ostream* os) {
+    static const std::pair<std::uint8_t Session::*, const char*> fields[] = {
+        {&Session::RIGHT_ED_CLI, "RIGHT_ED_CLI"}, {&Session::RIGHT_REACT, "RIGHT_REACT"},
+        {&Session::RIGHT_MDEL, "RIGHT_MDEL"},     {&Session::RIGHT_ISSUE, "RIGHT_ISSUE"},
+        {&Session::RIGHT_XOFF, "RIGHT_XOFF"},     {&Session::RIGHT_MPAY, "RIGHT_MPAY"},
+        {&Session::RIGHT_SCHED2, "RIGHT_SCHED2"}, {&Session::RIGHT_U_REST, "RIGHT_U_REST"}};
+    switch (right.kind) {
+    case Right::Kind::None: *os << "no right"; return;
+    case Right::Kind::DeleteQuotation: *os << "the delete-quotation rule"; return;
+    case Right::Kind::UserCodeOne: *os << "user code one"; return;
+    case Right::Kind::SessionField:
+        for (auto [field, name] : fields)
+            if (field == right.field) {
+                *os << name;
+                return;
+            }
+        *os << "another right of the session";
+    }
+}
+
+}  // namespace tova::core
 
 namespace tova::app {
 namespace {
@@ -73,42 +97,20 @@ void menuItems(const std::vector<core::MenuItem>& items, std::vector<const core:
 
 // A fresh installation without clients: the actions a case lets run find nothing highlighted
 // and return at once.
-class ProcedureRights : public ::testing::Test {
+class ProcedureRights : public InstalledProgram {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / ("tova-rights-" + std::to_string(std::random_device{}()));
-        ASSERT_TRUE(core::install(folder_, "owner-secret", core::demoInstallation(folder_, "admin-secret")).ok);
-        session.WORK_FOLDER = folder_;
-        settings_ = std::make_unique<WorkstationSettings>(folder_);
-        store::Status st;
-        ctx_ = std::make_unique<AppContext>(AppContext{
-            session, prompter, *settings_,
-            store::Database::open(folder_, "owner-secret", store::Database::Mode::OpenExisting, st), {}, nullptr});
-        ASSERT_TRUE(ctx_->db) << st.text;
-        registerProcedures(menu, *ctx_);
-    }
-    void TearDown() override {
-        ctx_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
+        ASSERT_NO_FATAL_FAILURE(openProgram("rights"));
+        registerProcedures(procedures, program());
     }
 
-    const tova::ui::ProcedureTable& table() const { return ctx_->procedures; }
+    const tova::ui::ProcedureTable& table() { return program().procedures; }
     tova::ui::WindowContext workspaceContext(Session& s, Prompter& p) {
-        tova::ui::WindowContext wc{*ctx_->db, s, p};
-        wc.settings = settings_.get();
-        wc.procedures = &ctx_->procedures;
+        tova::ui::WindowContext wc{db(), s, p};
+        wc.settings = &settings();
+        wc.procedures = &program().procedures;
         return wc;
     }
-
-    Session session;
-    ScriptedPrompter prompter;
-    core::Procedures menu;
-
-private:
-    std::filesystem::path folder_;
-    std::unique_ptr<WorkstationSettings> settings_;
-    std::unique_ptr<AppContext> ctx_;
 };
 
 TEST_F(ProcedureRights, EveryMenuItemReachesItsRowWithItsRight) {
@@ -116,12 +118,12 @@ TEST_F(ProcedureRights, EveryMenuItemReachesItsRowWithItsRight) {
     menuItems(core::menuBar(), items);
     for (const auto* item : items) {
         SCOPED_TRACE(item->caption);
-        EXPECT_TRUE(core::isAvailable(*item, menu));
+        EXPECT_TRUE(core::isAvailable(*item, procedures));
         for (const auto& name : item->procedures) {
             const auto* row = table().find(Reach::Menu, name);
             ASSERT_NE(row, nullptr) << name;
             EXPECT_EQ(row->right, expected(menuRights(), name)) << name;
-            if (menu.has(name)) EXPECT_EQ(menu.right(name), row->right) << name;
+            if (procedures.has(name)) EXPECT_EQ(procedures.right(name), row->right) << name;
         }
     }
     // The menu checks the row's right before the procedure runs: without the restore right,
@@ -129,7 +131,7 @@ TEST_F(ProcedureRights, EveryMenuItemReachesItsRowWithItsRight) {
     const auto* restore = *std::find_if(items.begin(), items.end(), [](auto* i) { return i->caption == "Restore Data"; });
     session.SECURITY = true;
     session.RIGHT_U_REST = 0;
-    EXPECT_FALSE(core::dispatch(*restore, session, prompter, menu));
+    EXPECT_FALSE(core::dispatch(*restore, session, prompter, procedures));
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Access Error: You do not have access rights to this option."});
 }
 
