@@ -82,7 +82,7 @@ ProcedureRows coreAndUtilityProcedures() {
         browseRow<rec::BRANCH>("Browse_Branch", core_ui::Browse_Branch),
         browseRow<rec::BDETAL>("Browse_Branch_Detail", core_ui::Browse_Branch_Detail),
         menuRow("Backup_Data", util_ui::Backup_Data),
-        menuRow("Restore_Data", util_ui::Restore_Data),
+        menuRow("Restore_Data", core::Right::session(&Session::RIGHT_U_REST), util_ui::Restore_Data),
         menuRow("Rebuild_Indexes", util_ui::Rebuild_Indexes),
         menuRow("Change_Account_Numbers", util_ui::Change_Account_Numbers),
         menuRow("Correct_Loan_Amounts", util_ui::Correct_Loan_Amounts),
@@ -216,7 +216,7 @@ ProcedureRows clientAndStockProcedures() {
 
 // The branch workspace's receipt print (its other prints come with their reports).
 ProcedureRows branchReceiptAction() {
-    return {{Reach::BranchWorkspace, "?PRN_RECP", [](WindowContext& a) {
+    return {{Reach::BranchWorkspace, "?PRN_RECP", core::Right::none(), [](WindowContext& a) {
                  if (!a.client || !a.sale || !a.transaction) return After::Nothing;
                  if (!workspace::receiptRequest(a.session, *a.client, *a.sale, *a.transaction)) return After::Nothing;
                  tova::ui::QtReportOutput output(a.prompter, a.parent);
@@ -256,12 +256,16 @@ tova::ui::ProcedureTable programProcedures(const WorkstationSettings& settings) 
 
 void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
     ctx.procedures = programProcedures(ctx.settings);
-    // The menu reaches the table's menu rows by name; each runs on the program's context.
+    // The menu reaches the table's menu rows by name, each with its right; each runs on the
+    // program's context.
     for (const auto* row : ctx.procedures.rows(Reach::Menu))
-        procedures.add(row->name, [&ctx, row] {
-            auto wc = windowContext(ctx);
-            row->run(wc);
-        });
+        procedures.add(
+            row->name,
+            [&ctx, row] {
+                auto wc = windowContext(ctx);
+                row->run(wc);
+            },
+            row->right);
 
     // The branch file as the report dialogs look it up.
     auto& branches = reports::branchLookup();

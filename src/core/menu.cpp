@@ -146,12 +146,10 @@ std::vector<MenuItem> build() {
 
     MenuItem resend = item("Resend UnitySure Data", "Send_Unity_Policies");
     resend.procedures.push_back("Send_Unity_Underwriter");
-    MenuItem restore = item("Restore Data", "Restore_Data");
-    restore.guard = Guard::RestoreRight;
     bar.push_back(menu("&Utilities", {
         resend,
         item("&Backup Data", "Backup_Data"),
-        restore,
+        item("Restore Data", "Restore_Data"),
         item("Re-send Credit Life", "Send_Credit_Life"),
         separator(),
         item("Rebui&ld Indexes", "Rebuild_Indexes"),
@@ -203,10 +201,8 @@ bool isAvailable(const MenuItem& item, const Procedures& procedures) {
 
 bool dispatch(const MenuItem& item, const Session& session, Prompter& prompter, const Procedures& procedures) {
     if (!isAvailable(item, procedures) || item.procedures.empty()) return false;
-    if (item.guard == Guard::RestoreRight && session.SECURITY && session.RIGHT_U_REST != 1) {
-        prompter.inform("Access Error", "You do not have access rights to this option.", Icon::Stop);
-        return false;
-    }
+    for (const auto& p : item.procedures)
+        if (!checkRight(procedures.right(p), session, prompter)) return false;
     for (const auto& p : item.procedures) procedures.call(p);
     return true;
 }

@@ -2,12 +2,15 @@
 // The menu bar of the frame as data: captions ('&' before the hot key), hints, the rules
 // that show or hide items, and the procedures each item calls. The frame builds its menus
 // from this tree; an item whose procedure is not part of the program yet stays disabled.
+// The right a procedure needs is no part of the item: it comes with the procedure (its row
+// of the procedure table) and is checked here before the item runs.
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/rights.h"
 #include "core/session.h"
 #include "platform/prompter.h"
 
@@ -25,16 +28,12 @@ enum class Visibility {
 // printing kit, so that the printer chosen is the one the reports print on.
 enum class Standard { None, Exit };
 
-// A right the frame tests before it calls the item's procedure.
-enum class Guard { None, RestoreRight };
-
 struct MenuItem {
     std::string caption;                  // empty for a separator
     std::string hint;                     // status bar zone 1
     Visibility visibility = Visibility::Shown;
     std::vector<std::string> procedures;  // called one after the other; empty for a submenu
     Standard standard = Standard::None;
-    Guard guard = Guard::None;
     std::vector<MenuItem> items;          // a submenu's items
 
     bool separator() const { return caption.empty(); }
@@ -47,24 +46,31 @@ const std::vector<MenuItem>& menuBar();
 // Whether the item shows, for the user and branch scope decided at start-up.
 bool isVisible(const MenuItem& item, const Session& session);
 
-// The procedures of the program by name. A menu item works when every procedure it calls
-// is registered.
+// The procedures of the program by name, each with the right it needs before it runs. A
+// menu item works when every procedure it calls is registered.
 class Procedures {
 public:
     using Procedure = std::function<void()>;
-    void add(const std::string& name, Procedure procedure) { table_[name] = std::move(procedure); }
+    void add(const std::string& name, Procedure procedure, Right right = Right::none()) {
+        table_[name] = {std::move(procedure), right};
+    }
     bool has(const std::string& name) const { return table_.count(name) != 0; }
-    void call(const std::string& name) const { table_.at(name)(); }
+    const Right& right(const std::string& name) const { return table_.at(name).right; }
+    void call(const std::string& name) const { table_.at(name).run(); }
 
 private:
-    std::map<std::string, Procedure> table_;
+    struct Entry {
+        Procedure run;
+        Right right;
+    };
+    std::map<std::string, Entry> table_;
 };
 
 // True when the item can be chosen: a standard action, or every procedure it calls exists.
 bool isAvailable(const MenuItem& item, const Procedures& procedures);
 
-// Runs the item's procedures in order after its guard; false when the guard refused or the
-// item has nothing to run.
+// Checks the rights of the item's procedures, then runs them in order; false when a right
+// was refused (its message shown, nothing run) or the item has nothing to run.
 bool dispatch(const MenuItem& item, const Session& session, Prompter& prompter, const Procedures& procedures);
 
 }  // namespace tova::core

@@ -175,4 +175,24 @@ void primeNewUser(rec::BUSERS& user) {
     for (auto f : ticked) user.*f = 1;
 }
 
+bool granted(const Right& right, const Session& session) {
+    switch (right.kind) {
+    case Right::Kind::None: return true;
+    case Right::Kind::SessionField: return !session.SECURITY || session.*right.field == 1;
+    case Right::Kind::DeleteQuotation:
+        return !session.SECURITY || (session.LOAN_TYPE == "Short Term" ? session.RIGHT_MDEL : session.RIGHT_T_DEL) == 1;
+    case Right::Kind::UserCodeOne: return session.USER_CODE == 1;
+    }
+    return true;
+}
+
+bool checkRight(const Right& right, const Session& session, Prompter& prompter) {
+    if (granted(right, session)) return true;
+    if (right.kind == Right::Kind::UserCodeOne)
+        prompter.inform("Access Denied", "You do not have access to this option", Icon::Stop);
+    else
+        prompter.inform("Access Error", "You do not have access rights to this option.", Icon::Stop);
+    return false;
+}
+
 }  // namespace tova::core

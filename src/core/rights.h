@@ -1,7 +1,7 @@
 #pragma once
 // The users' rights: how a user's record becomes the login values of the session, the
-// end-of-day withdrawal, the rights the audit trail records, and the rights the users form
-// shows.
+// end-of-day withdrawal, the rights the audit trail records, the rights the users form
+// shows, and the right a procedure needs before it runs.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "core/session.h"
 #include "dictionary/records.h"
+#include "platform/prompter.h"
 
 namespace tova::core {
 
@@ -46,5 +47,34 @@ const std::vector<FormRight>& formRights();
 // Primes a new user: the rights the form shows start as the form's defaults; a right the
 // form cannot show starts at 0, so that nothing is granted that cannot be taken away.
 void primeNewUser(rec::BUSERS& user);
+
+// The right a procedure needs before it runs, as its row of the procedure table names it
+// (ui/procedure_table.h). Whoever runs the row checks it first with checkRight: the menu
+// before an item's procedures, the client workspace when a button is pressed. Rights that a
+// procedure checks in the middle of its own flow are not written here.
+struct Right {
+    enum class Kind {
+        None,
+        SessionField,     // the Session member `field` is 1, or security is off
+        DeleteQuotation,  // RIGHT_MDEL for a "Short Term" loan type, else RIGHT_T_DEL, or security is off
+        UserCodeOne,      // only user code 1, whatever the security switch says
+    };
+    Kind kind = Kind::None;
+    std::uint8_t Session::*field = nullptr;   // for SessionField
+
+    static constexpr Right none() { return {}; }
+    static constexpr Right session(std::uint8_t Session::*member) { return {Kind::SessionField, member}; }
+    static constexpr Right deleteQuotation() { return {Kind::DeleteQuotation, nullptr}; }
+    static constexpr Right userCodeOne() { return {Kind::UserCodeOne, nullptr}; }
+
+    bool operator==(const Right&) const = default;
+};
+
+// Whether the session holds the right (the loan type it reads is the session's as it stands).
+bool granted(const Right& right, const Session& session);
+
+// True when the session holds the right; otherwise shows the refusal ("Access Error", or
+// "Access Denied" for the administrator's own options) and is false.
+bool checkRight(const Right& right, const Session& session, Prompter& prompter);
 
 }  // namespace tova::core

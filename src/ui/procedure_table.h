@@ -1,7 +1,9 @@
 #pragma once
 // The program's procedures as one table: every procedure a menu item calls and every action
-// of a client workspace button is a row, with where it is reached from, its name and the
-// function it runs on the program's one context (window_context.h). Each subsystem lists
+// of a client workspace button is a row, with where it is reached from, its name, the right
+// it needs before it runs and the function it runs on the program's one context
+// (window_context.h). The right is named on the row only; the menu and the client workspace
+// check it, as core::checkRight, before they run the row. Each subsystem lists
 // its rows; the program joins the lists once at start-up (src/app/procedures.cpp). No row
 // depends on another having been added before it: where one procedure goes on into another,
 // it calls that one itself. A name given twice is refused, so the order of the lists can
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/rights.h"
 #include "ui/window_context.h"
 
 namespace tova::ui {
@@ -37,18 +40,24 @@ using ProcedureRun = std::function<After(WindowContext&)>;
 struct ProcedureRow {
     Reach reach;
     std::string name;
+    core::Right right;   // checked before `run` by the menu and the client workspace's buttons
     ProcedureRun run;
 };
 
 using ProcedureRows = std::vector<ProcedureRow>;
 
 // A menu procedure's row: the function runs on the context and leaves nothing to refresh.
+// Without a right, anyone who sees the item may run it.
 template <typename Run>
-ProcedureRow menuRow(std::string name, Run run) {
-    return {Reach::Menu, std::move(name), [run = std::move(run)](WindowContext& ctx) {
+ProcedureRow menuRow(std::string name, core::Right right, Run run) {
+    return {Reach::Menu, std::move(name), right, [run = std::move(run)](WindowContext& ctx) {
                 run(ctx);
                 return After::Nothing;
             }};
+}
+template <typename Run>
+ProcedureRow menuRow(std::string name, Run run) {
+    return menuRow(std::move(name), core::Right::none(), std::move(run));
 }
 
 class ProcedureTable {

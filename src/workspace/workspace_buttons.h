@@ -1,14 +1,15 @@
 #pragma once
 // The action buttons of the client workspace as one table: where each button stands, its
-// caption, and the rights and end-of-day checks that run when it is pressed, before its
-// action. The actions themselves are plugged into the window (see ui/workspace_actions.h);
-// a button without an action is shown disabled.
+// caption, the end-of-day check and what a refusal does to the window. The right a button
+// needs is named on the row it runs (ui/workspace_actions.h): a subsystem's action in the
+// program's procedure table, or one of the workspace's own rows for the buttons it runs
+// itself. checkButton runs both when the button is pressed, before the row; a button without
+// a row is shown disabled.
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/rights.h"
 #include "core/session.h"
 #include "platform/prompter.h"
 
@@ -19,14 +20,6 @@ namespace tova::workspace {
 // the sheet; the funeral plan's forms stand in a group of their own on the "By &Client No" tab.
 enum class Place { ClientList, ClientNoTab, QuotationTab, SalesTab, Window, FuneralPlan };
 
-// The right a button needs under security.
-enum class Right {
-    None,
-    Session,         // the Session member `right`
-    DeleteQuotation, // RIGHT_MDEL for a "Short Term" loan type, else RIGHT_T_DEL
-    UserCodeOne,     // only user code 1, whatever the security switch says
-};
-
 // What a refused check does to the window.
 enum class OnRefusal { Stay, ClientNoTab, SurnameTab, CloseWindow };
 
@@ -35,8 +28,6 @@ struct WorkspaceButton {
     const char* caption;        // "&Make Payment"
     Place place;
     bool endOfDayBlocks = false;
-    Right right = Right::None;
-    std::uint8_t Session::*sessionRight = nullptr;
     OnRefusal onRefusal = OnRefusal::Stay;
     bool setsShortTerm = false; // the check sets GLO:LOAN_TYPE to "Short Term" first
 };
@@ -45,8 +36,8 @@ struct WorkspaceButton {
 const std::vector<WorkspaceButton>& workspaceButtons();
 const WorkspaceButton* findButton(std::string_view control);
 
-// Runs the button's checks: clears GLO:CANCELLED, shows each failing check's message and
-// sets GLO:CANCELLED. True when the action may run.
-bool checkButton(const WorkspaceButton& button, Session& session, Prompter& prompter);
+// Runs the button's checks with the right its row names: clears GLO:CANCELLED, shows each
+// failing check's message and sets GLO:CANCELLED. True when the action may run.
+bool checkButton(const WorkspaceButton& button, const core::Right& right, Session& session, Prompter& prompter);
 
 }  // namespace tova::workspace

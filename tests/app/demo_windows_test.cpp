@@ -25,6 +25,7 @@
 #include "app/procedures.h"
 #include "core/installation.h"
 #include "core/menu.h"
+#include "installed_program.h"
 #include "core/rights.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
@@ -51,45 +52,21 @@ std::vector<std::string> firstColumn(const tova::ui::BrowseWindow& list) {
     return texts;
 }
 
-class DemoWindows : public ::testing::Test {
+class DemoWindows : public InstalledProgram {
 protected:
     void SetUp() override {
         ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1366, 740));
-        folder_ = std::filesystem::temp_directory_path() / ("tova-demo-windows-" + std::to_string(std::random_device{}()));
-        ASSERT_TRUE(core::install(folder_, "owner-secret", core::demoInstallation(folder_, "admin-secret")).ok);
-        ASSERT_TRUE(addDemoData(folder_, "owner-secret", kBusinessDay).ok);
-        session.WORK_FOLDER = folder_;
+        ASSERT_NO_FATAL_FAILURE(openProgram("demo-windows", kBusinessDay));
         session.fixedToday = kBusinessDay;
-        settings_ = std::make_unique<WorkstationSettings>(folder_);
-        store::Status st;
-        ctx_ = std::make_unique<AppContext>(AppContext{
-            session, prompter, *settings_,
-            store::Database::open(folder_, "owner-secret", store::Database::Mode::OpenExisting, st), {}, nullptr});
-        ASSERT_TRUE(ctx_->db) << st.text;
-        store::File<rec::BUSERS> users(*ctx_->db);
+        store::File<rec::BUSERS> users(db());
         users.clear();
         ASSERT_TRUE(users.setFileOrder() && users.next());
         core::copyLoginValues(users.rec, session);
         session.LOGPROG = users.rec.USERNAME.str();
-        registerProcedures(procedures, *ctx_);
+        registerProcedures(procedures, program());
     }
-    void TearDown() override {
-        ctx_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
-    store::Database& db() { return *ctx_->db; }
 
     const DayNumber kBusinessDay = dayNumber(2026, 12, 8);
-    Session session;
-    ScriptedPrompter prompter;
-    core::Procedures procedures;
-
-private:
-    std::filesystem::path folder_;
-    std::unique_ptr<WorkstationSettings> settings_;
-    std::unique_ptr<AppContext> ctx_;
 };
 
 // Language's "..." and Employer's "..." offer the demo's rows; the employer chosen brings

@@ -1,6 +1,7 @@
 // The whole menu tree against the golden list in tests/fixtures/golden/menu.txt: one line per
 // item with its path of captions (hot-key '&' kept), its hint, the rule that shows or hides it,
-// and what it runs (procedures in order, the standard action, the right that guards it).
+// and what it runs (procedures in order, the standard action). The rights the procedures need
+// are on their rows of the program's table (tests/app/procedure_rights_test.cpp).
 // Separators are listed so that their places are pinned too.
 
 #include <gtest/gtest.h>
@@ -37,7 +38,6 @@ void render(std::ostream& out, const std::vector<MenuItem>& items, const std::st
         if (item.submenu()) out << "menu";
         if (item.standard == Standard::Exit) out << "exit";
         for (std::size_t i = 0; i < item.procedures.size(); ++i) out << (i ? ", " : "") << item.procedures[i];
-        if (item.guard == Guard::RestoreRight) out << " | guarded by the restore right";
         out << '\n';
         render(out, item.items, here);
     }

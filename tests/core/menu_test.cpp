@@ -1,5 +1,6 @@
 // The menu tree's dispatch: items run exactly their procedures, missing procedures leave
-// their items disabled, and the restore item is guarded by the restore right.
+// their items disabled, and an item runs only when its procedure's right is granted (the
+// restore right of Restore_Data, as its row names it: tests/app/procedure_rights_test.cpp).
 
 #include "core/menu.h"
 
@@ -58,7 +59,7 @@ TEST(MenuTest, RestoreItemGuard) {
         SCOPED_TRACE(std::to_string(c.security) + "/" + std::to_string(c.right));
         int runs = 0;
         Procedures procedures;
-        procedures.add("Restore_Data", [&] { ++runs; });
+        procedures.add("Restore_Data", [&] { ++runs; }, Right::session(&Session::RIGHT_U_REST));
         Session session;
         session.SECURITY = c.security;
         session.RIGHT_U_REST = c.right;

@@ -12,7 +12,7 @@ namespace tova::ui {
 namespace {
 
 ProcedureRow row(Reach reach, const char* name, After after) {
-    return {reach, name, [after](WindowContext&) { return after; }};
+    return {reach, name, core::Right::none(), [after](WindowContext&) { return after; }};
 }
 
 TEST(ProcedureTable, FindsRowsByPlaceAndName) {

@@ -195,8 +195,11 @@ TEST_F(ClientStatusTest, DeleteLayByeRefusesOtherRows) {
 }
 
 TEST_F(ClientStatusTest, ButtonChecksRunBeforeTheAction) {
+    // Each button with the right its row names (tests/app/procedure_rights_test.cpp holds the
+    // rows to these).
     struct Case {
         const char* control;
+        core::Right needs;
         bool security, eod;
         int userCode;
         std::uint8_t Session::*right;   // granted, when not null
@@ -205,19 +208,23 @@ TEST_F(ClientStatusTest, ButtonChecksRunBeforeTheAction) {
     };
     const std::string noRight = "Access Error: You do not have access rights to this option.";
     const std::string endOfDay = "Access Denied: End of Day procedure completed";
+    using core::Right;
+    const Right editClients = Right::session(&Session::RIGHT_ED_CLI), pay = Right::session(&Session::RIGHT_MPAY),
+                schedule = Right::session(&Session::RIGHT_SCHED2), deleteMoney = Right::session(&Session::RIGHT_MDEL);
     const Case cases[] = {
-        {"?INSERT", true, false, 2, nullptr, false, {noRight}},
-        {"?INSERT", true, false, 2, &Session::RIGHT_ED_CLI, true, {}},
-        {"?INSERT", false, true, 2, nullptr, true, {}},                  // no right needed without security
-        {"?MAK_PAY", false, true, 2, nullptr, false, {endOfDay}},
-        {"?MAK_PAY", true, true, 2, nullptr, false, {endOfDay, noRight}},
-        {"?MAK_PAY", true, false, 2, &Session::RIGHT_MPAY, true, {}},
-        {"?PAY_SCHED", true, true, 2, &Session::RIGHT_SCHED2, true, {}},  // end of day does not block
-        {"?DELLAYBYE", true, false, 2, nullptr, false, {noRight}},
-        {"?DELLAYBYE", true, false, 2, &Session::RIGHT_MDEL, true, {}},
-        {"?INT1602", false, false, 2, nullptr, false, {"Access Denied: You do not have access to this option"}},
-        {"?INT1602", false, false, 1, nullptr, true, {}},
-        {"?BLACKLIST", true, true, 2, nullptr, true, {}},
+        {"?INSERT", editClients, true, false, 2, nullptr, false, {noRight}},
+        {"?INSERT", editClients, true, false, 2, &Session::RIGHT_ED_CLI, true, {}},
+        {"?INSERT", editClients, false, true, 2, nullptr, true, {}},     // no right needed without security
+        {"?MAK_PAY", pay, false, true, 2, nullptr, false, {endOfDay}},
+        {"?MAK_PAY", pay, true, true, 2, nullptr, false, {endOfDay, noRight}},
+        {"?MAK_PAY", pay, true, false, 2, &Session::RIGHT_MPAY, true, {}},
+        {"?PAY_SCHED", schedule, true, true, 2, &Session::RIGHT_SCHED2, true, {}},  // end of day does not block
+        {"?DELLAYBYE", deleteMoney, true, false, 2, nullptr, false, {noRight}},
+        {"?DELLAYBYE", deleteMoney, true, false, 2, &Session::RIGHT_MDEL, true, {}},
+        {"?INT1602", Right::userCodeOne(), false, false, 2, nullptr, false,
+         {"Access Denied: You do not have access to this option"}},
+        {"?INT1602", Right::userCodeOne(), false, false, 1, nullptr, true, {}},
+        {"?BLACKLIST", Right::none(), true, true, 2, nullptr, true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.control) + (c.security ? " security" : "") + (c.eod ? " eod" : ""));
@@ -230,7 +237,7 @@ TEST_F(ClientStatusTest, ButtonChecksRunBeforeTheAction) {
         ScriptedPrompter p;
         const auto* button = findButton(c.control);
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(checkButton(*button, s, p), c.allowed);
+        EXPECT_EQ(checkButton(*button, c.needs, s, p), c.allowed);
         EXPECT_EQ(s.CANCELLED, !c.allowed);
         EXPECT_EQ(p.texts(), c.messages);
     }
@@ -240,9 +247,9 @@ TEST_F(ClientStatusTest, ButtonChecksRunBeforeTheAction) {
     s.RIGHT_T_DEL = 1;
     ScriptedPrompter p;
     s.LOAN_TYPE = "Short Term";
-    EXPECT_FALSE(checkButton(*findButton("?DELETE:2"), s, p));
+    EXPECT_FALSE(checkButton(*findButton("?DELETE:2"), Right::deleteQuotation(), s, p));
     s.LOAN_TYPE = "Med Term";
-    EXPECT_TRUE(checkButton(*findButton("?DELETE:2"), s, p));
+    EXPECT_TRUE(checkButton(*findButton("?DELETE:2"), Right::deleteQuotation(), s, p));
 }
 
 }  // namespace

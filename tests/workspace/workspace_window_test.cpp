@@ -156,7 +156,8 @@ TEST_F(WorkspacePathTest, ButtonsOfLaterWorkAreDisabledUntilRegistered) {
     EXPECT_FALSE(window.button("?MAK_PAY")->isEnabled());
     EXPECT_TRUE(window.button("?DELLAYBYE")->isEnabled());
     int calls = 0;
-    const tova::ui::ProcedureTable table({{{tova::ui::Reach::Workspace, "?VAT_RECALC", [&](ui::WindowContext& a) {
+    const tova::ui::ProcedureTable table({{{tova::ui::Reach::Workspace, "?VAT_RECALC", core::Right::none(),
+                                            [&](ui::WindowContext& a) {
                                                 ++calls;
                                                 EXPECT_EQ(a.client->CLIENT_ID.str(), "0010000001");
                                                 EXPECT_EQ(a.sale->LOAN_NO, 1);

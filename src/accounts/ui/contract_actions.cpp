@@ -26,8 +26,8 @@ workspace::ui::WorkspaceAction contractAction(report::ReportOutput* output, bool
 }  // namespace
 
 tova::ui::ProcedureRows contractActions(report::ReportOutput* output) {
-    return {{tova::ui::Reach::Workspace, "?PRN_CONT", contractAction(output, true)},
-            {tova::ui::Reach::BranchWorkspace, "?PRN_CONT", contractAction(output, false)}};
+    return {{tova::ui::Reach::Workspace, "?PRN_CONT", core::Right::none(), contractAction(output, true)},
+            {tova::ui::Reach::BranchWorkspace, "?PRN_CONT", core::Right::none(), contractAction(output, false)}};
 }
 
 }  // namespace tova::accounts::ui

@@ -61,11 +61,12 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
     const std::string pinKey = settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal();
     const auto moneyIni = settings.moneyIni();
 
+    using core::Right;
     tova::ui::ProcedureRows rows;
-    auto add = [&rows](const char* control, workspace::ui::WorkspaceAction action) {
-        rows.push_back({Reach::Workspace, control, std::move(action)});
+    auto add = [&rows](const char* control, Right right, workspace::ui::WorkspaceAction action) {
+        rows.push_back({Reach::Workspace, control, right, std::move(action)});
     };
-    add("?MAK_PAY", ui::withReschedule([pinKey, moneyIni](Action& a) {
+    add("?MAK_PAY", Right::session(&Session::RIGHT_MPAY), ui::withReschedule([pinKey, moneyIni](Action& a) {
         if (!a.sale) return After::Nothing;
         takeClient(a);
         auto ctx = domain(a);
@@ -83,18 +84,18 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
         Make_Payment_Action(ctx, *a.sale, askDate, runForm);
         return After::Reset;
     }));
-    add("?PRN_RECP", [](Action& a) {
+    add("?PRN_RECP", Right::none(), [](Action& a) {
         if (!a.client || !a.sale || !a.transaction) return After::Nothing;
         tova::ui::QtReportOutput output(a.prompter, a.parent);
         Print_Receipt_Action(a.db, a.session, output, a.client->CLIENT_ID.str(), *a.sale, *a.transaction);
         return After::Nothing;
     });
-    add("?INT1602", [](Action& a) {
+    add("?INT1602", Right::userCodeOne(), [](Action& a) {
         if (!a.sale) return After::Nothing;
         auto ctx = domain(a);
         return Opening_Balances_Action(ctx, *a.sale, a.parent) ? After::Reset : After::Nothing;
     });
-    add("?DEBTCOUNCIL", [](Action& a) {
+    add("?DEBTCOUNCIL", Right::userCodeOne(), [](Action& a) {
         if (!a.sale) return After::Nothing;
         takeClient(a);
         auto ctx = domain(a);
@@ -109,38 +110,38 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
         return debtCounsellorReschedule(ctx, askAmount).isDoneWith(DebtReschedule::Rescheduled) ? After::Reset
                                                                                                  : After::Nothing;
     });
-    add("?VAT_RECALC", [](Action& a) {
+    add("?VAT_RECALC", Right::none(), [](Action& a) {
         takeClient(a);
         if (!prompt(a, workspace::ui::Get_Loan_No)(a.session)) return After::Nothing;
         auto ctx = domain(a);
         return recalcVat(ctx).isDoneWith(VatUpdate::Updated) ? After::Reset : After::Nothing;
     });
-    add("?UPDATELOANINTRANS", [](Action& a) {
+    add("?UPDATELOANINTRANS", Right::none(), [](Action& a) {
         auto ctx = domain(a);
         Update_Transact_File_Action(ctx, a.parent);
         return After::Reset;
     });
-    add("?LOANUPD", [](Action& a) {
+    add("?LOANUPD", Right::none(), [](Action& a) {
         takeClient(a);
         if (!prompt(a, workspace::ui::Get_Loan_No)(a.session)) return After::Nothing;
         auto ctx = domain(a);
         updateLoansFile(ctx);
         return After::Reset;
     });
-    add("?REMARKS", [](Action& a) {
+    add("?REMARKS", Right::none(), [](Action& a) {
         if (!a.sale) return After::Nothing;
         auto ctx = domain(a);
         Remarks_Action(ctx, *a.sale, a.parent);
         return After::Reset;
     });
-    add("?ALLOCATE", [](Action& a) {
+    add("?ALLOCATE", Right::none(), [](Action& a) {
         if (!a.sale) return After::Nothing;
         auto ctx = domain(a);
         Reallocate_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Loan_No));
         return After::Reset;
     });
     if (routinesPresent(accountRoutines(), queryRoutines())) {
-        add("?QUERY", [](Action& a) {
+        add("?QUERY", Right::session(&Session::RIGHT_XOFF), [](Action& a) {
             if (!a.sale) return After::Nothing;
             auto ctx = domain(a);
             // The query and its routine showed why they stopped; the workspace reads its lists again.
@@ -149,7 +150,7 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
         });
     }
     if (routinesPresent(accountRoutines(), reverseQueryRoutines())) {
-        add("?REVQUERY", [](Action& a) {
+        add("?REVQUERY", Right::session(&Session::RIGHT_XOFF), [](Action& a) {
             if (!a.sale) return After::Nothing;
             auto ctx = domain(a);
             (void)Reverse_Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());

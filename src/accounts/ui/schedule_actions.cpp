@@ -48,9 +48,11 @@ tova::ui::ProcedureRows scheduleActions() {
             return After::Nothing;
         };
     };
-    return {{Reach::Workspace, "?PAY_SCHED", paySchedule},
-            {Reach::Workspace, "?PRN_SCHED", print(Print_Repay_Schedule)},
-            {Reach::BranchWorkspace, "?PRN_SCHED", print(Print_Schedule)}};
+    // Pay Schedule's right is the second schedule right; Make Payment going on into it
+    // (withReschedule) does not ask it again.
+    return {{Reach::Workspace, "?PAY_SCHED", core::Right::session(&Session::RIGHT_SCHED2), paySchedule},
+            {Reach::Workspace, "?PRN_SCHED", core::Right::none(), print(Print_Repay_Schedule)},
+            {Reach::BranchWorkspace, "?PRN_SCHED", core::Right::none(), print(Print_Schedule)}};
 }
 
 }  // namespace tova::accounts::ui

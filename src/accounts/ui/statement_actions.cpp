@@ -61,7 +61,8 @@ AccountRoutine statementBalanceRoutine() {
 }
 
 tova::ui::ProcedureRows statementActions() {
-    return {{tova::ui::Reach::Workspace, "?STAT", statement}, {tova::ui::Reach::BranchWorkspace, "?STAT", statement}};
+    return {{tova::ui::Reach::Workspace, "?STAT", core::Right::none(), statement},
+            {tova::ui::Reach::BranchWorkspace, "?STAT", core::Right::none(), statement}};
 }
 
 }  // namespace tova::accounts

@@ -8,7 +8,7 @@ tova::ui::ProcedureRows nlrNumbersActions() {
     using workspace::ui::After;
     // "&Insert Enq + Reg No's": the highlighted client becomes the current one, and the
     // window goes on by itself while the workspace stays usable.
-    return {{tova::ui::Reach::Workspace, "?BUTTON37", [](tova::ui::WindowContext& a) {
+    return {{tova::ui::Reach::Workspace, "?BUTTON37", core::Right::none(), [](tova::ui::WindowContext& a) {
         if (!a.client) return After::Nothing;
         a.session.CLIENT_ID = a.client->CLIENT_ID.str();
         Insert_NLR(a.db, a.prompter, a.session.CLIENT_ID, a.session.today(), a.parent);

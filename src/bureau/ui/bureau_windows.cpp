@@ -119,8 +119,8 @@ void addListButtons(BrowseWindow& list, std::initializer_list<QPushButton*> butt
 
 tova::ui::ProcedureRows bureauActions(const WorkstationSettings& settings) {
     using tova::ui::Reach;
-    return {{Reach::Workspace, "?NLRENQ", nlrEnquiryAction(settings)},
-            {Reach::Workspace, "?REG_CLIENT", [](tova::ui::WindowContext& a) {
+    return {{Reach::Workspace, "?NLRENQ", core::Right::none(), nlrEnquiryAction(settings)},
+            {Reach::Workspace, "?REG_CLIENT", core::Right::none(), [](tova::ui::WindowContext& a) {
         if (a.client) a.session.CLIENT_ID = a.client->CLIENT_ID.str();   // the highlighted client
         std::string failed;
         if (auto st = registerClient(a.db, a.session, a.session.CLIENT_ID, failed); !st)

@@ -50,8 +50,8 @@ tova::ui::ProcedureRows clientDocumentActions(report::ReportOutput* output) {
         });
         return After::Nothing;
     };
-    tova::ui::ProcedureRows rows{{Reach::Workspace, "?LOAN_SUMMARY", summary},
-                                 {Reach::BranchWorkspace, "?LOAN_SUMMARY", summary}};
+    tova::ui::ProcedureRows rows{{Reach::Workspace, "?LOAN_SUMMARY", core::Right::none(), summary},
+                                 {Reach::BranchWorkspace, "?LOAN_SUMMARY", core::Right::none(), summary}};
 
     const std::pair<const char*, FuneralForm> forms[] = {
         {"?UNITY_APPLICATION", FuneralForm::Application}, {"?UNITY_ANNEXA", FuneralForm::AnnexA},
@@ -59,7 +59,7 @@ tova::ui::ProcedureRows clientDocumentActions(report::ReportOutput* output) {
         {"?UNITY_UNEMPLOYED", FuneralForm::Unemployed},
     };
     for (auto [control, form] : forms)
-        rows.push_back({Reach::Workspace, control, [output, form = form](WindowContext& a) {
+        rows.push_back({Reach::Workspace, control, core::Right::none(), [output, form = form](WindowContext& a) {
                             withOutput(a, output, [&](report::ReportOutput& out) {
                                 WaitCursor wait;
                                 printFuneralForm(a.db, form, out);

@@ -50,7 +50,8 @@ public:
 
 }  // namespace
 
-ClientWorkspace::ClientWorkspace(WindowContext& ctx, Workspace mode) : QDialog(ctx.parent), ctx_(ctx), mode_(mode) {
+ClientWorkspace::ClientWorkspace(WindowContext& ctx, Workspace mode)
+    : QDialog(ctx.parent), ctx_(ctx), mode_(mode), own_({ownRows()}) {
     setWindowTitle(mode == Workspace::Full ? "Browse Clients " : "Browse Clients");
     setObjectName(mode == Workspace::Full ? "Browse_Clients_Quote_New" : "Browse_Clients_Quote_Filter");
     branch_ = workspaceBranch(ctx.session);
@@ -172,7 +173,7 @@ void ClientWorkspace::refreshPanel() {
     auto client = clients_->currentAs<rec::CLIENT>();
     ctx_.session.BALST = 0;
     panel_ = client ? Refresh_Client_Panel(ctx_.db, ctx_.session, ctx_.prompter, *client, mode_) : ClientPanel{};
-    if (auto* issue = button("?INSERT:2")) issue->setEnabled(panel_.issueQuotationEnabled && actions().find("?INSERT:2"));
+    if (auto* issue = button("?INSERT:2")) issue->setEnabled(panel_.issueQuotationEnabled && row("?INSERT:2"));
     showPanel();
 }
 

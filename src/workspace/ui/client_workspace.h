@@ -2,7 +2,8 @@
 // The client workspace (Browse_Clients_Quote_New) and its branch-limited twin
 // (Browse_Clients_Quote_Filter): the client list in three orders, the client's quotations
 // and lay-byes, sales and the highlighted sale's transactions, the client panel, and the
-// action buttons of workspace::workspaceButtons().
+// action buttons of workspace::workspaceButtons(), each running its row: one of the
+// workspace's own, or the action of the program's procedure table under its control name.
 
 #include <QDialog>
 #include <QString>
@@ -47,6 +48,9 @@ public:
     // Presses a button as a click does (its checks, then its action).
     void press(const QString& control);
     QPushButton* button(const QString& control) const;
+    // The row a button runs, with the right it needs: the workspace's own row for the
+    // buttons it runs itself, else the procedure table's; none when neither has one.
+    const tova::ui::ProcedureRow* row(const QString& control) const;
 
     RecordList* clients() const { return clients_; }
     RecordList* quotations() const { return quotations_; }
@@ -88,11 +92,10 @@ private:
     QPushButton* addPrint(const char* control, const char* caption, QWidget* parent);
 
     void pressed(const WorkspaceButton& buttonDef);
-    After runBuiltIn(const QString& control);
     void refused(OnRefusal onRefusal);
     WindowContext actionContext();
-    // The buttons' actions in the program's procedure table.
-    WorkspaceActions actions() const { return {ctx_.procedures, tova::ui::Reach::Workspace}; }
+    tova::ui::ProcedureRows ownRows();
+    // The branch workspace's prints in the program's procedure table.
     WorkspaceActions branchActions() const { return {ctx_.procedures, tova::ui::Reach::BranchWorkspace}; }
 
     void tabChanged(int index);
@@ -104,12 +107,17 @@ private:
     void showPanel();
     void countClients();
 
-    void insertClient();
-    void changeClient();
-    void deleteClient();
+    // The workspace's own rows.
+    After insertClient();
+    After changeClient();
+    After deleteClient();
+    After reactivate();
+    After blackList();
+    After deleteLayBye();
 
     WindowContext& ctx_;
     Workspace mode_;
+    tova::ui::ProcedureTable own_;   // the rows of ownRows()
     ClientPanel panel_;
     std::string rememberedClient_;
     bool showInactive_ = false;

@@ -1,8 +1,7 @@
-// The client workspace's buttons: how a press is checked and run, and the actions the
-// workspace runs itself (client insert, change, delete, reactivate, blacklist, lay-bye delete).
+// The client workspace's buttons: how a press is checked and run, and the rows the workspace
+// runs itself (client insert, change, delete, reactivate, blacklist, lay-bye delete).
 
 #include <QPushButton>
-#include <QStringList>
 #include <QTabWidget>
 
 #include "store/file.h"
@@ -13,10 +12,32 @@
 
 namespace tova::workspace::ui {
 
-// The workspace's own actions; the rest come from the action table.
-static bool builtIn(const QString& control) {
-    static const QStringList own{"?REVATE", "?BLACKLIST", "?INSERT", "?CHANGE", "?DELETE", "?DELLAYBYE", "?CLOSE"};
-    return own.contains(control);
+// The buttons the workspace runs itself, as rows of its own: each names the right it needs,
+// which the press checks as it checks a subsystem's row. They work on the window's lists (the
+// row under the cursor, the new client found again), so they are no rows of the program's
+// table.
+tova::ui::ProcedureRows ClientWorkspace::ownRows() {
+    using tova::ui::Reach;
+    const auto run = [this](After (ClientWorkspace::*action)()) {
+        return [this, action](WindowContext&) { return (this->*action)(); };
+    };
+    const core::Right editClients = core::Right::session(&Session::RIGHT_ED_CLI);
+    return {
+        {Reach::Workspace, "?REVATE", core::Right::session(&Session::RIGHT_REACT), run(&ClientWorkspace::reactivate)},
+        {Reach::Workspace, "?BLACKLIST", core::Right::none(), run(&ClientWorkspace::blackList)},
+        {Reach::Workspace, "?INSERT", editClients, run(&ClientWorkspace::insertClient)},
+        {Reach::Workspace, "?CHANGE", editClients, run(&ClientWorkspace::changeClient)},
+        {Reach::Workspace, "?DELETE", editClients, run(&ClientWorkspace::deleteClient)},
+        // Removing a lay-bye payment removes money received: it needs the right that guards
+        // deleting money rows.
+        {Reach::Workspace, "?DELLAYBYE", core::Right::session(&Session::RIGHT_MDEL), run(&ClientWorkspace::deleteLayBye)},
+    };
+}
+
+const tova::ui::ProcedureRow* ClientWorkspace::row(const QString& control) const {
+    const std::string name = control.toStdString();
+    if (const auto* own = own_.find(tova::ui::Reach::Workspace, name)) return own;
+    return ctx_.procedures ? ctx_.procedures->find(tova::ui::Reach::Workspace, name) : nullptr;
 }
 
 QPushButton* ClientWorkspace::addButton(const WorkspaceButton& buttonDef, QWidget* parent) {
@@ -24,7 +45,7 @@ QPushButton* ClientWorkspace::addButton(const WorkspaceButton& buttonDef, QWidge
     const QString control = buttonDef.control;
     b->setObjectName(control);
     b->setAutoDefault(false);
-    b->setEnabled(builtIn(control) || actions().find(buttonDef.control));
+    b->setEnabled(control == "?CLOSE" || row(control));
     buttons_[control] = b;
     connect(b, &QPushButton::clicked, this, [this, &buttonDef] { pressed(buttonDef); });
     return b;
@@ -62,20 +83,17 @@ void ClientWorkspace::pressed(const WorkspaceButton& buttonDef) {
         accept();
         return;
     }
-    if (!checkButton(buttonDef, ctx_.session, ctx_.prompter)) {
+    const tova::ui::ProcedureRow* action = row(control);
+    if (!action) return;   // a button without a row is disabled
+    if (!checkButton(buttonDef, action->right, ctx_.session, ctx_.prompter)) {
         refused(buttonDef.onRefusal);
         return;
     }
-    After after = After::Reset;
-    if (builtIn(control)) {
-        after = runBuiltIn(control);
-    } else if (const WorkspaceAction* action = actions().find(buttonDef.control)) {
-        ctx_.session.LOAN_TYPE = "Short Term";
-        auto context = actionContext();
-        after = (*action)(context);
-    } else {
-        return;
-    }
+    // A subsystem's action starts on the "Short Term" loan type; the workspace's own rows
+    // leave the session's as it stands.
+    if (!own_.find(tova::ui::Reach::Workspace, buttonDef.control)) ctx_.session.LOAN_TYPE = "Short Term";
+    auto context = actionContext();
+    const After after = action->run(context);
     if (after == After::CloseWindow) {
         reject();
         return;
@@ -103,37 +121,34 @@ WindowContext ClientWorkspace::actionContext() {
     return c;
 }
 
-After ClientWorkspace::runBuiltIn(const QString& control) {
+After ClientWorkspace::reactivate() {
     auto client = clients_->currentAs<rec::CLIENT>();
-    if (control == "?INSERT") {
-        insertClient();
-    } else if (control == "?CHANGE") {
-        changeClient();
-    } else if (control == "?DELETE") {
-        deleteClient();
-    } else if (control == "?REVATE") {
-        if (!client) return After::Nothing;
-        if (!reactivateClient(ctx_.db, ctx_.prompter, *client) && client->BLACKLISTED == 0 && client->INACTIVE == 0)
-            return After::Nothing;
-        resetAll();
-        clients_->view()->setFocus();
+    if (!client) return After::Nothing;
+    if (!reactivateClient(ctx_.db, ctx_.prompter, *client) && client->BLACKLISTED == 0 && client->INACTIVE == 0)
         return After::Nothing;
-    } else if (control == "?BLACKLIST") {
-        if (!client || !blackListClient(ctx_.db, ctx_.prompter, *client)) return After::Nothing;
-        resetAll();
-        clients_->view()->setFocus();
+    resetAll();
+    clients_->view()->setFocus();
+    return After::Nothing;
+}
+
+After ClientWorkspace::blackList() {
+    auto client = clients_->currentAs<rec::CLIENT>();
+    if (!client || !blackListClient(ctx_.db, ctx_.prompter, *client)) return After::Nothing;
+    resetAll();
+    clients_->view()->setFocus();
+    return After::Nothing;
+}
+
+After ClientWorkspace::deleteLayBye() {
+    if (!workspace::deleteLayBye(ctx_.db, ctx_.session, ctx_.prompter, rememberedClient_,
+                                 layByes_->currentAs<rec::TRANSACT>(), layByes_->currentRowId()))
         return After::Nothing;
-    } else if (control == "?DELLAYBYE") {
-        if (!workspace::deleteLayBye(ctx_.db, ctx_.session, ctx_.prompter, rememberedClient_,
-                                     layByes_->currentAs<rec::TRANSACT>(), layByes_->currentRowId()))
-            return After::Nothing;
-    }
     return After::Reset;
 }
 
-void ClientWorkspace::insertClient() {
+After ClientWorkspace::insertClient() {
     ctx_.session.ID_NUMBER.clear();
-    if (Get_IDNumber(ctx_) != Response::Completed) return;
+    if (Get_IDNumber(ctx_) != Response::Completed) return After::Reset;
     store::File<rec::CLIENT> client(ctx_.db);
     client.clear();
     client.rec.ID_NUMBER = ctx_.session.ID_NUMBER;
@@ -145,23 +160,27 @@ void ClientWorkspace::insertClient() {
         if (clients_->rows().locateRow(&client.rec, client.rowId()))
             clients_->setCurrentRow(clients_->rows().located());
     }
+    return After::Reset;
 }
 
-void ClientWorkspace::changeClient() {
+After ClientWorkspace::changeClient() {
     auto current = clients_->currentAs<rec::CLIENT>();
-    if (!current) return;
+    if (!current) return After::Reset;
     store::File<rec::CLIENT> client(ctx_.db);
-    if (!client.reget(clients_->currentRowId())) return;
+    if (!client.reget(clients_->currentRowId())) return After::Reset;
     ctx_.session.ID_NUMBER = client.rec.ID_NUMBER.str();
     Update_Clients(ctx_, client, Request::Change);
+    return After::Reset;
 }
 
-void ClientWorkspace::deleteClient() {
-    if (!clients_->current()) return;
-    if (!workspace::deleteClient(ctx_.db, ctx_.session, ctx_.prompter).isDoneWith(ClientDeletion::NoClient)) return;
+After ClientWorkspace::deleteClient() {
+    if (!clients_->current()) return After::Reset;
+    if (!workspace::deleteClient(ctx_.db, ctx_.session, ctx_.prompter).isDoneWith(ClientDeletion::NoClient))
+        return After::Reset;
     resetAll();
     store::File<rec::CLIENT> client(ctx_.db);
     if (clients_->current() && client.reget(clients_->currentRowId())) Update_Clients(ctx_, client, Request::Delete);
+    return After::Reset;
 }
 
 }  // namespace tova::workspace::ui

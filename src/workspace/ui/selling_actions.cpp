@@ -291,21 +291,24 @@ void RefundWindow::okPressed() {
 
 tova::ui::ProcedureRows sellingActions(QuotationEnquiry enquiry, std::filesystem::path moneyIni) {
     using tova::ui::Reach;
+    using core::Right;
+    // Issuing a quotation or a loan needs the issue right.
+    const Right issue = Right::session(&Session::RIGHT_ISSUE);
     return {
-        {Reach::Workspace, "?INSERT:2",
+        {Reach::Workspace, "?INSERT:2", issue,
          [enquiry = std::move(enquiry), moneyIni = std::move(moneyIni)](WindowContext& ctx) {
              return issueQuotationAction(ctx, enquiry, moneyIni);
          }},
-        {Reach::Workspace, "?ISSUELOAN", saleTransaction},
-        {Reach::Workspace, "?ISSUELOAN:2", recreateSaleAction},
-        {Reach::Workspace, "?DELETE:2", deleteQuotationAction},
-        {Reach::Workspace, "?CONTRACT", printQuotationAction},
-        {Reach::Workspace, "?BUTTON25", printScheduleAction},
-        {Reach::Workspace, "?CASHSALE", cashSaleAction},
-        {Reach::Workspace, "?DEPOSIT", makeLayByeAction},
-        {Reach::Workspace, "?REFLAYBYE", refundLayByeAction},
-        {Reach::Workspace, "?VIEWSCH", viewScheduleAction},
-        {Reach::Workspace, "?OUTSTAND", outstandingSalesAction},
+        {Reach::Workspace, "?ISSUELOAN", issue, saleTransaction},
+        {Reach::Workspace, "?ISSUELOAN:2", issue, recreateSaleAction},
+        {Reach::Workspace, "?DELETE:2", Right::deleteQuotation(), deleteQuotationAction},
+        {Reach::Workspace, "?CONTRACT", Right::none(), printQuotationAction},
+        {Reach::Workspace, "?BUTTON25", Right::none(), printScheduleAction},
+        {Reach::Workspace, "?CASHSALE", issue, cashSaleAction},
+        {Reach::Workspace, "?DEPOSIT", Right::none(), makeLayByeAction},
+        {Reach::Workspace, "?REFLAYBYE", Right::none(), refundLayByeAction},
+        {Reach::Workspace, "?VIEWSCH", Right::none(), viewScheduleAction},
+        {Reach::Workspace, "?OUTSTAND", Right::none(), outstandingSalesAction},
     };
 }
 

@@ -2,15 +2,18 @@
 // Where the other subsystems plug their buttons into the client workspace.
 //
 // Every button of the workspace is a row of workspace::workspaceButtons() (control name,
-// caption, rights and end-of-day checks). The workspace runs a button's checks when it is
-// pressed and then the action the program's procedure table (ui/procedure_table.h) holds
-// under its control name; a button with no action in the table is shown disabled. An action
-// is a plain function of the one context, which carries the rows the window has highlighted;
-// it tells the window what to do afterwards.
+// caption, place, end-of-day check, what a refusal does). When it is pressed the workspace
+// runs those checks with the right named on the button's row, then the row: the action the
+// program's procedure table (ui/procedure_table.h) holds under its control name, or one of
+// the workspace's own rows for the buttons it runs itself (client insert, change, delete,
+// re-activate, black list, lay-bye delete: ClientWorkspace::ownRows). A button with no row
+// is shown disabled. An action is a plain function of the one context, which carries the
+// rows the window has highlighted; it tells the window what to do afterwards.
 //
 //   // in the subsystem's own file, e.g. src/accounts/ui/payment_actions.cpp:
 //   tova::ui::ProcedureRows paymentActions(...) {
-//       return {{tova::ui::Reach::Workspace, "?MAK_PAY", [](tova::ui::WindowContext& ctx) {
+//       return {{tova::ui::Reach::Workspace, "?MAK_PAY", core::Right::session(&Session::RIGHT_MPAY),
+//                [](tova::ui::WindowContext& ctx) {
 //           if (!ctx.sale) return After::Nothing;
 //           ... Update_Payment_New(ctx.db, ctx.session, ctx.prompter, *ctx.sale, ctx.parent) ...
 //           return After::Reset;
@@ -19,7 +22,8 @@
 //   // and its list joined to the table in src/app/procedures.cpp.
 //
 // The branch-limited workspace's five prints are rows reached from Reach::BranchWorkspace:
-// "?LOAN_SUMMARY", "?PRN_CONT", "?PRN_SCHED", "?PRN_RECP", "?STAT".
+// "?LOAN_SUMMARY", "?PRN_CONT", "?PRN_SCHED", "?PRN_RECP", "?STAT". They run without a check
+// and need no right.
 
 #include "ui/procedure_table.h"
 

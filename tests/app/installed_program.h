@@ -1,0 +1,57 @@
+#pragma once
+// A fresh working folder installed as a branch installs it (the demo installation), opened as
+// the program opens it: this workstation's settings and the program's context, whose
+// procedure table the menu's procedures reach once a test registers them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/demo_data.h"
+#include "app/procedures.h"
+#include "core/installation.h"
+#include "core/menu.h"
+#include "dictionary/day_number.h"
+
+namespace tova::app {
+
+class InstalledProgram : public ::testing::Test {
+protected:
+    // Installs and opens the folder, with the demo's business up to `demoDay` when it is not
+    // 0. Call it under ASSERT_NO_FATAL_FAILURE.
+    void openProgram(const std::string& name, DayNumber demoDay = 0) {
+        folder_ = std::filesystem::temp_directory_path() / ("tova-" + name + "-" + std::to_string(std::random_device{}()));
+        ASSERT_TRUE(core::install(folder_, "owner-secret", core::demoInstallation(folder_, "admin-secret")).ok);
+        if (demoDay != 0) ASSERT_TRUE(addDemoData(folder_, "owner-secret", demoDay).ok);
+        session.WORK_FOLDER = folder_;
+        settings_ = std::make_unique<WorkstationSettings>(folder_);
+        store::Status st;
+        ctx_ = std::make_unique<AppContext>(AppContext{
+            session, prompter, *settings_,
+            store::Database::open(folder_, "owner-secret", store::Database::Mode::OpenExisting, st), {}, nullptr});
+        ASSERT_TRUE(ctx_->db) << st.text;
+    }
+    void TearDown() override {
+        ctx_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+    store::Database& db() { return *ctx_->db; }
+    AppContext& program() { return *ctx_; }
+    const WorkstationSettings& settings() const { return *settings_; }
+
+    Session session;
+    ScriptedPrompter prompter;
+    core::Procedures procedures;
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<WorkstationSettings> settings_;
+    std::unique_ptr<AppContext> ctx_;
+};
+
+}  // namespace tova::app
