@@ -158,6 +158,10 @@ Times runStore(const fs::path& folder, const std::string& lastId) {
     // own; the list is timed once it is done, as the plain program, which starts none, is.
     db->waitForPageCheck();
     ui::BrowseRows rows(*db, rec::CLIENT::def(), active);
+    // The client workspace's list reads its columns and what its filter and colouring test
+    // (the keys' fields come with them), not whole client rows.
+    rows.readFields({"CLIENT_ID", "SURNAME", "FIRSTNAME", "INITIALS", "ID_NUMBER", "MIDDLENAME", "BLACKLISTED",
+                     "INACTIVE", "BRANCH_CODE"});
     rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
     rows.setCapacity(kPage);
     Times t;

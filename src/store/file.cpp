@@ -28,9 +28,19 @@ void FileBase::copyRead(const std::vector<char>& record) {
     for (const auto& [at, size] : subsetRanges_) std::memcpy(static_cast<char*>(buffer_) + at, record.data() + at, size);
 }
 
-Status FileBase::readFields(std::initializer_list<std::string_view> fields) {
+void FileBase::copyFieldsRead(void* record) const {
+    if (subset_.fields.empty()) {
+        std::memcpy(record, buffer_, def_.recordSize);
+        return;
+    }
+    for (const auto& [at, size] : subsetRanges_)
+        std::memcpy(static_cast<char*>(record) + at, static_cast<const char*>(buffer_) + at, size);
+}
+
+template <class Names>
+Status FileBase::readFieldsNamed(const Names& names) {
     std::string mask(def_.fields.size(), '0');
-    for (auto name : fields) {
+    for (std::string_view name : names) {
         const int i = def_.fieldIndex(name);
         if (i < 0) return Status::error(Err::System, "no field " + std::string(name) + " in " + def_.label);
         mask[static_cast<std::size_t>(i)] = '1';
@@ -61,6 +71,10 @@ Status FileBase::readFields(std::initializer_list<std::string_view> fields) {
     dropPosition();
     return Status::success();
 }
+
+Status FileBase::readFields(std::initializer_list<std::string_view> fields) { return readFieldsNamed(fields); }
+
+Status FileBase::readFields(const std::vector<std::string>& fields) { return readFieldsNamed(fields); }
 
 void FileBase::readAllFields() {
     subset_ = FieldSubset{};

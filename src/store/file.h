@@ -118,8 +118,14 @@ public:
     // naming it (or ending it with readAllFields()) drops the position. Err::System for a
     // name the file does not have, and the list is left as it was.
     Status readFields(std::initializer_list<std::string_view> fields);
+    // The same for a list of names made at run time (a list's columns).
+    Status readFields(const std::vector<std::string>& fields);
     void readAllFields();
     bool readsAllFields() const { return subset_.fields.empty(); }
+    // Copies the fields this handle's reads decode (every field, or those of its field list)
+    // from its buffer into `record`, a record of the same file: what a reader that keeps the
+    // rows it read needs to copy, the fields left out being blank in both.
+    void copyFieldsRead(void* record) const;
 
     // A filter on a number or date field: from now on the reads by key (get, next, previous)
     // return only the rows whose value of `field` lies from `low` to `high`, as though the
@@ -160,6 +166,8 @@ private:
 
     // Copies the fields a read decoded from `record` into the buffer: all, or the field list's.
     void copyRead(const std::vector<char>& record);
+    template <class Names>
+    Status readFieldsNamed(const Names& names);
     const FieldSubset* fieldsRead() const { return subset_.fields.empty() ? nullptr : &subset_; }
 
     std::int64_t rowId_ = 0;

@@ -85,6 +85,16 @@ store::Status readRow(store::FileBase& file, int key, const std::vector<char>& r
 BrowseRows::BrowseRows(store::Database& db, const dict::FileDef& file, RowFilter filter)
     : file_(file), filter_(std::move(filter)), top_(db, file), bottom_(db, file) {}
 
+void BrowseRows::readFields(const std::vector<std::string>& fields) {
+    // Both cursors read the same list, so that one can be placed on the other's row.
+    for (RecordHandle* cursor : {&top_, &bottom_})
+        if (auto st = cursor->readFields(fields); !st) throw std::invalid_argument(st.detail);
+    fields_ = fields;
+    (void)nothing();
+    spare_.clear();   // rows kept for reuse, read with another list
+    endsKnown_ = false;
+}
+
 void BrowseRows::setKey(int key) {
     if (key < -1 || key >= static_cast<int>(file_.keys.size())) throw std::out_of_range("no such key");
     key_ = key;
@@ -162,8 +172,18 @@ BrowseRows::Row BrowseRows::take(const RecordHandle& cursor) {
         row = std::move(spare_.back());
         spare_.pop_back();
     }
-    const char* p = static_cast<const char*>(cursor.record());
-    row.record.assign(p, p + file_.recordSize);
+    if (fields_.empty()) {
+        const char* p = static_cast<const char*>(cursor.record());
+        row.record.assign(p, p + file_.recordSize);
+    } else {
+        // Only the fields read are copied: the others are blank in every row of the list,
+        // whatever a seek left in the cursor's buffer.
+        if (row.record.size() != file_.recordSize) {
+            row.record.resize(file_.recordSize);
+            file_.clear(row.record.data());
+        }
+        cursor.copyFieldsRead(row.record.data());
+    }
     row.rowId = cursor.rowId();
     return row;
 }
@@ -379,6 +399,7 @@ bool BrowseRows::atEnd() const { return noneAfter_; }
 void BrowseRows::readEnds() {
     if (endsKnown_) return;
     RecordHandle probe(top_.database(), file_);
+    if (!fields_.empty()) (void)probe.readFields(fields_);   // only the key's first field is used
     firstRecord_.clear();
     lastRecord_.clear();
     auto from = [&](bool high) {

@@ -26,8 +26,10 @@ using RowFilter = std::function<bool(const void* record)>;
 RowFilter leaveOut(const dict::FileDef& file, std::string_view field, std::string mark);
 
 // Reads into `file` exactly the row with identity `rowId`, whose record (for the key's
-// values) is `record`, so that put() and del() act on it. Err::NotFound when another
-// station removed it or changed its key values.
+// values) is `record`, so that put() and del() act on it. `record` may be a row of a list that
+// reads a field list (it holds every key's fields); `file`, reading whole rows, gets the row
+// whole. Err::NotFound when another station removed it or changed its key values (`file` then
+// holds `record` and no row).
 store::Status readRow(store::FileBase& file, int key, const std::vector<char>& record, std::int64_t rowId);
 
 class BrowseRows {
@@ -40,6 +42,7 @@ public:
     BrowseRows(store::Database& db, const dict::FileDef& file, RowFilter filter = {});
 
     const dict::FileDef& file() const { return file_; }
+    store::Database& database() { return top_.database(); }
     int key() const { return key_; }
     // Changes the order (-1: record order); call first(), last() or locate() after it.
     // Clears the range.
@@ -57,6 +60,16 @@ public:
     // setKey() or setRange() opens it again.
     void setEmpty();
     bool closed() const { return closed_; }
+
+    // The field list: from now on the rows are read with only `fields` and the fields of the
+    // file's keys decoded (store::FileBase::readFields); the other fields of every row are
+    // blank. For a list of wide rows that shows a few of their fields (the client list: seven
+    // of a client's 96, not its 10,240-character remarks): name the fields the list shows and
+    // those its filter and colouring test. Such a row is not whole: whoever needs the row
+    // whole reads it by its identity (readRow). Empties the window: call first(), last() or a
+    // locate after it. std::invalid_argument for a name the file does not have.
+    void readFields(const std::vector<std::string>& fields);
+    bool readsAllFields() const { return fields_.empty(); }
 
     // How many rows the window holds (the lines the list has room for).
     int capacity() const { return capacity_; }
@@ -114,6 +127,7 @@ private:
 
     const dict::FileDef& file_;
     RowFilter filter_;
+    std::vector<std::string> fields_;   // the field list; empty: whole rows
     int key_ = -1;
     int capacity_ = 20;
     RecordHandle top_;      // sits on the first row of the window

@@ -54,6 +54,7 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
 
     rows_ = new RowList(buffer.database(), buffer.def(), def_.columns, def_.filter, RowList::Keys::List, this);
     rows_->addScrollBar();
+    if (def_.fieldList) rows_->readShownFields(*def_.fieldList);
     QTableView* view = rows_->view();
     view->setStatusTip(def_.message);
     view->setWordWrap(false);
@@ -99,7 +100,7 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     rows_->attachLocator(locator_, RowList::LocatorKeys::MovingAndEnter);
     connect(rows_, &RowList::shown, this, [this] {
         select_->setEnabled(rows_->rowCount() > 0);
-        if (def_.highlighted) def_.highlighted(current() ? current()->record.data() : nullptr);
+        if (def_.highlighted) def_.highlighted(rows_->currentRecord());
     });
 
     connect(select_, &QPushButton::clicked, this, [this] { selectRow(); });

@@ -32,6 +32,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ struct BrowseDef {
     std::vector<BrowseButton> buttons;  // the list's own buttons
     // Told the highlighted row's record (nullptr: none) whenever the highlight is set.
     std::function<void(const void* record)> highlighted;
+    // For a file of wide rows: the list reads only its columns' fields, the fields of the
+    // file's keys and these (those `filter` and the columns' own texts read), not whole rows
+    // (RowList::readShownFields). The form, Select and `highlighted` still get the row whole.
+    // Unset: whole rows.
+    std::optional<std::vector<std::string>> fieldList;
 };
 
 class BrowseWindow : public Dialog {

@@ -179,6 +179,15 @@ void RowList::setColouring(CellColouring colouring) {
     model_->setColouring(std::move(colouring), [this] { return current_; });
 }
 
+void RowList::readShownFields(const std::vector<std::string>& others) {
+    std::vector<std::string> fields = others;
+    // A column with a text of its own may name no field of the file: its reads are in `others`.
+    for (const auto& column : model_->columns())
+        if (rows_.file().fieldIndex(column.field) >= 0) fields.push_back(column.field);
+    rows_.readFields(fields);
+    whole_ = std::make_unique<RecordHandle>(rows_.database(), rows_.file());
+}
+
 void RowList::setButtons(QPushButton* insert, QPushButton* change, QPushButton* del) {
     insert_ = insert;
     change_ = change;
@@ -255,6 +264,18 @@ const RowList::Row* RowList::current() const {
     return &rows_.rows()[static_cast<std::size_t>(current_)];
 }
 
+const void* RowList::currentRecord() {
+    const Row* row = current();
+    if (!row) return nullptr;
+    if (!whole_) return row->record.data();   // the list reads whole rows
+    if (wholeRowId_ != row->rowId) {
+        wholeRowId_ = 0;
+        if (!readRow(*whole_, rows_.key(), row->record, row->rowId)) return nullptr;
+        wholeRowId_ = row->rowId;
+    }
+    return whole_->record();
+}
+
 void RowList::setCurrentRow(int row) {
     current_ = row;
     showWindow();
@@ -282,6 +303,7 @@ void RowList::fitCapacity() {
 }
 
 void RowList::showWindow() {
+    wholeRowId_ = 0;   // the rows may have been read again: so is the whole row, when asked
     model_->windowChanged();
     const auto columns = columnWidths(*view_);
     widenToValues(*view_);

@@ -24,6 +24,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,12 @@ public:
     // Where a failed read is reported (the file-access message); unset: nowhere.
     void setReadErrors(std::function<void(const store::Status&)> report) { readErrors_ = std::move(report); }
     void setForm(RowListForm form) { form_ = std::move(form); }
+    // For a file of wide rows: the list reads only the fields its columns show, the fields of
+    // the file's keys and `others` (those its filter, its colouring and its columns' own texts
+    // read), not whole rows (BrowseRows::readFields). The highlighted row is still given whole
+    // to whoever uses it: currentRecord() and readCurrent() read it by its identity. Call
+    // before the list first reads its rows.
+    void readShownFields(const std::vector<std::string>& others);
     // The buttons that run the form, made and placed by the list's owner: the list offers
     // their keys and enables them by what it shows.
     void setButtons(QPushButton* insert, QPushButton* change, QPushButton* del);
@@ -153,7 +160,12 @@ public:
     void pageBy(int pages);             // page keys: the window moves a page
     void scrollAction(int action);
 
+    // The highlighted row as the list read it (only the fields read, with a field list).
     const Row* current() const;
+    // The highlighted row whole: as the list read it, or, when the list reads a field list,
+    // read again whole by its identity (once for each showing of the list). Null when the list
+    // is empty or the row is gone (another station removed it or changed its key values).
+    const void* currentRecord();
     int currentIndex() const { return current_; }
     void setCurrentRow(int row);
     int rowCount() const { return static_cast<int>(rows_.rows().size()); }
@@ -187,6 +199,10 @@ private:
     bool moveKey(int key, Qt::KeyboardModifiers modifiers);
 
     BrowseRows rows_;
+    // The highlighted row read whole, for a list that reads a field list; wholeRowId_ 0: not
+    // read since the list was last shown.
+    std::unique_ptr<RecordHandle> whole_;
+    std::int64_t wholeRowId_ = 0;
     Keys keys_;
     BrowseModel* model_ = nullptr;
     QTableView* view_ = nullptr;   // a View

@@ -287,6 +287,54 @@ TEST_F(WorkspacePathTest, BranchWorkspaceListsTheBranchOnly) {
     }
 }
 
+// The client list reads only the fields it shows; the remarks, the panel and the buttons'
+// actions get the highlighted client whole, read again after an action changed it.
+TEST_F(WorkspacePathTest, TheHighlightedClientIsGivenWhole) {
+    addClient("0010000001", "Abrahams", [](rec::CLIENT& c) {
+        c.REMARKS = "Pays on the 25th";
+        c.PHONE_WORK = "0115551234";
+        c.SALARY = 4000;
+    });
+    addClient("0010000002", "Botha", [](rec::CLIENT& c) {
+        c.REMARKS = "Call after five";
+        c.PHONE_WORK = "0215559876";
+    });
+    std::optional<rec::CLIENT> given;
+    const tova::ui::ProcedureTable table({{{tova::ui::Reach::Workspace, "?NLRENQ", [&](ui::WindowContext& a) {
+                                                given = a.client;
+                                                store::File<rec::CLIENT> c(*db);
+                                                c.clear();
+                                                c.rec.CLIENT_ID = a.client->CLIENT_ID;
+                                                EXPECT_TRUE(c.get(rec::CLIENT::Key::BY_CLIENT));
+                                                c.rec.REMARKS = "Moved to Durban";
+                                                EXPECT_TRUE(c.put());
+                                                return ui::After::Reset;
+                                            }}}});
+    auto ctx = context();
+    ctx.procedures = &table;
+    ClientWorkspace window(ctx, Workspace::Full);
+    window.start();
+    QPlainTextEdit* remarks = nullptr;
+    for (auto* edit : window.findChildren<QPlainTextEdit*>())
+        if (edit->toolTip() == "General Remarks") remarks = edit;
+    ASSERT_NE(remarks, nullptr);
+    auto expectShown = [&](const char* remark, const char* phone) {
+        EXPECT_EQ(remarks->toPlainText().toStdString(), remark);
+        for (auto* label : window.findChildren<QLabel*>("REMARKS")) EXPECT_EQ(label->text().toStdString(), remark);
+        for (auto* label : window.findChildren<QLabel*>("PHONE_WORK")) EXPECT_EQ(label->text().toStdString(), phone);
+    };
+    expectShown("Pays on the 25th", "0115551234");
+
+    window.press("?NLRENQ");
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->REMARKS.str(), "Pays on the 25th");
+    EXPECT_EQ(given->SALARY, 4000.0);
+    expectShown("Moved to Durban", "0115551234");
+
+    window.clients()->moveBy(1);
+    expectShown("Call after five", "0215559876");
+}
+
 TEST_F(WorkspacePathTest, RightMouseButtonIsRefused) {
     addClient("0010000001", "Abrahams");
     auto ctx = context();

@@ -56,6 +56,10 @@ void ClientWorkspace::buildClientArea(QWidget* host) {
     }
     clients_ = new RecordList(ctx_.db, rec::CLIENT::def(), std::move(columns), std::move(filter), 10, host);
     clients_->setObjectName("clientList");
+    // A client row is wide (96 fields, 10,240 characters of remarks): the list reads its
+    // columns and what its filter and colouring test; the remarks, the panel and the buttons
+    // get the highlighted client whole from the list (RecordList::currentAs).
+    clients_->readShownFields({"INACTIVE", "BLACKLISTED", "BRANCH_CODE"});
     if (mode_ == Workspace::Full)
         clients_->setColouring([](const void* r, int column, bool) { return toCell(clientColours(as<rec::CLIENT>(r), column)); });
     connect(clients_, &RecordList::currentChanged, this, &ClientWorkspace::clientChanged);

@@ -35,17 +35,15 @@ public:
     // range) begins with the typed text.
     void attachLocator(QLineEdit* locator) { RowList::attachLocator(locator, LocatorKeys::None); }
 
-    // The highlighted row's record, or nullptr when the list is empty.
-    const void* current() const {
-        const Row* row = RowList::current();
-        return row ? row->record.data() : nullptr;
-    }
+    // The highlighted row's whole record (read again by its identity when the list reads a
+    // field list), or nullptr when the list is empty or the row is gone.
+    const void* current() { return currentRecord(); }
     std::int64_t currentRowId() const {
         const Row* row = RowList::current();
         return row ? row->rowId : 0;
     }
     template <class R>
-    std::optional<R> currentAs() const {
+    std::optional<R> currentAs() {
         const void* r = current();
         if (!r) return std::nullopt;
         R copy;

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "dictionary/records.h"
+#include "store/file.h"
+#include "ui/browse_rows.h"
+#include "ui/browse_window.h"
+#include "ui_test_support.h"
+
+namespace tova::ui {
+namespace {
+
+// A list of wide rows that reads a field list: its rows hold the fields named and the keys'
+// fields, every other field blank, however the window was moved; whoever uses the highlighted
+// row (the form, Select, the highlight's follower) gets it whole, and a row is never written
+// back from the list's part of it.
+class ListFieldListTest : public ::testing::Test {
+protected:
+    static constexpr int kClients = 60;
+
+    static std::string id(int i) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "C%03d", i);
+        return buf;
+    }
+    static int numberOf(const rec::CLIENT& c) { return std::stoi(c.CLIENT_ID.str().substr(1)); }
+
+    void SetUp() override {
+        testing::app();
+        store::File<rec::CLIENT> clients(store_.db());
+        store::Transaction frame(store_.db());
+        ASSERT_TRUE(frame.ok());
+        for (int i = 0; i < kClients; ++i) {
+            clients.clear();
+            clients.rec.NUMBER = i + 1;
+            clients.rec.CLIENT_ID = id(i);
+            clients.rec.SURNAME = "Surname" + std::to_string(i);
+            clients.rec.FIRSTNAME = "Thabo";        // a field of the branch key, not named
+            clients.rec.MIDDLENAME = "Sipho";       // named
+            clients.rec.REMARKS = "remark " + std::to_string(i);
+            clients.rec.SALARY = 100.0 * i;
+            clients.rec.INACTIVE = i % 7 == 3 ? 1 : 0;
+            ASSERT_TRUE(clients.add());
+        }
+        ASSERT_TRUE(frame.commit());
+    }
+
+    // A client of the list as a list that names MIDDLENAME and INACTIVE must hold it.
+    static void expectListed(const void* record) {
+        const auto& c = *static_cast<const rec::CLIENT*>(record);
+        const int i = numberOf(c);
+        SCOPED_TRACE(c.CLIENT_ID.str());
+        EXPECT_EQ(c.SURNAME.str(), "Surname" + std::to_string(i));
+        EXPECT_EQ(c.FIRSTNAME.str(), "Thabo");
+        EXPECT_EQ(c.MIDDLENAME.str(), "Sipho");
+        EXPECT_EQ(c.INACTIVE, 0);
+        EXPECT_EQ(c.REMARKS.str(), "");
+        EXPECT_EQ(c.SALARY, 0.0);
+    }
+    static void expectWhole(const rec::CLIENT& c, int i) {
+        EXPECT_EQ(c.CLIENT_ID.str(), id(i));
+        EXPECT_EQ(c.MIDDLENAME.str(), "Sipho");
+        EXPECT_EQ(c.REMARKS.str(), "remark " + std::to_string(i));
+        EXPECT_EQ(c.SALARY, 100.0 * i);
+    }
+
+    static bool active(const void* r) { return static_cast<const rec::CLIENT*>(r)->INACTIVE == 0; }
+
+    // The whole stored client `i`, and its identity.
+    rec::CLIENT stored(int i, std::int64_t* rowId = nullptr) {
+        store::File<rec::CLIENT> c(store_.db());
+        c.clear();
+        c.rec.CLIENT_ID = id(i);
+        EXPECT_TRUE(c.get(rec::CLIENT::Key::BY_CLIENT));
+        if (rowId) *rowId = c.rowId();
+        return c.rec;
+    }
+
+    testing::TempStore store_;
+};
+
+TEST_F(ListFieldListTest, RowsHoldTheFieldsReadWhereverTheWindowMoves) {
+    BrowseRows rows(store_.db(), rec::CLIENT::def(), active);
+    EXPECT_THROW(rows.readFields({"MIDDLENAME", "NO_SUCH_FIELD"}), std::invalid_argument);
+    rows.readFields({"MIDDLENAME", "INACTIVE"});
+    rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
+    rows.setCapacity(10);
+    // A seek by a whole record (the row a form just saved) leaves its remarks in the cursor's
+    // buffer; they must not reach the rows read after it, new or reused.
+    const rec::CLIENT seek = stored(30);
+    std::int64_t seekRow20 = 0;
+    const rec::CLIENT row20 = stored(20, &seekRow20);
+    struct Case {
+        const char* what;
+        std::function<bool()> move;   // true when the move went as asked
+        int top;
+    };
+    const Case cases[] = {
+        {"locate a whole record", [&] { return bool(rows.locate(&seek)); }, 30},
+        {"scroll up", [&] { return rows.scroll(-3) == 3; }, 27},
+        {"first", [&] { return bool(rows.first()); }, 0},
+        {"scroll down", [&] { return rows.scroll(4) == 4; }, 5},
+        {"last", [&] { return bool(rows.last()); }, 48},
+        {"locate a row", [&] { return bool(rows.locateRow(&row20, seekRow20)); }, 20},
+        {"locate a typed value", [&] { return bool(rows.locateValue("C04")); }, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.move());
+        ASSERT_EQ(rows.rows().size(), 10u);
+        EXPECT_EQ(numberOf(*reinterpret_cast<const rec::CLIENT*>(rows.rows().front().record.data())), c.top);
+        for (const auto& row : rows.rows()) expectListed(row.record.data());
+    }
+
+    // A row of the list is found whole by its identity.
+    const auto& row = rows.rows()[2];
+    const int i = numberOf(*reinterpret_cast<const rec::CLIENT*>(row.record.data()));
+    store::File<rec::CLIENT> whole(store_.db());
+    ASSERT_TRUE(readRow(whole, rows.key(), row.record, row.rowId));
+    expectWhole(whole.rec, i);
+}
+
+TEST_F(ListFieldListTest, TheHighlightedRowIsGivenWholeAndWrittenBackWhole) {
+    std::vector<std::string> followed;   // the remarks the highlight's follower saw
+    rec::CLIENT formRow;
+    BrowseDef def;
+    def.title = "Browse the Client file";
+    def.columns = {{"CLIENT_ID", "Client No"}, {"SURNAME", "Surname"}, {"MIDDLENAME", "Middle Name"}};
+    def.tabs = {{"By Client", "BY_CLIENT", "Client No"}};
+    def.filter = active;
+    def.fieldList = std::vector<std::string>{"INACTIVE"};
+    def.highlighted = [&](const void* r) {
+        followed.push_back(r ? static_cast<const rec::CLIENT*>(r)->REMARKS.str() : "none");
+    };
+    // The form changes one field and saves the row it was given.
+    def.form = [&](Request, store::FileBase& row) {
+        auto& client = static_cast<store::File<rec::CLIENT>&>(row);
+        formRow = client.rec;
+        client.rec.MIDDLENAME = "Lindiwe";
+        return client.put() ? Response::Completed : Response::Cancelled;
+    };
+    store::File<rec::CLIENT> buffer(store_.db());
+    BrowseWindow list(buffer, def, Request::Select);
+    list.start();
+    expectListed(list.current()->record.data());   // the list itself read only its fields
+    EXPECT_EQ(followed.back(), "remark 0");
+
+    list.moveBy(1);
+    EXPECT_EQ(followed.back(), "remark 1");
+    list.changeRow();
+    expectWhole(formRow, 1);
+    const rec::CLIENT changed = stored(1);
+    EXPECT_EQ(changed.MIDDLENAME.str(), "Lindiwe");
+    EXPECT_EQ(changed.REMARKS.str(), "remark 1");   // the fields the list left out stay as stored
+    EXPECT_EQ(changed.SALARY, 100.0);
+    EXPECT_EQ(list.model().text(list.currentRow(), 2), "Lindiwe");
+
+    list.moveBy(1);
+    list.selectRow();
+    EXPECT_EQ(list.response(), Response::Completed);
+    expectWhole(buffer.rec, 2);
+    ASSERT_TRUE(buffer.put());   // the chosen row is read whole: it can be written back
+}
+
+}  // namespace
+}  // namespace tova::ui
