@@ -43,8 +43,9 @@ public:
         // Only what the list reads of the rows it walks is decoded: the fields the loan
         // account's tally weighs of a transaction (LoanRowsTally: refunds, payments that count
         // and their parts, deposits, the write-off code) and of a charge (its kind by type or
-        // amount), an instalment's date and amount, an empty record's two amounts. A loan is
-        // read whole: a corrected loan is written back.
+        // amount), an instalment's date and amount, an empty record's two amounts, and of a
+        // loan what the choice of loans, the re-total and the line weigh. A loan the re-total
+        // changes is read again whole by its row identity and written from that.
         (void)charges_.readFields({"ZDATE", "TYPE", "DEBIT"});
         (void)ledger_.readFields({"ZDATE", "TYPE", "STATUS", "REMARKS", "HIDDEN", "CREDIT", "DEBIT", "CAPITAL",
                                   "FINANCE", "INSURANCE", "OPT_INS", "INIT_FEE", "HAND_FEE", "MTH_FEE", "VAT_AMOUNT",
@@ -52,6 +53,10 @@ public:
         (void)schedule_.readFields({"ZDATE", "AMOUNT"});
         (void)quotes_.readFields({"LOAN_GRANTED", "HAND_FEE"});
         (void)copies_.readFields({"LOAN_GRANTED", "HAND_FEE"});
+        (void)loans_.readFields({"LOAN_DATE", "STATUS", "INTEREST_RATE", "INTEREST_AMOUNT", "WRITEOFF_AMOUNT",
+                                 "PURCHASE", "DEPOSIT", "LOAN_GRANTED", "AMOUNT_REPAID", "INSURANCE_AMOUNT",
+                                 "OPT_INS", "INIT_FEE", "HAND_FEE", "VAT", "DIVERSE_COSTS", "INTCALC", "INT1602",
+                                 "INSCALC", "INS1602", "OPTINSCALC", "OPTINS1602"});
     }
 
     // The corrections land in batches of frames; those made before a stop land too.
@@ -318,10 +323,12 @@ private:
             if (st = charges_.reget(rowId); !st) return st;
             if (st = charges_.del(); !st) return st;
         }
+        // The row as listed holds only the fields the list weighs; the one written is the
+        // whole row, read in this frame, with the same re-total applied to it.
         if (changed) {
-            if (st = loans_.reget(l.rowId); !st) return st;
-            loans_.rec = corrected;
-            if (st = loans_.put(); !st) return st;
+            if (st = wholeLoan_.reget(l.rowId); !st) return st;
+            accounts::applyLoanRows(wholeLoan_.rec, rows);
+            if (st = wholeLoan_.put(); !st) return st;
         }
         if (st = frame->commit(); !st) return st;
         l.loan = corrected;
@@ -406,7 +413,8 @@ private:
     int landings_ = 0;
     AbcRun result_;
     // File handles and buffers that serve one client and loan after another.
-    store::File<rec::LOANS> loans_{db_};
+    store::File<rec::LOANS> loans_{db_};       // through the field list
+    store::File<rec::LOANS> wholeLoan_{db_};   // the loan a re-total writes, read whole
     store::File<rec::QLOANS> quotes_{db_};
     store::File<rec::ORIGLOAN> copies_{db_};
     store::File<rec::CSTAT> charges_{db_};

@@ -19,6 +19,7 @@
 #include "reports/ui/client_report_entries.h"
 #include "reports/ui/selection_dialogs.h"
 #include "support/fault_backend.h"
+#include "support/store_snapshot.h"
 #include "ui/report/report_preview.h"
 
 namespace tova::reports::testing {
@@ -279,6 +280,42 @@ TEST_F(AbcListTest, CorrectionsComeFirstAndDeleteNoMoney) {
     EXPECT_EQ(kept, (std::vector<std::string>{"1 LayBye", "0 LayBye"}));
     // An inactive client's records are left alone.
     EXPECT_EQ(rowsOf<rec::CSTAT>("0010000005").size(), 1u);
+}
+
+// The list reads a loan's figures only; a loan whose stored totals are wrong is written back
+// whole: the re-totalled fields change (and LOA:SENT goes to 0), every other field stays.
+TEST_F(AbcListTest, ARetotalledLoanIsWrittenWholeWithEveryOtherFieldKept) {
+    addClient("0010000007", "001", "HOLT", "H");
+    auto l = creditLoan("0010000007", 1, d26(6, 16), 500);
+    l.INSURANCE_AMOUNT = 30;
+    l.WRITEOFF_AMOUNT = 3;
+    l.REMARKS = std::string(1000, 'r');
+    l.SALES_DESCRIP = "Lounge suite, three pieces";
+    l.COMMENTS = "Collect on Fridays";
+    l.INVNO = "INV0042";
+    l.NLR_REG = "NLR123";
+    l.X_ID = "CLERK";
+    l.INTCALCDATE = d26(7, 16);
+    l.REPAY_DATE = d26(9, 16);
+    l.REMTERM = 2;
+    l.CASHDEP = 5;
+    l.SENT = 1;
+    l.INSCALC = 99;        // one charge of 10.00 stands
+    l.AMOUNT_REPAID = 0;   // one payment of 100.00 counts
+    addLoan(l);
+    addCharge("0010000007", 1, "Insure", d26(7, 16), 10);
+    addRow("0010000007", 1, "Payment", d26(7, 16), 100);
+    rec::LOANS expected = stored("0010000007", 1);
+    expected.INSCALC = 10;
+    expected.AMOUNT_REPAID = 100;
+    expected.SENT = 0;
+
+    NullProgress progress;
+    auto run = runAbcList(*db, session, progress);
+    ASSERT_TRUE(run.pages);
+    EXPECT_TRUE(run.failures.empty());
+    const rec::LOANS after = stored("0010000007", 1);
+    EXPECT_EQ(test::rowText(rec::LOANS::def(), &after), test::rowText(rec::LOANS::def(), &expected));
 }
 
 TEST_F(AbcListTest, AStoppedRunOffersNothingAndKeepsItsCorrections) {
