@@ -300,7 +300,7 @@ TEST_F(WorkspacePathTest, TheHighlightedClientIsGivenWhole) {
         c.PHONE_WORK = "0215559876";
     });
     std::optional<rec::CLIENT> given;
-    const tova::ui::ProcedureTable table({{{tova::ui::Reach::Workspace, "?NLRENQ", [&](ui::WindowContext& a) {
+    const tova::ui::ProcedureTable table({{{tova::ui::Reach::Workspace, "?NLRENQ", core::Right::none(), [&](ui::WindowContext& a) {
                                                 given = a.client;
                                                 store::File<rec::CLIENT> c(*db);
                                                 c.clear();
