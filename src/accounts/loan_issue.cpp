@@ -21,7 +21,7 @@ namespace {
 
 const std::string kShortTerm = "Short Term";
 
-using Failure = origination::PostingFailure;
+using IssueFailure = origination::PostingFailure;
 using origination::failed;
 
 }  // namespace
@@ -92,7 +92,7 @@ store::Status quotedRows(store::Database& db, const rec::QLOANS& q, std::vector<
 
 // The schedule and its snapshot: the quotation's rows unchanged (each month's optional
 // insurance is in them once already), numbered within the loan.
-bool writeSchedule(store::Database& db, const std::vector<rec::QSCHED>& rows, Failure& failure) {
+bool writeSchedule(store::Database& db, const std::vector<rec::QSCHED>& rows, IssueFailure& failure) {
     store::File<rec::SCHEDULE> schedule(db);
     store::File<rec::ORIGSCED> snapshot(db);
     int n = 0;
@@ -113,57 +113,57 @@ bool writeSchedule(store::Database& db, const std::vector<rec::QSCHED>& rows, Fa
     return true;
 }
 
-enum class Step { Written, Refused, NotFound, Failed };
+enum class IssueStep { Written, Refused, NotFound, Failed };
 
-Step write(store::Database& db, Session& s, Prompter& prompter, const std::string& clientId, int loanNo,
-           const IssueRefusals& refusals, IssuedLoan& out, Failure& failure) {
+IssueStep write(store::Database& db, Session& s, Prompter& prompter, const std::string& clientId, int loanNo,
+                const IssueRefusals& refusals, IssuedLoan& out, IssueFailure& failure) {
     store::File<rec::QLOANS> quotation(db);
     keyTo(quotation, {clientId, loanNo, kShortTerm});
     if (auto st = quotation.get(rec::QLOANS::Key::BY_CLIENT); !st) {
-        if (st.code == store::Err::NotFound) return Step::NotFound;
+        if (st.code == store::Err::NotFound) return IssueStep::NotFound;
         failure = {quotation.label(), st};
-        return Step::Failed;
+        return IssueStep::Failed;
     }
     if (quotation.rec.GRANTED == 1) {
         prompter.inform(refusals.title, refusals.granted, Icon::Stop);
-        return Step::Refused;
+        return IssueStep::Refused;
     }
     if (quotation.rec.STATUS == "DEL") {
         prompter.inform(refusals.title, refusals.deleted, Icon::Stop);
-        return Step::Refused;
+        return IssueStep::Refused;
     }
     quotation.rec.GRANTED = 1;
     quotation.rec.TOPUP_NO = 1;
-    if (failed(quotation, quotation.put(), failure)) return Step::Failed;
+    if (failed(quotation, quotation.put(), failure)) return IssueStep::Failed;
     const rec::QLOANS q = quotation.rec;
 
     store::File<rec::CLIENT> client(db);
     client.clear();
     client.rec.CLIENT_ID = q.CLIENT_ID.view();
-    if (failed(client, client.get(rec::CLIENT::Key::BY_CLIENT), failure)) return Step::Failed;
+    if (failed(client, client.get(rec::CLIENT::Key::BY_CLIENT), failure)) return IssueStep::Failed;
 
     store::File<rec::LOANS> loan(db);
     loan.rec = loanFromQuotation(q);
-    if (failed(loan, loan.add(), failure)) return Step::Failed;
+    if (failed(loan, loan.add(), failure)) return IssueStep::Failed;
 
     store::File<rec::TRANSACT> transact(db);
     std::int64_t stamp = 0;
     const std::string branch(q.BRANCH_ID.view());
     if (failed(transact, origination::nextFreeStamp(transact, branch, *s.stamps, stamp), failure))
-        return Step::Failed;
+        return IssueStep::Failed;
     fillLoanTransaction(transact.rec, q, s, stamp);
-    if (failed(transact, transact.add(), failure)) return Step::Failed;
+    if (failed(transact, transact.add(), failure)) return IssueStep::Failed;
 
     store::File<rec::ORIGLOAN> copy(db);
     fillIssueCopy(copy.rec, q, loan.rec);
-    if (failed(copy, copy.add(), failure)) return Step::Failed;
+    if (failed(copy, copy.add(), failure)) return IssueStep::Failed;
 
     std::vector<rec::QSCHED> rows;
     if (auto st = quotedRows(db, q, rows); !st) {
         failure = {"QSCHED", st};
-        return Step::Failed;
+        return IssueStep::Failed;
     }
-    if (!writeSchedule(db, rows, failure)) return Step::Failed;
+    if (!writeSchedule(db, rows, failure)) return IssueStep::Failed;
 
     // An uncovered quotation kept its lay-bye deposits back; the loan takes them over.
     if (q.NODAYS == 0) {
@@ -172,7 +172,7 @@ Step write(store::Database& db, Session& s, Prompter& prompter, const std::strin
                                                    q.LOAN_DATE, file);
             !st) {
             failure = {file, st};
-            return Step::Failed;
+            return IssueStep::Failed;
         }
     }
 
@@ -193,10 +193,10 @@ Step write(store::Database& db, Session& s, Prompter& prompter, const std::strin
     std::string file;
     if (auto st = bureau::queueLoanRegistration(db, s, reg, file); !st) {
         failure = {file, st};
-        return Step::Failed;
+        return IssueStep::Failed;
     }
     out = {q, loan.rec, client.rec};
-    return Step::Written;
+    return IssueStep::Written;
 }
 
 }  // namespace
@@ -206,22 +206,22 @@ core::Result<QuotationIssue> issueQuotation(store::Database& db, Session& sessio
                                             const IssueRefusals& refusals) {
     using Result = core::Result<QuotationIssue>;
     while (true) {
-        Failure failure;
-        Step step = Step::Failed;
-        const bool written = origination::writeInFrame(db, "LOANS", failure, [&](Failure& f) {
+        IssueFailure failure;
+        IssueStep step = IssueStep::Failed;
+        const bool written = origination::writeInFrame(db, "LOANS", failure, [&](IssueFailure& f) {
             step = write(db, session, prompter, clientId, loanNo, refusals, issued, f);
-            return step == Step::Written;
+            return step == IssueStep::Written;
         });
-        if (step == Step::Written && !written) step = Step::Failed;  // the commit failed
+        if (step == IssueStep::Written && !written) step = IssueStep::Failed;  // the commit failed
         switch (step) {
-        case Step::Written:
+        case IssueStep::Written:
             session.LOAN_NO = loanNo;
             return Result::done(QuotationIssue::Issued);
-        case Step::Refused:
+        case IssueStep::Refused:
             return Result::refused();
-        case Step::NotFound:
+        case IssueStep::NotFound:
             return Result::done(QuotationIssue::NoQuotation);
-        case Step::Failed:
+        case IssueStep::Failed:
             // Nothing is left written, so the issue can be tried again from the start.
             if (store::reportFileError(prompter, failure.file, failure.status)) continue;
             return Result::failed(failure.status);

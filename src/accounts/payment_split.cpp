@@ -18,7 +18,7 @@ std::int64_t perInstalment(double total, double term) {
     return cents(total / term);
 }
 
-struct Step {
+struct SplitStep {
     Part part;
     std::int64_t limit;
     bool vatBearing;
@@ -29,7 +29,7 @@ public:
     Splitter(std::int64_t credit, const Components& outstanding, double vatRate)
         : rest_(credit), out_(outstanding), rate_(vatRate) {}
 
-    void run(const Step& s) {
+    void run(const SplitStep& s) {
         const std::int64_t o = out_[s.part];
         if (rest_ <= 0 || o <= 0) return;
         const std::int64_t cap = std::min(o, s.limit);
@@ -54,7 +54,7 @@ public:
 
     // What the steps left: to each component's remaining outstanding in step order, then
     // the VAT still outstanding, then capital.
-    void spread(const std::vector<Step>& steps) {
+    void spread(const std::vector<SplitStep>& steps) {
         for (const auto& s : steps) fill(s.part);
         fill(Part::Vat);
         take(Part::Capital, rest_);
@@ -85,7 +85,7 @@ Components splitPayment(std::int64_t credit, const rec::LOANS& loan, const Compo
     const double term = loan.WRITEOFF_AMOUNT;
     const std::int64_t optInsLimit = std::min(cents(loan.OPT_INS), perInstalment(loan.OPT_INS, term));
     const std::int64_t insuranceLimit = perInstalment(loan.INSURANCE_AMOUNT, term);
-    std::vector<Step> steps;
+    std::vector<SplitStep> steps;
     if (cents(loan.VAT) == 0) {
         steps = {{Part::OptIns, optInsLimit, false},
                  {Part::Finance, cents(loan.INTEREST_AMOUNT), false},

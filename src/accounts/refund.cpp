@@ -14,7 +14,7 @@ namespace {
 
 using namespace steps;
 
-const char* kTitle = "Refund ERROR";
+const char* kRefundTitle = "Refund ERROR";
 // Nine digits and two decimals; signed, so that a negative refund meets its own message.
 const char* kRefundPicture = "n-_13.2";
 
@@ -57,13 +57,13 @@ bool lastLiveRefund(const LoanKey& key, store::File<rec::TRANSACT>& tra, std::in
 core::Result<> Refund_Sale(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
-    if (rightRefused(ctx, kTitle)) return core::Result<>::refused();
+    if (rightRefused(ctx, kRefundTitle)) return core::Result<>::refused();
     Adjustment adj(ctx);
-    if (!adj.begun() || !adj.loanRead(kTitle)) return adj.outcome;
+    if (!adj.begun() || !adj.loanRead(kRefundTitle)) return adj.outcome;
     store::File<rec::TRANSACT> tra(db);
     std::int64_t live = 0;
     if (!lastLiveRefund(adj.key, tra, live, adj.f)) return adj.end();
-    if (live != 0) return refuse(ctx, kTitle, "Refund already taken place!");
+    if (live != 0) return refuse(ctx, kRefundTitle, "Refund already taken place!");
     const auto a = askRefund(ctx);
     if (!a) return core::Result<>::cancelled();
 
@@ -81,13 +81,13 @@ core::Result<> Refund_Sale(ActionContext& ctx) {
 core::Result<> Reverse_Refund(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
-    if (rightRefused(ctx, kTitle)) return core::Result<>::refused();
+    if (rightRefused(ctx, kRefundTitle)) return core::Result<>::refused();
     Adjustment adj(ctx);
     if (!adj.begun()) return adj.outcome;
     store::File<rec::TRANSACT> tra(db);
     std::int64_t live = 0;
     if (!lastLiveRefund(adj.key, tra, live, adj.f)) return adj.end();
-    if (live == 0) return refuse(ctx, kTitle, "There is no refund of this loan to reverse.");
+    if (live == 0) return refuse(ctx, kRefundTitle, "There is no refund of this loan to reverse.");
     if (!askRefund(ctx)) return core::Result<>::cancelled();  // asked as a confirmation only
 
     // Only the row reversed loses its code; its paid copy keeps it.

@@ -13,7 +13,7 @@
 namespace tova::accounts {
 namespace {
 
-struct Failure {
+struct UpdateFailure {
     std::string file;
     store::Status status;
 };
@@ -49,7 +49,8 @@ bool paidAtIssue(const rec::LOANS& l) {
 }
 
 // Adds the rows in one frame; false with `failure` set when a write failed.
-bool addRows(store::Database& db, Session& s, std::vector<rec::TRANSACT>& rows, bool newStamps, Failure& failure) {
+bool addRows(store::Database& db, Session& s, std::vector<rec::TRANSACT>& rows, bool newStamps,
+             UpdateFailure& failure) {
     if (rows.empty()) return true;
     store::Transaction frame(db);
     store::File<rec::TRANSACT> tra(db);
@@ -73,7 +74,7 @@ bool addRows(store::Database& db, Session& s, std::vector<rec::TRANSACT>& rows, 
 }
 
 template <class R>
-std::vector<std::int64_t> allRowIds(store::File<R>& f, typename R::Key key, Failure& failure) {
+std::vector<std::int64_t> allRowIds(store::File<R>& f, typename R::Key key, UpdateFailure& failure) {
     std::vector<std::int64_t> ids;
     if (auto st = f.setFirst(key); !st) {
         failure = {f.label(), st};
@@ -91,7 +92,7 @@ std::vector<std::int64_t> allRowIds(store::File<R>& f, typename R::Key key, Fail
     return ids;
 }
 
-bool loanPass(ActionContext& ctx, Progress& progress, TransactUpdateCounts& counts, Failure& failure) {
+bool loanPass(ActionContext& ctx, Progress& progress, TransactUpdateCounts& counts, UpdateFailure& failure) {
     store::File<rec::LOANS> loans(ctx.db);
     auto ids = allRowIds(loans, rec::LOANS::Key::BY_CLIENT, failure);
     if (!failure.file.empty()) return false;
@@ -125,7 +126,7 @@ bool loanPass(ActionContext& ctx, Progress& progress, TransactUpdateCounts& coun
     return true;
 }
 
-bool paidPass(ActionContext& ctx, Progress& progress, TransactUpdateCounts& counts, Failure& failure) {
+bool paidPass(ActionContext& ctx, Progress& progress, TransactUpdateCounts& counts, UpdateFailure& failure) {
     store::File<rec::PAID> paid(ctx.db);
     auto ids = allRowIds(paid, rec::PAID::Key::BY_UNIQUE, failure);
     if (!failure.file.empty()) return false;
@@ -182,7 +183,7 @@ store::Status hasDeposit(store::Database& db, const rec::LAY2DEP& lay, bool& fou
     }
 }
 
-bool layByePass(ActionContext& ctx, Progress& progress, TransactUpdateCounts& counts, Failure& failure) {
+bool layByePass(ActionContext& ctx, Progress& progress, TransactUpdateCounts& counts, UpdateFailure& failure) {
     store::File<rec::LAY2DEP> lays(ctx.db);
     auto ids = allRowIds(lays, rec::LAY2DEP::Key::BY_CLIENT, failure);
     if (!failure.file.empty()) return false;
@@ -228,7 +229,7 @@ bool layByePass(ActionContext& ctx, Progress& progress, TransactUpdateCounts& co
 }  // namespace
 
 bool updateTransactFile(ActionContext& ctx, Progress& progress, TransactUpdateCounts& counts) {
-    Failure failure;
+    UpdateFailure failure;
     const bool ok = loanPass(ctx, progress, counts, failure) && paidPass(ctx, progress, counts, failure) &&
                     layByePass(ctx, progress, counts, failure);
     if (!ok) store::reportFileError(ctx.prompter, failure.file, failure.status);

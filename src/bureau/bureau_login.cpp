@@ -7,7 +7,7 @@ namespace tova::bureau {
 
 namespace {
 
-std::string cut(std::string_view s, std::size_t width) { return std::string(s.substr(0, width)); }
+std::string firstChars(std::string_view s, std::size_t width) { return std::string(s.substr(0, width)); }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ bool setBureauPassword(rec::MLCB& row, std::string_view pinKey, std::string_view
 
 std::optional<Secret> bureauPassword(const rec::MLCB& row, std::string_view pinKey) {
     auto stored = row.PIN.view();
-    if (!isSealed(stored)) return Secret(cut(stored, 10));
+    if (!isSealed(stored)) return Secret(firstChars(stored, 10));
     return open(pinKey, stored);
 }
 
@@ -40,8 +40,8 @@ BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey) {
     store::File<rec::MLCB> mlcb(db);
     if (!mlcb.setFileOrder() || !mlcb.next()) return login;  // an empty file gives blank values
 
-    login.user = cut(mlcb.rec.ACC.view(), 10);
-    login.branch = cut(mlcb.rec.BNCHCODE.view(), 6);
+    login.user = firstChars(mlcb.rec.ACC.view(), 10);
+    login.branch = firstChars(mlcb.rec.BNCHCODE.view(), 6);
     login.branchCode = mlcb.rec.BNCHCODE.str();
     if (auto password = bureauPassword(mlcb.rec, pinKey)) {
         login.password = std::move(*password);

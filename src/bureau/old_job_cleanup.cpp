@@ -22,7 +22,7 @@ std::set<std::int32_t> jobsToClean(store::Database& db, DayNumber today) {
 namespace {
 
 template <class R>
-struct Type {
+struct TypeTag {
     using type = R;
 };
 
@@ -30,18 +30,18 @@ struct Type {
 // name the window shows.
 template <class F>
 void forEachCleanedFile(F&& f) {
-    f(Type<rec::C5REG_LO>{}, "C5Reg_Lo");
-    f(Type<rec::C5ENQ_CL>{}, "C5Enq_Cl");
-    f(Type<rec::C5REG_AD>{}, "C5Reg_Ad");
-    f(Type<rec::C5REG_CL>{}, "C5Reg_Cl");
-    f(Type<rec::C5REG_EM>{}, "C5Reg_Em");
-    f(Type<rec::C5REG_PA>{}, "C5Reg_Pa");
-    f(Type<rec::C5REG_TE>{}, "C5Reg_Te");
-    f(Type<rec::C5UPD_CL>{}, "C5Upd_Cl");
-    f(Type<rec::C5ENQ_GL>{}, "C5Enq_Gl");
-    f(Type<rec::C5NLR_LR>{}, "C5NLR_LR");
-    f(Type<rec::C5NLR_LC>{}, "C5NLR_LC");
-    f(Type<rec::C5NLR_BB>{}, "C5NLR_BB");
+    f(TypeTag<rec::C5REG_LO>{}, "C5Reg_Lo");
+    f(TypeTag<rec::C5ENQ_CL>{}, "C5Enq_Cl");
+    f(TypeTag<rec::C5REG_AD>{}, "C5Reg_Ad");
+    f(TypeTag<rec::C5REG_CL>{}, "C5Reg_Cl");
+    f(TypeTag<rec::C5REG_EM>{}, "C5Reg_Em");
+    f(TypeTag<rec::C5REG_PA>{}, "C5Reg_Pa");
+    f(TypeTag<rec::C5REG_TE>{}, "C5Reg_Te");
+    f(TypeTag<rec::C5UPD_CL>{}, "C5Upd_Cl");
+    f(TypeTag<rec::C5ENQ_GL>{}, "C5Enq_Gl");
+    f(TypeTag<rec::C5NLR_LR>{}, "C5NLR_LR");
+    f(TypeTag<rec::C5NLR_LC>{}, "C5NLR_LC");
+    f(TypeTag<rec::C5NLR_BB>{}, "C5NLR_BB");
 }
 
 template <class R>

@@ -3,12 +3,12 @@
 namespace tova::bureau {
 namespace {
 
-std::string_view trimmed(std::string_view s) {
+std::string_view trimmedText(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
 
-std::string cut(std::string_view s, std::size_t width) { return std::string(s.substr(0, width)); }
+std::string reportCell(std::string_view s, std::size_t width) { return std::string(s.substr(0, width)); }
 
 }  // namespace
 
@@ -28,16 +28,17 @@ report::Layout receivedReportLayout(const std::string& date, const std::string& 
 }
 
 bool printedOnReceivedReport(const ResponseLine& line) {
-    auto type = trimmed(line.type);
+    auto type = trimmedText(line.type);
     return type == "NLR" || type == "CSENQ";
 }
 
 std::vector<std::string> receivedReportCells(const ResponseLine& line) {
-    const bool success = trimmed(line.status) == "SUCCESS";
+    const bool success = trimmedText(line.status) == "SUCCESS";
     std::string registration;
-    if (success) registration = cut(trimmed(line.type) == "NLR" ? line.miscData : line.enquiryReference, 20);
-    return {std::to_string(line.lineNumber), cut(line.type, 20), std::to_string(line.job), cut(line.subType, 20),
-            success ? std::string() : cut(line.message, 70), cut(line.status, 8), registration};
+    if (success) registration = reportCell(trimmedText(line.type) == "NLR" ? line.miscData : line.enquiryReference, 20);
+    return {std::to_string(line.lineNumber), reportCell(line.type, 20), std::to_string(line.job),
+            reportCell(line.subType, 20), success ? std::string() : reportCell(line.message, 70),
+            reportCell(line.status, 8), registration};
 }
 
 }  // namespace tova::bureau

@@ -13,9 +13,9 @@
 namespace tova::insurer {
 namespace {
 
-constexpr const char* kMoney = "n~R~-_12.2";
+constexpr const char* kFuneralMoney = "n~R~-_12.2";
 
-std::vector<CsvColumn> columns() {
+std::vector<CsvColumn> funeralColumns() {
     const std::pair<const char*, const char*> captions[] = {
         {"CLIENTID", "Client No"},
         {"FIRSTNAMES", "Name"},
@@ -63,9 +63,9 @@ CsvRow clientRow(const CsvWriter& csv, const rec::CLIENT& cli, const rec::CONFIG
         .set("IDNO", cli.ID_NUMBER.str())
         .set("INSUREDAMT", plainNumber(cli.UNPOL))
         .set("CREDPROVNAME", con.NAME.str())
-        .set("INSPREM", format(cli.UNPREM, kMoney))
-        .set("PREMCOST", format(cli.UNCOST, kMoney))
-        .set("COMM", format(roundCents(cli.UNPREM - cli.UNCOST), kMoney))
+        .set("INSPREM", format(cli.UNPREM, kFuneralMoney))
+        .set("PREMCOST", format(cli.UNCOST, kFuneralMoney))
+        .set("COMM", format(roundCents(cli.UNPREM - cli.UNCOST), kFuneralMoney))
         .set("EMPLOYER", cli.EMPLOYER.str())
         .set("CONTACT1", std::string(!cell.empty() ? cell : !home.empty() ? home : work))
         .set("CONTACT2", std::string(!home.empty() ? home : work))
@@ -138,7 +138,7 @@ FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::pa
     out.file = folder / ((policies ? "Unity" : "Under") + std::string(con.BRANCH_ID.view()) + ".csv");
     if (!out.status) return out;
 
-    CsvWriter csv(out.file, columns());
+    CsvWriter csv(out.file, funeralColumns());
     csv.create();
     csv.write(csv.blankRow()
                   .set("CREDPROVNAME", policies ? "UNITYSURE REPORT" : "UNDERWRITER REPORT")
@@ -208,9 +208,9 @@ FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::pa
     out.commissionTotal = fromCents(commission);
     csv.write(csv.blankRow()
                   .set("CREDPROVNAME", "Total")
-                  .set("INSPREM", format(out.premiumTotal, kMoney))
-                  .set("PREMCOST", format(out.costTotal, kMoney))
-                  .set("COMM", format(out.commissionTotal, kMoney)));
+                  .set("INSPREM", format(out.premiumTotal, kFuneralMoney))
+                  .set("PREMCOST", format(out.costTotal, kFuneralMoney))
+                  .set("COMM", format(out.commissionTotal, kFuneralMoney)));
     if (!csv.close()) out.fileError = csv.error();
     return out;
 }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kFee = "n_9.2";
 
-std::vector<CsvColumn> columns() {
+std::vector<CsvColumn> feeColumns() {
     const std::pair<const char*, const char*> captions[] = {
         {"CLIENTID", "Client ID"},      {"LOAN_NO", "Loan No"},      {"ZDATE1", "Issue Date"},
         {"MTH_ISSUE", "Issue Mth Fee"}, {"ZDATE2", "Receive Date"}, {"MTH_REC", "Receive Mth Fee"}};
@@ -61,7 +61,7 @@ MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& f
     MonthlyFees out;
     report::ReportWriter page(reportLayout(period, runDate, runClock));
     out.file = monthlyFeeFile(folder, branchId);
-    CsvWriter csv(out.file, columns());
+    CsvWriter csv(out.file, feeColumns());
     csv.create();
     csv.write({"Monthly Fee", "Start", format(period.start, "d06"), "End", format(period.end, "d06"), ""});
     csv.writeHeader();

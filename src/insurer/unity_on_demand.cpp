@@ -13,10 +13,10 @@
 namespace tova::insurer {
 namespace {
 
-constexpr const char* kMoney = "n~R~-_12.2";
+constexpr const char* kOnDemandMoney = "n~R~-_12.2";
 constexpr const char* kAmount = "n_9.2";
 
-std::vector<CsvColumn> columns() {
+std::vector<CsvColumn> onDemandColumns() {
     const std::pair<const char*, const char*> captions[] = {
         {"CLIENTID", "Client No"}, {"FIRSTNAMES", "Name"},    {"SURNAME", "Surname"},  {"IDNO", "ID Number"},
         {"INSURANCE", "Insurance"}, {"BRANCH", "Branch"}, {"US", "Unity Sure"}};
@@ -62,7 +62,7 @@ OnDemandOutcome writeUnityOnDemand(store::Database& db, const std::filesystem::p
     store::ReadSnapshot snapshot(db);  // the figures of one moment
     OnDemandOutcome out;
     out.file = folder / ("Unity" + branchId + ".csv");
-    CsvWriter csv(out.file, columns());
+    CsvWriter csv(out.file, onDemandColumns());
     csv.create();
     csv.write({"UNITYSURE REPORT", "", "Period: ", format(period.start, "d06"), "to", format(period.end, "d06"), ""});
     csv.writeHeader();
@@ -83,8 +83,8 @@ OnDemandOutcome writeUnityOnDemand(store::Database& db, const std::filesystem::p
         const rec::CLIENT client = reports::findClient(clients, t.CLIENT_ID.view());
         const PremiumSplit split = splitPremium(t.OPT_INS);
         csv.write({t.CLIENT_ID.str(), client.FIRSTNAME.str() + " " + client.MIDDLENAME.str(), client.SURNAME.str(),
-                   client.ID_NUMBER.str(), format(t.OPT_INS, kMoney), format(split.branch, kMoney),
-                   format(split.insurer, kMoney)});
+                   client.ID_NUMBER.str(), format(t.OPT_INS, kOnDemandMoney), format(split.branch, kOnDemandMoney),
+                   format(split.insurer, kOnDemandMoney)});
         page.detail({t.CLIENT_ID.str(), client.SURNAME.str(), client.ID_NUMBER.str(), format(t.OPT_INS, kAmount),
                      format(split.branch, kAmount), format(split.insurer, kAmount)});
         premiums += t.OPT_INS;
@@ -96,8 +96,8 @@ OnDemandOutcome writeUnityOnDemand(store::Database& db, const std::filesystem::p
     out.premiumTotal = premiums.amount();
     out.branchTotal = branchShares.amount();
     out.insurerTotal = insurerShares.amount();
-    csv.write({"", "", "", "Total", format(out.premiumTotal, kMoney), format(out.branchTotal, kMoney),
-               format(out.insurerTotal, kMoney)});
+    csv.write({"", "", "", "Total", format(out.premiumTotal, kOnDemandMoney), format(out.branchTotal, kOnDemandMoney),
+               format(out.insurerTotal, kOnDemandMoney)});
     page.total({"", "", "", format(out.premiumTotal, kAmount), format(out.branchTotal, kAmount),
                 format(out.insurerTotal, kAmount)});
     if (!csv.close()) out.fileError = csv.error();

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kPayslipDays = 92;
 
-bool atMost(double a, double b) { return cents(a) <= cents(b); }
+bool centsAtMost(double a, double b) { return cents(a) <= cents(b); }
 
 std::string twoDecimals(double amount) {
     char buf[64];
@@ -517,7 +517,7 @@ void AffordForm::confirmChanged(bool ticked) {
     q_.CONFIRM = ticked ? 1 : 0;
     totals();
     // The tick's own cover test leaves the instalment out.
-    q_.COVER = atMost(q_.S_TOT, q_.D_TOT) ? "Yes" : "No";
+    q_.COVER = centsAtMost(q_.S_TOT, q_.D_TOT) ? "Yes" : "No";
     if (payslipTooOld()) q_.LS_APPLICANT = q_.LS_TOT_HOUSE = "Rejected";
     if (!ticked) {
         lights_[2] = Light::Red;

@@ -12,7 +12,7 @@
 namespace tova::origination {
 namespace {
 
-std::string money(double amount) { return "R " + report_kit::formatAmount(roundCents(amount)); }
+std::string randText(double amount) { return "R " + report_kit::formatAmount(roundCents(amount)); }
 
 }  // namespace
 
@@ -45,8 +45,8 @@ report::PageSet invoicePages(store::Database& db, const Session& session) {
             (c.H_CODE ? std::to_string(c.H_CODE) : std::string()),
         "ID NUMBER " + c.ID_NUMBER.str() + "   DATE " + (h.DATE ? report_kit::formatDate(h.DATE) : std::string()) +
             "   BRANCH " + branch.rec.SHORTNAME.str() + "   INVOICE No " + h.INVNO.str(),
-        "LayBye " + money(h.LAYBYE) + "   Deposit " + money(h.DEPOSIT) + "   Handling Fee (Incl) " +
-            money(h.HANDFEE),
+        "LayBye " + randText(h.LAYBYE) + "   Deposit " + randText(h.DEPOSIT) + "   Handling Fee (Incl) " +
+            randText(h.HANDFEE),
     };
     layout.columns = {{"Stock Code", 0, 90},
                       {"Qty", 95, 25, report::Align::Right},
@@ -65,16 +65,16 @@ report::PageSet invoicePages(store::Database& db, const Session& session) {
             const auto& l = lines.rec;
             const double price = fromCents(cents(l.SELL) - cents(l.VAT));
             // One unit a line, whatever its quantity field holds.
-            w.detail({l.STOCK_CODE.str(), "1", l.DESCRIP.str(), money(price), money(l.VAT), money(l.SELL)});
+            w.detail({l.STOCK_CODE.str(), "1", l.DESCRIP.str(), randText(price), randText(l.VAT), randText(l.SELL)});
             excl += price;
             vat += l.VAT;
             incl += l.SELL;
         }
     const double deposits = fromCents(cents(h.LAYBYE) + cents(h.DEPOSIT));
-    w.total({"Totals", "", "", money(excl.amount()), money(vat.amount()), money(incl.amount())});
-    w.detail({"", "", "Minus LayBye + Deposit", "", "", money(deposits)});
-    w.detail({"", "", "Plus Handling Fee", "", "", money(h.HANDFEE)});
-    w.total({"", "", "Total Due", "", "", money(fromCents(incl.cents() + cents(h.HANDFEE) - cents(deposits)))});
+    w.total({"Totals", "", "", randText(excl.amount()), randText(vat.amount()), randText(incl.amount())});
+    w.detail({"", "", "Minus LayBye + Deposit", "", "", randText(deposits)});
+    w.detail({"", "", "Plus Handling Fee", "", "", randText(h.HANDFEE)});
+    w.total({"", "", "Total Due", "", "", randText(fromCents(incl.cents() + cents(h.HANDFEE) - cents(deposits)))});
     return w.finish();
 }
 

@@ -192,29 +192,29 @@ std::string invoiceDescription(store::Database& db, const std::string& invoiceNo
 
 namespace {
 
-struct Failure {
+struct InvoiceFailure {
     std::string file;
     store::Status status;
 };
 
-enum class Step { Posted, Copy, NotFound, Failed };
+enum class InvoiceStep { Posted, Copy, NotFound, Failed };
 
-Step post(store::Database& db, Session& session, const std::string& invoiceNo, std::string& description,
-          Failure& failure) {
+InvoiceStep post(store::Database& db, Session& session, const std::string& invoiceNo, std::string& description,
+                 InvoiceFailure& failure) {
     store::File<rec::INVH_C> header(db);
     header.clear();
     header.rec.INVNO = invoiceNo;
     if (auto st = header.get(rec::INVH_C::Key::BY_INVNO); !st) {
-        if (st.code == store::Err::NotFound) return Step::NotFound;
+        if (st.code == store::Err::NotFound) return InvoiceStep::NotFound;
         failure = {"INVH_C", st};
-        return Step::Failed;
+        return InvoiceStep::Failed;
     }
-    if (header.rec.PRINTED == 1) return Step::Copy;
+    if (header.rec.PRINTED == 1) return InvoiceStep::Copy;
 
     std::vector<rec::INVD_C> lines;
     if (auto st = linesOf(db, invoiceNo, lines); !st) {
         failure = {"INVD_C", st};
-        return Step::Failed;
+        return InvoiceStep::Failed;
     }
     CentSum total, vat;
     description.clear();
@@ -228,11 +228,11 @@ Step post(store::Database& db, Session& session, const std::string& invoiceNo, s
             });
         if (!st) {
             failure = {"STOCK", st};
-            return Step::Failed;
+            return InvoiceStep::Failed;
         }
         if (st = addMovement(db, code, kSoldName, header.rec.CLIENT_ID.str(), header.rec.DATE, ""); !st) {
             failure = {"STKHIS", st};
-            return Step::Failed;
+            return InvoiceStep::Failed;
         }
         total += l.SELL;  // one unit a line, whatever its quantity says
         vat += l.VAT;
@@ -245,7 +245,7 @@ Step post(store::Database& db, Session& session, const std::string& invoiceNo, s
     header.rec.PRINTED = 1;
     if (auto st = header.put(); !st) {
         failure = {"INVH_C", st};
-        return Step::Failed;
+        return InvoiceStep::Failed;
     }
 
     store::File<rec::TRANSACT> t(db);
@@ -253,7 +253,7 @@ Step post(store::Database& db, Session& session, const std::string& invoiceNo, s
     std::int64_t stamp = 0;
     if (auto st = nextFreeStamp(t, branch, *session.stamps, stamp); !st) {
         failure = {"TRANSACT", st};
-        return Step::Failed;
+        return InvoiceStep::Failed;
     }
     t.clear();
     const auto& h = header.rec;
@@ -274,9 +274,9 @@ Step post(store::Database& db, Session& session, const std::string& invoiceNo, s
     t.rec.ZUNIQUE = stampText(stamp);
     if (auto st = t.add(); !st) {
         failure = {"TRANSACT", st};
-        return Step::Failed;
+        return InvoiceStep::Failed;
     }
-    return Step::Posted;
+    return InvoiceStep::Posted;
 }
 
 }  // namespace
@@ -285,29 +285,29 @@ InvoicePosting postInvoicePrint(store::Database& db, Session& session, Prompter&
                                 const std::string& invoiceNo) {
     session.INVOICE_NO = invoiceNo;
     while (true) {
-        Failure failure;
+        InvoiceFailure failure;
         std::string description;
-        Step step = Step::Failed;
+        InvoiceStep step = InvoiceStep::Failed;
         {
             store::Transaction frame(db);
             if (!frame.ok()) {
                 failure = {"INVH_C", frame.status()};
             } else {
                 step = post(db, session, invoiceNo, description, failure);
-                if (step == Step::Posted)
+                if (step == InvoiceStep::Posted)
                     if (auto st = frame.commit(); !st) {
                         failure = {"INVH_C", st};
-                        step = Step::Failed;
+                        step = InvoiceStep::Failed;
                     }
             }
         }  // a frame left without its commit takes every row back
         switch (step) {
-        case Step::Posted: session.SALES_DESCRIP = description; return InvoicePosting::Posted;
-        case Step::Copy:
+        case InvoiceStep::Posted: session.SALES_DESCRIP = description; return InvoicePosting::Posted;
+        case InvoiceStep::Copy:
             prompter.inform("Invoice Copy", "Printing copy of Invoice");
             return InvoicePosting::Copy;
-        case Step::NotFound: return InvoicePosting::NotFound;
-        case Step::Failed:
+        case InvoiceStep::NotFound: return InvoicePosting::NotFound;
+        case InvoiceStep::Failed:
             if (store::reportFileError(prompter, failure.file, failure.status)) continue;
             return InvoicePosting::Failed;
         }

@@ -40,7 +40,7 @@ BalanceField checkOutstandingBalance(store::Database& db, const rec::QLOANS& q, 
 namespace {
 
 template <class R>
-bool added(store::File<R>& f, CaptureFailure& failure) {
+bool addedRow(store::File<R>& f, CaptureFailure& failure) {
     if (auto st = f.add(); !st) {
         failure = {f.label(), st, f.label() == "QLOANS" && st.code == store::Err::DupKey};
         return false;
@@ -72,12 +72,12 @@ store::Status postOutstandingBalance(store::Database& db, const Session& session
         store::File<rec::LOANS> loan(db);
         loan.rec = rec::LOANS{};
         dict::copyByName(rec::QLOANS::def(), &q, rec::LOANS::def(), &loan.rec);
-        if (!added(loan, failure)) return false;
+        if (!addedRow(loan, failure)) return false;
         store::File<rec::ORIGLOAN> copy(db);
         copy.rec = rec::ORIGLOAN{};
         dict::copyByName(rec::QLOANS::def(), &q, rec::ORIGLOAN::def(), &copy.rec);
         copy.rec.LOAN_APPLIED = 0;
-        if (!added(copy, failure)) return false;
+        if (!addedRow(copy, failure)) return false;
 
         store::File<rec::TRANSACT> transact(db);
         std::int64_t stamp = 0;
@@ -86,10 +86,10 @@ store::Status postOutstandingBalance(store::Database& db, const Session& session
             return false;
         }
         captureLoanTransaction(transact.rec, q, session, branch, stamp);
-        if (!added(transact, failure)) return false;
+        if (!addedRow(transact, failure)) return false;
 
         sale.rec = q;
-        return added(sale, failure);
+        return addedRow(sale, failure);
     });
 }
 

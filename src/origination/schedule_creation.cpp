@@ -16,7 +16,7 @@
 namespace tova::origination {
 namespace {
 
-struct Failure {
+struct ScheduleFailure {
     std::string file;
     store::Status status;
 };
@@ -44,7 +44,7 @@ store::Status atLoan(store::File<R>& f, typename R::Key key, const rec::LOANS& l
 
 // Whether the file holds a row of the loan (read by its client key).
 template <class R>
-bool hasRowOf(store::File<R>& f, typename R::Key key, const rec::LOANS& loan, Failure& failure, bool& found) {
+bool hasRowOf(store::File<R>& f, typename R::Key key, const rec::LOANS& loan, ScheduleFailure& failure, bool& found) {
     if (auto st = atLoan(f, key, loan); !st) {
         failure = {f.label(), st};
         return false;
@@ -67,7 +67,7 @@ struct Instalment {
 // The loan's payments laid on the schedule from its first instalment, filling the earliest
 // instalments that are not yet fully received; what is left over when the rows run out is
 // not recorded.
-bool layPayments(store::Database& db, const rec::LOANS& loan, std::vector<Instalment>& rows, Failure& failure) {
+bool layPayments(store::Database& db, const rec::LOANS& loan, std::vector<Instalment>& rows, ScheduleFailure& failure) {
     store::File<rec::TRANSACT> payments(db);
     if (auto st = atLoan(payments, rec::TRANSACT::Key::BY_CLIENT, loan); !st) {
         failure = {payments.label(), st};
@@ -125,7 +125,7 @@ void fillScheduleRow(R& x, const rec::LOANS& loan, const Instalment& r, const st
 }
 
 // The instalment the loan's quotation asked, when its schedule is at hand.
-bool quotedInstalment(store::Database& db, const rec::LOANS& loan, double& instalment, Failure& failure) {
+bool quotedInstalment(store::Database& db, const rec::LOANS& loan, double& instalment, ScheduleFailure& failure) {
     store::File<rec::QSCHED> quoted(db);
     bool found = false;
     if (!hasRowOf(quoted, rec::QSCHED::Key::BY_CLIENT, loan, failure, found)) return false;
@@ -137,7 +137,7 @@ enum class Step { Done, Refused, Scheduled, NoLoan };
 
 Message refusalMessage(const char* title, const char* text, Icon icon) { return {title, text, icon, {"&OK"}, 1}; }
 
-Step create(store::Database& db, const Session& s, std::optional<Message>& refusal, Failure& failure) {
+Step create(store::Database& db, const Session& s, std::optional<Message>& refusal, ScheduleFailure& failure) {
     store::File<rec::LOANS> loans(db);
     loans.clear();
     loans.rec.CLIENT_ID = s.CLIENT_ID;
@@ -248,7 +248,7 @@ Step create(store::Database& db, const Session& s, std::optional<Message>& refus
 
 core::Result<ScheduleCreation> Create_Loan_Schedule(store::Database& db, const Session& session, Prompter& prompter) {
     using Result = core::Result<ScheduleCreation>;
-    Failure failure;
+    ScheduleFailure failure;
     std::optional<Message> refusal;
     Step step = Step::Done;
     bool created = false;

@@ -195,7 +195,7 @@ struct SaleEntry {
     std::string branch;
 };
 
-std::string blankWhenZero(double amount) { return cents(amount) == 0 ? std::string() : report_kit::formatAmount(amount); }
+std::string amountOrBlank(double amount) { return cents(amount) == 0 ? std::string() : report_kit::formatAmount(amount); }
 
 }  // namespace
 
@@ -234,7 +234,7 @@ std::optional<report::PageSet> runSales(store::Database& db, Session& session, P
     std::string previous;
     bool printed = false;
     auto branchTotal = [&] {
-        writer.total({previous, blankWhenZero(branchExcl.amount()), report_kit::formatAmount(branchIncl.amount())});
+        writer.total({previous, amountOrBlank(branchExcl.amount()), report_kit::formatAmount(branchIncl.amount())});
     };
     for (const auto& e : entries) {
         if (printed && e.branch != previous) {
@@ -243,7 +243,7 @@ std::optional<report::PageSet> runSales(store::Database& db, Session& session, P
             branchExcl = {};
             branchIncl = {};
         }
-        writer.detail({report_kit::formatDate(e.date), blankWhenZero(e.purExcl), report_kit::formatAmount(e.purchase)});
+        writer.detail({report_kit::formatDate(e.date), amountOrBlank(e.purExcl), report_kit::formatAmount(e.purchase)});
         branchExcl += e.purExcl;
         branchIncl += e.purchase;
         grandExcl += e.purExcl;

@@ -12,7 +12,7 @@ namespace tova::reports {
 
 namespace {
 
-const char* kShortTerm = "Short Term";
+const char* kShortTermName = "Short Term";
 
 // The loan line's mark: early settlement when the interest as issued is above the interest
 // the loan now carries, penalty interest when it is below.
@@ -82,7 +82,7 @@ SummaryLine transactionLine(const rec::TRANSACT& t) {
     return l;
 }
 
-std::string blankWhenZero(Cents c) { return c == 0 ? std::string() : report_kit::formatAmount(fromCents(c)); }
+std::string centsOrBlank(Cents c) { return c == 0 ? std::string() : report_kit::formatAmount(fromCents(c)); }
 
 }  // namespace
 
@@ -96,7 +96,7 @@ LoanSummary readLoanSummary(store::Database& db, const std::string& clientId, in
     loans.clear();
     loans.rec.CLIENT_ID = clientId;
     loans.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-    loans.rec.LOAN_TYPE = kShortTerm;
+    loans.rec.LOAN_TYPE = kShortTermName;
     const bool found = static_cast<bool>(loans.get(rec::LOANS::Key::BY_CLIENT));
 
     // The "Loan" postings first, then the other transactions; the sort below keeps that
@@ -106,11 +106,11 @@ LoanSummary readLoanSummary(store::Database& db, const std::string& clientId, in
     tra.clear();
     tra.rec.CLIENT_ID = clientId;
     tra.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-    tra.rec.LOAN_TYPE = kShortTerm;
+    tra.rec.LOAN_TYPE = kShortTermName;
     std::int64_t read = 0;
     if (tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 3))
         while (tra.next() && tra.rec.CLIENT_ID == clientId && tra.rec.LOAN_NO == loanNo &&
-               tra.rec.LOAN_TYPE == kShortTerm) {
+               tra.rec.LOAN_TYPE == kShortTermName) {
             progress.step(0, ++read);
             const auto& t = tra.rec;
             if (t.TYPE == "Loan") {
@@ -164,8 +164,8 @@ report::PageSet loanSummaryPages(const LoanSummary& s, const Session& session, D
         received += l.received;
         discount += l.discount;
         balance += l.capital + l.costs - l.received - l.discount;
-        w.detail({report_kit::formatDate(l.date), l.type, l.loanType, l.marker, std::to_string(l.loanNo), blankWhenZero(l.capital),
-                  blankWhenZero(l.costs), blankWhenZero(l.received), report_kit::formatAmount(fromCents(l.discount)),
+        w.detail({report_kit::formatDate(l.date), l.type, l.loanType, l.marker, std::to_string(l.loanNo), centsOrBlank(l.capital),
+                  centsOrBlank(l.costs), centsOrBlank(l.received), report_kit::formatAmount(fromCents(l.discount)),
                   report_kit::formatAmount(fromCents(balance))});
     }
     auto amount = [](Cents c) { return report_kit::formatAmount(fromCents(c)); };

@@ -27,7 +27,7 @@ constexpr const char* kCashSale = "CASH SALE";
 // A loan whose status is none of the closed ones.
 bool isLive(const rec::LOANS& loan) { return !statusIn(loan.STATUS.view(), {"DEL", "SBX", "REP", "XOF", "BAD"}); }
 
-bool inPeriod(DayNumber day, DayNumber start, DayNumber end) { return day >= start && day <= end; }
+bool withinPeriod(DayNumber day, DayNumber start, DayNumber end) { return day >= start && day <= end; }
 
 // The VAT arithmetic of the report's period columns, at the configured rate. A loan's
 // balance is never worked out here: it is the loan account's, with LOA:VAT as stored.
@@ -265,7 +265,7 @@ private:
         for (const auto& loan : rows_.loans) {
             rowsOfLoan(rows_.charges, loan, loanCharges_);
             for (const auto* c : loanCharges_) {
-                if (!inPeriod(c->ZDATE, start_, end_) || c->ZDATE == accounts::cutOverDate()) continue;
+                if (!withinPeriod(c->ZDATE, start_, end_) || c->ZDATE == accounts::cutOverDate()) continue;
                 switch (accounts::chargeKind(*c, loan)) {
                     case accounts::Part::Insurance: statement_.life += cents(c->DEBIT); break;
                     case accounts::Part::OptIns: statement_.optional += cents(c->DEBIT); break;
@@ -340,7 +340,7 @@ private:
     // The client's sales, receipts and queries of the period.
     bool salesReceiptsQueries(ManagementFigures& f, const rec::CLIENT& client) {
         for (const auto& t : rows_.transactions)
-            if (inPeriod(t.ZDATE, start_, end_) && t.STATUS.view().empty()) {
+            if (withinPeriod(t.ZDATE, start_, end_) && t.STATUS.view().empty()) {
                 if (t.TYPE == "LayBye") f.LAY_CRED1 += cents(t.CREDIT);
                 else if (t.TYPE == "Deposit") f.DEP_CRED1 += cents(t.CREDIT);
             }
@@ -348,7 +348,7 @@ private:
             if (!step()) return false;
             const bool cashSale = cents(loan.INTEREST_AMOUNT) == 0 || client.SURNAME == kCashSale ||
                                   client.FIRSTNAME == kCashSale;
-            if (inPeriod(loan.LOAN_DATE, start_, end_)) {
+            if (withinPeriod(loan.LOAN_DATE, start_, end_)) {
                 if (loan.STATUS == "DEL") continue;
                 if (cashSale) {
                     f.CAS_DEB1 += cents(loan.PURCHASE) - cents(loan.DISCOUNT);
@@ -362,7 +362,7 @@ private:
             const auto& rows = loanTransactions_;
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 const auto& t = *rows[i];
-                if (!inPeriod(t.ZDATE, start_, end_) || t.STATUS == "DEL") continue;
+                if (!withinPeriod(t.ZDATE, start_, end_) || t.STATUS == "DEL") continue;
                 classify(f, client, loan, t, i + 1 < rows.size() ? rows[i + 1] : nullptr);
             }
         }

@@ -12,7 +12,7 @@ namespace tova::reports {
 namespace {
 
 // Right-aligned money, "R" before the digits, a leading minus, 13 positions.
-std::string money(Cents c) {
+std::string rands(Cents c) {
     std::string text = format(fromCents(c), "n~R~-_13.2");
     return text.substr(text.find_first_not_of(' '));
 }
@@ -27,7 +27,7 @@ std::string percent(double value) {
 using Cells = std::vector<std::string>;
 
 void queryRow(report::ReportWriter& w, const char* caption, const QueryKind& k) {
-    w.detail({"", caption, money(k.INIT), money(k.HAND), money(k.INT), money(k.INS), money(k.OPT)});
+    w.detail({"", caption, rands(k.INIT), rands(k.HAND), rands(k.INT), rands(k.INS), rands(k.OPT)});
 }
 
 }  // namespace
@@ -48,41 +48,41 @@ report::PageSet managementReportPage(const ManagementFigures& f, const Session& 
     layout.footer = report_kit::standardFooter(session, runDate, runTime);
     layout.footer.branchId = config.BRANCH_ID.str();
     report::ReportWriter w(layout);
-    const std::string zero = money(0);
+    const std::string zero = rands(0);
 
     // Summary band.
-    w.detail({"TOTAL DEBTORS @", report_kit::formatDate(start), money(f.OPEN_BAL), "", "ARREARS"});
-    w.detail({"DEBITS", "", money(f.SUB11)});
-    w.detail({"CREDITS", "", money(f.SUB12)});
-    w.detail({"TOTAL DEBTORS @", report_kit::formatDate(end), money(f.CLOS_BAL), zero, money(f.ARREARS), "", percent(f.ARR_PERC)});
+    w.detail({"TOTAL DEBTORS @", report_kit::formatDate(start), rands(f.OPEN_BAL), "", "ARREARS"});
+    w.detail({"DEBITS", "", rands(f.SUB11)});
+    w.detail({"CREDITS", "", rands(f.SUB12)});
+    w.detail({"TOTAL DEBTORS @", report_kit::formatDate(end), rands(f.CLOS_BAL), zero, rands(f.ARREARS), "", percent(f.ARR_PERC)});
     w.blank();
     w.detail({"", "", "VAT INCL", "", "VAT EXCL"});
     w.detail({"", "", "DEBIT", "CREDIT", "DEBIT", "CREDIT"});
-    w.detail({"SALES", "", money(f.SALES_DEB1), "", money(f.SALES_DEB2)});
-    w.detail({"INITIATION FEE", "", money(f.INIT_DEB1), "", money(f.INIT_DEB2)});
-    w.detail({"HANDLING FEE", "", money(f.HAND_DEB1), "", money(f.HAND_DEB2)});
-    w.detail({"FINANCE CHARGES", "", money(f.INT_DEB1), "", money(f.INT_DEB2)});
-    w.detail({"INSURANCE - LIFE", "", money(f.INS_DEB1), "", money(f.INS_DEB2)});
-    w.detail({"INSURANCE - OPTIONAL", "", money(f.OPT_DEB1), "", money(f.OPT_DEB2)});
-    w.detail({"VAT", "", money(f.VAT_DEB1), "", money(f.VAT_DEB2)});
-    w.detail({"QUERIES", "", "", money(f.SUB9), money(f.QUE_DEB2), money(f.QUE_CRED2)});
-    w.detail({"RECEIPTS", "DEPOSITS", "", money(f.DEP_CRED1)});
+    w.detail({"SALES", "", rands(f.SALES_DEB1), "", rands(f.SALES_DEB2)});
+    w.detail({"INITIATION FEE", "", rands(f.INIT_DEB1), "", rands(f.INIT_DEB2)});
+    w.detail({"HANDLING FEE", "", rands(f.HAND_DEB1), "", rands(f.HAND_DEB2)});
+    w.detail({"FINANCE CHARGES", "", rands(f.INT_DEB1), "", rands(f.INT_DEB2)});
+    w.detail({"INSURANCE - LIFE", "", rands(f.INS_DEB1), "", rands(f.INS_DEB2)});
+    w.detail({"INSURANCE - OPTIONAL", "", rands(f.OPT_DEB1), "", rands(f.OPT_DEB2)});
+    w.detail({"VAT", "", rands(f.VAT_DEB1), "", rands(f.VAT_DEB2)});
+    w.detail({"QUERIES", "", "", rands(f.SUB9), rands(f.QUE_DEB2), rands(f.QUE_CRED2)});
+    w.detail({"RECEIPTS", "DEPOSITS", "", rands(f.DEP_CRED1)});
     w.detail({"", "", "", "", zero});
-    w.detail({"", "LAY BYES", "", money(f.LAY_CRED1)});
-    w.detail({"", "INSTALMENTS", "", money(f.INST_CRED1)});
-    w.detail({"", "CASH SALES", "", money(f.CASH_CRED1)});
-    w.total({"TOTAL", "", money(f.SUB11), money(f.SUB12)});
+    w.detail({"", "LAY BYES", "", rands(f.LAY_CRED1)});
+    w.detail({"", "INSTALMENTS", "", rands(f.INST_CRED1)});
+    w.detail({"", "CASH SALES", "", rands(f.CASH_CRED1)});
+    w.total({"TOTAL", "", rands(f.SUB11), rands(f.SUB12)});
     w.blank();
-    w.detail({"SALES", "SELLING PRICE", money(f.SELL_DEB1), "", money(f.SELL_DEB2)});
-    w.detail({"", "CASH SALES", money(f.CAS_DEB1), "", money(f.CAS_DEB2)});
-    w.detail({"QUERIES", "REPOSSESSION", "", money(f.REP.DEB1), "", money(f.REP.DEB2)});
-    w.detail({"", "BAD DEBT", "", money(f.BAD.DEB1), "", money(f.BAD.DEB2)});
-    w.detail({"", "WRITE OFF", "", money(f.XOFF.DEB1), "", money(f.XOFF.DEB2)});
-    w.detail({"", "SB X OFF", "", money(f.SMA.DEB1), "", money(f.SMA.DEB2)});
-    w.detail({"", "SALES DISCOUNT", "", money(f.DIS.DEB1), "", money(f.DIS.DEB2)});
-    w.detail({"", "CPI CLAIM", "", money(f.CPI.DEB1), "", money(f.CPI.DEB2)});
-    w.detail({"", "CREDIT VOUCHER", money(f.OTH_DEB1), "", money(f.OTH_DEB2)});
-    w.total({"", "TOTAL", money(f.SALES_DEB1), "", money(f.SALES_DEB2)});
+    w.detail({"SALES", "SELLING PRICE", rands(f.SELL_DEB1), "", rands(f.SELL_DEB2)});
+    w.detail({"", "CASH SALES", rands(f.CAS_DEB1), "", rands(f.CAS_DEB2)});
+    w.detail({"QUERIES", "REPOSSESSION", "", rands(f.REP.DEB1), "", rands(f.REP.DEB2)});
+    w.detail({"", "BAD DEBT", "", rands(f.BAD.DEB1), "", rands(f.BAD.DEB2)});
+    w.detail({"", "WRITE OFF", "", rands(f.XOFF.DEB1), "", rands(f.XOFF.DEB2)});
+    w.detail({"", "SB X OFF", "", rands(f.SMA.DEB1), "", rands(f.SMA.DEB2)});
+    w.detail({"", "SALES DISCOUNT", "", rands(f.DIS.DEB1), "", rands(f.DIS.DEB2)});
+    w.detail({"", "CPI CLAIM", "", rands(f.CPI.DEB1), "", rands(f.CPI.DEB2)});
+    w.detail({"", "CREDIT VOUCHER", rands(f.OTH_DEB1), "", rands(f.OTH_DEB2)});
+    w.total({"", "TOTAL", rands(f.SALES_DEB1), "", rands(f.SALES_DEB2)});
     w.blank();
 
     // The queries table.
@@ -94,20 +94,20 @@ report::PageSet managementReportPage(const ManagementFigures& f, const Session& 
     queryRow(w, "SALES DISCOUNT", f.DIS);
     queryRow(w, "CPI CLAIM", f.CPI);
     queryRow(w, "OTHER", f.OTH);
-    w.total({"", "TOTAL", money(f.SUB3), money(f.SUB4), money(f.SUB5), money(f.SUB6), money(f.SUB7)});
+    w.total({"", "TOTAL", rands(f.SUB3), rands(f.SUB4), rands(f.SUB5), rands(f.SUB6), rands(f.SUB7)});
     w.blank();
 
     // Information band.
     w.text("INFORMATION", true);
     const std::pair<const char*, Cells> information[] = {
-        {"INITIATION FEE", {"INVOICE TOTAL", money(f.INIT_TOT), "QUERIES", money(f.INIT_QUE)}},
-        {"HANDLING FEE", {"INVOICE TOTAL", money(f.HAND_TOT), "QUERIES", money(f.HAND_QUE)}},
+        {"INITIATION FEE", {"INVOICE TOTAL", rands(f.INIT_TOT), "QUERIES", rands(f.INIT_QUE)}},
+        {"HANDLING FEE", {"INVOICE TOTAL", rands(f.HAND_TOT), "QUERIES", rands(f.HAND_QUE)}},
         {"FINANCE CHARGES",
-         {"INVOICE TOTAL", money(f.INT_TOT), "MONTHLY TOTAL", money(f.INT_MTH), "QUERIES", money(f.INT_QUE)}},
+         {"INVOICE TOTAL", rands(f.INT_TOT), "MONTHLY TOTAL", rands(f.INT_MTH), "QUERIES", rands(f.INT_QUE)}},
         {"INSURANCE - LIFE",
-         {"INVOICE TOTAL", money(f.INS_TOT), "MONTHLY TOTAL", money(f.INS_MTH), "QUERIES", money(f.INS_QUE)}},
+         {"INVOICE TOTAL", rands(f.INS_TOT), "MONTHLY TOTAL", rands(f.INS_MTH), "QUERIES", rands(f.INS_QUE)}},
         {"INSURANCE - OPTIONAL",
-         {"INVOICE TOTAL", money(f.OPT_TOT), "MONTHLY TOTAL", money(f.OPT_MTH), "QUERIES", money(f.OPT_QUE)}},
+         {"INVOICE TOTAL", rands(f.OPT_TOT), "MONTHLY TOTAL", rands(f.OPT_MTH), "QUERIES", rands(f.OPT_QUE)}},
     };
     for (const auto& [group, pairs] : information)
         for (std::size_t i = 0; i < pairs.size(); i += 2)

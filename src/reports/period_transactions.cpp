@@ -11,7 +11,7 @@ namespace tova::reports {
 
 namespace {
 
-constexpr const char* kLoanType = "Short Term";
+constexpr const char* kShortTermLoan = "Short Term";
 
 PeriodEntry fromTransaction(const rec::TRANSACT& t, const rec::CLIENT& client, const std::string& branch,
                             std::string type, PeriodVariant variant) {
@@ -229,7 +229,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
             tra.clear();
             tra.rec.CLIENT_ID = client.CLIENT_ID;
             tra.rec.LOAN_NO = 0;
-            tra.rec.LOAN_TYPE = kLoanType;
+            tra.rec.LOAN_TYPE = kShortTermLoan;
             if (tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 1))
                 while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID.view()) clientRows.push_back(tra.rec);
             // Lay-byes and deposits: the client's rows from loan 0 on.
@@ -241,7 +241,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
             loans.clear();
             loans.rec.CLIENT_ID = client.CLIENT_ID;
             loans.rec.LOAN_NO = 0;
-            loans.rec.LOAN_TYPE = kLoanType;
+            loans.rec.LOAN_TYPE = kShortTermLoan;
             if (!loans.setRange(rec::LOANS::Key::BY_CLIENT, 1)) return true;
             while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view()) {
                 if (!step()) return false;

@@ -45,7 +45,7 @@ std::string diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
     return "no diagnostic";
 }
 
-std::string ident(const std::string& name) { return "\"" + name + "\""; }
+std::string quote(const std::string& name) { return "\"" + name + "\""; }
 
 const char* columnType(const FieldDef& f, std::string& buf) {
     switch (f.type) {
@@ -55,10 +55,10 @@ const char* columnType(const FieldDef& f, std::string& buf) {
     }
 }
 
-class Statement {
+class OdbcStatement {
 public:
-    explicit Statement(SQLHDBC dbc) { SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h); }
-    ~Statement() {
+    explicit OdbcStatement(SQLHDBC dbc) { SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h); }
+    ~OdbcStatement() {
         if (h != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, h);
     }
     SQLHSTMT h = SQL_NULL_HSTMT;
@@ -156,26 +156,26 @@ std::unique_ptr<RemoteTable> RemoteTable::open(const std::string& connectionStri
 
 Status RemoteTable::createIfMissing() {
     {
-        Statement probe(h_->dbc);
-        std::string sql = "SELECT 1 FROM " + ident(def_.label) + " WHERE 1=0";
+        OdbcStatement probe(h_->dbc);
+        std::string sql = "SELECT 1 FROM " + quote(def_.label) + " WHERE 1=0";
         if (SQL_SUCCEEDED(SQLExecDirect(probe.h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
             return Status::success();
     }
-    std::string sql = "CREATE TABLE " + ident(def_.label) + " (";
+    std::string sql = "CREATE TABLE " + quote(def_.label) + " (";
     std::string buf;
     for (std::size_t i = 0; i < def_.fields.size(); ++i)
-        sql += (i ? ", " : "") + ident(def_.fields[i].name) + " " + columnType(def_.fields[i], buf);
+        sql += (i ? ", " : "") + quote(def_.fields[i].name) + " " + columnType(def_.fields[i], buf);
     sql += ")";
     std::vector<std::string> statements{sql};
     for (const auto& k : def_.keys) {
         std::string idx = std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX " +
-                          ident(def_.label + "__" + k.name) + " ON " + ident(def_.label) + " (";
+                          quote(def_.label + "__" + k.name) + " ON " + quote(def_.label) + " (";
         for (std::size_t i = 0; i < k.parts.size(); ++i)
-            idx += (i ? ", " : "") + ident(def_.fields[static_cast<std::size_t>(k.parts[i].field)].name);
+            idx += (i ? ", " : "") + quote(def_.fields[static_cast<std::size_t>(k.parts[i].field)].name);
         statements.push_back(idx + ")");
     }
     for (auto& s : statements) {
-        Statement st(h_->dbc);
+        OdbcStatement st(h_->dbc);
         if (!SQL_SUCCEEDED(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS)))
             return Status::error(Err::System, "cannot create " + def_.label + ": " + diagnostic(SQL_HANDLE_STMT, st.h));
     }
@@ -234,10 +234,10 @@ Status RemoteTable::prepared(SQLHSTMT& handle, const std::function<std::string()
 Status RemoteTable::add(const void* record) {
     auto& st = h_->insert;
     if (auto ready = prepared(st, [&] {
-            std::string sql = "INSERT INTO " + ident(def_.label) + " (";
+            std::string sql = "INSERT INTO " + quote(def_.label) + " (";
             std::string marks;
             for (std::size_t i = 0; i < def_.fields.size(); ++i) {
-                sql += (i ? ", " : "") + ident(def_.fields[i].name);
+                sql += (i ? ", " : "") + quote(def_.fields[i].name);
                 marks += i ? ",?" : "?";
             }
             return sql + ") VALUES (" + marks + ")";
@@ -275,10 +275,10 @@ Status RemoteTable::get(int key, void* record) {
     auto& handle = h_->byKey[static_cast<std::size_t>(key)];
     if (auto ready = prepared(handle, [&] {
             std::string sql = "SELECT ";
-            for (std::size_t i = 0; i < def_.fields.size(); ++i) sql += (i ? ", " : "") + ident(def_.fields[i].name);
-            sql += " FROM " + ident(def_.label) + " WHERE ";
+            for (std::size_t i = 0; i < def_.fields.size(); ++i) sql += (i ? ", " : "") + quote(def_.fields[i].name);
+            sql += " FROM " + quote(def_.label) + " WHERE ";
             for (std::size_t i = 0; i < k.parts.size(); ++i)
-                sql += (i ? " AND " : "") + ident(def_.fields[static_cast<std::size_t>(k.parts[i].field)].name) + " = ?";
+                sql += (i ? " AND " : "") + quote(def_.fields[static_cast<std::size_t>(k.parts[i].field)].name) + " = ?";
             return sql;
         });
         !ready)

@@ -26,7 +26,7 @@ const std::array<const char*, 4> SqliteBackend::kConnectionPragmas = {
 namespace {
 
 // The page size of the data file: SQLCipher's default as this store uses it.
-constexpr std::uintmax_t kPageSize = 1024;
+constexpr std::uintmax_t kDataPageSize = 1024;
 
 using dict::FieldDef;
 using dict::FieldType;
@@ -156,7 +156,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
     const bool logged = std::filesystem::is_regular_file(wal, ec) && std::filesystem::file_size(wal, ec) > 0 && !ec;
     if (!create && !logged && std::filesystem::is_regular_file(file, ec)) {
         const auto size = std::filesystem::file_size(file, ec);
-        if (!ec && (size == 0 || size % kPageSize != 0)) {
+        if (!ec && (size == 0 || size % kDataPageSize != 0)) {
             status = Status::error(Err::Damaged, size == 0 ? "the data file is empty" : "the data file is cut short");
             return nullptr;
         }

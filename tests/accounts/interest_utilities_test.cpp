@@ -11,7 +11,7 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-std::vector<DayNumber> registerDates(store::Database& db) {
+std::vector<DayNumber> registerDays(store::Database& db) {
     std::vector<DayNumber> out;
     store::File<rec::CON_DATA> reg(db);
     if (!reg.setFileOrder()) return out;
@@ -25,7 +25,7 @@ TEST_F(InterestTest, RemoveRunSetDateBackAndRunAgainChargesTheDayOnce) {
     NullProgress progress;
     ASSERT_TRUE(removeInterestRun(*db, ymd(2017, 6, 16), progress));
     EXPECT_EQ(totalsOf("WRK0000001"), "26.01 10.00 4.00 2 16/06/2017");   // REMTERM given back
-    EXPECT_EQ(registerDates(*db).front(), 0);
+    EXPECT_EQ(registerDays(*db).front(), 0);
     ASSERT_TRUE(setIntCalcDate(*db, ymd(2017, 5, 16), progress));
     ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
     // The second run starts from the stored totals: 1164.01, less 500.00 from 01/06.
@@ -96,7 +96,7 @@ TEST_F(InterestTest, SetIntCalcDateNeverBeforeTheLoanDate) {
     NullProgress progress;
     ASSERT_TRUE(setIntCalcDate(*db, ymd(2017, 5, 16), progress));
     for (const auto& c : cases) EXPECT_EQ(loanOf(c.client).INTCALCDATE, c.expected) << c.client;
-    EXPECT_EQ(registerDates(*db), (std::vector<DayNumber>{ymd(2017, 5, 16)}));
+    EXPECT_EQ(registerDays(*db), (std::vector<DayNumber>{ymd(2017, 5, 16)}));
 }
 
 TEST_F(InterestTest, RemoveAllInterestEmptiesTheChargesAndZeroesEveryLoan) {
@@ -106,14 +106,14 @@ TEST_F(InterestTest, RemoveAllInterestEmptiesTheChargesAndZeroesEveryLoan) {
     ASSERT_TRUE(removeAllInterest(*db, progress));
     EXPECT_TRUE(db->fileExists("CSTAT"));
     EXPECT_TRUE(allRows<rec::CSTAT>().empty());
-    EXPECT_TRUE(registerDates(*db).empty());
+    EXPECT_TRUE(registerDays(*db).empty());
     for (const auto& l : allRows<rec::LOANS>()) {
         EXPECT_EQ(l.INTCALC + l.INSCALC + l.OPTINSCALC, 0);
         EXPECT_EQ(l.INTCALCDATE, 0);
     }
     // The next run starts again from the loan date with a new register.
     ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
-    EXPECT_EQ(registerDates(*db), (std::vector<DayNumber>{ymd(2009, 2, 16), ymd(2017, 6, 16)}));
+    EXPECT_EQ(registerDays(*db), (std::vector<DayNumber>{ymd(2009, 2, 16), ymd(2017, 6, 16)}));
 }
 
 TEST_F(InterestTest, CorrectInsuranceAmountsRefusesOutside2010AndRecountsWithin) {
@@ -152,7 +152,7 @@ TEST_F(InterestTest, CorrectInsuranceAmountsRefusesOutside2010AndRecountsWithin)
                     "Important Reminder: Remember to run the Interest Calculation for 16/06/2010"}));
     EXPECT_EQ(chargesOf("COR0000001"), (Rows{"16/05/2010 Insure 10.00"}));
     EXPECT_EQ(totalsOf("COR0000001"), "0.00 10.00 0.00 3 16/05/2010");
-    EXPECT_EQ(registerDates(*db), (std::vector<DayNumber>{ymd(2009, 2, 16), ymd(2010, 5, 16), ymd(2010, 5, 16)}));
+    EXPECT_EQ(registerDays(*db), (std::vector<DayNumber>{ymd(2009, 2, 16), ymd(2010, 5, 16), ymd(2010, 5, 16)}));
 }
 
 TEST_F(InterestTest, RecalculationRepostsThePeriodAfterTheStartDate) {

@@ -20,7 +20,7 @@ namespace {
 using testing::kClient;
 using testing::ymd;
 
-void app() {
+void scheduleApp() {
     static int argc = 1;
     static char name[] = "test_accounts";
     static char* argv[] = {name, nullptr};
@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(ScheduleWindows, ListShowsTheLoansLinesTotalsAndSaturdaysAndChangesALine) {
-    app();
+    scheduleApp();
     addInstalment(ymd(2017, 9, 16), 20);  // a Saturday
     ui::WindowContext ctx{*db, session, prompter, nullptr};
     ui::ScheduleList list(ctx, loan());
@@ -100,7 +100,7 @@ TEST_F(ScheduleWindows, ListShowsTheLoansLinesTotalsAndSaturdaysAndChangesALine)
 }
 
 TEST_F(ScheduleWindows, WithoutTheRightChangeAndDeleteAreRefusedEvenOnTheKeyboard) {
-    app();
+    scheduleApp();
     session.SECURITY = true;
     ui::WindowContext ctx{*db, session, prompter, nullptr};
     ui::ScheduleList list(ctx, loan());
@@ -115,7 +115,7 @@ TEST_F(ScheduleWindows, WithoutTheRightChangeAndDeleteAreRefusedEvenOnTheKeyboar
 }
 
 TEST_F(ScheduleWindows, InsertAddsALineWithItsOwnFirstDate) {
-    app();
+    scheduleApp();
     ui::WindowContext ctx{*db, session, prompter, nullptr};
     ui::ScheduleList list(ctx, loan());
     list.show();
@@ -139,7 +139,7 @@ TEST_F(ScheduleWindows, InsertAddsALineWithItsOwnFirstDate) {
 }
 
 TEST_F(ScheduleWindows, PayScheduleAndMakePaymentsReScheduleOpenTheList) {
-    app();
+    scheduleApp();
     const tova::ui::ProcedureTable table({ui::scheduleActions()});
     workspace::ui::WorkspaceActions actions(table, tova::ui::Reach::Workspace),
         branchActions(table, tova::ui::Reach::BranchWorkspace);
@@ -172,7 +172,7 @@ TEST_F(ScheduleWindows, PayScheduleAndMakePaymentsReScheduleOpenTheList) {
 }
 
 TEST_F(ScheduleWindows, MinimumLoanDateDialog) {
-    app();
+    scheduleApp();
     reports::BranchLookup branches;
     branches.find = [](const std::string& code) -> std::optional<std::string> {
         if (code == "ABC") return std::string("Mafikeng");

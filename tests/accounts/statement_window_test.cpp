@@ -21,7 +21,7 @@ namespace {
 using testing::kClient;
 using testing::ymd;
 
-QApplication& app() {
+QApplication& statementApp() {
     // The program's one application object, made and deleted by the test environment.
     return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
@@ -29,7 +29,7 @@ QApplication& app() {
 class StatementWindow : public testing::AccountTest {
 protected:
     void SetUp() override {
-        app();
+        statementApp();
         AccountTest::SetUp();
         updateLoan([](rec::LOANS& l) {
             l.PURCHASE = 1000;

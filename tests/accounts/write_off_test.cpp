@@ -20,7 +20,7 @@ namespace {
 using testing::kClient;
 using testing::ymd;
 
-Components parts(std::initializer_list<std::pair<Part, std::int64_t>> values) {
+Components comps(std::initializer_list<std::pair<Part, std::int64_t>> values) {
     Components c;
     for (auto [p, v] : values) c[p] = v;
     return c;
@@ -36,22 +36,22 @@ TEST(WriteOffSplit, FollowsTheOrderAndTheVatOfTheFees) {
     };
     const Case cases[] = {
         {"initiation fee in full with its VAT, the rest to capital", 50000,
-         parts({{Part::InitFee, 10000}, {Part::Capital, 100000}}), true,
-         parts({{Part::InitFee, 10000}, {Part::Vat, 1500}, {Part::Capital, 38500}})},
-        {"what is left covers part of the fee and its VAT", 5750, parts({{Part::InitFee, 10000}, {Part::Capital, 100000}}),
-         true, parts({{Part::InitFee, 5000}, {Part::Vat, 750}})},
+         comps({{Part::InitFee, 10000}, {Part::Capital, 100000}}), true,
+         comps({{Part::InitFee, 10000}, {Part::Vat, 1500}, {Part::Capital, 38500}})},
+        {"what is left covers part of the fee and its VAT", 5750, comps({{Part::InitFee, 10000}, {Part::Capital, 100000}}),
+         true, comps({{Part::InitFee, 5000}, {Part::Vat, 750}})},
         {"finance, diverse and insurances come before the fees", 20000,
-         parts({{Part::Finance, 5000}, {Part::Diverse, 1000}, {Part::Insurance, 3000}, {Part::OptIns, 2000},
+         comps({{Part::Finance, 5000}, {Part::Diverse, 1000}, {Part::Insurance, 3000}, {Part::OptIns, 2000},
                 {Part::InitFee, 10000}}),
-         true, parts({{Part::Finance, 5000}, {Part::Diverse, 1000}, {Part::Insurance, 3000}, {Part::OptIns, 2000},
+         true, comps({{Part::Finance, 5000}, {Part::Diverse, 1000}, {Part::Insurance, 3000}, {Part::OptIns, 2000},
                       {Part::InitFee, 7826}, {Part::Vat, 1174}})},
-        {"without VAT the fees are plain", 12000, parts({{Part::InitFee, 10000}, {Part::MthFee, 6000}}), false,
-         parts({{Part::InitFee, 10000}, {Part::MthFee, 2000}})},
-        {"a balance above everything outstanding leaves a rest", 99999, parts({{Part::Capital, 1000}}), false,
-         parts({{Part::Capital, 1000}})},
-        {"a negative outstanding value takes nothing", 5000, parts({{Part::Finance, -300}, {Part::Capital, 9000}}), false,
-         parts({{Part::Capital, 5000}})},
-        {"a balance of 0 or below fills nothing", -500, parts({{Part::Capital, 9000}}), true, Components{}},
+        {"without VAT the fees are plain", 12000, comps({{Part::InitFee, 10000}, {Part::MthFee, 6000}}), false,
+         comps({{Part::InitFee, 10000}, {Part::MthFee, 2000}})},
+        {"a balance above everything outstanding leaves a rest", 99999, comps({{Part::Capital, 1000}}), false,
+         comps({{Part::Capital, 1000}})},
+        {"a negative outstanding value takes nothing", 5000, comps({{Part::Finance, -300}, {Part::Capital, 9000}}), false,
+         comps({{Part::Capital, 5000}})},
+        {"a balance of 0 or below fills nothing", -500, comps({{Part::Capital, 9000}}), true, Components{}},
     };
     for (const auto& c : cases) EXPECT_EQ(splitWriteOff(c.balance, c.outstanding, c.vat, 15), c.expected) << c.name;
 }

@@ -20,13 +20,13 @@ using namespace tova::bureau;
 
 namespace {
 
-std::string line(const std::vector<std::string>& fields) {
+std::string fieldLine(const std::vector<std::string>& fields) {
     std::string s = "\"";
     for (std::size_t i = 0; i < fields.size(); ++i) s += (i ? "\"|\"" : "") + fields[i];
     return s + "\"\r\n";
 }
 
-std::string pad(std::string s, std::size_t width) {
+std::string padTo(std::string s, std::size_t width) {
     s.resize(width, ' ');
     return s;
 }
@@ -34,16 +34,16 @@ std::string pad(std::string s, std::size_t width) {
 // A batch of an enquiry, a loan registration, a closure and a second registration, as the
 // sender writes them.
 std::string batchOfFour() {
-    return line({"CSENQ", "GLOBAL2", "1", "20240415", "093015", "ZA", "N", "Y", "N", "8001015009087", "Dlamini",
+    return fieldLine({"CSENQ", "GLOBAL2", "1", "20240415", "093015", "ZA", "N", "Y", "N", "8001015009087", "Dlamini",
                  "Thabo", "", "", "M", "N", "19800101", "12 Long Street", "Cape Town", "", "", "8001", "021",
                  "5551234", "", "", "0821234567", "5000"}) +
-           line({"NLR", "LOANREG", "2", "20240415", "093015", "ZA", "8001015009087", "", "1", "20240415", "6500",
+           fieldLine({"NLR", "LOANREG", "2", "20240415", "093015", "ZA", "8001015009087", "", "1", "20240415", "6500",
                  "1084", "O", "5000", "D", "5000", "D", "6", "F", "60", "1200", "1500", "6500",
-                 pad("NLR00000017", 20), pad("", 14)}) +
-           line({"NLR", "LOANCLOSE", "3", "20240415", "093015", "ZA", "RG000000000001", "C"}) +
-           line({"NLR", "LOANREG", "4", "20240415", "093015", "ZA", "7502025009083", "", "2", "20240415", "9100",
+                 padTo("NLR00000017", 20), padTo("", 14)}) +
+           fieldLine({"NLR", "LOANCLOSE", "3", "20240415", "093015", "ZA", "RG000000000001", "C"}) +
+           fieldLine({"NLR", "LOANREG", "4", "20240415", "093015", "ZA", "7502025009083", "", "2", "20240415", "9100",
                  "780", "H", "8000", "D", "8000", "D", "12", "F", "48", "900", "1100", "9100",
-                 pad("NLR00000018", 20), pad("", 14)});
+                 padTo("NLR00000018", 20), padTo("", 14)});
 }
 
 struct Exchange : ::testing::Test {

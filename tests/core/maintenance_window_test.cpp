@@ -19,7 +19,7 @@ using tova::ui::CheckBinding;
 using tova::ui::EntryBinding;
 using tova::ui::UpdateForm;
 
-void retype(QLineEdit* e, const QString& text) {
+void typeOver(QLineEdit* e, const QString& text) {
     e->selectAll();
     e->del();
     QTest::keyClicks(e, text);
@@ -57,15 +57,15 @@ TEST_F(MaintenanceWindowTest, NewUserThroughTheUsersForm) {
         EXPECT_TRUE(payments->isChecked());
         EXPECT_FALSE(static_cast<CheckBinding*>(form->binding("EMP_EXP_DATE"))->box()->isChecked());
 
-        retype(static_cast<EntryBinding*>(form->binding("USERNAME"))->entry(), "short");
-        retype(static_cast<EntryBinding*>(form->binding("IDNUMBER"))->entry(), "7001015009087");
+        typeOver(static_cast<EntryBinding*>(form->binding("USERNAME"))->entry(), "short");
+        typeOver(static_cast<EntryBinding*>(form->binding("IDNUMBER"))->entry(), "7001015009087");
         QTest::keyClicks(password, "a pass phrase longer than ten");
         form->okButton()->click();
         EXPECT_EQ(prompter.texts(),
                   std::vector<std::string>{"User Name Error: User Name must have at least 6 characters"});
         EXPECT_TRUE(form->isVisible());
 
-        retype(static_cast<EntryBinding*>(form->binding("USERNAME"))->entry(), "newuser");
+        typeOver(static_cast<EntryBinding*>(form->binding("USERNAME"))->entry(), "newuser");
         payments->setChecked(false);
         form->okButton()->click();
     });
@@ -97,11 +97,11 @@ TEST_F(MaintenanceWindowTest, NegativeRepoRateIsRefused) {
         QTimer::singleShot(5000, form, [form] { form->cancelButton()->click(); });
         EXPECT_EQ(form->windowTitle(), "Record Will Be Changed");
         auto* rate = static_cast<EntryBinding*>(form->binding("REPORATE"))->entry();
-        retype(rate, "-1.00");
+        typeOver(rate, "-1.00");
         form->okButton()->click();
         EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Invalid Repo Rate: The repo rate cannot be negative."});
         EXPECT_TRUE(form->isVisible());
-        retype(rate, "8.25");
+        typeOver(rate, "8.25");
         form->okButton()->click();
     });
     EXPECT_EQ(ui::UpdateBDetal(ctx, detail, ui::Request::Change), ui::Response::Completed);

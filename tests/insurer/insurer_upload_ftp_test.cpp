@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using testing::bytesOf;
 
 constexpr const char* kUser = "tova";
-constexpr const char* kPassword = "s3cret-Pa55word";
+constexpr const char* kFtpPassword = "s3cret-Pa55word";
 
 fs::path makeTempFolder(const char* name) {
     std::random_device rd;
@@ -38,7 +38,7 @@ class FtpServer {
 public:
     FtpServer(const fs::path& root, bool tls, const fs::path& cert = {}, const fs::path& key = {}) {
         QStringList args = {QString::fromStdString(std::string(TOVA_FIXTURES) + "/ftp/ftp_server.py"),
-                            QString::fromStdString(root.string()), kUser, kPassword, tls ? "tls" : "plain"};
+                            QString::fromStdString(root.string()), kUser, kFtpPassword, tls ? "tls" : "plain"};
         if (tls) args << QString::fromStdString(cert.string()) << QString::fromStdString(key.string());
         process_.start("/usr/bin/python3", args);
         if (!process_.waitForStarted(10000)) return;
@@ -98,12 +98,12 @@ protected:
     void TearDown() override {
         for (const auto& entry : fs::recursive_directory_iterator(work))
             if (entry.is_regular_file())
-                EXPECT_EQ(bytesOf(entry.path()).find(kPassword), std::string::npos) << entry.path();
+                EXPECT_EQ(bytesOf(entry.path()).find(kFtpPassword), std::string::npos) << entry.path();
         fs::remove_all(work);
         fs::remove_all(root);
     }
 
-    UploadResult send(const FtpServer& server, bool tls, const std::string& caFile, const char* password = kPassword,
+    UploadResult send(const FtpServer& server, bool tls, const std::string& caFile, const char* password = kFtpPassword,
                       bool cancel = false) {
         return sendTo(server.host(), tls, caFile, password, cancel);
     }
@@ -133,7 +133,7 @@ TEST_F(UploadFtpTest, FtpsDeliversTheFileByteForByte) {
     EXPECT_EQ(r.lastReply.substr(0, 3), "226");  // the transfer is done only on 226
     EXPECT_EQ(bytesOf(root / "public_html" / "admin" / "Cred0305.csv"), bytesOf(file));  // CR LF kept
     const std::string log = server.stop();
-    EXPECT_EQ(log.find(kPassword), std::string::npos);
+    EXPECT_EQ(log.find(kFtpPassword), std::string::npos);
     EXPECT_NE(log.find("logged in"), std::string::npos) << log;  // what the refusals below look for
 }
 
@@ -195,13 +195,13 @@ TEST_F(UploadFtpTest, NothingListeningAndCancel) {
         freePort = gone.port();
     }
     ASSERT_GT(freePort, 0);
-    const UploadResult none = sendTo("127.0.0.1:" + std::to_string(freePort), true, "", kPassword, false);
+    const UploadResult none = sendTo("127.0.0.1:" + std::to_string(freePort), true, "", kFtpPassword, false);
     EXPECT_FALSE(none.sent);
     EXPECT_FALSE(none.error.empty());
 
     FtpServer server(root, true, cert, key);
     ASSERT_GT(server.port(), 0);
-    const UploadResult cancelled = send(server, true, cert.string(), kPassword, true);
+    const UploadResult cancelled = send(server, true, cert.string(), kFtpPassword, true);
     EXPECT_FALSE(cancelled.sent);
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_NE(uploadFailureText(file, {server.host(), true, ""}, cancelled).find("The upload was cancelled."),

@@ -26,14 +26,14 @@ using testing::ymd;
 using core::testing::app;
 
 // Runs `action` on the modal window once it is up (from inside its event loop).
-void whenModal(std::function<void(QWidget*)> action) {
+void onModal(std::function<void(QWidget*)> action) {
     QTimer::singleShot(0, [action] {
         if (QWidget* w = QApplication::activeModalWidget()) action(w);
-        else whenModal(action);
+        else onModal(action);
     });
 }
 
-void type(QLineEdit* e, const QString& text) {
+void typeInto(QLineEdit* e, const QString& text) {
     ASSERT_NE(e, nullptr);
     e->setText(text);
     e->setModified(true);
@@ -62,10 +62,10 @@ TEST_F(CapturedWindows, TheCaptureFormRecalculatesAndSavesTheSale) {
     EXPECT_EQ(form.accessibleName(), "Form QLoans");
     EXPECT_EQ(form.entry("CLIENT_ID")->text(), "0010000001") << "the current client";
 
-    type(form.entry("PURCHASE"), "1150.00");
-    type(form.entry("DEPOSIT"), "100.00");
-    type(form.initFee(), "115.00");
-    type(form.handFee(), "57.50");
+    typeInto(form.entry("PURCHASE"), "1150.00");
+    typeInto(form.entry("DEPOSIT"), "100.00");
+    typeInto(form.initFee(), "115.00");
+    typeInto(form.handFee(), "57.50");
     form.optIns()->clear();
     QTest::keyClicks(form.optIns(), "23,00");   // a decimal comma, as clerks type it
     EXPECT_EQ(form.entry("LOAN_GRANTED")->text().trimmed(), "900.00");
@@ -77,19 +77,19 @@ TEST_F(CapturedWindows, TheCaptureFormRecalculatesAndSavesTheSale) {
     EXPECT_EQ(session.CANCELLED, kCancelled);
     EXPECT_TRUE(allRows<rec::QLOANS>().empty());
 
-    type(form.entry("INVNO"), "P-1187");
-    type(form.entry("LOAN_DATE"), "06/01/2025");
-    type(form.entry("LOAN_NO"), "3");
-    type(form.entry("WRITEOFF_AMOUNT"), "3");
-    type(form.entry("INTEREST_RATE"), "25");
-    type(form.entry("INTEREST_AMOUNT"), "200.00");
-    type(form.entry("INSURANCE_AMOUNT"), "90.00");
+    typeInto(form.entry("INVNO"), "P-1187");
+    typeInto(form.entry("LOAN_DATE"), "06/01/2025");
+    typeInto(form.entry("LOAN_NO"), "3");
+    typeInto(form.entry("WRITEOFF_AMOUNT"), "3");
+    typeInto(form.entry("INTEREST_RATE"), "25");
+    typeInto(form.entry("INTEREST_AMOUNT"), "200.00");
+    typeInto(form.entry("INSURANCE_AMOUNT"), "90.00");
     form.firstAmount()->clear();
     QTest::keyClicks(form.firstAmount(), "400,00");
     form.lastAmount()->setText("410.00");
-    type(form.firstDate(), "05/01/2025");
+    typeInto(form.firstDate(), "05/01/2025");
     EXPECT_EQ(prompter.last().text, "Repay Date cannot be earlier than Purchase Date");
-    type(form.firstDate(), "31/01/2025");
+    typeInto(form.firstDate(), "31/01/2025");
     const auto shown = prompter.shown.size();
     form.okButton()->click();
     EXPECT_EQ(prompter.shown.size(), shown) << prompter.last().text;
@@ -118,7 +118,7 @@ TEST_F(CapturedWindows, TheListGuardsChangeAndDeleteAndOpensBalanceWindowsSideBy
     session.USER_CODE = 2;
     auto c = ctx();
     std::vector<QPointer<QWidget>> balances;
-    whenModal([&](QWidget* w) {
+    onModal([&](QWidget* w) {
         auto* list = qobject_cast<tova::ui::BrowseWindow*>(w);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->windowTitle(), "Browse the Loans file");
@@ -146,21 +146,21 @@ TEST_F(CapturedWindows, TheListGuardsChangeAndDeleteAndOpensBalanceWindowsSideBy
         EXPECT_FALSE(first->isModal());
 
         // The second window is filled in while the first still waits.
-        type(second->entry("CLIENT_ID"), "0010000001");
-        type(second->entry("LOAN_NO"), "4");
+        typeInto(second->entry("CLIENT_ID"), "0010000001");
+        typeInto(second->entry("LOAN_NO"), "4");
         second->okButton()->click();
         EXPECT_EQ(prompter.texts().back(), "Outstanding Balance Error: Please enter the Outstanding Balance");
-        type(second->entry("LOAN_GRANTED"), "-80.00");
+        typeInto(second->entry("LOAN_GRANTED"), "-80.00");
         second->okButton()->click();
         EXPECT_TRUE(balances[1].isNull() || !balances[1]->isVisible()) << "it closes itself after OK";
 
-        type(first->entry("CLIENT_ID"), "0010000001");
-        type(first->entry("LOAN_NO"), "4");
-        type(first->entry("LOAN_GRANTED"), "1500.00");
+        typeInto(first->entry("CLIENT_ID"), "0010000001");
+        typeInto(first->entry("LOAN_NO"), "4");
+        typeInto(first->entry("LOAN_GRANTED"), "1500.00");
         first->okButton()->click();
         EXPECT_EQ(prompter.texts().back(),
                   "Loan No Error: This client already has a sale with this number.|Please enter another Loan No");
-        type(first->entry("LOAN_NO"), "5");
+        typeInto(first->entry("LOAN_NO"), "5");
         first->okButton()->click();
         insertBalance->click();   // a third window, left open
         list->closeButton()->click();

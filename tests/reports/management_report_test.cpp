@@ -464,9 +464,9 @@ TEST_F(ManagementTest, EmptyBranchAndUnknownCode) {
     EXPECT_EQ(f->SELL_DEB2, 10000);
 }
 
-class StopAfter : public Progress {
+class StopAfterCalls : public Progress {
 public:
-    explicit StopAfter(int steps) : left_(steps) {}
+    explicit StopAfterCalls(int steps) : left_(steps) {}
     void step(int, std::int64_t) override { --left_; }
     bool cancelled() override { return left_ < 0; }
     void status(std::string_view, std::string_view stepText) override { steps.emplace_back(stepText); }
@@ -478,7 +478,7 @@ private:
 
 TEST_F(ManagementTest, StepsAreNamedAndACancelGivesNoPageButKeepsTheCorrections) {
     buildBranch();
-    StopAfter whole(1000000);
+    StopAfterCalls whole(1000000);
     ASSERT_TRUE(runManagementReport(*db, session, whole).pages);
     const std::vector<std::string> named = {"Calulating Queries", "Opening Balance", "Closing Balance",
                                             "ABC Routine",        "New Audit Routine", "Interest Routine",
@@ -490,7 +490,7 @@ TEST_F(ManagementTest, StepsAreNamedAndACancelGivesNoPageButKeepsTheCorrections)
     c.LOAN_DATE = d26(12, 3);
     c.INTEREST_AMOUNT = 9;
     addLoan(c);
-    StopAfter early(12);
+    StopAfterCalls early(12);
     auto run = runManagementReport(*db, session, early);
     EXPECT_FALSE(run.pages);
     EXPECT_EQ(storedLoan("C9", 2).INTEREST_AMOUNT, 0);

@@ -15,14 +15,14 @@
 namespace tova::reports {
 namespace {
 
-void ensureApp() {
+void makeApp() {
     static int argc = 1;
     static char name[] = "test_reports";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
-constexpr DayNumber mar(int day) { return 80781 + day; }  // 80781 is 28/02/2022
+constexpr DayNumber march(int day) { return 80781 + day; }  // 80781 is 28/02/2022
 
 // Types into a field and leaves it.
 void leave(QLineEdit* field, const QString& text) {
@@ -60,7 +60,7 @@ struct Branches {
 };
 
 TEST(SelectionDialogs, CaptionsAndFields) {
-    ensureApp();
+    makeApp();
     struct Case {
         DateDialog kind;
         const char* caption;
@@ -85,8 +85,8 @@ TEST(SelectionDialogs, CaptionsAndFields) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
         Session s;
-        s.START_DATE = mar(1);
-        s.END_DATE = mar(31);
+        s.START_DATE = march(1);
+        s.END_DATE = march(31);
         s.CANCELLED = false;
         ScriptedPrompter prompter;
         Branches b;
@@ -105,40 +105,40 @@ TEST(SelectionDialogs, CaptionsAndFields) {
 }
 
 TEST(SelectionDialogs, RangeRefusedThenAccepted) {
-    ensureApp();
+    makeApp();
     Session s;
-    s.START_DATE = mar(10);
-    s.END_DATE = mar(20);
+    s.START_DATE = march(10);
+    s.END_DATE = march(20);
     ScriptedPrompter prompter;
     SelectionDialog d(DateDialog::Range, s, prompter, BranchLookup{});
     d.show();
     leave(d.endField(), "5/3/2022");
-    EXPECT_EQ(s.END_DATE, mar(5));  // stored as the field is left
+    EXPECT_EQ(s.END_DATE, march(5));  // stored as the field is left
     EXPECT_EQ(d.endField()->text(), "05/03/2022");
     d.acceptButton()->click();
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Range Error: Invalid Date Range"});
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(s.START_DATE, mar(10));
+    EXPECT_EQ(s.START_DATE, march(10));
     EXPECT_TRUE(s.CANCELLED);
 
     // A text that is no date leaves the value and shows it again.
     leave(d.startField(), "31/02/2022");
-    EXPECT_EQ(s.START_DATE, mar(10));
+    EXPECT_EQ(s.START_DATE, march(10));
     EXPECT_EQ(d.startField()->text(), "10/03/2022");
 
     leave(d.startField(), "05/03/2022");
     d.acceptButton()->click();
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(s.CANCELLED);
-    EXPECT_EQ(s.START_DATE, mar(5));
-    EXPECT_EQ(s.END_DATE, mar(5));
+    EXPECT_EQ(s.START_DATE, march(5));
+    EXPECT_EQ(s.END_DATE, march(5));
 }
 
 TEST(SelectionDialogs, CancelAndCloseBoxKeepTypedDatesAndReportCancelled) {
-    ensureApp();
+    makeApp();
     Session s;
-    s.START_DATE = mar(1);
-    s.END_DATE = mar(31);
+    s.START_DATE = march(1);
+    s.END_DATE = march(31);
     ScriptedPrompter prompter;
     {
         SelectionDialog d(DateDialog::DateRange, s, prompter, BranchLookup{});
@@ -148,7 +148,7 @@ TEST(SelectionDialogs, CancelAndCloseBoxKeepTypedDatesAndReportCancelled) {
         d.cancelButton()->click();
         EXPECT_FALSE(d.isVisible());
     }
-    EXPECT_EQ(s.START_DATE, mar(15));
+    EXPECT_EQ(s.START_DATE, march(15));
     EXPECT_TRUE(s.CANCELLED);
     {
         SelectionDialog d(DateDialog::Date, s, prompter, BranchLookup{});
@@ -168,10 +168,10 @@ TEST(SelectionDialogs, CancelAndCloseBoxKeepTypedDatesAndReportCancelled) {
 }
 
 TEST(SelectionDialogs, RangeAndBranchCorrectsTheStartDate) {
-    ensureApp();
+    makeApp();
     Session s;
-    s.START_DATE = mar(10);
-    s.END_DATE = mar(5);
+    s.START_DATE = march(10);
+    s.END_DATE = march(5);
     s.BRANCH = "002";
     ScriptedPrompter prompter;
     Branches b;
@@ -183,7 +183,7 @@ TEST(SelectionDialogs, RangeAndBranchCorrectsTheStartDate) {
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Date Error: Start Date cannot be greater than End Date"});
     EXPECT_EQ(prompter.last().icon, Icon::Question);
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(s.START_DATE, mar(4));
+    EXPECT_EQ(s.START_DATE, march(4));
     EXPECT_EQ(d.startField()->text(), "04/03/2022");
     EXPECT_EQ(d.focusTarget(), d.startField());
     d.acceptButton()->click();
@@ -194,9 +194,9 @@ TEST(SelectionDialogs, RangeAndBranchCorrectsTheStartDate) {
 }
 
 TEST(SelectionDialogs, BranchCodeLookupList) {
-    ensureApp();
+    makeApp();
     Session s;
-    s.END_DATE = mar(16);
+    s.END_DATE = march(16);
     s.SHORTNAME = "stale";
     ScriptedPrompter prompter;
     Branches b;
@@ -235,14 +235,14 @@ TEST(SelectionDialogs, BranchCodeLookupList) {
 }
 
 TEST(SelectionDialogs, CalendarButtons) {
-    ensureApp();
+    makeApp();
     Session s;
-    s.START_DATE = mar(1);
-    s.END_DATE = mar(31);
+    s.START_DATE = march(1);
+    s.END_DATE = march(31);
     ScriptedPrompter prompter;
     SelectionDialog d(DateDialog::DateRangeBranch, s, prompter, BranchLookup{});
     std::vector<std::pair<QString, DayNumber>> asked;
-    std::optional<DayNumber> answer = mar(7);
+    std::optional<DayNumber> answer = march(7);
     d.pickDate = [&](const QString& title, DayNumber current) {
         asked.emplace_back(title, current);
         return answer;
@@ -252,14 +252,14 @@ TEST(SelectionDialogs, CalendarButtons) {
     d.startField()->selectAll();
     QTest::keyClicks(d.startField(), "02/03/2022");
     d.startCalendar()->click();
-    EXPECT_EQ(asked.back(), std::make_pair(QStringLiteral("Select a Date"), mar(2)));
-    EXPECT_EQ(s.START_DATE, mar(7));
+    EXPECT_EQ(asked.back(), std::make_pair(QStringLiteral("Select a Date"), march(2)));
+    EXPECT_EQ(s.START_DATE, march(7));
     EXPECT_EQ(d.startField()->text(), "07/03/2022");
     // Closed without a pick: nothing changes.
     answer.reset();
     d.endCalendar()->click();
-    EXPECT_EQ(asked.back(), std::make_pair(QStringLiteral("End Date"), mar(31)));
-    EXPECT_EQ(s.END_DATE, mar(31));
+    EXPECT_EQ(asked.back(), std::make_pair(QStringLiteral("End Date"), march(31)));
+    EXPECT_EQ(s.END_DATE, march(31));
     EXPECT_EQ(d.endField()->text(), "31/03/2022");
 }
 

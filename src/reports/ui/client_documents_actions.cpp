@@ -15,9 +15,9 @@ using tova::ui::WindowContext;
 using workspace::ui::After;
 
 // The wait pointer for the length of a block.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+struct WaitPointer {
+    WaitPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitPointer() { QApplication::restoreOverrideCursor(); }
 };
 
 // Runs `use` with the given output, or with the program's preview and printer.
@@ -61,7 +61,7 @@ tova::ui::ProcedureRows clientDocumentActions(report::ReportOutput* output) {
     for (auto [control, form] : forms)
         rows.push_back({Reach::Workspace, control, core::Right::none(), [output, form = form](WindowContext& a) {
                             withOutput(a, output, [&](report::ReportOutput& out) {
-                                WaitCursor wait;
+                                WaitPointer wait;
                                 printFuneralForm(a.db, form, out);
                             });
                             return After::Nothing;
