@@ -23,7 +23,7 @@ namespace {
 using testing::kClient;
 using testing::ymd;
 
-QApplication& formApp() {
+QApplication& app() {
     // The program's one application object, made and deleted by the test environment.
     return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
@@ -31,7 +31,7 @@ QApplication& formApp() {
 class PaymentWindow : public testing::AccountTest {
 protected:
     void SetUp() override {
-        formApp();
+        app();
         AccountTest::SetUp();
         money = std::make_unique<ProfileFile>(folder / "Money.ini");
         ScriptedPrompter p;
