@@ -498,7 +498,7 @@ bool rebuildSchedule(const rec::QLOANS& q, const CapturedOpening& o, const Captu
            rowsNow != static_cast<std::size_t>(std::max(static_cast<int>(q.WRITEOFF_AMOUNT), 0));
 }
 
-bool write(store::Database& db, const Session& s, store::FileBase& sale, rec::QLOANS& q, const CapturedEntries& e,
+bool writeCapturedSale(store::Database& db, const Session& s, store::FileBase& sale, rec::QLOANS& q, const CapturedEntries& e,
            const CapturedOpening* opening, Failure& failure) {
     const bool insert = opening == nullptr;
     const std::string branch = capturingBranch(db, s);
@@ -578,7 +578,7 @@ store::Status saveCapturedSale(store::Database& db, const Session& session, Prom
     return commitCapture(db, prompter, sale, [&](CaptureFailure& failure) {
         rec::QLOANS q;
         std::memcpy(static_cast<void*>(&q), asTyped.data(), sizeof q);
-        return write(db, session, sale, q, entries, opening, failure);
+        return writeCapturedSale(db, session, sale, q, entries, opening, failure);
     });
 }
 

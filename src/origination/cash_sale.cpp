@@ -67,7 +67,7 @@ namespace {
 
 using Failure = PostingFailure;
 
-void fillQuotation(rec::QLOANS& q, const CashSale& sale, const CashSaleFees& fees, const rec::CLIENT& c,
+void fillCashSaleQuotation(rec::QLOANS& q, const CashSale& sale, const CashSaleFees& fees, const rec::CLIENT& c,
                    const Session& s, DayNumber expiry) {
     q = rec::QLOANS{};
     q.CLIENT_ID = s.CLIENT_ID;
@@ -122,7 +122,7 @@ void fillCashSaleRow(rec::TRANSACT& t, const rec::QLOANS& q, const Session& s, s
     t.ZUNIQUE = stampText(stamp);
 }
 
-bool write(store::Database& db, const Session& s, const CashSale& sale, Failure& failure) {
+bool writeCashSale(store::Database& db, const Session& s, const CashSale& sale, Failure& failure) {
     // The sale number is checked inside the frame: another station may have used it since
     // the window opened.
     if (nextSaleNumber(db, s.CLIENT_ID) > s.NEW_LOAN_NO) {
@@ -142,7 +142,7 @@ bool write(store::Database& db, const Session& s, const CashSale& sale, Failure&
     const CashSaleFees fees = cashSaleFees(sale, s.VAT_RATE);
     HolidayCalendar holidays(db);
     store::File<rec::QLOANS> quotation(db);
-    fillQuotation(quotation.rec, sale, fees, client.rec, s, sale.DATE + quotationExpiryDays(sale.DATE, holidays.lookup()));
+    fillCashSaleQuotation(quotation.rec, sale, fees, client.rec, s, sale.DATE + quotationExpiryDays(sale.DATE, holidays.lookup()));
     if (auto st = quotation.add(); !st) {
         failure = {quotation.label(), st, st.code == store::Err::DupKey};
         return false;
@@ -206,7 +206,7 @@ bool write(store::Database& db, const Session& s, const CashSale& sale, Failure&
 bool postCashSale(store::Database& db, Session& session, Prompter& prompter, const CashSale& sale) {
     while (true) {
         Failure failure;
-        if (writeInFrame(db, "QLOANS", failure, [&](Failure& f) { return write(db, session, sale, f); })) break;
+        if (writeInFrame(db, "QLOANS", failure, [&](Failure& f) { return writeCashSale(db, session, sale, f); })) break;
         if (failure.numberTaken) {
             prompter.inform("Sale Number Taken",
                             "Another workstation has just used sale number " + std::to_string(session.NEW_LOAN_NO) +

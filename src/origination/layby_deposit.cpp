@@ -22,7 +22,7 @@ namespace {
 
 using Failure = PostingFailure;
 
-bool write(store::Database& db, const Session& s, const LayByeDeposit& d, rec::TRANSACT& written, Failure& failure) {
+bool writeDeposit(store::Database& db, const Session& s, const LayByeDeposit& d, rec::TRANSACT& written, Failure& failure) {
     if (d.LOAN_NO < nextSaleNumber(db, s.CLIENT_ID)) {
         failure.numberTaken = true;
         return false;
@@ -89,7 +89,7 @@ bool postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter
     if (cents(d.CREDIT) < 0) return refuse(DepositField::Amount, "Deposit Error", "Deposit cannot be negative");
     while (true) {
         Failure failure;
-        if (writeInFrame(db, "TRANSACT", failure, [&](Failure& f) { return write(db, session, d, written, f); }))
+        if (writeInFrame(db, "TRANSACT", failure, [&](Failure& f) { return writeDeposit(db, session, d, written, f); }))
             break;
         if (failure.numberTaken)
             return refuse(DepositField::SaleNo, "Sale No Error",

@@ -180,7 +180,7 @@ void fillAssessment(rec::AFFACT& a, const Quotation& q, const rec::CLIENT& c, co
 }
 
 // Every write of the posting; false with `failure` set at the first one that fails.
-bool write(store::Database& db, const Session& s, const Quotation& q, Failure& failure) {
+bool writeQuotation(store::Database& db, const Session& s, const Quotation& q, Failure& failure) {
     store::File<rec::CLIENT> client(db);
     client.clear();
     client.rec.CLIENT_ID = s.CLIENT_ID;
@@ -321,7 +321,7 @@ bool postQuotation(store::Database& db, Session& session, Prompter& prompter, co
     if (!moneyIni.empty()) ProfileFile(moneyIni).set("ST_Loan", "Source", session.FUND_SOURCE);
     while (true) {
         Failure failure;
-        if (writeInFrame(db, "QLOANS", failure, [&](Failure& f) { return write(db, session, q, f); })) break;
+        if (writeInFrame(db, "QLOANS", failure, [&](Failure& f) { return writeQuotation(db, session, q, f); })) break;
         if (!failure.numberTaken) {
             // Nothing is left written, so a busy store can be tried again from the start.
             if (store::reportFileError(prompter, failure.file, failure.status)) continue;

@@ -13,7 +13,7 @@ namespace tova::reports {
 
 namespace {
 
-bool passedOver(const rec::CLIENT& c, const std::string& branch) {
+bool laybyPassedOver(const rec::CLIENT& c, const std::string& branch) {
     return !(c.BRANCH_CODE == branch) || c.INACTIVE == 1 || c.FIRSTNAME == "CASH SALE" || c.SURNAME == "CASH SALE";
 }
 
@@ -61,7 +61,7 @@ LayByeRun runLayByeReport(store::Database& db, const Session& session, Progress&
             if (!counter.step()) return run;
             rec::CLIENT client = clients.rec;
             repairBranchCode(db, client, clients.rowId(), run.failures);
-            if (passedOver(client, session.BRANCH)) continue;
+            if (laybyPassedOver(client, session.BRANCH)) continue;
             tra.clear();
             tra.rec.CLIENT_ID = client.CLIENT_ID;
             if (!tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 1)) continue;

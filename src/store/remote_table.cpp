@@ -47,7 +47,7 @@ std::string diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
 
 std::string quote(const std::string& name) { return "\"" + name + "\""; }
 
-const char* columnType(const FieldDef& f, std::string& buf) {
+const char* remoteColumnType(const FieldDef& f, std::string& buf) {
     switch (f.type) {
     case FieldType::Real: return "DOUBLE PRECISION";
     case FieldType::Text: buf = "VARCHAR(" + std::to_string(f.width) + ")"; return buf.c_str();
@@ -164,7 +164,7 @@ Status RemoteTable::createIfMissing() {
     std::string sql = "CREATE TABLE " + quote(def_.label) + " (";
     std::string buf;
     for (std::size_t i = 0; i < def_.fields.size(); ++i)
-        sql += (i ? ", " : "") + quote(def_.fields[i].name) + " " + columnType(def_.fields[i], buf);
+        sql += (i ? ", " : "") + quote(def_.fields[i].name) + " " + remoteColumnType(def_.fields[i], buf);
     sql += ")";
     std::vector<std::string> statements{sql};
     for (const auto& k : def_.keys) {

@@ -47,7 +47,7 @@ bool validYyyymmdd(const std::string& s) {
     return ymd.ok() && ymd.year() >= std::chrono::year{1801};
 }
 
-std::string readWhole(const fs::path& p, bool& ok) {
+std::string readJobFile(const fs::path& p, bool& ok) {
     std::ifstream in(p, std::ios::binary);
     ok = static_cast<bool>(in);
     std::ostringstream s;
@@ -239,7 +239,7 @@ std::int32_t Simulator::SendBatchData(const std::string& user, const std::string
     if (!path.has_parent_path() || !fs::is_directory(path.parent_path(), ec)) return code::PathMissing;
     if (!fs::is_regular_file(path, ec)) return code::FileMissing;
     bool ok = false;
-    auto content = readWhole(path, ok);
+    auto content = readJobFile(path, ok);
     if (!ok) return code::FileMissing;
     auto check = checkBatchFile(content);
     if (!check.ok()) {
@@ -292,7 +292,7 @@ std::int32_t Simulator::RequestJobStatus(const std::string& user, const std::str
 namespace {
 
 // The folder's entry spelled either way: the platform's names are not case-sensitive.
-bool sameName(const fs::path& entry, std::string_view name) {
+bool sameEntryName(const fs::path& entry, std::string_view name) {
     const std::string text = entry.filename().string();
     return std::equal(text.begin(), text.end(), name.begin(), name.end(),
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
@@ -306,12 +306,12 @@ void writeResultMenu(const fs::path& destination, DayNumber sentDay, std::int32_
     fs::path plexa = destination.lexically_normal();
     if (!plexa.has_filename()) plexa = plexa.parent_path();  // a trailing separator
     const fs::path publicFolder = plexa.parent_path();
-    if (!sameName(plexa, "plexa") || !sameName(publicFolder, "public")) return;
+    if (!sameEntryName(plexa, "plexa") || !sameEntryName(publicFolder, "public")) return;
     const fs::path root = publicFolder.parent_path();
     std::error_code ec;
     fs::path results = root / "Plexa";
     for (const auto& entry : fs::directory_iterator(root, ec))
-        if (entry.is_directory(ec) && sameName(entry.path(), "plexa")) results = entry.path();
+        if (entry.is_directory(ec) && sameEntryName(entry.path(), "plexa")) results = entry.path();
     fs::create_directories(results, ec);
     const std::string number = std::to_string(job);
     const std::string title = "Enquiry results, job " + number;
@@ -360,7 +360,7 @@ std::int32_t Simulator::RequestResponseFile(const std::string& user, const std::
 std::string Simulator::responseText(const Job& job, ResponseForm form, State& state) {
     if (form == ResponseForm::Empty) return {};
     bool ok = false;
-    auto batch = checkBatchFile(readWhole(batchCopy(job.number), ok));
+    auto batch = checkBatchFile(readJobFile(batchCopy(job.number), ok));
     auto jobText = std::to_string(job.number);
 
     std::string text;
