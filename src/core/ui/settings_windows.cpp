@@ -30,6 +30,12 @@ QLineEdit* maskedEntry(QWidget* parent, const char* name) {
     return e;
 }
 
+// A window destroyed while shown hides itself only after its own members are gone, and the
+// entry holding the focus then reports it was left: its checks must no longer reach the window.
+void detachEntries(QWidget* window) {
+    for (auto* entry : window->findChildren<QLineEdit*>()) entry->disconnect(window);
+}
+
 }  // namespace
 
 PasswordWindow::PasswordWindow(store::Database& db, Session& session, Prompter& prompter, QWidget* parent)
@@ -78,6 +84,8 @@ PasswordWindow::PasswordWindow(store::Database& db, Session& session, Prompter& 
     connect(ok_, &QPushButton::clicked, this, &PasswordWindow::ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+PasswordWindow::~PasswordWindow() { detachEntries(this); }
 
 void PasswordWindow::done(int result) {
     closing_ = true;
@@ -156,6 +164,8 @@ ConfigWindow::ConfigWindow(ConfigForm& form, QWidget* parent) : tova::ui::Dialog
     connect(accept_, &QPushButton::clicked, this, &ConfigWindow::acceptPressed);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+ConfigWindow::~ConfigWindow() { detachEntries(this); }
 
 void ConfigWindow::done(int result) {
     closing_ = true;

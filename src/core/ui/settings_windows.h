@@ -19,6 +19,7 @@ class PasswordWindow : public tova::ui::Dialog {
     Q_OBJECT
 public:
     PasswordWindow(store::Database& db, Session& session, Prompter& prompter, QWidget* parent = nullptr);
+    ~PasswordWindow() override;
 
     QLineEdit* oldPassword() const { return old_; }
     QLineEdit* newPassword() const { return new_; }
@@ -44,6 +45,7 @@ class ConfigWindow : public tova::ui::Dialog {
     Q_OBJECT
 public:
     ConfigWindow(ConfigForm& form, QWidget* parent = nullptr);
+    ~ConfigWindow() override;
 
     QLineEdit* vatRate() const { return vat_; }
     QRadioButton* securityYes() const { return yes_; }
