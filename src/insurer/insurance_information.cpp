@@ -9,7 +9,6 @@
 #include "report_kit/report_format.h"
 #include "store/batched_frames.h"
 #include "store/file.h"
-#include "store/read_snapshot.h"
 
 #include <limits>
 #include <optional>
@@ -65,17 +64,20 @@ public:
         (void)schedule_.readFields({"ZDATE", "AMOUNT", "RECEIVED"});
     }
 
-    // The branch's report; false when the user stopped the run or a read failed.
+    // The branch's report; false when the user stopped the run or a read failed. One walk of
+    // the branch feeds both sections: the current debtors' lines are written as they come,
+    // the new business's kept until that section begins.
     bool build(const std::string& id, BranchCover& cover, report::PageSet& pages) {
         report::ReportWriter writer(layout(cover.shortName));
         writer.setHeadings(headings(kCurrentSection));
-        const bool currentDone = section(id, true, cover, writer);
-        // The re-totals land before anything else is read, those made before a stop too.
+        newLines_.clear();
+        const bool walked = walk(id, cover, writer);
+        // The re-totals land before the report is finished, those made before a stop too.
         if (auto st = batch_.finish(); !st) run_.failures.push_back("Corrections: " + st.text);
-        if (!currentDone) return false;
+        if (!walked) return false;
         writer.newPage();
         writer.setHeadings(headings(kNewSection));
-        if (!section(id, false, cover, writer)) return false;
+        for (const auto& cells : newLines_) writer.detail(cells);
         totals(cover, writer);
         writer.newPage();
         pages = writer.finish();
@@ -109,18 +111,15 @@ private:
                              report_kit::formatDate(session_.END_DATE)};
     }
 
-    // The new section reads as of one moment from its start, after the current section's
-    // totals landed. The current section re-totals every loan inside a batch, and the walk of
-    // the loan's transactions that re-totals it also gives the payments its line needs: its
-    // rows are read once, through the connection of the batch, rather than a second time (or
-    // decrypted again through a snapshot's own connection). A loan whose totals change is
+    // The branch's clients are walked once, and every loan is re-totalled inside a batch: the
+    // walk of the loan's transactions that re-totals it also gives the payments its line
+    // needs, so its rows are read once, through the connection of the batch, and a new sale
+    // is listed with the totals it was just brought up to. A loan whose totals change is
     // written in a frame of its own nested in the batch. Batches land after a few hundred
     // loans or 50 ms of holding the writer lock, rather than each loan landing with a synced
     // commit of its own; a kill loses the open batch whole, and the next run re-totals those
     // loans again.
-    bool section(const std::string& id, bool current, BranchCover& cover, report::ReportWriter& writer) {
-        std::optional<store::ReadSnapshot> snapshot;
-        if (!current) snapshot.emplace(db_);
+    bool walk(const std::string& id, BranchCover& cover, report::ReportWriter& writer) {
         clients_.clear();
         clients_.rec.BRANCH_CODE = id;
         if (!clients_.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1)) return true;
@@ -131,20 +130,17 @@ private:
                 return false;
             }
             // The reading between re-totals does not keep the writer lock.
-            if (current) {
-                if (auto st = batch_.landIfDue(); !st) run_.failures.push_back("Corrections: " + st.text);
-                if (!batch_.open()) ++landings_;
-            }
+            if (auto st = batch_.landIfDue(); !st) run_.failures.push_back("Corrections: " + st.text);
+            if (!batch_.open()) ++landings_;
             // The client's buffer holds the client until the next one is read.
             const rec::CLIENT& client = clients_.rec;
             if (client.INACTIVE == 1 || client.FIRSTNAME == "CASH SALE" || client.SURNAME == "CASH SALE") continue;
             const std::string address = coverAddress(client);
             // The client's loans are read inside the batch, so that a loan's re-total can take
             // them as they stand while the batch stays open (readIn: the landings before).
-            if (current)
-                if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+            if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
             const int readIn = landings_;
-            const bool inBatch = current && batch_.open();
+            const bool inBatch = batch_.open();
             // Kept from client to client: a loan's record is too large to allocate for each.
             auto& loans = clientLoans_;
             loans.clear();
@@ -158,22 +154,19 @@ private:
             for (auto& loan : loans) {
                 // The re-total walks the loan's payments too; when it fails they are read again.
                 std::optional<Payments> payments;
-                if (current) {
-                    if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
-                    payments.emplace();
-                    if (auto st = retotalCharges(loan, inBatch && landings_ == readIn && batch_.open(), *payments);
-                        !st) {
-                        payments.reset();
-                        run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
-                                                ": " + st.text);
-                    }
-                    if (auto st = batch_.endUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
-                    if (!batch_.open()) ++landings_;
+                if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+                payments.emplace();
+                if (auto st = retotalCharges(loan, inBatch && landings_ == readIn && batch_.open(), *payments); !st) {
+                    payments.reset();
+                    run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
+                                            ": " + st.text);
                 }
-                const bool counts = !closedStatus(loan) && (current ? loan.LOAN_DATE < session_.START_DATE
-                                                                    : loan.LOAN_DATE >= session_.START_DATE &&
-                                                                          loan.LOAN_DATE <= session_.END_DATE);
-                if (!counts) continue;
+                if (auto st = batch_.endUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+                if (!batch_.open()) ++landings_;
+
+                if (closedStatus(loan)) continue;
+                const bool current = loan.LOAN_DATE < session_.START_DATE;
+                if (!current && loan.LOAN_DATE > session_.END_DATE) continue;
                 CoverValues values;
                 bool paidUp = false;
                 const bool shown = evaluate(loan, payments, values, paidUp);
@@ -186,7 +179,10 @@ private:
                 std::vector<std::string> cells = {client.CLIENT_ID.str(), client.SURNAME.str(),
                                                   client.INITIALS.str(), address};
                 for (auto& v : valueCells(values)) cells.push_back(std::move(v));
-                writer.detail(cells);
+                if (current)
+                    writer.detail(cells);
+                else
+                    newLines_.push_back(std::move(cells));
                 (current ? cover.current : cover.newBusiness) += values;
                 ++(current ? cover.currentCount : cover.newCount);
                 ++cover.totalCount;
@@ -303,6 +299,7 @@ private:
     store::File<rec::SCHEDULE> schedule_;
     store::File<rec::LOANS> retotalled_;   // the loan being re-totalled, as stored
     std::vector<rec::LOANS> clientLoans_;  // the loans of the client in hand
+    std::vector<std::vector<std::string>> newLines_;  // the new business's lines, kept for its section
     accounts::LoanRowReader loanRows_;
     BusyBar bar_{progress_};
     store::BatchedFrames batch_{db_};
