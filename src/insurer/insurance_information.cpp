@@ -141,17 +141,21 @@ private:
             if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
             const int readIn = landings_;
             const bool inBatch = batch_.open();
-            // Kept from client to client: a loan's record is too large to allocate for each.
-            auto& loans = clientLoans_;
-            loans.clear();
+            // Kept from client to client: a loan's record is too large to allocate for each, and
+            // only the fields read are copied into it (the others stay blank).
+            std::size_t count = 0;
             loans_.clear();
             loans_.rec.CLIENT_ID = client.CLIENT_ID;
             loans_.rec.LOAN_NO = 0;
             loans_.rec.LOAN_TYPE = "Short Term";
             if (loans_.setRange(rec::LOANS::Key::BY_CLIENT, 1))
-                while (loans_.next() && loans_.rec.CLIENT_ID == client.CLIENT_ID.view())
-                    if (loans_.rec.STATUS != "DEL") loans.push_back(loans_.rec);
-            for (auto& loan : loans) {
+                while (loans_.next() && loans_.rec.CLIENT_ID == client.CLIENT_ID.view()) {
+                    if (loans_.rec.STATUS == "DEL") continue;
+                    if (count == clientLoans_.size()) clientLoans_.emplace_back();
+                    loans_.copyFieldsRead(&clientLoans_[count++]);
+                }
+            for (std::size_t i = 0; i < count; ++i) {
+                rec::LOANS& loan = clientLoans_[i];
                 // The re-total walks the loan's payments too; when it fails they are read again.
                 std::optional<Payments> payments;
                 if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
@@ -197,13 +201,13 @@ private:
     // in this batch, so it stands as stored; otherwise it is read again first. One that needs a
     // change is re-read whole in a frame of its own, nested in the batch so that a loan that
     // fails undoes only its own rows, which writes only those fields (and LOA:SENT). `loan`
-    // gets the row as stored.
+    // gets the fields read as stored, its totals as written.
     store::Status retotalCharges(rec::LOANS& loan, bool current, Payments& payments) {
         const LoanKey key = LoanKey::of(loan);
         if (!current) {
             accounts::keyTo(loans_, key);
             if (auto st = loans_.get(rec::LOANS::Key::BY_CLIENT); !st) return st;
-            loan = loans_.rec;
+            loans_.copyFieldsRead(&loan);
         }
         payments = {};
         auto st = accounts::forEachLoanRow(tra_, rec::TRANSACT::Key::BY_CLIENT, key,
@@ -213,8 +217,13 @@ private:
         st = accounts::forEachLoanRow(charges_, rec::CSTAT::Key::BY_CLIENT, key,
                                       [&](const rec::CSTAT& c) { tally.see(c); });
         if (!st) return st;
-        rec::LOANS totalled = loan;
-        if (!accounts::applyChargeTotals(totalled, tally.rows())) return st;
+        // Whether a total changes is asked of the loan itself, which gets its totals as they
+        // stand back at once: it holds the row as stored until a write lands.
+        const double intCalc = loan.INTCALC, insCalc = loan.INSCALC, optInsCalc = loan.OPTINSCALC;
+        if (!accounts::applyChargeTotals(loan, tally.rows())) return st;
+        loan.INTCALC = intCalc;
+        loan.INSCALC = insCalc;
+        loan.OPTINSCALC = optInsCalc;
 
         store::Transaction frame(db_);
         if (!frame.ok()) return frame.status();
@@ -225,7 +234,8 @@ private:
             l.SENT = 0;
             if (st = retotalled_.put(); !st) return st;
         }
-        loan = l;
+        // The loan as stored now: the other fields it holds were read inside this batch.
+        accounts::applyChargeTotals(loan, rows);
         return frame.commit();
     }
 
