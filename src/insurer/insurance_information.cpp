@@ -9,7 +9,6 @@
 #include "report_kit/report_format.h"
 #include "store/batched_frames.h"
 #include "store/file.h"
-#include "store/read_snapshot.h"
 
 #include <limits>
 #include <optional>
@@ -65,17 +64,20 @@ public:
         (void)schedule_.readFields({"ZDATE", "AMOUNT", "RECEIVED"});
     }
 
-    // The branch's report; false when the user stopped the run or a read failed.
+    // The branch's report; false when the user stopped the run or a read failed. One walk of
+    // the branch feeds both sections: the current debtors' lines are written as they come,
+    // the new business's kept until that section begins.
     bool build(const std::string& id, BranchCover& cover, report::PageSet& pages) {
         report::ReportWriter writer(layout(cover.shortName));
         writer.setHeadings(headings(kCurrentSection));
-        const bool currentDone = section(id, true, cover, writer);
-        // The re-totals land before anything else is read, those made before a stop too.
+        newLines_.clear();
+        const bool walked = walk(id, cover, writer);
+        // The re-totals land before the report is finished, those made before a stop too.
         if (auto st = batch_.finish(); !st) run_.failures.push_back("Corrections: " + st.text);
-        if (!currentDone) return false;
+        if (!walked) return false;
         writer.newPage();
         writer.setHeadings(headings(kNewSection));
-        if (!section(id, false, cover, writer)) return false;
+        for (const auto& cells : newLines_) writer.detail(cells);
         totals(cover, writer);
         writer.newPage();
         pages = writer.finish();
@@ -109,18 +111,15 @@ private:
                              report_kit::formatDate(session_.END_DATE)};
     }
 
-    // The new section reads as of one moment from its start, after the current section's
-    // totals landed. The current section re-totals every loan inside a batch, and the walk of
-    // the loan's transactions that re-totals it also gives the payments its line needs: its
-    // rows are read once, through the connection of the batch, rather than a second time (or
-    // decrypted again through a snapshot's own connection). A loan whose totals change is
+    // The branch's clients are walked once, and every loan is re-totalled inside a batch: the
+    // walk of the loan's transactions that re-totals it also gives the payments its line
+    // needs, so its rows are read once, through the connection of the batch, and a new sale
+    // is listed with the totals it was just brought up to. A loan whose totals change is
     // written in a frame of its own nested in the batch. Batches land after a few hundred
     // loans or 50 ms of holding the writer lock, rather than each loan landing with a synced
     // commit of its own; a kill loses the open batch whole, and the next run re-totals those
     // loans again.
-    bool section(const std::string& id, bool current, BranchCover& cover, report::ReportWriter& writer) {
-        std::optional<store::ReadSnapshot> snapshot;
-        if (!current) snapshot.emplace(db_);
+    bool walk(const std::string& id, BranchCover& cover, report::ReportWriter& writer) {
         clients_.clear();
         clients_.rec.BRANCH_CODE = id;
         if (!clients_.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1)) return true;
@@ -131,49 +130,47 @@ private:
                 return false;
             }
             // The reading between re-totals does not keep the writer lock.
-            if (current) {
-                if (auto st = batch_.landIfDue(); !st) run_.failures.push_back("Corrections: " + st.text);
-                if (!batch_.open()) ++landings_;
-            }
+            if (auto st = batch_.landIfDue(); !st) run_.failures.push_back("Corrections: " + st.text);
+            if (!batch_.open()) ++landings_;
             // The client's buffer holds the client until the next one is read.
             const rec::CLIENT& client = clients_.rec;
             if (client.INACTIVE == 1 || client.FIRSTNAME == "CASH SALE" || client.SURNAME == "CASH SALE") continue;
             const std::string address = coverAddress(client);
             // The client's loans are read inside the batch, so that a loan's re-total can take
             // them as they stand while the batch stays open (readIn: the landings before).
-            if (current)
-                if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+            if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
             const int readIn = landings_;
-            const bool inBatch = current && batch_.open();
-            // Kept from client to client: a loan's record is too large to allocate for each.
-            auto& loans = clientLoans_;
-            loans.clear();
+            const bool inBatch = batch_.open();
+            // Kept from client to client: a loan's record is too large to allocate for each, and
+            // only the fields read are copied into it (the others stay blank).
+            std::size_t count = 0;
             loans_.clear();
             loans_.rec.CLIENT_ID = client.CLIENT_ID;
             loans_.rec.LOAN_NO = 0;
             loans_.rec.LOAN_TYPE = "Short Term";
             if (loans_.setRange(rec::LOANS::Key::BY_CLIENT, 1))
-                while (loans_.next() && loans_.rec.CLIENT_ID == client.CLIENT_ID.view())
-                    if (loans_.rec.STATUS != "DEL") loans.push_back(loans_.rec);
-            for (auto& loan : loans) {
+                while (loans_.next() && loans_.rec.CLIENT_ID == client.CLIENT_ID.view()) {
+                    if (loans_.rec.STATUS == "DEL") continue;
+                    if (count == clientLoans_.size()) clientLoans_.emplace_back();
+                    loans_.copyFieldsRead(&clientLoans_[count++]);
+                }
+            for (std::size_t i = 0; i < count; ++i) {
+                rec::LOANS& loan = clientLoans_[i];
                 // The re-total walks the loan's payments too; when it fails they are read again.
                 std::optional<Payments> payments;
-                if (current) {
-                    if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
-                    payments.emplace();
-                    if (auto st = retotalCharges(loan, inBatch && landings_ == readIn && batch_.open(), *payments);
-                        !st) {
-                        payments.reset();
-                        run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
-                                                ": " + st.text);
-                    }
-                    if (auto st = batch_.endUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
-                    if (!batch_.open()) ++landings_;
+                if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+                payments.emplace();
+                if (auto st = retotalCharges(loan, inBatch && landings_ == readIn && batch_.open(), *payments); !st) {
+                    payments.reset();
+                    run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
+                                            ": " + st.text);
                 }
-                const bool counts = !closedStatus(loan) && (current ? loan.LOAN_DATE < session_.START_DATE
-                                                                    : loan.LOAN_DATE >= session_.START_DATE &&
-                                                                          loan.LOAN_DATE <= session_.END_DATE);
-                if (!counts) continue;
+                if (auto st = batch_.endUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+                if (!batch_.open()) ++landings_;
+
+                if (closedStatus(loan)) continue;
+                const bool current = loan.LOAN_DATE < session_.START_DATE;
+                if (!current && loan.LOAN_DATE > session_.END_DATE) continue;
                 CoverValues values;
                 bool paidUp = false;
                 const bool shown = evaluate(loan, payments, values, paidUp);
@@ -186,7 +183,10 @@ private:
                 std::vector<std::string> cells = {client.CLIENT_ID.str(), client.SURNAME.str(),
                                                   client.INITIALS.str(), address};
                 for (auto& v : valueCells(values)) cells.push_back(std::move(v));
-                writer.detail(cells);
+                if (current)
+                    writer.detail(cells);
+                else
+                    newLines_.push_back(std::move(cells));
                 (current ? cover.current : cover.newBusiness) += values;
                 ++(current ? cover.currentCount : cover.newCount);
                 ++cover.totalCount;
@@ -201,13 +201,13 @@ private:
     // in this batch, so it stands as stored; otherwise it is read again first. One that needs a
     // change is re-read whole in a frame of its own, nested in the batch so that a loan that
     // fails undoes only its own rows, which writes only those fields (and LOA:SENT). `loan`
-    // gets the row as stored.
+    // gets the fields read as stored, its totals as written.
     store::Status retotalCharges(rec::LOANS& loan, bool current, Payments& payments) {
         const LoanKey key = LoanKey::of(loan);
         if (!current) {
             accounts::keyTo(loans_, key);
             if (auto st = loans_.get(rec::LOANS::Key::BY_CLIENT); !st) return st;
-            loan = loans_.rec;
+            loans_.copyFieldsRead(&loan);
         }
         payments = {};
         auto st = accounts::forEachLoanRow(tra_, rec::TRANSACT::Key::BY_CLIENT, key,
@@ -217,8 +217,13 @@ private:
         st = accounts::forEachLoanRow(charges_, rec::CSTAT::Key::BY_CLIENT, key,
                                       [&](const rec::CSTAT& c) { tally.see(c); });
         if (!st) return st;
-        rec::LOANS totalled = loan;
-        if (!accounts::applyChargeTotals(totalled, tally.rows())) return st;
+        // Whether a total changes is asked of the loan itself, which gets its totals as they
+        // stand back at once: it holds the row as stored until a write lands.
+        const double intCalc = loan.INTCALC, insCalc = loan.INSCALC, optInsCalc = loan.OPTINSCALC;
+        if (!accounts::applyChargeTotals(loan, tally.rows())) return st;
+        loan.INTCALC = intCalc;
+        loan.INSCALC = insCalc;
+        loan.OPTINSCALC = optInsCalc;
 
         store::Transaction frame(db_);
         if (!frame.ok()) return frame.status();
@@ -229,7 +234,8 @@ private:
             l.SENT = 0;
             if (st = retotalled_.put(); !st) return st;
         }
-        loan = l;
+        // The loan as stored now: the other fields it holds were read inside this batch.
+        accounts::applyChargeTotals(loan, rows);
         return frame.commit();
     }
 
@@ -303,6 +309,7 @@ private:
     store::File<rec::SCHEDULE> schedule_;
     store::File<rec::LOANS> retotalled_;   // the loan being re-totalled, as stored
     std::vector<rec::LOANS> clientLoans_;  // the loans of the client in hand
+    std::vector<std::vector<std::string>> newLines_;  // the new business's lines, kept for its section
     accounts::LoanRowReader loanRows_;
     BusyBar bar_{progress_};
     store::BatchedFrames batch_{db_};

@@ -234,6 +234,70 @@ TEST_F(InsuranceInformationTest, SectionsPaidUpAccountsAndTotals) {
     EXPECT_EQ(stored("I1", 1).SENT, 1);
 }
 
+// Every listed loan under its own section, in the branch's client order and each client's loan
+// order, with the totals it was brought up to: clients whose loans fall in both sections, a
+// new sale re-totalled on the way, a new sale paid up within the period, a closed new sale,
+// and a branch with new business only.
+TEST_F(InsuranceInformationTest, EachLoanIsListedUnderItsOwnSectionInClientOrder) {
+    const DayNumber start = session.START_DATE, end = session.END_DATE;
+    client("A1", "001", "ALPHA");
+    loan("A1", 1, start - 40, 500, 200);
+    paid("A1", 1, dayNumber(2026, 11, 20), 100);
+    loan("A1", 2, start + 2, 300, 300);
+    charge("A1", 2, "Int", dayNumber(2026, 12, 5), 6);
+    loan("A1", 3, start + 3, 100, 100, "XOF");
+    client("B1", "001", "BETA");
+    loan("B1", 1, start, 200, 160);
+    paid("B1", 1, dayNumber(2026, 12, 3), 200);
+    instalment("B1", 1, dayNumber(2026, 12, 3), 200, 200);
+    client("C1", "001", "CHARLIE");
+    loan("C1", 1, start - 5, 1000, 800);
+    charge("C1", 1, "Insure", dayNumber(2026, 11, 16), 20);
+    loan("C1", 2, end, 100, 100);
+    client("S1", "002", "SITHOLE");
+    loan("S1", 1, start + 1, 50, 40);
+
+    const std::string street = " A 1 Long Street, Town, 299";
+    struct Listed {
+        const char* branch;
+        const char* section;
+        std::string line;
+    };
+    const Listed expected[] = {
+        {"Head Office", "CURRENT DEBTORS", "A1 ALPHA" + street + "       400.00       4.00      48.00       200.00       1.30      15.60"},
+        {"Head Office", "CURRENT DEBTORS", "C1 CHARLIE" + street + "      1020.00      10.20     122.40       800.00       5.20      62.40"},
+        {"Head Office", "NEW BUSINESS FOR THE MONTH", "A1 ALPHA" + street + "       306.00       3.06      36.72       300.00       1.95      23.40"},
+        {"Head Office", "NEW BUSINESS FOR THE MONTH", "B1 BETA" + street + "       200.00       2.00      24.00       160.00       1.04      12.48"},
+        {"Head Office", "NEW BUSINESS FOR THE MONTH", "C1 CHARLIE" + street + "       100.00       1.00      12.00       100.00       0.65       7.80"},
+        {"Soweto", "NEW BUSINESS FOR THE MONTH", "S1 SITHOLE" + street + "        50.00       0.50       6.00        40.00       0.26       3.12"},
+    };
+
+    NullProgress progress;
+    InsuranceInformationRun result;
+    const auto printed = run(progress, &result);
+    EXPECT_TRUE(result.failures.empty());
+    ASSERT_EQ(printed.size(), 2u);
+    std::vector<std::string> listed, wanted;
+    for (const auto& branch : printed) {
+        std::string section;
+        for (const auto& line : branch.lines) {
+            if (line == "CURRENT DEBTORS" || line == "NEW BUSINESS FOR THE MONTH") section = line;
+            if (line.find(street) != std::string::npos) listed.push_back(branch.cover.shortName + " / " + section + " / " + line);
+        }
+    }
+    for (const auto& e : expected) wanted.push_back(std::string(e.branch) + " / " + e.section + " / " + e.line);
+    EXPECT_EQ(listed, wanted);
+
+    const auto& l = printed[0].lines;
+    EXPECT_TRUE(has(l, "Current Debtors      2      1420.00      14.20     170.40      1000.00       6.50      78.00"));
+    EXPECT_TRUE(has(l, "New Business for the Month      3       606.00       6.06      72.72       560.00       3.64      43.68"));
+    EXPECT_TRUE(has(l, "Paid up Accounts for period      1       200.00       2.00      24.00       160.00       1.04      12.48"));
+    EXPECT_TRUE(has(l, "Total Accounts      5"));
+    EXPECT_TRUE(has(printed[1].lines, "Total Accounts      1"));
+    EXPECT_DOUBLE_EQ(stored("A1", 2).INTCALC, 6);
+    EXPECT_DOUBLE_EQ(stored("C1", 1).INSCALC, 20);
+}
+
 // A paid-up loan is told by its own last instalment, in the order the instalments were made
 // up: not by the next loan's or the next client's, nor by an earlier one of its own.
 TEST_F(InsuranceInformationTest, APaidUpLoanIsToldByItsOwnLastInstalment) {
