@@ -272,6 +272,11 @@ bool applyChargeTotals(rec::LOANS& loan, const LoanRows& rows) {
     return storeCents(loan.OPTINSCALC, rows.optInsCalc) || changed;
 }
 
+bool chargeTotalsDiffer(const rec::LOANS& loan, const LoanRows& rows) {
+    return cents(loan.INTCALC) != rows.intCalc || cents(loan.INSCALC) != rows.insCalc ||
+           cents(loan.OPTINSCALC) != rows.optInsCalc;
+}
+
 bool applyLoanRows(rec::LOANS& loan, const LoanRows& rows) {
     bool changed = storeCents(loan.DEPOSIT, rows.deposit);
     if (loan.STATUS.blank() && !rows.writeOffCode.empty()) {

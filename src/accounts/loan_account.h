@@ -232,6 +232,8 @@ bool applyLoanRows(rec::LOANS& loan, const LoanRows& rows);
 // deletes or adds charges ends with this, so a total holds exactly the rows that remain and
 // never loses a row it did not count.
 bool applyChargeTotals(rec::LOANS& loan, const LoanRows& rows);
+// Whether applyChargeTotals would change the loan, asked without changing it.
+bool chargeTotalsDiffer(const rec::LOANS& loan, const LoanRows& rows);
 
 // The loan's figures from its (re-totalled) row, the parts of its payments and its refunds.
 struct LoanFigures {

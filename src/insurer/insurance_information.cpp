@@ -217,13 +217,8 @@ private:
         st = accounts::forEachLoanRow(charges_, rec::CSTAT::Key::BY_CLIENT, key,
                                       [&](const rec::CSTAT& c) { tally.see(c); });
         if (!st) return st;
-        // Whether a total changes is asked of the loan itself, which gets its totals as they
-        // stand back at once: it holds the row as stored until a write lands.
-        const double intCalc = loan.INTCALC, insCalc = loan.INSCALC, optInsCalc = loan.OPTINSCALC;
-        if (!accounts::applyChargeTotals(loan, tally.rows())) return st;
-        loan.INTCALC = intCalc;
-        loan.INSCALC = insCalc;
-        loan.OPTINSCALC = optInsCalc;
+        // The loan keeps the row as stored until a write lands.
+        if (!accounts::chargeTotalsDiffer(loan, tally.rows())) return st;
 
         store::Transaction frame(db_);
         if (!frame.ok()) return frame.status();
