@@ -41,22 +41,25 @@ public:
         : db_(db), session_(session), progress_(progress), bar_(progress), asAt_(session.END_DATE), writer_(layout()) {
         if (pageSink) writer_.setPageSink(std::move(pageSink));
         // Only what the list reads of the rows it walks is decoded: the fields the loan
-        // account's tally weighs of a transaction (LoanRowsTally: refunds, payments that count
-        // and their parts, deposits, the write-off code) and of a charge (its kind by type or
-        // amount), an instalment's date and amount, an empty record's two amounts, and of a
-        // loan what the choice of loans, the re-total and the line weigh. A loan the re-total
-        // changes is read again whole by its row identity and written from that.
-        (void)charges_.readFields({"ZDATE", "TYPE", "DEBIT"});
-        (void)ledger_.readFields({"ZDATE", "TYPE", "STATUS", "REMARKS", "HIDDEN", "CREDIT", "DEBIT", "CAPITAL",
-                                  "FINANCE", "INSURANCE", "OPT_INS", "INIT_FEE", "HAND_FEE", "MTH_FEE", "VAT_AMOUNT",
-                                  "DIVERSE"});
-        (void)schedule_.readFields({"ZDATE", "AMOUNT"});
-        (void)quotes_.readFields({"LOAN_GRANTED", "HAND_FEE"});
-        (void)copies_.readFields({"LOAN_GRANTED", "HAND_FEE"});
-        (void)loans_.readFields({"LOAN_DATE", "STATUS", "INTEREST_RATE", "INTEREST_AMOUNT", "WRITEOFF_AMOUNT",
-                                 "PURCHASE", "DEPOSIT", "LOAN_GRANTED", "AMOUNT_REPAID", "INSURANCE_AMOUNT",
-                                 "OPT_INS", "INIT_FEE", "HAND_FEE", "VAT", "DIVERSE_COSTS", "INTCALC", "INT1602",
-                                 "INSCALC", "INS1602", "OPTINSCALC", "OPTINS1602"});
+        // account's tally weighs of a transaction for the totals the re-total stores (refunds,
+        // payments that count, deposits, the write-off code; not a payment's parts, which
+        // only LoanRows::paid sums and nothing here reads) and of a charge (its kind by type
+        // or amount), an instalment's date and amount, an empty record's two amounts, and of
+        // a loan what the choice of loans, the re-total and the line weigh. A loan the
+        // re-total changes is read again whole by its row identity and written from that.
+        // Every handle reads by the client key only, so the other keys' fields (a row's
+        // branch and unique number, an expense code) are not decoded either.
+        (void)charges_.readFieldsByKey(rec::CSTAT::Key::BY_CLIENT, {"ZDATE", "TYPE", "DEBIT"});
+        (void)ledger_.readFieldsByKey(rec::TRANSACT::Key::BY_CLIENT,
+                                      {"ZDATE", "TYPE", "STATUS", "REMARKS", "HIDDEN", "CREDIT", "DEBIT"});
+        (void)schedule_.readFieldsByKey(rec::SCHEDULE::Key::BY_CLIENT, {"ZDATE", "AMOUNT"});
+        (void)quotes_.readFieldsByKey(rec::QLOANS::Key::BY_CLIENT, {"LOAN_GRANTED", "HAND_FEE"});
+        (void)copies_.readFieldsByKey(rec::ORIGLOAN::Key::BY_CLIENT, {"LOAN_GRANTED", "HAND_FEE"});
+        (void)loans_.readFieldsByKey(rec::LOANS::Key::BY_CLIENT,
+                                     {"LOAN_DATE", "STATUS", "INTEREST_RATE", "INTEREST_AMOUNT", "WRITEOFF_AMOUNT",
+                                      "PURCHASE", "DEPOSIT", "LOAN_GRANTED", "AMOUNT_REPAID", "INSURANCE_AMOUNT",
+                                      "OPT_INS", "INIT_FEE", "HAND_FEE", "VAT", "DIVERSE_COSTS", "INTCALC", "INT1602",
+                                      "INSCALC", "INS1602", "OPTINSCALC", "OPTINS1602"});
     }
 
     // The corrections land in batches of frames; those made before a stop land too.

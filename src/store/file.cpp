@@ -38,15 +38,19 @@ void FileBase::copyFieldsRead(void* record) const {
 }
 
 template <class Names>
-Status FileBase::readFieldsNamed(const Names& names) {
+Status FileBase::readFieldsNamed(const Names& names, int key) {
+    if (key < -1 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
     std::string mask(def_.fields.size(), '0');
     for (std::string_view name : names) {
         const int i = def_.fieldIndex(name);
         if (i < 0) return Status::error(Err::System, "no field " + std::string(name) + " in " + def_.label);
         mask[static_cast<std::size_t>(i)] = '1';
     }
-    for (const auto& key : def_.keys)
-        for (const auto& part : key.parts) mask[static_cast<std::size_t>(part.field)] = '1';
+    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+        if (key >= 0 && static_cast<int>(k) != key) continue;
+        for (const auto& part : def_.keys[k].parts) mask[static_cast<std::size_t>(part.field)] = '1';
+    }
+    subsetKey_ = key;
     subset_.mask = mask;
     subset_.fields.clear();
     subsetRanges_.clear();
@@ -76,7 +80,18 @@ Status FileBase::readFields(std::initializer_list<std::string_view> fields) { re
 
 Status FileBase::readFields(const std::vector<std::string>& fields) { return readFieldsNamed(fields); }
 
+Status FileBase::readFieldsByKey(int key, std::initializer_list<std::string_view> fields) {
+    if (key < 0) return Status::error(Err::System, "no such key");
+    return readFieldsNamed(fields, key);
+}
+
+Status FileBase::keyReadable(int key) const {
+    if (subsetKey_ < 0 || key == subsetKey_) return Status::success();
+    return Status::error(Err::System, "the field list of " + def_.label + " holds another key's fields");
+}
+
 void FileBase::readAllFields() {
+    subsetKey_ = -1;
     subset_ = FieldSubset{};
     subsetRanges_.clear();
     dropPosition();
@@ -111,6 +126,7 @@ void FileBase::take(const FetchedRow& row) {
 
 Status FileBase::get(int key) {
     if (key < 0 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
+    if (auto st = keyReadable(key); !st) return st;
     if (auto st = ensureOpen(); !st) return st;
     FetchSpec query;
     query.key = key;
@@ -138,6 +154,7 @@ Status FileBase::reget(std::int64_t rowId) {
 
 Status FileBase::set(int key) {
     if (key < 0 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
+    if (auto st = keyReadable(key); !st) return st;
     if (auto st = ensureOpen(); !st) return st;
     cursorKey_ = key;
     anchor_ = Anchor::Values;
@@ -165,6 +182,7 @@ Status FileBase::setRange(int key, int parts) {
 
 Status FileBase::setFirst(int key) {
     if (key < -1 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
+    if (auto st = keyReadable(key); !st) return st;
     if (auto st = ensureOpen(); !st) return st;
     cursorKey_ = key;
     anchor_ = Anchor::Start;
@@ -266,6 +284,7 @@ Status FileBase::placeOn(const FileBase& other) {
         return Status::error(Err::NotOpen, "no row read");
     if (!other.readsAllFields() && other.subset_.mask != subset_.mask)
         return Status::error(Err::System, "a row read with another field list");
+    if (auto st = keyReadable(other.cursorKey_); !st) return st;
     cursorKey_ = other.cursorKey_;
     anchor_ = other.anchor_;
     anchorRecord_ = other.anchorRecord_;

@@ -120,6 +120,12 @@ public:
     Status readFields(std::initializer_list<std::string_view> fields);
     // The same for a list of names made at run time (a list's columns).
     Status readFields(const std::vector<std::string>& fields);
+    // The field list of a handle read by one key only: the fields named and that key's fields
+    // are decoded, not the fields of the file's other keys (a walk of a loan's rows by their
+    // client key decodes neither the branch's unique number nor an expense code). Positioning
+    // the handle on another key or in file order, or getting by another key, then fails with
+    // Err::System; reget() reads any row. Otherwise as readFields().
+    Status readFieldsByKey(int key, std::initializer_list<std::string_view> fields);
     void readAllFields();
     bool readsAllFields() const { return subset_.fields.empty(); }
     // Copies the fields this handle's reads decode (every field, or those of its field list)
@@ -166,8 +172,11 @@ private:
 
     // Copies the fields a read decoded from `record` into the buffer: all, or the field list's.
     void copyRead(const std::vector<char>& record);
+    // `key` -1: the fields of every key; else the fields of that key only.
     template <class Names>
-    Status readFieldsNamed(const Names& names);
+    Status readFieldsNamed(const Names& names, int key = -1);
+    // Whether the field list lets the handle read by `key` (-1: file order).
+    Status keyReadable(int key) const;
     const FieldSubset* fieldsRead() const { return subset_.fields.empty() ? nullptr : &subset_; }
 
     std::int64_t rowId_ = 0;
@@ -175,6 +184,7 @@ private:
 
     // The field list (empty: every field) and the byte ranges of the record it covers.
     FieldSubset subset_;
+    int subsetKey_ = -1;           // the one key the field list holds the fields of (-1: every key)
     FetchSpec::Between between_;   // the filter of readBetween (field -1: none)
     std::vector<std::pair<std::size_t, std::size_t>> subsetRanges_;   // offset, size
 
@@ -223,6 +233,9 @@ public:
     Status setLast(Key k) { return FileBase::setLast(static_cast<int>(k)); }
     Status setRange(Key k, int parts) { return FileBase::setRange(static_cast<int>(k), parts); }
     Status addNumbered(Key k) { return FileBase::addNumbered(static_cast<int>(k)); }
+    Status readFieldsByKey(Key k, std::initializer_list<std::string_view> fields) {
+        return FileBase::readFieldsByKey(static_cast<int>(k), fields);
+    }
 };
 
 }  // namespace tova::store

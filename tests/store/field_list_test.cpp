@@ -118,6 +118,52 @@ TEST_P(BothStores, PartRowIsNotWrittenBack) {
     EXPECT_EQ(c.next().code, Err::NotOpen);
 }
 
+// A field list of one key decodes the fields named and that key's fields only, never another
+// key's (the name key's surname stays blank, a value the caller set stays too), and the handle
+// reads by that key alone: another key, file order or another handle's row on another key is
+// refused before anything is read. A row by its identity and a whole list again still work.
+TEST_P(BothStores, FieldListOfOneKeyReadsByThatKeyOnly) {
+    addClients(*db);
+    File<rec::CLIENT> c(*db), byName(*db);
+    ASSERT_TRUE(c.readFieldsByKey(rec::CLIENT::Key::BY_CLIENT, {"SALARY"}));
+    c.rec.CLIENT_ID = "C2";
+    ASSERT_TRUE(c.get(rec::CLIENT::Key::BY_CLIENT));
+    EXPECT_EQ(c.rec.SALARY, 2000.0);
+    EXPECT_EQ(c.rec.SURNAME.str(), "");
+    EXPECT_EQ(c.rec.INITIALS.str(), "");
+    const auto row2 = c.rowId();
+
+    ASSERT_TRUE(c.setFirst(rec::CLIENT::Key::BY_CLIENT));
+    for (int i = 1; i <= 3; ++i) {
+        c.sizeNextPage(1);
+        ASSERT_TRUE(c.next());
+        EXPECT_EQ(c.rec.CLIENT_ID.str(), "C" + std::to_string(i));
+        EXPECT_EQ(c.rec.SALARY, 1000.0 * i);
+        EXPECT_EQ(c.rec.SURNAME.str(), "");
+    }
+
+    c.rec.SURNAME = "SMITH";
+    EXPECT_EQ(c.get(rec::CLIENT::Key::BY_NAME).code, Err::System);
+    EXPECT_EQ(c.setRange(rec::CLIENT::Key::BY_NAME, 1).code, Err::System);
+    EXPECT_EQ(c.setFirst(rec::CLIENT::Key::BY_NAME).code, Err::System);
+    EXPECT_EQ(c.setFileOrder().code, Err::System);
+    ASSERT_TRUE(byName.setFirst(rec::CLIENT::Key::BY_NAME));
+    ASSERT_TRUE(byName.next());
+    EXPECT_EQ(c.placeOn(byName).code, Err::System);
+    EXPECT_EQ(c.readFieldsByKey(rec::CLIENT::Key::BY_CLIENT, {"NO_SUCH_FIELD"}).code, Err::System);
+
+    ASSERT_TRUE(c.reget(row2));
+    EXPECT_EQ(c.rec.SALARY, 2000.0);
+    EXPECT_EQ(c.rec.SURNAME.str(), "SMITH");   // the caller's value: never written by a read
+
+    ASSERT_TRUE(c.readFields({"SALARY"}));
+    c.clear();
+    c.rec.SURNAME = "SMITH";
+    ASSERT_TRUE(c.setRange(rec::CLIENT::Key::BY_NAME, 1));
+    ASSERT_TRUE(c.next());
+    expectPartRow(c.rec, 1);
+}
+
 // A handle takes over another's row only when the other decoded what it needs: a row read
 // whole or with the same list.
 TEST_P(BothStores, PlaceOnNeedsTheFieldsDecoded) {
