@@ -166,6 +166,8 @@ private:
 
     // Copies the fields a read decoded from `record` into the buffer: all, or the field list's.
     void copyRead(const std::vector<char>& record);
+    // Makes `record` (a record of the file) the position's key values.
+    void takeAnchor(const char* record);
     template <class Names>
     Status readFieldsNamed(const Names& names);
     const FieldSubset* fieldsRead() const { return subset_.fields.empty() ? nullptr : &subset_; }
