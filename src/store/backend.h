@@ -99,6 +99,15 @@ public:
     virtual Status beginSnapshot() { return Status::success(); }
     virtual void endSnapshot() {}
 
+    // A read frame: from beginRead() to the matching endRead() (they nest), the reads made
+    // outside a write frame and a snapshot share one read transaction instead of each taking
+    // one of its own: a list's window read by two statements costs one. It is held only for
+    // one short operation and takes no lock a writer of another connection waits for; a write
+    // frame begun inside it ends it first (the reads after that take their own again). A
+    // back-end whose reads cost no transaction of their own ignores it.
+    virtual void beginRead() {}
+    virtual void endRead() {}
+
     virtual Status begin() = 0;      // nests
     virtual Status commit() = 0;
     virtual void rollback() = 0;

@@ -28,6 +28,17 @@ void FileBase::copyRead(const std::vector<char>& record) {
     for (const auto& [at, size] : subsetRanges_) std::memcpy(static_cast<char*>(buffer_) + at, record.data() + at, size);
 }
 
+// The position's key values are the fields read: with a field list only those are copied (a
+// wide row's other fields are never read from the anchor), not the whole record.
+void FileBase::takeAnchor(const char* record) {
+    if (subset_.fields.empty()) {
+        anchorRecord_.assign(record, record + def_.recordSize);
+        return;
+    }
+    anchorRecord_.resize(def_.recordSize);
+    for (const auto& [at, size] : subsetRanges_) std::memcpy(anchorRecord_.data() + at, record + at, size);
+}
+
 void FileBase::copyFieldsRead(void* record) const {
     if (subset_.fields.empty()) {
         std::memcpy(record, buffer_, def_.recordSize);
@@ -159,7 +170,7 @@ Status FileBase::set(int key) {
     cursorKey_ = key;
     anchor_ = Anchor::Values;
     if (image_ == &anchorRecord_) image_ = nullptr;
-    anchorRecord_.assign(static_cast<const char*>(buffer_), static_cast<const char*>(buffer_) + def_.recordSize);
+    takeAnchor(static_cast<const char*>(buffer_));
     startPages(0);
     return Status::success();
 }
@@ -287,7 +298,7 @@ Status FileBase::placeOn(const FileBase& other) {
     if (auto st = keyReadable(other.cursorKey_); !st) return st;
     cursorKey_ = other.cursorKey_;
     anchor_ = other.anchor_;
-    anchorRecord_ = other.anchorRecord_;
+    takeAnchor(other.anchorRecord_.data());
     anchorRowId_ = other.anchorRowId_;
     lastDir_ = other.lastDir_;
     copyRead(anchorRecord_);   // the row as read

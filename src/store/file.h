@@ -172,6 +172,8 @@ private:
 
     // Copies the fields a read decoded from `record` into the buffer: all, or the field list's.
     void copyRead(const std::vector<char>& record);
+    // Makes `record` (a record of the file) the position's key values.
+    void takeAnchor(const char* record);
     // `key` -1: the fields of every key; else the fields of that key only.
     template <class Names>
     Status readFieldsNamed(const Names& names, int key = -1);

@@ -469,6 +469,9 @@ Status SqliteBackend::rebuildIndexes(const FileDef& file, const std::string& tab
 
 Status SqliteBackend::begin() {
     if (depth_ == 0) {
+        // A write frame takes the write lock from its start: a read frame still open ends
+        // first, and its remaining reads see the newest data, each in a transaction of its own.
+        endReadTransaction();
         // A data file known to be damaged is never written into: a write would spread the
         // damage, and only the last back-up brings the data back.
         if (markedDamaged(file_))
@@ -489,6 +492,35 @@ Status SqliteBackend::begin() {
     }
     ++depth_;
     return Status::success();
+}
+
+Status SqliteBackend::run(const char* sql) {
+    Status st;
+    sqlite3_stmt* s = prepare(sql, st);
+    if (!s) return st;
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE ? Status::success() : failure(rc, sqlite3_errmsg(db_));
+}
+
+void SqliteBackend::beginRead() {
+    if (readFrames_++ > 0 || depth_ > 0 || snapshots_ > 0) return;
+    // BEGIN (deferred) takes no lock: the first read takes the read lock, and the reads after
+    // it go on in the same transaction, without a lock and a look at the log of their own.
+    readOpen_ = run("BEGIN").ok();
+}
+
+void SqliteBackend::endRead() {
+    if (readFrames_ == 0 || --readFrames_ > 0) return;
+    endReadTransaction();
+}
+
+void SqliteBackend::endReadTransaction() {
+    if (!readOpen_) return;
+    readOpen_ = false;
+    // A read transaction has nothing to keep; should COMMIT fail, nothing is lost by ending
+    // it with ROLLBACK.
+    if (!run("COMMIT") && !sqlite3_get_autocommit(db_)) (void)exec("ROLLBACK");
 }
 
 Status SqliteBackend::beginSnapshot() {
@@ -710,10 +742,11 @@ const SqliteBackend::Blank& SqliteBackend::blank(const FileDef& file) {
 void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSubset* fields, FetchedRow& row) {
     row.ref.rowId = sqlite3_column_int64(s, 0);
     row.ref.version = sqlite3_column_int64(s, 1);
-    const auto& empty = blank(file);
     if (row.record.size() != file.recordSize) {
+        const auto& empty = blank(file);
         row.record.assign(empty.record.begin(), empty.record.end());
     } else if (!fields) {
+        const auto& empty = blank(file);
         for (const auto& [at, size] : empty.gaps) std::memcpy(row.record.data() + at, empty.record.data() + at, size);
     }
     if (fields) {

@@ -44,6 +44,11 @@ public:
     Status beginSnapshot() override;
     void endSnapshot() override;
 
+    // The read frame is a deferred transaction on this connection, begun when no write frame
+    // or snapshot is held; it ends when the outermost frame ends or a write frame begins.
+    void beginRead() override;
+    void endRead() override;
+
     Status begin() override;
     Status commit() override;
     void rollback() override;
@@ -86,6 +91,9 @@ private:
     template <class Build>
     sqlite3_stmt* prepareFor(const dict::FileDef& file, int op, Build build, Status& status);
     Status exec(const std::string& sql);
+    // Runs a prepared statement of no result (a transaction's start or end).
+    Status run(const char* sql);
+    void endReadTransaction();
     Status runUpdate(sqlite3_stmt* s, const dict::FileDef& file, RowRef& ref, const void* record,
                      const std::string* changed);
     struct Blank {
@@ -131,6 +139,8 @@ private:
     static constexpr std::int64_t kSnapshotCacheKib = 2048;
     std::vector<std::vector<char>> spare_;
     int depth_ = 0;
+    int readFrames_ = 0;        // read frames begun and not yet ended
+    bool readOpen_ = false;     // the outermost read frame's transaction is open
     WriterQueue queue_;
     std::chrono::milliseconds busyWait_{10000};   // the data file frame's lock recovery: 10 s
 };

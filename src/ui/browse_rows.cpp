@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "store/key_order.h"
+#include "store/read_frame.h"
 
 namespace tova::ui {
 namespace {
@@ -240,6 +241,7 @@ void BrowseRows::trimTo(int n) {
 void BrowseRows::setCapacity(int rows) {
     capacity_ = std::max(1, rows);
     if (rows_.empty()) return;
+    store::ReadFrame frame(database());
     trimTo(capacity_);
     fillDown();
     fillUp();
@@ -249,6 +251,7 @@ void BrowseRows::setCapacity(int rows) {
 // placed on the window's far row without reading it again.
 store::Status BrowseRows::first() {
     if (closed_) return nothing();
+    store::ReadFrame frame(database());
     clearRows();
     located_ = 0;
     noneBefore_ = true;
@@ -272,6 +275,7 @@ store::Status BrowseRows::first() {
 
 store::Status BrowseRows::last() {
     if (closed_) return nothing();
+    store::ReadFrame frame(database());
     clearRows();
     located_ = 0;
     noneAfter_ = true;
@@ -298,6 +302,8 @@ store::Status BrowseRows::locate(const void* record) { return locateRow(record, 
 
 store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
     if (closed_) return nothing();
+    // The rows from the place on and those above it are two reads of one moment.
+    store::ReadFrame frame(database());
     if (key_ < 0) {
         // Record order has no key values to aim at: step down to the row (files listed in
         // record order are small).
@@ -313,23 +319,24 @@ store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
     noneBefore_ = false;
     noneAfter_ = false;
     located_ = 0;
-    auto& values = seekValues_;
-    values.assign(static_cast<const char*>(record), static_cast<const char*>(record) + file_.recordSize);
-    if (rangeParts_ > 0 && !inRange(values.data())) {
+    // The caller's record is read from, not copied (a wide record costs a copy each time).
+    const void* values = record;
+    if (rangeParts_ > 0 && !inRange(values)) {
         // A place outside the range: its start.
-        values = rangeBound(false);
+        seekValues_ = rangeBound(false);
+        values = seekValues_.data();
         rowId = 0;
     }
     // bottom_ reads the row sought and the window below it in one page; top_ is placed on
     // that row and turns to read the rows above it, as many as the window has room for.
-    bottom_.restoreBuffer(values);
+    std::memcpy(bottom_.record(), values, file_.recordSize);
     if (!bottom_.set(key_)) return last();
     bottom_.sizeNextPage(pageFor(capacity_));
     // Rows with equal key values come in the order of their identity: step over those
     // before the one wanted.
     bool found = false;
     while (!found && readNext(bottom_))
-        found = bottom_.rowId() >= rowId || !keyValuesEqual(file_, key_, bottom_.record(), values.data());
+        found = bottom_.rowId() >= rowId || !keyValuesEqual(file_, key_, bottom_.record(), values);
     if (!found) return last();  // nothing at or after the values
     if (auto st = top_.placeOn(bottom_); !st) return st;
     rows_.push_back(take(bottom_));
@@ -358,6 +365,7 @@ store::Status BrowseRows::locateValue(std::string_view value) {
 
 int BrowseRows::scroll(int delta) {
     if (rows_.empty() || delta == 0) return 0;
+    store::ReadFrame frame(database());
     int moved = 0;
     if (delta > 0) {
         while (moved < delta && !noneAfter_) {
@@ -398,6 +406,7 @@ bool BrowseRows::atEnd() const { return noneAfter_; }
 
 void BrowseRows::readEnds() {
     if (endsKnown_) return;
+    store::ReadFrame frame(database());
     RecordHandle probe(top_.database(), file_);
     if (!fields_.empty()) (void)probe.readFields(fields_);   // only the key's first field is used
     firstRecord_.clear();

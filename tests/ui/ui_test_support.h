@@ -73,6 +73,7 @@ public:
         std::filesystem::remove_all(folder_, ec);
     }
     store::Database& db() { return *db_; }
+    const std::filesystem::path& folder() const { return folder_; }
 
 private:
     std::filesystem::path folder_;
