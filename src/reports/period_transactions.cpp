@@ -146,12 +146,15 @@ void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progre
         return true;
     });
     // The cash-sale clients, sought by the name key (a few among every branch's clients),
-    // and their loans read for the two fields the choice needs.
+    // and their loans read for the two fields the choice needs. Each handle reads by one key
+    // only, so the other keys' fields are not decoded either.
     store::File<rec::CLIENT> clients(db);
     store::File<rec::LOANS> loans(db);
     store::File<rec::LOANS> fix(db);   // the loan corrected, read whole
-    (void)clients.readFields({"CLIENT_ID", "BRANCH_CODE", "SURNAME"});   // a misspelt name only reads whole
-    (void)loans.readFields({"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "STATUS", "INTEREST_AMOUNT"});
+    // A misspelt name only reads whole rows.
+    (void)clients.readFieldsByKey(rec::CLIENT::Key::BY_NAME, {"CLIENT_ID", "BRANCH_CODE", "SURNAME"});
+    (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT,
+                                {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "STATUS", "INTEREST_AMOUNT"});
     clients.clear();
     clients.rec.SURNAME = "CASH SALE";
     if (!clients.setRange(rec::CLIENT::Key::BY_NAME, 1)) return;
@@ -202,14 +205,19 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
     // Only the fields the entries are made of are decoded (a client's 10 KB of remarks never
     // is), and only the ledger rows of the period are read: the date is the last part of the
     // ledger's client key, so the rows outside are passed over on the key's entries. Every
-    // entry made still tests the period itself. A misspelt name would only read whole rows.
-    (void)clients.readFields({"CLIENT_ID", "SURNAME", "INITIALS"});
-    (void)loans.readFields({"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "LOAN_DATE", "STATUS", "INVNO", "PURCHASE",
-                            "DISCOUNT", "DEPOSIT", "INTEREST_AMOUNT", "INSURANCE_AMOUNT", "OPT_INS", "VAT",
-                            "INIT_FEE", "HAND_FEE"});
-    (void)tra.readFields({"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "ZDATE", "TYPE", "STATUS", "HIDDEN", "RECEIPT_NO",
-                          "CREDIT", "DEBIT", "CAPITAL", "FINANCE", "INSURANCE", "OPT_INS", "VAT_AMOUNT", "INIT_FEE",
-                          "HAND_FEE"});
+    // entry made still tests the period itself. Each handle reads by one key only (clients by
+    // branch, loans and ledger rows by client), so the other keys' fields (a row's branch and
+    // unique number, an expense code, a client's employer) are not decoded either. A misspelt
+    // name would only read whole rows.
+    (void)clients.readFieldsByKey(rec::CLIENT::Key::BY_BRANCH_CODE, {"CLIENT_ID", "SURNAME", "INITIALS"});
+    (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT,
+                                {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "LOAN_DATE", "STATUS", "INVNO", "PURCHASE",
+                                 "DISCOUNT", "DEPOSIT", "INTEREST_AMOUNT", "INSURANCE_AMOUNT", "OPT_INS", "VAT",
+                                 "INIT_FEE", "HAND_FEE"});
+    (void)tra.readFieldsByKey(rec::TRANSACT::Key::BY_CLIENT,
+                              {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "ZDATE", "TYPE", "STATUS", "HIDDEN", "RECEIPT_NO",
+                               "CREDIT", "DEBIT", "CAPITAL", "FINANCE", "INSURANCE", "OPT_INS", "VAT_AMOUNT",
+                               "INIT_FEE", "HAND_FEE"});
     (void)tra.readBetween("ZDATE", start, end);
     auto step = [&] {
         if (bar.step()) return true;
