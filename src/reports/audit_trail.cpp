@@ -131,8 +131,9 @@ AuditTrailRun runAuditTrail(store::Database& db, Session& session, Progress& pro
     zeroCashSaleInterest(db, session.BRANCH, progress, run);
     result.failures = run.failures;
     if (run.cancelled) return result;
-    // The corrections have landed; everything listed is read as of one moment after them.
-    store::ReadSnapshot snapshot(db);
+    // The corrections have landed; everything listed is read as of one moment after them,
+    // and nothing is written while it is read.
+    store::ReadSnapshot snapshot(db, store::ReadSnapshot::Use::ReadsOnly);
     PeriodEntrySort sort(kPeriodSortChunk);
     readPeriodTransactions(db, PeriodVariant::AuditTrail, session.BRANCH, session.START_DATE, session.END_DATE,
                            progress, run, [&](PeriodEntry&& e) { sort.add(std::move(e)); });

@@ -98,6 +98,13 @@ public:
     // snapshots reads the newest data throughout.
     virtual Status beginSnapshot() { return Status::success(); }
     virtual void endSnapshot() {}
+    // The same snapshot for a block that writes nothing while it lasts. A back-end may then
+    // keep it on its own connection, whose page cache already holds what the block's earlier
+    // reads and corrections read (SQLite: a read transaction; the other back-ends take
+    // beginSnapshot()'s). A frame begun inside it all the same ends it there, and the reads
+    // after that see the newest data.
+    virtual Status beginReadOnlySnapshot() { return beginSnapshot(); }
+    virtual void endReadOnlySnapshot() { endSnapshot(); }
 
     // A read frame: from beginRead() to the matching endRead() (they nest), the reads made
     // outside a write frame and a snapshot share one read transaction instead of each taking

@@ -15,9 +15,18 @@ namespace tova::store {
 
 class ReadSnapshot {
 public:
-    explicit ReadSnapshot(Database& db) : db_(db), status_(db.backend().beginSnapshot()) {}
+    // A block that writes nothing while the snapshot lasts says so (ReadsOnly): the snapshot
+    // may then be kept on the connection the block reads through, whose page cache serves it.
+    enum class Use { ReadsAndWrites, ReadsOnly };
+
+    explicit ReadSnapshot(Database& db, Use use = Use::ReadsAndWrites)
+        : db_(db), use_(use), status_(begin(db.backend(), use)) {}
     ~ReadSnapshot() {
-        if (status_.ok()) db_.backend().endSnapshot();
+        if (!status_.ok()) return;
+        if (use_ == Use::ReadsOnly)
+            db_.backend().endReadOnlySnapshot();
+        else
+            db_.backend().endSnapshot();
     }
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;
@@ -26,7 +35,12 @@ public:
     bool ok() const { return status_.ok(); }
 
 private:
+    static Status begin(Backend& backend, Use use) {
+        return use == Use::ReadsOnly ? backend.beginReadOnlySnapshot() : backend.beginSnapshot();
+    }
+
     Database& db_;
+    Use use_;
     Status status_;
 };
 

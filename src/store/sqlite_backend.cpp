@@ -523,6 +523,19 @@ void SqliteBackend::endReadTransaction() {
     if (!run("COMMIT") && !sqlite3_get_autocommit(db_)) (void)exec("ROLLBACK");
 }
 
+Status SqliteBackend::beginReadOnlySnapshot() {
+    beginRead();
+    if (!readOpen_) return Status::success();   // inside a frame or another snapshot: read there
+    // The first read takes the snapshot: taken now, its moment is the block's start.
+    if (auto st = exec("SELECT count(*) FROM sqlite_master"); !st) {
+        endRead();
+        return st;
+    }
+    return Status::success();
+}
+
+void SqliteBackend::endReadOnlySnapshot() { endRead(); }
+
 Status SqliteBackend::beginSnapshot() {
     if (snapshots_ > 0) {
         ++snapshots_;

@@ -43,6 +43,8 @@ public:
     // the snapshot still reads until it ends.
     Status beginSnapshot() override;
     void endSnapshot() override;
+    Status beginReadOnlySnapshot() override;
+    void endReadOnlySnapshot() override;
 
     // The read frame is a deferred transaction on this connection, begun when no write frame
     // or snapshot is held; it ends when the outermost frame ends or a write frame begins.

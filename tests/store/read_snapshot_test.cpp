@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,29 @@ void changeEverything(Database& other, int rows, double amount) {
     ASSERT_TRUE(frame.commit());
 }
 
-TEST_P(BothStores, ReadsOutsideFramesKeepTheMomentTheSnapshotBegan) {
+// Either use of the snapshot keeps the moment; one for a block that writes nothing may be
+// kept on the block's own connection.
+class SnapshotUses : public BothStores {
+protected:
+    void readsKeepTheMoment(ReadSnapshot::Use use);
+};
+
+TEST_P(SnapshotUses, ReadsOutsideFramesKeepTheMomentTheSnapshotBegan) {
+    for (const auto use : {ReadSnapshot::Use::ReadsAndWrites, ReadSnapshot::Use::ReadsOnly}) {
+        SCOPED_TRACE(use == ReadSnapshot::Use::ReadsOnly ? "reads only" : "reads and writes");
+        ItemFile all(*db);
+        std::vector<std::int64_t> rows;
+        if (all.setFirst(BY_CODE))
+            while (all.next()) rows.push_back(all.rowId());
+        for (const auto row : rows) ASSERT_TRUE(all.reget(row) && all.del());
+        readsKeepTheMoment(use);
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, SnapshotUses, ::testing::Values(Where::Local, Where::Server), whereName);
+
+void SnapshotUses::readsKeepTheMoment(ReadSnapshot::Use use) {
     constexpr int kRows = 60;   // several cursor pages
     ItemFile f(*db);
     for (int i = 0; i < kRows; ++i) ASSERT_TRUE(addItem(f, code(i), i, "N", 1.0));
@@ -50,7 +73,7 @@ TEST_P(BothStores, ReadsOutsideFramesKeepTheMomentTheSnapshotBegan) {
 
     std::vector<double> seen;
     {
-        ReadSnapshot snapshot(*db);
+        ReadSnapshot snapshot(*db, use);
         ASSERT_TRUE(snapshot.ok()) << snapshot.status().text;
         ASSERT_TRUE(f.setFirst(BY_CODE));
         ASSERT_TRUE(f.next());
