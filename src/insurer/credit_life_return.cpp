@@ -95,7 +95,8 @@ DayNumber ageCutOff(DayNumber today) {
 
 ReturnOutcome writeCreditLifeReturn(store::Database& db, const std::filesystem::path& folder, DayNumber today,
                                     const std::string& version, Progress& progress) {
-    store::ReadSnapshot snapshot(db);  // the figures of one moment
+    // The figures of one moment; the return writes nothing to the book while it reads.
+    store::ReadSnapshot snapshot(db, store::ReadSnapshot::Use::ReadsOnly);
     ReturnOutcome out;
     rec::CONFIG con;
     out.status = readReturnConfig(db, con);
