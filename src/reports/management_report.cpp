@@ -491,9 +491,7 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
 std::optional<ManagementFigures> computeManagementFigures(store::Database& db, const std::string& branch,
                                                           DayNumber start, DayNumber end, DayNumber runDate,
                                                           double vatRate, Progress& progress, store::Status& error) {
-    // The figures of one moment, after the corrections landed; nothing is written while they
-    // are read.
-    store::ReadSnapshot snapshot(db, store::ReadSnapshot::Use::ReadsOnly);
+    store::ReadSnapshot snapshot(db);  // the figures of one moment
     ManagementFigures f;
     FigureReader reader(db, branch, start, end, runDate, vatRate, progress);
     const bool done = reader.read(f);
