@@ -31,22 +31,14 @@ protected:
 
     void SetUp() override {
         testing::app();
-        store::File<rec::CLIENT> clients(store_.db());
-        store::Transaction frame(store_.db());
-        ASSERT_TRUE(frame.ok());
-        for (int i = 0; i < kClients; ++i) {
-            clients.clear();
-            clients.rec.NUMBER = i + 1;
-            clients.rec.CLIENT_ID = id(i);
-            clients.rec.SURNAME = "Surname" + std::to_string(i);
-            clients.rec.FIRSTNAME = "Thabo";        // a field of the branch key, not named
-            clients.rec.MIDDLENAME = "Sipho";       // named
-            clients.rec.REMARKS = "remark " + std::to_string(i);
-            clients.rec.SALARY = 100.0 * i;
-            clients.rec.INACTIVE = i % 7 == 3 ? 1 : 0;
-            ASSERT_TRUE(clients.add());
-        }
-        ASSERT_TRUE(frame.commit());
+        ASSERT_TRUE(store_.addClients(kClients, id, [](rec::CLIENT& c, int i) {
+            c.SURNAME = "Surname" + std::to_string(i);
+            c.FIRSTNAME = "Thabo";        // a field of the branch key, not named
+            c.MIDDLENAME = "Sipho";       // named
+            c.REMARKS = "remark " + std::to_string(i);
+            c.SALARY = 100.0 * i;
+            c.INACTIVE = i % 7 == 3 ? 1 : 0;
+        }));
     }
 
     // A client of the list as a list that names MIDDLENAME and INACTIVE must hold it.

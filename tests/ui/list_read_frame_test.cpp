@@ -23,18 +23,10 @@ protected:
     static std::string id(int i) { return "C" + std::to_string(100 + i); }
 
     void SetUp() override {
-        store::File<rec::CLIENT> clients(store_.db());
-        store::Transaction frame(store_.db());
-        ASSERT_TRUE(frame.ok());
-        for (int i = 0; i < kClients; ++i) {
-            clients.clear();
-            clients.rec.NUMBER = i + 1;
-            clients.rec.CLIENT_ID = id(i);
-            clients.rec.SURNAME = "Surname";
-            clients.rec.INACTIVE = i % 7 == 3 ? 1 : 0;
-            ASSERT_TRUE(clients.add());
-        }
-        ASSERT_TRUE(frame.commit());
+        ASSERT_TRUE(store_.addClients(kClients, id, [](rec::CLIENT& c, int i) {
+            c.SURNAME = "Surname";
+            c.INACTIVE = i % 7 == 3 ? 1 : 0;
+        }));
     }
 
     // Another station renames every client in one frame, with a short wait for the lock.

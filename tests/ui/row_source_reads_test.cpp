@@ -29,18 +29,10 @@ protected:
     }
 
     void SetUp() override {
-        store::File<rec::CLIENT> clients(store_.db());
-        store::Transaction frame(store_.db());
-        ASSERT_TRUE(frame.ok());
-        for (int i = 0; i < kClients; ++i) {
-            clients.clear();
-            clients.rec.NUMBER = i + 1;
-            clients.rec.CLIENT_ID = id(i);
+        ASSERT_TRUE(store_.addClients(kClients, id, [](rec::CLIENT& c, int i) {
             // Every 50th client from the second on is inactive.
-            clients.rec.INACTIVE = i % 50 == 1 ? 1 : 0;
-            ASSERT_TRUE(clients.add());
-        }
-        ASSERT_TRUE(frame.commit());
+            c.INACTIVE = i % 50 == 1 ? 1 : 0;
+        }));
         reads_ = &test::injectFaults(store_.db());
     }
 

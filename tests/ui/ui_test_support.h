@@ -11,7 +11,9 @@
 #include <random>
 #include <string>
 
+#include "dictionary/records.h"
 #include "store/database.h"
+#include "store/file.h"
 
 namespace tova::ui::testing {
 
@@ -74,6 +76,23 @@ public:
     }
     store::Database& db() { return *db_; }
     const std::filesystem::path& folder() const { return folder_; }
+
+    // Adds `count` clients in one frame, client i numbered i + 1 under the identity `id(i)`,
+    // its other fields as `fill` sets them; false when a write failed.
+    bool addClients(int count, const std::function<std::string(int)>& id,
+                    const std::function<void(rec::CLIENT&, int)>& fill) {
+        store::File<rec::CLIENT> clients(*db_);
+        store::Transaction frame(*db_);
+        if (!frame.ok()) return false;
+        for (int i = 0; i < count; ++i) {
+            clients.clear();
+            clients.rec.NUMBER = i + 1;
+            clients.rec.CLIENT_ID = id(i);
+            fill(clients.rec, i);
+            if (!clients.add()) return false;
+        }
+        return static_cast<bool>(frame.commit());
+    }
 
 private:
     std::filesystem::path folder_;
