@@ -27,8 +27,6 @@ constexpr const char* kCashSale = "CASH SALE";
 // A loan whose status is none of the closed ones.
 bool isLive(const rec::LOANS& loan) { return !statusIn(loan.STATUS.view(), {"DEL", "SBX", "REP", "XOF", "BAD"}); }
 
-bool withinPeriod(DayNumber day, DayNumber start, DayNumber end) { return day >= start && day <= end; }
-
 // The VAT arithmetic of the report's period columns, at the configured rate. A loan's
 // balance is never worked out here: it is the loan account's, with LOA:VAT as stored.
 struct Vat {

@@ -60,8 +60,6 @@ PeriodEntry cashSaleFromLoan(const rec::LOANS& l, const rec::CLIENT& client, con
     return e;
 }
 
-bool dayInPeriod(DayNumber day, DayNumber start, DayNumber end) { return day >= start && day <= end; }
-
 // Calls `each` for the branches used (blank code: every branch) with the branch's id and
 // short name; stops when `each` returns false.
 template <class Each>
@@ -114,7 +112,7 @@ bool isHpLoan(const rec::LOANS& loan, const rec::CLIENT& client) {
 std::optional<PeriodEntry> clientRowEntry(const rec::TRANSACT& row, const rec::CLIENT& client,
                                           const std::string& shortName, PeriodVariant variant, DayNumber start,
                                           DayNumber end) {
-    if (!dayInPeriod(row.ZDATE, start, end)) return std::nullopt;
+    if (!withinPeriod(row.ZDATE, start, end)) return std::nullopt;
     auto kind = layByeKind(row, variant);
     if (kind.empty()) return std::nullopt;
     return fromTransaction(row, client, shortName, std::move(kind), variant);
@@ -123,14 +121,14 @@ std::optional<PeriodEntry> clientRowEntry(const rec::TRANSACT& row, const rec::C
 std::optional<PeriodEntry> cashSaleEntry(const rec::LOANS& loan, const rec::CLIENT& client,
                                          const std::string& shortName, PeriodVariant variant, DayNumber start,
                                          DayNumber end) {
-    if (!dayInPeriod(loan.LOAN_DATE, start, end) || isHpLoan(loan, client)) return std::nullopt;
+    if (!withinPeriod(loan.LOAN_DATE, start, end) || isHpLoan(loan, client)) return std::nullopt;
     return cashSaleFromLoan(loan, client, shortName, variant);
 }
 
 std::optional<PeriodEntry> loanRowEntry(const rec::TRANSACT& row, const rec::LOANS& loan, const rec::CLIENT& client,
                                         const std::string& shortName, PeriodVariant variant, DayNumber start,
                                         DayNumber end) {
-    if (!dayInPeriod(row.ZDATE, start, end)) return std::nullopt;
+    if (!withinPeriod(row.ZDATE, start, end)) return std::nullopt;
     auto kind = loanTransactionKind(row, isHpLoan(loan, client));
     if (kind.empty()) return std::nullopt;
     auto entry = fromTransaction(row, client, shortName, std::move(kind), variant);

@@ -16,6 +16,9 @@
 
 namespace tova::reports {
 
+// Whether `day` falls in the period from `start` to `end`, both days included.
+inline bool withinPeriod(DayNumber day, DayNumber start, DayNumber end) { return day >= start && day <= end; }
+
 enum class PeriodVariant {
     AuditTrail,  // lay-byes and deposits without "DEL" and "JNL"; "HP Sales" debit with the deposit
     Management,  // lay-byes and deposits without "DEL"; "HP Sales" debit as the row's
