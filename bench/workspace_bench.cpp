@@ -159,9 +159,10 @@ Times runStore(const fs::path& folder, const std::string& lastId) {
     db->waitForPageCheck();
     ui::BrowseRows rows(*db, rec::CLIENT::def(), active);
     // The client workspace's list reads its columns and what its filter and colouring test
-    // (the keys' fields come with them), not whole client rows.
+    // (its key's fields and the client number come with them), not whole client rows.
     rows.readFields({"CLIENT_ID", "SURNAME", "FIRSTNAME", "INITIALS", "ID_NUMBER", "MIDDLENAME", "BLACKLISTED",
-                     "INACTIVE", "BRANCH_CODE"});
+                     "INACTIVE"},
+                    ui::BrowseRows::KeyFields::ListKey);
     rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
     rows.setCapacity(kPage);
     Times t;

@@ -96,6 +96,11 @@ Status FileBase::readFieldsByKey(int key, std::initializer_list<std::string_view
     return readFieldsNamed(fields, key);
 }
 
+Status FileBase::readFieldsByKey(int key, const std::vector<std::string>& fields) {
+    if (key < 0) return Status::error(Err::System, "no such key");
+    return readFieldsNamed(fields, key);
+}
+
 Status FileBase::keyReadable(int key) const {
     if (subsetKey_ < 0 || key == subsetKey_) return Status::success();
     return Status::error(Err::System, "the field list of " + def_.label + " holds another key's fields");

@@ -126,6 +126,7 @@ public:
     // the handle on another key or in file order, or getting by another key, then fails with
     // Err::System; reget() reads any row. Otherwise as readFields().
     Status readFieldsByKey(int key, std::initializer_list<std::string_view> fields);
+    Status readFieldsByKey(int key, const std::vector<std::string>& fields);
     void readAllFields();
     bool readsAllFields() const { return subset_.fields.empty(); }
     // Copies the fields this handle's reads decode (every field, or those of its field list)

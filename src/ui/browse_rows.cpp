@@ -86,23 +86,47 @@ store::Status readRow(store::FileBase& file, int key, const std::vector<char>& r
 BrowseRows::BrowseRows(store::Database& db, const dict::FileDef& file, RowFilter filter)
     : file_(file), filter_(std::move(filter)), top_(db, file), bottom_(db, file) {}
 
-void BrowseRows::readFields(const std::vector<std::string>& fields) {
-    // Both cursors read the same list, so that one can be placed on the other's row.
-    for (RecordHandle* cursor : {&top_, &bottom_})
-        if (auto st = cursor->readFields(fields); !st) throw std::invalid_argument(st.detail);
+void BrowseRows::readFields(const std::vector<std::string>& fields, KeyFields keyFields) {
+    // A name the file does not have is refused before anything changes.
+    for (const auto& name : fields)
+        if (file_.fieldIndex(name) < 0) throw std::invalid_argument("no field " + name + " in " + file_.label);
     fields_ = fields;
+    keyFields_ = keyFields;
+    applyFields();
     (void)nothing();
-    spare_.clear();   // rows kept for reuse, read with another list
     endsKnown_ = false;
+}
+
+// Both cursors read the same list, so that one can be placed on the other's row. A list of
+// its key's fields holds the first unique key's too: readRow() finds a listed row by them.
+void BrowseRows::applyFields() {
+    if (fields_.empty()) return;
+    std::vector<std::string> names = fields_;
+    const bool listKey = keyFields_ == KeyFields::ListKey && key_ >= 0;
+    if (listKey) {
+        for (const auto& key : file_.keys) {
+            if (!key.unique) continue;
+            for (const auto& part : key.parts) names.push_back(file_.fields[static_cast<std::size_t>(part.field)].name);
+            break;
+        }
+    }
+    for (RecordHandle* cursor : {&top_, &bottom_}) {
+        auto st = listKey ? cursor->readFieldsByKey(key_, names) : cursor->readFields(names);
+        if (!st) throw std::invalid_argument(st.detail);
+    }
+    spare_.clear();   // rows kept for reuse, read with another list
+    formerList_ = !rows_.empty();
 }
 
 void BrowseRows::setKey(int key) {
     if (key < -1 || key >= static_cast<int>(file_.keys.size())) throw std::out_of_range("no such key");
+    const bool otherKey = key != key_;
     key_ = key;
     rangeParts_ = 0;
     range_.clear();
     closed_ = false;
     endsKnown_ = false;
+    if (otherKey && keyFields_ == KeyFields::ListKey) applyFields();
 }
 
 void BrowseRows::setRange(const void* record, int parts) {
@@ -190,12 +214,13 @@ BrowseRows::Row BrowseRows::take(const RecordHandle& cursor) {
 }
 
 void BrowseRows::drop(Row&& row) {
-    if (static_cast<int>(spare_.size()) < capacity_) spare_.push_back(std::move(row));
+    if (!formerList_ && static_cast<int>(spare_.size()) < capacity_) spare_.push_back(std::move(row));
 }
 
 void BrowseRows::clearRows() {
     for (auto& row : rows_) drop(std::move(row));
     rows_.clear();
+    formerList_ = false;
     // The cursors are placed afresh after this.
     topOvershoot_ = bottomOvershoot_ = 0;
 }

@@ -68,7 +68,14 @@ public:
     // those its filter and colouring test. Such a row is not whole: whoever needs the row
     // whole reads it by its identity (readRow). Empties the window: call first(), last() or a
     // locate after it. std::invalid_argument for a name the file does not have.
-    void readFields(const std::vector<std::string>& fields);
+    // With KeyFields::ListKey only the fields of the key the list is in order of (and of the
+    // file's first unique key, by which readRow() finds a row again) come with `fields`, not
+    // those of the file's other keys: for a list whose every order's key fields are among
+    // `fields` (a row's place in another order is then known) and whose rows range no other
+    // list, such as the client list, whose branch code stands behind the 10,240 characters
+    // of remarks.
+    enum class KeyFields { AllKeys, ListKey };
+    void readFields(const std::vector<std::string>& fields, KeyFields keyFields = KeyFields::AllKeys);
     bool readsAllFields() const { return fields_.empty(); }
 
     // How many rows the window holds (the lines the list has room for).
@@ -109,6 +116,7 @@ public:
     std::int64_t rowsRead() const { return rowsRead_; }
 
 private:
+    void applyFields();
     bool readNext(RecordHandle& cursor);
     bool readPrevious(RecordHandle& cursor);
     int& overshoot(const RecordHandle& cursor) { return &cursor == &top_ ? topOvershoot_ : bottomOvershoot_; }
@@ -128,6 +136,10 @@ private:
     const dict::FileDef& file_;
     RowFilter filter_;
     std::vector<std::string> fields_;   // the field list; empty: whole rows
+    KeyFields keyFields_ = KeyFields::AllKeys;
+    // The window's rows were read with the field list of the former key: they are not kept
+    // for reuse (a field of that list only would stay in a reused row).
+    bool formerList_ = false;
     int key_ = -1;
     int capacity_ = 20;
     RecordHandle top_;      // sits on the first row of the window

@@ -179,12 +179,12 @@ void RowList::setColouring(CellColouring colouring) {
     model_->setColouring(std::move(colouring), [this] { return current_; });
 }
 
-void RowList::readShownFields(const std::vector<std::string>& others) {
+void RowList::readShownFields(const std::vector<std::string>& others, BrowseRows::KeyFields keyFields) {
     std::vector<std::string> fields = others;
     // A column with a text of its own may name no field of the file: its reads are in `others`.
     for (const auto& column : model_->columns())
         if (rows_.file().fieldIndex(column.field) >= 0) fields.push_back(column.field);
-    rows_.readFields(fields);
+    rows_.readFields(fields, keyFields);
     whole_ = std::make_unique<RecordHandle>(rows_.database(), rows_.file());
 }
 

@@ -123,8 +123,9 @@ public:
     // the file's keys and `others` (those its filter, its colouring and its columns' own texts
     // read), not whole rows (BrowseRows::readFields). The highlighted row is still given whole
     // to whoever uses it: currentRecord() and readCurrent() read it by its identity. Call
-    // before the list first reads its rows.
-    void readShownFields(const std::vector<std::string>& others);
+    // before the list first reads its rows. `keyFields` as for BrowseRows::readFields.
+    void readShownFields(const std::vector<std::string>& others,
+                         BrowseRows::KeyFields keyFields = BrowseRows::KeyFields::AllKeys);
     // The buttons that run the form, made and placed by the list's owner: the list offers
     // their keys and enables them by what it shows.
     void setButtons(QPushButton* insert, QPushButton* change, QPushButton* del);

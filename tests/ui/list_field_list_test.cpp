@@ -34,6 +34,7 @@ protected:
         ASSERT_TRUE(store_.addClients(kClients, id, [](rec::CLIENT& c, int i) {
             c.SURNAME = "Surname" + std::to_string(i);
             c.FIRSTNAME = "Thabo";        // a field of the branch key, not named
+            c.BRANCH_CODE = "001";
             c.MIDDLENAME = "Sipho";       // named
             c.REMARKS = "remark " + std::to_string(i);
             c.SALARY = 100.0 * i;
@@ -114,6 +115,42 @@ TEST_F(ListFieldListTest, RowsHoldTheFieldsReadWhereverTheWindowMoves) {
     store::File<rec::CLIENT> whole(store_.db());
     ASSERT_TRUE(readRow(whole, rows.key(), row.record, row.rowId));
     expectWhole(whole.rec, i);
+}
+
+// A list of its order's key fields only: in one order another order's key fields are blank,
+// and back in the first order no row keeps a field of the other order's list, reused rows
+// included; a row is still found whole by its identity.
+TEST_F(ListFieldListTest, AListOfItsOrdersKeyFieldsHoldsNoOtherKeysFields) {
+    BrowseRows rows(store_.db(), rec::CLIENT::def(), active);
+    rows.readFields({"CLIENT_ID", "MIDDLENAME", "INACTIVE"}, BrowseRows::KeyFields::ListKey);
+    rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
+    rows.setCapacity(10);
+    auto expectRows = [&](bool branchOrder) {
+        ASSERT_EQ(rows.rows().size(), 10u);
+        for (const auto& row : rows.rows()) {
+            const auto& c = *reinterpret_cast<const rec::CLIENT*>(row.record.data());
+            const int i = numberOf(c);
+            SCOPED_TRACE(c.CLIENT_ID.str());
+            EXPECT_EQ(c.MIDDLENAME.str(), "Sipho");
+            EXPECT_EQ(c.SURNAME.str(), branchOrder ? "Surname" + std::to_string(i) : "");
+            EXPECT_EQ(c.FIRSTNAME.str(), branchOrder ? "Thabo" : "");
+            EXPECT_EQ(c.BRANCH_CODE.str(), branchOrder ? "001" : "");
+            EXPECT_EQ(c.REMARKS.str(), "");
+        }
+    };
+    ASSERT_TRUE(rows.first());
+    expectRows(false);
+    rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_BRANCH_CODE));
+    ASSERT_TRUE(rows.first());
+    expectRows(true);
+    rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
+    ASSERT_TRUE(rows.locateValue("C04"));
+    expectRows(false);
+
+    const auto& row = rows.rows()[2];
+    store::File<rec::CLIENT> whole(store_.db());
+    ASSERT_TRUE(readRow(whole, rows.key(), row.record, row.rowId));
+    expectWhole(whole.rec, numberOf(*reinterpret_cast<const rec::CLIENT*>(row.record.data())));
 }
 
 TEST_F(ListFieldListTest, TheHighlightedRowIsGivenWholeAndWrittenBackWhole) {

@@ -57,9 +57,13 @@ void ClientWorkspace::buildClientArea(QWidget* host) {
     clients_ = new RecordList(ctx_.db, rec::CLIENT::def(), std::move(columns), std::move(filter), 10, host);
     clients_->setObjectName("clientList");
     // A client row is wide (96 fields, 10,240 characters of remarks): the list reads its
-    // columns and what its filter and colouring test; the remarks, the panel and the buttons
-    // get the highlighted client whole from the list (RecordList::currentAs).
-    clients_->readShownFields({"INACTIVE", "BLACKLISTED", "BRANCH_CODE"});
+    // columns and what its filter and colouring test, and of the keys' fields only its order's
+    // (every client tab's key is among its columns): the branch code, behind the remarks, only
+    // where the filter tests it. The remarks, the panel and the buttons get the highlighted
+    // client whole from the list (RecordList::currentAs).
+    using KeyFields = tova::ui::BrowseRows::KeyFields;
+    if (mode_ == Workspace::Full) clients_->readShownFields({"INACTIVE", "BLACKLISTED"}, KeyFields::ListKey);
+    else clients_->readShownFields({"INACTIVE", "BLACKLISTED", "BRANCH_CODE"}, KeyFields::ListKey);
     if (mode_ == Workspace::Full)
         clients_->setColouring([](const void* r, int column, bool) { return toCell(clientColours(as<rec::CLIENT>(r), column)); });
     connect(clients_, &RecordList::currentChanged, this, &ClientWorkspace::clientChanged);
