@@ -25,6 +25,29 @@ store::Status readClientRange(store::File<R>& file, typename R::Key key, const r
 
 }  // namespace
 
+// Each handle reads by its client key only and decodes the fields the report uses: a loan's
+// figures as the loan account and the period list take them (status, dates, price, fees, the
+// contract's and the charged totals), a ledger row's date, kind, amounts and parts, a charge's
+// date, kind and debit, an instalment's due date and amounts. The rows are copied whole into
+// ClientRows, the fields left out blank.
+ClientRowReader::ClientRowReader(store::Database& db) : loans_(db), tra_(db), cstat_(db), schedule_(db) {
+    (void)loans_.readFieldsByKey(rec::LOANS::Key::BY_CLIENT,
+                                 {"CLIENT_ID",     "LOAN_NO",       "LOAN_TYPE",  "LOAN_DATE",  "STATUS",
+                                  "INVNO",         "PURCHASE",      "DISCOUNT",   "DEPOSIT",    "LOAN_GRANTED",
+                                  "INTEREST_AMOUNT", "INSURANCE_AMOUNT", "OPT_INS", "WRITEOFF_AMOUNT",
+                                  "AMOUNT_REPAID", "DIVERSE_COSTS", "VAT",        "INIT_FEE",   "HAND_FEE",
+                                  "MTH_FEE",       "INT1602",       "INTCALC",    "INS1602",    "INSCALC",
+                                  "OPTINS1602",    "OPTINSCALC"});
+    (void)tra_.readFieldsByKey(rec::TRANSACT::Key::BY_CLIENT,
+                               {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "ZDATE", "TYPE", "STATUS", "REMARKS", "HIDDEN",
+                                "RECEIPT_NO", "CREDIT", "DEBIT", "CAPITAL", "FINANCE", "INSURANCE", "OPT_INS",
+                                "VAT_AMOUNT", "INIT_FEE", "HAND_FEE"});
+    (void)cstat_.readFieldsByKey(rec::CSTAT::Key::BY_CLIENT,
+                                 {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "ZDATE", "TYPE", "CREDIT", "DEBIT", "STATUS"});
+    (void)schedule_.readFieldsByKey(rec::SCHEDULE::Key::BY_CLIENT,
+                                    {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "ZDATE", "AMOUNT", "RECEIVED"});
+}
+
 store::Status ClientRowReader::read(const rec::CLIENT& client, ClientRowFiles files, ClientRows& rows) {
     if (auto st = readClientRange(loans_, rec::LOANS::Key::BY_CLIENT, client, rows.loans); !st) return st;
     rows.transactions.clear();

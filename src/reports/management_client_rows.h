@@ -30,7 +30,8 @@ struct ClientRowFiles {
 
 class ClientRowReader {
 public:
-    explicit ClientRowReader(store::Database& db) : loans_(db), tra_(db), cstat_(db), schedule_(db) {}
+    // Reads only the fields the report's figures and corrections use (see the .cpp).
+    explicit ClientRowReader(store::Database& db);
 
     // Replaces `rows` with the client's rows of the files asked for (the others are left
     // empty). A failed read is returned; the rows are then incomplete.

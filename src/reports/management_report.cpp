@@ -48,6 +48,13 @@ bool findBranch(store::Database& db, const std::string& code, std::string& short
     return true;
 }
 
+// The branch's clients as the report reads them, by the branch key: the names the cash-sale
+// tests and the period list's entries take, and the id their rows are read by.
+void readClientFields(store::File<rec::CLIENT>& clients) {
+    (void)clients.readFieldsByKey(rec::CLIENT::Key::BY_BRANCH_CODE,
+                                  {"CLIENT_ID", "BRANCH_CODE", "SURNAME", "FIRSTNAME", "INITIALS"});
+}
+
 // --- Corrections -------------------------------------------------------------------------
 
 // Whether the loan of this client loses its contracted interest: every loan of a client whose
@@ -123,7 +130,9 @@ public:
     FigureReader(store::Database& db, const std::string& branch, DayNumber start, DayNumber end, DayNumber runDate,
                  double vatRate, Progress& progress)
         : branch_(branch), start_(start), end_(end), runDate_(runDate), vat_{vatRate}, progress_(progress),
-          bar_(progress), clients_(db), rowReader_(db) {}
+          bar_(progress), clients_(db), rowReader_(db) {
+        readClientFields(clients_);
+    }
 
     bool read(ManagementFigures& f) {
         std::string shortName;
@@ -444,6 +453,7 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
     // its own frame. The figures are read afterwards, under a snapshot of their own.
     store::ReadSnapshot snapshot(db);
     store::File<rec::CLIENT> clients(db);
+    readClientFields(clients);
     ClientRowReader reader(db);
     ClientRows rows;
     std::vector<const rec::CSTAT*> loanCharges;
