@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tova::store {
@@ -214,8 +215,8 @@ SqliteBackend::~SqliteBackend() {
     for (auto& [file, byFields] : changedStatements_)
         for (auto& [fields, st] : byFields) sqlite3_finalize(st);
     for (auto& [file, byMask] : subsetStatements_)
-        for (auto& [mask, byOp] : byMask)
-            for (auto& [op, st] : byOp) sqlite3_finalize(st);
+        for (auto& subset : byMask)
+            for (auto& [op, st] : subset.byOp) sqlite3_finalize(st);
     if (depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     queue_.leave();
     sqlite3_close(db_);
@@ -262,10 +263,10 @@ sqlite3_stmt* SqliteBackend::prepareFor(const FileDef& file, int op, Build build
 
 template <class Build>
 sqlite3_stmt* SqliteBackend::prepareIn(std::unordered_map<int, sqlite3_stmt*>& byOp, int op, Build build,
-                                       Status& status) {
+                                       Status& status, bool clearBindings) {
     if (auto it = byOp.find(op); it != byOp.end()) {
         sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
+        if (clearBindings) sqlite3_clear_bindings(it->second);
         return it->second;
     }
     std::string sql = build();
@@ -282,8 +283,14 @@ sqlite3_stmt* SqliteBackend::prepareIn(std::unordered_map<int, sqlite3_stmt*>& b
 template <class Build>
 sqlite3_stmt* SqliteBackend::prepareFetch(const FileDef& file, int op, const FieldSubset* fields, Build build,
                                           Status& status) {
-    if (!fields) return prepareFor(file, op, build, status);
-    return prepareIn(subsetStatements_[&file][fields->mask], op, build, status);
+    // Every parameter a fetch's statement uses is bound on every fetch (the key's parts, the
+    // row, the filter's bounds, the limit): clearing the others would only walk the unused
+    // numbers up to the limit's.
+    if (!fields) return prepareIn(fileStatements_[&file], op, build, status, false);
+    auto& byMask = subsetStatements_[&file];
+    auto it = std::find_if(byMask.begin(), byMask.end(), [&](const SubsetStatements& s) { return s.mask == fields->mask; });
+    if (it == byMask.end()) it = byMask.insert(byMask.end(), SubsetStatements{fields->mask, {}});
+    return prepareIn(it->byOp, op, build, status, false);
 }
 
 Status SqliteBackend::exec(const std::string& sql) {
@@ -322,8 +329,8 @@ void SqliteBackend::forget(const std::string& table) {
         for (auto& [fields, st] : byFields) sqlite3_finalize(st);
     changedStatements_.clear();
     for (auto& [file, byMask] : subsetStatements_)
-        for (auto& [mask, byOp] : byMask)
-            for (auto& [op, st] : byOp) sqlite3_finalize(st);
+        for (auto& subset : byMask)
+            for (auto& [op, st] : subset.byOp) sqlite3_finalize(st);
     subsetStatements_.clear();
     for (auto it = statements_.begin(); it != statements_.end();) {
         if (it->first.find(ident(table)) != std::string::npos) {
@@ -838,12 +845,17 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
     // of wide records costs no allocation once the first page has been read.
     std::size_t n = 0;
     int rc;
+    std::vector<std::vector<char>>* spare = nullptr;
+    auto spareOfFile = [&]() -> std::vector<std::vector<char>>& {
+        if (!spare) spare = &spare_[&file];
+        return *spare;
+    };
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         if (n == rows.size()) {
             rows.emplace_back();
-            if (!spare_.empty()) {
-                rows.back().record.swap(spare_.back());
-                spare_.pop_back();
+            if (auto& kept = spareOfFile(); !kept.empty()) {
+                rows.back().record.swap(kept.back());
+                kept.pop_back();
             }
         }
         readRow(s, file, query.fields, rows[n++]);
@@ -851,8 +863,9 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
     // Buffers of rows not needed this time are kept for the next pages: freeing a short page's
     // worth of wide records and allocating it again costs more than reading the rows.
     for (std::size_t i = n; i < rows.size(); ++i) {
-        if (spare_.size() >= kSpareRecords) break;
-        spare_.push_back(std::move(rows[i].record));
+        auto& kept = spareOfFile();
+        if (kept.size() >= kSpareRecords) break;
+        kept.push_back(std::move(rows[i].record));
     }
     rows.resize(n);
     sqlite3_reset(s);
