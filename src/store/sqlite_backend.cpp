@@ -754,12 +754,46 @@ const SqliteBackend::Blank& SqliteBackend::blank(const FileDef& file) {
     return b;
 }
 
+// The fields a fetch's statement selects, in column order, into `selected`, and into `known`
+// those it leaves out because every row it reads holds the anchor's values in them: the key
+// parts the fetch holds equal (a range's leading parts; every part of an exact read). A walk
+// of a loan's ledger rows then decodes no client number, loan number and loan type per row.
+// False (both empty) when it holds none equal, and the statement selects `fields` as they are.
+bool SqliteBackend::fetchColumns(const FileDef& file, const FetchSpec& query, std::vector<int>& selected,
+                                 std::vector<int>& known) {
+    selected.clear();
+    known.clear();
+    if (query.key < 0 || !query.anchor) return false;
+    const KeyDef& key = file.keys[static_cast<std::size_t>(query.key)];
+    std::size_t equal = 0;
+    if (query.from == FetchSpec::From::Exact)
+        equal = key.parts.size();
+    else if (query.from == FetchSpec::From::Values || query.from == FetchSpec::From::Row)
+        equal = static_cast<std::size_t>(query.equalParts);
+    if (equal == 0) return false;
+    // A real number equal to the anchor's may still differ from it in its bytes (0 and -0).
+    auto held = [&](int field) {
+        if (file.fields[static_cast<std::size_t>(field)].type == dict::FieldType::Real) return false;
+        for (std::size_t i = 0; i < equal; ++i)
+            if (key.parts[i].field == field) return true;
+        return false;
+    };
+    auto take = [&](int field) { (held(field) ? known : selected).push_back(field); };
+    if (query.fields)
+        for (int i : query.fields->fields) take(i);
+    else
+        for (std::size_t i = 0; i < file.fields.size(); ++i) take(static_cast<int>(i));
+    return true;
+}
+
 // Decodes the result row `_rid,_ver,<fields>` into `row`, reusing its record buffer. Every
 // field is written whole (texts padded with blanks), so a buffer of the right size only needs
 // the bytes between fields set as a blank record has them: a row costs one pass over its
 // record, not a blank record built and then overwritten. With a subset only its fields are
-// written: the rest of the buffer is left as it was (the reader never looks at it).
-void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSubset* fields, FetchedRow& row) {
+// written: the rest of the buffer is left as it was (the reader never looks at it). `columns`,
+// when given, are the fields of the result's columns instead of the subset's or the file's.
+void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSubset* fields, FetchedRow& row,
+                            const std::vector<int>* columns) {
     row.ref.rowId = sqlite3_column_int64(s, 0);
     row.ref.version = sqlite3_column_int64(s, 1);
     if (row.record.size() != file.recordSize) {
@@ -769,9 +803,10 @@ void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSub
         const auto& empty = blank(file);
         for (const auto& [at, size] : empty.gaps) std::memcpy(row.record.data() + at, empty.record.data() + at, size);
     }
-    if (fields) {
+    if (columns || fields) {
         int column = 2;
-        for (int i : fields->fields) readField(s, column++, file.fields[static_cast<std::size_t>(i)], row.record.data());
+        for (int i : columns ? *columns : fields->fields)
+            readField(s, column++, file.fields[static_cast<std::size_t>(i)], row.record.data());
         return;
     }
     for (std::size_t i = 0; i < file.fields.size(); ++i)
@@ -787,11 +822,20 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
     }
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
     const int op = query.shape() >= 0 ? kFetch + query.shape() : query.shape();
+    // The fields held equal are copied from the anchor rather than decoded (the same for every
+    // fetch of one statement: its shape holds how many key parts are equal).
+    const bool narrowed = fetchColumns(file, query, selectedFields_, anchorFields_);
     Status st;
     auto* s = prepareFetch(
         file, op, query.fields,
         [&] {
-            std::string sql = "SELECT _rid,_ver," + columnList(file, query.fields) + " FROM " + ident(file.label);
+            std::string columns;
+            if (narrowed) {
+                for (int i : selectedFields_) columns += "," + ident(file.fields[static_cast<std::size_t>(i)].name);
+            } else {
+                columns = "," + columnList(file, query.fields);
+            }
+            std::string sql = "SELECT _rid,_ver" + columns + " FROM " + ident(file.label);
             switch (query.from) {
                 case FetchSpec::From::Start:
                     break;
@@ -858,7 +902,13 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
                 kept.pop_back();
             }
         }
-        readRow(s, file, query.fields, rows[n++]);
+        FetchedRow& row = rows[n++];
+        readRow(s, file, query.fields, row, narrowed ? &selectedFields_ : nullptr);
+        for (int i : anchorFields_) {
+            const auto& f = file.fields[static_cast<std::size_t>(i)];
+            std::memcpy(row.record.data() + f.offset, static_cast<const char*>(query.anchor) + f.offset,
+                        static_cast<std::size_t>(f.width));
+        }
     }
     // Buffers of rows not needed this time are kept for the next pages: freeing a short page's
     // worth of wide records and allocating it again costs more than reading the rows.

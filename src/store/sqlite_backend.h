@@ -109,8 +109,11 @@ private:
     template <class Build>
     sqlite3_stmt* prepareIn(std::unordered_map<int, sqlite3_stmt*>& byOp, int op, Build build, Status& status,
                             bool clearBindings = true);
-    // `fields` null: every field.
-    void readRow(sqlite3_stmt* s, const dict::FileDef& file, const FieldSubset* fields, FetchedRow& row);
+    // `fields` null: every field. `columns`: the fields of the result's columns, when not those.
+    void readRow(sqlite3_stmt* s, const dict::FileDef& file, const FieldSubset* fields, FetchedRow& row,
+                 const std::vector<int>* columns = nullptr);
+    static bool fetchColumns(const dict::FileDef& file, const FetchSpec& query, std::vector<int>& selected,
+                             std::vector<int>& known);
     // The statement of a fetch's operation code, of every field or of the subset's.
     template <class Build>
     sqlite3_stmt* prepareFetch(const dict::FileDef& file, int op, const FieldSubset* fields, Build build,
@@ -149,6 +152,8 @@ private:
     // The page cache of the snapshot's connection.
     static constexpr std::int64_t kSnapshotCacheKib = 2048;
     std::unordered_map<const dict::FileDef*, std::vector<std::vector<char>>> spare_;
+    // A fetch's columns and the fields it copies from its anchor (fetchColumns), kept for reuse.
+    std::vector<int> selectedFields_, anchorFields_;
     int depth_ = 0;
     int readFrames_ = 0;        // read frames begun and not yet ended
     bool readOpen_ = false;     // the outermost read frame's transaction is open
