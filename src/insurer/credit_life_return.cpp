@@ -125,12 +125,16 @@ ReturnOutcome writeCreditLifeReturn(store::Database& db, const std::filesystem::
     store::File<rec::CLIENT> clients(db);
     // Only what the return reads is decoded: the term, premium and date, the totals charged to
     // date (accounts::chargedToDate); a transaction's status, type, date, hidden mark and
-    // credit (accounts::paymentCounts); the client's columns of the line.
-    (void)loans.readFields({"WRITEOFF_AMOUNT", "INSURANCE_AMOUNT", "LOAN_DATE", "LOAN_GRANTED", "INT1602", "INTCALC",
-                            "INS1602", "INSCALC", "OPTINS1602", "OPTINSCALC", "INIT_FEE", "HAND_FEE", "VAT",
-                            "DIVERSE_COSTS"});
-    (void)tra.readFields({"STATUS", "TYPE", "ZDATE", "HIDDEN", "CREDIT"});
-    (void)clients.readFields({"ZDOB", "SURNAME", "FIRSTNAME", "ID_NUMBER", "GROSS", "GENDER"});
+    // credit (accounts::paymentCounts); the client's columns of the line. Each handle reads by
+    // its client key alone, so the fields of the files' other keys (a client's branch code far
+    // along its row, a transaction's unique number) are not decoded either.
+    (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT,
+                                {"WRITEOFF_AMOUNT", "INSURANCE_AMOUNT", "LOAN_DATE", "LOAN_GRANTED", "INT1602",
+                                 "INTCALC", "INS1602", "INSCALC", "OPTINS1602", "OPTINSCALC", "INIT_FEE", "HAND_FEE",
+                                 "VAT", "DIVERSE_COSTS"});
+    (void)tra.readFieldsByKey(rec::TRANSACT::Key::BY_CLIENT, {"STATUS", "TYPE", "ZDATE", "HIDDEN", "CREDIT"});
+    (void)clients.readFieldsByKey(rec::CLIENT::Key::BY_CLIENT,
+                                  {"ZDOB", "SURNAME", "FIRSTNAME", "ID_NUMBER", "GROSS", "GENDER"});
     ProgressCounter counter(progress, loans.count());
     const auto& loan = loans.rec;
     store::Status st = loans.set(rec::LOANS::Key::BY_CLIENT);

@@ -53,15 +53,18 @@ public:
         // over; the loan's status, date and price, its totals charged to date
         // (accounts::chargedToDate), the contract figures a charge's kind is told by
         // (accounts::chargeKind); a payment's fields (accounts::paymentCounts), a charge's,
-        // and the last instalment's. A loan to write is read whole (retotalled_).
-        (void)clients_.readFields({"CLIENT_ID", "SURNAME", "INITIALS", "FIRSTNAME", "INACTIVE", "H_ADDR1", "H_ADDR3",
-                                   "H_CODE"});
-        (void)loans_.readFields({"STATUS", "LOAN_DATE", "PURCHASE", "LOAN_GRANTED", "INT1602", "INTCALC", "INS1602",
-                                 "INSCALC", "OPTINS1602", "OPTINSCALC", "INIT_FEE", "HAND_FEE", "VAT", "DIVERSE_COSTS",
-                                 "OPT_INS", "INSURANCE_AMOUNT", "WRITEOFF_AMOUNT"});
-        (void)tra_.readFields({"ZDATE", "TYPE", "STATUS", "HIDDEN", "CREDIT"});
-        (void)charges_.readFields({"ZDATE", "TYPE", "DEBIT"});
-        (void)schedule_.readFields({"ZDATE", "AMOUNT", "RECEIVED"});
+        // and the last instalment's. A loan to write is read whole (retotalled_). Each handle
+        // reads by one key only (the clients by branch, the rest by client), so the fields of
+        // the files' other keys are not decoded either.
+        (void)clients_.readFieldsByKey(rec::CLIENT::Key::BY_BRANCH_CODE, {"CLIENT_ID", "SURNAME", "INITIALS", "FIRSTNAME",
+                                                                          "INACTIVE", "H_ADDR1", "H_ADDR3", "H_CODE"});
+        (void)loans_.readFieldsByKey(rec::LOANS::Key::BY_CLIENT,
+                                     {"STATUS", "LOAN_DATE", "PURCHASE", "LOAN_GRANTED", "INT1602", "INTCALC",
+                                      "INS1602", "INSCALC", "OPTINS1602", "OPTINSCALC", "INIT_FEE", "HAND_FEE", "VAT",
+                                      "DIVERSE_COSTS", "OPT_INS", "INSURANCE_AMOUNT", "WRITEOFF_AMOUNT"});
+        (void)tra_.readFieldsByKey(rec::TRANSACT::Key::BY_CLIENT, {"ZDATE", "TYPE", "STATUS", "HIDDEN", "CREDIT"});
+        (void)charges_.readFieldsByKey(rec::CSTAT::Key::BY_CLIENT, {"ZDATE", "TYPE", "DEBIT"});
+        (void)schedule_.readFieldsByKey(rec::SCHEDULE::Key::BY_CLIENT, {"ZDATE", "AMOUNT", "RECEIVED"});
     }
 
     // The branch's report; false when the user stopped the run or a read failed. One walk of

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tova::store {
@@ -214,8 +215,8 @@ SqliteBackend::~SqliteBackend() {
     for (auto& [file, byFields] : changedStatements_)
         for (auto& [fields, st] : byFields) sqlite3_finalize(st);
     for (auto& [file, byMask] : subsetStatements_)
-        for (auto& [mask, byOp] : byMask)
-            for (auto& [op, st] : byOp) sqlite3_finalize(st);
+        for (auto& subset : byMask)
+            for (auto& [op, st] : subset.byOp) sqlite3_finalize(st);
     if (depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     queue_.leave();
     sqlite3_close(db_);
@@ -262,10 +263,10 @@ sqlite3_stmt* SqliteBackend::prepareFor(const FileDef& file, int op, Build build
 
 template <class Build>
 sqlite3_stmt* SqliteBackend::prepareIn(std::unordered_map<int, sqlite3_stmt*>& byOp, int op, Build build,
-                                       Status& status) {
+                                       Status& status, bool clearBindings) {
     if (auto it = byOp.find(op); it != byOp.end()) {
         sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
+        if (clearBindings) sqlite3_clear_bindings(it->second);
         return it->second;
     }
     std::string sql = build();
@@ -282,8 +283,14 @@ sqlite3_stmt* SqliteBackend::prepareIn(std::unordered_map<int, sqlite3_stmt*>& b
 template <class Build>
 sqlite3_stmt* SqliteBackend::prepareFetch(const FileDef& file, int op, const FieldSubset* fields, Build build,
                                           Status& status) {
-    if (!fields) return prepareFor(file, op, build, status);
-    return prepareIn(subsetStatements_[&file][fields->mask], op, build, status);
+    // Every parameter a fetch's statement uses is bound on every fetch (the key's parts, the
+    // row, the filter's bounds, the limit): clearing the others would only walk the unused
+    // numbers up to the limit's.
+    if (!fields) return prepareIn(fileStatements_[&file], op, build, status, false);
+    auto& byMask = subsetStatements_[&file];
+    auto it = std::find_if(byMask.begin(), byMask.end(), [&](const SubsetStatements& s) { return s.mask == fields->mask; });
+    if (it == byMask.end()) it = byMask.insert(byMask.end(), SubsetStatements{fields->mask, {}});
+    return prepareIn(it->byOp, op, build, status, false);
 }
 
 Status SqliteBackend::exec(const std::string& sql) {
@@ -322,8 +329,8 @@ void SqliteBackend::forget(const std::string& table) {
         for (auto& [fields, st] : byFields) sqlite3_finalize(st);
     changedStatements_.clear();
     for (auto& [file, byMask] : subsetStatements_)
-        for (auto& [mask, byOp] : byMask)
-            for (auto& [op, st] : byOp) sqlite3_finalize(st);
+        for (auto& subset : byMask)
+            for (auto& [op, st] : subset.byOp) sqlite3_finalize(st);
     subsetStatements_.clear();
     for (auto it = statements_.begin(); it != statements_.end();) {
         if (it->first.find(ident(table)) != std::string::npos) {
@@ -747,12 +754,46 @@ const SqliteBackend::Blank& SqliteBackend::blank(const FileDef& file) {
     return b;
 }
 
+// The fields a fetch's statement selects, in column order, into `selected`, and into `known`
+// those it leaves out because every row it reads holds the anchor's values in them: the key
+// parts the fetch holds equal (a range's leading parts; every part of an exact read). A walk
+// of a loan's ledger rows then decodes no client number, loan number and loan type per row.
+// False (both empty) when it holds none equal, and the statement selects `fields` as they are.
+bool SqliteBackend::fetchColumns(const FileDef& file, const FetchSpec& query, std::vector<int>& selected,
+                                 std::vector<int>& known) {
+    selected.clear();
+    known.clear();
+    if (query.key < 0 || !query.anchor) return false;
+    const KeyDef& key = file.keys[static_cast<std::size_t>(query.key)];
+    std::size_t equal = 0;
+    if (query.from == FetchSpec::From::Exact)
+        equal = key.parts.size();
+    else if (query.from == FetchSpec::From::Values || query.from == FetchSpec::From::Row)
+        equal = static_cast<std::size_t>(query.equalParts);
+    if (equal == 0) return false;
+    // A real number equal to the anchor's may still differ from it in its bytes (0 and -0).
+    auto held = [&](int field) {
+        if (file.fields[static_cast<std::size_t>(field)].type == dict::FieldType::Real) return false;
+        for (std::size_t i = 0; i < equal; ++i)
+            if (key.parts[i].field == field) return true;
+        return false;
+    };
+    auto take = [&](int field) { (held(field) ? known : selected).push_back(field); };
+    if (query.fields)
+        for (int i : query.fields->fields) take(i);
+    else
+        for (std::size_t i = 0; i < file.fields.size(); ++i) take(static_cast<int>(i));
+    return true;
+}
+
 // Decodes the result row `_rid,_ver,<fields>` into `row`, reusing its record buffer. Every
 // field is written whole (texts padded with blanks), so a buffer of the right size only needs
 // the bytes between fields set as a blank record has them: a row costs one pass over its
 // record, not a blank record built and then overwritten. With a subset only its fields are
-// written: the rest of the buffer is left as it was (the reader never looks at it).
-void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSubset* fields, FetchedRow& row) {
+// written: the rest of the buffer is left as it was (the reader never looks at it). `columns`,
+// when given, are the fields of the result's columns instead of the subset's or the file's.
+void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSubset* fields, FetchedRow& row,
+                            const std::vector<int>* columns) {
     row.ref.rowId = sqlite3_column_int64(s, 0);
     row.ref.version = sqlite3_column_int64(s, 1);
     if (row.record.size() != file.recordSize) {
@@ -762,9 +803,10 @@ void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSub
         const auto& empty = blank(file);
         for (const auto& [at, size] : empty.gaps) std::memcpy(row.record.data() + at, empty.record.data() + at, size);
     }
-    if (fields) {
+    if (columns || fields) {
         int column = 2;
-        for (int i : fields->fields) readField(s, column++, file.fields[static_cast<std::size_t>(i)], row.record.data());
+        for (int i : columns ? *columns : fields->fields)
+            readField(s, column++, file.fields[static_cast<std::size_t>(i)], row.record.data());
         return;
     }
     for (std::size_t i = 0; i < file.fields.size(); ++i)
@@ -780,11 +822,20 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
     }
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
     const int op = query.shape() >= 0 ? kFetch + query.shape() : query.shape();
+    // The fields held equal are copied from the anchor rather than decoded (the same for every
+    // fetch of one statement: its shape holds how many key parts are equal).
+    const bool narrowed = fetchColumns(file, query, selectedFields_, anchorFields_);
     Status st;
     auto* s = prepareFetch(
         file, op, query.fields,
         [&] {
-            std::string sql = "SELECT _rid,_ver," + columnList(file, query.fields) + " FROM " + ident(file.label);
+            std::string columns;
+            if (narrowed) {
+                for (int i : selectedFields_) columns += "," + ident(file.fields[static_cast<std::size_t>(i)].name);
+            } else {
+                columns = "," + columnList(file, query.fields);
+            }
+            std::string sql = "SELECT _rid,_ver" + columns + " FROM " + ident(file.label);
             switch (query.from) {
                 case FetchSpec::From::Start:
                     break;
@@ -838,21 +889,33 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
     // of wide records costs no allocation once the first page has been read.
     std::size_t n = 0;
     int rc;
+    std::vector<std::vector<char>>* spare = nullptr;
+    auto spareOfFile = [&]() -> std::vector<std::vector<char>>& {
+        if (!spare) spare = &spare_[&file];
+        return *spare;
+    };
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         if (n == rows.size()) {
             rows.emplace_back();
-            if (!spare_.empty()) {
-                rows.back().record.swap(spare_.back());
-                spare_.pop_back();
+            if (auto& kept = spareOfFile(); !kept.empty()) {
+                rows.back().record.swap(kept.back());
+                kept.pop_back();
             }
         }
-        readRow(s, file, query.fields, rows[n++]);
+        FetchedRow& row = rows[n++];
+        readRow(s, file, query.fields, row, narrowed ? &selectedFields_ : nullptr);
+        for (int i : anchorFields_) {
+            const auto& f = file.fields[static_cast<std::size_t>(i)];
+            std::memcpy(row.record.data() + f.offset, static_cast<const char*>(query.anchor) + f.offset,
+                        static_cast<std::size_t>(f.width));
+        }
     }
     // Buffers of rows not needed this time are kept for the next pages: freeing a short page's
     // worth of wide records and allocating it again costs more than reading the rows.
     for (std::size_t i = n; i < rows.size(); ++i) {
-        if (spare_.size() >= kSpareRecords) break;
-        spare_.push_back(std::move(rows[i].record));
+        auto& kept = spareOfFile();
+        if (kept.size() >= kSpareRecords) break;
+        kept.push_back(std::move(rows[i].record));
     }
     rows.resize(n);
     sqlite3_reset(s);

@@ -103,11 +103,17 @@ private:
         std::vector<std::pair<std::size_t, std::size_t>> gaps;   // offset, size
     };
     const Blank& blank(const dict::FileDef& file);
-    // A statement of an operation code kept in `byOp`, built on first use.
+    // A statement of an operation code kept in `byOp`, built on first use. `clearBindings`
+    // false: the caller binds every parameter the statement uses (a fetch), so the values of
+    // its last run need not be cleared first.
     template <class Build>
-    sqlite3_stmt* prepareIn(std::unordered_map<int, sqlite3_stmt*>& byOp, int op, Build build, Status& status);
-    // `fields` null: every field.
-    void readRow(sqlite3_stmt* s, const dict::FileDef& file, const FieldSubset* fields, FetchedRow& row);
+    sqlite3_stmt* prepareIn(std::unordered_map<int, sqlite3_stmt*>& byOp, int op, Build build, Status& status,
+                            bool clearBindings = true);
+    // `fields` null: every field. `columns`: the fields of the result's columns, when not those.
+    void readRow(sqlite3_stmt* s, const dict::FileDef& file, const FieldSubset* fields, FetchedRow& row,
+                 const std::vector<int>* columns = nullptr);
+    static bool fetchColumns(const dict::FileDef& file, const FetchSpec& query, std::vector<int>& selected,
+                             std::vector<int>& known);
     // The statement of a fetch's operation code, of every field or of the subset's.
     template <class Build>
     sqlite3_stmt* prepareFetch(const dict::FileDef& file, int op, const FieldSubset* fields, Build build,
@@ -126,20 +132,28 @@ private:
     int snapshots_ = 0;                            // snapshots begun and not yet ended
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::unordered_map<const dict::FileDef*, std::unordered_map<int, sqlite3_stmt*>> fileStatements_;
-    // Fetches of some fields only, per file, field mask and operation code.
-    std::unordered_map<const dict::FileDef*, std::unordered_map<std::string, std::unordered_map<int, sqlite3_stmt*>>>
-        subsetStatements_;
+    // Fetches of some fields only, per file, field mask and operation code. A file is read
+    // with a few masks at most, so they are looked up one by one rather than hashed: a mask
+    // holds a character per field, and a fetch runs for every loan of a report.
+    struct SubsetStatements {
+        std::string mask;
+        std::unordered_map<int, sqlite3_stmt*> byOp;
+    };
+    std::unordered_map<const dict::FileDef*, std::vector<SubsetStatements>> subsetStatements_;
     std::unordered_map<std::string, bool> known_;   // table -> exists
     // Updates of some fields only, per file and set of fields ('1' per changed field).
     static constexpr std::size_t kChangedStatements = 64;
     std::unordered_map<const dict::FileDef*, std::unordered_map<std::string, sqlite3_stmt*>> changedStatements_;
     std::unordered_map<const dict::FileDef*, Blank> blanks_;   // blank record per file
-    // Record buffers given back by fetches that read fewer rows than the caller held; as many
-    // as the largest page a cursor reads.
+    // Record buffers given back by fetches that read fewer rows than the caller held, per file
+    // (a buffer taken for a row of another file would be sized and blanked again); per file as
+    // many as the largest page a cursor reads.
     static constexpr std::size_t kSpareRecords = 512;
     // The page cache of the snapshot's connection.
     static constexpr std::int64_t kSnapshotCacheKib = 2048;
-    std::vector<std::vector<char>> spare_;
+    std::unordered_map<const dict::FileDef*, std::vector<std::vector<char>>> spare_;
+    // A fetch's columns and the fields it copies from its anchor (fetchColumns), kept for reuse.
+    std::vector<int> selectedFields_, anchorFields_;
     int depth_ = 0;
     int readFrames_ = 0;        // read frames begun and not yet ended
     bool readOpen_ = false;     // the outermost read frame's transaction is open
