@@ -66,6 +66,15 @@ struct LoanCharge {
     bool zeroTerm = false, duplicate = false;
 };
 
+// The loan fields the charging reads and writes: a loan is read and written back with these
+// alone (a loan row is wide: its names, addresses and remarks are neither decoded nor copied).
+store::Status readChargedFields(store::File<rec::LOANS>& loans) {
+    return loans.readFields({"LOAN_DATE", "STATUS", "DEBTCOUN", "INTEREST_ORG", "INTEREST_RATE", "INT1602", "INS1602",
+                             "OPTINS1602", "INIT_FEE", "HAND_FEE", "MTH_FEE", "PURCHASE", "DEPOSIT", "LOAN_GRANTED",
+                             "INSURANCE_AMOUNT", "OPT_INS", "INTEREST_AMOUNT", "VAT", "DIVERSE_COSTS", "INTCALCDATE",
+                             "WRITEOFF_AMOUNT", "REMTERM", "INTCALC", "INSCALC", "OPTINSCALC"});
+}
+
 class Engine {
 public:
     // `loans` is the walk over the loans file: the loan it read last is charged in its buffer
@@ -78,8 +87,9 @@ public:
     // Charges the loan the walk read last, which was read inside the open frame; `written`
     // tells whether the loan was changed.
     store::Status chargeLoan(bool& written);
-    // The rows of the other files are read with only the fields the charging uses: a client's
-    // flag is read without its long remarks.
+    // The rows of the other files are read with only the fields the charging uses and those of
+    // the one key each is read by: a client's flag without its long remarks, and no file's rows
+    // with the fields of its other keys (names, branch numbers, expense codes).
     store::Status readOnlyWhatCounts();
     // A new frame opened: the client is looked up again inside it.
     void newFrame() { clientId_.clear(); }
@@ -128,10 +138,13 @@ private:
 };
 
 store::Status Engine::readOnlyWhatCounts() {
-    if (auto st = clients_.readFields({"CALC_INT"}); !st) return st;
-    if (auto st = chargeRows_.readFields({"ZDATE", "TYPE", "DEBIT"}); !st) return st;
-    if (auto st = paymentRows_.readFields({"ZDATE", "TYPE", "STATUS", "HIDDEN", "CREDIT"}); !st) return st;
-    return penaltyRows_.readFields({"AMOUNT"});
+    if (auto st = clients_.readFieldsByKey(rec::CLIENT::Key::BY_CLIENT, {"CALC_INT"}); !st) return st;
+    if (auto st = chargeRows_.readFieldsByKey(rec::CSTAT::Key::BY_CLIENT, {"ZDATE", "TYPE", "DEBIT"}); !st) return st;
+    if (auto st = paymentRows_.readFieldsByKey(rec::TRANSACT::Key::BY_CLIENT,
+                                               {"ZDATE", "TYPE", "STATUS", "HIDDEN", "CREDIT"});
+        !st)
+        return st;
+    return penaltyRows_.readFieldsByKey(rec::PENINT::Key::BY_CLIENT, {"AMOUNT"});
 }
 
 store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt) {
@@ -263,7 +276,7 @@ store::Status Engine::chargeLoan(bool& written) {
     c.feesCharged = rows.fee;
     if (auto st = chargeDays(l, c, start); !st) return st;
 
-    if (auto st = loans_.put(); !st) return st;
+    if (auto st = loans_.putFieldsRead(); !st) return st;
     written = true;
     if (c.zeroTerm) result_.zeroTerm.push_back(loanStatusLine(c.key.clientId, c.key.loanNo));
     if (c.duplicate) result_.duplicates.push_back(loanStatusLine(c.key.clientId, c.key.loanNo));
@@ -456,6 +469,10 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
     // opens, so the next batch reads them again. The rows that feed a loan's figures are read
     // inside its batch too.
     store::File<rec::LOANS> walk(db);
+    if (auto st = readChargedFields(walk); !st) {
+        result.failure = st;
+        return result;
+    }
     if (auto st = walk.setFileOrder(); !st) {
         result.failure = st;
         return result;
