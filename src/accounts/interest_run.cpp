@@ -97,7 +97,7 @@ public:
 private:
     bool billingDay(DayNumber d) const { return d == runDate_ || dayOf(d) == settings_.billingDay; }
     store::Status readCharges(rec::LOANS& l, const LoanKey& k, bool clearInsure, ChargeRows& rows);
-    store::Status clearInsureRows();
+    store::Status clearInsureRow();
     store::Status readPayments(const LoanKey& k);
     store::Status readPenalties(const LoanKey& k, Cents& recorded);
     store::Status clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt);
@@ -117,7 +117,7 @@ private:
     DayNumber runDate_;
     RunResult& result_;
     store::File<rec::LOANS>& loans_;      // the walk: the loan in hand, written through it
-    store::File<rec::CSTAT> charges_;     // charges added, "Insure" rows cleared
+    store::File<rec::CSTAT> charges_;     // charges added
     store::File<rec::PENINT> penalties_;  // penalty rows added
     // The loan's client, looked up by its key: its one row, read when the client changes.
     store::File<rec::CLIENT> clients_;
@@ -125,15 +125,15 @@ private:
     // its key inside the frame that charges it. The loans come in stored order, which is not
     // the files' key order (client numbers begin with the branch), so a loan's rows seldom
     // follow the last loan's: a range ends where the loan's rows end, where a forward read
-    // would read on into rows of loans that come later in the walk, if at all.
+    // would read on into rows of loans that come later in the walk, if at all. The "Insure"
+    // rows to clear are written through the charges' walk as it reads them.
     store::File<rec::CSTAT> chargeRows_;
     store::File<rec::TRANSACT> paymentRows_;
     store::File<rec::PENINT> penaltyRows_;
     // The client read last (a client's loans follow each other), while its frame is open.
     std::string clientId_;
     bool clientFound_ = false, clientCalcInt_ = false;
-    // The loan in hand's "Insure" rows to clear and its payments that count, in key (date) order.
-    std::vector<std::int64_t> insureToClear_;
+    // The loan in hand's payments that count, in key (date) order.
     std::vector<Payment> payments_;
 };
 
@@ -168,14 +168,15 @@ store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found,
 
 // The loan's statement charges: what each total holds in rows, by type. Loans made after
 // 31/07/2017 carry no credit-life insurance: with `clearInsure` their "Insure" rows are
-// cleared to 0 (and counted so).
+// cleared to 0 (and counted so), each written as it is read: the range read goes on by the
+// key, which the amount is no part of.
 store::Status Engine::readCharges(rec::LOANS& l, const LoanKey& k, bool clearInsure, ChargeRows& rows) {
     const DayNumber opening = cutOverDate();
-    insureToClear_.clear();
+    store::Status cleared;
     if (auto st = forEachLoanRow(chargeRows_, rec::CSTAT::Key::BY_CLIENT, k, [&](const rec::CSTAT& c) {
             const bool insure = c.TYPE == "Insure";
             if (clearInsure && insure) {
-                if (cents(c.DEBIT) != 0) insureToClear_.push_back(chargeRows_.rowId());
+                if (cents(c.DEBIT) != 0 && cleared) cleared = clearInsureRow();
                 return;
             }
             if (c.ZDATE == opening) return;
@@ -188,20 +189,17 @@ store::Status Engine::readCharges(rec::LOANS& l, const LoanKey& k, bool clearIns
         });
         !st)
         return st;
+    if (!cleared) return cleared;
     if (!clearInsure) return store::Status::success();
-    if (auto st = clearInsureRows(); !st) return st;
     l.INSCALC = 0;   // its "Insure" rows now hold nothing (written with the loan's charges)
     return store::Status::success();
 }
 
-store::Status Engine::clearInsureRows() {
-    for (auto id : insureToClear_) {
-        if (auto st = charges_.reget(id); !st) return st;
-        if (!(charges_.rec.TYPE == "Insure") || cents(charges_.rec.DEBIT) == 0) continue;
-        charges_.rec.DEBIT = 0;
-        if (auto st = charges_.put(); !st) return st;
-    }
-    return store::Status::success();
+// The "Insure" row the charges' walk read last, cleared through the walk (its amount is in the
+// walk's field list).
+store::Status Engine::clearInsureRow() {
+    chargeRows_.rec.DEBIT = 0;
+    return chargeRows_.putFieldsRead();
 }
 
 store::Status Engine::readPayments(const LoanKey& k) {
