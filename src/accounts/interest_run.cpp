@@ -66,6 +66,15 @@ struct LoanCharge {
     bool zeroTerm = false, duplicate = false;
 };
 
+// The loan fields the charging reads and writes: a loan is read and written back with these
+// alone (a loan row is wide: its names, addresses and remarks are neither decoded nor copied).
+store::Status readChargedFields(store::File<rec::LOANS>& loans) {
+    return loans.readFields({"LOAN_DATE", "STATUS", "DEBTCOUN", "INTEREST_ORG", "INTEREST_RATE", "INT1602", "INS1602",
+                             "OPTINS1602", "INIT_FEE", "HAND_FEE", "MTH_FEE", "PURCHASE", "DEPOSIT", "LOAN_GRANTED",
+                             "INSURANCE_AMOUNT", "OPT_INS", "INTEREST_AMOUNT", "VAT", "DIVERSE_COSTS", "INTCALCDATE",
+                             "WRITEOFF_AMOUNT", "REMTERM", "INTCALC", "INSCALC", "OPTINSCALC"});
+}
+
 class Engine {
 public:
     // `loans` is the walk over the loans file: the loan it read last is charged in its buffer
@@ -78,8 +87,9 @@ public:
     // Charges the loan the walk read last, which was read inside the open frame; `written`
     // tells whether the loan was changed.
     store::Status chargeLoan(bool& written);
-    // The rows of the other files are read with only the fields the charging uses: a client's
-    // flag is read without its long remarks.
+    // The rows of the other files are read with only the fields the charging uses and those of
+    // the one key each is read by: a client's flag without its long remarks, and no file's rows
+    // with the fields of its other keys (names, branch numbers, expense codes).
     store::Status readOnlyWhatCounts();
     // A new frame opened: the client is looked up again inside it.
     void newFrame() { clientId_.clear(); }
@@ -87,7 +97,7 @@ public:
 private:
     bool billingDay(DayNumber d) const { return d == runDate_ || dayOf(d) == settings_.billingDay; }
     store::Status readCharges(rec::LOANS& l, const LoanKey& k, bool clearInsure, ChargeRows& rows);
-    store::Status clearInsureRows();
+    store::Status clearInsureRow();
     store::Status readPayments(const LoanKey& k);
     store::Status readPenalties(const LoanKey& k, Cents& recorded);
     store::Status clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt);
@@ -107,7 +117,7 @@ private:
     DayNumber runDate_;
     RunResult& result_;
     store::File<rec::LOANS>& loans_;      // the walk: the loan in hand, written through it
-    store::File<rec::CSTAT> charges_;     // charges added, "Insure" rows cleared
+    store::File<rec::CSTAT> charges_;     // charges added
     store::File<rec::PENINT> penalties_;  // penalty rows added
     // The loan's client, looked up by its key: its one row, read when the client changes.
     store::File<rec::CLIENT> clients_;
@@ -115,23 +125,26 @@ private:
     // its key inside the frame that charges it. The loans come in stored order, which is not
     // the files' key order (client numbers begin with the branch), so a loan's rows seldom
     // follow the last loan's: a range ends where the loan's rows end, where a forward read
-    // would read on into rows of loans that come later in the walk, if at all.
+    // would read on into rows of loans that come later in the walk, if at all. The "Insure"
+    // rows to clear are written through the charges' walk as it reads them.
     store::File<rec::CSTAT> chargeRows_;
     store::File<rec::TRANSACT> paymentRows_;
     store::File<rec::PENINT> penaltyRows_;
     // The client read last (a client's loans follow each other), while its frame is open.
     std::string clientId_;
     bool clientFound_ = false, clientCalcInt_ = false;
-    // The loan in hand's "Insure" rows to clear and its payments that count, in key (date) order.
-    std::vector<std::int64_t> insureToClear_;
+    // The loan in hand's payments that count, in key (date) order.
     std::vector<Payment> payments_;
 };
 
 store::Status Engine::readOnlyWhatCounts() {
-    if (auto st = clients_.readFields({"CALC_INT"}); !st) return st;
-    if (auto st = chargeRows_.readFields({"ZDATE", "TYPE", "DEBIT"}); !st) return st;
-    if (auto st = paymentRows_.readFields({"ZDATE", "TYPE", "STATUS", "HIDDEN", "CREDIT"}); !st) return st;
-    return penaltyRows_.readFields({"AMOUNT"});
+    if (auto st = clients_.readFieldsByKey(rec::CLIENT::Key::BY_CLIENT, {"CALC_INT"}); !st) return st;
+    if (auto st = chargeRows_.readFieldsByKey(rec::CSTAT::Key::BY_CLIENT, {"ZDATE", "TYPE", "DEBIT"}); !st) return st;
+    if (auto st = paymentRows_.readFieldsByKey(rec::TRANSACT::Key::BY_CLIENT,
+                                               {"ZDATE", "TYPE", "STATUS", "HIDDEN", "CREDIT"});
+        !st)
+        return st;
+    return penaltyRows_.readFieldsByKey(rec::PENINT::Key::BY_CLIENT, {"AMOUNT"});
 }
 
 store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt) {
@@ -155,14 +168,15 @@ store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found,
 
 // The loan's statement charges: what each total holds in rows, by type. Loans made after
 // 31/07/2017 carry no credit-life insurance: with `clearInsure` their "Insure" rows are
-// cleared to 0 (and counted so).
+// cleared to 0 (and counted so), each written as it is read: the range read goes on by the
+// key, which the amount is no part of.
 store::Status Engine::readCharges(rec::LOANS& l, const LoanKey& k, bool clearInsure, ChargeRows& rows) {
     const DayNumber opening = cutOverDate();
-    insureToClear_.clear();
+    store::Status cleared;
     if (auto st = forEachLoanRow(chargeRows_, rec::CSTAT::Key::BY_CLIENT, k, [&](const rec::CSTAT& c) {
             const bool insure = c.TYPE == "Insure";
             if (clearInsure && insure) {
-                if (cents(c.DEBIT) != 0) insureToClear_.push_back(chargeRows_.rowId());
+                if (cents(c.DEBIT) != 0 && cleared) cleared = clearInsureRow();
                 return;
             }
             if (c.ZDATE == opening) return;
@@ -175,20 +189,17 @@ store::Status Engine::readCharges(rec::LOANS& l, const LoanKey& k, bool clearIns
         });
         !st)
         return st;
+    if (!cleared) return cleared;
     if (!clearInsure) return store::Status::success();
-    if (auto st = clearInsureRows(); !st) return st;
     l.INSCALC = 0;   // its "Insure" rows now hold nothing (written with the loan's charges)
     return store::Status::success();
 }
 
-store::Status Engine::clearInsureRows() {
-    for (auto id : insureToClear_) {
-        if (auto st = charges_.reget(id); !st) return st;
-        if (!(charges_.rec.TYPE == "Insure") || cents(charges_.rec.DEBIT) == 0) continue;
-        charges_.rec.DEBIT = 0;
-        if (auto st = charges_.put(); !st) return st;
-    }
-    return store::Status::success();
+// The "Insure" row the charges' walk read last, cleared through the walk (its amount is in the
+// walk's field list).
+store::Status Engine::clearInsureRow() {
+    chargeRows_.rec.DEBIT = 0;
+    return chargeRows_.putFieldsRead();
 }
 
 store::Status Engine::readPayments(const LoanKey& k) {
@@ -263,7 +274,7 @@ store::Status Engine::chargeLoan(bool& written) {
     c.feesCharged = rows.fee;
     if (auto st = chargeDays(l, c, start); !st) return st;
 
-    if (auto st = loans_.put(); !st) return st;
+    if (auto st = loans_.putFieldsRead(); !st) return st;
     written = true;
     if (c.zeroTerm) result_.zeroTerm.push_back(loanStatusLine(c.key.clientId, c.key.loanNo));
     if (c.duplicate) result_.duplicates.push_back(loanStatusLine(c.key.clientId, c.key.loanNo));
@@ -456,6 +467,10 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
     // opens, so the next batch reads them again. The rows that feed a loan's figures are read
     // inside its batch too.
     store::File<rec::LOANS> walk(db);
+    if (auto st = readChargedFields(walk); !st) {
+        result.failure = st;
+        return result;
+    }
     if (auto st = walk.setFileOrder(); !st) {
         result.failure = st;
         return result;

@@ -128,6 +128,8 @@ public:
         (void)before;
         return update(file, ref, record);
     }
+    // Whether updateChanged() writes only the fields that differ (else it writes the record whole).
+    virtual bool writesChangedFieldsOnly() const { return false; }
     virtual Status remove(const dict::FileDef& file, const RowRef& ref) = 0;
     // Leaves in `rows` exactly the rows read; it may reuse the record buffers of the rows
     // it held before (a cursor refilling its page).

@@ -383,6 +383,35 @@ Status FileBase::put() {
     return st;
 }
 
+Status FileBase::putFieldsRead() {
+    if (readsAllFields()) return put();
+    if (auto st = ensureOpen(); !st) return st;
+    if (rowId_ == 0) return Status::error(Err::NotFound, "no row was read");
+    if (!image_) return Status::error(Err::System, "the row of " + def_.label + " was written since it was read");
+    auto& backend = db_.backend();
+    RowRef ref{rowId_, version_};
+    Status st;
+    if (backend.writesChangedFieldsOnly()) {
+        // The row as read, as far as it was read; the fields left out equal the buffer's, so
+        // they count as unchanged and are not written.
+        std::vector<char> before(static_cast<const char*>(buffer_), static_cast<const char*>(buffer_) + def_.recordSize);
+        for (const auto& [at, size] : subsetRanges_) std::memcpy(before.data() + at, image_->data() + at, size);
+        st = backend.updateChanged(def_, ref, buffer_, before.data());
+    } else {
+        // A back-end that writes whole records: the row's other fields are read to write them
+        // as they are (a change by another station since still fails on the version).
+        FetchedRow stored;
+        if (st = backend.fetchRow(def_, rowId_, stored); !st) return st;
+        for (const auto& [at, size] : subsetRanges_)
+            std::memcpy(stored.record.data() + at, static_cast<const char*>(buffer_) + at, size);
+        st = backend.update(def_, ref, stored.record.data());
+    }
+    if (!st) return duplicateOf(db_.backend(), def_, buffer_, rowId_, st);
+    version_ = ref.version;
+    image_ = nullptr;
+    return st;
+}
+
 Status FileBase::del() {
     if (auto st = ensureOpen(); !st) return st;
     if (rowId_ == 0) return Status::error(Err::NotFound, "no row was read");

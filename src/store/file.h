@@ -73,6 +73,11 @@ public:
     // the row, in one frame; retries on a clash of that key only.
     Status addNumbered(int key);
     Status put();                              // change the row last read
+    // Changes, in the row last read (through the field list or whole), the fields of the list
+    // that differ from the row as read; the fields left out keep what the row holds, whatever
+    // the buffer holds in them. A walk that charges wide rows reads and writes only what it
+    // uses. Err::System when the row read was already written (read it again first).
+    Status putFieldsRead();
     Status del();                              // delete the row last read
 
     Status count(std::int64_t& rows);          // rows in the file
@@ -113,7 +118,8 @@ public:
     // (the cursor positions by them); the other fields are blanked once here and are never
     // written by a read, so they stay blank (texts blank, numbers zero) unless the caller sets
     // them. A row read through a field list is not whole: put() on it fails (Err::System)
-    // rather than write blanks over the fields left out; del() works, and so does placeOn()
+    // rather than write blanks over the fields left out (putFieldsRead() writes the fields of
+    // the list that changed); del() works, and so does placeOn()
     // from a handle with the same list or none. Name the list before positioning the handle:
     // naming it (or ending it with readAllFields()) drops the position. Err::System for a
     // name the file does not have, and the list is left as it was.

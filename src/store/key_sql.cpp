@@ -1,5 +1,7 @@
 #include "store/key_sql.h"
 
+#include <algorithm>
+
 namespace tova::store::sql {
 
 std::string ident(const std::string& name) {
@@ -12,15 +14,17 @@ std::string ident(const std::string& name) {
 }
 
 std::string positionCondition(const dict::FileDef& f, const dict::KeyDef& k, bool backward, bool strict,
-                              const Placeholder& placeholder) {
+                              const Placeholder& placeholder, std::size_t held) {
     const auto n = k.parts.size();
+    const auto from = std::min(held, n);
+    if (from == n && !strict) return {};
     bool uniform = true;
     for (const auto& p : k.parts) uniform = uniform && !p.descending;
     auto col = [&](std::size_t i) { return ident(f.fields[static_cast<std::size_t>(k.parts[i].field)].name); };
     auto arg = [&](std::size_t i) { return placeholder(i + 1); };
     if (uniform) {
         std::string lhs = "(", rhs = "(";
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = from; i < n; ++i) {
             lhs += col(i) + ",";
             rhs += arg(i) + ",";
         }
@@ -38,10 +42,10 @@ std::string positionCondition(const dict::FileDef& f, const dict::KeyDef& k, boo
     std::string cond = "(";
     auto greater = [&](bool descending) { return (descending != backward) ? " < " : " > "; };
     std::size_t total = strict ? n + 1 : n;
-    for (std::size_t i = 0; i < total; ++i) {
-        if (i) cond += " OR ";
+    for (std::size_t i = from; i < total; ++i) {
+        if (i > from) cond += " OR ";
         cond += "(";
-        for (std::size_t j = 0; j < i; ++j) cond += col(j) + " = " + arg(j) + " AND ";
+        for (std::size_t j = from; j < i; ++j) cond += col(j) + " = " + arg(j) + " AND ";
         if (i < n)
             cond += col(i) + greater(k.parts[i].descending) + arg(i);
         else
@@ -50,7 +54,7 @@ std::string positionCondition(const dict::FileDef& f, const dict::KeyDef& k, boo
     }
     if (!strict) {
         cond += " OR (";
-        for (std::size_t j = 0; j < n; ++j) cond += (j ? " AND " : "") + col(j) + " = " + arg(j);
+        for (std::size_t j = from; j < n; ++j) cond += (j > from ? " AND " : "") + col(j) + " = " + arg(j);
         cond += ")";
     }
     return cond + ")";

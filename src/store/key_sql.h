@@ -19,9 +19,12 @@ using Placeholder = std::function<std::string(std::size_t)>;
 
 // "after the anchor" (strict, with the row id) or "from the values" (inclusive, without it)
 // in the order of key `k`, forwards or backwards. Parameters 1..n are the key's components,
-// n+1 the row id.
+// n+1 the row id. A range holds its first `held` components equal to the anchor's (the
+// statement says so itself): only the components after them are compared, so a read from the
+// start of a loan's rows tests the date alone, and the index seek can take that test over
+// instead of every row making it. Empty when nothing is left to compare.
 std::string positionCondition(const dict::FileDef& f, const dict::KeyDef& k, bool backward, bool strict,
-                              const Placeholder& placeholder);
+                              const Placeholder& placeholder, std::size_t held = 0);
 
 // The ORDER BY clause of key `key` (file order when negative), row id last.
 std::string orderBy(const dict::FileDef& f, int key, bool backward);

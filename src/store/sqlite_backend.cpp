@@ -138,8 +138,9 @@ void readField(sqlite3_stmt* st, int column, const FieldDef& f, void* record) {
     }
 }
 
-std::string positionCondition(const FileDef& f, const KeyDef& k, bool backward, bool strict) {
-    return sql::positionCondition(f, k, backward, strict, [](std::size_t i) { return "?" + std::to_string(i); });
+std::string positionCondition(const FileDef& f, const KeyDef& k, bool backward, bool strict, int held = 0) {
+    return sql::positionCondition(f, k, backward, strict, [](std::size_t i) { return "?" + std::to_string(i); },
+                                  static_cast<std::size_t>(std::max(held, 0)));
 }
 
 }  // namespace
@@ -848,19 +849,22 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
                     break;
                 }
                 case FetchSpec::From::Values:
-                    if (key) sql += " WHERE " + positionCondition(file, *key, query.backward, false);
-                    break;
-                case FetchSpec::From::Row:
-                    if (key)
-                        sql += " WHERE " + positionCondition(file, *key, query.backward, true);
-                    else
+                case FetchSpec::From::Row: {
+                    // Within a range the components held equal are not compared again (SQLite
+                    // would test the whole row value on every row it reads).
+                    const bool strict = query.from == FetchSpec::From::Row;
+                    if (!key)
                         sql += std::string(" WHERE _rid") + (query.backward ? " < ?1" : " > ?1");
+                    else if (auto c = positionCondition(file, *key, query.backward, strict, query.equalParts); !c.empty())
+                        sql += " WHERE " + c;
                     break;
+                }
             }
             // A range: the first key components held equal to the anchor's, which are
             // already the statement's first parameters.
             for (int i = 0; key && i < query.equalParts; ++i)
-                sql += " AND " + ident(file.fields[static_cast<std::size_t>(key->parts[static_cast<std::size_t>(i)].field)].name) +
+                sql += std::string(sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +
+                       ident(file.fields[static_cast<std::size_t>(key->parts[static_cast<std::size_t>(i)].field)].name) +
                        "=?" + std::to_string(i + 1);
             if (query.between.field >= 0)
                 sql += std::string(sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +

@@ -59,6 +59,7 @@ public:
     Status insert(const dict::FileDef& file, const void* record, RowRef& ref) override;
     Status update(const dict::FileDef& file, RowRef& ref, const void* record) override;
     Status updateChanged(const dict::FileDef& file, RowRef& ref, const void* record, const void* before) override;
+    bool writesChangedFieldsOnly() const override { return true; }
     Status remove(const dict::FileDef& file, const RowRef& ref) override;
     Status fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) override;
     Status fetchRow(const dict::FileDef& file, std::int64_t rowId, FetchedRow& row) override;

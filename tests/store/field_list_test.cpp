@@ -118,6 +118,37 @@ TEST_P(BothStores, PartRowIsNotWrittenBack) {
     EXPECT_EQ(c.next().code, Err::NotOpen);
 }
 
+// A row read in part writes back the fields of its list that changed and nothing else: the
+// fields left out keep what the row holds (a value the caller put in one is not written), a
+// second write needs a new read, and a change by another handle since the read is refused.
+TEST_P(BothStores, PartRowWritesBackOnlyItsChangedFields) {
+    addClients(*db);
+    File<rec::CLIENT> c(*db);
+    ASSERT_TRUE(c.readFields({"SALARY"}));
+    c.clear();
+    c.rec.CLIENT_ID = "C1";
+    ASSERT_TRUE(c.get(rec::CLIENT::Key::BY_CLIENT));
+    c.rec.SALARY = 5;
+    c.rec.FIRSTNAME = "PETER";   // read (a key's field), changed: written
+    c.rec.REMARKS = "not read";  // left out: not written
+    auto st = c.putFieldsRead();
+    ASSERT_TRUE(st) << st.text;
+    EXPECT_EQ(c.putFieldsRead().code, Err::System);
+
+    File<rec::CLIENT> whole(*db);
+    ASSERT_TRUE(whole.reget(c.rowId()));
+    const std::vector<std::string> stored{whole.rec.FIRSTNAME.str(), whole.rec.REMARKS.str(), whole.rec.INITIALS.str()};
+    EXPECT_EQ(stored, (std::vector<std::string>{"PETER", "remark 1", "B"}));
+    EXPECT_EQ(whole.rec.SALARY, 5.0);
+
+    c.rec.CLIENT_ID = "C1";
+    ASSERT_TRUE(c.get(rec::CLIENT::Key::BY_CLIENT));
+    whole.rec.REMARKS = "changed elsewhere";
+    ASSERT_TRUE(whole.put());
+    c.rec.SALARY = 7;
+    EXPECT_EQ(c.putFieldsRead().code, Err::Changed);
+}
+
 // A field list of one key decodes the fields named and that key's fields only, never another
 // key's (the name key's surname stays blank, a value the caller set stays too), and the handle
 // reads by that key alone: another key, file order or another handle's row on another key is
