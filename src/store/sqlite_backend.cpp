@@ -333,6 +333,7 @@ void SqliteBackend::forget(const std::string& table) {
         for (auto& subset : byMask)
             for (auto& [op, st] : subset.byOp) sqlite3_finalize(st);
     subsetStatements_.clear();
+    fetchColumns_.clear();
     for (auto it = statements_.begin(); it != statements_.end();) {
         if (it->first.find(ident(table)) != std::string::npos) {
             sqlite3_finalize(it->second);
@@ -755,23 +756,21 @@ const SqliteBackend::Blank& SqliteBackend::blank(const FileDef& file) {
     return b;
 }
 
-// The fields a fetch's statement selects, in column order, into `selected`, and into `known`
-// those it leaves out because every row it reads holds the anchor's values in them: the key
-// parts the fetch holds equal (a range's leading parts; every part of an exact read). A walk
-// of a loan's ledger rows then decodes no client number, loan number and loan type per row.
-// False (both empty) when it holds none equal, and the statement selects `fields` as they are.
-bool SqliteBackend::fetchColumns(const FileDef& file, const FetchSpec& query, std::vector<int>& selected,
-                                 std::vector<int>& known) {
-    selected.clear();
-    known.clear();
-    if (query.key < 0 || !query.anchor) return false;
+// The fields a fetch's statement selects, in column order, and those it leaves out because
+// every row it reads holds the anchor's values in them: the key parts the fetch holds equal (a
+// range's leading parts; every part of an exact read). A walk of a loan's ledger rows then
+// decodes no client number, loan number and loan type per row. Not narrowed when it holds none
+// equal: the statement selects the subset's fields, or the file's, as they are.
+SqliteBackend::FetchColumns SqliteBackend::fetchColumns(const FileDef& file, const FetchSpec& query) {
+    FetchColumns columns;
+    if (query.key < 0 || !query.anchor) return columns;
     const KeyDef& key = file.keys[static_cast<std::size_t>(query.key)];
     std::size_t equal = 0;
     if (query.from == FetchSpec::From::Exact)
         equal = key.parts.size();
     else if (query.from == FetchSpec::From::Values || query.from == FetchSpec::From::Row)
         equal = static_cast<std::size_t>(query.equalParts);
-    if (equal == 0) return false;
+    if (equal == 0) return columns;
     // A real number equal to the anchor's may still differ from it in its bytes (0 and -0).
     auto held = [&](int field) {
         if (file.fields[static_cast<std::size_t>(field)].type == dict::FieldType::Real) return false;
@@ -779,12 +778,13 @@ bool SqliteBackend::fetchColumns(const FileDef& file, const FetchSpec& query, st
             if (key.parts[i].field == field) return true;
         return false;
     };
-    auto take = [&](int field) { (held(field) ? known : selected).push_back(field); };
+    auto take = [&](int field) { (held(field) ? columns.known : columns.selected).push_back(field); };
     if (query.fields)
         for (int i : query.fields->fields) take(i);
     else
         for (std::size_t i = 0; i < file.fields.size(); ++i) take(static_cast<int>(i));
-    return true;
+    columns.narrowed = true;
+    return columns;
 }
 
 // Decodes the result row `_rid,_ver,<fields>` into `row`, reusing its record buffer. Every
@@ -823,16 +823,20 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
     }
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
     const int op = query.shape() >= 0 ? kFetch + query.shape() : query.shape();
-    // The fields held equal are copied from the anchor rather than decoded (the same for every
-    // fetch of one statement: its shape holds how many key parts are equal).
-    const bool narrowed = fetchColumns(file, query, selectedFields_, anchorFields_);
+    // The fields held equal are copied from the anchor rather than decoded. Which they are is
+    // the same for every fetch of one statement (its shape holds how many key parts are equal),
+    // so it is worked out when the statement is made.
+    FetchColumns made;
+    bool built = false;
     Status st;
     auto* s = prepareFetch(
         file, op, query.fields,
         [&] {
+            made = fetchColumns(file, query);
+            built = true;
             std::string columns;
-            if (narrowed) {
-                for (int i : selectedFields_) columns += "," + ident(file.fields[static_cast<std::size_t>(i)].name);
+            if (made.narrowed) {
+                for (int i : made.selected) columns += "," + ident(file.fields[static_cast<std::size_t>(i)].name);
             } else {
                 columns = "," + columnList(file, query.fields);
             }
@@ -873,6 +877,9 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
         },
         st);
     if (!s) return st;
+    // Kept beside the statement while it lives: made with it, found with it after.
+    FetchColumns& columns = fetchColumns_[s];
+    if (built) columns = std::move(made);
     if (query.from != FetchSpec::From::Start) {
         if (key) {
             for (std::size_t i = 0; i < key->parts.size(); ++i)
@@ -907,8 +914,8 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
             }
         }
         FetchedRow& row = rows[n++];
-        readRow(s, file, query.fields, row, narrowed ? &selectedFields_ : nullptr);
-        for (int i : anchorFields_) {
+        readRow(s, file, query.fields, row, columns.narrowed ? &columns.selected : nullptr);
+        for (int i : columns.known) {
             const auto& f = file.fields[static_cast<std::size_t>(i)];
             std::memcpy(row.record.data() + f.offset, static_cast<const char*>(query.anchor) + f.offset,
                         static_cast<std::size_t>(f.width));

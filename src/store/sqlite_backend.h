@@ -113,8 +113,13 @@ private:
     // `fields` null: every field. `columns`: the fields of the result's columns, when not those.
     void readRow(sqlite3_stmt* s, const dict::FileDef& file, const FieldSubset* fields, FetchedRow& row,
                  const std::vector<int>* columns = nullptr);
-    static bool fetchColumns(const dict::FileDef& file, const FetchSpec& query, std::vector<int>& selected,
-                             std::vector<int>& known);
+    // A fetch statement's columns: the fields it selects, in column order, and those it copies
+    // from the anchor instead (`narrowed` false: it selects the fields of the subset or the file).
+    struct FetchColumns {
+        bool narrowed = false;
+        std::vector<int> selected, known;
+    };
+    static FetchColumns fetchColumns(const dict::FileDef& file, const FetchSpec& query);
     // The statement of a fetch's operation code, of every field or of the subset's.
     template <class Build>
     sqlite3_stmt* prepareFetch(const dict::FileDef& file, int op, const FieldSubset* fields, Build build,
@@ -153,8 +158,8 @@ private:
     // The page cache of the snapshot's connection.
     static constexpr std::int64_t kSnapshotCacheKib = 2048;
     std::unordered_map<const dict::FileDef*, std::vector<std::vector<char>>> spare_;
-    // A fetch's columns and the fields it copies from its anchor (fetchColumns), kept for reuse.
-    std::vector<int> selectedFields_, anchorFields_;
+    // Each fetch statement's columns, worked out when it is made; forgotten with the statements.
+    std::unordered_map<sqlite3_stmt*, FetchColumns> fetchColumns_;
     int depth_ = 0;
     int readFrames_ = 0;        // read frames begun and not yet ended
     bool readOpen_ = false;     // the outermost read frame's transaction is open

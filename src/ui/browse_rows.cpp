@@ -87,22 +87,19 @@ BrowseRows::BrowseRows(store::Database& db, const dict::FileDef& file, RowFilter
     : file_(file), filter_(std::move(filter)), top_(db, file), bottom_(db, file) {}
 
 void BrowseRows::readFields(const std::vector<std::string>& fields, KeyFields keyFields) {
-    // A name the file does not have is refused before anything changes.
-    for (const auto& name : fields)
-        if (file_.fieldIndex(name) < 0) throw std::invalid_argument("no field " + name + " in " + file_.label);
+    applyFields(fields, keyFields);   // a name the file does not have is refused before anything changes
     fields_ = fields;
     keyFields_ = keyFields;
-    applyFields();
     (void)nothing();
     endsKnown_ = false;
 }
 
 // Both cursors read the same list, so that one can be placed on the other's row. A list of
 // its key's fields holds the first unique key's too: readRow() finds a listed row by them.
-void BrowseRows::applyFields() {
-    if (fields_.empty()) return;
-    std::vector<std::string> names = fields_;
-    const bool listKey = keyFields_ == KeyFields::ListKey && key_ >= 0;
+void BrowseRows::applyFields(const std::vector<std::string>& fields, KeyFields keyFields) {
+    if (fields.empty()) return;
+    std::vector<std::string> names = fields;
+    const bool listKey = keyFields == KeyFields::ListKey && key_ >= 0;
     if (listKey) {
         for (const auto& key : file_.keys) {
             if (!key.unique) continue;
@@ -126,7 +123,7 @@ void BrowseRows::setKey(int key) {
     range_.clear();
     closed_ = false;
     endsKnown_ = false;
-    if (otherKey && keyFields_ == KeyFields::ListKey) applyFields();
+    if (otherKey && keyFields_ == KeyFields::ListKey) applyFields(fields_, keyFields_);
 }
 
 void BrowseRows::setRange(const void* record, int parts) {

@@ -116,7 +116,7 @@ public:
     std::int64_t rowsRead() const { return rowsRead_; }
 
 private:
-    void applyFields();
+    void applyFields(const std::vector<std::string>& fields, KeyFields keyFields);
     bool readNext(RecordHandle& cursor);
     bool readPrevious(RecordHandle& cursor);
     int& overshoot(const RecordHandle& cursor) { return &cursor == &top_ ? topOvershoot_ : bottomOvershoot_; }
