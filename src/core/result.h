@@ -13,6 +13,9 @@
 // The store's own operations keep store::Status. A caller tests the kind it acts on; a result
 // converts to true only when done.
 //
+// What a result assumes is asserted (assert: on in the CI and Sanitize builds, which define no
+// NDEBUG; off in a Release build): passOn() of a done result, value() of a result not done.
+//
 //   core::Result<PaymentPath> r = acceptPayment(...);
 //   if (r) showReceipt(r.value());
 //   else if (r.isFailed()) log(r.status().text);
@@ -59,13 +62,19 @@ public:
     // cancelled or failed with its status); `other` must not be done.
     template <class U>
     static Result passOn(const Result<U>& other) {
-        assert(!other.isDone());
+        assert(!other.isDone() && "a done result is not passed on");
         return Result(other.kind(), other.status());
     }
 
     // The routine's value; only a done result has one.
-    const T& value() const { return *value_; }
-    T& value() { return *value_; }
+    const T& value() const {
+        assert(isDone() && "only a done result has a value");
+        return *value_;
+    }
+    T& value() {
+        assert(isDone() && "only a done result has a value");
+        return *value_;
+    }
     // Done, with this value (a loan issued, not "no such quotation").
     bool isDoneWith(const T& v) const { return isDone() && *value_ == v; }
 
@@ -82,8 +91,11 @@ public:
     static Result refused() { return Result(ResultKind::Refused); }
     static Result cancelled() { return Result(ResultKind::Cancelled); }
     static Result failed(store::Status status) { return Result(ResultKind::Failed, std::move(status)); }
+    // As Result<T>::passOn: `other` must not be done (it would pass on a done result without
+    // the value it was done with).
     template <class U>
     static Result passOn(const Result<U>& other) {
+        assert(!other.isDone() && "a done result is not passed on");
         return Result(other.kind(), other.status());
     }
 

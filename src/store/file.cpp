@@ -140,7 +140,7 @@ void FileBase::take(const FetchedRow& row) {
     version_ = row.ref.version;
 }
 
-Status FileBase::get(int key) {
+ReadStatus FileBase::get(int key) {
     if (key < 0 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
     if (auto st = keyReadable(key); !st) return st;
     if (auto st = ensureOpen(); !st) return st;
@@ -158,7 +158,7 @@ Status FileBase::get(int key) {
     return Status::success();
 }
 
-Status FileBase::reget(std::int64_t rowId) {
+ReadStatus FileBase::reget(std::int64_t rowId) {
     if (auto st = ensureOpen(); !st) return st;
     image_ = nullptr;
     if (single_.empty()) single_.emplace_back();
@@ -314,8 +314,8 @@ Status FileBase::placeOn(const FileBase& other) {
     return Status::success();
 }
 
-Status FileBase::next() { return step(Dir::Forward); }
-Status FileBase::previous() { return step(Dir::Backward); }
+ReadStatus FileBase::next() { return step(Dir::Forward); }
+ReadStatus FileBase::previous() { return step(Dir::Backward); }
 
 namespace {
 // On a failed write, find the unique key whose values another row already holds.

@@ -4,15 +4,33 @@
 // del act on exactly the row last read, and fail with Err::Changed when another
 // connection changed or removed that row since it was read.
 //
+// A read that fails is a failure, never the end of the file nor a missing row: get(), next()
+// and previous() answer a ReadStatus (status.h), which tells the row read, no row (not found,
+// the end of the file or range) and a failure apart.
+//
 //   store::File<rec::LOANS> loans(db);
 //   loans.rec.CLIENT_ID = "0010000001";
 //   loans.rec.LOAN_NO = 1;
 //   loans.rec.LOAN_TYPE = "Short Term";
-//   if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) ...
+//   auto st = loans.get(rec::LOANS::Key::BY_CLIENT);
+//   if (st.failed()) return st;                        // the read failed: say so
+//   if (st.isNotFound()) ...                           // there is no such loan
 //
-//   loans.clear(); loans.rec.CLIENT_ID = id;
-//   loans.set(rec::LOANS::Key::BY_CLIENT);            // position at the first row >= buffer
-//   while (loans.next() && loans.rec.CLIENT_ID == id) { ... }
+// A walk reads to the end with store::forEach and its kin (walk.h), which answer success only
+// at the end of the file or the range:
+//
+//   loans.clear(); loans.rec.CLIENT_ID = id;           // the client's loans: one key part
+//   auto st = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& l) { ... });
+//   if (!st) return st;                                // cut short by a failed read
+//
+// A step by hand tells the end in the same way:
+//
+//   for (;;) {
+//       auto st = loans.next();
+//       if (st.isEndOfFile()) break;                   // the last row was read
+//       if (!st) return st;
+//       ...
+//   }
 //
 // A reader that needs a few fields of wide rows names them, and the reads then decode only
 // those (and the fields of the file's keys) instead of the whole record:
@@ -49,7 +67,7 @@ public:
 
     // Reads the row whose key components equal those in the buffer (the first one, in
     // insertion order, when the key allows duplicates).
-    Status get(int key);
+    ReadStatus get(int key);
 
     // Positions on a key for next()/previous(): set() at the buffer's key values (next
     // reads the first row >= them, previous the last row <= them); setFirst()/setLast()
@@ -62,11 +80,11 @@ public:
     // `parts` key components equal the buffer's: the cursor stops at the end of a client's
     // or a loan's rows instead of reading a page of the rows after them.
     Status setRange(int key, int parts);
-    Status next();                             // Err::EndOfFile past the end
-    Status previous();
+    ReadStatus next();                         // Err::EndOfFile past the end
+    ReadStatus previous();
 
     // Reads again the row with this row identity (e.g. the row a list showed).
-    Status reget(std::int64_t rowId);
+    ReadStatus reget(std::int64_t rowId);
 
     Status add();                              // insert the buffer as a new row
     // Gives the auto-numbered key's field the next number (one above the highest) and adds
@@ -236,7 +254,7 @@ public:
     using FileBase::setLast;
     using FileBase::setRange;
     using FileBase::addNumbered;
-    Status get(Key k) { return FileBase::get(static_cast<int>(k)); }
+    ReadStatus get(Key k) { return FileBase::get(static_cast<int>(k)); }
     Status set(Key k) { return FileBase::set(static_cast<int>(k)); }
     Status setFirst(Key k) { return FileBase::setFirst(static_cast<int>(k)); }
     Status setLast(Key k) { return FileBase::setLast(static_cast<int>(k)); }

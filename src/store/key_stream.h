@@ -21,9 +21,9 @@
 // (a loan whose key changed meanwhile) still gets its rows.
 //
 //   store::KeyStream<rec::CSTAT> charges(db, rec::CSTAT::Key::BY_CLIENT, 3);
-//   while (loans.next()) {
-//       charges.forEachOf(rec::LOANS::def(), &loans.rec, [&](const rec::CSTAT& c) { ... });
-//   }
+//   auto st = store::forEach(loans, rec::LOANS::Key::BY_CLIENT, [&](const rec::LOANS& loan) {
+//       return charges.forEachOf(rec::LOANS::def(), &loan, [&](const rec::CSTAT& c) { ... });
+//   });
 
 #include <cstdint>
 #include <initializer_list>

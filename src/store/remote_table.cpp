@@ -252,12 +252,13 @@ Status RemoteTable::add(const void* record) {
     const std::string diag = SQL_SUCCEEDED(rc) ? std::string() : diagnostic(SQL_HANDLE_STMT, st);
     SQLFreeStmt(st, SQL_RESET_PARAMS);   // the parameters' storage ends here
     if (!SQL_SUCCEEDED(rc)) {
-        // Drivers report a unique-key clash in different ways: look for the clashing key.
+        // Drivers report a unique-key clash in different ways: look for the clashing key. A
+        // look that fails finds no clash, and the add's own failure is answered.
         std::vector<char> probe(def_.recordSize);
         for (std::size_t k = 0; k < def_.keys.size(); ++k) {
             if (!def_.keys[k].unique) continue;
             std::memcpy(probe.data(), record, def_.recordSize);
-            if (get(static_cast<int>(k), probe.data()).ok()) {
+            if (get(static_cast<int>(k), probe.data()).found() == Found::Row) {
                 Status s = Status::error(Err::DupKey, diag);
                 s.key = def_.keys[k].description;
                 return s;
@@ -268,7 +269,7 @@ Status RemoteTable::add(const void* record) {
     return Status::success();
 }
 
-Status RemoteTable::get(int key, void* record) {
+ReadStatus RemoteTable::get(int key, void* record) {
     if (key < 0 || key >= static_cast<int>(def_.keys.size())) return Status::error(Err::System, "no such key");
     const auto& k = def_.keys[static_cast<std::size_t>(key)];
     if (h_->byKey.size() < def_.keys.size()) h_->byKey.resize(def_.keys.size(), SQL_NULL_HSTMT);

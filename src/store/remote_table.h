@@ -33,7 +33,7 @@ public:
 
     Status add(const void* record);
     // Reads into `record` the first row whose key components equal those in `record`.
-    Status get(int key, void* record);
+    ReadStatus get(int key, void* record);
 
 private:
     struct Handles;

@@ -90,13 +90,14 @@ Status addStamped(RemoteTable& table, void* record, std::string_view field, Zuni
     const int index = def.fieldIndex(field);
     if (index < 0) return Status::error(Err::System, "no field " + std::string(field) + " in " + def.label);
     const std::vector<int> keys = stampKeys(def, index);
-    // A table row that holds this stamp under one of the keys it can clash on.
+    // A table row that holds this stamp under one of the keys it can clash on. A look that
+    // fails finds none: the add is then tried with the stamp, and a clash still refuses it.
     std::vector<char> probe(def.recordSize);
     auto taken = [&](const std::string& text) {
         for (int key : keys) {
             std::copy_n(static_cast<const char*>(record), def.recordSize, probe.data());
             dict::setFieldText(def, probe.data(), index, text);
-            if (table.get(key, probe.data()).ok()) return true;
+            if (table.get(key, probe.data()).found() == Found::Row) return true;
         }
         return false;
     };

@@ -3,6 +3,7 @@
 // carries the store's error code and text (the text the file-error report shows).
 
 #include <string>
+#include <utility>
 
 namespace tova::store {
 
@@ -40,9 +41,49 @@ struct [[nodiscard]] Status {
 
     bool ok() const { return code == Err::None; }
     explicit operator bool() const { return ok(); }
+    // A step of a walk went past the last row of the file or of the range: the walk's end,
+    // not a failure.
+    bool isEndOfFile() const { return code == Err::EndOfFile; }
+    // A get found no row with the buffer's key values (or a row read before is gone).
+    bool isNotFound() const { return code == Err::NotFound; }
 
     static Status success() { return {}; }
     static Status error(Err code, std::string detail = {});
+};
+
+// What a read that may find no row found: the row, no row (a walk's end, a key no row holds),
+// or neither, because the read failed.
+enum class Found { Row, NoRow, Failed };
+
+// The status of a read that may find no row: a step of a walk (next, previous) or a get. It is
+// a Status, and tells besides whether the read found its row, found none, or failed, so that a
+// caller never takes a failed read for the end of a file or a missing row:
+//
+//   auto st = loans.get(rec::LOANS::Key::BY_CLIENT);
+//   if (st.failed()) return st;            // the read failed: the caller's failure
+//   if (st.isNotFound()) ...               // no such loan
+//
+// Built with TOVA_STRICT_READS, such a status cannot be tested as a bool (or by ok()) where it
+// is made: `while (f.next())` and `if (!f.get(k))` stop compiling, since both take any failure
+// for "no more rows" or "no such row". Keep it in a variable and look at it, or walk with
+// store::forEach (walk.h). A variable so kept still tests as a bool.
+struct [[nodiscard]] ReadStatus : Status {
+    ReadStatus() = default;
+    ReadStatus(Status st) : Status(std::move(st)) {}
+
+    Found found() const {
+        if (ok()) return Found::Row;
+        return isEndOfFile() || isNotFound() ? Found::NoRow : Found::Failed;
+    }
+    // The read failed: neither a row read nor the end of the file, the range or the key's rows.
+    bool failed() const { return found() == Found::Failed; }
+
+#ifdef TOVA_STRICT_READS
+    explicit operator bool() const& { return Status::ok(); }
+    explicit operator bool() const&& = delete;   // test the read's status, not whether it read a row
+    bool ok() const& { return Status::ok(); }
+    bool ok() const&& = delete;
+#endif
 };
 
 // The standard text of an error code ("Record Not Found", ...).

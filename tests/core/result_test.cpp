@@ -62,5 +62,19 @@ TEST(Result, PassedOnKeepsTheKindAndTheStoresStatus) {
     EXPECT_TRUE(Result<int>::passOn(Result<>::cancelled()).isCancelled());
 }
 
+// What a result assumes stops the program in the CI and Sanitize builds rather than pass on a
+// done result as though it had stopped (a caller would then take it for a failure with no
+// status), or read a value a result that is not done never had.
+TEST(ResultDeathTest, AMisuseStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH((void)Result<>::passOn(Result<int>::done(7)), "a done result is not passed on");
+    EXPECT_DEATH((void)Result<>::passOn(Result<>::done()), "a done result is not passed on");
+    EXPECT_DEATH((void)Result<int>::passOn(Result<>::done()), "a done result is not passed on");
+    const auto refused = Result<int>::refused();
+    EXPECT_DEATH((void)refused.value(), "only a done result has a value");
+    auto failed = Result<std::string>::failed(store::Status::error(store::Err::System));
+    EXPECT_DEATH((void)failed.value(), "only a done result has a value");
+}
+
 }  // namespace
 }  // namespace tova::core

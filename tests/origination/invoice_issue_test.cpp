@@ -81,7 +81,8 @@ protected:
             refusals.granted = "This quotation has already been used to issue a loan/";
             const auto issue = accounts::issueQuotation(*db, session, prompter, clientId, loanNo, issued, refusals);
             EXPECT_FALSE(issue.isDoneWith(accounts::QuotationIssue::NoQuotation));
-            return core::Result<>::passOn(issue);
+            if (!issue) return core::Result<>::passOn(issue);
+            return core::Result<>::done();
         };
         steps.printAgreement = [this] { Print_Loan_Agreement(*db, session, agreement); };
         steps.refresh = [] {};

@@ -330,7 +330,8 @@ private:
                 accounts::issueQuotation(ctx_.db, ctx_.session, ctx_.prompter, clientId, loanNo, issued, refusals);
             // A quotation gone since the form saved it issues nothing.
             if (issue.isDoneWith(accounts::QuotationIssue::NoQuotation)) return core::Result<>::refused();
-            return core::Result<>::passOn(issue);
+            if (!issue) return core::Result<>::passOn(issue);
+            return core::Result<>::done();
         };
         steps.printAgreement = [this] {
             tova::ui::QtReportOutput output(ctx_.prompter, list_);
