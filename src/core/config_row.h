@@ -1,0 +1,18 @@
+#pragma once
+// The one configuration row (CONFIG): branch id and name, VAT rate, security switch, business
+// day, archive name. Every reader of it, the VAT rate's above all, reads it here, so a read that
+// fails is a failure everywhere and never a VAT rate of 0 or a blank branch.
+
+#include "dictionary/records.h"
+#include "store/database.h"
+#include "store/status.h"
+
+namespace tova::core {
+
+// Reads the configuration row into `out`. found() is Found::Row with the row; Found::NoRow when
+// the file holds none (`out` cleared: the start-up halts on it, so a running program always
+// has one); failed() when the read failed (`out` cleared), which the caller reports as the
+// failure it is.
+store::ReadStatus readConfig(store::Database& db, rec::CONFIG& out);
+
+}  // namespace tova::core
