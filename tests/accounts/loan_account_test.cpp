@@ -189,9 +189,9 @@ TEST_F(LoanAccount, RowFiguresKeepTheSignOfACredit) {
     l.OPTINSCALC = 8;
     l.AMOUNT_REPAID = 1300;  // paid more than charged so far
     EXPECT_EQ(contractTotalCents(l), 137600);
-    EXPECT_EQ(outstandingCents(l, 0), 7600);
-    EXPECT_EQ(listBalanceCents(l, 0), -5800);
-    EXPECT_EQ(loanFigures(l, {}, 0).settlement, 124200);  // nothing paid per component: all outstanding
+    EXPECT_EQ(outstandingCents(l, LoanLedger{}), 7600);
+    EXPECT_EQ(listBalanceCents(l, LoanLedger{}), -5800);
+    EXPECT_EQ(loanFigures(l, LoanRows{}).settlement, 124200);  // nothing paid per component: all outstanding
 }
 
 TEST_F(LoanAccount, CurrentFiguresWriteNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -27,6 +28,8 @@ struct Export : ::testing::Test {
     std::unique_ptr<store::Database> db;
     ScriptedPrompter prompter;
     std::string key = newSecretKey().reveal();
+    // What a written-off loan owes, as the loan account would answer (client id "#" loan no).
+    std::map<std::string, std::int64_t> writtenOff;
 
     void SetUp() override {
         session.fixedToday = dayNumber(2024, 4, 15);
@@ -108,7 +111,14 @@ struct Export : ::testing::Test {
         }
     }
     void run() {
-        Comp_Export(*db, session, prompter, key, [](std::int64_t) { return std::make_unique<NullProgress>(); });
+        Comp_Export(
+            *db, session, prompter, key, [](std::int64_t) { return std::make_unique<NullProgress>(); },
+            [this](const rec::LOANS& l, std::optional<std::int64_t>& owed) {
+                owed.reset();
+                if (auto it = writtenOff.find(l.CLIENT_ID.str() + "#" + std::to_string(l.LOAN_NO)); it != writtenOff.end())
+                    owed = it->second;
+                return store::Status::success();
+            });
     }
     template <class R>
     std::vector<R> rows() {

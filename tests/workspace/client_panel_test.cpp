@@ -70,7 +70,7 @@ TEST_F(ClientPanelTest, MonthlyFeesAreChargedOnceInsideFinance) {
     rec::LOANS l;
     workedSale(l);
     l.MTH_FEE = 120;   // the contract's monthly fees: already inside INTCALC as they are charged
-    EXPECT_EQ(accounts::loanFigures(l, {}, 0).balance, 82250);
+    EXPECT_EQ(accounts::loanFigures(l, accounts::LoanRows{}).balance, 82250);
     // The contract total counts the monthly fees as issued.
     l.INTEREST_AMOUNT = 200;
     l.INSURANCE_AMOUNT = 30;
