@@ -14,6 +14,7 @@
 
 #include "accounts/account_fixture.h"
 #include "accounts/account_queries.h"
+#include "accounts/interest_run.h"
 #include "accounts/loan_account.h"
 #include "accounts/payment_entry.h"
 #include "accounts/payment_posting.h"
@@ -228,9 +229,34 @@ protected:
         ASSERT_EQ(routine(Refund_Sale, "57,00", ymd(2017, 6, 1)).kind(), core::ResultKind::Done);
         ASSERT_EQ(routine(Give_Sales_Discount, "218,00", ymd(2017, 6, 2)).kind(), core::ResultKind::Done);
     }
-    // Charged a month (interest, insurance, monthly fee, optional insurance) and paid 900.00:
-    // finance, insurance and fees, and capital.
+    // Charged for June by the monthly run of 16/06/2017 (after May's charges on file) and paid
+    // 900.00 the day after: finance, insurance and fees, and capital.
     void chargedAndCapitalPaid() {
+        store::File<rec::CSTAT> charges(*db);
+        std::vector<std::int64_t> june;
+        ASSERT_TRUE(charges.setFileOrder());
+        while (charges.next())
+            if (charges.rec.ZDATE == ymd(2017, 6, 16)) june.push_back(charges.rowId());
+        for (auto id : june) {
+            ASSERT_TRUE(charges.reget(id));
+            ASSERT_TRUE(charges.del());
+        }
+        store::File<rec::CLIENT> clients(*db);
+        clients.clear();
+        clients.rec.CLIENT_ID = kClient;
+        ASSERT_TRUE(clients.get(rec::CLIENT::Key::BY_CLIENT));
+        clients.rec.CALC_INT = 1;
+        ASSERT_TRUE(clients.put());
+        updateLoan([](rec::LOANS& l) {
+            l.REMTERM = 3;
+            l.INTCALCDATE = ymd(2017, 5, 16);
+        });
+        const auto before = allRows<rec::CSTAT>().size();
+        NullProgress progress;
+        session.fixedToday = ymd(2017, 6, 16);
+        const auto run = runInterest(*db, session, monthlyRun(), ymd(2017, 6, 16), progress);
+        ASSERT_TRUE(run.failure.ok()) << run.failure.text;
+        ASSERT_GT(allRows<rec::CSTAT>().size(), before) << "the run charged the loan";
         ASSERT_EQ(pay(90000, ymd(2017, 6, 17)).kind(), core::ResultKind::Done);
         ASSERT_GT(figures().paid[Part::Capital], 0) << "capital paid";
     }
