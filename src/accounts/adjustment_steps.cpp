@@ -14,15 +14,6 @@
 
 namespace tova::accounts::steps {
 
-// A write-off's own rows (its hidden payment and its Admin row, and their reversals) are no
-// money received and are never laid on the schedule, whether the write-off stands or not.
-bool writeOffOwnRow(const rec::TRANSACT& t) {
-    if (!isWriteOffCode(t.STATUS.view())) return false;
-    const auto& kinds = writeOffKinds();
-    const bool remark = std::any_of(kinds.begin(), kinds.end(), [&](const WriteOffText& k) { return t.REMARKS == k.remark; });
-    return remark && (t.TYPE == "Admin" || (t.TYPE == "Payment" && t.HIDDEN != 0));
-}
-
 bool rightRefused(ActionContext& ctx, const char* title) {
     if (!ctx.session.SECURITY || ctx.session.RIGHT_XOFF) return false;
     (void)refuse(ctx, title, "You do not have authority to do this!");

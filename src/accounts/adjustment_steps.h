@@ -32,10 +32,6 @@ struct Failure {
     bool failed() const { return !file.empty(); }
 };
 
-// A write-off's own rows (its hidden payment and its Admin row, and their reversals) are no
-// money received and are never laid on the schedule, whether the write-off stands or not.
-bool writeOffOwnRow(const rec::TRANSACT& t);
-
 // With security on, the Query buttons' right (GLO:RIGHT_XOFF) is needed; true when refused
 // (the refusal was shown).
 bool rightRefused(ActionContext& ctx, const char* title);

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "accounts/loan_rows.h"
+#include "accounts/payment_split.h"
+#include "accounts/write_offs.h"
 #include "dictionary/money.h"
 #include "store/error_report.h"
-#include "accounts/loan_rows.h"
 #include "store/file.h"
 
 namespace tova::accounts {
@@ -77,6 +79,13 @@ bool writeOffHiddenRow(const rec::TRANSACT& row) {
     return row.TYPE == "Payment" && row.HIDDEN != 0 && isWriteOffCode(row.STATUS.view());
 }
 
+bool writeOffOwnRow(const rec::TRANSACT& t) {
+    if (!isWriteOffCode(t.STATUS.view())) return false;
+    const auto& kinds = writeOffKinds();
+    const bool remark = std::any_of(kinds.begin(), kinds.end(), [&](const WriteOffText& k) { return t.REMARKS == k.remark; });
+    return remark && (t.TYPE == "Admin" || (t.TYPE == "Payment" && t.HIDDEN != 0));
+}
+
 bool paymentCounts(const rec::TRANSACT& row) {
     if (!(row.TYPE == "Payment") || writeOffHiddenRow(row)) return false;
     return !(row.STATUS == "DEL") && !(row.STATUS == "JNL");
@@ -143,12 +152,61 @@ Components chargedToDate(const rec::LOANS& l) {
 
 std::int64_t contractTotalCents(const rec::LOANS& loan) { return contractTotals(loan).sum(); }
 
-std::int64_t outstandingCents(const rec::LOANS& loan, std::int64_t refunds) {
-    return contractTotalCents(loan) + refunds - cents(loan.AMOUNT_REPAID);
+namespace {
+
+// What a written-off loan owes by its standing write-off, sign kept: the amount written off,
+// the refunds since, less the discounts and the money received since.
+std::int64_t writtenOffBalance(const StandingWriteOff& wo) { return wo.amount + wo.refunds - wo.discounts - wo.received; }
+
+// The figures of a written-off loan (loanFigures).
+LoanFigures writtenOffFigures(const rec::LOANS& loan, const LoanLedger& ledger) {
+    const StandingWriteOff& wo = ledger.writeOff;
+    LoanFigures f;
+    Components owed = wo.parts;
+    // What was written off beyond the payment's components (or the credit of a loan written
+    // off in credit) is capital, and so are the refunds and discounts posted since.
+    owed[Part::Capital] += wo.amount - wo.parts.sum() + wo.refunds - wo.discounts;
+    f.charged = owed;
+    // A credit left in a component is laid over the others, as the money received is.
+    std::int64_t credit = wo.received;
+    for (auto& c : owed.cents) {
+        if (c < 0) credit -= c;
+        c = std::max<std::int64_t>(0, c);
+    }
+    const bool withVat = wo.parts[Part::Vat] != 0;
+    std::vector<Part> order;
+    for (Part p : paymentOrder(withVat)) {
+        if (p == Part::Capital) order.push_back(Part::Vat);
+        order.push_back(p);
+    }
+    for (Part p : order) {
+        const std::int64_t laid = std::min(credit, owed[p]);
+        f.paid[p] += laid;
+        credit -= laid;
+    }
+    for (int i = 0; i < kParts; ++i) f.outstanding.cents[i] = owed.cents[i] - f.paid.cents[i];
+    f.settlement = f.outstanding.sum();
+    f.amountLeft = f.settlement;
+    f.balance = writtenOffBalance(wo);
+    f.repaid = cents(loan.AMOUNT_REPAID);
+    f.refunds = ledger.refunds;
+    return f;
 }
 
-std::int64_t listBalanceCents(const rec::LOANS& loan, std::int64_t refunds) {
-    return chargedToDate(loan).sum() + refunds - cents(loan.AMOUNT_REPAID);
+}  // namespace
+
+bool writtenOff(const rec::LOANS& loan, const LoanLedger& ledger) {
+    return isWriteOffCode(loan.STATUS.view()) && ledger.writeOff.stands();
+}
+
+std::int64_t outstandingCents(const rec::LOANS& loan, const LoanLedger& ledger) {
+    if (writtenOff(loan, ledger)) return std::max<std::int64_t>(0, writtenOffBalance(ledger.writeOff));
+    return contractTotalCents(loan) + ledger.refunds - cents(loan.AMOUNT_REPAID);
+}
+
+std::int64_t listBalanceCents(const rec::LOANS& loan, const LoanLedger& ledger) {
+    if (writtenOff(loan, ledger)) return writtenOffBalance(ledger.writeOff);
+    return chargedToDate(loan).sum() + ledger.refunds - cents(loan.AMOUNT_REPAID);
 }
 
 SchedulePrintFigures schedulePrintFigures(const rec::LOANS& loan, bool repayPrint) {
@@ -169,7 +227,8 @@ void LivePaymentStatus::see(const rec::TRANSACT& row) {
     if (!(row.TYPE == "Payment") || row.STATUS == "DEL" || row.STATUS == "JNL") return;
     const bool hidden = writeOffHiddenRow(row);
     const bool nothing = cents(row.DEBIT) == 0 && cents(row.CREDIT) == 0;
-    const bool reversal = (cents(row.DEBIT) > 0 && cents(row.CREDIT) == 0) || (hidden && nothing && writtenOff_);
+    // A reversal debits what its row credited, a write-off of a credit a negative amount.
+    const bool reversal = (cents(row.DEBIT) != 0 && cents(row.CREDIT) == 0) || (hidden && nothing && writtenOff_);
     if (reversal) {
         code_.clear();
         if (hidden) writtenOff_ = false;
@@ -195,15 +254,87 @@ store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows
     return LoanRowReader(db).read(loan, rows);
 }
 
-void LoanRowsTally::see(const rec::TRANSACT& t) {
+void LoanLedgerTally::see(const rec::TRANSACT& t, std::int64_t posted) {
+    auto note = [&](Kind kind, std::int64_t c) { posted_.push_back({posted, kind, c, 0}); };
+    if (const std::int64_t refund = refundCents(t); refund != 0) {
+        sums_.refunds += refund;
+        note(Kind::Refund, refund);
+    }
+    if (const std::int64_t discount = discountCents(t); discount != 0) note(Kind::Discount, discount);
+    if (paymentCounts(t)) {
+        sums_.repaid += cents(t.CREDIT);
+        note(Kind::Received, cents(t.CREDIT));
+    } else if (writeOffOwnRow(t)) {
+        own_.push_back(t);
+        posted_.push_back({posted, t.TYPE == "Admin" ? Kind::WriteOffAdmin : Kind::WriteOffPayment, 0, own_.size() - 1});
+    }
+}
+
+LoanLedger LoanLedgerTally::ledger() const {
+    LoanLedger ledger = sums_;
+    if (own_.empty()) return ledger;
+    std::vector<Posted> order = posted_;
+    std::stable_sort(order.begin(), order.end(), [](const Posted& a, const Posted& b) { return a.at < b.at; });
+    // Per code: whether a write-off of it stands, and the last write-off payment of it.
+    std::vector<std::string> standing;
+    std::vector<std::pair<std::string, Components>> lastPayment;
+    auto paymentOf = [&](const std::string& code) -> Components& {
+        for (auto& [c, parts] : lastPayment)
+            if (c == code) return parts;
+        return lastPayment.emplace_back(code, Components{}).second;
+    };
+    StandingWriteOff& wo = ledger.writeOff;
+    for (const auto& p : order) {
+        switch (p.kind) {
+            case Kind::WriteOffPayment: {
+                const auto& t = own_[p.own];
+                paymentOf(t.STATUS.str()) = paymentParts(t);
+                break;
+            }
+            case Kind::WriteOffAdmin: {
+                const auto& t = own_[p.own];
+                const std::string code = t.STATUS.str();
+                auto it = std::find(standing.begin(), standing.end(), code);
+                if (it == standing.end()) {
+                    standing.push_back(code);
+                    wo = StandingWriteOff{code, t.BRANCH_ID.str(), t.ZUNIQUE.str(), cents(t.DEBIT), paymentOf(code)};
+                } else {
+                    standing.erase(it);
+                    if (wo.code == code) wo = StandingWriteOff{};
+                }
+                break;
+            }
+            case Kind::Refund:
+                if (wo.stands()) wo.refunds += p.cents;
+                break;
+            case Kind::Discount:
+                if (wo.stands()) wo.discounts += p.cents;
+                break;
+            case Kind::Received:
+                if (wo.stands()) wo.received += p.cents;
+                break;
+        }
+    }
+    return ledger;
+}
+
+store::Status readLoanLedger(store::Database& db, const rec::LOANS& loan, LoanLedger& ledger) {
+    ledger = {};
+    LoanLedgerTally tally;
+    store::File<rec::TRANSACT> tra(db);
+    auto st = forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan),
+                             [&](const rec::TRANSACT& t) { tally.see(t, tra.rowId()); });
+    if (st) ledger = tally.ledger();
+    return st;
+}
+
+void LoanRowsTally::see(const rec::TRANSACT& t, std::int64_t posted) {
     if (t.ZDATE > asAt_) return;
-    rows_.refunds += refundCents(t);
+    ledger_.see(t, posted);
     if (t.STATUS == "DEL" || t.STATUS == "JNL") return;
     live_.see(t);
     if (t.TYPE == "Deposit") rows_.deposit += cents(t.CREDIT);
-    if (!paymentCounts(t)) return;
-    rows_.repaid += cents(t.CREDIT);
-    rows_.paid += paymentParts(t);
+    if (paymentCounts(t)) rows_.paid += paymentParts(t);
 }
 
 void LoanRowsTally::see(const rec::CSTAT& c) {
@@ -217,19 +348,13 @@ void LoanRowsTally::see(const rec::CSTAT& c) {
 
 LoanRows LoanRowsTally::rows() const {
     LoanRows rows = rows_;
+    static_cast<LoanLedger&>(rows) = ledger_.ledger();
     rows.writeOffCode = live_.code();
     return rows;
 }
 
 store::Status readLoanRowsAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, LoanRows& rows) {
     return LoanRowReader(db).read(loan, asAt, rows);
-}
-
-store::Status loanRefunds(store::Database& db, const rec::LOANS& loan, std::int64_t& refunds) {
-    refunds = 0;
-    store::File<rec::TRANSACT> tra(db);
-    return forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan),
-                          [&](const rec::TRANSACT& t) { refunds += refundCents(t); });
 }
 
 LoanRowReader::LoanRowReader(store::Database& db) : tra_(db), charges_(db) {}
@@ -245,7 +370,7 @@ store::Status LoanRowReader::read(const rec::LOANS& loan, DayNumber asAt, LoanRo
     LoanRowsTally tally(loan, asAt);
     auto st = forEachLoanRow(tra_, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::TRANSACT& t) {
         if (seeRow) seeRow(t);
-        tally.see(t);
+        tally.see(t, tra_.rowId());
     });
     if (!st) return st;
     st = forEachLoanRow(charges_, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan),
@@ -289,20 +414,59 @@ bool applyLoanRows(rec::LOANS& loan, const LoanRows& rows) {
     return changed;
 }
 
-LoanFigures loanFigures(const rec::LOANS& loan, const Components& paid, std::int64_t refunds) {
+LoanFigures loanFigures(const rec::LOANS& loan, const LoanRows& rows) {
+    if (writtenOff(loan, rows)) return writtenOffFigures(loan, rows);
     LoanFigures f;
     f.charged = chargedToDate(loan);
     // Money paid back to the client is owed again as capital, before the floor: a credit in
     // capital that a refund paid out leaves nothing to settle.
-    f.charged[Part::Capital] += refunds;
-    f.refunds = refunds;
-    f.paid = paid;
-    for (int i = 0; i < kParts; ++i) f.outstanding.cents[i] = std::max<std::int64_t>(0, f.charged.cents[i] - paid.cents[i]);
+    f.charged[Part::Capital] += rows.refunds;
+    f.refunds = rows.refunds;
+    f.paid = rows.paid;
+    for (int i = 0; i < kParts; ++i)
+        f.outstanding.cents[i] = std::max<std::int64_t>(0, f.charged.cents[i] - f.paid.cents[i]);
     f.repaid = cents(loan.AMOUNT_REPAID);
-    f.amountLeft = outstandingCents(loan, refunds);
+    f.amountLeft = outstandingCents(loan, rows);
     f.settlement = f.outstanding.sum();
     f.balance = f.charged.sum() - f.repaid;
     return f;
+}
+
+store::Status writtenOffOwed(store::Database& db, const rec::LOANS& loan, std::optional<std::int64_t>& owed) {
+    owed.reset();
+    if (!isWriteOffCode(loan.STATUS.view())) return store::Status::success();
+    LoanLedger ledger;
+    if (auto st = readLoanLedger(db, loan, ledger); !st) return st;
+    if (writtenOff(loan, ledger)) owed = outstandingCents(loan, ledger);
+    return store::Status::success();
+}
+
+std::int64_t owedAfterReceipt(const LoanFigures& figures, std::int64_t credit) {
+    return std::max<std::int64_t>(0, figures.amountLeft - credit);
+}
+
+store::Status chargedBeforeWriteOff(store::Database& db, const rec::LOANS& loan, const LoanLedger& ledger,
+                                    rec::LOANS& before, bool& kept) {
+    before = loan;
+    kept = false;
+    if (!writtenOff(loan, ledger)) return store::Status::success();
+    const StandingWriteOff& wo = ledger.writeOff;
+    store::File<rec::ADJKEEP> keep(db);
+    auto st = forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::ADJKEEP& k) {
+        if (kept || !(k.STATUS == wo.code) || !(k.BRANCH_ID == wo.branch) || !(k.ADMIN_UNIQUE == wo.stamp)) return;
+        copyParts(before, kChargeFields, k, kKeptChargeFields);
+        kept = true;
+    });
+    if (!st || kept) return st;
+    // No kept row: the rows posted before the write-off add up, at the stored totals, to less
+    // than it wrote off by what it took off the charges; that goes back on the initiation fee.
+    // The discounts given since are out of the capital the loan had then.
+    const std::int64_t atStoredTotals = chargedToDate(loan).sum() + wo.discounts + (ledger.refunds - wo.refunds) -
+                                        (ledger.repaid - wo.received);
+    before.INIT_FEE = amount(cents(loan.INIT_FEE) + wo.amount - atStoredTotals);
+    const std::int64_t interest = cents(loan.INT1602) + cents(loan.INTCALC);
+    before.INTEREST_AMOUNT = amount(std::max(cents(loan.INTEREST_AMOUNT), interest));
+    return store::Status::success();
 }
 
 store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFigures& figures) {
@@ -310,7 +474,7 @@ store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFi
     if (auto st = readLoanRows(db, loan, rows); !st) return st;
     rec::LOANS now = loan;
     applyLoanRows(now, rows);
-    figures = loanFigures(now, rows.paid, rows.refunds);
+    figures = loanFigures(now, rows);
     return store::Status::success();
 }
 
@@ -324,7 +488,7 @@ store::Status balanceAsAt(store::Database& db, const rec::LOANS& loan, DayNumber
 std::int64_t balanceOfRows(const rec::LOANS& loan, const LoanRows& rowsAsAt) {
     rec::LOANS then = loan;
     applyLoanRows(then, rowsAsAt);
-    return listBalanceCents(then, rowsAsAt.refunds);
+    return listBalanceCents(then, rowsAsAt);
 }
 
 void setSessionFigures(Session& s, const LoanFigures& f) {
@@ -378,7 +542,7 @@ core::Result<LoanRetotal> retotalLoan(store::Database& db, Session& session, Pro
         prompter.inform("Statement Error", "This loan has been deleted", Icon::Stop);
         return Result::refused();
     }
-    figures = loanFigures(loan, rows.paid, rows.refunds);
+    figures = loanFigures(loan, rows);
     setSessionFigures(session, figures);
     return Result::done(LoanRetotal::Retotalled);
 }

@@ -18,14 +18,22 @@
 // capital charged (refundCents()). A sales discount lowers LOA:LOAN_GRANTED instead, so a
 // balance takes it through the capital only.
 //
+// A write-off replaces the loan's eight charge totals by what was outstanding of them (and its
+// reversal puts back what it kept in ADJKEEP), but it does not change what the loan owes: a
+// written-off loan owes the amount written off, the refunds posted since, less the discounts
+// posted since and the money received since (StandingWriteOff). No figure of a written-off
+// loan takes the replaced totals as charged.
+//
 // Every sum is in whole cents (std::int64_t); amounts are read from the records through
 // dictionary/money.h and written back as cents / 100.
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "core/session.h"
@@ -103,6 +111,10 @@ bool paymentCounts(const rec::TRANSACT& row);
 // and is no money received, whether the write-off stands or was reversed. Only the
 // repossession's code "REP" would otherwise count.
 bool writeOffHiddenRow(const rec::TRANSACT& row);
+// A write-off's own rows (its hidden payment and its "Admin" row, and their reversals: the
+// kind's code and remark) are no money received and are never laid on a schedule, whether the
+// write-off stands or not.
+bool writeOffOwnRow(const rec::TRANSACT& row);
 // "BAD", "XOF", "SBX" or "REP".
 bool isWriteOffCode(std::string_view status);
 
@@ -120,16 +132,73 @@ std::int64_t discountCents(const rec::TRANSACT& row);
 Components paymentParts(const rec::TRANSACT& row);
 void setPaymentParts(rec::TRANSACT& row, const Components& parts);
 
+// The write-off that stands on a loan, as the loan's rows tell it. In the order the rows were
+// posted, the first write-off "Admin" row of a code writes the loan off and the next one of the
+// same code is its reversal's, whatever their amounts (a write-off of nothing owing, or of a
+// credit, is reversed like any other). The one left standing names the amount written off (its
+// debit: the balance the loan had just before) and the write-off payment posted with it (its
+// components). Told by being posted after those rows, not by their dates: the refunds, the
+// discounts and the money received while it stands. Monthly runs skip a written-off loan, so
+// no charge follows it.
+struct StandingWriteOff {
+    std::string code;             // blank: no write-off stands
+    std::string branch, stamp;    // the Admin row's TRA:BRANCH_ID and TRA:ZUNIQUE (its kept row names them)
+    std::int64_t amount = 0;      // the Admin row's debit
+    Components parts;             // the components of the write-off payment
+    std::int64_t refunds = 0;     // refundCents of the rows posted after
+    std::int64_t discounts = 0;   // discountCents of the rows posted after
+    std::int64_t received = 0;    // credits of the payments that count posted after ("REC")
+    bool stands() const { return !code.empty(); }
+};
+
+// What a balance takes from the loan's TRANSACT rows beside the loan row.
+struct LoanLedger {
+    std::int64_t refunds = 0;     // refundCents of the rows: the refunds net of their reversals
+    std::int64_t repaid = 0;      // credits of the payments that count
+    StandingWriteOff writeOff;
+};
+
+// The ledger of the loan's TRANSACT rows, fed one by one with their place in the order they
+// were posted (the store's row identity). A reader that holds only the rows in key order may
+// feed that order instead: the key puts a day's rows in the order posted.
+class LoanLedgerTally {
+public:
+    void see(const rec::TRANSACT& row, std::int64_t posted);
+    LoanLedger ledger() const;
+
+private:
+    enum class Kind { WriteOffPayment, WriteOffAdmin, Refund, Discount, Received };
+    struct Posted {
+        std::int64_t at;
+        Kind kind;
+        std::int64_t cents;      // a refund's, a discount's or a receipt's
+        std::size_t own;         // a write-off's own row: its copy in `own_`
+    };
+    std::vector<Posted> posted_;
+    std::vector<rec::TRANSACT> own_;
+    LoanLedger sums_;
+};
+
+// Reads the loan's ledger (its TRANSACT rows, read only).
+store::Status readLoanLedger(store::Database& db, const rec::LOANS& loan, LoanLedger& ledger);
+
+// Whether the loan's figures are those of its standing write-off: its status is a write-off
+// code and its rows show a write-off standing. A loan whose status says written off but whose
+// rows hold no standing write-off (older data without its rows) is figured from its stored
+// totals as before.
+bool writtenOff(const rec::LOANS& loan, const LoanLedger& ledger);
+
 // The contract totals of the loan as issued (a settlement or a write-off replaces them).
 Components contractTotals(const rec::LOANS& loan);
 // The contract totals' sum, what the contract still asks (that sum and the loan's refunds
-// `refunds` less LOA:AMOUNT_REPAID; paid up at 0 or less) and a list's balance (charged to
-// date and the refunds less LOA:AMOUNT_REPAID, sign kept), in cents, from the loan row as it
-// stands. `refunds` is the sum of refundCents() over the loan's rows: a reader takes it from
-// rows it reads anyway, or from loanRefunds().
+// less LOA:AMOUNT_REPAID; paid up at 0 or less) and a list's balance (charged to date and the
+// refunds less LOA:AMOUNT_REPAID, sign kept), in cents, from the loan row as it stands. A
+// written-off loan asks what it owes by its standing write-off (never below 0.00), and its
+// list balance is that with its sign. A reader takes the ledger from rows it reads anyway, or
+// from readLoanLedger().
 std::int64_t contractTotalCents(const rec::LOANS& loan);
-std::int64_t outstandingCents(const rec::LOANS& loan, std::int64_t refunds);
-std::int64_t listBalanceCents(const rec::LOANS& loan, std::int64_t refunds);
+std::int64_t outstandingCents(const rec::LOANS& loan, const LoanLedger& ledger);
+std::int64_t listBalanceCents(const rec::LOANS& loan, const LoanLedger& ledger);
 
 // The header figures of the two repayment schedule prints, in cents. The schedule list's
 // print (repayPrint false) values the loan at its contract totals without the handling fee
@@ -163,16 +232,15 @@ private:
     bool writtenOff_ = false;   // the last write-off's hidden row is not reversed yet
 };
 
-// What the loan's TRANSACT and CSTAT rows add up to.
-struct LoanRows {
+// What the loan's TRANSACT and CSTAT rows add up to: the ledger (refunds, repaid, the
+// standing write-off) and the rest.
+struct LoanRows : LoanLedger {
     std::int64_t deposit = 0;      // "Deposit" credits, status other than "DEL" and "JNL"
-    std::int64_t repaid = 0;       // credits of the payments that count
-    Components paid;               // their parts
+    Components paid;               // the parts of the payments that count
     std::string writeOffCode;      // LivePaymentStatus of the payments
     std::int64_t intCalc = 0;      // statement charges after the cut-over, by meaning above
     std::int64_t insCalc = 0;
     std::int64_t optInsCalc = 0;
-    std::int64_t refunds = 0;      // refundCents of the rows
 };
 
 // The CSTAT row's charge kind by its type (and, for other types, by its amount against the
@@ -186,7 +254,10 @@ Part chargeKind(const rec::CSTAT& row, const rec::LOANS& loan);
 class LoanRowsTally {
 public:
     LoanRowsTally(const rec::LOANS& loan, DayNumber asAt) : loan_(loan), asAt_(asAt) {}
-    void see(const rec::TRANSACT& row);
+    // `posted`: the row's place in the order the rows were posted (LoanLedgerTally).
+    void see(const rec::TRANSACT& row, std::int64_t posted);
+    // A row fed in key order, that order taken as the order posted.
+    void see(const rec::TRANSACT& row) { see(row, ++fed_); }
     void see(const rec::CSTAT& row);
     LoanRows rows() const;
 
@@ -195,16 +266,14 @@ private:
     DayNumber asAt_;
     LoanRows rows_;
     LivePaymentStatus live_;
+    LoanLedgerTally ledger_;
+    std::int64_t fed_ = 0;
 };
 
 // Walks the loan's rows (read only).
 store::Status readLoanRows(store::Database& db, const rec::LOANS& loan, LoanRows& rows);
 // The same, of the rows dated on or before `asAt` only.
 store::Status readLoanRowsAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, LoanRows& rows);
-
-// The loan's refunds net of their reversals (the sum of refundCents over its TRANSACT rows),
-// for a reader that reads none of the loan's rows otherwise.
-store::Status loanRefunds(store::Database& db, const rec::LOANS& loan, std::int64_t& refunds);
 
 // The same walk for a run over many loans: its two file handles (and the rows they read
 // ahead) serve one loan after another instead of being set up for each. `seeRow`, when
@@ -235,18 +304,52 @@ bool applyChargeTotals(rec::LOANS& loan, const LoanRows& rows);
 // Whether applyChargeTotals would change the loan, asked without changing it.
 bool chargeTotalsDiffer(const rec::LOANS& loan, const LoanRows& rows);
 
-// The loan's figures from its (re-totalled) row, the parts of its payments and its refunds.
+// The loan's figures from its (re-totalled) row and its rows' totals.
+//
+// A live loan: charged to date (the refunds added to capital), the parts of the payments
+// that count, and per component the one less the other; the outstanding amount is the
+// contract totals and the refunds less LOA:AMOUNT_REPAID.
+//
+// A written-off loan (writtenOff()) owes its standing write-off's amount, plus the refunds
+// and less the discounts posted since, less the money received since: per component, the
+// write-off payment's components (what was written off beyond them, or a credit written off,
+// in capital), the refunds and discounts since in capital, and the money received since (and
+// a credit a component is left with) laid over them in the order a payment is split. Its
+// outstanding amount is their sum, so the settlement equals it; its list balance keeps the
+// sign (a loan written off in credit shows the credit), every other figure is never below
+// 0.00. A loan written off with nothing owing owes 0.00.
 struct LoanFigures {
-    Components charged;       // chargedToDate, the refunds added to capital
-    Components paid;          // parts of the payments that count
+    Components charged;       // what is charged per component (above)
+    Components paid;          // what is laid on it
     Components outstanding;   // charged less paid per component, never below 0
-    std::int64_t amountLeft = 0;   // outstanding amount: contract totals and refunds less LOA:AMOUNT_REPAID
+    std::int64_t amountLeft = 0;   // the outstanding amount
     std::int64_t settlement = 0;   // the sum of `outstanding`
-    std::int64_t balance = 0;      // a list's balance: charged less repaid, sign kept
+    std::int64_t balance = 0;      // a list's balance, sign kept
     std::int64_t repaid = 0;       // LOA:AMOUNT_REPAID
     std::int64_t refunds = 0;      // the refunds net of their reversals
 };
-LoanFigures loanFigures(const rec::LOANS& loan, const Components& paid, std::int64_t refunds);
+LoanFigures loanFigures(const rec::LOANS& loan, const LoanRows& rows);
+
+// What the loan owes by its standing write-off (the loan as stored, its ledger read here), or
+// nothing when it is not written off: the figure a peer is sent for a written-off loan (the
+// bureau's account record, the funeral return's outstanding amount).
+store::Status writtenOffOwed(store::Database& db, const rec::LOANS& loan, std::optional<std::int64_t>& owed);
+
+// What a written-off loan owes once a receipt of `credit` cents is taken on it, never below
+// 0.00: the money received lowers what it owes. `figures` are the loan's before the receipt.
+std::int64_t owedAfterReceipt(const LoanFigures& figures, std::int64_t credit);
+
+// The loan as it was charged before the write-off that stands on it: its eight charge totals
+// put back from what the write-off kept (ADJKEEP, the kept row naming the write-off's rows). A
+// loan written off before the program kept them has no kept row: its totals are taken as
+// stored and what the write-off took off them is put back on the initiation fee, so that the
+// loan's charges up to the write-off add up to the amount its "Admin" row wrote off (the
+// charges it took off each fee are not told apart), and its contract interest is taken as the
+// interest charged (what it was is not known, so none of the finance shows as penalty). A
+// loan with no standing write-off is returned as it is. `kept` tells whether a kept row was
+// found.
+store::Status chargedBeforeWriteOff(store::Database& db, const rec::LOANS& loan, const LoanLedger& ledger,
+                                    rec::LOANS& before, bool& kept);
 
 // The figures of the loan as its rows stand now, without writing anything: what a list, a
 // panel or a report shows.
@@ -255,7 +358,8 @@ store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFi
 // A list's balance of the loan as at `asAt`, in cents, sign kept: the contract's capital,
 // one-off fees, VAT (LOA:VAT as stored) and diverse costs, the opening amounts, the statement
 // charges and the refunds dated on or before `asAt`, less the payments that count dated on or
-// before it. On a date after the loan's last row it is currentFigures' balance.
+// before it; a loan written off as at the date owes by its write-off. On a date after the
+// loan's last row it is currentFigures' balance.
 store::Status balanceAsAt(store::Database& db, const rec::LOANS& loan, DayNumber asAt, std::int64_t& balance);
 // The same balance from the loan's rows as at the date, already totalled (LoanRowsTally).
 std::int64_t balanceOfRows(const rec::LOANS& loan, const LoanRows& rowsAsAt);

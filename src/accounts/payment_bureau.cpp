@@ -92,9 +92,12 @@ void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, bool mediu
     b.DATE_LAST_PAYMENT = bureau::createdDate(t.ZDATE);
     b.LOAN_AMOUNT = wholeRand(l.LOAN_GRANTED);
     b.OPENING_BALANCE_INDICATOR = "O";
-    const double balance = std::max(0.0, roundCents(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.INIT_FEE +
-                                                    l.INSURANCE_AMOUNT + l.MTH_FEE + l.DIVERSE_COSTS + l.VAT -
-                                                    l.AMOUNT_REPAID));
+    // A written-off loan's totals are what was outstanding when it was written off: the bureau
+    // is sent what it owes by its write-off.
+    const double balance = f.owedAfter ? static_cast<double>(*f.owedAfter) / 100.0
+                                       : std::max(0.0, roundCents(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.INIT_FEE +
+                                                                  l.INSURANCE_AMOUNT + l.MTH_FEE + l.DIVERSE_COSTS +
+                                                                  l.VAT - l.AMOUNT_REPAID));
     b.CURRENT_BALANCE = wholeRand(balance);
     b.CURRENT_BALANCE_INDICATOR = "D";
     b.BALANCE_OVERDUE = 0;

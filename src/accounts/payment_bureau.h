@@ -5,6 +5,7 @@
 // same closure and registration rows with their own values.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,10 @@ struct PaymentBureauFacts {
     std::int32_t monthlyInstalment = 0;  // whole rand; 0 on a live loan
     std::string branchCode;         // MLC:BNCHCODE
     std::string subAccount;         // the first 4 characters of MLC:PIN
+    // A written-off loan: what it owes once this payment is taken (the loan account's), the
+    // account record's balance and settlement amount. A live loan's are worked out from its
+    // contract totals as the posting left them.
+    std::optional<std::int64_t> owedAfter;
 };
 
 // Writes the payment's queue rows (and, for a closing payment, the client row); the first

@@ -190,7 +190,9 @@ bool post(PaymentServices& sv, PaymentDraft& d, Stop& stop, PaymentPath& taken) 
                              closesLoan(credit, d.figures),
                              path == PaymentPath::WrittenOff ? largest : 0,
                              login.branchCode,
-                             login.password.reveal().substr(0, 4)};
+                             login.password.reveal().substr(0, 4),
+                             std::nullopt};
+    if (path == PaymentPath::WrittenOff) facts.owedAfter = owedAfterReceipt(d.figures, credit);
     std::string failedFile;
     if (auto st = queuePaymentRecords(db, s, facts, failedFile); !st) return fail(stop, failedFile, st);
 

@@ -81,30 +81,35 @@ private:
 
 }  // namespace
 
+std::array<Part, 8> paymentOrder(bool withVat) {
+    if (!withVat)
+        return {Part::OptIns, Part::Finance, Part::Diverse, Part::Insurance,
+                Part::HandFee, Part::InitFee, Part::MthFee, Part::Capital};
+    return {Part::OptIns, Part::Finance, Part::Insurance, Part::HandFee,
+            Part::Diverse, Part::InitFee, Part::MthFee, Part::Capital};
+}
+
 Components splitPayment(std::int64_t credit, const rec::LOANS& loan, const Components& outstanding, double vatRate) {
     const double term = loan.WRITEOFF_AMOUNT;
-    const std::int64_t optInsLimit = std::min(cents(loan.OPT_INS), perInstalment(loan.OPT_INS, term));
-    const std::int64_t insuranceLimit = perInstalment(loan.INSURANCE_AMOUNT, term);
+    const bool withVat = cents(loan.VAT) != 0;
+    auto limit = [&](Part p) -> std::int64_t {
+        switch (p) {
+            case Part::OptIns: return std::min(cents(loan.OPT_INS), perInstalment(loan.OPT_INS, term));
+            case Part::Finance: return cents(loan.INTEREST_AMOUNT);
+            case Part::Diverse: return cents(loan.DIVERSE_COSTS);
+            case Part::Insurance: return perInstalment(loan.INSURANCE_AMOUNT, term);
+            case Part::HandFee: return cents(loan.HAND_FEE);
+            case Part::InitFee: return cents(loan.INIT_FEE);
+            case Part::MthFee: return cents(loan.MTH_FEE);
+            default: return cents(loan.LOAN_GRANTED);
+        }
+    };
+    // With VAT the fees (diverse costs among them) carry it.
+    auto vatBearing = [&](Part p) {
+        return withVat && (p == Part::HandFee || p == Part::Diverse || p == Part::InitFee || p == Part::MthFee);
+    };
     std::vector<SplitStep> steps;
-    if (cents(loan.VAT) == 0) {
-        steps = {{Part::OptIns, optInsLimit, false},
-                 {Part::Finance, cents(loan.INTEREST_AMOUNT), false},
-                 {Part::Diverse, cents(loan.DIVERSE_COSTS), false},
-                 {Part::Insurance, insuranceLimit, false},
-                 {Part::HandFee, cents(loan.HAND_FEE), false},
-                 {Part::InitFee, cents(loan.INIT_FEE), false},
-                 {Part::MthFee, cents(loan.MTH_FEE), false},
-                 {Part::Capital, cents(loan.LOAN_GRANTED), false}};
-    } else {
-        steps = {{Part::OptIns, optInsLimit, false},
-                 {Part::Finance, cents(loan.INTEREST_AMOUNT), false},
-                 {Part::Insurance, insuranceLimit, false},
-                 {Part::HandFee, cents(loan.HAND_FEE), true},
-                 {Part::Diverse, cents(loan.DIVERSE_COSTS), true},
-                 {Part::InitFee, cents(loan.INIT_FEE), true},
-                 {Part::MthFee, cents(loan.MTH_FEE), true},
-                 {Part::Capital, cents(loan.LOAN_GRANTED), false}};
-    }
+    for (Part p : paymentOrder(withVat)) steps.push_back({p, limit(p), vatBearing(p)});
     Splitter splitter(credit, outstanding, vatRate);
     for (const auto& s : steps) splitter.run(s);
     splitter.spread(steps);

@@ -13,8 +13,8 @@ namespace tova::accounts {
 
 using origination::receiptLine;
 
-std::string receiptMessage(const rec::LOANS& loan, std::int64_t refunds, int loanNo) {
-    const std::int64_t balance = outstandingCents(loan, refunds);
+std::string receiptMessage(const rec::LOANS& loan, const LoanLedger& ledger, int loanNo) {
+    const std::int64_t balance = outstandingCents(loan, ledger);
     if (balance > 0 && cents(loan.INTEREST_EARLY) == 0)
         return "The Balance Owing on Loan No: " + std::to_string(loanNo) + " is R " +
                report_kit::formatAmount(amount(balance));
@@ -45,10 +45,10 @@ report::PageSet receiptPages(store::Database& db, const Session& session, const 
     const std::string name =
         (std::string(cli.INITIALS.view()) + ", " + std::string(cli.SURNAME.view())).substr(0, 40);
     // Like the rows above, a loan whose rows cannot be read is printed with what was read:
-    // no refund.
-    std::int64_t refunds = 0;
-    if (!loanRefunds(db, loa, refunds)) refunds = 0;
-    const std::string message = receiptMessage(loa, refunds, payment.LOAN_NO).substr(0, 50);
+    // no refund, no write-off.
+    LoanLedger ledger;
+    if (!readLoanLedger(db, loa, ledger)) ledger = {};
+    const std::string message = receiptMessage(loa, ledger, payment.LOAN_NO).substr(0, 50);
 
     report::ReportWriter w(origination::receiptLayout());
     for (int copy = 1; copy <= 2; ++copy) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "accounts/loan_account.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "platform/report_output.h"
@@ -15,9 +16,9 @@ namespace tova::accounts {
 
 // The balance message: "The Balance Owing on Loan No: <n> is R <balance>" while the loan
 // owes something and has no early-settlement interest, else "Thank you for paying back
-// Loan No: <n>". The balance is the loan's outstanding amount, its refunds `refunds`
-// included.
-std::string receiptMessage(const rec::LOANS& loan, std::int64_t refunds, int loanNo);
+// Loan No: <n>". The balance is the loan's outstanding amount by its ledger (refunds
+// included; a written-off loan's by its write-off).
+std::string receiptMessage(const rec::LOANS& loan, const LoanLedger& ledger, int loanNo);
 
 // The receipt's page for the payment row, as printed: the client and loan are the payment's.
 report::PageSet receiptPages(store::Database& db, const Session& session, const rec::TRANSACT& payment);

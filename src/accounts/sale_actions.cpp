@@ -53,12 +53,12 @@ bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {
     }
     store::File<rec::TRANSACT> tra(ctx.db);
     bool early = false;
-    std::int64_t refunds = 0;
+    LoanLedgerTally ledger;
     (void)forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::shortTerm(s), [&](const rec::TRANSACT& t) {
         early = early || t.REMARKS == "Early Settlement Full";
-        refunds += refundCents(t);
+        ledger.see(t, tra.rowId());
     });
-    if (outstandingCents(selected, refunds) <= 0) {
+    if (outstandingCents(selected, ledger.ledger()) <= 0) {
         ctx.prompter.ask({"Payment Error", "This loan is already settled.", Icon::Stop, {"&OK"}, 1});
         return false;
     }

@@ -159,9 +159,9 @@ core::Result<> Give_Sales_Discount(ActionContext& ctx) {
     if (findLiveDiscount(adj.key, keep, tra, adj.f)) return refuse(ctx, kTitle, "Sales Discount already taken place!");
     if (adj.f.failed()) return adj.end();
 
-    std::int64_t refunds = 0;
-    if (!adj.f.set(tra.label(), loanRefunds(db, adj.loans.rec, refunds))) return adj.end();
-    const auto d = askDiscount(ctx, outstandingCents(adj.loans.rec, refunds));
+    LoanLedger ledger;
+    if (!adj.f.set(tra.label(), readLoanLedger(db, adj.loans.rec, ledger))) return adj.end();
+    const auto d = askDiscount(ctx, outstandingCents(adj.loans.rec, ledger));
     if (!d) return core::Result<>::cancelled();
     const std::int64_t e = std::llround(static_cast<double>(*d) / (v + 100.0) * 100.0);
     const std::int64_t vat = std::llround(static_cast<double>(*d) / (v + 100.0) * v);

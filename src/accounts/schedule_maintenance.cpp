@@ -94,12 +94,12 @@ bool scheduleLineAllowed(store::Database& db, const Session& s, Prompter& prompt
         return false;
     }
     if (request == LineRequest::Insert) {
-        std::int64_t refunds = 0;
-        if (auto st = loanRefunds(db, loan, refunds); !st) {
+        LoanLedger ledger;
+        if (auto st = readLoanLedger(db, loan, ledger); !st) {
             prompter.ask(stop(title, st.text.c_str()));
             return false;
         }
-        if (outstandingCents(loan, refunds) <= 0) {
+        if (outstandingCents(loan, ledger) <= 0) {
             prompter.ask(stop(title, "Loan is already settled"));
             return false;
         }

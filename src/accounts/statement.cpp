@@ -12,11 +12,12 @@
 namespace tova::accounts {
 namespace {
 
-// Rows that are no money and no charge on a statement: deleted, journal and the hidden rows
-// of the write-offs.
-bool excluded(const rec::TRANSACT& t) {
+// Rows that are no money and no charge on a statement: deleted, journal and the rows of the
+// write-offs (by the status the row reads with).
+bool excluded(std::string_view status) {
+    status = clip(status);
     for (const char* s : {"DEL", "JNL", "SBX", "XOF", "BAD"})
-        if (t.STATUS == s) return true;
+        if (status == s) return true;
     return false;
 }
 
@@ -59,7 +60,8 @@ store::Status readSchedule(store::Database& db, const Session& session, Statemen
     });
     if (!st) return st;
     s.arrears = std::max<std::int64_t>(0, s.nowDue - cents(s.loan.AMOUNT_REPAID));
-    s.penaltyInterest = std::max<std::int64_t>(0, cents(s.loan.INTCALC) - cents(s.loan.INTEREST_AMOUNT));
+    // Interest charged beyond the contract's, as contracted before a write-off replaced it.
+    s.penaltyInterest = std::max<std::int64_t>(0, cents(s.loan.INTCALC) - cents(s.charged.INTEREST_AMOUNT));
     return store::Status::success();
 }
 
@@ -86,8 +88,20 @@ void notFound(Prompter& prompter, const Session& session) {
 bool isChargedLoan(const rec::LOANS& l) { return cents(l.INTEREST_RATE) != 0 || cents(l.INTEREST_AMOUNT) != 0; }
 bool isPlainLoan(const rec::LOANS& l) { return !isChargedLoan(l); }
 
-store::Status collectStatementLines(store::Database& db, const rec::LOANS& loan, Statement& s) {
+store::Status collectStatementLines(store::Database& db, const rec::LOANS& stored, Statement& s) {
     s.lines.clear();
+    // A written-off loan reads with the charges it had before its write-off, and the rows its
+    // write-off coded read as they did before it (its own rows stay out).
+    LoanLedger ledger;
+    if (auto st = readLoanLedger(db, stored, ledger); !st) return st;
+    bool kept = false;
+    if (auto st = chargedBeforeWriteOff(db, stored, ledger, s.charged, kept); !st) return st;
+    const rec::LOANS& loan = s.charged;
+    const std::string standing = writtenOff(stored, ledger) ? ledger.writeOff.code : std::string{};
+    auto statusOf = [&](const rec::TRANSACT& t) -> std::string_view {
+        if (!standing.empty() && t.STATUS == standing && !writeOffOwnRow(t)) return {};
+        return t.STATUS.view();
+    };
     const bool plain = isPlainLoan(loan);
     std::int64_t deposits = 0;
     std::int64_t discounts = 0;
@@ -144,7 +158,7 @@ store::Status collectStatementLines(store::Database& db, const rec::LOANS& loan,
             }
             return;
         }
-        if (excluded(t)) return;
+        if (excluded(statusOf(t))) return;
         if (t.TYPE == "Sales") add(t.ZDATE, "CV", ref, cents(t.DEBIT), cents(t.CREDIT));
         else if (t.TYPE == "LayBye") add(t.ZDATE, "LayBye", ref, cents(t.DEBIT), cents(t.CREDIT));
     });

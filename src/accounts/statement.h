@@ -4,7 +4,10 @@
 // balance that Query and the write-offs read are both made here, from one list of lines, so
 // the header's "Balance", the last running balance and the balance a caller reads are one
 // number: the loan account's list balance (refunds included, a discount counted once), and
-// on a loan whose components are none overpaid its settlement amount.
+// on a loan whose components are none overpaid its settlement amount. A written-off loan's
+// statement reads as it did before the write-off (its charges as they were then, its rows
+// the write-off coded as they were) and goes on with the rows posted since, so that it ends
+// at what the loan owes by its write-off.
 
 #include <cstdint>
 #include <string>
@@ -32,6 +35,7 @@ struct Statement {
     rec::CLIENT client;
     rec::BRANCH branch;
     rec::LOANS loan;                  // as re-totalled
+    rec::LOANS charged;               // its charges: before a standing write-off, as they were then
     // Charged loans: the price before any discount with the fees (capital granted + the
     // discounts and deposits listed + initiation fee + handling fee); plain loans 0.
     std::int64_t opening = 0;

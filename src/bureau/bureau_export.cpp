@@ -43,7 +43,8 @@ Cents repayableCents(const rec::LOANS& l) {
 
 std::int64_t loanTotalCents(const rec::LOANS& l) { return repayableCents(l) + cents(l.OPT_INS) + cents(l.HAND_FEE); }
 
-bool exportPaidUp(const rec::LOANS& l) {
+bool exportPaidUp(const rec::LOANS& l, const std::optional<std::int64_t>& owed) {
+    if (owed) return roundRand(fromCents(*owed)) <= 0;
     return roundRand(l.AMOUNT_REPAID + l.DISCOUNT) >= roundRand(fromCents(loanTotalCents(l)));
 }
 
@@ -54,7 +55,8 @@ std::int32_t monthlyEquivalent(double instalment, std::string_view paymentFreque
 }
 
 rec::C5NLR_BB accountRecord(const rec::LOANS& l, const rec::CLIENT& cli, std::string_view branchCode,
-                            std::int32_t monthlyInstalment, bool paidUp, DayNumber today, ClockCount now) {
+                            std::int32_t monthlyInstalment, bool paidUp, DayNumber today, ClockCount now,
+                            const std::optional<std::int64_t>& owed) {
     rec::C5NLR_BB b;
     startRow(b, today, now);
     const bool foreign = !(cli.ZTITLE.blank() || cli.ZTITLE == "N");
@@ -81,8 +83,9 @@ rec::C5NLR_BB accountRecord(const rec::LOANS& l, const rec::CLIENT& cli, std::st
     b.DATE_LAST_PAYMENT = ymd(l.LOAN_DATE);
     b.LOAN_AMOUNT = wholeRand(cents(l.LOAN_GRANTED));
     b.OPENING_BALANCE_INDICATOR = "O";
-    // A balance sent to the bureau is never below nothing owed.
-    const Cents balance = std::max<Cents>(0, repayableCents(l) - cents(l.AMOUNT_REPAID));
+    // A balance sent to the bureau is never below nothing owed; a written-off loan's is what it
+    // owes by its write-off.
+    const Cents balance = std::max<Cents>(0, owed ? *owed : repayableCents(l) - cents(l.AMOUNT_REPAID));
     b.CURRENT_BALANCE = wholeRand(balance);
     b.CURRENT_BALANCE_INDICATOR = "D";
     b.BALANCE_OVERDUE = 0;
@@ -139,6 +142,7 @@ struct ShortTermLoan {
     Cents total = 0, granted = 0, repaid = 0;
     DayNumber issued = 0, due = 0;
     double instalment = 0;
+    std::optional<Cents> owed;   // a written-off loan's
 };
 
 // The loan's first schedule amount, when it has a schedule.
@@ -161,7 +165,8 @@ ExportLine exportLine(const rec::CLIENT& c, std::string_view branchCode, const S
     line.initials = orDefault(c.FIRSTNAME.view(), "AB");
     line.surname = c.SURNAME.str();
     line.idNumber = c.ID_NUMBER.str();
-    if (st.repaid >= st.total || st.granted == 0) {
+    const bool owing = st.owed ? *st.owed > 0 : st.repaid < st.total;
+    if (!owing || st.granted == 0) {
         line.status = "N";
         return line;
     }
@@ -177,6 +182,7 @@ ExportLine exportLine(const rec::CLIENT& c, std::string_view branchCode, const S
 struct Run {
     store::Database& db;
     Session& session;
+    const WrittenOffOwed& owedOf;
     std::string& failedFile;
 
     template <class R>
@@ -205,14 +211,20 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
     while (loans.next() && loans.rec.CLIENT_ID == c.CLIENT_ID) {
         const rec::LOANS& l = loans.rec;
         if (l.STATUS == "DEL") continue;   // a deleted loan is no account
-        const bool paid = exportPaidUp(l);
+        std::optional<Cents> owed;
+        if (auto s = run.owedOf(l, owed); !s) {
+            run.failedFile = "TRANSACT";
+            return s;
+        }
+        const bool paid = exportPaidUp(l, owed);
         if (l.LOAN_TYPE == "Short Term") {
             if (paid) {
-                st = ShortTermLoan{0, 0, 0, 0, 0, st.instalment};
+                st = ShortTermLoan{0, 0, 0, 0, 0, st.instalment, std::nullopt};
             } else {
                 st.total = loanTotalCents(l);
                 st.granted = cents(l.LOAN_GRANTED);
                 st.repaid = cents(l.AMOUNT_REPAID) + cents(l.DISCOUNT);
+                st.owed = owed;
                 st.issued = l.LOAN_DATE;
                 st.due = l.REPAY_DATE;
                 if (auto first = firstScheduleRow(run.db, l)) st.instalment = *first;
@@ -221,7 +233,7 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
         if (paid)
             if (auto s = run.add(closureRecord(l, today, now)); !s) return s;
         const std::int32_t monthly = monthlyEquivalent(firstScheduleAmount(run.db, l), l.PAYMENT_FREQUENCY.view());
-        if (auto s = run.add(accountRecord(l, c, branchCode, monthly, paid, today, now)); !s) return s;
+        if (auto s = run.add(accountRecord(l, c, branchCode, monthly, paid, today, now, owed)); !s) return s;
     }
     line = exportLine(c, branchCode, st, today);
     return {};
@@ -230,7 +242,8 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
 }  // namespace
 
 store::Status exportForBureau(store::Database& db, Session& session, std::string_view branchCode,
-                              const std::filesystem::path& path, Progress& progress, std::string& failedFile) {
+                              const std::filesystem::path& path, Progress& progress, const WrittenOffOwed& owedOf,
+                              std::string& failedFile) {
     const auto& def = rec::BUREAU_EXPORT_CSV::def();
     std::vector<CsvColumn> columns;
     for (const auto& f : def.fields) columns.push_back({f.name, static_cast<std::size_t>(f.width), {}});
@@ -248,7 +261,7 @@ store::Status exportForBureau(store::Database& db, Session& session, std::string
         return st;
     }
     ProgressCounter counter(progress, total);
-    Run run{db, session, failedFile};
+    Run run{db, session, owedOf, failedFile};
     RowFrames frames(db, kExportClientsPerFrame);
     auto landed = [&](store::Status st) {
         if (!st) failedFile = "C5NLR_BB";
@@ -280,7 +293,7 @@ store::Status exportForBureau(store::Database& db, Session& session, std::string
 }
 
 void Comp_Export(store::Database& db, Session& session, Prompter& prompter, std::string_view pinKey,
-                 const OpenExportProgress& openProgress) {
+                 const OpenExportProgress& openProgress, const WrittenOffOwed& owedOf) {
     prompter.inform("CompuScan file",
                     "This process will produce a \"CompExp.CSV\" file. Please e-mail this file to CompuScan",
                     Icon::Information);
@@ -301,7 +314,7 @@ void Comp_Export(store::Database& db, Session& session, Prompter& prompter, std:
     store::File<rec::CLIENT> clients(db);
     auto progress = openProgress(clients.count());
     std::string failedFile;
-    auto st = exportForBureau(db, session, branchCode, path, *progress, failedFile);
+    auto st = exportForBureau(db, session, branchCode, path, *progress, owedOf, failedFile);
     progress.reset();
     if (st) return;
     if (failedFile == kExportFileName)

@@ -186,8 +186,15 @@ FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::pa
             const DayNumber loanEnd = loan.LOAN_DATE + static_cast<DayNumber>(30 * loan.WRITEOFF_AMOUNT);
             row = clientRow(csv, clients.rec, con);
             // The insurer is sent the contract's outstanding amount: money paid back to the
-            // client (a refund) is not part of the contract it covers.
-            row.set("OUTSTANDAMT", plainNumber(fromCents(accounts::outstandingCents(loan, 0))))
+            // client (a refund) is not part of the contract it covers. A written-off loan's is
+            // what it owes by its write-off.
+            std::optional<Cents> owed;
+            if (auto s = accounts::writtenOffOwed(db, loan, owed); !s) {
+                out.status = s;
+                break;
+            }
+            row.set("OUTSTANDAMT",
+                    plainNumber(fromCents(owed ? *owed : accounts::outstandingCents(loan, accounts::LoanLedger{}))))
                 .set("DATEPAYREC", format(tra.rec.ZDATE, "d12"))
                 .set("POLENTRYDATE", format(loan.LOAN_DATE, "d12"))
                 .set("LOANENDDATE", format(loanEnd, "d12"))

@@ -167,7 +167,7 @@ private:
     struct Listed {
         rec::LOANS loan;
         std::int64_t rowId = 0;
-        std::int64_t refunds = 0;   // net of their reversals, all dates (the list balance's)
+        accounts::LoanLedger ledger;   // refunds net of their reversals, all dates (the list balance's)
         bool sawCharge = false;     // a charge up to the as-at date other than the opening rows
         Cents paid = 0;             // payments that count up to the as-at date, net of refunds
         Cents layByes = 0;
@@ -311,12 +311,12 @@ private:
         l.paid = l.layByes = 0;
         l.lastPaid = 0;
         st = accounts::forEachLoanRow(ledger_, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
-            tally.see(t);
+            tally.see(t, ledger_.rowId());
             seeListed(t, l);
         });
         if (!st) return st;
         const accounts::LoanRows rows = tally.rows();
-        l.refunds = rows.refunds;
+        l.ledger = rows;
         rec::LOANS corrected = l.loan;
         const bool changed = accounts::applyLoanRows(corrected, rows);
         if (strays_.empty() && !changed) return frame ? frame->commit() : st;
@@ -362,7 +362,7 @@ private:
     void listLoan(const rec::CLIENT& client, const Listed& l, AbcTotals& totals) {
         const rec::LOANS& loan = l.loan;
         AbcLine line;
-        Cents balance = accounts::listBalanceCents(loan, l.refunds);
+        Cents balance = accounts::listBalanceCents(loan, l.ledger);
 
         Cents due = 0;
         bool haveInstallment = false;

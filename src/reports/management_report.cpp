@@ -218,10 +218,10 @@ private:
     void arrears(ManagementFigures& f) {
         for (const auto& loan : rows_.loans) {
             if (!isLive(loan)) continue;
-            Cents refunds = 0;
+            accounts::LoanLedger ledger;
             rowsOfLoan(rows_.transactions, loan, loanTransactions_);
-            for (const auto* t : loanTransactions_) refunds += accounts::refundCents(*t);
-            const Cents balance = accounts::listBalanceCents(loan, refunds);
+            for (const auto* t : loanTransactions_) ledger.refunds += accounts::refundCents(*t);
+            const Cents balance = accounts::listBalanceCents(loan, ledger);
             if (loan.LOAN_DATE > end_) continue;
             Cents due = 0;
             rowsOfLoan(rows_.schedule, loan, loanSchedule_);

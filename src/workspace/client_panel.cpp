@@ -69,26 +69,12 @@ void markPaidUpSchedule(store::Database& db, Prompter& prompter, const rec::LOAN
     if (!st) store::reportFileError(prompter, "SCHEDULE", st);
 }
 
-// The payments that count and the refunds net of their reversals, summed from the loan's own
-// ledger rows.
-struct LedgerSums {
-    std::int64_t paid = 0;
-    std::int64_t refunds = 0;
-};
-LedgerSums ledgerOf(store::Database& db, const rec::LOANS& loan) {
-    File<rec::TRANSACT> tra(db);
-    tra.clear();
-    tra.rec.CLIENT_ID = loan.CLIENT_ID;
-    tra.rec.LOAN_NO = loan.LOAN_NO;
-    tra.rec.LOAN_TYPE = loan.LOAN_TYPE;
-    LedgerSums sums;
-    if (!tra.set(rec::TRANSACT::Key::BY_CLIENT)) return sums;
-    while (tra.next() && tra.rec.CLIENT_ID == loan.CLIENT_ID.view() && tra.rec.LOAN_NO == loan.LOAN_NO &&
-           tra.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
-        if (accounts::paymentCounts(tra.rec)) sums.paid += cents(tra.rec.CREDIT);
-        sums.refunds += accounts::refundCents(tra.rec);
-    }
-    return sums;
+// The loan account's ledger of the loan's own rows: the payments that count, the refunds net
+// of their reversals and a standing write-off. A loan whose rows cannot be read counts none.
+accounts::LoanLedger readLedger(store::Database& db, const rec::LOANS& loan) {
+    accounts::LoanLedger ledger;
+    if (!accounts::readLoanLedger(db, loan, ledger)) ledger = {};
+    return ledger;
 }
 
 }  // namespace
@@ -104,7 +90,7 @@ double Compute_Client_Balance(store::Database& db, const std::string& clientId, 
     std::int64_t total = 0;
     forEachLoan(db, clientId, [&](const rec::LOANS& loan) {
         bool counts = workspace == Workspace::Full ? loan.STATUS.view().empty() : !(loan.STATUS == "DEL");
-        if (counts) total += accounts::listBalanceCents(loan, ledgerOf(db, loan).refunds);
+        if (counts) total += accounts::listBalanceCents(loan, readLedger(db, loan));
     });
     return static_cast<double>(total) / 100.0;
 }
@@ -151,15 +137,15 @@ ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter
     for (auto& loan : loans) {
         if (loan.STATUS == "BAD") badLoan = loan.LOAN_NO;
         if (!live(loan)) continue;
-        const LedgerSums ledger = ledgerOf(db, loan);
-        if (cents(loan.AMOUNT_REPAID) == 0 && ledger.paid != 0) {
-            const double paid = accounts::amount(ledger.paid);
+        const accounts::LoanLedger ledger = readLedger(db, loan);
+        if (cents(loan.AMOUNT_REPAID) == 0 && ledger.repaid != 0) {
+            const double paid = accounts::amount(ledger.repaid);
             repair<rec::LOANS>(db, prompter, loan, rec::LOANS::Key::BY_CLIENT,
                                [paid](rec::LOANS& l) { l.AMOUNT_REPAID = paid; });
             loan.AMOUNT_REPAID = paid;
         }
-        balst += accounts::listBalanceCents(loan, ledger.refunds);
-        panel.refunds[{loan.LOAN_NO, loan.LOAN_TYPE.str()}] = ledger.refunds;
+        balst += accounts::listBalanceCents(loan, ledger);
+        panel.ledgers[{loan.LOAN_NO, loan.LOAN_TYPE.str()}] = ledger;
         lastLive = loan.LOAN_NO;
     }
     session.BALST = static_cast<double>(balst) / 100.0;

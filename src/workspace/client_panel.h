@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "accounts/loan_account.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
@@ -28,17 +29,19 @@ struct ClientPanel {
     double balance = 0;              // CSBALANCE
     DayNumber nextPayment = 0;       // NXTST: the first instalment still owed, 0 when none
     bool overdue = false;            // NXTST set and before today: shown in red
-    // The refunds net of their reversals of each live loan (neither "DEL" nor "BAD"), by loan
-    // number and type, as the panel read them: the sales list's colours count them.
-    std::map<std::pair<int, std::string>, std::int64_t> refunds;
-    std::int64_t refundsOf(const rec::LOANS& loan) const {
-        auto it = refunds.find({loan.LOAN_NO, loan.LOAN_TYPE.str()});
-        return it == refunds.end() ? 0 : it->second;
+    // The ledger (refunds net of their reversals, a standing write-off) of each live loan
+    // (neither "DEL" nor "BAD"), by loan number and type, as the panel read it: the sales
+    // list's colours count it.
+    std::map<std::pair<int, std::string>, accounts::LoanLedger> ledgers;
+    accounts::LoanLedger ledgerOf(const rec::LOANS& loan) const {
+        auto it = ledgers.find({loan.LOAN_NO, loan.LOAN_TYPE.str()});
+        return it == ledgers.end() ? accounts::LoanLedger{} : it->second;
     }
 };
 
 // Compute_Client_Balance: the balance of the client's loans (every loan type), summed in
-// whole cents from the loan account's list balance (refunds included).
+// whole cents from the loan account's list balance (refunds included; a written-off loan's
+// by its write-off).
 double Compute_Client_Balance(store::Database& db, const std::string& clientId, Workspace workspace);
 
 // Refresh_Client_Panel for the client row `client` (its CLIENT_ID). Sets session.BALST.

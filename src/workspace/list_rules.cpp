@@ -53,13 +53,14 @@ Colours monthColours(unsigned month) {
     return table[month - 1];
 }
 
-Colours saleColours(const rec::LOANS& l, std::int64_t refunds, int column, int statusColumn, bool selected) {
+Colours saleColours(const rec::LOANS& l, const accounts::LoanLedger& ledger, int column, int statusColumn,
+                    bool selected) {
     if ((column == 0 || column == 2) && l.LOAN_DATE > 0) return monthColours(monthOf(l.LOAN_DATE));
     if (l.STATUS == "DEL" || l.STATUS == "BAD") return {std::nullopt, rgb::grey};
     if (column == statusColumn) {
         if (selected) return {rgb::black, rgb::yellow};
         // Owing while the contract asks more than a cent: the loan account's outstanding amount.
-        bool owing = accounts::outstandingCents(l, refunds) > 1;
+        bool owing = accounts::outstandingCents(l, ledger) > 1;
         return {rgb::black, owing ? rgb::red : rgb::darkGreen};
     }
     return {};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "accounts/loan_account.h"
 #include "dictionary/records.h"
 
 namespace tova::workspace {
@@ -43,9 +44,10 @@ bool showsTransaction(const rec::TRANSACT& row, bool branchWorkspace);
 // Row colours.
 Colours clientColours(const rec::CLIENT& c, int column);                   // columns 0-4 coloured
 Colours quotationColours(const rec::QLOANS& q, bool selected);
-// Sales list; columns: 0 "L #", 2 "Granted", `statusColumn` the status. `refunds`: the loan's
-// refunds net of their reversals (the client panel's).
-Colours saleColours(const rec::LOANS& loan, std::int64_t refunds, int column, int statusColumn, bool selected);
+// Sales list; columns: 0 "L #", 2 "Granted", `statusColumn` the status. `ledger`: the loan's
+// ledger (the client panel's).
+Colours saleColours(const rec::LOANS& loan, const accounts::LoanLedger& ledger, int column, int statusColumn,
+                    bool selected);
 Colours transactionColours(const rec::TRANSACT& row);
 // The colours of a month (1 to 12) for the sale's number and granted amount.
 Colours monthColours(unsigned month);

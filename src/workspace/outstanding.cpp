@@ -14,9 +14,9 @@ std::vector<OutstandingLoan> outstandingLoans(store::Database& db, const std::st
     if (!loans.set(rec::LOANS::Key::BY_CLIENT)) return due;
     while (loans.next() && loans.rec.CLIENT_ID == clientId) {
         if (loans.rec.STATUS == "DEL" || loans.rec.STATUS == "BAD") continue;
-        std::int64_t refunds = 0;
-        if (!accounts::loanRefunds(db, loans.rec, refunds)) refunds = 0;
-        std::int64_t owed = accounts::outstandingCents(loans.rec, refunds);
+        accounts::LoanLedger ledger;
+        if (!accounts::readLoanLedger(db, loans.rec, ledger)) ledger = {};
+        std::int64_t owed = accounts::outstandingCents(loans.rec, ledger);
         if (owed > 1) due.push_back({loans.rec.LOAN_NO, static_cast<double>(owed) / 100.0});
     }
     return due;

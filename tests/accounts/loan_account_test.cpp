@@ -140,6 +140,10 @@ TEST_F(LoanAccount, OnlyALiveWriteOffCodeOfTheLastPaymentGoesIntoABlankStatus) {
         {"nil write-off standing", {{"", 100, 0}, {"SBX", 0, 0, 1}}, "", "SBX"},
         {"nil write-off undone by its reversal", {{"", 100, 0}, {"SBX", 0, 0, 1}, {"SBX", 0, 0, 1}}, "", ""},
         {"a later nil write-off", {{"SBX", 0, 0, 1}, {"SBX", 0, 0, 1}, {"XOF", 0, 0, 1}}, "", "XOF"},
+        // A loan in credit writes off a negative amount; its reversal debits it.
+        {"write-off of a credit standing", {{"", 100, 0}, {"BAD", -12.45, 0, 1}}, "", "BAD"},
+        {"write-off of a credit undone by its reversal", {{"", 100, 0}, {"BAD", -12.45, 0, 1}, {"BAD", 0, -12.45, 1}},
+         "", ""},
     };
     for (const auto& c : cases) {
         LivePaymentStatus live;
@@ -189,9 +193,9 @@ TEST_F(LoanAccount, RowFiguresKeepTheSignOfACredit) {
     l.OPTINSCALC = 8;
     l.AMOUNT_REPAID = 1300;  // paid more than charged so far
     EXPECT_EQ(contractTotalCents(l), 137600);
-    EXPECT_EQ(outstandingCents(l, 0), 7600);
-    EXPECT_EQ(listBalanceCents(l, 0), -5800);
-    EXPECT_EQ(loanFigures(l, {}, 0).settlement, 124200);  // nothing paid per component: all outstanding
+    EXPECT_EQ(outstandingCents(l, LoanLedger{}), 7600);
+    EXPECT_EQ(listBalanceCents(l, LoanLedger{}), -5800);
+    EXPECT_EQ(loanFigures(l, LoanRows{}).settlement, 124200);  // nothing paid per component: all outstanding
 }
 
 TEST_F(LoanAccount, CurrentFiguresWriteNothing) {

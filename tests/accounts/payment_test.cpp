@@ -94,14 +94,17 @@ TEST_F(Payment, ProposalCountsOnlyTheUnpaidPartOfAnInstalment) {
     EXPECT_EQ(proposePayment(*db, session, figures()), 5900 + 45900);
 }
 
-// A loan settled early has repaid more than its contract totals once a write-off or the
-// interest recalculation lowers them (to what was outstanding, or the VAT to the fee rule):
-// the outstanding amount is then below 0.00, and so were the arrears capped by it and a bad
-// debt's proposal. Make Payment opens at 0.00, which Accept refuses.
+// A loan settled early has repaid more than its contract totals once the interest
+// recalculation lowers them (the VAT to the fee rule): the outstanding amount is then below
+// 0.00, and so were the arrears capped by it. A loan settled early and then written off owes
+// what was written off: nothing, so its outstanding amount is 0.00 (not its replaced totals
+// less what it repaid), and so is a bad debt's proposal. Make Payment opens at 0.00, which
+// Accept refuses.
 TEST_F(Payment, ProposalOfALoanThatOwesNothingIsZero) {
     struct Case {
         const char* name;
         std::function<void()> after;  // what follows the early settlement
+        bool writtenOff = true;
     };
     auto writeOff = [&](WriteOffKind kind) {
         return [this, kind] {
@@ -122,7 +125,7 @@ TEST_F(Payment, ProposalOfALoanThatOwesNothingIsZero) {
              ASSERT_EQ(recalculateInterest(*db, session, quiet, {kClient, 1, "Short Term"}, ymd(2017, 5, 16),
                                            ymd(2017, 6, 20)).kind(),
                        core::ResultKind::Done);
-         }},
+         }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,7 +135,12 @@ TEST_F(Payment, ProposalOfALoanThatOwesNothingIsZero) {
         c.after();
         session.END_DATE = ymd(2017, 6, 20);
         const LoanFigures f = figures();
-        EXPECT_LT(f.amountLeft, 0) << "the case shows nothing unless the contract asks less than was repaid";
+        if (c.writtenOff) {
+            EXPECT_EQ(f.amountLeft, 0);
+            EXPECT_EQ(f.settlement, 0);
+        } else {
+            EXPECT_LT(f.amountLeft, 0) << "the case shows nothing unless the contract asks less than was repaid";
+        }
         EXPECT_EQ(proposePayment(*db, session, f), 0);
 
         prompter = ScriptedPrompter{};
@@ -452,8 +460,8 @@ TEST_F(Payment, EveryWriterLeavesOneSetOfFigures) {
         EXPECT_EQ(read.amountLeft, retotalled.amountLeft) << step;
         LoanRows rows;
         EXPECT_TRUE(readLoanRows(*db, l, rows));
-        EXPECT_EQ(listBalanceCents(l, rows.refunds), retotalled.balance) << step;
-        EXPECT_EQ(outstandingCents(l, rows.refunds), retotalled.amountLeft) << step;
+        EXPECT_EQ(listBalanceCents(l, rows), retotalled.balance) << step;
+        EXPECT_EQ(outstandingCents(l, rows), retotalled.amountLeft) << step;
         EXPECT_FALSE(applyLoanRows(l, rows)) << step << ": the stored totals are the rows' totals";
         return retotalled;
     };

@@ -301,8 +301,9 @@ TEST_F(StatementTest, PlainLoanLinesAddUpToTheLoanAccount) {
     ASSERT_TRUE(currentFigures(*db, s.loan, f));
     EXPECT_EQ(f.balance, 0);
     EXPECT_EQ(linesOn(s, ymd(2017, 6, 20)), (std::vector<std::string>{"Loan 111500 0", "Payment 0 111500"}));
-    // Written off, its "Loan" row coded and its fees replaced by what was outstanding of them
-    // (nothing): the sale stays charged and the fees taken off are credits.
+    // Written off with nothing owing, its "Loan" row coded and its fees replaced by what was
+    // outstanding of them (nothing): the statement reads as it did before the write-off and
+    // owes nothing, as every figure of the loan.
     rec::LOANS sold;
     ASSERT_TRUE(
         retotalLoan(*db, session, prompter, kClient, 2, "Short Term", sold, f).isDoneWith(LoanRetotal::Retotalled));
@@ -310,11 +311,12 @@ TEST_F(StatementTest, PlainLoanLinesAddUpToTheLoanAccount) {
     ActionContext ctx{*db, session, prompter};
     ASSERT_EQ(writeOffLoan(ctx, WriteOffKind::WriteOff).kind(), core::ResultKind::Done);
     s = statement();
-    EXPECT_EQ(linesOn(s, ymd(2017, 6, 20)),
-              (std::vector<std::string>{"Handling Fee 0 10000", "VAT 0 1500", "Loan 111500 0", "Payment 0 111500"}));
-    EXPECT_EQ(s.balance, -11500);
+    EXPECT_EQ(linesOn(s, ymd(2017, 6, 20)), (std::vector<std::string>{"Loan 111500 0", "Payment 0 111500"}));
+    EXPECT_EQ(s.balance, 0);
     ASSERT_TRUE(currentFigures(*db, s.loan, f));
-    EXPECT_EQ(f.balance, s.balance);
+    EXPECT_EQ(f.balance, 0);
+    EXPECT_EQ(f.settlement, 0);
+    EXPECT_EQ(f.amountLeft, 0);
 
     session.LOAN_NO = 1;
     updateLoan([](rec::LOANS& l) {

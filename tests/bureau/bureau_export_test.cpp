@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -27,6 +28,8 @@ struct Export : ::testing::Test {
     std::unique_ptr<store::Database> db;
     ScriptedPrompter prompter;
     std::string key = newSecretKey().reveal();
+    // What a written-off loan owes, as the loan account would answer (client id "#" loan no).
+    std::map<std::string, std::int64_t> writtenOff;
 
     void SetUp() override {
         session.fixedToday = dayNumber(2024, 4, 15);
@@ -108,7 +111,14 @@ struct Export : ::testing::Test {
         }
     }
     void run() {
-        Comp_Export(*db, session, prompter, key, [](std::int64_t) { return std::make_unique<NullProgress>(); });
+        Comp_Export(
+            *db, session, prompter, key, [](std::int64_t) { return std::make_unique<NullProgress>(); },
+            [this](const rec::LOANS& l, std::optional<std::int64_t>& owed) {
+                owed.reset();
+                if (auto it = writtenOff.find(l.CLIENT_ID.str() + "#" + std::to_string(l.LOAN_NO)); it != writtenOff.end())
+                    owed = it->second;
+                return store::Status::success();
+            });
     }
     template <class R>
     std::vector<R> rows() {
@@ -196,6 +206,42 @@ TEST_F(Export, FileAndQueuedRecordsOfEveryLoan) {
     EXPECT_EQ(rows<rec::C5NLR_BB>().size(), 10u);
     EXPECT_EQ(test::readFile(tmp.path / kExportFileName),
               test::readFile(fs::path(TOVA_FIXTURES) / "bureau" / "export_ComPExp.csv"));
+}
+
+// A written-off loan's totals are what was outstanding when it was written off, so they say
+// paid up; the loan account says what it owes, and that is what the bureau is sent: its
+// balance and settlement amount, no closure while it owes, and an owing line in the file. A
+// written-off loan that owes nothing closes as a paid-up loan does.
+TEST_F(Export, AWrittenOffLoanIsSentWhatItOwes) {
+    login("ABC123-1", "s3cret", "ABC123");
+    client("ABC0000001", "Thabo", "Dlamini", "8001015009087");
+    auto written = loan("ABC0000001", 1, "Short Term", 900);
+    written.STATUS = "XOF";
+    written.INTEREST_AMOUNT = written.INSURANCE_AMOUNT = written.MTH_FEE = written.OPT_INS = 0;
+    written.INIT_FEE = written.HAND_FEE = written.VAT = 0;
+    add(written);
+    schedule(written, {255});
+    writtenOff["ABC0000001#1"] = 865406;
+    client("ABC0000002", "Lerato", "Nkosi", "9001015009083");
+    auto cleared = loan("ABC0000002", 1, "Short Term", 0);
+    cleared.STATUS = "SBX";
+    add(cleared);
+    writtenOff["ABC0000002#1"] = 0;
+
+    run();
+    const auto accounts = rows<rec::C5NLR_BB>();
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0].CURRENT_BALANCE, 8654);
+    EXPECT_EQ(accounts[0].SETTLEMENT_AMOUNT, 8654);
+    EXPECT_EQ(accounts[0].STATUS_CODE.str(), "");
+    EXPECT_EQ(accounts[1].CURRENT_BALANCE, 0);
+    EXPECT_EQ(accounts[1].STATUS_CODE.str(), "C");
+    const auto closures = rows<rec::C5NLR_LC>();
+    ASSERT_EQ(closures.size(), 1u);
+    EXPECT_EQ(closures[0].CLIENT_ID.str(), "ABC0000002");
+    const std::string file = test::readFile(tmp.path / kExportFileName);
+    EXPECT_NE(file.find(R"("ABC0000001","Thabo","Dlamini","8001015009087","C")"), std::string::npos) << file;
+    EXPECT_NE(file.find(R"("ABC0000002","Lerato","Nkosi","9001015009083","N")"), std::string::npos) << file;
 }
 
 TEST_F(Export, AnIncompleteLogInStopsWithAnEmptyFile) {

@@ -147,6 +147,40 @@ TEST_F(FuneralReturnTest, ThePolicyReturnTakesTheFirstQualifyingPayment) {
     EXPECT_NE(text.find("\n    25.00     10.00     15.00\n"), std::string::npos) << text;
 }
 
+// A written-off loan's charge totals are what was outstanding when it was written off: the
+// insurer is sent what the loan owes by its write-off, here the 800.00 written off less the
+// 100.00 received since, not its totals less all it ever repaid.
+TEST_F(FuneralReturnTest, AWrittenOffLoanSendsWhatItOwes) {
+    addMember("W001", "WRITTEN", 25, 10);
+    datedLoan("W001", 1, dayNumber(2020, 3, 15));
+    store::File<rec::LOANS> loans(*db);
+    loans.clear();
+    loans.rec.CLIENT_ID = "W001";
+    loans.rec.LOAN_NO = 1;
+    loans.rec.LOAN_TYPE = "Loan";
+    ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+    loans.rec.STATUS = "XOF";
+    ASSERT_TRUE(loans.put());
+    store::File<rec::TRANSACT> tra(*db);
+    tra.clear();
+    tra.rec.CLIENT_ID = "W001";
+    tra.rec.LOAN_NO = 1;
+    tra.rec.LOAN_TYPE = "Loan";
+    tra.rec.ZDATE = dayNumber(2020, 11, 30);
+    tra.rec.TYPE = "Admin";
+    tra.rec.DEBIT = 800;
+    tra.rec.STATUS = "XOF";
+    tra.rec.REMARKS = "Bad Debt Write Off";
+    tra.rec.ZUNIQUE = "WO1";
+    ASSERT_TRUE(tra.add());
+    premiumPayment("W001", 1, dayNumber(2020, 12, 20), 25);
+    NullProgress progress;
+    const auto out = writeFuneralReturn(*db, folder, FuneralReturn::Policies, period, progress);
+    ASSERT_TRUE(out.written()) << out.status.text << out.fileError;
+    const std::string file = bytesOf(out.file);
+    EXPECT_NE(file.find("W001,Anna Marie,WRITTEN,8001010009087,2500,700,"), std::string::npos) << file;
+}
+
 TEST_F(FuneralReturnTest, AnEmptyPolicyFileGivesTitlesAndZeroTotals) {
     NullProgress progress;
     const auto out = writeFuneralReturn(*db, folder, FuneralReturn::Policies, period, progress);

@@ -147,7 +147,7 @@ TEST_F(CapturedAccount, PaymentsInterestRunsAndStatementsTreatItLikeAnyLoan) {
     // VAT are not part of the capital) and closes at the loan account's balance.
     EXPECT_EQ(statement.opening, 90000 + 10000 + 5000);
     EXPECT_EQ(statement.balance, f.balance);
-    EXPECT_EQ(statement.balance, accounts::listBalanceCents(loan, 0));
+    EXPECT_EQ(statement.balance, accounts::listBalanceCents(loan, accounts::LoanLedger{}));
     std::int64_t running = statement.opening;
     for (const auto& line : statement.lines) running += line.debit - line.credit;
     EXPECT_EQ(running, f.balance);

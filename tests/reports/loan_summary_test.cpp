@@ -81,7 +81,7 @@ TEST_F(LoanSummaryTest, EndsAtTheOutstandingAmountWithoutDepositsOrLayByes) {
     loans.rec.LOAN_TYPE = "Short Term";
     ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
     loans.rec.AMOUNT_REPAID = 910;
-    EXPECT_EQ(accounts::outstandingCents(loans.rec, 0), summaryBalance(s));
+    EXPECT_EQ(accounts::outstandingCents(loans.rec, accounts::LoanLedger{}), summaryBalance(s));
 
     ASSERT_EQ(s.lines.size(), 2u);
     EXPECT_EQ(describe(s.lines[0]), "Loan 100000/37600/0 ");

@@ -15,11 +15,21 @@
 //                    one-off fees, VAT and diverse costs as stored;
 //   balance          charged to date less the money received, sign kept;
 //   settlement       per component charged less paid, never below 0, summed;
-//   outstanding      the contract totals and the refunds less the money received.
+//   outstanding      the contract totals and the refunds less the money received;
+//   written off      a loan with the status "BAD", "XOF", "SBX" or "REP" owes what its standing
+//                    write-off wrote off: in the order the rows were posted (the file's order),
+//                    the first write-off "Admin" row of a code writes the loan off and the next
+//                    one of that code is its reversal's, so the last write-off debit not
+//                    followed by its reversal stands; to its debit come the refunds posted
+//                    after it, less the discounts and the "REC" payments posted after it. That
+//                    is its balance (sign kept); its settlement and outstanding amount are the
+//                    same, never below 0.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "dictionary/day_number.h"
@@ -48,7 +58,44 @@ struct Figures {
     Cents finance = 0, insurance = 0, optional = 0;   // the charges' totals by kind
     Cents refunds = 0;
     Cents balance = 0, settlement = 0, outstanding = 0;
+    bool writtenOff = false;   // figured by a standing write-off
 };
+
+inline bool writeOffCode(const rec::TRANSACT& t) { return statusIs(t, {"BAD", "XOF", "SBX", "REP"}); }
+
+// The amount a standing write-off of the loan wrote off and what the rows posted after its
+// "Admin" row move, or nothing when none stands.
+struct Standing {
+    Cents writtenOff = 0, refunds = 0, discounts = 0, received = 0;
+};
+inline std::optional<Standing> standingWriteOff(const LoanBook& b) {
+    std::vector<std::string> open;   // the codes written off and not reversed yet
+    std::optional<Standing> standing;
+    std::string standingCode;
+    for (const auto& t : b.rows) {
+        const bool own = t.TYPE == "Admin" && writeOffCode(t) &&
+                         (t.REMARKS == "Bad Debt Write Off" || t.REMARKS == "Repossession" ||
+                          t.REMARKS == "Small Balance Write Off");
+        if (own) {
+            const std::string code = t.STATUS.str();
+            if (auto it = std::find(open.begin(), open.end(), code); it != open.end()) {
+                open.erase(it);
+                if (code == standingCode) standing.reset();
+            } else {
+                open.push_back(code);
+                standing = Standing{cents(t.DEBIT), 0, 0, 0};
+                standingCode = code;
+            }
+            continue;
+        }
+        if (!standing) continue;
+        if (t.TYPE == "Sales" && !(t.STATUS == "DEL") && (t.REMARKS == "Refund" || t.REMARKS == "Refund Rev"))
+            standing->refunds += cents(t.DEBIT) - cents(t.CREDIT);
+        if (t.TYPE == "Sales" && t.STATUS == "DIS") standing->discounts += cents(t.CREDIT) - cents(t.DEBIT);
+        if (t.TYPE == "Payment" && t.STATUS == "REC") standing->received += cents(t.CREDIT);
+    }
+    return standing;
+}
 
 inline Cents monthlyPremium(double total, double term) { return term >= 1 ? cents(total / term) : -1; }
 
@@ -99,6 +146,12 @@ inline Figures figuresOf(const LoanBook& b) {
     f.outstanding = cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + cents(l.INSURANCE_AMOUNT) + cents(l.OPT_INS) +
                     cents(l.INIT_FEE) + cents(l.HAND_FEE) + cents(l.MTH_FEE) + cents(l.VAT) +
                     cents(l.DIVERSE_COSTS) + f.refunds - f.repaid;
+    const bool codeOnLoan = l.STATUS == "BAD" || l.STATUS == "XOF" || l.STATUS == "SBX" || l.STATUS == "REP";
+    if (const auto w = standingWriteOff(b); codeOnLoan && w) {
+        f.writtenOff = true;
+        f.balance = w->writtenOff + w->refunds - w->discounts - w->received;
+        f.settlement = f.outstanding = std::max<Cents>(0, f.balance);
+    }
     return f;
 }
 

@@ -1,5 +1,8 @@
+#include "accounts/account_queries.h"
 #include "accounts/loan_account.h"
+#include "accounts/write_offs.h"
 #include "workspace/client_panel.h"
+#include "workspace/list_rules.h"
 #include "workspace/outstanding.h"
 #include "workspace_fixture.h"
 
@@ -70,7 +73,7 @@ TEST_F(ClientPanelTest, MonthlyFeesAreChargedOnceInsideFinance) {
     rec::LOANS l;
     workedSale(l);
     l.MTH_FEE = 120;   // the contract's monthly fees: already inside INTCALC as they are charged
-    EXPECT_EQ(accounts::loanFigures(l, {}, 0).balance, 82250);
+    EXPECT_EQ(accounts::loanFigures(l, accounts::LoanRows{}).balance, 82250);
     // The contract total counts the monthly fees as issued.
     l.INTEREST_AMOUNT = 200;
     l.INSURANCE_AMOUNT = 30;
@@ -310,6 +313,60 @@ TEST_F(ClientPanelTest, OutstandingSalesAllowACent) {
     ASSERT_EQ(due.size(), 1u);
     EXPECT_EQ(due[0].loanNo, 1);
     EXPECT_DOUBLE_EQ(due[0].totalDue, 0.02);
+}
+
+// A loan that paid its fees and most of its capital and was then written off (of each kind but
+// the bad debt, which the panel leaves out): its write-off put what was left of the fees, none,
+// in its fee totals, so its contract now asks less than it repaid; it still owes the 72.50
+// written off, in the branch workspace's balance, the commitment, the sales list's colour and
+// the list of sales still owing.
+TEST_F(ClientPanelTest, AWrittenOffLoanOwesWhatWasWrittenOff) {
+    for (auto kind : {accounts::WriteOffKind::WriteOff, accounts::WriteOffKind::SmallBalance,
+                      accounts::WriteOffKind::Repossession}) {
+        SCOPED_TRACE(accounts::writeOffText(kind).routine);
+        TearDown();
+        SetUp();
+        auto client = addClient("0010000001", "Botha");
+        addLoan("0010000001", 1, [](rec::LOANS& l) {
+            l.LOAN_GRANTED = 900;
+            l.INIT_FEE = 100;
+            l.HAND_FEE = 50;
+            l.VAT = 22.50;
+            l.AMOUNT_REPAID = 1000;
+        });
+        addTransaction("0010000001", 1, "Payment", 1000, 0, [](rec::TRANSACT& t) {
+            t.INIT_FEE = 100;
+            t.HAND_FEE = 50;
+            t.VAT_AMOUNT = 22.50;
+            t.CAPITAL = 827.50;
+        });
+        session.CLIENT_ID = "0010000001";
+        session.LOAN_NO = 1;
+        session.END_DATE = session.today();
+        rec::LOANS loan;
+        accounts::LoanFigures f;
+        ASSERT_TRUE(accounts::retotalLoan(*db, session, prompter, "0010000001", 1, "Short Term", loan, f));
+        ASSERT_EQ(f.balance, 7250);
+        session.STATEMENT_BALANCE = 72.50;
+        accounts::ActionContext ctx{*db, session, prompter};
+        ASSERT_TRUE(accounts::writeOffLoan(ctx, kind));
+
+        EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Full), 0) << "not a live loan";
+        EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Branch), 72.50);
+        const auto p = panel(client, Workspace::Branch);
+        EXPECT_DOUBLE_EQ(p.balance, 72.50);
+        EXPECT_DOUBLE_EQ(session.BALST, 72.50);
+        store::File<rec::LOANS> loans(*db);
+        loans.clear();
+        loans.rec.CLIENT_ID = "0010000001";
+        loans.rec.LOAN_NO = 1;
+        loans.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+        EXPECT_EQ(saleColours(loans.rec, p.ledgerOf(loans.rec), 9, 9, false).background, rgb::red);
+        const auto due = outstandingLoans(*db, "0010000001");
+        ASSERT_EQ(due.size(), 1u);
+        EXPECT_DOUBLE_EQ(due[0].totalDue, 72.50);
+    }
 }
 
 TEST_F(ClientPanelTest, CountClientLoans) {

@@ -6,10 +6,15 @@
 // (book_rules.h): per loan the loan account, the statement, the settlement, the payment
 // proposal and the receipt; per client both panels, the existing commitment and the sales
 // list's colour; per branch the ABC list and the management report's debtors. The stored
-// totals must equal their re-total from the rows before anything re-totals them.
+// totals must equal their re-total from the rows before anything re-totals them. Each book
+// opens with a fixed sequence that reaches, for each of the four write-offs, a write-off after
+// payments, a payment taken while written off, and the write-offs of a paid-up loan and of a
+// loan in credit; every write-off and payment of the book is counted by case and kind, and
+// each case must be reached.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -214,7 +219,10 @@ protected:
 
     // --- The routines, as the windows call them ------------------------------------------------
 
-    void issueLoan() {
+    void issueLoan() { (void)issue(); }
+
+    // A loan issued to one of the clients, as it stands after.
+    rec::LOANS issue() {
         const std::string id = clientIds[static_cast<std::size_t>(pick(3))];
         session.CLIENT_ID = id;
         session.NEW_LOAN_NO = origination::nextSaleNumber(*db, id);
@@ -236,13 +244,21 @@ protected:
         q.CONFIRM = 1;
         q.INVNO = "GB" + std::to_string(++documents);
         ScriptedPrompter prompter;
-        ASSERT_TRUE(q.generate(session.VAT_RATE, [](DayNumber) { return false; }, prompter)) << prompter.texts().size();
+        EXPECT_TRUE(q.generate(session.VAT_RATE, [](DayNumber) { return false; }, prompter)) << prompter.texts().size();
         session.END_DATE = today();
-        ASSERT_TRUE(origination::postQuotation(*db, session, prompter, q));
+        EXPECT_TRUE(origination::postQuotation(*db, session, prompter, q));
         accounts::IssuedLoan issued;
-        ASSERT_TRUE(accounts::issueQuotation(*db, session, prompter, id, session.NEW_LOAN_NO, issued)
+        EXPECT_TRUE(accounts::issueQuotation(*db, session, prompter, id, session.NEW_LOAN_NO, issued)
                         .isDoneWith(accounts::QuotationIssue::Issued));
         note("issue loan " + id + " #" + std::to_string(session.NEW_LOAN_NO) + " of " + typed(cents(loan)));
+        return loanNow(id, session.NEW_LOAN_NO);
+    }
+
+    rec::LOANS loanNow(const std::string& id, int loanNo) {
+        for (const auto& l : all<rec::LOANS>())
+            if (l.CLIENT_ID == id && l.LOAN_NO == loanNo) return l;
+        ADD_FAILURE() << "no loan " << id << " #" << loanNo;
+        return {};
     }
 
     void cashSale() {
@@ -266,8 +282,12 @@ protected:
     // Make Payment: the re-total, the form opened with its proposal, the amount typed, Accept.
     void pay(Pay kind) {
         auto b = anyLoan([](const LoanBook& x) { return !deleted(x.loan); });
-        if (!b) return;
-        selectLoan(b->loan);
+        if (b) payOn(b->loan, kind);
+    }
+    void payOn(const rec::LOANS& loan, Pay kind) {
+        const bool writtenOff = written(loan);
+        const std::string code = loan.STATUS.str();
+        selectLoan(loan);
         ScriptedPrompter prompter;
         rec::LOANS now;
         accounts::LoanFigures f;
@@ -290,6 +310,7 @@ protected:
         const auto outcome = accounts::acceptPayment(services, draft);
         note("pay " + typed(credit) + " on " + session.CLIENT_ID + " #" + std::to_string(session.LOAN_NO) +
              (outcome ? "" : " (refused)"));
+        if (writtenOff && outcome) ++reached[code][kPaidWhileWrittenOff];
     }
 
     // Query (or Reverse Query): the question answered with `button`, Yes to what follows, the
@@ -342,19 +363,22 @@ protected:
 
     void refund() {
         auto b = anyLoan([](const LoanBook& x) { return !deleted(x.loan); });
-        if (!b) return;
+        if (b) refundOn(b->loan, between(1000, 50000));
+    }
+    void refundOn(const rec::LOANS& loan, Cents a) {
         ScriptedPrompter prompter;
-        const Cents a = between(1000, 50000);
         prompter.answerText(typed(a));
-        noteQuery("refund " + typed(a) + " on", b->loan, query(b->loan, kRefund, prompter, today()));
+        noteQuery("refund " + typed(a) + " on", loan, query(loan, kRefund, prompter, today()));
     }
 
     void reverseRefund() {
         auto b = anyLoan([](const LoanBook& x) { return hasRow(x, "CV", "Refund"); });
-        if (!b) return;
+        if (b) reverseRefundOn(b->loan);
+    }
+    void reverseRefundOn(const rec::LOANS& loan) {
         ScriptedPrompter prompter;
         prompter.answerText("1");
-        noteQuery("reverse the refund of", b->loan, reverseQuery(b->loan, kReverseRefund, prompter));
+        noteQuery("reverse the refund of", loan, reverseQuery(loan, kReverseRefund, prompter));
     }
 
     void discount() {
@@ -373,24 +397,42 @@ protected:
         noteQuery("reverse the discount of", b->loan, reverseQuery(b->loan, kReverseDiscount, prompter));
     }
 
+    struct Kind {
+        int button;
+        const char* name;
+        const char* code;
+    };
+    static constexpr Kind kKinds[] = {{kBad, "bad debt", "BAD"},
+                                      {kRepossess, "repossess", "REP"},
+                                      {kSmallBalance, "small balance", "SBX"},
+                                      {kWriteOff, "write off", "XOF"}};
+
     void writeOff() {
-        static const std::pair<int, const char*> kinds[] = {
-            {kBad, "bad debt"}, {kRepossess, "repossess"}, {kSmallBalance, "small balance"}, {kWriteOff, "write off"}};
         auto b = anyLoan([](const LoanBook& x) { return x.loan.STATUS.blank(); });
-        if (!b) return;
-        const auto& [button, name] = kinds[pick(4)];
+        if (b) writeOffOn(*b, kKinds[pick(4)]);
+    }
+    // The write-off of `b`, counted by the cases it reaches.
+    void writeOffOn(const LoanBook& b, const Kind& kind) {
+        const Figures before = figuresOf(b);
         ScriptedPrompter prompter;
-        noteQuery(name, b->loan, query(b->loan, button, prompter, today()));
+        const auto result = query(b.loan, kind.button, prompter, today());
+        noteQuery(kind.name, b.loan, result);
+        if (!result.isDoneWith(QueryRun::RoutineDone)) return;
+        auto& cases = reached[kind.code];
+        if (before.repaid > 0) ++cases[kAfterPayments];
+        if (before.balance == 0 && before.repaid > 0) ++cases[kPaidUp];
+        if (before.balance < 0) ++cases[kInCredit];
     }
 
     void reverseWriteOff() {
         auto b = anyLoan([](const LoanBook& x) { return written(x.loan); });
-        if (!b) return;
+        if (b) reverseWriteOffOn(b->loan);
+    }
+    void reverseWriteOffOn(const rec::LOANS& loan) {
         const std::map<std::string, int> buttons{
             {"BAD", kReverseBad}, {"REP", kReverseRepossession}, {"SBX", kReverseSmallBalance}, {"XOF", kReverseWriteOff}};
         ScriptedPrompter prompter;
-        noteQuery("reverse the write-off of", b->loan,
-                  reverseQuery(b->loan, buttons.at(b->loan.STATUS.str()), prompter));
+        noteQuery("reverse the write-off of", loan, reverseQuery(loan, buttons.at(loan.STATUS.str()), prompter));
     }
 
     // The monthly run up to the last 16th on or before today, once per month.
@@ -410,8 +452,10 @@ protected:
         note("monthly run to " + std::to_string(runDate));
     }
 
+    // A written-off loan owes what was written off whatever its charges since; the
+    // recalculation would change the charges its statement lists, so it is left to live loans.
     void recalculate() {
-        auto b = anyLoan([](const LoanBook& x) { return !deleted(x.loan) && !x.charges.empty(); });
+        auto b = anyLoan([](const LoanBook& x) { return !deleted(x.loan) && !written(x.loan) && !x.charges.empty(); });
         if (!b) return;
         ScriptedPrompter prompter;
         session.VAT_RATE = 15;
@@ -506,6 +550,7 @@ protected:
                 selectLoan(l);
                 const Cents proposal = accounts::proposePayment(*db, session, module);
                 EXPECT_GE(proposal, 0) << name << ": the payment proposal";
+                EXPECT_LE(proposal, f.settlement) << name << ": the payment proposal";
 
                 rec::TRANSACT payment;
                 payment.CLIENT_ID = l.CLIENT_ID;
@@ -543,7 +588,7 @@ protected:
             EXPECT_EQ(cents(session.BALST), commitment[id]) << id << ": GLO:BALST";
             for (const auto& b : loans) {
                 if (!(b.loan.CLIENT_ID == id) || deleted(b.loan) || b.loan.STATUS == "BAD") continue;
-                const auto colours = workspace::saleColours(b.loan, panel.refundsOf(b.loan), 9, 9, false);
+                const auto colours = workspace::saleColours(b.loan, panel.ledgerOf(b.loan), 9, 9, false);
                 const bool owing = figuresOf(b).outstanding > 1;
                 EXPECT_EQ(colours.background, owing ? workspace::rgb::red : workspace::rgb::darkGreen)
                     << id << " #" << b.loan.LOAN_NO << ": the sales list's colour";
@@ -574,15 +619,64 @@ protected:
     int documents = 0;
     DayNumber lastRun = 0;
     std::ostringstream trail;
+
+    // What the book reached, by write-off code and case.
+    enum Case { kAfterPayments, kPaidWhileWrittenOff, kPaidUp, kInCredit, kCases };
+    std::map<std::string, std::array<int, kCases>> reached;
+
+    // For each kind: a loan paid in part and written off, then paid while written off; a loan
+    // paid up and written off; a loan in credit (a refund paid out with the settlement, then
+    // reversed) written off, and that write-off reversed at once. Each step is checked.
+    void openingSequence() {
+        auto stepped = [this](auto&& action) {
+            if (HasFailure()) return;
+            session.fixedToday += 1 + pick(5);
+            action();
+            if (!HasFailure()) checkEveryReader();
+        };
+        auto bookOf = [this](const rec::LOANS& l) {
+            for (auto& b : book())
+                if (b.loan.CLIENT_ID == l.CLIENT_ID && b.loan.LOAN_NO == l.LOAN_NO) return b;
+            return LoanBook{l, {}, {}};
+        };
+        for (const auto& kind : kKinds) {
+            rec::LOANS part, paidUp, credit;
+            stepped([&] { part = issue(); });
+            stepped([&] { payOn(part, Pay::Part); });
+            stepped([&] { writeOffOn(bookOf(part), kind); });
+            stepped([&] { payOn(loanNow(part.CLIENT_ID.str(), part.LOAN_NO), Pay::Part); });
+
+            stepped([&] { paidUp = issue(); });
+            stepped([&] { payOn(paidUp, Pay::Settlement); });
+            stepped([&] { writeOffOn(bookOf(paidUp), kind); });
+
+            stepped([&] { credit = issue(); });
+            stepped([&] { refundOn(credit, 12345); });
+            stepped([&] { payOn(loanNow(credit.CLIENT_ID.str(), credit.LOAN_NO), Pay::Settlement); });
+            stepped([&] { reverseRefundOn(credit); });
+            stepped([&] { writeOffOn(bookOf(credit), kind); });
+            stepped([&] { reverseWriteOffOn(loanNow(credit.CLIENT_ID.str(), credit.LOAN_NO)); });
+        }
+    }
 };
 
 TEST_P(GeneratedBook, EveryReaderAgreesWithTheRowsAfterEveryStep) {
     for (int i = 0; i < 3; ++i) issueLoan();
+    openingSequence();
     for (int n = 0; n < 60 && !HasFailure(); ++n) {
         session.fixedToday += pick(7);
         step();
         if (HasFailure()) break;
         checkEveryReader();
+    }
+    const char* caseNames[] = {"a write-off after payments", "a payment taken while written off",
+                               "a write-off of a paid-up loan", "a write-off of a loan in credit"};
+    for (const auto& kind : kKinds) {
+        for (int c = 0; c < kCases; ++c) {
+            const int count = reached[kind.code][static_cast<std::size_t>(c)];
+            trail << "  " << kind.code << ", " << caseNames[c] << ": " << count << "\n";
+            EXPECT_GE(count, 1) << kind.code << ": " << caseNames[c] << " is not reached";
+        }
     }
     if (HasFailure()) ADD_FAILURE() << "seed " << GetParam() << ", the steps so far:\n" << trail.str();
 }

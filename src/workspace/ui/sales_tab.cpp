@@ -68,7 +68,7 @@ QWidget* ClientWorkspace::buildSalesTab() {
     sales_->setKey(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
     sales_->setColouring([this, statusColumn](const void* r, int column, bool selected) {
         const auto& loan = as<rec::LOANS>(r);
-        return toCell(saleColours(loan, panel_.refundsOf(loan), column, statusColumn, selected));
+        return toCell(saleColours(loan, panel_.ledgerOf(loan), column, statusColumn, selected));
     });
     connect(sales_, &RecordList::currentChanged, this, &ClientWorkspace::saleChanged);
     layout->addWidget(sales_);
