@@ -1,5 +1,7 @@
 #include "report_kit/report_incomplete.h"
 
+#include "core/config_row.h"
+
 namespace tova::report_kit {
 
 namespace {
@@ -15,6 +17,12 @@ void noteIfIncomplete(report::ReportWriter& writer, const store::FileFailure& fa
     if (!failure.failed()) return;
     writer.blank();
     writer.text(incompleteNote(failure.file, failure.status), true);
+}
+
+rec::CONFIG readHeaderConfig(store::Database& db, store::FileFailure& failure) {
+    rec::CONFIG config;
+    if (auto st = core::readConfig(db, config); st.failed()) failure.set(rec::CONFIG::def().label, st);
+    return config;
 }
 
 bool saysIncomplete(const report::PageSet& pages) {

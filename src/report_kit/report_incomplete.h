@@ -7,8 +7,10 @@
 
 #include <string>
 
+#include "dictionary/records.h"
 #include "platform/report_pages.h"
 #include "platform/report_writer.h"
+#include "store/database.h"
 #include "store/file_failure.h"
 #include "store/status.h"
 
@@ -21,6 +23,12 @@ std::string incompleteNote(const std::string& file, const store::Status& status)
 // Adds the note (in bold, after a blank line) when `failure` holds a failed read; nothing
 // otherwise.
 void noteIfIncomplete(report::ReportWriter& writer, const store::FileFailure& failure);
+
+// The configuration row for a report's header and footer (the company line, the branch id):
+// blank when the file holds none, as before, and blank when the read failed, which is kept in
+// `failure` so that the page says so. A report that works a figure out of the row (the VAT
+// rate) stops on a failed read instead.
+rec::CONFIG readHeaderConfig(store::Database& db, store::FileFailure& failure);
 
 // Whether a page of the set carries the note (for a caller that tells the user once more, and
 // for tests).
