@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "accounts/loan_account.h"
+#include "core/config_row.h"
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
@@ -67,15 +68,6 @@ std::string sub(std::string_view s, std::size_t from, std::size_t count) {
 
 }  // namespace
 
-store::Status readReturnConfig(store::Database& db, rec::CONFIG& config) {
-    store::File<rec::CONFIG> file(db);
-    file.clear();
-    store::Status st = file.setFileOrder();
-    if (st) st = file.next();
-    config = file.rec;
-    return st.code == store::Err::EndOfFile ? store::Status::success() : st;
-}
-
 Period creditLifePeriod(DayNumber today) {
     using namespace std::chrono;
     const year_month_day t = calendarDate(today);
@@ -98,8 +90,10 @@ ReturnOutcome writeCreditLifeReturn(store::Database& db, const std::filesystem::
     // The figures of one moment; the return writes nothing to the book while it reads.
     store::ReadSnapshot snapshot(db, store::ReadSnapshot::Use::ReadsOnly);
     ReturnOutcome out;
+    // The return is never written, and sent, under a blank branch because its configuration
+    // could not be read; an empty file leaves the names blank.
     rec::CONFIG con;
-    out.status = readReturnConfig(db, con);
+    if (auto st = core::readConfig(db, con); st.failed()) out.status = st;
     const Period period = creditLifePeriod(today);
     const DayNumber cutOff = ageCutOff(today);
     out.file = folder / ("Cred" + std::string(con.BRANCH_ID.view()) + ".csv");
@@ -155,7 +149,12 @@ ReturnOutcome writeCreditLifeReturn(store::Database& db, const std::filesystem::
 
         clients.clear();
         clients.rec.CLIENT_ID = loan.CLIENT_ID;
-        if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) {
+        if (const store::ReadStatus read = clients.get(rec::CLIENT::Key::BY_CLIENT); !read) {
+            // A client that could not be read ends the return with the read's failure.
+            if (read.failed()) {
+                out.status = read;
+                break;
+            }
             out.missingClients.push_back(loan.CLIENT_ID.str());
             continue;
         }

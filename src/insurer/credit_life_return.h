@@ -36,11 +36,6 @@ struct ReturnOutcome {
     bool written() const { return status && fileError.empty(); }
 };
 
-// The configuration record a return is written under (its branch and company names), blank
-// when there is none. A failed read is the result: a return is never written, and sent, with
-// a blank branch because its record could not be read.
-store::Status readReturnConfig(store::Database& db, rec::CONFIG& config);
-
 // Writes the return into `folder` as of `today`. `version` is the program's version text.
 ReturnOutcome writeCreditLifeReturn(store::Database& db, const std::filesystem::path& folder, DayNumber today,
                                     const std::string& version, Progress& progress);

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "accounts/loan_account.h"
+#include "core/config_row.h"
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
@@ -74,10 +75,10 @@ CsvRow clientRow(const CsvWriter& csv, const rec::CLIENT& cli, const rec::CONFIG
     return row;
 }
 
-bool readClient(store::File<rec::CLIENT>& clients, const Text<10>& id) {
+store::ReadStatus readClient(store::File<rec::CLIENT>& clients, const Text<10>& id) {
     clients.clear();
     clients.rec.CLIENT_ID = id;
-    return static_cast<bool>(clients.get(rec::CLIENT::Key::BY_CLIENT));
+    return clients.get(rec::CLIENT::Key::BY_CLIENT);
 }
 
 // The date of the client's last loan in key order; 0 when the client has none.
@@ -106,7 +107,9 @@ store::Status qualifyingPayment(store::File<rec::TRANSACT>& tra, store::File<rec
         loans.rec.CLIENT_ID = clientId;
         loans.rec.LOAN_NO = t.LOAN_NO;
         loans.rec.LOAN_TYPE = t.LOAN_TYPE;
-        if (!loans.get(rec::LOANS::Key::BY_CLIENT)) {
+        const store::ReadStatus loanRead = loans.get(rec::LOANS::Key::BY_CLIENT);
+        if (loanRead.failed()) return loanRead;
+        if (loanRead.found() == store::Found::NoRow) {
             loanMissing = true;
             continue;
         }
@@ -133,7 +136,7 @@ FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::pa
     store::ReadSnapshot snapshot(db);  // the figures of one moment
     FuneralOutcome out;
     rec::CONFIG con;
-    out.status = readReturnConfig(db, con);
+    if (auto st = core::readConfig(db, con); st.failed()) out.status = st;
     const bool policies = which == FuneralReturn::Policies;
     out.file = folder / ((policies ? "Unity" : "Under") + std::string(con.BRANCH_ID.view()) + ".csv");
     if (!out.status) return out;
@@ -163,13 +166,23 @@ FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::pa
                 break;
             }
             if (latest == 0 || latest < policyCutOver()) continue;
-            if (!readClient(clients, unity.rec.CLIENT_ID)) {
+            if (const store::ReadStatus read = readClient(clients, unity.rec.CLIENT_ID); !read) {
+                // A client that could not be read ends the return with the read's failure.
+                if (read.failed()) {
+                    out.status = read;
+                    break;
+                }
                 out.missingClients.push_back(clientId);
                 continue;
             }
             row = clientRow(csv, clients.rec, con);
         } else {
-            if (!readClient(clients, unity.rec.CLIENT_ID)) {
+            if (const store::ReadStatus read = readClient(clients, unity.rec.CLIENT_ID); !read) {
+                // A client that could not be read ends the return with the read's failure.
+                if (read.failed()) {
+                    out.status = read;
+                    break;
+                }
                 out.missingClients.push_back(clientId);
                 continue;
             }

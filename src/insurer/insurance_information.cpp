@@ -6,7 +6,9 @@
 #include "platform/report_writer.h"
 #include "reports/book_reading.h"
 #include "platform/busy_bar.h"
+#include "core/config_row.h"
 #include "report_kit/report_format.h"
+#include "store/walk.h"
 #include "store/batched_frames.h"
 #include "store/file.h"
 
@@ -125,8 +127,17 @@ private:
     bool walk(const std::string& id, BranchCover& cover, report::ReportWriter& writer) {
         clients_.clear();
         clients_.rec.BRANCH_CODE = id;
-        if (!clients_.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1)) return true;
-        while (clients_.next() && clients_.rec.BRANCH_CODE == id) {
+        // A read that fails ends the branch's report: its pages are not made (error).
+        if (auto st = clients_.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1); !st) {
+            error = st;
+            return false;
+        }
+        for (;;) {
+            if (store::ReadStatus st = clients_.next(); !st) {
+                if (st.isEndOfFile()) break;
+                error = st;
+                return false;
+            }
             // Between clients the window repaints and its Cancel is heard.
             if (!bar_.step()) {
                 run_.cancelled = true;
@@ -151,12 +162,15 @@ private:
             loans_.rec.CLIENT_ID = client.CLIENT_ID;
             loans_.rec.LOAN_NO = 0;
             loans_.rec.LOAN_TYPE = "Short Term";
-            if (loans_.setRange(rec::LOANS::Key::BY_CLIENT, 1))
-                while (loans_.next() && loans_.rec.CLIENT_ID == client.CLIENT_ID.view()) {
-                    if (loans_.rec.STATUS == "DEL") continue;
-                    if (count == clientLoans_.size()) clientLoans_.emplace_back();
-                    loans_.copyFieldsRead(&clientLoans_[count++]);
-                }
+            auto read = store::forEachInRange(loans_, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& l) {
+                if (l.STATUS == "DEL") return;
+                if (count == clientLoans_.size()) clientLoans_.emplace_back();
+                loans_.copyFieldsRead(&clientLoans_[count++]);
+            });
+            if (!read) {
+                error = read;
+                return false;
+            }
             for (std::size_t i = 0; i < count; ++i) {
                 rec::LOANS& loan = clientLoans_[i];
                 // The re-total walks the loan's payments too; when it fails they are read again.
@@ -347,15 +361,23 @@ InsuranceInformationRun runInsuranceInformation(
     InsuranceInformationRun run;
     const DayNumber runDate = session.today();
     const ClockCount runTime = session.clock();
-    const rec::CONFIG config = reports::readConfig(db);
+    // A read that fails makes no report: the run answers the read's error.
+    rec::CONFIG config;
+    if (auto st = core::readConfig(db, config); st.failed()) {
+        run.readError = st.text;
+        return run;
+    }
     std::vector<std::pair<std::string, std::string>> branches;
     {
         store::File<rec::BRANCH> file(db);
-        file.clear();
-        if (file.set(rec::BRANCH::Key::BY_BRANCHID))
-            while (file.next())
-                if (session.BRANCH.empty() || file.rec.BRANCH_ID == session.BRANCH)
-                    branches.emplace_back(file.rec.BRANCH_ID.str(), file.rec.SHORTNAME.str());
+        auto st = store::forEach(file, rec::BRANCH::Key::BY_BRANCHID, [&](const rec::BRANCH& b) {
+            if (session.BRANCH.empty() || b.BRANCH_ID == session.BRANCH)
+                branches.emplace_back(b.BRANCH_ID.str(), b.SHORTNAME.str());
+        });
+        if (!st) {
+            run.readError = st.text;
+            return run;
+        }
     }
     BranchReport report(db, session, config, runDate, runTime, progress, run);
     for (const auto& [id, shortName] : branches) {

@@ -24,14 +24,16 @@ std::vector<CsvColumn> feeColumns() {
 }
 
 // The fee issued with a loan row: its monthly fee spread over the loan's term; 0 when the
-// loan is missing or has no term.
-double issuedFee(store::File<rec::LOANS>& loans, const rec::TRANSACT& t) {
+// loan is missing or has no term. A read that fails is the answer (fee left 0).
+store::ReadStatus issuedFee(store::File<rec::LOANS>& loans, const rec::TRANSACT& t, double& fee) {
+    fee = 0;
     loans.clear();
     loans.rec.CLIENT_ID = t.CLIENT_ID;
     loans.rec.LOAN_NO = t.LOAN_NO;
     loans.rec.LOAN_TYPE = t.LOAN_TYPE;
-    if (!loans.get(rec::LOANS::Key::BY_CLIENT) || loans.rec.WRITEOFF_AMOUNT == 0) return 0;
-    return t.MTH_FEE / loans.rec.WRITEOFF_AMOUNT;
+    store::ReadStatus st = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (st.found() == store::Found::Row && loans.rec.WRITEOFF_AMOUNT != 0) fee = t.MTH_FEE / loans.rec.WRITEOFF_AMOUNT;
+    return st;
 }
 
 report::Layout reportLayout(const Period& period, DayNumber runDate, std::int32_t runClock) {
@@ -84,7 +86,13 @@ MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& f
         FeeLine line{t.CLIENT_ID.str(), t.LOAN_NO, t.ZDATE};
         line.issue = t.TYPE == "Loan";
         line.receipt = t.TYPE == "Payment";
-        if (line.issue) line.issued = issuedFee(loans, t);
+        if (line.issue) {
+            // A loan that could not be read ends the list with the read's failure.
+            if (auto read = issuedFee(loans, t, line.issued); read.failed()) {
+                st = read;
+                break;
+            }
+        }
         if (line.receipt) line.received = t.MTH_FEE;
         csv.write({line.clientId, std::to_string(line.loanNo), line.issue ? format(line.date, "d06") : "",
                    line.issue ? format(line.issued, kFee) : "", line.receipt ? format(line.date, "d06") : "",

@@ -80,7 +80,13 @@ OnDemandOutcome writeUnityOnDemand(store::Database& db, const std::filesystem::p
         const rec::TRANSACT t = tra.rec;
         if (t.ZDATE > period.end) break;
         if (!collectedPremium(t)) continue;
-        const rec::CLIENT client = reports::findClient(clients, t.CLIENT_ID.view());
+        store::FileFailure clientRead;
+        const rec::CLIENT client = reports::findClient(clients, t.CLIENT_ID.view(), clientRead);
+        // A client that could not be read ends the return: it answers the read's failure.
+        if (clientRead.failed()) {
+            st = clientRead.status;
+            break;
+        }
         const PremiumSplit split = splitPremium(t.OPT_INS);
         csv.write({t.CLIENT_ID.str(), client.FIRSTNAME.str() + " " + client.MIDDLENAME.str(), client.SURNAME.str(),
                    client.ID_NUMBER.str(), format(t.OPT_INS, kOnDemandMoney), format(split.branch, kOnDemandMoney),

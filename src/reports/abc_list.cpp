@@ -10,9 +10,11 @@
 #include "reports/branch_code_repair.h"
 #include "platform/busy_bar.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
 #include "store/batched_frames.h"
 #include "store/file.h"
 #include "store/read_snapshot.h"
+#include "store/walk.h"
 
 namespace tova::reports {
 
@@ -66,23 +68,32 @@ public:
     AbcRun run() {
         const bool finished = listAll();
         if (auto st = batch_.finish(); !st) failed("Corrections", st);
-        if (finished) result_.pages = writer_.finish();
+        if (!finished) return std::move(result_);
+        // A read that failed stopped the list: its last page says the figures are not the whole.
+        report_kit::noteIfIncomplete(writer_, incomplete_);
+        result_.pages = writer_.finish();
         return std::move(result_);
     }
 
 private:
+    // False when the user stopped the run. A read that fails ends the list there, kept in
+    // incomplete_.
     bool listAll() {
         if (!repairBranchCodes()) return false;
+        if (incomplete_.failed()) return true;
         // What is read outside the corrections' frames is of one moment; each correction
         // re-reads its loan inside its own frame, and that row is what is listed.
         store::ReadSnapshot snapshot(db_);
         store::File<rec::BRANCH> branches(db_);
-        if (branches.setFirst(rec::BRANCH::Key::BY_BRANCHID))
-            while (branches.next()) {
-                const rec::BRANCH branch = branches.rec;
-                if (!session_.BRANCH.empty() && !(branch.BRANCH_ID == session_.BRANCH)) continue;
-                if (!listBranch(branch)) return false;
-            }
+        bool stopped = false;
+        auto st = store::forEach(branches, rec::BRANCH::Key::BY_BRANCHID, [&](const rec::BRANCH& row) {
+            const rec::BRANCH branch = row;
+            if (!session_.BRANCH.empty() && !(branch.BRANCH_ID == session_.BRANCH)) return store::Walk::Next;
+            if (!listBranch(branch)) stopped = true;
+            return stopped || incomplete_.failed() ? store::Walk::Stop : store::Walk::Next;
+        });
+        keepReadFailure(branches, st);
+        if (stopped) return false;
         writer_.total({"Credit Granted", "", money(result_.grand.credit), "Total", "", "", money(result_.grand.installment),
                        "", "", money(result_.grand.arrears), money(result_.grand.balance), ""});
         writer_.detail({"", "", "", "", "", "", "", "Arrears %", "", report_kit::formatAmount(arrearsPercent(result_.grand)), "", ""});
@@ -90,7 +101,7 @@ private:
     }
 
     report::Layout layout() {
-        config_ = readConfig(db_);
+        config_ = report_kit::readHeaderConfig(db_, incomplete_);
         report::Layout l;
         l.landscape = true;
         l.company = report_kit::headerAddress(config_);
@@ -116,6 +127,14 @@ private:
 
     void failed(const std::string& what, const store::Status& st) { result_.failures.push_back(what + ": " + st.text); }
 
+    // Keeps the first read of the list that failed (the list stops there and says so on its
+    // last page); answers the status, for a correction that ends on it.
+    store::Status readFailed(const store::FileBase& file, const store::Status& st) {
+        incomplete_.set(file.label(), st);
+        return st;
+    }
+    void keepReadFailure(const store::FileBase& file, const store::Status& st) { incomplete_.set(file.label(), st); }
+
     // A correction runs in its own frame inside the open batch; a batch that cannot begin or
     // land is named once.
     template <class F>
@@ -131,14 +150,19 @@ private:
         store::File<rec::CLIENT> clients(db_);
         // The account number and the branch code; a repair reads the client whole again.
         (void)clients.readFields({"CLIENT_ID", "BRANCH_CODE"});
-        if (clients.setFileOrder())
-            while (clients.next()) {
-                if (!bar_.step()) return false;
-                if (clients.rec.BRANCH_CODE == branchOfAccount(clients.rec)) continue;
-                rec::CLIENT c = clients.rec;
-                inBatch([&] { repairBranchCode(db_, c, clients.rowId(), result_.failures); });
+        bool stopped = false;
+        auto st = store::forEachInFileOrder(clients, [&](const rec::CLIENT& client) {
+            if (!bar_.step()) {
+                stopped = true;
+                return store::Walk::Stop;
             }
-        return true;
+            if (client.BRANCH_CODE == branchOfAccount(client)) return store::Walk::Next;
+            rec::CLIENT c = client;
+            inBatch([&] { repairBranchCode(db_, c, clients.rowId(), result_.failures); });
+            return store::Walk::Next;
+        });
+        keepReadFailure(clients, st);
+        return !stopped;
     }
 
     bool listBranch(const rec::BRANCH& branch) {
@@ -147,14 +171,18 @@ private:
         store::File<rec::CLIENT> clients(db_);
         // What passedOver() and the line read of a client.
         (void)clients.readFields({"CLIENT_ID", "FIRSTNAME", "SURNAME", "INACTIVE"});
-        const bool listed = forEachBranchClient(clients, branch.BRANCH_ID.str(), [&](const rec::CLIENT& client) {
-            if (!bar_.step()) return false;
+        bool stopped = false;
+        auto st = forEachBranchClient(clients, branch.BRANCH_ID.str(), [&](const rec::CLIENT& client) {
+            if (!bar_.step()) stopped = true;
+            if (stopped) return store::Walk::Stop;
             // The listing between corrections does not keep the writer lock.
-            if (auto st = batch_.landIfDue(); !st) failed("Corrections", st);
+            if (auto landed = batch_.landIfDue(); !landed) failed("Corrections", landed);
             if (!batch_.open()) ++landings_;
-            return passedOver(client) || listClient(client, totals);
+            if (!passedOver(client) && !listClient(client, totals)) stopped = true;
+            return stopped || incomplete_.failed() ? store::Walk::Stop : store::Walk::Next;
         });
-        if (!listed) return false;
+        keepReadFailure(clients, st);
+        if (stopped) return false;
         writer_.total({"Credit Granted", "", money(totals.credit), "Total for " + branch.SHORTNAME.str(), "", "",
                        money(totals.installment), "", "", money(totals.arrears), money(totals.balance), ""});
         writer_.newPage();
@@ -225,29 +253,29 @@ private:
         bool zeroSeen = false;
         accounts::keyTo(loans_, zero);
         auto st = loans_.setRange(rec::LOANS::Key::BY_CLIENT, 1);
-        while (st && (st = loans_.next()) && loans_.rec.CLIENT_ID == id) {
-            const rec::LOANS& l = loans_.rec;
+        if (!st) return readFailed(loans_, st);
+        st = store::walk(loans_, [&](const rec::LOANS& l) {
             if (l.LOAN_NO == 0 && l.LOAN_TYPE == kShortTerm && !zeroSeen) {
                 // The first loan-0 row by the key, as a look-up by the key finds it.
                 zeroSeen = true;
                 if (emptyRecord(l.LOAN_GRANTED, l.HAND_FEE)) {
                     emptyZero = loans_.rowId();
-                    continue;
+                    return;
                 }
             }
-            if (!liveLoan(l) || !chargesInterest(l)) continue;
+            if (!liveLoan(l) || !chargesInterest(l)) return;
             if (listedCount_ == listed_.size()) listed_.emplace_back();
             Listed& entry = listed_[listedCount_++];
             entry.loan = l;
             entry.rowId = loans_.rowId();
-        }
-        if (st.code != store::Err::EndOfFile && !st) return st;
+        });
+        if (!st) return readFailed(loans_, st);
         if (emptyZero != 0) {
             std::vector<std::int64_t> noMoney;
             st = accounts::forEachLoanRow(ledger_, rec::TRANSACT::Key::BY_CLIENT, zero, [&](const rec::TRANSACT& t) {
                 if (cents(t.CREDIT) == 0 && cents(t.DEBIT) == 0) noMoney.push_back(ledger_.rowId());
             });
-            if (!st) return st;
+            if (!st) return readFailed(ledger_, st);
             if (st = write(); !st) return st;
             for (auto rowId : noMoney) {
                 if (st = ledger_.reget(rowId); !st) return st;
@@ -260,13 +288,13 @@ private:
     }
 
     // Deletes the row of `f` with the loan's key when it is an empty record, opening the frame
-    // through `write` first. None found is no failure.
+    // through `write` first. None found is no failure; a read that failed is.
     template <class R, class Write>
-    static store::Status dropWhenEmpty(store::File<R>& f, int key, const LoanKey& loan, Write write) {
+    store::Status dropWhenEmpty(store::File<R>& f, int key, const LoanKey& loan, Write write) {
         accounts::keyTo(f, loan);
-        auto st = f.get(key);
-        if (st.code == store::Err::NotFound) return store::Status::success();
-        if (!st) return st;
+        store::ReadStatus st = f.get(key);
+        if (st.isNotFound()) return store::Status::success();
+        if (!st) return readFailed(f, st);
         if (!emptyRecord(f.rec.LOAN_GRANTED, f.rec.HAND_FEE)) return store::Status::success();
         if (st = write(); !st) return st;
         return f.del();
@@ -289,7 +317,7 @@ private:
         }
         if (reread) {
             accounts::keyTo(loans_, key);
-            if (auto st = loans_.get(rec::LOANS::Key::BY_CLIENT); !st) return st;
+            if (store::ReadStatus st = loans_.get(rec::LOANS::Key::BY_CLIENT); !st) return readFailed(loans_, st);
             l.loan = loans_.rec;
             l.rowId = loans_.rowId();
         }
@@ -307,14 +335,14 @@ private:
             }
             tally.see(c);
         });
-        if (!st) return st;
+        if (!st) return readFailed(charges_, st);
         l.paid = l.layByes = 0;
         l.lastPaid = 0;
         st = accounts::forEachLoanRow(ledger_, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
             tally.see(t, ledger_.rowId());
             seeListed(t, l);
         });
-        if (!st) return st;
+        if (!st) return readFailed(ledger_, st);
         const accounts::LoanRows rows = tally.rows();
         l.ledger = rows;
         rec::LOANS corrected = l.loan;
@@ -366,15 +394,20 @@ private:
 
         Cents due = 0;
         bool haveInstallment = false;
-        (void)accounts::forEachLoanRow(schedule_, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::of(loan),
-                                       [&](const rec::SCHEDULE& s) {
-                                           if (s.ZDATE < asAt_) due += cents(s.AMOUNT);
-                                           if (!haveInstallment && s.ZDATE <= asAt_) {
-                                               haveInstallment = true;
-                                               line.installment = cents(s.AMOUNT);
-                                               line.installmentDate = s.ZDATE;
-                                           }
-                                       });
+        auto st = accounts::forEachLoanRow(schedule_, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::of(loan),
+                                           [&](const rec::SCHEDULE& s) {
+                                               if (s.ZDATE < asAt_) due += cents(s.AMOUNT);
+                                               if (!haveInstallment && s.ZDATE <= asAt_) {
+                                                   haveInstallment = true;
+                                                   line.installment = cents(s.AMOUNT);
+                                                   line.installmentDate = s.ZDATE;
+                                               }
+                                           });
+        // Without its whole schedule the loan's arrears are not known: it is not listed.
+        if (!st) {
+            keepReadFailure(schedule_, st);
+            return;
+        }
         line.lastPaid = l.lastPaid;
 
         Cents arrears = std::max<Cents>(0, std::min(due - l.paid, balance));
@@ -410,6 +443,7 @@ private:
     BusyBar bar_;
     DayNumber asAt_;
     rec::CONFIG config_;
+    store::FileFailure incomplete_;   // the first read that failed: the list stops there (before writer_: the layout reads)
     report::ReportWriter writer_;
     store::BatchedFrames batch_{db_};
     // Landings of the batch so far: a row read in the batch is current while this stays.

@@ -3,6 +3,7 @@
 #include "dictionary/money.h"
 #include "reports/book_reading.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
 #include "store/read_snapshot.h"
 
 namespace tova::reports {
@@ -58,9 +59,10 @@ public:
         printed_ = true;
     }
 
-    report::PageSet finish() {
+    report::PageSet finish(const store::FileFailure& readFailure) {
         closeKind();
         closeBranch();
+        report_kit::noteIfIncomplete(writer_, readFailure);
         return writer_.finish();
     }
 
@@ -120,7 +122,7 @@ report::PageSet auditTrailReport(const rec::CONFIG& config, const Session& sessi
                                  const std::string& shortName, DayNumber start, DayNumber end) {
     AuditTrailPrinter printer(config, session, runDate, runTime, shortName, start, end);
     for (const auto& e : entries) printer.add(e);
-    return printer.finish();
+    return printer.finish({});
 }
 
 AuditTrailRun runAuditTrail(store::Database& db, Session& session, Progress& progress) {
@@ -135,17 +137,20 @@ AuditTrailRun runAuditTrail(store::Database& db, Session& session, Progress& pro
     // and nothing is written while it is read.
     store::ReadSnapshot snapshot(db, store::ReadSnapshot::Use::ReadsOnly);
     PeriodEntrySort sort(kPeriodSortChunk);
-    readPeriodTransactions(db, PeriodVariant::AuditTrail, session.BRANCH, session.START_DATE, session.END_DATE,
-                           progress, run, [&](PeriodEntry&& e) { sort.add(std::move(e)); });
+    // A read of the corrections that failed ends the list before it starts: its page says so.
+    if (!run.readFailure.failed())
+        readPeriodTransactions(db, PeriodVariant::AuditTrail, session.BRANCH, session.START_DATE, session.END_DATE,
+                               progress, run, [&](PeriodEntry&& e) { sort.add(std::move(e)); });
     if (run.cancelled) return result;
     if (!run.lastShortName.empty()) session.SHORTNAME = run.lastShortName;
-    AuditTrailPrinter printer(readConfig(db), session, runDate, runTime, session.SHORTNAME, session.START_DATE,
+    const rec::CONFIG config = report_kit::readHeaderConfig(db, run.readFailure);
+    AuditTrailPrinter printer(config, session, runDate, runTime, session.SHORTNAME, session.START_DATE,
                               session.END_DATE);
     if (!sort.merge([&](PeriodEntry&& e) { printer.add(e); })) {
         result.sortError = sort.error();
         return result;
     }
-    result.pages = printer.finish();
+    result.pages = printer.finish(run.readFailure);
     return result;
 }
 

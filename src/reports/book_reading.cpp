@@ -4,25 +4,23 @@
 
 namespace tova::reports {
 
-rec::CONFIG readConfig(store::Database& db) {
-    store::File<rec::CONFIG> config(db);
-    if (config.setFileOrder() && config.next()) return config.rec;
+rec::CLIENT findClient(store::File<rec::CLIENT>& clients, std::string_view clientId, store::FileFailure& failure) {
+    clients.clear();
+    clients.rec.CLIENT_ID = clientId;
+    const store::ReadStatus st = clients.get(rec::CLIENT::Key::BY_CLIENT);
+    if (st.found() == store::Found::Row) return clients.rec;
+    if (st.failed()) failure.set(clients.label(), st);
     return {};
 }
 
-rec::CLIENT findClient(store::File<rec::CLIENT>& clients, std::string_view clientId) {
-    clients.clear();
-    clients.rec.CLIENT_ID = clientId;
-    if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) return {};
-    return clients.rec;
-}
-
-bool findQuote(store::File<rec::QLOANS>& quotes, const rec::LOANS& loan) {
+bool findQuote(store::File<rec::QLOANS>& quotes, const rec::LOANS& loan, store::FileFailure& failure) {
     quotes.clear();
     quotes.rec.CLIENT_ID = loan.CLIENT_ID;
     quotes.rec.LOAN_NO = loan.LOAN_NO;
     quotes.rec.LOAN_TYPE = loan.LOAN_TYPE;
-    return static_cast<bool>(quotes.get(rec::QLOANS::Key::BY_CLIENT));
+    const store::ReadStatus st = quotes.get(rec::QLOANS::Key::BY_CLIENT);
+    if (st.failed()) failure.set(quotes.label(), st);
+    return st.found() == store::Found::Row;
 }
 
 bool statusIn(std::string_view status, std::initializer_list<std::string_view> texts) {

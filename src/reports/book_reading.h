@@ -1,40 +1,44 @@
 #pragma once
-// Small reads the debtors reports share: the configuration record, a client or quotation by
-// its key (blank when there is none, never the last row read), a status among a list.
+// Small reads the debtors reports share: a client or quotation by its key (blank when there is
+// none, never the last row read), the clients of a branch, a status among a list. A read that
+// fails is kept in the report's store::FileFailure, whose page then says it is incomplete
+// (report_kit/report_incomplete.h); it is never taken for a row that is not there.
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dictionary/records.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "store/file_failure.h"
+#include "store/walk.h"
 
 namespace tova::reports {
 
-// The first configuration record (blank when there is none).
-rec::CONFIG readConfig(store::Database& db);
+// The client with this account number; a blank record when none has it, or when the read
+// failed (kept in `failure`).
+rec::CLIENT findClient(store::File<rec::CLIENT>& clients, std::string_view clientId, store::FileFailure& failure);
 
-// The client with this account number; a blank record when none has it.
-rec::CLIENT findClient(store::File<rec::CLIENT>& clients, std::string_view clientId);
-
-// The quotation of the loan (account number, number and type); false when there is none.
-bool findQuote(store::File<rec::QLOANS>& quotes, const rec::LOANS& loan);
+// The quotation of the loan (account number, number and type) into the handle's buffer; false
+// when there is none, or when the read failed (kept in `failure`).
+bool findQuote(store::File<rec::QLOANS>& quotes, const rec::LOANS& loan, store::FileFailure& failure);
 
 // Whether the status (without trailing blanks) is one of the texts.
 bool statusIn(std::string_view status, std::initializer_list<std::string_view> texts);
 
 // Calls `each(client)` for the clients of the branch code in CLI:BY_BRANCH_CODE order, read as
-// the range of that code; false when `each` stopped the walk.
+// the range of that code. `each` answers as a store walk's callback (store/walk.h): nothing, a
+// store::Walk (Stop: the user stopped the run) or a Status. Success when every client of the
+// code was read or `each` stopped the walk; the failed read's status (or the callback's)
+// otherwise, so that a branch cut short by a read is never taken for the whole branch.
 template <class Each>
-bool forEachBranchClient(store::File<rec::CLIENT>& clients, const std::string& code, Each each) {
+store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::string& code, Each&& each) {
     clients.clear();
     clients.rec.BRANCH_CODE = code;
-    if (!clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1)) return true;
-    while (clients.next() && clients.rec.BRANCH_CODE == code)
-        if (!each(clients.rec)) return false;
-    return true;
+    return store::forEachInRange(clients, rec::CLIENT::Key::BY_BRANCH_CODE, 1, std::forward<Each>(each));
 }
 
 // The rows of `all` that belong to the loan (client id, loan number and type), in their order.

@@ -4,6 +4,8 @@
 #include "dictionary/money.h"
 #include "reports/book_reading.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
+#include "store/walk.h"
 #include "store/file.h"
 #include "store/read_snapshot.h"
 
@@ -20,8 +22,11 @@ std::string period(const Session& s) { return report_kit::formatDate(s.START_DAT
 bool inPeriod(DayNumber day, const Session& s) { return day >= s.START_DATE && day <= s.END_DATE; }
 
 // The report's page frame: title, header lines and the standard footer of this run.
-report::Layout frame(store::Database& db, const Session& s, std::string title, bool company, bool landscape) {
-    const rec::CONFIG config = readConfig(db);
+// A read that fails is kept in `incomplete`: the report stops reading there and its last page
+// says so (finished()).
+report::Layout frame(store::Database& db, const Session& s, std::string title, bool company, bool landscape,
+                     store::FileFailure& incomplete) {
+    const rec::CONFIG config = report_kit::readHeaderConfig(db, incomplete);
     report::Layout layout;
     layout.landscape = landscape;
     if (company) layout.company = report_kit::headerAddress(config);
@@ -31,47 +36,65 @@ report::Layout frame(store::Database& db, const Session& s, std::string title, b
     return layout;
 }
 
-// Walks a file in one order, stepping the progress once per row; false when stopped.
+// Walks a file on from where it is set, stepping the progress once per row, until `each`
+// answers false; false when stopped. A failed read ends the walk, kept in `incomplete`.
 template <class R, class Each>
-bool walk(store::File<R>& file, Progress& progress, Each each) {
+bool walkRows(store::File<R>& file, const store::Status& positioned, Progress& progress,
+              store::FileFailure& incomplete, Each each) {
+    if (!incomplete.set(file.label(), positioned)) return true;
     ProgressCounter counter(progress, file.count());
-    while (file.next()) {
-        if (!counter.step()) return false;
-        if (!each(file.rec)) break;
-    }
-    return true;
+    bool stopped = false;
+    auto st = store::walk(file, [&](const R& row) {
+        if (!counter.step()) {
+            stopped = true;
+            return store::Walk::Stop;
+        }
+        return each(row) && !incomplete.failed() ? store::Walk::Next : store::Walk::Stop;
+    });
+    incomplete.set(file.label(), st);
+    return !stopped;
 }
 
-// The client's name as a report line shows it; a client that cannot be read leaves the
-// separator alone.
-std::string clientName(store::File<rec::CLIENT>& clients, std::string_view clientId, bool surnameFirst) {
+// The pages, the last saying when a read failed before the end.
+report::PageSet finished(report::ReportWriter& writer, const store::FileFailure& incomplete) {
+    report_kit::noteIfIncomplete(writer, incomplete);
+    return writer.finish();
+}
+
+// The client's name as a report line shows it; a client that is not there leaves the
+// separator alone, as does one whose read failed (kept in `incomplete`).
+std::string clientName(store::File<rec::CLIENT>& clients, std::string_view clientId, bool surnameFirst,
+                       store::FileFailure& incomplete) {
     clients.clear();
     clients.rec.CLIENT_ID = clientId;
-    if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) clients.clear();
+    const store::ReadStatus st = clients.get(rec::CLIENT::Key::BY_CLIENT);
+    if (st.found() != store::Found::Row) clients.clear();
+    if (st.failed()) incomplete.set(clients.label(), st);
     const auto& c = clients.rec;
     return cut(surnameFirst ? c.SURNAME.str() + ", " + c.INITIALS.str() : c.INITIALS.str() + " " + c.SURNAME.str(),
                26);
 }
 
 std::optional<report::PageSet> enquiryErrors(store::Database& db, const Session& s) {
-    auto layout = frame(db, s, "NLR ENQUIRY ERRORS", false, true);
+    store::FileFailure incomplete;
+    auto layout = frame(db, s, "NLR ENQUIRY ERRORS", false, true, incomplete);
     layout.headings = {"Period " + period(s)};
     layout.columns = {{"Client No", 0, 60},   {"Loan Type", 64, 50},  {"Enq No", 118, 100},
                       {"Reg No", 222, 75},    {"NLR Error", 301, 280}, {"Job ID No", 585, 60, Align::Right}};
     report::ReportWriter writer(layout);
     store::File<rec::C5ERROR> results(db);
-    if (results.setFileOrder())
-        while (results.next()) {
-            const auto& r = results.rec;
-            if (!inPeriod(r.DATE, s)) continue;
-            writer.detail({r.CLIENT_ID.str(), r.LOAN_TYPE.str(), r.NLR_ENQ_REF_NO.str(), r.NLR_LOAN_REG_NO.str(),
-                           r.ERROR.str(), std::to_string(r.JOBID)});
-        }
-    return writer.finish();
+    auto st = store::forEachInFileOrder(results, [&](const rec::C5ERROR& r) {
+        if (!inPeriod(r.DATE, s)) return;
+        writer.detail({r.CLIENT_ID.str(), r.LOAN_TYPE.str(), r.NLR_ENQ_REF_NO.str(), r.NLR_LOAN_REG_NO.str(),
+                       r.ERROR.str(), std::to_string(r.JOBID)});
+    });
+    incomplete.set(results.label(), st);
+    return finished(writer, incomplete);
 }
 
 std::optional<report::PageSet> noNlrNumbers(store::Database& db, const Session& s, Progress& progress) {
-    auto layout = frame(db, s, "NO NLR ENQUIRY/ NLR REGISTRATION No's", false, false);
+    store::FileFailure incomplete;
+    auto layout = frame(db, s, "NO NLR ENQUIRY/ NLR REGISTRATION No's", false, false, incomplete);
     layout.columns = {{"Client No", 0, 60},      {"Loan Type", 64, 60},
                       {"Loan No", 128, 40, Align::Right}, {"Loan Date", 172, 60},
                       {"Loan Granted", 236, 70, Align::Right}, {"NLR Enquiry No", 312, 110}};
@@ -82,19 +105,20 @@ std::optional<report::PageSet> noNlrNumbers(store::Database& db, const Session& 
     (void)loans.readFields({"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS", "INTEREST_AMOUNT",
                             "DIVERSE_COSTS", "INSURANCE_AMOUNT", "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE",
                             "AMOUNT_REPAID", "DISCOUNT"});
-    if (!loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT))) return writer.finish();
-    bool done = walk(loans, progress, [&](const rec::LOANS& l) {
+    const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
+    bool done = walkRows(loans, positioned, progress, incomplete, [&](const rec::LOANS& l) {
         if (bureau::lacksNlrNumbers(l))
             writer.detail({l.CLIENT_ID.str(), l.LOAN_TYPE.str(), std::to_string(l.LOAN_NO), report_kit::formatDate(l.LOAN_DATE),
                            report_kit::formatAmount(l.LOAN_GRANTED), l.NLR_REG.str()});
         return true;
     });
     if (!done) return std::nullopt;
-    return writer.finish();
+    return finished(writer, incomplete);
 }
 
 std::optional<report::PageSet> enquirySuccess(store::Database& db, const Session& s, Progress& progress) {
-    auto layout = frame(db, s, "Loans by Date", true, true);
+    store::FileFailure incomplete;
+    auto layout = frame(db, s, "Loans by Date", true, true, incomplete);
     layout.headings = {"Selection: " + period(s)};
     layout.columns = {{"Date", 0, 55},
                       {"Client No", 58, 50},
@@ -111,11 +135,12 @@ std::optional<report::PageSet> enquirySuccess(store::Database& db, const Session
     (void)loans.readFields({"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS"});
     (void)clients.readFields({"SURNAME", "INITIALS"});
     int totLoans = 0, totEnq = 0, totReg = 0;
-    if (loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT))) {
-        bool done = walk(loans, progress, [&](const rec::LOANS& l) {
+    {
+        const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
+        bool done = walkRows(loans, positioned, progress, incomplete, [&](const rec::LOANS& l) {
             if (!bureau::countsForEnquirySuccess(l, s.START_DATE, s.END_DATE)) return true;
             writer.detail({report_kit::formatDate(l.LOAN_DATE), cut(l.CLIENT_ID.view(), 8),
-                           clientName(clients, l.CLIENT_ID.view(), false), std::to_string(l.LOAN_NO),
+                           clientName(clients, l.CLIENT_ID.view(), false, incomplete), std::to_string(l.LOAN_NO),
                            report_kit::formatAmount(l.LOAN_GRANTED), cut(l.NLR_REG.view(), 12), l.MFRC_REG.str(),
                            l.LOAN_TYPE.str()});
             ++totLoans;
@@ -129,11 +154,12 @@ std::optional<report::PageSet> enquirySuccess(store::Database& db, const Session
     writer.total({"", "", "Total Loans Granted", std::to_string(totLoans)});
     writer.total({"", "", "Enquiries", std::to_string(totEnq), bureau::percentText(totEnq, totLoans)});
     writer.total({"", "", "Registrations", std::to_string(totReg), bureau::percentText(totReg, totLoans)});
-    return writer.finish();
+    return finished(writer, incomplete);
 }
 
 std::optional<report::PageSet> nlrEnquiries(store::Database& db, const Session& s, Progress& progress) {
-    auto layout = frame(db, s, "NLR Enquiry Report", true, false);
+    store::FileFailure incomplete;
+    auto layout = frame(db, s, "NLR Enquiry Report", true, false, incomplete);
     layout.headings = {period(s)};
     layout.columns = {{"Date", 0, 55},
                       {"Time", 58, 35},
@@ -148,8 +174,9 @@ std::optional<report::PageSet> nlrEnquiries(store::Database& db, const Session& 
     int printed = 0;
     enquiries.clear();
     enquiries.rec.DATE = s.START_DATE;
-    if (enquiries.set(rec::C5EHIST::Key::BY_DATE_CLIENT)) {
-        bool done = walk(enquiries, progress, [&](const rec::C5EHIST& e) {
+    {
+        const store::Status positioned = enquiries.set(rec::C5EHIST::Key::BY_DATE_CLIENT);
+        bool done = walkRows(enquiries, positioned, progress, incomplete, [&](const rec::C5EHIST& e) {
             if (e.DATE > s.END_DATE) return false;  // the key is in date order
             writer.detail({report_kit::formatDate(e.DATE), report_kit::formatTime(e.TIME), e.CLIENT_NO.str(), std::to_string(e.LOAN_NO),
                            e.LOAN_TYPE.str(), e.JOBID == 0 ? std::string() : std::to_string(e.JOBID),
@@ -161,11 +188,12 @@ std::optional<report::PageSet> nlrEnquiries(store::Database& db, const Session& 
     }
     writer.blank();
     writer.total({"TotalEnquiries", "", std::to_string(printed)});
-    return writer.finish();
+    return finished(writer, incomplete);
 }
 
 std::optional<report::PageSet> nlrNumbers(store::Database& db, const Session& s, Progress& progress) {
-    auto layout = frame(db, s, "Loans by Date", true, true);
+    store::FileFailure incomplete;
+    auto layout = frame(db, s, "Loans by Date", true, true, incomplete);
     layout.headings = {"Selection: " + period(s)};
     layout.columns = {{"Date", 0, 55},
                       {"Client No", 58, 50},
@@ -182,19 +210,19 @@ std::optional<report::PageSet> nlrNumbers(store::Database& db, const Session& s,
     (void)loans.readFields({"LOAN_DATE", "LOAN_GRANTED", "INTEREST_AMOUNT", "DIVERSE_COSTS", "INSURANCE_AMOUNT",
                             "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE", "NLR_REG", "MFRC_REG"});
     (void)clients.readFields({"SURNAME", "INITIALS"});
-    if (!loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT))) return writer.finish();
-    bool done = walk(loans, progress, [&](const rec::LOANS& l) {
+    const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
+    bool done = walkRows(loans, positioned, progress, incomplete, [&](const rec::LOANS& l) {
         if (!inPeriod(l.LOAN_DATE, s)) return true;
         const Cents diverse = cents(l.DIVERSE_COSTS) + cents(l.INSURANCE_AMOUNT) + cents(l.INIT_FEE) +
                               cents(l.MTH_FEE) + cents(l.VAT) + cents(l.OPT_INS) + cents(l.HAND_FEE);
         const Cents total = cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + diverse;
-        writer.detail({report_kit::formatDate(l.LOAN_DATE), cut(l.CLIENT_ID.view(), 8), clientName(clients, l.CLIENT_ID.view(), true),
+        writer.detail({report_kit::formatDate(l.LOAN_DATE), cut(l.CLIENT_ID.view(), 8), clientName(clients, l.CLIENT_ID.view(), true, incomplete),
                        report_kit::formatAmount(l.LOAN_GRANTED), report_kit::formatAmount(l.INTEREST_AMOUNT), report_kit::formatAmount(fromCents(diverse)),
                        report_kit::formatAmount(fromCents(total)), cut(l.NLR_REG.view(), 16), cut(l.MFRC_REG.view(), 16)});
         return true;
     });
     if (!done) return std::nullopt;
-    return writer.finish();
+    return finished(writer, incomplete);
 }
 
 }  // namespace

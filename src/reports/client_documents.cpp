@@ -2,6 +2,8 @@
 
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
+#include "store/walk.h"
 #include "store/file.h"
 
 namespace tova::reports {
@@ -142,15 +144,17 @@ std::vector<std::string> wrap(const std::string& text, std::size_t width) {
     return out;
 }
 
-// The plan table: one row per option of the plan, its cover and monthly premium.
-void planTable(store::Database& db, report::ReportWriter& w) {
+// The plan table: one row per option of the plan, its cover and monthly premium. A read that
+// fails ends the table there, kept in `incomplete`.
+void planTable(store::Database& db, report::ReportWriter& w, store::FileFailure& incomplete) {
     w.detail({"", "Plan", "Benefit", "Benefit value", "Premium", "Select"});
     store::File<rec::UNPOL> plans(db);
     int n = 0;
-    if (plans.setFirst(rec::UNPOL::Key::BY_POLICY))
-        while (plans.next())
-            w.detail({"", "Family funeral plan " + std::to_string(++n), "Funeral cover of the family",
-                      "R " + report_kit::formatAmount(plans.rec.UNPOL), "R " + report_kit::formatAmount(plans.rec.UNPREM), "[ ]"});
+    auto st = store::forEach(plans, rec::UNPOL::Key::BY_POLICY, [&](const rec::UNPOL& plan) {
+        w.detail({"", "Family funeral plan " + std::to_string(++n), "Funeral cover of the family",
+                  "R " + report_kit::formatAmount(plan.UNPOL), "R " + report_kit::formatAmount(plan.UNPREM), "[ ]"});
+    });
+    incomplete.set(plans.label(), st);
 }
 
 }  // namespace
@@ -180,17 +184,19 @@ report::PageSet funeralFormPages(store::Database& db, FuneralForm form) {
                       {"", 485, 40}};
     layout.footer.pageNumber = true;
     report::ReportWriter w(layout);
+    store::FileFailure incomplete;
     for (const auto& section : formSections(form)) {
         w.blank();
         for (const auto& line : wrap(section.heading, 100)) w.text(line, true);
         for (const char* line : section.lines) {
             if (std::string(line) == kPlans) {
-                planTable(db, w);
+                planTable(db, w, incomplete);
                 continue;
             }
             for (const auto& part : wrap(line, 110)) w.text(part);
         }
     }
+    report_kit::noteIfIncomplete(w, incomplete);
     return w.finish();
 }
 

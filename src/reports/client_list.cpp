@@ -3,6 +3,8 @@
 #include "platform/csv_writer.h"
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
+#include "store/walk.h"
 #include "store/file.h"
 #include "store/read_snapshot.h"
 
@@ -43,19 +45,27 @@ ClientListRun runClientList(store::Database& db, const Session& session, Progres
 
     store::File<rec::CLIENT> clients(db);
     ProgressCounter counter(progress, clientRecordCount(db));
-    if (clients.setFirst(rec::CLIENT::Key::BY_NAME))
-        while (clients.next()) {
-            if (!counter.step()) {
-                csv.close();
-                return run;
-            }
-            const auto& c = clients.rec;
-            w.detail({c.SURNAME.str(), c.FIRSTNAME.str(), c.H_ADDR3.str(), c.PHONE_HOME.str(), c.PHONE_WORK.str(),
-                      c.PHONE_CELL.str()});
-            csv.write({c.SURNAME.str(), c.FIRSTNAME.str(), c.PHONE_HOME.str(), c.PHONE_WORK.str(), c.PHONE_CELL.str(),
-                       c.H_ADDR3.str()});
+    bool stopped = false;
+    auto st = store::forEach(clients, rec::CLIENT::Key::BY_NAME, [&](const rec::CLIENT& c) {
+        if (!counter.step()) {
+            stopped = true;
+            return store::Walk::Stop;
         }
+        w.detail({c.SURNAME.str(), c.FIRSTNAME.str(), c.H_ADDR3.str(), c.PHONE_HOME.str(), c.PHONE_WORK.str(),
+                  c.PHONE_CELL.str()});
+        csv.write({c.SURNAME.str(), c.FIRSTNAME.str(), c.PHONE_HOME.str(), c.PHONE_WORK.str(), c.PHONE_CELL.str(),
+                   c.H_ADDR3.str()});
+        return store::Walk::Next;
+    });
+    if (stopped) {
+        csv.close();
+        return run;
+    }
     if (!csv.close()) run.fileError = csv.error().empty() ? "Unable to write " + csv.file().string() : csv.error();
+    // A read that failed ends the list there: its last page says so.
+    store::FileFailure incomplete;
+    incomplete.set(clients.label(), st);
+    report_kit::noteIfIncomplete(w, incomplete);
     run.pages = w.finish();
     return run;
 }

@@ -7,8 +7,10 @@
 #include "reports/book_reading.h"
 #include "platform/busy_bar.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
 #include "store/file.h"
 #include "store/read_snapshot.h"
+#include "store/walk.h"
 
 namespace tova::reports {
 
@@ -16,19 +18,23 @@ namespace {
 
 constexpr const char* kLoanType = "Short Term";
 
-// The charges of one client, read by CSTA:BY_CLIENT from loan 0 "Short Term".
-bool addClientCharges(store::File<rec::CSTAT>& cstat, const rec::CLIENT& client, const std::string& branchName,
-                      DayNumber start, DayNumber end, const std::function<void(ChargeEntry&&)>& sink, BusyBar& bar) {
+// The charges of one client, read by CSTA:BY_CLIENT from loan 0 "Short Term". The walk's
+// status: a failed read is the report's; `stopped` when the user stopped the run.
+store::Status addClientCharges(store::File<rec::CSTAT>& cstat, const rec::CLIENT& client,
+                               const std::string& branchName, DayNumber start, DayNumber end,
+                               const std::function<void(ChargeEntry&&)>& sink, BusyBar& bar, bool& stopped) {
     cstat.clear();
     cstat.rec.CLIENT_ID = client.CLIENT_ID;
     cstat.rec.LOAN_NO = 0;
     cstat.rec.LOAN_TYPE = kLoanType;
-    if (!cstat.setRange(rec::CSTAT::Key::BY_CLIENT, 1)) return true;
-    while (cstat.next() && cstat.rec.CLIENT_ID == client.CLIENT_ID.view()) {
-        if (!bar.step()) return false;
-        if (auto entry = chargeEntry(cstat.rec, client, branchName, start, end)) sink(std::move(*entry));
-    }
-    return true;
+    return store::forEachInRange(cstat, rec::CSTAT::Key::BY_CLIENT, 1, [&](const rec::CSTAT& charge) {
+        if (!bar.step()) {
+            stopped = true;
+            return store::Walk::Stop;
+        }
+        if (auto entry = chargeEntry(charge, client, branchName, start, end)) sink(std::move(*entry));
+        return store::Walk::Next;
+    });
 }
 
 constexpr std::size_t kChargeSortChunk = 50000;  // charges held in memory at once
@@ -37,10 +43,10 @@ constexpr std::size_t kChargeSortChunk = 50000;  // charges held in memory at on
 // user stopped the run (`cancelled`) or the sort failed (`sortError`).
 template <class Sink>
 bool sortedCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
-                   Progress& progress, std::string& lastShortName, bool& cancelled, std::string& sortError,
-                   Sink&& sink) {
+                   Progress& progress, std::string& lastShortName, store::FileFailure& readFailure,
+                   bool& cancelled, std::string& sortError, Sink&& sink) {
     ChargeSort sort(kChargeSortChunk);
-    if (!readCharges(db, branch, start, end, progress, lastShortName,
+    if (!readCharges(db, branch, start, end, progress, lastShortName, readFailure,
                      [&](ChargeEntry&& e) { sort.add(std::move(e)); })) {
         cancelled = true;
         return false;
@@ -70,9 +76,10 @@ public:
         printed_ = true;
     }
 
-    report::PageSet finish() {
+    report::PageSet finish(const store::FileFailure& readFailure) {
         closeKind();
         closeBranch();
+        report_kit::noteIfIncomplete(writer_, readFailure);
         return writer_.finish();
     }
 
@@ -157,30 +164,37 @@ std::optional<ChargeEntry> chargeEntry(const rec::CSTAT& c, const rec::CLIENT& c
 }
 
 bool readCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
-                 Progress& progress, std::string& lastShortName, const std::function<void(ChargeEntry&&)>& sink) {
+                 Progress& progress, std::string& lastShortName, store::FileFailure& readFailure,
+                 const std::function<void(ChargeEntry&&)>& sink) {
     BusyBar bar(progress);
     store::File<rec::BRANCH> branches(db);
     store::File<rec::CLIENT> clients(db);
     store::File<rec::CSTAT> cstat(db);
-    branches.clear();
-    if (!branches.set(rec::BRANCH::Key::BY_BRANCHID)) return true;
-    while (branches.next()) {
-        if (!branch.empty() && branches.rec.BRANCH_ID != branch) continue;
-        const std::string id = branches.rec.BRANCH_ID.str();
-        lastShortName = branches.rec.SHORTNAME.str();
-        if (!forEachBranchClient(clients, id, [&](const rec::CLIENT& client) {
-                return bar.step() && addClientCharges(cstat, client, lastShortName, start, end, sink, bar);
-            }))
-            return false;
-    }
-    return true;
+    bool stopped = false;
+    auto st = store::forEach(branches, rec::BRANCH::Key::BY_BRANCHID, [&](const rec::BRANCH& b) {
+        if (!branch.empty() && b.BRANCH_ID != branch) return store::Walk::Next;
+        const std::string id = b.BRANCH_ID.str();
+        lastShortName = b.SHORTNAME.str();
+        auto read = forEachBranchClient(clients, id, [&](const rec::CLIENT& client) {
+            if (!bar.step()) stopped = true;
+            if (stopped) return store::Walk::Stop;
+            auto charges = addClientCharges(cstat, client, lastShortName, start, end, sink, bar, stopped);
+            readFailure.set(cstat.label(), charges);
+            return stopped || !charges ? store::Walk::Stop : store::Walk::Next;
+        });
+        readFailure.set(clients.label(), read);
+        return stopped || readFailure.failed() ? store::Walk::Stop : store::Walk::Next;
+    });
+    readFailure.set(branches.label(), st);
+    return !stopped;
 }
 
 ChargeList collectCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
                           Progress& progress) {
     store::ReadSnapshot snapshot(db);  // the figures of one moment
     ChargeList list;
-    if (!sortedCharges(db, branch, start, end, progress, list.lastShortName, list.cancelled, list.sortError,
+    if (!sortedCharges(db, branch, start, end, progress, list.lastShortName, list.readFailure, list.cancelled,
+                       list.sortError,
                        [&](ChargeEntry&& e) { list.entries.push_back(std::move(e)); }))
         list.entries.clear();
     return list;
@@ -205,7 +219,7 @@ report::PageSet interestInsuranceReport(const rec::CONFIG& config, const Session
                                         DayNumber end) {
     ChargePrinter printer(config, session, runDate, runTime, list.lastShortName, start, end);
     for (const auto& e : list.entries) printer.add(e);
-    return printer.finish();
+    return printer.finish(list.readFailure);
 }
 
 std::optional<report::PageSet> runInterestInsurance(store::Database& db, Session& session, Progress& progress,
@@ -213,7 +227,8 @@ std::optional<report::PageSet> runInterestInsurance(store::Database& db, Session
     store::ReadSnapshot snapshot(db);  // the figures of one moment
     const DayNumber runDate = session.today();
     const ClockCount runTime = session.clock();
-    const rec::CONFIG config = readConfig(db);
+    store::FileFailure readFailure;
+    const rec::CONFIG config = report_kit::readHeaderConfig(db, readFailure);
     std::string lastShortName, error;
     bool cancelled = false;
     std::optional<ChargePrinter> printer;
@@ -224,8 +239,8 @@ std::optional<report::PageSet> runInterestInsurance(store::Database& db, Session
         if (!lastShortName.empty()) session.SHORTNAME = lastShortName;
         printer.emplace(config, session, runDate, runTime, lastShortName, session.START_DATE, session.END_DATE);
     };
-    if (!sortedCharges(db, session.BRANCH, session.START_DATE, session.END_DATE, progress, lastShortName, cancelled,
-                       error, [&](ChargeEntry&& e) {
+    if (!sortedCharges(db, session.BRANCH, session.START_DATE, session.END_DATE, progress, lastShortName,
+                       readFailure, cancelled, error, [&](ChargeEntry&& e) {
                            start();
                            printer->add(e);
                        })) {
@@ -233,7 +248,7 @@ std::optional<report::PageSet> runInterestInsurance(store::Database& db, Session
         return std::nullopt;
     }
     start();
-    return printer->finish();
+    return printer->finish(readFailure);
 }
 
 }  // namespace tova::reports

@@ -19,6 +19,7 @@
 #include "platform/progress.h"
 #include "platform/report_pages.h"
 #include "store/database.h"
+#include "store/file_failure.h"
 
 namespace tova::reports {
 
@@ -60,6 +61,7 @@ struct ChargeList {
     std::string lastShortName;         // the short name of the last branch read
     bool cancelled = false;            // the user stopped the run: the list is partial
     std::string sortError;             // the list could not be sorted: no entries
+    store::FileFailure readFailure;    // a read failed: the list stops there and its pages say so
 };
 
 // The list's entry of one of the client's statement charges: dated from `start` to `end` (both
@@ -74,9 +76,11 @@ ChargeList collectCharges(store::Database& db, const std::string& branch, DayNum
                           Progress& progress);
 
 // The same charges handed to `sink` as they are read (unsorted), for a caller that keeps only
-// sums. Sets `lastShortName`; false when the user stopped the run.
+// sums. Sets `lastShortName`; false when the user stopped the run. A read that fails ends the
+// reading there and is kept in `readFailure`.
 bool readCharges(store::Database& db, const std::string& branch, DayNumber start, DayNumber end,
-                 Progress& progress, std::string& lastShortName, const std::function<void(ChargeEntry&&)>& sink);
+                 Progress& progress, std::string& lastShortName, store::FileFailure& readFailure,
+                 const std::function<void(ChargeEntry&&)>& sink);
 
 // The sum of each kind's debits, in whole cents.
 struct ChargeKindTotals {

@@ -6,6 +6,8 @@
 #include "reports/client_list.h"
 #include "reports/branch_code_repair.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
+#include "store/walk.h"
 #include "store/file.h"
 #include "store/read_snapshot.h"
 
@@ -36,7 +38,9 @@ LayByeRun runLayByeReport(store::Database& db, const Session& session, Progress&
     LayByeRun run;
     const DayNumber runDate = session.today();
     const ClockCount runTime = session.clock();
-    const auto config = readConfig(db);
+    // A read that fails ends the list there; its last page says so.
+    store::FileFailure incomplete;
+    const auto config = report_kit::readHeaderConfig(db, incomplete);
 
     report::Layout layout;
     layout.company = report_kit::headerAddress(config);
@@ -56,23 +60,29 @@ LayByeRun runLayByeReport(store::Database& db, const Session& session, Progress&
     store::File<rec::TRANSACT> tra(db);
     ProgressCounter counter(progress, clientRecordCount(db));
     CentSum sum;
-    if (clients.setFileOrder())
-        while (clients.next()) {
-            if (!counter.step()) return run;
-            rec::CLIENT client = clients.rec;
-            repairBranchCode(db, client, clients.rowId(), run.failures);
-            if (laybyPassedOver(client, session.BRANCH)) continue;
-            tra.clear();
-            tra.rec.CLIENT_ID = client.CLIENT_ID;
-            if (!tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 1)) continue;
-            while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID) {
-                if (!listed(tra.rec, session.START_DATE, session.END_DATE)) continue;
-                w.detail({report_kit::formatDate(tra.rec.ZDATE), client.CLIENT_ID.str(), std::to_string(tra.rec.LOAN_NO),
-                          client.FIRSTNAME.str(), client.SURNAME.str(), report_kit::formatAmount(tra.rec.CREDIT)});
-                sum += tra.rec.CREDIT;
-            }
+    bool stopped = false;
+    auto st = store::forEachInFileOrder(clients, [&](const rec::CLIENT& row) {
+        if (!counter.step()) {
+            stopped = true;
+            return store::Walk::Stop;
         }
+        rec::CLIENT client = row;
+        repairBranchCode(db, client, clients.rowId(), run.failures);
+        if (laybyPassedOver(client, session.BRANCH)) return store::Walk::Next;
+        tra.clear();
+        tra.rec.CLIENT_ID = client.CLIENT_ID;
+        auto read = store::forEachInRange(tra, rec::TRANSACT::Key::BY_CLIENT, 1, [&](const rec::TRANSACT& t) {
+            if (!listed(t, session.START_DATE, session.END_DATE)) return;
+            w.detail({report_kit::formatDate(t.ZDATE), client.CLIENT_ID.str(), std::to_string(t.LOAN_NO),
+                      client.FIRSTNAME.str(), client.SURNAME.str(), report_kit::formatAmount(t.CREDIT)});
+            sum += t.CREDIT;
+        });
+        return incomplete.set(tra.label(), read) ? store::Walk::Next : store::Walk::Stop;
+    });
+    if (stopped) return run;
+    incomplete.set(clients.label(), st);
     w.total({"", "", "", "", "Total", report_kit::formatAmount(sum.amount())});
+    report_kit::noteIfIncomplete(w, incomplete);
     run.pages = w.finish();
     return run;
 }

@@ -8,6 +8,8 @@
 #include "reports/book_reading.h"
 #include "platform/busy_bar.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
+#include "store/walk.h"
 #include "store/file.h"
 #include "store/read_snapshot.h"
 
@@ -150,8 +152,12 @@ std::optional<report::PageSet> runLoanCheck(LoanCheck check, store::Database& db
     const CheckDef& def = defOf(check);
     const DayNumber runDate = session.today();
     const ClockCount runTime = session.clock();
-    const rec::CONFIG config = readConfig(db);
-    if (check == LoanCheck::VatErrors) session.VAT_RATE = config.VATRATE;
+    // A read that fails ends the list there; its page says so.
+    store::FileFailure incomplete;
+    const rec::CONFIG config = report_kit::readHeaderConfig(db, incomplete);
+    // The VAT check weighs every loan at the configured rate: without it no loan is checked.
+    const bool checkable = check != LoanCheck::VatErrors || !incomplete.failed();
+    if (check == LoanCheck::VatErrors && checkable) session.VAT_RATE = config.VATRATE;
 
     report::Layout layout = layoutOf(config, session, runDate, runTime);
     layout.title = def.title;
@@ -165,20 +171,32 @@ std::optional<report::PageSet> runLoanCheck(LoanCheck check, store::Database& db
     BusyBar busy(progress);
     ProgressCounter counter(progress, def.busyBar ? 0 : loans.count());
     loans.clear();
-    store::Status st = def.fileOrder ? loans.setFileOrder() : loans.set(rec::LOANS::Key::BY_CLIENT);
     const rec::CLIENT noClient{};
-    while (st && (st = loans.next())) {
-        if (!(def.busyBar ? busy.step() : counter.step())) return std::nullopt;
-        const rec::LOANS& loan = loans.rec;
-        rec::CLIENT client = def.withClient ? findClient(clients, loan.CLIENT_ID.view()) : noClient;
+    bool stopped = false;
+    auto each = [&](const rec::LOANS& loan) {
+        if (!(def.busyBar ? busy.step() : counter.step())) {
+            stopped = true;
+            return store::Walk::Stop;
+        }
+        rec::CLIENT client = def.withClient ? findClient(clients, loan.CLIENT_ID.view(), incomplete) : noClient;
         const rec::QLOANS* quote = nullptr;
         if (def.withQuote) {
-            if (!findQuote(quotes, loan)) continue;
+            const bool found = findQuote(quotes, loan, incomplete);
+            if (incomplete.failed()) return store::Walk::Stop;
+            if (!found) return store::Walk::Next;
             quote = &quotes.rec;
         }
         CheckedLoan checked{loan, client, quote, session.VAT_RATE};
         if (loanFailsCheck(check, checked)) writer.detail(def.cells(checked));
+        return incomplete.failed() ? store::Walk::Stop : store::Walk::Next;
+    };
+    if (checkable) {
+        store::Status st = def.fileOrder ? store::forEachInFileOrder(loans, each)
+                                         : store::forEach(loans, rec::LOANS::Key::BY_CLIENT, each);
+        incomplete.set(loans.label(), st);
     }
+    if (stopped) return std::nullopt;
+    report_kit::noteIfIncomplete(writer, incomplete);
     return writer.finish();
 }
 
@@ -203,7 +221,9 @@ std::optional<report::PageSet> runSales(store::Database& db, Session& session, P
     store::ReadSnapshot snapshot(db);  // the figures of one moment
     const DayNumber runDate = session.today();
     const ClockCount runTime = session.clock();
-    const rec::CONFIG config = readConfig(db);
+    // A read that fails ends the list there; its last page says so.
+    store::FileFailure incomplete;
+    const rec::CONFIG config = report_kit::readHeaderConfig(db, incomplete);
     const DayNumber start = session.START_DATE, end = session.END_DATE;
 
     std::vector<SaleEntry> entries;
@@ -211,16 +231,22 @@ std::optional<report::PageSet> runSales(store::Database& db, Session& session, P
         store::File<rec::LOANS> loans(db);
         store::File<rec::CLIENT> clients(db);
         BusyBar busy(progress);
-        loans.clear();
-        store::Status st = loans.set(rec::LOANS::Key::BY_CLIENT);
-        while (st && (st = loans.next())) {
-            if (!busy.step()) return std::nullopt;
-            const auto& l = loans.rec;
-            if (l.LOAN_DATE < start || l.LOAN_DATE > end || statusIn(l.STATUS.view(), {"BAD", "DEL"})) continue;
-            const rec::CLIENT client = findClient(clients, l.CLIENT_ID.view());
+        bool stopped = false;
+        auto st = store::forEach(loans, rec::LOANS::Key::BY_CLIENT, [&](const rec::LOANS& l) {
+            if (!busy.step()) {
+                stopped = true;
+                return store::Walk::Stop;
+            }
+            if (l.LOAN_DATE < start || l.LOAN_DATE > end || statusIn(l.STATUS.view(), {"BAD", "DEL"}))
+                return store::Walk::Next;
+            const rec::CLIENT client = findClient(clients, l.CLIENT_ID.view(), incomplete);
+            if (incomplete.failed()) return store::Walk::Stop;
             entries.push_back({l.LOAN_DATE, roundCents(l.PURCHASE / (session.VAT_RATE + 100) * 100), l.PURCHASE,
                                client.BRANCH_CODE.str()});
-        }
+            return store::Walk::Next;
+        });
+        if (stopped) return std::nullopt;
+        incomplete.set(loans.label(), st);
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const SaleEntry& a, const SaleEntry& b) { return a.branch < b.branch; });
@@ -253,6 +279,7 @@ std::optional<report::PageSet> runSales(store::Database& db, Session& session, P
     }
     branchTotal();
     writer.total({"Grand Total", report_kit::formatAmount(grandExcl.amount()), report_kit::formatAmount(grandIncl.amount())});
+    report_kit::noteIfIncomplete(writer, incomplete);
     return writer.finish();
 }
 

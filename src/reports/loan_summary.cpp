@@ -6,6 +6,8 @@
 #include "platform/report_writer.h"
 #include "reports/book_reading.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
+#include "store/walk.h"
 #include "store/file.h"
 
 namespace tova::reports {
@@ -88,16 +90,20 @@ std::string centsOrBlank(Cents c) { return c == 0 ? std::string() : report_kit::
 
 LoanSummary readLoanSummary(store::Database& db, const std::string& clientId, int loanNo, Progress& progress) {
     LoanSummary s;
-    s.config = readConfig(db);
+    s.config = report_kit::readHeaderConfig(db, s.incomplete);
     store::File<rec::CLIENT> clients(db);
-    s.client = findClient(clients, clientId);
+    s.client = findClient(clients, clientId, s.incomplete);
 
     store::File<rec::LOANS> loans(db);
     loans.clear();
     loans.rec.CLIENT_ID = clientId;
     loans.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
     loans.rec.LOAN_TYPE = kShortTermName;
-    const bool found = static_cast<bool>(loans.get(rec::LOANS::Key::BY_CLIENT));
+    const store::ReadStatus loanRead = loans.get(rec::LOANS::Key::BY_CLIENT);
+    s.incomplete.set(loans.label(), loanRead);
+    const bool found = loanRead.found() == store::Found::Row;
+    // Without the loan's row the summary's "Loan" lines are not known: nothing more is read.
+    if (loanRead.failed()) return s;
 
     // The "Loan" postings first, then the other transactions; the sort below keeps that
     // order among lines of one date.
@@ -108,17 +114,15 @@ LoanSummary readLoanSummary(store::Database& db, const std::string& clientId, in
     tra.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
     tra.rec.LOAN_TYPE = kShortTermName;
     std::int64_t read = 0;
-    if (tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 3))
-        while (tra.next() && tra.rec.CLIENT_ID == clientId && tra.rec.LOAN_NO == loanNo &&
-               tra.rec.LOAN_TYPE == kShortTermName) {
-            progress.step(0, ++read);
-            const auto& t = tra.rec;
-            if (t.TYPE == "Loan") {
-                if (t.STATUS != "DEL") addLoanLines(t, found ? &loans.rec : nullptr, loanLines);
-            } else if (givesTransactionLine(t)) {
-                otherLines.push_back(transactionLine(t));
-            }
+    auto st = store::forEachInRange(tra, rec::TRANSACT::Key::BY_CLIENT, 3, [&](const rec::TRANSACT& t) {
+        progress.step(0, ++read);
+        if (t.TYPE == "Loan") {
+            if (t.STATUS != "DEL") addLoanLines(t, found ? &loans.rec : nullptr, loanLines);
+        } else if (givesTransactionLine(t)) {
+            otherLines.push_back(transactionLine(t));
         }
+    });
+    s.incomplete.set(tra.label(), st);
     s.lines = std::move(loanLines);
     s.lines.insert(s.lines.end(), otherLines.begin(), otherLines.end());
     std::stable_sort(s.lines.begin(), s.lines.end(), [](const SummaryLine& a, const SummaryLine& b) {
@@ -171,6 +175,7 @@ report::PageSet loanSummaryPages(const LoanSummary& s, const Session& session, D
     auto amount = [](Cents c) { return report_kit::formatAmount(fromCents(c)); };
     w.total({"TOTALS:", "", "", "", "", amount(capital), amount(costs), amount(received), amount(discount),
              amount(balance)});
+    report_kit::noteIfIncomplete(w, s.incomplete);
     w.blank();
     for (const char* legend : {"(** - denotes loan written off)", "(# - denotes payment received after write off)",
                                "($ - denotes early settlement)", "(% - denotes Add Hoc correction)",

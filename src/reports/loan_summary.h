@@ -22,6 +22,7 @@
 #include "platform/report_output.h"
 #include "platform/report_pages.h"
 #include "store/database.h"
+#include "store/file_failure.h"
 
 namespace tova::reports {
 
@@ -41,6 +42,7 @@ struct LoanSummary {
     rec::CONFIG config;
     rec::CLIENT client;            // blank when the client is not found
     std::vector<SummaryLine> lines;  // sorted by loan number, loan type and date
+    store::FileFailure incomplete;   // a read failed: the pages say the summary is incomplete
 };
 
 // The summary's lines of one loan (type "Short Term"); a loan that is not found gives no

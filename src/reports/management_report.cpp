@@ -6,6 +6,7 @@
 
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
+#include "core/config_row.h"
 #include "reports/book_reading.h"
 #include "platform/busy_bar.h"
 #include "reports/interest_insurance.h"
@@ -38,14 +39,15 @@ struct Vat {
     Cents exclusive(double x) const { return cents(x / (rate + 100) * 100); }
 };
 
-// The branch's short name; false when no branch row has the code.
-bool findBranch(store::Database& db, const std::string& code, std::string& shortName) {
+// The branch's short name; Found::NoRow when no branch row has the code, failed() when the
+// read failed.
+store::ReadStatus findBranch(store::Database& db, const std::string& code, std::string& shortName) {
     store::File<rec::BRANCH> branches(db);
     branches.clear();
     branches.rec.BRANCH_ID = code;
-    if (!branches.get(rec::BRANCH::Key::BY_BRANCHID)) return false;
-    shortName = branches.rec.SHORTNAME.str();
-    return true;
+    store::ReadStatus st = branches.get(rec::BRANCH::Key::BY_BRANCHID);
+    if (st.found() == store::Found::Row) shortName = branches.rec.SHORTNAME.str();
+    return st;
 }
 
 // The branch's clients as the report reads them, by the branch key: the names the cash-sale
@@ -136,7 +138,12 @@ public:
 
     bool read(ManagementFigures& f) {
         std::string shortName;
-        known_ = findBranch(clients_.database(), branch_, shortName);
+        const store::ReadStatus branchRead = findBranch(clients_.database(), branch_, shortName);
+        if (branchRead.failed()) {
+            error_ = branchRead;
+            return false;
+        }
+        known_ = branchRead.found() == store::Found::Row;
         shortName_ = shortName;
         f.ADDRESS = "BRANCH   " + branch_ + "  " + shortName;
         // The debtors, arrears, list and monthly charges go through the branch row; all of them
@@ -147,11 +154,15 @@ public:
         progress_.status(shortName, kQueriesStep);
         bool announced = false;
         const ClientRowFiles files{true, known_, known_};
-        const bool done = forEachBranchClient(clients_, branch_, [&](const rec::CLIENT& client) {
-            if (!step()) return false;
+        bool stopped = false;
+        auto walked = forEachBranchClient(clients_, branch_, [&](const rec::CLIENT& client) {
+            if (!step()) {
+                stopped = true;
+                return store::Walk::Stop;
+            }
             if (auto st = rowReader_.read(client, files, rows_); !st) {
                 error_ = st;
-                return false;
+                return store::Walk::Stop;
             }
             if (!announced) {
                 progress_.status(shortName, kSalesStep);
@@ -164,9 +175,12 @@ public:
                 monthlyCharges(client);
                 statementCharges();
             }
-            return salesReceiptsQueries(f, client);
+            if (!salesReceiptsQueries(f, client)) stopped = true;
+            return stopped ? store::Walk::Stop : store::Walk::Next;
         });
-        if (!done || !error_.ok()) return false;
+        // A walk cut short by a failed read is never the branch's figures.
+        if (!walked) error_ = walked;
+        if (stopped || !error_.ok()) return false;
         f.INT_TOT = list_.finance;
         f.INS_TOT = list_.insurance;
         f.OPT_TOT = list_.optional;
@@ -444,10 +458,16 @@ private:
 }  // namespace
 
 bool correctManagementData(store::Database& db, const std::string& branch, DayNumber end, Progress& progress,
-                           std::vector<std::string>& failures) {
+                           std::vector<std::string>& failures, store::Status* readError) {
     BusyBar bar(progress);
     std::string shortName;
-    const bool known = findBranch(db, branch, shortName);
+    const store::ReadStatus branchRead = findBranch(db, branch, shortName);
+    if (branchRead.failed()) {
+        if (readError) *readError = branchRead;
+        else failures.push_back("Corrections: " + branchRead.text);
+        return true;
+    }
+    const bool known = branchRead.found() == store::Found::Row;
     progress.status(shortName, kQueriesStep);
     // The search for what to correct reads one moment; each correction re-reads its loan in
     // its own frame. The figures are read afterwards, under a snapshot of their own.
@@ -465,14 +485,19 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
         correct();
         if (auto st = batch.endUnit(); !st) failures.push_back("Corrections: " + st.text);
     };
-    const bool finished = forEachBranchClient(clients, branch, [&](const rec::CLIENT& client) {
-        if (!bar.step()) return false;
+    bool stopped = false;
+    store::Status read;
+    auto walked = forEachBranchClient(clients, branch, [&](const rec::CLIENT& client) {
+        if (!bar.step()) {
+            stopped = true;
+            return store::Walk::Stop;
+        }
         // Few clients need a correction: the reading between them does not keep the lock.
         if (auto st = batch.landIfDue(); !st) failures.push_back("Corrections: " + st.text);
         // The client's loans and charges, each read once.
         if (auto st = reader.read(client, {.charges = known}, rows); !st) {
-            failures.push_back("Client " + client.CLIENT_ID.str() + ": " + st.text);
-            return true;
+            read = st;
+            return store::Walk::Stop;
         }
         for (const auto& loan : rows.loans) {
             if (interestToZero(client, loan))
@@ -490,10 +515,17 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
                         failures.push_back(loanName(loan) + " (life insurance not dated on a 16th): " + st.text);
                 });
         }
-        return true;
+        return store::Walk::Next;
     });
     if (auto st = batch.finish(); !st) failures.push_back("Corrections: " + st.text);
-    return finished;
+    // A read that failed ends the corrections there: the figures are not worked out from a
+    // book only partly corrected.
+    if (!walked) read = walked;
+    if (!read.ok()) {
+        if (readError) *readError = read;
+        else failures.push_back("Corrections: " + read.text);
+    }
+    return !stopped;
 }
 
 std::optional<ManagementFigures> computeManagementFigures(store::Database& db, const std::string& branch,
@@ -512,10 +544,19 @@ ManagementRun runManagementReport(store::Database& db, Session& session, Progres
     ManagementRun result;
     const DayNumber runDate = session.today();
     const ClockCount runTime = session.clock();
-    const rec::CONFIG config = readConfig(db);
+    // The figures are worked out at the configured VAT rate: without it there is no report.
+    rec::CONFIG config;
+    if (auto st = core::readConfig(db, config); st.failed()) {
+        result.readError = st.text;
+        return result;
+    }
     session.VAT_RATE = config.VATRATE;
-    if (!correctManagementData(db, session.BRANCH, session.END_DATE, progress, result.failures)) return result;
     store::Status error;
+    if (!correctManagementData(db, session.BRANCH, session.END_DATE, progress, result.failures, &error)) return result;
+    if (!error.ok()) {
+        result.readError = error.text;
+        return result;
+    }
     auto figures = computeManagementFigures(db, session.BRANCH, session.START_DATE, session.END_DATE, runDate,
                                             session.VAT_RATE, progress, error);
     if (!error.ok()) result.readError = error.text;

@@ -61,9 +61,11 @@ inline constexpr const char* kSalesStep = "Audit Routine";
 // not dated on a 16th are deleted (the loan then re-totalled from the rows that remain).
 // Each in its own store transaction, nested in batches that land after a few hundred
 // corrections or 50 ms of holding the writer lock; what could not be saved is named in
-// `failures`. False when the user stopped the run (the corrections made until then land).
+// `failures`. False when the user stopped the run (the corrections made until then land). A
+// read that fails ends the corrections there: its status goes to `readError` (the report is
+// then not made), or without one is named in `failures`.
 bool correctManagementData(store::Database& db, const std::string& branch, DayNumber end, Progress& progress,
-                           std::vector<std::string>& failures);
+                           std::vector<std::string>& failures, store::Status* readError = nullptr);
 
 // The figures of the branch and period (corrections already made), worked out in one walk of
 // the branch's clients under one read snapshot: each client's loans, transactions, statement

@@ -6,6 +6,7 @@
 #include "reports/book_reading.h"
 #include "platform/busy_bar.h"
 #include "store/file.h"
+#include "store/walk.h"
 
 namespace tova::reports {
 
@@ -61,16 +62,16 @@ PeriodEntry cashSaleFromLoan(const rec::LOANS& l, const rec::CLIENT& client, con
 }
 
 // Calls `each` for the branches used (blank code: every branch) with the branch's id and
-// short name; stops when `each` returns false.
+// short name; stops when `each` returns false. A failed read of the branches is kept in
+// `failure`.
 template <class Each>
-void forEachBranch(store::Database& db, const std::string& branch, Each each) {
+void forEachBranch(store::Database& db, const std::string& branch, store::FileFailure& failure, Each each) {
     store::File<rec::BRANCH> branches(db);
-    branches.clear();
-    if (!branches.set(rec::BRANCH::Key::BY_BRANCHID)) return;
-    while (branches.next()) {
-        if (!branch.empty() && branches.rec.BRANCH_ID != branch) continue;
-        if (!each(branches.rec.BRANCH_ID.str(), branches.rec.SHORTNAME.str())) return;
-    }
+    auto st = store::forEach(branches, rec::BRANCH::Key::BY_BRANCHID, [&](const rec::BRANCH& b) {
+        if (!branch.empty() && b.BRANCH_ID != branch) return store::Walk::Next;
+        return each(b.BRANCH_ID.str(), b.SHORTNAME.str()) ? store::Walk::Next : store::Walk::Stop;
+    });
+    failure.set(branches.label(), st);
 }
 
 }  // namespace
@@ -139,10 +140,11 @@ std::optional<PeriodEntry> loanRowEntry(const rec::TRANSACT& row, const rec::LOA
 void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progress& progress, PeriodRun& run) {
     BusyBar bar(progress);
     std::vector<std::string> codes;   // the branches the run covers
-    forEachBranch(db, branch, [&](const std::string& id, const std::string&) {
+    forEachBranch(db, branch, run.readFailure, [&](const std::string& id, const std::string&) {
         codes.push_back(id);
         return true;
     });
+    if (run.readFailure.failed()) return;
     // The cash-sale clients, sought by the name key (a few among every branch's clients),
     // and their loans read for the two fields the choice needs. Each handle reads by one key
     // only, so the other keys' fields are not decoded either.
@@ -155,22 +157,24 @@ void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progre
                                 {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "STATUS", "INTEREST_AMOUNT"});
     clients.clear();
     clients.rec.SURNAME = "CASH SALE";
-    if (!clients.setRange(rec::CLIENT::Key::BY_NAME, 1)) return;
     std::vector<rec::LOANS> found;
-    while (clients.next() && isCashSaleClient(clients.rec)) {
+    // A read that fails ends the corrections there (kept in run.readFailure: the list that
+    // follows says it is incomplete).
+    auto read = store::forEachInRange(clients, rec::CLIENT::Key::BY_NAME, 1, [&](const rec::CLIENT& client) {
+        if (!isCashSaleClient(client)) return store::Walk::Next;
         if (!bar.step()) {
             run.cancelled = true;
-            return;
+            return store::Walk::Stop;
         }
-        const rec::CLIENT& client = clients.rec;
-        if (std::find(codes.begin(), codes.end(), client.BRANCH_CODE.str()) == codes.end()) continue;
+        if (std::find(codes.begin(), codes.end(), client.BRANCH_CODE.str()) == codes.end()) return store::Walk::Next;
         // The keys of the loans to correct first, then each correction in its own frame.
         found.clear();
         loans.clear();
         loans.rec.CLIENT_ID = client.CLIENT_ID;
-        if (loans.setRange(rec::LOANS::Key::BY_CLIENT, 1))
-            while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view())
-                if (loans.rec.STATUS != "DEL" && loans.rec.INTEREST_AMOUNT > 0) found.push_back(loans.rec);
+        auto st = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& loan) {
+            if (loan.STATUS != "DEL" && loan.INTEREST_AMOUNT > 0) found.push_back(loan);
+        });
+        if (!run.readFailure.set(loans.label(), st)) return store::Walk::Stop;
         for (const auto& key : found) {
             store::Transaction frame(db);
             store::Status st = frame.status();
@@ -190,7 +194,9 @@ void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progre
                 run.failures.push_back("Loan " + key.CLIENT_ID.str() + " " + std::to_string(key.LOAN_NO) +
                                        " (interest of a cash sale): " + st.text);
         }
-    }
+        return store::Walk::Next;
+    });
+    run.readFailure.set(clients.label(), read);
 }
 
 void readPeriodTransactions(store::Database& db, PeriodVariant variant, const std::string& branch, DayNumber start,
@@ -227,20 +233,23 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
     // rows gives (a loan's key is never before loan 0's).
     std::vector<rec::TRANSACT> clientRows;
     std::vector<const rec::TRANSACT*> loanRows;
-    forEachBranch(db, branch, [&](const std::string& id, const std::string& shortName) {
+    // A read that fails ends the list there, kept in run.readFailure.
+    auto& failure = run.readFailure;
+    forEachBranch(db, branch, failure, [&](const std::string& id, const std::string& shortName) {
         run.lastShortName = shortName;
-        return forEachBranchClient(clients, id, [&](const rec::CLIENT& client) {
-            if (!step()) return false;
+        auto read = forEachBranchClient(clients, id, [&](const rec::CLIENT& client) {
+            if (!step()) return store::Walk::Stop;
             clientRows.clear();
             tra.clear();
             tra.rec.CLIENT_ID = client.CLIENT_ID;
             tra.rec.LOAN_NO = 0;
             tra.rec.LOAN_TYPE = kShortTermLoan;
-            if (tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 1))
-                while (tra.next() && tra.rec.CLIENT_ID == client.CLIENT_ID.view()) clientRows.push_back(tra.rec);
+            auto st = store::forEachInRange(tra, rec::TRANSACT::Key::BY_CLIENT, 1,
+                                            [&](const rec::TRANSACT& row) { clientRows.push_back(row); });
+            if (!failure.set(tra.label(), st)) return store::Walk::Stop;
             // Lay-byes and deposits: the client's rows from loan 0 on.
             for (const auto& row : clientRows) {
-                if (!step()) return false;
+                if (!step()) return store::Walk::Stop;
                 if (auto entry = clientRowEntry(row, client, shortName, variant, start, end)) sink(std::move(*entry));
             }
             // The loans and their rows.
@@ -248,21 +257,23 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
             loans.rec.CLIENT_ID = client.CLIENT_ID;
             loans.rec.LOAN_NO = 0;
             loans.rec.LOAN_TYPE = kShortTermLoan;
-            if (!loans.setRange(rec::LOANS::Key::BY_CLIENT, 1)) return true;
-            while (loans.next() && loans.rec.CLIENT_ID == client.CLIENT_ID.view()) {
-                if (!step()) return false;
-                const rec::LOANS& loan = loans.rec;   // not read again until the next loan
-                if (loan.STATUS == "DEL") continue;
+            st = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& loan) {
+                if (!step()) return store::Walk::Stop;
+                if (loan.STATUS == "DEL") return store::Walk::Next;
                 if (auto entry = cashSaleEntry(loan, client, shortName, variant, start, end)) sink(std::move(*entry));
                 rowsOfLoan(clientRows, loan, loanRows);
                 for (const auto* row : loanRows) {
-                    if (!step()) return false;
+                    if (!step()) return store::Walk::Stop;
                     if (auto entry = loanRowEntry(*row, loan, client, shortName, variant, start, end))
                         sink(std::move(*entry));
                 }
-            }
-            return true;
+                return store::Walk::Next;
+            });
+            if (!failure.set(loans.label(), st)) return store::Walk::Stop;
+            return run.cancelled ? store::Walk::Stop : store::Walk::Next;
         });
+        failure.set(clients.label(), read);
+        return !run.cancelled && !failure.failed();
     });
 }
 

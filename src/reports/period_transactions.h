@@ -13,6 +13,7 @@
 #include "platform/external_sort.h"
 #include "platform/progress.h"
 #include "store/database.h"
+#include "store/file_failure.h"
 
 namespace tova::reports {
 
@@ -72,6 +73,7 @@ struct PeriodRun {
     std::string lastShortName;           // the short name of the last branch read
     bool cancelled = false;              // the user stopped the run
     std::vector<std::string> failures;   // corrections that could not be saved, named
+    store::FileFailure readFailure;      // a read failed: the list stops there and its pages say so
 };
 
 // The cash-sale clients' loans of the branch (blank: every branch) lose their contracted

@@ -3,6 +3,8 @@
 #include "dictionary/records.h"
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
+#include "store/walk.h"
 #include "store/file.h"
 
 namespace tova::reports {
@@ -20,10 +22,14 @@ report::PageSet schedulePages(store::Database& db, const Session& session) {
     f.rec.CLIENT_ID = session.CLIENT_ID;
     f.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
     f.rec.LOAN_TYPE = session.LOAN_TYPE;
-    if (f.setRange(rec::SCHEDULE::Key::BY_CLIENT, 3))
-        while (f.next() && f.rec.CLIENT_ID == session.CLIENT_ID && f.rec.LOAN_NO == session.LOAN_NO &&
-               f.rec.LOAN_TYPE == session.LOAN_TYPE)
-            w.detail({"R " + report_kit::formatAmount(f.rec.AMOUNT), report_kit::formatDate(f.rec.ZDATE), std::to_string(f.rec.LOAN_NO)});
+    auto st = store::forEachInRange(f, rec::SCHEDULE::Key::BY_CLIENT, 3, [&](const rec::SCHEDULE& row) {
+        w.detail({"R " + report_kit::formatAmount(row.AMOUNT), report_kit::formatDate(row.ZDATE),
+                  std::to_string(row.LOAN_NO)});
+    });
+    // A read that failed ends the schedule there: its page says so.
+    store::FileFailure incomplete;
+    incomplete.set(f.label(), st);
+    report_kit::noteIfIncomplete(w, incomplete);
     return w.finish();
 }
 

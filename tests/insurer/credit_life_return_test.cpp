@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -149,6 +151,42 @@ TEST_F(CreditLifeReturnTest, APostingMadeWhileTheReturnReadsIsInNoneOfItsRows) {
     const std::string after = bytesOf(folder / "Cred0305.csv");
     EXPECT_NE(after, before);
     EXPECT_EQ(after.find("1020.00"), std::string::npos) << after;
+}
+
+}  // namespace
+}  // namespace tova::insurer
+
+namespace tova::insurer {
+namespace {
+
+// Run once for every page read with that read failing, the return either answers the failed
+// read (and is not sent) or writes exactly the clean run's file: a client or transaction that
+// could not be read is never left out as if it were not there.
+TEST_F(CreditLifeReturnTest, AFailedReadIsTheAnswerOrTheFileIsWhole) {
+    addClient("C001", "SMITH", "JOHN", dayNumber(1980, 1, 1), 12000);
+    addLoan("C001", 1, 12, 1000, 120, 20);
+    addPayment("C001", 1, dayNumber(2024, 2, 15), 100);
+    addClient("C002", "DLAMINI", "THABO", dayNumber(1975, 3, 6), 0);
+    addLoan("C002", 1, 12, 500, 100, 0);
+    keepBook();
+    std::string clean;
+    ReturnOutcome out;
+    int runs = 0, held = 0;
+    const int reads = test::forEveryFailedRead(
+        [&]() -> store::Database& { return freshBook(); },
+        [&](store::Database& run) {
+            NullProgress progress;
+            out = writeCreditLifeReturn(run, folder, dayNumber(2024, 3, 5), "[1.10 e]", progress);
+            if (runs++ == 0) clean = testing::bytesOf(out.file);
+        },
+        [&](int nth) {
+            const bool said = !out.status.ok();
+            const bool whole = out.written() && testing::bytesOf(out.file) == clean;
+            EXPECT_TRUE(said || whole) << "page read " << nth;
+            if (said || whole) ++held;
+        });
+    EXPECT_NE(clean.find("SMITH"), std::string::npos);
+    std::cout << "[ held ] credit-life return: " << held << " of " << reads << "\n";
 }
 
 }  // namespace

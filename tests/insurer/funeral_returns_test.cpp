@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "dictionary/picture.h"
 #include "insurer/funeral_returns.h"
 #include "insurer/unity_policies_report.h"
@@ -185,6 +187,46 @@ TEST_F(FuneralReturnTest, AnEmptyPolicyFileGivesTitlesAndZeroTotals) {
     NullProgress progress;
     const auto out = writeFuneralReturn(*db, folder, FuneralReturn::Policies, period, progress);
     expectGolden(out, "funeral_empty.csv");
+}
+
+}  // namespace
+}  // namespace tova::insurer
+
+namespace tova::insurer {
+namespace {
+
+// Both funeral returns run once for every page read with that read failing: each answers the
+// failed read or writes exactly the clean run's file.
+TEST_F(FuneralReturnTest, AFailedReadIsTheAnswerOrTheFileIsWhole) {
+    addMember("U001", "NKOSI", 25, 10);
+    datedLoan("U001", 1, dayNumber(2020, 3, 15));
+    premiumPayment("U001", 1, dayNumber(2020, 12, 20), 25);
+    addMember("U002", "MOKOENA", 25, 10);
+    datedLoan("U002", 1, dayNumber(2020, 3, 15));
+    premiumPayment("U002", 1, dayNumber(2021, 1, 5), 30);
+    keepBook();
+    for (const auto which : {FuneralReturn::Underwriter, FuneralReturn::Policies}) {
+        SCOPED_TRACE(which == FuneralReturn::Policies ? "policies" : "underwriter");
+        std::string clean;
+        FuneralOutcome out;
+        int runs = 0, held = 0;
+        const int reads = test::forEveryFailedRead(
+            [&]() -> store::Database& { return freshBook(); },
+            [&](store::Database& run) {
+                NullProgress progress;
+                out = writeFuneralReturn(run, folder, which, period, progress);
+                if (runs++ == 0) clean = testing::bytesOf(out.file);
+            },
+            [&](int nth) {
+                const bool said = !out.status.ok();
+                const bool whole = out.written() && testing::bytesOf(out.file) == clean;
+                EXPECT_TRUE(said || whole) << "page read " << nth;
+                if (said || whole) ++held;
+            });
+        EXPECT_NE(clean.find("NKOSI"), std::string::npos);
+        std::cout << "[ held ] funeral return (" << (which == FuneralReturn::Policies ? "policies" : "underwriter")
+                  << "): " << held << " of " << reads << "\n";
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "store/database.h"
 #include "store/file.h"
 #include "support/golden_text.h"
+#include "support/read_faults.h"
 
 namespace tova::insurer::testing {
 
@@ -45,6 +46,24 @@ protected:
     void TearDown() override {
         db.reset();
         if (!std::getenv("TOVA_KEEP")) std::filesystem::remove_all(folder);
+        if (!book.empty()) std::filesystem::remove_all(book);
+    }
+
+    // Keeps the book as it stands, closed, beside the working folder (for runs that each start
+    // from it: test::forEveryFailedRead).
+    void keepBook() {
+        db.reset();
+        book = folder.parent_path() / (folder.filename().string() + "-book");
+        test::copyWorkFolder(folder, book);
+    }
+    // The working folder as keepBook() left it, opened again.
+    store::Database& freshBook() {
+        db.reset();
+        test::copyWorkFolder(book, folder);
+        store::Status st;
+        db = store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, st);
+        EXPECT_TRUE(db) << st.text;
+        return *db;
     }
 
     void addClient(const std::string& id, const std::string& surname, const std::string& first, DayNumber born,
@@ -92,6 +111,7 @@ protected:
 
     std::filesystem::path folder;
     std::unique_ptr<store::Database> db;
+    std::filesystem::path book;
     int payments_ = 0;
 };
 

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QCursor>
 
+#include "core/config_row.h"
 #include "insurer/insurer_send.h"
 #include "insurer/funeral_returns.h"
 #include "insurer/insurance_information.h"
 #include "insurer/unity_on_demand.h"
 #include "reports/book_reading.h"
+#include "store/error_report.h"
 #include "insurer/monthly_fees.h"
 #include "insurer/unity_policies_report.h"
 #include "ui/report/qt_report_output.h"
@@ -98,7 +100,12 @@ void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompte
 
 void Print_Unity_OnDemand(store::Database& db, Session& session, Prompter& prompter,
                           const WorkstationSettings& settings, QWidget* frame, report::ReportOutput* output) {
-    const std::string branchId = reports::readConfig(db).BRANCH_ID.str();
+    rec::CONFIG config;
+    if (auto st = core::readConfig(db, config); st.failed()) {
+        (void)store::reportFileError(prompter, rec::CONFIG::def().label, st);
+        return;
+    }
+    const std::string branchId = config.BRANCH_ID.str();
     prompter.ask({"VERY IMPORTANT", "The UnitySure file is being prepared. Name of file = Unity" + branchId + ".csv",
                   Icon::Question, {"&OK"}, 1});
     const Period preset = onDemandPeriod(session.today());
