@@ -364,10 +364,7 @@ std::int32_t sendFile(BureauRun& run, const std::filesystem::path& file) {
 }
 
 std::string configBranch(store::Database& db, Prompter& prompter) {
-    rec::CONFIG config;
-    if (auto st = core::readConfig(db, config); st.failed())
-        store::reportFileError(prompter, rec::CONFIG::def().label, st);
-    return config.BRANCH_ID.str();
+    return core::configForPage(db, prompter).BRANCH_ID.str();
 }
 
 namespace {
