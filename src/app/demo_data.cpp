@@ -72,7 +72,8 @@ std::string addClient(store::Database& db, const Session& session, const DemoCli
     store::File<rec::EMPLOYER> employer(db);
     employer.clear();
     employer.rec.NAME = c.employer;
-    check(employer.get(rec::EMPLOYER::Key::BY_NAME).ok(), "the employer of " + std::string(c.surname));
+    const store::ReadStatus employerRead = employer.get(rec::EMPLOYER::Key::BY_NAME);
+    check(employerRead.found() == store::Found::Row, "the employer of " + std::string(c.surname));
     workspace::takeEmployer(clients.rec, employer.rec);
     clients.rec.ZLANGUAGE = c.language;
     clients.rec.H_ADDR1 = c.homeAddress;

@@ -9,6 +9,7 @@
 #include "bureau/bureau_login.h"
 #include "bureau/jobs.h"
 #include "bureau/queue_rows.h"
+#include "core/config_row.h"
 #include "core/drive_search.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
@@ -16,6 +17,7 @@
 #include "store/error_report.h"
 #include "store/file.h"
 #include "store/page_cache.h"
+#include "store/walk.h"
 
 namespace tova::bureau {
 
@@ -212,28 +214,33 @@ void writeSection(store::Database& db, BatchFile& out, WrittenRows& w, ProgressC
     WrittenFile written{R::def().label, {}, {}, &stampFile<R>};
     store::File<R> file(db);
     std::optional<store::Transaction> frame;
+    auto failed = [&](const store::Status& st) {
+        w.failure.set(R::def().label, st);
+        w.fileOk = false;
+    };
     if (run == BatchRun::Send) {
         frame.emplace(db);   // the numbering of a section lands whole or not at all
-        if (!frame->ok()) return;
+        if (!frame->ok()) return failed(frame->status());
     }
-    if (!file.setFileOrder()) return;
-    while (file.next()) {
+    // A failed read ends the section with its frame rolled back: a batch of the rows read
+    // before it would go out as if it were the whole queue.
+    auto walked = store::forEachInFileOrder(file, [&](R&) {
         counter.step();
         std::optional<SentLine> shown;
         std::int32_t line = 0;
         if (run == BatchRun::Resend) {
-            if (file.rec.JOBID != job) continue;
+            if (file.rec.JOBID != job) return store::Walk::Next;
             R copy = file.rec;   // every row of the job goes again; nothing is stored
             if constexpr (std::is_same_v<R, rec::C5ENQ_GL>)
                 if (copy.FORENAME1.blank()) copy.FORENAME1 = "Abc";
             line = out.write(copy, run);
             shown = resendReportLine(file.rec, line);
         } else {
-            if (!isUnsent(file.rec)) continue;
+            if (!isUnsent(file.rec)) return store::Walk::Next;
             if (!prepare(file.rec)) {
                 holdBack(file.rec);
                 (void)file.put();   // a failed write-back leaves the row as it was
-                continue;
+                return store::Walk::Next;
             }
             line = out.write(file.rec, run);
             if (line != 0) {
@@ -247,16 +254,18 @@ void writeSection(store::Database& db, BatchFile& out, WrittenRows& w, ProgressC
         }
         if (line == 0) {
             w.fileOk = false;
-            return;
+            return store::Walk::Stop;
         }
         written.ids.push_back(file.rowId());
         written.lines.push_back(line);
         if (shown) w.report.add(*shown);
-    }
+        return store::Walk::Next;
+    });
+    if (!walked) return failed(walked);
+    if (!w.fileOk) return;
     // Rows whose line numbers did not land must not be sent under them.
-    if (frame && !frame->commit()) {
-        w.fileOk = false;
-        return;
+    if (frame) {
+        if (auto st = frame->commit(); !st) return failed(st);
     }
     if (!written.ids.empty()) w.byFile.push_back(std::move(written));
 }
@@ -268,6 +277,16 @@ WrittenRows build(store::Database& db, const std::filesystem::path& path, Progre
     BatchFile out(path);
     w.fileOk = out.ok();
     ProgressCounter counter(progress, queueRows(db));
+    // A send's sections land together: a read that fails in a later section leaves the rows of
+    // the earlier ones unnumbered and not held back, as they were.
+    std::optional<store::Transaction> whole;
+    if (run == BatchRun::Send) {
+        whole.emplace(db);
+        if (!whole->ok()) {
+            w.failure.set(rec::C5JOBID::def().label, whole->status());
+            w.fileOk = false;
+        }
+    }
     auto section = [&](auto t) { writeSection<typename decltype(t)::type>(db, out, w, counter, run, job); };
     if (run == BatchRun::Send)
         forEachSection(section);
@@ -275,6 +294,11 @@ WrittenRows build(store::Database& db, const std::filesystem::path& path, Progre
         forEachResendSection(section);
     if (!out.close()) w.fileOk = false;
     w.lines = out.lines();
+    if (whole && !w.failure.failed())
+        if (auto st = whole->commit(); !st) {
+            w.failure.set(rec::C5JOBID::def().label, st);
+            w.fileOk = false;
+        }
     return w;
 }
 
@@ -301,12 +325,12 @@ store::Status stampBatch(store::Database& db, const WrittenRows& rows, const std
         if (auto st = db.ensureFile(rec::C5EHIST::def()); !st) return st;
         store::File<rec::C5EHIST> history(db);
         std::vector<std::int64_t> ids;
-        if (auto st = history.setFileOrder(); !st) return st;
-        while (history.next())
-            if (history.rec.JOBID == 0 && history.rec.ONLINE == 0 &&
-                rows.enquiryLoans.count({history.rec.CLIENT_NO.str(), history.rec.LOAN_TYPE.str(),
-                                         static_cast<int>(history.rec.LOAN_NO)}))
+        auto walked = store::forEachInFileOrder(history, [&](const rec::C5EHIST& h) {
+            if (h.JOBID == 0 && h.ONLINE == 0 &&
+                rows.enquiryLoans.count({h.CLIENT_NO.str(), h.LOAN_TYPE.str(), static_cast<int>(h.LOAN_NO)}))
                 ids.push_back(history.rowId());
+        });
+        if (!walked) return walked;
         if (auto st = stampRows<rec::C5EHIST>(db, WrittenFile{"C5EHIST", ids, {}, nullptr}, job); !st) return st;
     }
     for (const auto& file : rows.byFile)
@@ -339,10 +363,8 @@ std::int32_t sendFile(BureauRun& run, const std::filesystem::path& file) {
                                      run.session.CS_VENDOR);
 }
 
-std::string configBranch(store::Database& db) {
-    store::File<rec::CONFIG> config(db);
-    if (config.setFileOrder() && config.next()) return config.rec.BRANCH_ID.str();
-    return {};
+std::string configBranch(store::Database& db, Prompter& prompter) {
+    return core::configForPage(db, prompter).BRANCH_ID.str();
 }
 
 namespace {
@@ -378,6 +400,12 @@ Sent sendBuilt(BureauRun& run, const WrittenRows& rows, const std::string& name,
                                                      std::unique_ptr<Progress>& progress,
                                                      SendOutcome (*outcomeOf)(std::int32_t, std::int32_t)) {
     Session& s = run.session;
+    if (rows.failure.failed()) {
+        // Nothing was numbered and nothing is sent: the rows go out with the next batch.
+        progress.reset();
+        store::reportFileError(run.prompter, rows.failure.file, rows.failure.status);
+        return {};
+    }
     if (!rows.fileOk) {
         progress.reset();
         run.prompter.inform("Batch Error", "The batch file " + path.string() + " could not be written", Icon::Stop);
@@ -416,7 +444,7 @@ void Comp_Send_Batch(BureauRun& run, const OpenProgress& openProgress, report::R
         return;
     }
     openJobFiles(run);
-    const std::string branch = configBranch(run.db);
+    const std::string branch = configBranch(run.db, run.prompter);
     Find_Install_Drive(s, run.prompter, run.drives);
     const std::string name = batchFileName(day, time);
     const auto path = installFolder(s, run.drives) / name;
@@ -441,7 +469,12 @@ bool mayResend(store::Database& db, Prompter& prompter, std::int32_t job) {
     store::File<rec::C5JOBID> jobs(db);
     jobs.clear();
     jobs.rec.JOB_ID = job;
-    if (jobs.get(rec::C5JOBID::Key::BY_JOBID) && jobs.rec.PROCESSED == 1)
+    const store::ReadStatus read = jobs.get(rec::C5JOBID::Key::BY_JOBID);
+    if (read.failed()) {
+        store::reportFileError(prompter, rec::C5JOBID::def().label, read);
+        return false;
+    }
+    if (read.found() == store::Found::Row && jobs.rec.PROCESSED == 1)
         return prompter.ask({"Batch Re-send", "This job has been received!|Do you wish to re-send anyway?",
                              Icon::Exclamation, {"&Yes", "&No"}, 2}) == 1;
     return true;
@@ -458,7 +491,7 @@ void Comp_Resend_Batch(BureauRun& run, const SelectJob& selectJob, const OpenPro
         store::reportFileError(run.prompter, rec::C5JOBID::def().label, st);
         return;
     }
-    const std::string branch = configBranch(run.db);
+    const std::string branch = configBranch(run.db, run.prompter);
     auto chosen = selectJob();
     if (!chosen) return;
     const DayNumber day = s.today();

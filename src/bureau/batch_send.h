@@ -23,6 +23,7 @@
 #include "platform/prompter.h"
 #include "platform/report_output.h"
 #include "store/database.h"
+#include "store/file_failure.h"
 #include "store/status.h"
 
 namespace tova::bureau {
@@ -73,6 +74,9 @@ struct WrittenRows {
     SentLines report;
     std::int32_t lines = 0;
     bool fileOk = true;
+    // A queue file that could not be read to its end (or a section's frame that failed): the
+    // batch is not sent, and the rows numbered so far are rolled back.
+    store::FileFailure failure;
 };
 
 // Writes every unsent row of the twelve sections into `file` (created empty), numbering each
@@ -90,8 +94,9 @@ store::Status stampBatch(store::Database& db, const WrittenRows& rows, const std
 report::PageSet sendReport(const Session& session, const std::string& branchId, DayNumber day, ClockCount time,
                            const SentLines& lines, std::optional<std::int32_t> job);
 
-// The branch id of the configuration record, printed in the bureau reports' footers.
-std::string configBranch(store::Database& db);
+// The branch id of the configuration record, printed in the bureau reports' footers. A
+// configuration that cannot be read is told (the file-error report) and leaves the id blank.
+std::string configBranch(store::Database& db, Prompter& prompter);
 
 // Calls the library with the log-in of MLCB for the batch file at `file`.
 std::int32_t sendFile(BureauRun& run, const std::filesystem::path& file);

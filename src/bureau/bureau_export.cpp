@@ -14,6 +14,7 @@
 #include "platform/csv_writer.h"
 #include "store/error_report.h"
 #include "store/file.h"
+#include "store/walk.h"
 
 namespace tova::bureau {
 
@@ -145,17 +146,18 @@ struct ShortTermLoan {
     std::optional<Cents> owed;   // a written-off loan's
 };
 
-// The loan's first schedule amount, when it has a schedule.
-std::optional<double> firstScheduleRow(store::Database& db, const rec::LOANS& loan) {
+// The loan's first schedule amount into `first`, when it has a schedule.
+store::Status firstScheduleRow(store::Database& db, const rec::LOANS& loan, std::optional<double>& first) {
     store::File<rec::SCHEDULE> sch(db);
     sch.clear();
     sch.rec.CLIENT_ID = loan.CLIENT_ID;
     sch.rec.LOAN_NO = loan.LOAN_NO;
     sch.rec.LOAN_TYPE = loan.LOAN_TYPE;
-    if (sch.set(rec::SCHEDULE::Key::BY_CLIENT) && sch.next() && sch.rec.CLIENT_ID == loan.CLIENT_ID &&
-        sch.rec.LOAN_NO == loan.LOAN_NO && sch.rec.LOAN_TYPE == loan.LOAN_TYPE)
-        return sch.rec.AMOUNT;
-    return std::nullopt;
+    first.reset();
+    return store::forEachInRange(sch, rec::SCHEDULE::Key::BY_CLIENT, 3, [&](const rec::SCHEDULE& row) {
+        first = row.AMOUNT;
+        return store::Walk::Stop;
+    });
 }
 
 ExportLine exportLine(const rec::CLIENT& c, std::string_view branchCode, const ShortTermLoan& st, DayNumber today) {
@@ -204,13 +206,13 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
     loans.clear();
     loans.rec.CLIENT_ID = c.CLIENT_ID;
     loans.rec.LOAN_NO = std::numeric_limits<std::int16_t>::min();   // every loan of the client
-    if (auto s = loans.setRange(rec::LOANS::Key::BY_CLIENT, 1); !s) {
-        run.failedFile = loans.label();
+    // A read that fails names its file; a write names its own (Run::add).
+    auto readFailed = [&](const store::Status& s, const std::string& file) {
+        if (run.failedFile.empty()) run.failedFile = file;
         return s;
-    }
-    while (loans.next() && loans.rec.CLIENT_ID == c.CLIENT_ID) {
-        const rec::LOANS& l = loans.rec;
-        if (l.STATUS == "DEL") continue;   // a deleted loan is no account
+    };
+    auto walked = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& l) -> store::Status {
+        if (l.STATUS == "DEL") return {};   // a deleted loan is no account
         std::optional<Cents> owed;
         if (auto s = run.owedOf(l, owed); !s) {
             run.failedFile = "TRANSACT";
@@ -227,14 +229,19 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
                 st.owed = owed;
                 st.issued = l.LOAN_DATE;
                 st.due = l.REPAY_DATE;
-                if (auto first = firstScheduleRow(run.db, l)) st.instalment = *first;
+                std::optional<double> first;
+                if (auto s = firstScheduleRow(run.db, l, first); !s) return readFailed(s, rec::SCHEDULE::def().label);
+                if (first) st.instalment = *first;
             }
         }
         if (paid)
             if (auto s = run.add(closureRecord(l, today, now)); !s) return s;
-        const std::int32_t monthly = monthlyEquivalent(firstScheduleAmount(run.db, l), l.PAYMENT_FREQUENCY.view());
-        if (auto s = run.add(accountRecord(l, c, branchCode, monthly, paid, today, now, owed)); !s) return s;
-    }
+        double firstAmount = 0;
+        if (auto s = firstScheduleAmount(run.db, l, firstAmount); !s) return readFailed(s, rec::SCHEDULE::def().label);
+        const std::int32_t monthly = monthlyEquivalent(firstAmount, l.PAYMENT_FREQUENCY.view());
+        return run.add(accountRecord(l, c, branchCode, monthly, paid, today, now, owed));
+    });
+    if (!walked) return readFailed(walked, loans.label());
     line = exportLine(c, branchCode, st, today);
     return {};
 }

@@ -38,7 +38,10 @@ std::optional<Secret> bureauPassword(const rec::MLCB& row, std::string_view pinK
 BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey) {
     BureauLogin login;
     store::File<rec::MLCB> mlcb(db);
-    if (!mlcb.setFileOrder() || !mlcb.next()) return login;  // an empty file gives blank values
+    store::ReadStatus st = mlcb.setFileOrder();
+    if (st) st = mlcb.next();
+    if (st.failed()) login.read = st;
+    if (st.found() != store::Found::Row) return login;  // an empty file gives blank values
 
     login.user = firstChars(mlcb.rec.ACC.view(), 10);
     login.branch = firstChars(mlcb.rec.BNCHCODE.view(), 6);
@@ -58,6 +61,7 @@ BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey) {
 BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey, Prompter& prompter) {
     BureauLogin login = readBureauLogin(db, pinKey);
     if (!login.sealing) (void)store::reportFileError(prompter, "MLCB", login.sealing);
+    if (!login.read) (void)store::reportFileError(prompter, "MLCB", login.read);
     return login;
 }
 

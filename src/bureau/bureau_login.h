@@ -32,6 +32,9 @@ struct BureauLogin {
     // in clear in MLCB. Reported by the caller with the file-error report (readBureauLogin
     // with a prompter does so itself).
     store::Status sealing;
+    // The row could not be read (not an empty file): the values are blank. Reported as the
+    // sealing is.
+    store::Status read;
 };
 
 // The key that seals MLC:PIN: the workstation setting [Bureau] PinKey, made on first use.

@@ -1,6 +1,7 @@
 #include "bureau/enquiry_batch.h"
 
 #include "store/file.h"
+#include "store/walk.h"
 
 namespace tova::bureau {
 
@@ -9,14 +10,11 @@ store::Status markClientLoan(store::Database& db, const std::string& clientId, i
     store::File<rec::C5BATCH> batch(db);
     batch.clear();
     batch.rec.CLIENT_ID = clientId;
-    if (auto st = batch.setRange(rec::C5BATCH::Key::BY_CLIENT, 1); !st) return st;
-    while (batch.next()) {
-        if (!(batch.rec.CLIENT_ID == clientId)) break;
-        if (batch.rec.LOAN_NO != loanNo || !(batch.rec.LOAN_TYPE == loanType)) continue;
-        batch.rec.TOBPROC = batch.rec.TOBPROC == 0 ? 1 : 0;
-        if (auto st = batch.put(); !st) return st;
-    }
-    return {};
+    return store::forEachInRange(batch, rec::C5BATCH::Key::BY_CLIENT, 1, [&](rec::C5BATCH& row) -> store::Status {
+        if (row.LOAN_NO != loanNo || !(row.LOAN_TYPE == loanType)) return {};
+        row.TOBPROC = row.TOBPROC == 0 ? 1 : 0;
+        return batch.put();
+    });
 }
 
 rec::C5ENQ_GL queuedEnquiry(const rec::C5BATCH& b) {
@@ -65,8 +63,13 @@ store::Status confirmEnquiryBatch(store::Database& db, DayNumber today, ClockCou
         return st;
     };
     if (auto st = db.ensureFile(rec::C5EHIST::def()); !st) return fail(history.label(), st);
+    // A read that fails stops the run there: the rows confirmed before it have landed, each
+    // with its own frame, and the rest stay in the batch for the next run.
     if (auto st = batch.setFileOrder(); !st) return fail(batch.label(), st);
-    while (batch.next()) {
+    for (;;) {
+        store::ReadStatus read = batch.next();
+        if (read.isEndOfFile()) break;
+        if (!read) return fail(batch.label(), read);
         store::Transaction frame(db);
         if (!frame.ok()) return fail(batch.label(), frame.status());
         if (batch.rec.TOBPROC != 1) {
@@ -88,15 +91,14 @@ store::Status confirmEnquiryBatch(store::Database& db, DayNumber today, ClockCou
     return {};
 }
 
-void markEnquiriesToProcess(store::Database& db, const std::string& clientId, int loanNo, const std::string& loanType) {
+store::Status markEnquiriesToProcess(store::Database& db, const std::string& clientId, int loanNo,
+                                     const std::string& loanType) {
     store::File<rec::C5ENQ_GL> enquiries(db);
-    if (!enquiries.setFileOrder()) return;
-    while (enquiries.next()) {
-        const auto& row = enquiries.rec;
-        if (row.CLIENT_ID != clientId || row.LOAN_NO != loanNo || row.LOAN_TYPE != loanType) continue;
-        enquiries.rec.TOBPROC = 1;
-        (void)enquiries.put();
-    }
+    return store::forEachInFileOrder(enquiries, [&](rec::C5ENQ_GL& row) {
+        if (row.CLIENT_ID != clientId || row.LOAN_NO != loanNo || row.LOAN_TYPE != loanType) return;
+        row.TOBPROC = 1;
+        (void)enquiries.put();   // a write the store refuses passes the row over
+    });
 }
 
 }  // namespace tova::bureau

@@ -27,7 +27,9 @@ rec::C5ENQ_GL queuedEnquiry(const rec::C5BATCH& prepared);
 store::Status confirmEnquiryBatch(store::Database& db, DayNumber today, ClockCount now, std::string& failedFile);
 
 // Sets C5EG:TOBPROC to 1 on every C5ENQ_GL row of the client, loan number and loan type,
-// read in file order. A row that cannot be written is passed over and the scan goes on.
-void markEnquiriesToProcess(store::Database& db, const std::string& clientId, int loanNo, const std::string& loanType);
+// read in file order. A row that cannot be written is passed over and the scan goes on; a read
+// that fails ends it with its status.
+store::Status markEnquiriesToProcess(store::Database& db, const std::string& clientId, int loanNo,
+                                     const std::string& loanType);
 
 }  // namespace tova::bureau

@@ -6,6 +6,7 @@
 #include "dictionary/records.h"
 #include "store/error_report.h"
 #include "store/file.h"
+#include "store/walk.h"
 
 namespace tova::bureau {
 
@@ -16,28 +17,32 @@ FinalPaymentRows buildFinalPayments(store::Database& db, const std::filesystem::
     store::File<rec::C5REG_P1> finals(db);
     ProgressCounter counter(progress, finals.count());
     store::Transaction frame(db);   // the numbering and marks land whole or not at all
-    if (!frame.ok() || !rows.fileOk || !finals.setFileOrder()) {
+    if (!frame.ok() || !rows.fileOk) {
+        rows.failure.set(finals.label(), frame.status());
         rows.ids.clear();
         rows.fileOk = false;
         return rows;
     }
-    while (finals.next()) {
-        if (finals.rec.JOBID > 0) continue;   // sent, or held back
+    auto walked = store::forEachInFileOrder(finals, [&](rec::C5REG_P1& row) {
+        if (row.JOBID > 0) return store::Walk::Next;   // sent, or held back
         counter.step();
-        if (out.lines() == kFinalPaymentLines) break;   // the rest go with the next request
-        const std::int32_t line = out.write(finals.rec, BatchRun::Send);
+        if (out.lines() == kFinalPaymentLines) return store::Walk::Stop;   // the rest go with the next request
+        const std::int32_t line = out.write(row, BatchRun::Send);
         if (line == 0) {
             rows.fileOk = false;
-            break;
+            return store::Walk::Stop;
         }
-        setLineNumber(finals.rec, line);
-        finals.rec.FINISHED = 1;
+        setLineNumber(row, line);
+        row.FINISHED = 1;
         if (!finals.put()) {
             rows.fileOk = false;
-            break;
+            return store::Walk::Stop;
         }
         rows.ids.push_back(finals.rowId());
-    }
+        return store::Walk::Next;
+    });
+    // A failed read sends nothing: the rows read before it are not the whole queue.
+    if (!rows.failure.set(finals.label(), walked)) rows.fileOk = false;
     if (!out.close()) rows.fileOk = false;
     if (!rows.fileOk || !frame.commit()) {
         rows.ids.clear();   // nothing marked: the rows stay as they were
@@ -89,6 +94,11 @@ bool Send_Final_Payments(BureauRun& run, const OpenProgress& openProgress) {
     const auto path = installFolder(s, run.drives) / name;
     auto progress = openProgress();
     const FinalPaymentRows rows = buildFinalPayments(run.db, path, *progress);
+    if (rows.failure.failed()) {
+        progress.reset();
+        store::reportFileError(run.prompter, rows.failure.file, rows.failure.status);
+        return false;
+    }
     if (!rows.fileOk) {
         progress.reset();
         run.prompter.inform("Batch Error", "The batch file " + path.string() + " could not be written", Icon::Stop);

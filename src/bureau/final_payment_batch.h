@@ -18,6 +18,7 @@ inline constexpr std::int32_t kFinalPaymentLines = 5000;
 struct FinalPaymentRows {
     std::vector<std::int64_t> ids;   // in the order written
     bool fileOk = true;
+    store::FileFailure failure;      // the queue could not be read to its end: nothing is sent
 };
 
 // Writes the unsent final payments (JOBID 0 or below, also those a broken-off run left

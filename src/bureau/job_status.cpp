@@ -10,6 +10,7 @@
 #include "bureau/processing_results.h"
 #include "dictionary/records.h"
 #include "store/error_report.h"
+#include "store/walk.h"
 #include "store/file.h"
 
 namespace tova::bureau {
@@ -82,12 +83,15 @@ std::optional<Message> responseFileMessage(std::int32_t result, std::int32_t job
 namespace {
 
 // The unanswered jobs in stored order, read before any is posted (posting rewrites job rows).
-std::vector<rec::C5JOBID> unansweredJobs(store::Database& db) {
+// A job file that cannot be read to its end is told, and the jobs read before the failure are
+// still asked after: each is posted on its own, so none is taken for the whole list.
+std::vector<rec::C5JOBID> unansweredJobs(store::Database& db, Prompter& prompter) {
     std::vector<rec::C5JOBID> jobs;
     store::File<rec::C5JOBID> file(db);
-    if (!file.setFileOrder()) return jobs;
-    while (file.next())
-        if (awaitingResponse(file.rec)) jobs.push_back(file.rec);
+    auto st = store::forEachInFileOrder(file, [&](const rec::C5JOBID& job) {
+        if (awaitingResponse(job)) jobs.push_back(job);
+    });
+    if (!st) store::reportFileError(prompter, file.label(), st);
     return jobs;
 }
 
@@ -162,7 +166,7 @@ void Comp_Job_Status(BureauRun& run, JobStatusSteps& steps, const OpenNotice& op
     const BureauLogin login = readBureauLogin(run.db, run.pinKey, run.prompter);
     const std::string folder = installFolder(s, run.drives).string();
 
-    for (const rec::C5JOBID& job : unansweredJobs(run.db)) {
+    for (const rec::C5JOBID& job : unansweredJobs(run.db, run.prompter)) {
         s.CS_JOBID = job.JOB_ID;
         const std::int32_t status = run.gateway.RequestJobStatus(login.user, login.password.reveal(), login.branch,
                                                                  job.JOB_ID);

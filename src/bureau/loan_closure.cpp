@@ -8,6 +8,7 @@
 #include "dictionary/money.h"
 #include "store/error_report.h"
 #include "store/file.h"
+#include "store/walk.h"
 
 namespace tova::bureau {
 
@@ -41,8 +42,8 @@ bool paidUp(const rec::LOANS& l) {
     return contract - cents(l.DISCOUNT) - cents(l.AMOUNT_REPAID) == 0;
 }
 
-rec::C5REG_P1 finalPayment(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client, DayNumber today,
-                           ClockCount now) {
+store::Status finalPayment(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client, DayNumber today,
+                           ClockCount now, rec::C5REG_P1& row) {
     store::File<rec::TRANSACT> trans(db);
     trans.clear();
     trans.rec.CLIENT_ID = loan.CLIENT_ID;
@@ -50,15 +51,14 @@ rec::C5REG_P1 finalPayment(store::Database& db, const rec::LOANS& loan, const re
     trans.rec.LOAN_TYPE = loan.LOAN_TYPE;
     CentSum paid;
     DayNumber last = 0;
-    if (trans.setRange(rec::TRANSACT::Key::BY_CLIENT, 3))
-        while (trans.next() && trans.rec.CLIENT_ID == loan.CLIENT_ID && trans.rec.LOAN_NO == loan.LOAN_NO &&
-               trans.rec.LOAN_TYPE == loan.LOAN_TYPE)
-            if (countingPayment(trans.rec)) {
-                paid += trans.rec.CREDIT;
-                last = trans.rec.ZDATE;
-            }
+    auto walked = store::forEachInRange(trans, rec::TRANSACT::Key::BY_CLIENT, 3, [&](const rec::TRANSACT& t) {
+        if (!countingPayment(t)) return;
+        paid += t.CREDIT;
+        last = t.ZDATE;
+    });
+    if (!walked) return walked;
 
-    rec::C5REG_P1 row;
+    row = {};
     startRow(row, today, now);
     const std::string ref = loanReference(loan.CLIENT_ID.view(), loan.LOAN_TYPE.view(), loan.LOAN_NO);
     row.IDENTITY_NUMBER = client.ID_NUMBER.view();
@@ -67,7 +67,7 @@ rec::C5REG_P1 finalPayment(store::Database& db, const rec::LOANS& loan, const re
     row.PAYMENT_TYPE = "F";
     row.PAYMENT_REF_NO = "P" + ref;
     row.LOAN_REF_NO = ref;
-    return row;
+    return store::Status::success();
 }
 
 store::Status queueFinalPayments(store::Database& db, const Session& session, Progress& progress,
@@ -98,13 +98,27 @@ store::Status queueFinalPayments(store::Database& db, const Session& session, Pr
         if (!termReaches2003(loan)) continue;
         clients.clear();
         clients.rec.CLIENT_ID = loan.CLIENT_ID;
-        if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) continue;   // a loan without its client
+        // A read that fails stops the run as a failed write does: the frame open lands what was
+        // queued before it, and the run may simply be run again.
+        auto stop = [&](const std::string& file, store::Status failure) {
+            (void)land(frames.land());
+            failedFile = file;
+            return failure;
+        };
+        const store::ReadStatus client = clients.get(rec::CLIENT::Key::BY_CLIENT);
+        if (client.failed()) return stop(clients.label(), client);
+        if (client.found() == store::Found::NoRow) continue;   // a loan without its client
         if (!paidUp(loan)) continue;
         finals.clear();
         finals.rec.LOAN_REF_NO = loanReference(loan.CLIENT_ID.view(), loan.LOAN_TYPE.view(), loan.LOAN_NO);
-        if (finals.get(rec::C5REG_P1::Key::BY_REFNO)) continue;   // queued by an earlier run
+        const store::ReadStatus queued = finals.get(rec::C5REG_P1::Key::BY_REFNO);
+        if (queued.failed()) return stop(finals.label(), queued);
+        if (queued.found() == store::Found::Row) continue;   // queued by an earlier run
+        rec::C5REG_P1 row;
+        if (auto st = finalPayment(db, loan, clients.rec, session.today(), session.clock(), row); !st)
+            return stop(rec::TRANSACT::def().label, st);
         if (auto opened = frames.open(); !opened) return failed(finals, opened, failedFile);
-        finals.rec = finalPayment(db, loan, clients.rec, session.today(), session.clock());
+        finals.rec = row;
         if (auto added = finals.add(); !added) {
             (void)land(frames.land());
             return failed(finals, added, failedFile);

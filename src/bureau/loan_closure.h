@@ -34,8 +34,9 @@ bool paidUp(const rec::LOANS& loan);
 // The final-payment row of `loan`: its payments that count (type "Payment", none of the
 // statuses that are no money received) summed with the fraction dropped, dated on the last;
 // LOAN_REF_NO is the loan's reference (bureau/loan_registration.h), PAYMENT_REF_NO "P" and it.
-rec::C5REG_P1 finalPayment(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client, DayNumber today,
-                           ClockCount now);
+// The failed read's status when the loan's rows cannot be read (`row` then unset).
+store::Status finalPayment(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client, DayNumber today,
+                           ClockCount now, rec::C5REG_P1& row);
 
 // The whole utility: every loan in LOA:BY_CLIENT order; a loan that already has its final
 // payment queued is passed over, so a second run adds nothing. The first failed write stops

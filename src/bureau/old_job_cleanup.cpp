@@ -6,17 +6,16 @@
 #include "dictionary/records.h"
 #include "platform/bureau/gateway.h"
 #include "store/file.h"
+#include "store/walk.h"
 
 namespace tova::bureau {
 
-std::set<std::int32_t> jobsToClean(store::Database& db, DayNumber today) {
-    std::set<std::int32_t> jobs;
+store::Status jobsToClean(store::Database& db, DayNumber today, std::set<std::int32_t>& jobs) {
+    jobs.clear();
     store::File<rec::C5JOBID> file(db);
-    if (!file.setFileOrder()) return jobs;
-    while (file.next())
-        if (file.rec.JOB_ID == ExcludedJob || (file.rec.DATE_REC != 0 && file.rec.DATE_REC < today - 5))
-            jobs.insert(file.rec.JOB_ID);
-    return jobs;
+    return store::forEachInFileOrder(file, [&](const rec::C5JOBID& job) {
+        if (job.JOB_ID == ExcludedJob || (job.DATE_REC != 0 && job.DATE_REC < today - 5)) jobs.insert(job.JOB_ID);
+    });
 }
 
 namespace {
@@ -63,14 +62,18 @@ void cleanFile(store::Database& db, const std::set<std::int32_t>& jobs, const ch
     std::vector<std::int64_t> rows;
     std::vector<std::int32_t> ofJob;
     std::int64_t read = 0;
-    if (!file.setFileOrder()) return;
-    while (file.next()) {
+    auto walked = store::forEachInFileOrder(file, [&](const R& row) {
         ++read;
-        if (jobs.count(file.rec.JOBID)) {
+        if (jobs.count(row.JOBID)) {
             rows.push_back(file.rowId());
-            ofJob.push_back(file.rec.JOBID);
+            ofJob.push_back(row.JOBID);
         }
         if (display && read % 500 == 0) display(ofJob.empty() ? 0 : ofJob.back(), shown, read);
+    });
+    if (!walked) {
+        result.status = walked;   // nothing of the file deleted: the run stops here
+        result.failedFile = R::def().label;
+        return;
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto st = file.reget(rows[i]);
@@ -94,7 +97,12 @@ void cleanFile(store::Database& db, const std::set<std::int32_t>& jobs, const ch
 
 CleanupResult Clean_Up_Old_Jobs(store::Database& db, DayNumber today, const CleanupDisplay& display) {
     CleanupResult result;
-    const auto jobs = jobsToClean(db, today);
+    std::set<std::int32_t> jobs;
+    if (auto st = jobsToClean(db, today, jobs); !st) {
+        result.status = st;
+        result.failedFile = rec::C5JOBID::def().label;
+        return result;
+    }
     if (jobs.empty()) return result;
     // Another station's frame is waited for a second at most; its file is cleaned next time.
     db.setBusyWait(std::chrono::seconds(1));

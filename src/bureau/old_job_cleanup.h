@@ -17,8 +17,8 @@
 namespace tova::bureau {
 
 // The jobs to clean today: 123321 when C5JOBID holds it, and every job received before
-// today - 5.
-std::set<std::int32_t> jobsToClean(store::Database& db, DayNumber today);
+// today - 5, into `jobs`; the failed read's status when the job file cannot be read to its end.
+store::Status jobsToClean(store::Database& db, DayNumber today, std::set<std::int32_t>& jobs);
 
 // What "File clean up" shows while it works: the job of the row deleted, the file being
 // cleaned ("C5Enq_Gl", "C5NLR_LR", ...) and the rows read in it so far.

@@ -6,6 +6,7 @@
 #include "platform/report_writer.h"
 #include "store/error_report.h"
 #include "store/file.h"
+#include "store/walk.h"
 
 namespace tova::bureau {
 
@@ -26,16 +27,13 @@ ProcessingResults processingResults(store::Database& db, const Session& session,
     report::ReportWriter writer(layout);
     ProcessingResults out;
     store::File<rec::C5ERROR> results(db);
-    if (results.setFileOrder())
-        while (results.next()) {
-            const auto& r = results.rec;
-            if (r.FINISHED != 0) continue;
-            writer.detail({std::to_string(r.REFERENCE_NO), r.CLIENT_ID.str(), std::to_string(r.JOBID),
-                           r.LOAN_TYPE.str(), std::to_string(r.LOAN_NO),
-                           std::string(r.NLR_ENQ_REF_NO.view().substr(0, 15)), r.NLR_LOAN_REG_NO.str(),
-                           std::string(r.ERROR.view().substr(0, 45))});
-            out.rows.push_back(results.rowId());
-        }
+    out.read = store::forEachInFileOrder(results, [&](const rec::C5ERROR& r) {
+        if (r.FINISHED != 0) return;
+        writer.detail({std::to_string(r.REFERENCE_NO), r.CLIENT_ID.str(), std::to_string(r.JOBID), r.LOAN_TYPE.str(),
+                       std::to_string(r.LOAN_NO), std::string(r.NLR_ENQ_REF_NO.view().substr(0, 15)),
+                       r.NLR_LOAN_REG_NO.str(), std::string(r.ERROR.view().substr(0, 45))});
+        out.rows.push_back(results.rowId());
+    });
     out.pages = writer.finish();
     return out;
 }
@@ -54,7 +52,11 @@ store::Status markPrinted(store::Database& db, const ProcessingResults& printed)
 
 bool Print_Processing_Results(store::Database& db, Session& session, Prompter& prompter,
                               report::ReportOutput& output) {
-    const ProcessingResults printed = processingResults(db, session, configBranch(db));
+    const ProcessingResults printed = processingResults(db, session, configBranch(db, prompter));
+    if (!printed.read) {
+        store::reportFileError(prompter, rec::C5ERROR::def().label, printed.read);
+        return false;
+    }
     if (auto st = markPrinted(db, printed); !st) store::reportFileError(prompter, rec::C5ERROR::def().label, st);
     output.preview(printed.pages, session.PRINT_FLAG);
     return false;

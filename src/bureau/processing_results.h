@@ -19,6 +19,7 @@ namespace tova::bureau {
 struct ProcessingResults {
     report::PageSet pages;
     std::vector<std::int64_t> rows;   // the result rows printed, to be marked
+    store::Status read;               // a failed read of the result rows: the pages are not whole
 };
 
 // Lays out every unprinted result row in stored order (`branchId` is CON:BRANCH_ID).
@@ -28,7 +29,8 @@ ProcessingResults processingResults(store::Database& db, const Session& session,
 store::Status markPrinted(store::Database& db, const ProcessingResults& results);
 
 // The whole step: lays out, marks and shows the report (also with no row: an empty page); a
-// mark the store refuses shows the file-error report and the rows print again next time.
+// mark the store refuses shows the file-error report and the rows print again next time. Result
+// rows that cannot be read show the file-error report, and nothing is shown or marked.
 // Returns the stop flag, always clear.
 bool Print_Processing_Results(store::Database& db, Session& session, Prompter& prompter,
                               report::ReportOutput& output);

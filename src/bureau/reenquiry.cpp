@@ -40,7 +40,7 @@ store::Status queueReenquiry(store::Database& db, const std::string& clientId, s
                              const std::string& loanType, DayNumber today, ClockCount now) {
     rec::CLIENT client;
     rec::LOANS loan;
-    readCurrentLoan(db, {clientId, loanNo, loanType}, client, loan);
+    if (auto st = readCurrentLoan(db, {clientId, loanNo, loanType}, client, loan); !st) return st;
 
     store::File<rec::C5EHIST> history(db);
     history.clear();

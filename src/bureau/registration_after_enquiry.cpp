@@ -5,6 +5,7 @@
 #include "bureau/queue_rows.h"
 #include "bureau/reregistration.h"
 #include "store/file.h"
+#include "store/walk.h"
 
 namespace tova::bureau {
 namespace {
@@ -51,24 +52,27 @@ rec::C5NLR_LR registrationAfterEnquiry(const rec::LOANS& loan, const rec::CLIENT
     return r;
 }
 
-double firstScheduleAmount(store::Database& db, const rec::LOANS& loan) {
+store::Status firstScheduleAmount(store::Database& db, const rec::LOANS& loan, double& amount) {
     store::File<rec::SCHEDULE> sch(db);
     sch.clear();
     sch.rec.CLIENT_ID = loan.CLIENT_ID;
     sch.rec.LOAN_NO = loan.LOAN_NO;
     sch.rec.LOAN_TYPE = loan.LOAN_TYPE;
-    if (!sch.setRange(rec::SCHEDULE::Key::BY_CLIENT, 3)) return 0;
-    while (sch.next().ok() && sch.rec.CLIENT_ID == loan.CLIENT_ID && sch.rec.LOAN_NO == loan.LOAN_NO &&
-           sch.rec.LOAN_TYPE == loan.LOAN_TYPE)
-        if (sch.rec.AMOUNT != 0) return sch.rec.AMOUNT;
-    return 0;
+    amount = 0;
+    return store::forEachInRange(sch, rec::SCHEDULE::Key::BY_CLIENT, 3, [&](const rec::SCHEDULE& row) {
+        if (row.AMOUNT == 0) return store::Walk::Next;
+        amount = row.AMOUNT;
+        return store::Walk::Stop;
+    });
 }
 
 store::Status queueRegistrationAfterEnquiry(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client,
                                             const std::string& reference, DayNumber today, ClockCount now,
                                             ZuniqueGenerator& stamps) {
+    std::int32_t monthly = 0;
+    if (auto st = monthlyInstalment(db, loan, monthly); !st) return st;
     store::File<rec::C5NLR_LR> regs(db);
-    regs.rec = registrationAfterEnquiry(loan, client, reference, monthlyInstalment(db, loan), today, now);
+    regs.rec = registrationAfterEnquiry(loan, client, reference, monthly, today, now);
     return addQueueRow(regs, stamps);
 }
 

@@ -17,8 +17,9 @@ namespace tova::bureau {
 rec::C5NLR_LR registrationAfterEnquiry(const rec::LOANS& loan, const rec::CLIENT& client, const std::string& reference,
                                        std::int32_t monthlyInstalment, DayNumber today, ClockCount now);
 
-// The loan's first non-zero schedule amount in stored order, 0 without one.
-double firstScheduleAmount(store::Database& db, const rec::LOANS& loan);
+// The loan's first non-zero schedule amount in stored order into `amount`, 0 without one; the
+// failed read's status when the schedule cannot be read.
+store::Status firstScheduleAmount(store::Database& db, const rec::LOANS& loan, double& amount);
 
 // Queues that row.
 store::Status queueRegistrationAfterEnquiry(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client,

@@ -12,11 +12,13 @@
 
 namespace tova::bureau {
 
-void readCurrentLoan(store::Database& db, const LoanKey& key, rec::CLIENT& client, rec::LOANS& loan) {
+store::Status readCurrentLoan(store::Database& db, const LoanKey& key, rec::CLIENT& client, rec::LOANS& loan) {
     store::File<rec::CLIENT> clients(db);
     clients.clear();
     clients.rec.CLIENT_ID = key.clientId;
-    if (!clients.get(rec::CLIENT::Key::BY_CLIENT).ok()) {
+    const store::ReadStatus clientRead = clients.get(rec::CLIENT::Key::BY_CLIENT);
+    if (clientRead.failed()) return clientRead;
+    if (clientRead.found() == store::Found::NoRow) {
         clients.clear();
         clients.rec.CLIENT_ID = key.clientId;
     }
@@ -29,23 +31,31 @@ void readCurrentLoan(store::Database& db, const LoanKey& key, rec::CLIENT& clien
         loans.rec.LOAN_TYPE = key.loanType;
     };
     keys();
-    if (!loans.get(rec::LOANS::Key::BY_CLIENT).ok()) keys();
+    const store::ReadStatus loanRead = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (loanRead.failed()) return loanRead;
+    if (loanRead.found() == store::Found::NoRow) keys();
     loan = loans.rec;
+    return store::Status::success();
 }
 
-std::int32_t monthlyInstalment(store::Database& db, const rec::LOANS& loan) {
+store::Status monthlyInstalment(store::Database& db, const rec::LOANS& loan, std::int32_t& monthly) {
     const auto frequency = origination::salaryFrequency(loan.PAYMENT_FREQUENCY.view());
     const int perMonth = frequency ? origination::instalmentsPerMonth(*frequency) : 1;
-    return static_cast<std::int32_t>(cents(firstScheduleAmount(db, loan)) * perMonth / 100);
+    double first = 0;
+    if (auto st = firstScheduleAmount(db, loan, first); !st) return st;
+    monthly = static_cast<std::int32_t>(cents(first) * perMonth / 100);
+    return store::Status::success();
 }
 
 store::Status queueLoanReregistration(store::Database& db, const LoanKey& key, DayNumber today, ClockCount now,
                                       ZuniqueGenerator& stamps) {
     rec::CLIENT client;
     rec::LOANS loan;
-    readCurrentLoan(db, key, client, loan);
+    if (auto st = readCurrentLoan(db, key, client, loan); !st) return st;
+    std::int32_t monthly = 0;
+    if (auto st = monthlyInstalment(db, loan, monthly); !st) return st;
     store::File<rec::C5NLR_LR> regs(db);
-    regs.rec = registrationAfterEnquiry(loan, client, loan.NLR_REG.str(), monthlyInstalment(db, loan), today, now);
+    regs.rec = registrationAfterEnquiry(loan, client, loan.NLR_REG.str(), monthly, today, now);
     regs.rec.DATE_LOAN_DISBURSED = createdDate(today);
     return addQueueRow(regs, stamps);
 }
@@ -54,7 +64,7 @@ store::Status queueClientReregistration(store::Database& db, const std::string& 
                                         ClockCount now) {
     rec::CLIENT client;
     rec::LOANS loan;
-    readCurrentLoan(db, {clientId, 0, ""}, client, loan);
+    if (auto st = readCurrentLoan(db, {clientId, 0, ""}, client, loan); !st) return st;
     std::string failedFile;
     return queueClientRegistration(db, client, today, now, failedFile, BlankAddressLine2::KeepBlank);
 }
@@ -77,9 +87,11 @@ rec::C5REG_LO loanRecordRow(const rec::LOANS& loan, const rec::CLIENT& client, s
 store::Status queueLoanRecord(store::Database& db, const LoanKey& key, DayNumber today, ClockCount now) {
     rec::CLIENT client;
     rec::LOANS loan;
-    readCurrentLoan(db, key, client, loan);
+    if (auto st = readCurrentLoan(db, key, client, loan); !st) return st;
+    std::int32_t monthly = 0;
+    if (auto st = monthlyInstalment(db, loan, monthly); !st) return st;
     store::File<rec::C5REG_LO> records(db);
-    records.rec = loanRecordRow(loan, client, monthlyInstalment(db, loan), today, now);
+    records.rec = loanRecordRow(loan, client, monthly, today, now);
     return records.add();
 }
 

@@ -2,7 +2,8 @@
 // The follow-up rows the bureau's refusal of a loan registration calls for: a new
 // registration of the loan, a fresh registration of the client's particulars, and the loan
 // record of the bureau's own register. Each reads the loan or client it is handed (a row
-// that cannot be read leaves only its keys) and adds its rows inside the caller's frame.
+// that is not there leaves only its keys; a read that fails is the routine's failure) and adds
+// its rows inside the caller's frame.
 
 #include <cstdint>
 #include <string>
@@ -22,12 +23,14 @@ struct LoanKey {
     std::string loanType;  // "Short Term", ...
 };
 
-// Reads the client and the loan; one that cannot be read is left cleared but for its keys.
-void readCurrentLoan(store::Database& db, const LoanKey& key, rec::CLIENT& client, rec::LOANS& loan);
+// Reads the client and the loan; one that is not there is left cleared but for its keys. The
+// failed read's status when a read fails.
+store::Status readCurrentLoan(store::Database& db, const LoanKey& key, rec::CLIENT& client, rec::LOANS& loan);
 
 // The loan's first non-zero schedule amount as a monthly figure (times 4 for a weekly loan,
-// 2 for a fortnightly one), cut to whole rand; 0 without a schedule.
-std::int32_t monthlyInstalment(store::Database& db, const rec::LOANS& loan);
+// 2 for a fortnightly one), cut to whole rand, into `monthly`; 0 without a schedule. The failed
+// read's status when the schedule cannot be read.
+store::Status monthlyInstalment(store::Database& db, const rec::LOANS& loan, std::int32_t& monthly);
 
 // A new NLR registration of the loan (code 21): as after an enquiry, but disbursed today and
 // with the loan's own enquiry number.

@@ -14,6 +14,7 @@
 #include "store/file.h"
 #include "store/page_cache.h"
 #include "store/stamped_add.h"
+#include "store/walk.h"
 
 namespace tova::bureau {
 namespace {
@@ -64,6 +65,7 @@ public:
     }
 
     bool enquiryNumbers();
+    bool enquiryNumber(store::File<rec::C5ENQ_GL>& enq);
 
     std::vector<Notice> notices;
     // The store's status of the write that stopped the posting; success when it stopped
@@ -75,8 +77,9 @@ private:
         rec::C5Resp row;
         row.JOBID = l.job;
         row.REFERENCE_NO = l.lineNumber;
-        if (ctx_.log.get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &row).ok() && row.TRANS_TYPE == l.type &&
-            row.TRANS_SUB_TYPE == l.subType)
+        const store::ReadStatus logged = ctx_.log.get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &row);
+        if (logged.failed()) return logFailed(logged);
+        if (logged.found() == store::Found::Row && row.TRANS_TYPE == l.type && row.TRANS_SUB_TYPE == l.subType)
             return true;  // logged by an earlier run
         row = rec::C5Resp{};
         row.JOBID = l.job;
@@ -94,12 +97,15 @@ private:
         row.CC_FILENAME = l.ccFileName;
         row.NLR_FILENAME = l.nlrFileName;
         row.FINISHED = 0;
-        if (auto st = store::addStamped(ctx_.log, &row, "ZUNIQUE", ctx_.stamps); !st.ok()) {
-            notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
-            failure = st;
-            return false;
-        }
+        if (auto st = store::addStamped(ctx_.log, &row, "ZUNIQUE", ctx_.stamps); !st.ok()) return logFailed(st);
         return true;
+    }
+
+    // A read or write of the bureau's response log that failed.
+    bool logFailed(const store::Status& st) {
+        notices.push_back({"File Error", std::string("Response log: ") + store::errorText(st.code)});
+        failure = st;
+        return false;
     }
 
     // A failure of the local data files (the bureau's response log names itself above).
@@ -107,6 +113,13 @@ private:
         notices.push_back({"File Error", store::errorText(st.code)});
         failure = st;
         return false;
+    }
+
+    // The end of a walk whose callback may have failed already (and said so): a failed read of
+    // the walk itself is told here, once.
+    bool walked(const store::Status& st) {
+        if (st.ok()) return true;
+        return failure.ok() ? fail(st) : false;
     }
 
     bool result(const ResponseLine& l, std::string_view enquiry, std::string_view registration,
@@ -136,7 +149,9 @@ private:
         q.clear();
         q.rec.JOBID = l.job;
         q.rec.REFERENCE_NO = l.lineNumber;
-        if (!q.get(R::Key::BY_JOBID).ok()) return result(l, l.enquiryReference, "", {}, notFound);
+        const store::ReadStatus read = q.get(R::Key::BY_JOBID);
+        if (read.failed()) return fail(read);
+        if (read.found() == store::Found::NoRow) return result(l, l.enquiryReference, "", {}, notFound);
         if (!isStatus(l.status, "ERROR")) return true;
         CurrentLoan loan;
         loan.clientId = q.rec.CLIENT_ID.str();
@@ -158,7 +173,9 @@ private:
         q.rec.JOBID = l.job;
         q.rec.REFERENCE_NO = l.lineNumber;
         // Not found: the line's enquiry reference stays under the enquiry number.
-        if (!q.get(rec::C5NLR_LR::Key::BY_JOBID).ok())
+        const store::ReadStatus read = q.get(rec::C5NLR_LR::Key::BY_JOBID);
+        if (read.failed()) return fail(read);
+        if (read.found() == store::Found::NoRow)
             return result(l, l.enquiryReference, "", {}, "LOANREG - Record not found");
         CurrentLoan loan{q.rec.CLIENT_ID.str(), q.rec.LOAN_NO, q.rec.LOAN_TYPE1.str(), q.rec.LOAN_TYPE.str()};
         if (!isStatus(l.status, "SUCCESS")) {
@@ -205,14 +222,12 @@ private:
         h.clear();
         h.rec.CLIENT_ID = loan.clientId;
         h.rec.LOAN_NO = static_cast<std::int16_t>(loan.loanNo);
-        if (auto st = h.set(rec::NLRHIST::Key::BY_CLIENT_ID); !st) return fail(st);
-        while (h.next().ok() && h.rec.CLIENT_ID == loan.clientId && h.rec.LOAN_NO == loan.loanNo) {
-            h.rec.ENQ_NO = "";
-            h.rec.REG_NO = "";
-            h.rec.ENQ_EXPIRY_DATE = 0;
-            if (auto st = h.put(); !st.ok()) return fail(st);
-        }
-        return true;
+        return walked(store::forEachInRange(h, rec::NLRHIST::Key::BY_CLIENT_ID, 2, [&](rec::NLRHIST& row) {
+            row.ENQ_NO = "";
+            row.REG_NO = "";
+            row.ENQ_EXPIRY_DATE = 0;
+            return h.put();
+        }));
     }
 
     bool registered(const ResponseLine& l, const CurrentLoan& loan) {
@@ -223,7 +238,9 @@ private:
         loans.rec.CLIENT_ID = loan.clientId;
         loans.rec.LOAN_NO = loan.loanNo;
         loans.rec.LOAN_TYPE = loan.loanType;
-        if (loans.get(rec::LOANS::Key::BY_CLIENT).ok()) {
+        const store::ReadStatus loanRead = loans.get(rec::LOANS::Key::BY_CLIENT);
+        if (loanRead.failed()) return fail(loanRead);
+        if (loanRead.found() == store::Found::Row) {
             loans.rec.MFRC_REG = number;
             loans.rec.SENT = 0;
             if (auto st = loans.put(); !st.ok()) return fail(st);
@@ -231,7 +248,9 @@ private:
         store::File<rec::CLIENT> clients(ctx_.db);
         clients.clear();
         clients.rec.CLIENT_ID = loan.clientId;
-        if (clients.get(rec::CLIENT::Key::BY_CLIENT).ok()) {
+        const store::ReadStatus clientRead = clients.get(rec::CLIENT::Key::BY_CLIENT);
+        if (clientRead.failed()) return fail(clientRead);
+        if (clientRead.found() == store::Found::Row) {
             (loan.loanType == "Short Term" ? clients.rec.ST_MFRC_REG : clients.rec.MT_MFRC_REG) = number;
             clients.rec.SENT = 0;
             if (auto st = clients.put(); !st.ok()) return fail(st);
@@ -241,11 +260,11 @@ private:
         h.clear();
         h.rec.CLIENT_ID = loan.clientId;
         h.rec.LOAN_NO = static_cast<std::int16_t>(loan.loanNo);
-        if (auto st = h.set(rec::NLRHIST::Key::BY_CLIENT_ID); !st) return fail(st);
-        while (h.next().ok() && h.rec.CLIENT_ID == loan.clientId && h.rec.LOAN_NO == loan.loanNo) {
-            h.rec.REG_NO = number;
-            if (auto st = h.put(); !st.ok()) return fail(st);
-        }
+        const bool historyDone = walked(store::forEachInRange(h, rec::NLRHIST::Key::BY_CLIENT_ID, 2, [&](rec::NLRHIST& row) {
+            row.REG_NO = number;
+            return h.put();
+        }));
+        if (!historyDone) return false;
         return result(l, l.enquiryReference, l.miscData, loan, "");
     }
 
@@ -253,15 +272,13 @@ private:
     bool releaseHeldClosures(const ResponseLine& l, const CurrentLoan& loan) {
         store::File<rec::C6NLR_LC> held(ctx_.db);
         store::File<rec::C5NLR_LC> queue(ctx_.db);
-        if (auto st = held.setFileOrder(); !st) return fail(st);
-        while (held.next().ok()) {
-            auto& h = held.rec;
+        return walked(store::forEachInFileOrder(held, [&](rec::C6NLR_LC& h) -> store::Status {
             if (h.JOBID > 0 || !(h.CLIENT_ID == loan.clientId) || !(h.LOAN_TYPE == loan.loanType) ||
                 h.LOAN_NO != loan.loanNo)
-                continue;
+                return store::Status::success();
             h.JOBID = l.job;
             h.FINISHED = 1;
-            if (auto st = held.put(); !st.ok()) return fail(st);
+            if (auto st = held.put(); !st.ok()) return st;
             queue.clear();
             auto& c = queue.rec;
             c.TRANS_TYPE = h.TRANS_TYPE;
@@ -277,33 +294,29 @@ private:
             c.CLIENT_ID = h.CLIENT_ID;
             c.LOAN_TYPE = h.LOAN_TYPE;
             c.LOAN_NO = h.LOAN_NO;
-            if (auto st = store::addStamped(queue, "ZUNIQUE", ctx_.stamps); !st.ok()) return fail(st);
-        }
-        return true;
+            return store::addStamped(queue, "ZUNIQUE", ctx_.stamps);
+        }));
     }
 
     // Account records held back for the registration number go out now, with it.
     bool releaseHeldAccountRecords(const ResponseLine& l, const CurrentLoan& loan) {
         store::File<rec::C6NLR_BB> held(ctx_.db);
         store::File<rec::C5NLR_BB> queue(ctx_.db);
-        if (auto st = held.setFileOrder(); !st) return fail(st);
-        while (held.next().ok()) {
-            auto& h = held.rec;
+        return walked(store::forEachInFileOrder(held, [&](rec::C6NLR_BB& h) -> store::Status {
             if (h.JOBID > 0 || !(h.CLIENT_ID == loan.clientId) || !(h.LOAN_TYPE1 == loan.loanType) ||
                 h.LOAN_NO != loan.loanNo)
-                continue;
+                return store::Status::success();
             h.JOBID = l.job;
             h.FINISHED = 1;
-            if (auto st = held.put(); !st.ok()) return fail(st);
+            if (auto st = held.put(); !st.ok()) return st;
             queue.clear();
             dict::copyByName(rec::C6NLR_BB::def(), &h, rec::C5NLR_BB::def(), &queue.rec);
             queue.rec.REFERENCE_NO = 0;
             queue.rec.JOBID = 0;
             queue.rec.FINISHED = 0;
             queue.rec.NLR_LOAN_REG_NO = std::string_view(l.miscData).substr(0, 20);
-            if (auto st = store::addStamped(queue, "ZUNIQUE", ctx_.stamps); !st.ok()) return fail(st);
-        }
-        return true;
+            return store::addStamped(queue, "ZUNIQUE", ctx_.stamps);
+        }));
     }
 
     // Puts the enquiry reference and its expiry dates into the client; false on a store error.
@@ -326,72 +339,83 @@ bool JobPosting::expiryAndHistory(rec::CLIENT& c, const rec::C5ENQ_GL& enq, cons
     sch.rec.CLIENT_ID = enq.CLIENT_ID;
     sch.rec.LOAN_NO = enq.LOAN_NO;
     sch.rec.LOAN_TYPE = enq.LOAN_TYPE;
-    if (auto st = sch.set(rec::SCHEDULE::Key::BY_CLIENT); !st) return fail(st);
     DayNumber last = 0;
-    while (sch.next().ok() && sch.rec.CLIENT_ID == enq.CLIENT_ID && sch.rec.LOAN_NO == enq.LOAN_NO &&
-           sch.rec.LOAN_TYPE == enq.LOAN_TYPE)
-        last = sch.rec.ZDATE;  // the last row in stored order
+    // The last row in stored order.
+    auto st = store::forEachInRange(sch, rec::SCHEDULE::Key::BY_CLIENT, 3, [&](const rec::SCHEDULE& row) { last = row.ZDATE; });
+    if (!st) return fail(st);
     if (last != 0) c.MT_MFRC_DATE = c.MT_DATE = last + 31;
     return true;
 }
 
 bool JobPosting::enquiryNumbers() {
     store::File<rec::C5ENQ_GL> enq(ctx_.db);
-    if (auto st = enq.setFileOrder(); !st) return fail(st);
-    while (enq.next().ok()) {
-        if (enq.rec.JOBID != job_ || enq.rec.FINISHED == 1) continue;
-        enq.rec.FINISHED = 1;
-        if (auto st = enq.put(); !st.ok()) return fail(st);
-        rec::C5Resp answer;
-        answer.JOBID = enq.rec.JOBID;
-        answer.REFERENCE_NO = enq.rec.REFERENCE_NO;
-        if (!ctx_.log.get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &answer).ok()) {
-            notices.push_back({"Enquiry Number Error", "Record not found in CSResp file"});
-            continue;
-        }
-        // Only an accepted enquiry with a reference is posted: a refusal blanks no stored number.
-        const std::string reference = answer.NLR_ENQ_REF_NO.str();
-        if (!(answer.TRANS_STATUS == "SUCCESS") || reference.empty()) continue;
-        store::File<rec::LOANS> loans(ctx_.db);
-        loans.clear();
-        loans.rec.CLIENT_ID = enq.rec.CLIENT_ID;
-        loans.rec.LOAN_NO = enq.rec.LOAN_NO;
-        loans.rec.LOAN_TYPE = enq.rec.LOAN_TYPE;
-        const bool loanFound = loans.get(rec::LOANS::Key::BY_CLIENT).ok();
-        if (loanFound) {
-            loans.rec.NLR_REG = reference;
-            loans.rec.SENT = 0;
-            if (auto st = loans.put(); !st.ok()) return fail(st);
-        }
-        store::File<rec::CLIENT> clients(ctx_.db);
-        clients.clear();
-        clients.rec.CLIENT_ID = enq.rec.CLIENT_ID;
-        if (!clients.get(rec::CLIENT::Key::BY_CLIENT).ok()) continue;
-        if (!expiryAndHistory(clients.rec, enq.rec, reference)) return false;
-        clients.rec.SENT = 0;
-        if (auto st = clients.put(); !st.ok()) {
-            failure = st;
-            notices.push_back({"ENQUIRY NUMBER NOTICE", "Possibility that ENQUIRY number not updated on Client ID No " +
-                                                            clients.rec.ID_NUMBER.str() +
-                                                            ". Please insert ENQUIRY number manually"});
-            return false;
-        }
-        if (enq.rec.LOAN_TYPE == "Short Term") {
-            store::File<rec::NLRHIST> h(ctx_.db);
-            h.clear();
-            h.rec.CLIENT_ID = enq.rec.CLIENT_ID;
-            h.rec.LOAN_NO = static_cast<std::int16_t>(enq.rec.LOAN_NO);
-            h.rec.ENQ_NO = reference;
-            h.rec.REG_NO = "";
-            h.rec.ENQ_EXPIRY_DATE = clients.rec.ST_DATE;
-            if (auto st = h.add(); !st.ok()) return fail(st);
-        }
-        // The loan can now be registered: queued when both loan and client were read.
-        if (loanFound) {
-            auto st = queueRegistrationAfterEnquiry(ctx_.db, loans.rec, clients.rec, reference, ctx_.today, ctx_.now,
-                                                    ctx_.stamps);
-            if (!st.ok()) return fail(st);
-        }
+    return walked(store::forEachInFileOrder(enq, [&](rec::C5ENQ_GL& row) -> store::Status {
+        if (row.JOBID != job_ || row.FINISHED == 1) return store::Status::success();
+        if (!enquiryNumber(enq)) return failure;
+        return store::Status::success();
+    }));
+}
+
+// One enquiry of the job: marked finished, and its answer's reference posted onto the loan and
+// the client. False on a store error (told).
+bool JobPosting::enquiryNumber(store::File<rec::C5ENQ_GL>& enq) {
+    enq.rec.FINISHED = 1;
+    if (auto st = enq.put(); !st.ok()) return fail(st);
+    rec::C5Resp answer;
+    answer.JOBID = enq.rec.JOBID;
+    answer.REFERENCE_NO = enq.rec.REFERENCE_NO;
+    const store::ReadStatus logged = ctx_.log.get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &answer);
+    if (logged.failed()) return logFailed(logged);
+    if (logged.found() == store::Found::NoRow) {
+        notices.push_back({"Enquiry Number Error", "Record not found in CSResp file"});
+        return true;
+    }
+    // Only an accepted enquiry with a reference is posted: a refusal blanks no stored number.
+    const std::string reference = answer.NLR_ENQ_REF_NO.str();
+    if (!(answer.TRANS_STATUS == "SUCCESS") || reference.empty()) return true;
+    store::File<rec::LOANS> loans(ctx_.db);
+    loans.clear();
+    loans.rec.CLIENT_ID = enq.rec.CLIENT_ID;
+    loans.rec.LOAN_NO = enq.rec.LOAN_NO;
+    loans.rec.LOAN_TYPE = enq.rec.LOAN_TYPE;
+    const store::ReadStatus loanRead = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (loanRead.failed()) return fail(loanRead);
+    const bool loanFound = loanRead.found() == store::Found::Row;
+    if (loanFound) {
+        loans.rec.NLR_REG = reference;
+        loans.rec.SENT = 0;
+        if (auto st = loans.put(); !st.ok()) return fail(st);
+    }
+    store::File<rec::CLIENT> clients(ctx_.db);
+    clients.clear();
+    clients.rec.CLIENT_ID = enq.rec.CLIENT_ID;
+    const store::ReadStatus clientRead = clients.get(rec::CLIENT::Key::BY_CLIENT);
+    if (clientRead.failed()) return fail(clientRead);
+    if (clientRead.found() == store::Found::NoRow) return true;
+    if (!expiryAndHistory(clients.rec, enq.rec, reference)) return false;
+    clients.rec.SENT = 0;
+    if (auto st = clients.put(); !st.ok()) {
+        failure = st;
+        notices.push_back({"ENQUIRY NUMBER NOTICE", "Possibility that ENQUIRY number not updated on Client ID No " +
+                                                        clients.rec.ID_NUMBER.str() +
+                                                        ". Please insert ENQUIRY number manually"});
+        return false;
+    }
+    if (enq.rec.LOAN_TYPE == "Short Term") {
+        store::File<rec::NLRHIST> h(ctx_.db);
+        h.clear();
+        h.rec.CLIENT_ID = enq.rec.CLIENT_ID;
+        h.rec.LOAN_NO = static_cast<std::int16_t>(enq.rec.LOAN_NO);
+        h.rec.ENQ_NO = reference;
+        h.rec.REG_NO = "";
+        h.rec.ENQ_EXPIRY_DATE = clients.rec.ST_DATE;
+        if (auto st = h.add(); !st.ok()) return fail(st);
+    }
+    // The loan can now be registered: queued when both loan and client were read.
+    if (loanFound) {
+        auto st = queueRegistrationAfterEnquiry(ctx_.db, loans.rec, clients.rec, reference, ctx_.today, ctx_.now,
+                                                ctx_.stamps);
+        if (!st.ok()) return fail(st);
     }
     return true;
 }

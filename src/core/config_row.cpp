@@ -1,5 +1,6 @@
 #include "core/config_row.h"
 
+#include "store/error_report.h"
 #include "store/file.h"
 
 namespace tova::core {
@@ -11,6 +12,13 @@ store::ReadStatus readConfig(store::Database& db, rec::CONFIG& out) {
     store::ReadStatus st = config.next();
     if (st.found() == store::Found::Row) out = config.rec;
     return st;
+}
+
+rec::CONFIG configForPage(store::Database& db, Prompter& prompter) {
+    rec::CONFIG config;
+    if (auto st = readConfig(db, config); st.failed())
+        store::reportFileError(prompter, rec::CONFIG::def().label, st);
+    return config;
 }
 
 }  // namespace tova::core

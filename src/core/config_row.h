@@ -4,6 +4,7 @@
 // fails is a failure everywhere and never a VAT rate of 0 or a blank branch.
 
 #include "dictionary/records.h"
+#include "platform/prompter.h"
 #include "store/database.h"
 #include "store/status.h"
 
@@ -14,5 +15,10 @@ namespace tova::core {
 // has one); failed() when the read failed (`out` cleared), which the caller reports as the
 // failure it is.
 store::ReadStatus readConfig(store::Database& db, rec::CONFIG& out);
+
+// The row for what only fills a page or a window (a letterhead, a footer's branch id, an
+// archive name): a row that cannot be read is told once with the file-error report, and the
+// blank row stands.
+rec::CONFIG configForPage(store::Database& db, Prompter& prompter);
 
 }  // namespace tova::core

@@ -1,5 +1,6 @@
 #include "core/configuration.h"
 
+#include "core/config_row.h"
 #include "dictionary/records.h"
 #include "store/error_report.h"
 #include "store/file.h"
@@ -10,16 +11,29 @@ ConfigForm::ConfigForm(store::Database& db, Session& session, Prompter& prompter
     : db_(db), session_(session), prompter_(prompter) {}
 
 bool ConfigForm::open() {
-    store::File<rec::CONFIG> config(db_);
-    hasRecord_ = config.setFileOrder() && config.next();
+    // A row that cannot be read is told and the form closes: it would show a VAT rate of 0 and
+    // security off, and its Accept would change nothing.
+    rec::CONFIG config;
+    const store::ReadStatus read = readConfig(db_, config);
+    if (read.failed()) {
+        store::reportFileError(prompter_, rec::CONFIG::def().label, read);
+        return false;
+    }
+    hasRecord_ = read.found() == store::Found::Row;
     if (hasRecord_) {
-        vatRate = config.rec.VATRATE;
-        security = config.rec.SECURITY == 1;
+        vatRate = config.VATRATE;
+        security = config.SECURITY == 1;
     }
 
     bool allowed = true;
     store::File<rec::BUSERS> users(db_);
-    if (!(users.setFileOrder() && users.next())) {
+    store::ReadStatus user = users.setFileOrder();
+    if (user) user = users.next();
+    if (user.failed()) {
+        store::reportFileError(prompter_, rec::BUSERS::def().label, user);
+        return false;
+    }
+    if (user.found() == store::Found::NoRow) {
         prompter_.inform("Access Error",
                          "Please enter System Administrator data in USERS menu option before accessing this option.");
         allowed = false;

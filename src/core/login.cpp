@@ -1,7 +1,9 @@
 #include "core/login.h"
 
+#include "core/config_row.h"
 #include "core/password.h"
 #include "core/rights.h"
+#include "store/error_report.h"
 #include "store/file.h"
 
 namespace tova::core {
@@ -10,15 +12,22 @@ Login::Login(store::Database& db, Session& session, Prompter& prompter)
     : db_(db), session_(session), prompter_(prompter) {}
 
 void Login::open() {
-    store::File<rec::CONFIG> config(db_);
-    if (config.setFileOrder() && config.next()) session_.BRANCH_ID = config.rec.BRANCH_ID.str();
+    // The session keeps the branch the start-up read when the row cannot be read now; the
+    // failure is told.
+    rec::CONFIG config;
+    const store::ReadStatus st = readConfig(db_, config);
+    if (st.failed()) store::reportFileError(prompter_, rec::CONFIG::def().label, st);
+    if (st.found() == store::Found::Row) session_.BRANCH_ID = config.BRANCH_ID.str();
 }
 
 bool Login::findUser(const std::string& userName, rec::BUSERS& user, bool& found) {
     store::File<rec::BUSERS> users(db_);
     users.clear();
     users.rec.USERNAME = userName.substr(0, 10);
-    found = users.get(rec::BUSERS::Key::KEYUSERNAME).ok();
+    // A user file that cannot be read is told; the name is then not accepted.
+    const store::ReadStatus read = users.get(rec::BUSERS::Key::KEYUSERNAME);
+    if (read.failed()) store::reportFileError(prompter_, rec::BUSERS::def().label, read);
+    found = read.found() == store::Found::Row;
     user = users.rec;
     return found;
 }

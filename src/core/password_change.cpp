@@ -14,7 +14,12 @@ bool PasswordChange::checkOld(const std::string& oldPassword) {
     store::File<rec::BUSERS> users(db_);
     users.clear();
     users.rec.CODE = static_cast<std::int16_t>(session_.USER_CODE);
-    if (!users.get(rec::BUSERS::Key::KEYCODE)) {
+    const store::ReadStatus read = users.get(rec::BUSERS::Key::KEYCODE);
+    if (read.failed()) {
+        store::reportFileError(prompter_, rec::BUSERS::def().label, read);
+        return false;
+    }
+    if (read.found() == store::Found::NoRow) {
         prompter_.inform("Password ERROR", "Error in BUser file");
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "core/config_row.h"
 #include "core/drive_search.h"
 #include "core/rights.h"
 #include "dictionary/picture.h"
@@ -230,11 +231,17 @@ Startup::Outcome Startup::run() {
 
     // The configuration record. Without it the program would run with no branch, no VAT
     // rate and no login at all, so a missing record halts like a missing file.
+    // A row that cannot be read halts too, with the file-error report rather than as a
+    // missing file.
     {
-        store::File<rec::CONFIG> config(*db_);
-        if (!db_->fileExists("CONFIG") || !(config.setFileOrder() && config.next()))
+        if (!db_->fileExists("CONFIG")) return halt("Program Halted", "No Configuration File", Icon::Exclamation);
+        const store::ReadStatus read = readConfig(*db_, config_);
+        if (read.failed()) {
+            store::reportFileError(prompter_, rec::CONFIG::def().label, read);
+            return Outcome::Halt;
+        }
+        if (read.found() == store::Found::NoRow)
             return halt("Program Halted", "No Configuration File", Icon::Exclamation);
-        config_ = config.rec;
     }
 
     if (config_.SECURITY == 1) {

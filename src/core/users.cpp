@@ -69,7 +69,13 @@ bool UserForm::open(Request request, int code) {
         // so an abandoned form reserves nothing.
         store::File<rec::BUSERS> probe(db_);
         std::int16_t highest = 0;
-        if (probe.setLast(rec::BUSERS::Key::KEYCODE) && probe.previous()) highest = probe.rec.CODE;
+        store::ReadStatus last = probe.setLast(rec::BUSERS::Key::KEYCODE);
+        if (last) last = probe.previous();
+        if (last.failed()) {
+            store::reportFileError(prompter_, rec::BUSERS::def().label, last);
+            return false;
+        }
+        if (last.found() == store::Found::Row) highest = probe.rec.CODE;
         user.CODE = static_cast<std::int16_t>(highest + 1);
         file_.clear();
         setHandleRecord(user);
@@ -79,7 +85,9 @@ bool UserForm::open(Request request, int code) {
             rec::BUSERS key;
             key.CODE = static_cast<std::int16_t>(code);
             setHandleRecord(key);
-            if (!file_.get(static_cast<int>(rec::BUSERS::Key::KEYCODE))) return false;
+            const store::ReadStatus read = file_.get(static_cast<int>(rec::BUSERS::Key::KEYCODE));
+            if (read.failed()) store::reportFileError(prompter_, rec::BUSERS::def().label, read);
+            if (!read) return false;
         }
         user = handleRecord();
     }

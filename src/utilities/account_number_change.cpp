@@ -5,6 +5,7 @@
 #include "dictionary/records.h"
 #include "dictionary/text.h"
 #include "store/backend.h"
+#include "store/error_report.h"
 #include "store/file.h"
 #include "utilities/any_record.h"
 
@@ -79,25 +80,42 @@ const std::vector<AccountFile>& accountFiles() {
     return files;
 }
 
-bool isClientNumber(store::Database& db, const std::string& clientId) {
+store::ReadStatus isClientNumber(store::Database& db, const std::string& clientId) {
     store::File<rec::CLIENT> clients(db);
     clients.clear();
     clients.rec.CLIENT_ID = clientId;
-    return static_cast<bool>(clients.get(rec::CLIENT::Key::BY_CLIENT));
+    return clients.get(rec::CLIENT::Key::BY_CLIENT);
 }
 
-std::string accountChangeRefusal(store::Database& db, const std::string& oldId, const std::string& newId) {
+std::string accountChangeRefusal(store::Database& db, const std::string& oldId, const std::string& newId,
+                                 store::Status& read) {
+    read = store::Status::success();
     if (clip(oldId).empty()) return "Please enter the Old Account Number";
     if (clip(newId).empty()) return "Please enter the New Account Number";
-    if (!isClientNumber(db, oldId)) return "The Old Account Number does not belong to a client";
-    if (isClientNumber(db, newId)) return kNewNumberTaken;
+    const store::ReadStatus oldClient = isClientNumber(db, oldId);
+    if (oldClient.failed()) {
+        read = oldClient;
+        return {};
+    }
+    if (oldClient.found() == store::Found::NoRow) return "The Old Account Number does not belong to a client";
+    const store::ReadStatus newClient = isClientNumber(db, newId);
+    if (newClient.failed()) {
+        read = newClient;
+        return {};
+    }
+    if (newClient.found() == store::Found::Row) return kNewNumberTaken;
     return {};
 }
 
 bool changeAccountNumber(store::Database& db, const std::string& oldId, const std::string& newId, Prompter& prompter,
                          Progress& progress, const FileStarted& fileStarted) {
-    if (auto refusal = accountChangeRefusal(db, oldId, newId); !refusal.empty()) {
+    store::Status read;
+    if (auto refusal = accountChangeRefusal(db, oldId, newId, read); !refusal.empty()) {
         prompter.inform(kAccountNumberError, refusal);
+        return false;
+    }
+    if (!read) {
+        store::reportFileError(prompter, rec::CLIENT::def().label, read);
         return false;
     }
     const auto files = targets(db);

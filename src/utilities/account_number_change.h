@@ -29,12 +29,15 @@ struct AccountFile {
 // whose CLIENT_ID field holds a client's number.
 const std::vector<AccountFile>& accountFiles();
 
-// Whether a client has this number (the dialog's check of the new number).
-bool isClientNumber(store::Database& db, const std::string& clientId);
+// Whether a client has this number (the dialog's check of the new number): found() is Row or
+// NoRow, or failed() when the client file cannot be read.
+store::ReadStatus isClientNumber(store::Database& db, const std::string& clientId);
 
 // The dialog's check on OK: a blank number, an old number that is no client's, or a new one
-// that is; the message to show, or empty when the numbers may be changed.
-std::string accountChangeRefusal(store::Database& db, const std::string& oldId, const std::string& newId);
+// that is; the message to show, or empty when the numbers may be changed. A client read that
+// fails leaves `read` failed (and the message empty): the caller reports it and changes nothing.
+std::string accountChangeRefusal(store::Database& db, const std::string& oldId, const std::string& newId,
+                                 store::Status& read);
 
 // Rewrites every row holding `oldId` in an account file to `newId` (the whole field compared,
 // so a longer number that merely begins with it is left alone). A row whose new number would

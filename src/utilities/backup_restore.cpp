@@ -135,11 +135,14 @@ bool backupArchives(store::Database& db, const Session& session, const std::stri
     return true;
 }
 
-void saveArchiveName(store::Database& db, const std::string& archiveName) {
+store::Status saveArchiveName(store::Database& db, const std::string& archiveName) {
     store::File<rec::CONFIG> config(db);
-    if (!config.setFileOrder() || !config.next()) return;
+    store::ReadStatus st = config.setFileOrder();
+    if (st) st = config.next();
+    if (st.found() == store::Found::NoRow) return store::Status::success();   // no row to keep it in
+    if (!st) return st;
     config.rec.ARC_FILE = archiveName;
-    (void)config.put();
+    return config.put();
 }
 
 void removeBitmapArchive(const Session& session, const DriveMap& drives) {

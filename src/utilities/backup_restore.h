@@ -45,8 +45,9 @@ void findBackupInstallDrive(Session& session, const DriveMap& drives);
 bool backupArchives(store::Database& db, const Session& session, const std::string& archiveName, const DriveMap& drives,
                     Prompter& prompter, std::string& status);
 
-// Closing either window: the archive name is kept in CON:ARC_FILE.
-void saveArchiveName(store::Database& db, const std::string& archiveName);
+// Closing either window: the archive name is kept in CON:ARC_FILE (none without a row). The
+// failed read or write of the row otherwise.
+store::Status saveArchiveName(store::Database& db, const std::string& archiveName);
 // Closing the back-up window: "<install drive>Plexa\BMP.zip" is removed.
 void removeBitmapArchive(const Session& session, const DriveMap& drives);
 

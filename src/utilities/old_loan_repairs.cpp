@@ -1,8 +1,10 @@
 #include "utilities/old_loan_repairs.h"
 
+#include "core/config_row.h"
 #include "dictionary/money.h"
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
+#include "store/error_report.h"
 #include "store/file.h"
 
 namespace tova::utilities {
@@ -12,11 +14,17 @@ constexpr const char* kLoanType = "Loan";
 
 bool isDeleted(const Text<20>& status) { return status == "DEL"; }
 
-// The configuration record (blank when there is none).
-rec::CONFIG readConfig(store::Database& db) {
-    store::File<rec::CONFIG> config(db);
-    if (config.setFileOrder() && config.next()) return config.rec;
-    return {};
+// The VAT rate of the configuration row into `rate` (0 when there is none). A row that cannot
+// be read is told, and the repair writes nothing: it would write VAT at 0.
+bool configVatRate(store::Database& db, Prompter& prompter, double& rate) {
+    rec::CONFIG config;
+    const store::ReadStatus st = core::readConfig(db, config);
+    if (st.failed()) {
+        store::reportFileError(prompter, rec::CONFIG::def().label, st);
+        return false;
+    }
+    rate = config.VATRATE;
+    return true;
 }
 
 bool failed(Prompter& prompter, const std::string& title, const std::string& what, const store::Status& st) {
@@ -62,7 +70,9 @@ store::Status forEachRowOfLoan(store::File<R>& file, const rec::LOANS& loan, Eac
 template <class R>
 store::Status copyVat(store::File<R>& file, const rec::LOANS& loan) {
     identify(file, loan);
-    if (!file.get(R::Key::BY_CLIENT)) return store::Status::success();
+    const store::ReadStatus read = file.get(R::Key::BY_CLIENT);
+    if (read.failed()) return read;
+    if (read.found() == store::Found::NoRow) return store::Status::success();
     file.rec.VAT = loan.VAT;
     return file.put();
 }
@@ -162,7 +172,9 @@ store::Status correctLoans(store::Database& db, double rate, Progress& progress,
             return store::Status::success();
         clients.clear();
         clients.rec.CLIENT_ID = r.CLIENT_ID;
-        const bool haveClient = static_cast<bool>(clients.get(rec::CLIENT::Key::BY_CLIENT));
+        const store::ReadStatus clientRead = clients.get(rec::CLIENT::Key::BY_CLIENT);
+        if (clientRead.failed()) return static_cast<store::Status>(clientRead);
+        const bool haveClient = clientRead.found() == store::Found::Row;
         const double before = r.LOAN_GRANTED;
         bool changed = false;
         const double vat = feeVatOfCorrection(r.MTH_FEE, r.INIT_FEE, r.HAND_FEE, r.OPT_INS, rate);
@@ -202,7 +214,9 @@ double correctionLoanTotal(const rec::LOANS& l) {
 bool correctLoanAmounts(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
                         std::vector<CorrectedLoan>& corrected) {
     constexpr const char* title = "Correct Loan Amounts";
-    session.VAT_RATE = readConfig(db).VATRATE;
+    double rate = 0;
+    if (!configVatRate(db, prompter, rate)) return false;
+    session.VAT_RATE = rate;
     if (auto st = keepCopies(db); !st) return failed(prompter, title, "The back-up copies (.Bag)", st);
     if (auto st = correctQuotations(db, session.VAT_RATE, progress); !st)
         return failed(prompter, title, "The QLoans file", st);
@@ -241,11 +255,12 @@ void Correct_Loan_Amounts(store::Database& db, Session& session, Prompter& promp
     const ClockCount runTime = session.clock();
     std::vector<CorrectedLoan> corrected;
     if (!correctLoanAmounts(db, session, prompter, progress, corrected)) return;
-    output.preview(loanAmountReport(readConfig(db), session, runDate, runTime, corrected), session.PRINT_FLAG);
+    output.preview(loanAmountReport(core::configForPage(db, prompter), session, runDate, runTime, corrected), session.PRINT_FLAG);
 }
 
 bool Fix_Zero_VAT(store::Database& db, Prompter& prompter, Progress& progress) {
-    const double rate = readConfig(db).VATRATE;
+    double rate = 0;
+    if (!configVatRate(db, prompter, rate)) return false;
     store::Transaction frame(db);
     if (!frame.ok()) return failed(prompter, "Zero VAT Utility", "The Loans file", frame.status());
     store::File<rec::LOANS> loans(db);

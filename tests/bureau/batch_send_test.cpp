@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@
 #include "core/session.h"
 #include "platform/bureau/simulator.h"
 #include "store/file.h"
+#include "support/read_faults.h"
+#include "support/store_snapshot.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -236,6 +239,77 @@ TEST_F(SendBatch, HeldBackRowsTakeNoLineAndTheJobLandsOnTheWrittenRows) {
                              "Job ID", "4711"})
         EXPECT_TRUE(contains(cells, text)) << text;
     EXPECT_FALSE(contains(cells, "B"));
+}
+
+// A page read that fails anywhere in a send (a queue section, the enquiry history, the job
+// file, the login, the configuration): the failure is told and no row takes a job (while the
+// queue is read every file is as before; past the send, the rows stay numbered as after a
+// refused send and go out whole with the next batch); or the send is the clean one. Part of a
+// queue read to a failure never goes out as the batch.
+TEST_F(SendBatch, AReadFailingAnywhereSendsNothingOrTheWholeBatch) {
+    enquiry("A", "8001015009087");
+    enquiry("B", "");
+    closure("D2", "AB12", "C");
+    registration("E");
+    payment(-1);
+    history("A", 0, 0);
+    ASSERT_TRUE(db->ensureFile(rec::C5JOBID::def()));
+    const fs::path workTemplate = tmp.path / "work-template";
+    db.reset();
+    fs::copy(work, workTemplate, fs::copy_options::recursive);
+    // The bureau of each run starts anew, so that each gives the batch the same job number.
+    std::unique_ptr<InterposedGateway> gateway;
+    int gateways = 0;
+    auto send = [&] {
+        prompter.answer(1);
+        BureauRun r{*db, session, prompter, *gateway, drives, key};
+        Comp_Send_Batch(r, [] { return std::make_unique<NullProgress>(); }, output);
+    };
+    // Rows only: a run may make an empty queue file the template does not hold yet.
+    auto rows = [](store::Database& d) {
+        auto all = test::snapshot(d);
+        std::erase_if(all, [](const auto& file) { return file.second.empty(); });
+        return all;
+    };
+    auto fresh = [&]() -> store::Database& {
+        db.reset();
+        test::copyWorkFolder(workTemplate, work);
+        store::Status st;
+        db = store::Database::open(work, "owner-secret", store::Database::Mode::OpenExisting, st);
+        EXPECT_TRUE(db) << st.text;
+        session.stamps = std::make_shared<ZuniqueGenerator>(session);
+        gateway = std::make_unique<InterposedGateway>(tmp.path / ("bureau" + std::to_string(++gateways)),
+                                                      sessionClock(session));
+        gateway->requireLogin("ABC123-1", "s3cret", "ABC123");
+        gateway->setNextJob(4711);
+        prompter = ScriptedPrompter{};
+        output = report::RecordingReportOutput{};
+        return *db;
+    };
+    const auto before = rows(fresh());
+    send();
+    ASSERT_EQ(jobs(), std::vector<std::int32_t>{4711}) << gateway->lastRejection();
+    const auto clean = rows(*db);
+
+    int held = 0, runs = 0;
+    test::forEveryFailedRead(fresh, [&](store::Database&) { send(); },
+                             [&](int) {
+                                 static_cast<test::FaultBackend&>(db->backend()).clear();
+                                 ++runs;
+                                 const auto now = rows(*db);
+                                 const bool sent = !prompter.texts().empty() &&
+                                                   prompter.texts().back().find("successful") != std::string::npos;
+                                 // Not sent, or sent and not stamped (the rows go out again): no
+                                 // row took the job, and the failure was told.
+                                 const bool ok = sent ? now == clean
+                                                      : prompter.texts().size() > 1 && jobs().empty() &&
+                                                            (now == before || prompter.texts().back().find(
+                                                                                  "C5JOBID") != std::string::npos ||
+                                                             prompter.texts().back().find("Batch Error") == 0);
+                                 EXPECT_TRUE(ok) << (prompter.texts().empty() ? "" : prompter.texts().back());
+                                 held += ok;
+                             });
+    std::cout << "[ held ] " << held << " of " << runs << " runs\n";
 }
 
 TEST_F(SendBatch, RefusedOrUnknownAnswersStampNothing) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "store/file.h"
 #include "store/remote_table.h"
 #include "support/fault_backend.h"
+#include "support/read_faults.h"
 #include "support/store_snapshot.h"
 
 namespace fs = std::filesystem;
@@ -622,6 +624,121 @@ TEST_F(ResponsePosting, AJobThatCannotBeReadFailsAndStaysUnanswered) {
     EXPECT_TRUE(awaitingResponse(jobRow()));
     EXPECT_TRUE(postJobResponse(ctx, job, file).result.isDoneWith(JobResponse::Posted));
 }
+
+
+// A page read that fails anywhere in a job's posting (the job's row, the queue rows the answers
+// name, the loans, clients, schedules and enquiry history written from them, the held closures
+// and account records): the posting fails naming the store's error, every file is as before,
+// no line is logged and the job stays unanswered, so the next run posts it whole; or the
+// posting met no failed read of its own and wrote exactly what a clean run writes.
+struct PostingUnderAFailedRead : ResponsePosting, ::testing::WithParamInterface<const char*> {
+    fs::path workTemplate = tmp.path / "work-template";
+    fs::path logFile = tmp.path / "resp.db";
+    fs::path logTemplate = tmp.path / "resp-template.db";
+    fs::path file;
+
+    // The held closure and account record a registration releases, and the batch answered
+    // with the parameter's code on the registration ("" for an accepted one).
+    void prepare() {
+        store::File<rec::C6NLR_LC> held(*db);
+        held.rec.TRANS_TYPE = "NLR";
+        held.rec.TRANS_SUB_TYPE = "LOANCLOSE";
+        held.rec.CLIENT_ID = "C1";
+        held.rec.LOAN_TYPE = "Short Term";
+        held.rec.LOAN_NO = 1;
+        ASSERT_TRUE(held.add());
+        store::File<rec::C6NLR_BB> heldAccounts(*db);
+        heldAccounts.rec.TRANS_TYPE = "NLR";
+        heldAccounts.rec.TRANS_SUB_TYPE = "BATB2";
+        heldAccounts.rec.CLIENT_ID = "C1";
+        heldAccounts.rec.LOAN_TYPE1 = "Short Term";
+        heldAccounts.rec.LOAN_NO = 1;
+        ASSERT_TRUE(heldAccounts.add());
+        store::File<rec::NLRHIST> history(*db);
+        history.rec.CLIENT_ID = "C1";
+        history.rec.LOAN_NO = 1;
+        history.rec.ENQ_NO = "NLR00000017";
+        ASSERT_TRUE(history.add());
+        const std::string code = GetParam();
+        if (code.empty())
+            sendBatch({});
+        else
+            sendBatch({.status = "ERROR", .errorCode = code, .message = "Refused"});
+        file = deliver();
+        db.reset();
+        log.reset();
+        std::filesystem::copy(work, workTemplate, std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(logFile, logTemplate);
+    }
+
+    // The fixture as it was before the posting: the data files, the response log and the
+    // stamps handed out.
+    store::Database& fresh() {
+        db.reset();
+        log.reset();
+        test::copyWorkFolder(workTemplate, work);
+        std::filesystem::copy_file(logTemplate, logFile, std::filesystem::copy_options::overwrite_existing);
+        session.stamps = std::make_shared<ZuniqueGenerator>(session);
+        store::Status st;
+        db = store::Database::open(work, "owner-secret", store::Database::Mode::OpenExisting, st);
+        EXPECT_TRUE(db) << st.text;
+        log = store::RemoteTable::open("DRIVER=SQLite3;Database=" + logFile.string() + ";Timeout=2000",
+                                       rec::C5Resp::def(), st);
+        EXPECT_TRUE(log) << st.detail;
+        return *db;
+    }
+
+    bool lineLogged() {
+        rec::C5Resp logged;
+        logged.JOBID = job;
+        logged.REFERENCE_NO = 1;
+        return static_cast<bool>(log->get(static_cast<int>(rec::C5Resp::Key::BY_JOBID), &logged));
+    }
+};
+
+TEST_P(PostingUnderAFailedRead, FailsWithNothingWrittenOrPostsWhole) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    const auto before = test::snapshot(fresh());
+    auto ctx = context();
+    ASSERT_TRUE(postJobResponse(ctx, job, file).result.isDoneWith(JobResponse::Posted));
+    const auto clean = test::snapshot(*db);
+    ASSERT_NE(clean, before);
+
+    std::optional<PostResult> posted;
+    int held = 0, runs = 0;
+    test::forEveryFailedRead([&]() -> store::Database& { return fresh(); },
+                             [&](store::Database&) {
+                                 auto c = context();
+                                 posted = postJobResponse(c, job, file);
+                             },
+                             [&](int) {
+                                 static_cast<test::FaultBackend&>(db->backend()).clear();
+                                 ++runs;
+                                 bool ok = false;
+                                 if (posted->result.isFailed()) {
+                                     EXPECT_EQ(posted->result.status().code, store::Err::System);
+                                     EXPECT_FALSE(posted->notices.empty());
+                                     ok = !posted->notices.empty() && posted->notices.back().title == "File Error" &&
+                                          test::snapshot(*db) == before && awaitingResponse(jobRow()) &&
+                                          !lineLogged();
+                                 } else {
+                                     ok = posted->result.isDoneWith(JobResponse::Posted) &&
+                                          test::snapshot(*db) == clean && lineLogged();
+                                 }
+                                 EXPECT_TRUE(ok) << (posted->notices.empty() ? "" : posted->notices.back().text);
+                                 held += ok;
+                             });
+    std::cout << "[ held ] " << held << " of " << runs << " runs\n";
+}
+
+// An accepted registration (held rows released, numbers written onto the loan, the client and
+// the history) and refusals that queue a new enquiry, the client's particulars again, or a
+// new registration.
+INSTANTIATE_TEST_SUITE_P(Answers, PostingUnderAFailedRead, ::testing::Values("", "7", "23", "21"),
+                         [](const auto& info) {
+                             return std::string(info.param).empty() ? std::string("accepted")
+                                                                    : std::string("code") + info.param;
+                         });
 
 // A write that fails anywhere in the job leaves every file as it was, the job unanswered and
 // no line logged, and the connection's page cache its own again; a run without the fault posts.

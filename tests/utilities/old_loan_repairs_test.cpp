@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <iostream>
+
+#include "support/read_faults.h"
+#include "support/store_snapshot.h"
 #include "utilities/old_loan_repairs.h"
 #include "utilities_fixture.h"
 
@@ -192,6 +196,53 @@ TEST_F(LoanCorrectionsTest, ZeroVatTakesTheFeeVatIntoTheLoanItsCopiesAndItsLoanR
         EXPECT_EQ(tra[0].VAT_AMOUNT, 22.50);
         EXPECT_EQ(tra[1].VAT_AMOUNT, 5);
     }
+}
+
+// A page read that fails anywhere in the zero-VAT repair (the configuration's VAT rate, the
+// loans, their copies and their rows): the repair says so and every file is as before, or it
+// wrote what a clean run writes. The rate is never taken as 0 from a row that was not read.
+TEST_F(LoanCorrectionsTest, ZeroVatUnderAFailedReadSaysSoOrRepairsWhole) {
+    const DayNumber day = dayNumber(2016, 5, 3);
+    addLoan({"0010000001", 1, day, 1000, 0, 0, 100, 0, 100, 50, 30});
+    addLoan({"0010000001", 2, day, 1000, 0, 0, 100, 0, 100, 50, 30});
+    addTransaction("0010000001", 1, "Loan", day, 1000);
+    {
+        store::File<rec::QLOANS> q(*db);
+        q.clear();
+        q.rec.CLIENT_ID = "0010000001";
+        q.rec.LOAN_NO = 1;
+        q.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(q.add());
+    }
+    const auto workTemplate = root / "template";
+    db.reset();
+    std::filesystem::copy(folder, workTemplate, std::filesystem::copy_options::recursive);
+    auto fresh = [&]() -> store::Database& {
+        db.reset();
+        test::copyWorkFolder(workTemplate, folder);
+        store::Status st;
+        db = store::Database::open(folder, kOwnerPassword, store::Database::Mode::OpenExisting, st);
+        EXPECT_TRUE(db) << st.text;
+        prompter = ScriptedPrompter{};
+        return *db;
+    };
+    const auto before = test::snapshot(fresh());
+    ASSERT_TRUE(Fix_Zero_VAT(*db, prompter, progress));
+    const auto clean = test::snapshot(*db);
+    ASSERT_NE(clean, before);
+
+    bool repaired = false;
+    int held = 0, runs = 0;
+    test::forEveryFailedRead(fresh, [&](store::Database& d) { repaired = Fix_Zero_VAT(d, prompter, progress); },
+                             [&](int) {
+                                 static_cast<test::FaultBackend&>(db->backend()).clear();
+                                 ++runs;
+                                 const auto now = test::snapshot(*db);
+                                 const bool ok = repaired ? now == clean : !prompter.texts().empty() && now == before;
+                                 EXPECT_TRUE(ok) << (prompter.texts().empty() ? "" : prompter.texts().back());
+                                 held += ok;
+                             });
+    std::cout << "[ held ] " << held << " of " << runs << " runs\n";
 }
 
 TEST_F(LoanCorrectionsTest, InsuranceGoesFromLoansAndRowsAfterTheCutOff) {

@@ -7,6 +7,7 @@
 #include "bureau/bureau_login.h"
 #include "bureau/enquiry_batch.h"
 #include "dictionary/records.h"
+#include "store/error_report.h"
 #include "store/file.h"
 #include "ui/browse_window.h"
 #include "ui/update_form.h"
@@ -232,8 +233,10 @@ void Comp_Browse_Enquiry(WindowContext& ctx) {
         session.LOAN_TYPE = row.LOAN_TYPE.str();
     };
     def.buttons = {{"&Accept", [&ctx](BrowseWindow& list) {
-                        markEnquiriesToProcess(ctx.db, ctx.session.CLIENT_ID, ctx.session.LOAN_NO,
-                                               ctx.session.LOAN_TYPE);
+                        if (auto st = markEnquiriesToProcess(ctx.db, ctx.session.CLIENT_ID, ctx.session.LOAN_NO,
+                                                             ctx.session.LOAN_TYPE);
+                            !st)
+                            store::reportFileError(ctx.prompter, rec::C5ENQ_GL::def().label, st);
                         list.refresh();
                     }}};
     runBrowse<rec::C5ENQ_GL>(ctx, std::move(def), UpdateC5Enq_Gl);
@@ -256,7 +259,13 @@ void BrowseMLCB(WindowContext& ctx, const std::string& pinKey) {
     def.form = [&ctx, &pinKey](Request r, store::FileBase& row) {
         if (r == Request::Insert) {
             store::File<rec::MLCB> probe(ctx.db);
-            if (probe.setFileOrder() && probe.next()) {
+            store::ReadStatus read = probe.setFileOrder();
+            if (read) read = probe.next();
+            if (read.failed()) {
+                store::reportFileError(ctx.prompter, rec::MLCB::def().label, read);
+                return Response::Cancelled;
+            }
+            if (read.found() == store::Found::Row) {
                 ctx.prompter.inform("Add Error", "You cannot add another record", Icon::Question);
                 return Response::Cancelled;
             }

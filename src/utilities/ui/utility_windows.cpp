@@ -20,15 +20,11 @@
 #include "utilities/index_rebuild.h"
 #include "utilities/layout_conversion.h"
 #include "utilities/old_loan_repairs.h"
+#include "core/config_row.h"
+#include "store/error_report.h"
 
 namespace tova::utilities::ui {
 namespace {
-
-rec::CONFIG readConfig(store::Database& db) {
-    store::File<rec::CONFIG> config(db);
-    if (config.setFileOrder() && config.next()) return config.rec;
-    return {};
-}
 
 // The wait cursor for the length of a block.
 struct WaitCursor {
@@ -105,7 +101,7 @@ void Backup_Data(WindowContext& ctx) {
     findBackupInstallDrive(ctx.session, drives);
     ctx.prompter.inform("Backup Notification",
                         "This process only backups the TPS files. You need to use Navicat to backup the SQL files");
-    ArchiveWindow window(ArchiveWindow::Kind::Backup, archiveNameOf(readConfig(ctx.db)),
+    ArchiveWindow window(ArchiveWindow::Kind::Backup, archiveNameOf(core::configForPage(ctx.db, ctx.prompter)),
                          [&ctx, &drives](ArchiveWindow& w) {
                              w.setStatus("Generating Archive File, Please Wait ...");
                              std::string status;
@@ -117,14 +113,15 @@ void Backup_Data(WindowContext& ctx) {
                          },
                          ctx.parent);
     window.exec();
-    saveArchiveName(ctx.db, window.archiveName());
+    if (auto st = saveArchiveName(ctx.db, window.archiveName()); !st)
+        store::reportFileError(ctx.prompter, rec::CONFIG::def().label, st);
     removeBitmapArchive(ctx.session, drives);
 }
 
 void Restore_Data(WindowContext& ctx) {
     const DriveMap drives = drivesOf(ctx);
     if (!restoreMayRun(ctx.session, drives, ctx.prompter)) return;
-    ArchiveWindow window(ArchiveWindow::Kind::Restore, archiveNameOf(readConfig(ctx.db)),
+    ArchiveWindow window(ArchiveWindow::Kind::Restore, archiveNameOf(core::configForPage(ctx.db, ctx.prompter)),
                          [&ctx, &drives](ArchiveWindow& w) {
                              if (!ctx.prompter.confirm("Restore Data", kRestoreQuestion, Icon::Exclamation)) return;
                              std::string status;
@@ -138,7 +135,8 @@ void Restore_Data(WindowContext& ctx) {
                          },
                          ctx.parent);
     window.exec();
-    saveArchiveName(ctx.db, window.archiveName());
+    if (auto st = saveArchiveName(ctx.db, window.archiveName()); !st)
+        store::reportFileError(ctx.prompter, rec::CONFIG::def().label, st);
 }
 
 RebuildWindow::RebuildWindow(store::Database& db, Prompter& prompter, QWidget* parent) : QDialog(parent) {
@@ -213,15 +211,22 @@ AccountNoChangeDialog::AccountNoChangeDialog(store::Database& db, Session& sessi
 bool AccountNoChangeDialog::newNumberFree() {
     if (checking_) return true;
     checking_ = true;
-    const bool taken = isClientNumber(db_, new_->text().toStdString());
-    if (taken) prompter_.inform(kAccountNumberError, kNewNumberTaken);
+    const store::ReadStatus read = isClientNumber(db_, new_->text().toStdString());
+    if (read.failed()) store::reportFileError(prompter_, rec::CLIENT::def().label, read);
+    const bool taken = read.found() != store::Found::NoRow;   // a number not known free is not taken up
+    if (read.found() == store::Found::Row) prompter_.inform(kAccountNumberError, kNewNumberTaken);
     checking_ = false;
     if (taken) new_->setFocus();
     return !taken;
 }
 
 void AccountNoChangeDialog::accept() {
-    const auto refusal = accountChangeRefusal(db_, old_->text().toStdString(), new_->text().toStdString());
+    store::Status read;
+    const auto refusal = accountChangeRefusal(db_, old_->text().toStdString(), new_->text().toStdString(), read);
+    if (!read) {
+        store::reportFileError(prompter_, rec::CLIENT::def().label, read);
+        return;
+    }
     if (!refusal.empty()) {
         prompter_.inform(kAccountNumberError, refusal);
         (refusal.find("Old") != std::string::npos ? old_ : new_)->setFocus();
@@ -288,7 +293,7 @@ void Correct_Loan_Amounts(WindowContext& ctx) {
     }
     progress.hide();
     tova::ui::QtReportOutput output(ctx.prompter, ctx.parent);
-    output.preview(loanAmountReport(readConfig(ctx.db), ctx.session, runDate, runTime, corrected),
+    output.preview(loanAmountReport(core::configForPage(ctx.db, ctx.prompter), ctx.session, runDate, runTime, corrected),
                    ctx.session.PRINT_FLAG);
 }
 
