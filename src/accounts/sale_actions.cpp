@@ -19,29 +19,34 @@ void selectLoan(Session& s, const rec::LOANS& selected) {
 
 }  // namespace
 
-bool Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selected, const std::function<bool(Session&)>& askDate,
-                         const std::function<bool(const LoanFigures&)>& runForm) {
+core::Result<> Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selected,
+                                   const std::function<bool(Session&)>& askDate,
+                                   const std::function<core::Result<>(const LoanFigures&)>& runForm) {
+    using Result = core::Result<>;
     auto& s = ctx.session;
     selectLoan(s, selected);
     s.END_DATE = s.today();
-    if (!askDate(s)) return false;
-    if (selected.STATUS == "DEL" || selected.STATUS == "JNL") return false;
+    if (!askDate(s)) return Result::cancelled();
+    // A deleted or journal sale takes no payment.
+    if (selected.STATUS == "DEL" || selected.STATUS == "JNL") return Result::refused();
     rec::LOANS loan;
     LoanFigures figures;
-    if (!retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, "Short Term", loan, figures)
-             .isDoneWith(LoanRetotal::Retotalled))
-        return false;
+    const auto retotal = retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, "Short Term", loan, figures);
+    if (!retotal) return Result::passOn(retotal);
+    if (retotal.value() == LoanRetotal::NoLoan) return Result::refused();
     return runForm(figures);
 }
 
-bool Print_Receipt_Action(store::Database& db, Session& session, report::ReportOutput& output,
-                          const std::string& clientId, const rec::LOANS& selected, const rec::TRANSACT& payment) {
-    if (!(payment.TYPE == "Payment") || payment.STATUS == "DEL" || payment.STATUS == "JNL") return false;
+core::Result<bool> Print_Receipt_Action(store::Database& db, Session& session, Prompter& prompter,
+                                        report::ReportOutput& output, const std::string& clientId,
+                                        const rec::LOANS& selected, const rec::TRANSACT& payment) {
+    if (!(payment.TYPE == "Payment") || payment.STATUS == "DEL" || payment.STATUS == "JNL")
+        return core::Result<bool>::done(false);
     session.CLIENT_ID = clientId;
     selectLoan(session, selected);
     session.LAST_TRAN_DATE = payment.X_DATE;
     session.LAST_TRAN_TIME = payment.X_TIME;
-    return reprintReceipt(db, session, output);
+    return reprintReceipt(db, session, prompter, output);
 }
 
 bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {
@@ -82,12 +87,13 @@ core::Result<origination::ScheduleCreation> statementSchedule(ActionContext& ctx
     return origination::Create_Loan_Schedule(ctx.db, s, ctx.prompter);
 }
 
-bool Reallocate_Action(ActionContext& ctx, const rec::LOANS& selected, const std::function<bool(Session&)>& askLoanNo) {
+core::Result<Reallocation> Reallocate_Action(ActionContext& ctx, const rec::LOANS& selected,
+                                             const std::function<bool(Session&)>& askLoanNo) {
     auto& s = ctx.session;
-    if (!askLoanNo(s)) return false;
+    if (!askLoanNo(s)) return core::Result<Reallocation>::cancelled();
     s.CLIENT_ID = selected.CLIENT_ID.str();
     s.LOAN_TYPE = "Short Term";
-    return !Reallocate_Payments(ctx.db, s, ctx.prompter).isFailed();
+    return Reallocate_Payments(ctx.db, s, ctx.prompter);
 }
 
 ContractValues contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency) {

@@ -33,7 +33,7 @@ double configVatRate(store::Database& db) {
 // The stamp of the loan's live discount row (a discount row that its kept row still names),
 // read into `tra`; false when there is none.
 bool findLiveDiscount(const LoanKey& key, store::File<rec::ADJKEEP>& keep,
-                      store::File<rec::TRANSACT>& tra, Failure& f) {
+                      store::File<rec::TRANSACT>& tra, store::FileFailure& f) {
     return findKept(key, "DIS", keep, f) && readByStamp(tra, keep.rec.BRANCH_ID.str(), keep.rec.ZUNIQUE.str(), f);
 }
 
@@ -60,7 +60,7 @@ std::optional<std::int64_t> askDiscount(ActionContext& ctx, std::int64_t outstan
 
 // Lowers (sign -1) or raises (+1) the loan's instalments by the cuts of `total` spread over
 // the rows there are now. `cut` is told each row's identity and its cut.
-bool cutSchedule(store::Database& db, const LoanKey& key, std::int64_t total, int sign, Failure& f,
+bool cutSchedule(store::Database& db, const LoanKey& key, std::int64_t total, int sign, store::FileFailure& f,
                  const std::function<bool(std::int64_t rowId, std::int64_t cut)>& cut = {}) {
     store::File<rec::SCHEDULE> schedule(db);
     std::vector<std::int64_t> ids;
@@ -83,7 +83,7 @@ bool cutSchedule(store::Database& db, const LoanKey& key, std::int64_t total, in
 const char* kCutStatus = "DSC";
 
 bool keepCut(store::Database& db, Session& s, const LoanKey& key, const rec::TRANSACT& discount, std::int64_t rowId,
-             std::int64_t cut, Failure& f) {
+             std::int64_t cut, store::FileFailure& f) {
     store::File<rec::ADJKEEP> keep(db);
     std::int64_t stamp = 0;
     // nextFreeStamp uses the buffer, so the row is filled after it.
@@ -104,7 +104,7 @@ bool keepCut(store::Database& db, Session& s, const LoanKey& key, const rec::TRA
 
 // Gives the instalments back the cuts kept for the discount `discount` and deletes the cut
 // rows. `kept` is false for a discount given before the cuts were kept (it has none).
-bool restoreCuts(store::Database& db, const LoanKey& key, const rec::TRANSACT& discount, bool& kept, Failure& f) {
+bool restoreCuts(store::Database& db, const LoanKey& key, const rec::TRANSACT& discount, bool& kept, store::FileFailure& f) {
     store::File<rec::ADJKEEP> keep(db);
     std::vector<std::int64_t> cutRows;
     if (!f.set(keep.label(), forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, key, [&](const rec::ADJKEEP& r) {

@@ -5,6 +5,7 @@
 
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
+#include "core/config_row.h"
 #include "dictionary/money.h"
 #include "store/error_report.h"
 #include "store/file.h"
@@ -251,14 +252,32 @@ core::Result<> prepareStatement(store::Database& db, Session& session, Prompter&
         }
     }
 
+    // The names on the pages: a client or branch no longer there is left blank; a read that
+    // fails stops the statement, which is never shown addressed to nobody.
     store::File<rec::CLIENT> clients(db);
     clients.clear();
     clients.rec.CLIENT_ID = key.clientId;
-    if (clients.get(rec::CLIENT::Key::BY_CLIENT)) s.client = clients.rec;
+    if (auto st = clients.get(rec::CLIENT::Key::BY_CLIENT); st.found() == store::Found::Row) {
+        s.client = clients.rec;
+    } else if (st.failed()) {
+        store::reportFileError(prompter, clients.label(), st);
+        return core::Result<>::failed(st);
+    }
     store::File<rec::BRANCH> branches(db);
     branches.clear();
     branches.rec.BRANCH_ID = s.client.BRANCH_CODE.str();
-    if (branches.get(rec::BRANCH::Key::BY_BRANCHID)) s.branch = branches.rec;
+    if (auto st = branches.get(rec::BRANCH::Key::BY_BRANCHID); st.found() == store::Found::Row) {
+        s.branch = branches.rec;
+    } else if (st.failed()) {
+        store::reportFileError(prompter, branches.label(), st);
+        return core::Result<>::failed(st);
+    }
+    rec::CONFIG config;
+    if (auto st = core::readConfig(db, config); st.failed()) {
+        store::reportFileError(prompter, rec::CONFIG::def().label, st);
+        return core::Result<>::failed(st);
+    }
+    s.letterhead = std::string(config.NAME.view());
 
     store::Status st = collectStatementLines(db, s.loan, s);
     if (st) st = readSchedule(db, session, s);
