@@ -6,6 +6,7 @@
 #include "accounts/payment_reallocation.h"
 #include "accounts/receipt.h"
 #include "dictionary/money.h"
+#include "store/error_report.h"
 #include "store/file.h"
 
 namespace tova::accounts {
@@ -59,10 +60,14 @@ bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {
     store::File<rec::TRANSACT> tra(ctx.db);
     bool early = false;
     LoanLedgerTally ledger;
-    (void)forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::shortTerm(s), [&](const rec::TRANSACT& t) {
-        early = early || t.REMARKS == "Early Settlement Full";
-        ledger.see(t, tra.rowId());
-    });
+    if (auto st = forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::shortTerm(s), [&](const rec::TRANSACT& t) {
+            early = early || t.REMARKS == "Early Settlement Full";
+            ledger.see(t, tra.rowId());
+        });
+        !st) {
+        store::reportFileError(ctx.prompter, tra.label(), st);
+        return false;
+    }
     if (outstandingCents(selected, ledger.ledger()) <= 0) {
         ctx.prompter.ask({"Payment Error", "This loan is already settled.", Icon::Stop, {"&OK"}, 1});
         return false;
@@ -82,8 +87,13 @@ core::Result<origination::ScheduleCreation> statementSchedule(ActionContext& ctx
     selectLoan(s, selected);
     store::File<rec::SCHEDULE> schedule(ctx.db);
     keyTo(schedule, LoanKey::shortTerm(s));
-    if (schedule.get(rec::SCHEDULE::Key::BY_CLIENT))
+    const auto st = schedule.get(rec::SCHEDULE::Key::BY_CLIENT);
+    if (st.found() == store::Found::Row)
         return core::Result<origination::ScheduleCreation>::done(origination::ScheduleCreation::AlreadyScheduled);
+    if (st.failed()) {
+        store::reportFileError(ctx.prompter, schedule.label(), st);
+        return core::Result<origination::ScheduleCreation>::failed(st);
+    }
     return origination::Create_Loan_Schedule(ctx.db, s, ctx.prompter);
 }
 
@@ -96,21 +106,21 @@ core::Result<Reallocation> Reallocate_Action(ActionContext& ctx, const rec::LOAN
     return Reallocate_Payments(ctx.db, s, ctx.prompter);
 }
 
-ContractValues contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency) {
-    ContractValues v;
+store::Status contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency,
+                             ContractValues& v) {
+    v = ContractValues{};
     const int term = static_cast<int>(std::trunc(loan.WRITEOFF_AMOUNT));
     if (salaryFrequency == "Monthly") v.instalments = term;
     else if (salaryFrequency == "Fortnightly") v.instalments = term * 2;
     else if (salaryFrequency == "Weekly") v.instalments = term * 4;
     store::File<rec::SCHEDULE> schedule(db);
     bool first = true;
-    (void)forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::SCHEDULE& r) {
+    return forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::SCHEDULE& r) {
         if (first) v.firstDate = r.ZDATE;
         first = false;
         v.lastDate = r.ZDATE;
         if (cents(v.instalment) == 0 && cents(r.AMOUNT) != 0) v.instalment = r.AMOUNT;
     });
-    return v;
 }
 
 }  // namespace tova::accounts

@@ -55,6 +55,8 @@ struct ContractValues {
     DayNumber firstDate = 0;
     DayNumber lastDate = 0;
 };
-ContractValues contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency);
+// A schedule that cannot be read answers the failed read.
+store::Status contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency,
+                             ContractValues& values);
 
 }  // namespace tova::accounts

@@ -10,6 +10,7 @@
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
 #include "accounts/write_offs.h"
+#include "core/config_row.h"
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "origination/row_stamp.h"
@@ -23,12 +24,6 @@ const char* kTitle = "Sales Discount ERROR";
 const char* kRemark = "Sales Discount";
 const char* kReversalRemark = "Discount Rev";
 
-double configVatRate(store::Database& db) {
-    store::File<rec::CONFIG> config(db);
-    config.clear();
-    if (config.setFileOrder() && config.next()) return config.rec.VATRATE;
-    return 0;
-}
 
 // The stamp of the loan's live discount row (a discount row that its kept row still names),
 // read into `tra`; false when there is none.
@@ -151,7 +146,13 @@ core::Result<> Give_Sales_Discount(ActionContext& ctx) {
     if (rightRefused(ctx, kTitle)) return core::Result<>::refused();
     Adjustment adj(ctx);
     if (!adj.begun()) return adj.outcome;
-    s.VAT_RATE = configVatRate(db);
+    // The discount is split with the configuration's VAT rate; a read that fails stops it.
+    rec::CONFIG config;
+    if (auto st = core::readConfig(db, config); st.failed()) {
+        adj.f.set(rec::CONFIG::def().label, st);
+        return adj.end();
+    }
+    s.VAT_RATE = config.VATRATE;
     const double v = s.VAT_RATE;
     if (!adj.loanRead(kTitle)) return adj.outcome;
     store::File<rec::ADJKEEP> keep(db);

@@ -6,6 +6,7 @@
 #include "accounts/interest_recalc.h"
 #include "accounts/interest_run.h"
 #include "accounts/interest_utilities.h"
+#include "core/config_row.h"
 #include "dictionary/records.h"
 #include "reports/ui/selection_dialogs.h"
 #include "store/error_report.h"
@@ -132,10 +133,15 @@ namespace {
 
 // The Delete button: recalculates the interest of the selected row's loan.
 void recalculate(WindowContext& ctx, const rec::CSTAT& row) {
-    ctx.session.VAT_RATE = [&] {
-        store::File<rec::CONFIG> config(ctx.db);
-        return config.setFileOrder() && config.next() ? config.rec.VATRATE : ctx.session.VAT_RATE;
-    }();
+    // The recalculation charges VAT at the configuration's rate: a read that fails stops it (an
+    // empty file keeps the session's rate).
+    rec::CONFIG config;
+    const auto configRead = core::readConfig(ctx.db, config);
+    if (configRead.failed()) {
+        store::reportFileError(ctx.prompter, rec::CONFIG::def().label, configRead);
+        return;
+    }
+    if (configRead.found() == store::Found::Row) ctx.session.VAT_RATE = config.VATRATE;
     ctx.session.END_DATE = row.ZDATE;
     ctx.session.START_DATE = 0;
     ctx.prompter.inform("Dates",
