@@ -252,10 +252,7 @@ core::Result<PaymentPath> acceptPayment(PaymentServices& sv, PaymentDraft& d) {
     (void)sv.money.set("BankAcc", "Source", "");
     // The payment has landed whatever the receipt does: a receipt whose rows could not be read
     // has shown the file-error report and printed nothing.
-    if (s.PRINT_RECEIPT) {
-        const auto receipt = Print_Receipt(sv.db, s, sv.prompter, sv.output, d.row);
-        static_cast<void>(receipt);
-    }
+    if (s.PRINT_RECEIPT) (void)Print_Receipt(sv.db, s, sv.prompter, sv.output, d.row);
     return core::Result<PaymentPath>::done(path);
 }
 

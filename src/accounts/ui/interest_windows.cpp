@@ -53,10 +53,9 @@ void runInterestWindow(WindowContext& ctx, const RunSettings& settings, DayNumbe
         ctx.prompter.inform("Calc Interest Error", "Please enter the date of the run", Icon::Stop);
         return;
     }
-    store::Status st;
-    const auto start = startRun(ctx.db, ctx.prompter, runDate, st);
-    if (start == RunStart::Failed) reportFailure(ctx, "CON_DATA", st);
-    if (start != RunStart::Go) return;
+    const auto start = startRun(ctx.db, ctx.prompter, runDate);
+    if (start.isFailed()) reportFailure(ctx, "CON_DATA", start.status());
+    if (!start) return;
 
     std::int64_t loans = 0;
     if (auto ct = store::File<rec::LOANS>(ctx.db).count(loans); !ct) loans = 0;

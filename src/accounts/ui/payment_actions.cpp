@@ -85,17 +85,15 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
             return core::Result<>::cancelled();
         };
         // Every stop was shown where it happened; the workspace reads its lists again.
-        const auto paid = Make_Payment_Action(ctx, *a.sale, askDate, runForm);
-        static_cast<void>(paid);
+        (void)Make_Payment_Action(ctx, *a.sale, askDate, runForm);
         return After::Reset;
     }));
     add("?PRN_RECP", Right::none(), [](Action& a) {
         if (!a.client || !a.sale || !a.transaction) return After::Nothing;
         tova::ui::QtReportOutput output(a.prompter, a.parent);
         // A read that failed was reported by the print.
-        const auto printed = Print_Receipt_Action(a.db, a.session, a.prompter, output, a.client->CLIENT_ID.str(),
-                                                  *a.sale, *a.transaction);
-        static_cast<void>(printed);
+        (void)Print_Receipt_Action(a.db, a.session, a.prompter, output, a.client->CLIENT_ID.str(), *a.sale,
+                                   *a.transaction);
         return After::Nothing;
     });
     add("?INT1602", Right::userCodeOne(), [](Action& a) {
@@ -146,8 +144,7 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
         if (!a.sale) return After::Nothing;
         auto ctx = domain(a);
         // The re-allocation showed why it stopped; the workspace reads its lists again.
-        const auto reallocated = Reallocate_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Loan_No));
-        static_cast<void>(reallocated);
+        (void)Reallocate_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Loan_No));
         return After::Reset;
     });
     if (routinesPresent(accountRoutines(), queryRoutines())) {
