@@ -48,7 +48,7 @@ void stampRow(Session& s, rec::TRANSACT& t, const std::string& stamp) {
 }
 
 // Adds the row with a fresh stamp, then its paid copy.
-bool addWithCopy(store::Database& db, Session& s, rec::TRANSACT& t, Failure& f) {
+bool addWithCopy(store::Database& db, Session& s, rec::TRANSACT& t, store::FileFailure& f) {
     std::string stamp;
     if (!f.set("TRANSACT", freeStamp(db, s, stamp))) return false;
     stampRow(s, t, stamp);
@@ -59,14 +59,14 @@ bool addWithCopy(store::Database& db, Session& s, rec::TRANSACT& t, Failure& f) 
 }
 
 // Gives the row (TRANSACT buffer of `tra`, as read) and its paid copy a status.
-bool setRowStatus(store::Database& db, store::File<rec::TRANSACT>& tra, const std::string& status, Failure& f) {
+bool setRowStatus(store::Database& db, store::File<rec::TRANSACT>& tra, const std::string& status, store::FileFailure& f) {
     tra.rec.STATUS = status;
     tra.rec.SENT = 0;
     if (!f.set(tra.label(), tra.put())) return false;
     return changePaidCopy(db, tra.rec, f, [&](rec::PAID& p) { p.STATUS = status; });
 }
 
-bool changePaidCopy(store::Database& db, const rec::TRANSACT& row, Failure& f,
+bool changePaidCopy(store::Database& db, const rec::TRANSACT& row, store::FileFailure& f,
                     const std::function<void(rec::PAID&)>& change) {
     store::File<rec::PAID> paid(db);
     bool found = false;
@@ -86,7 +86,7 @@ rec::TRANSACT loanRow(const Session& s, const LoanKey& key) {
     return t;
 }
 
-bool readLoan(const LoanKey& key, store::File<rec::LOANS>& loans, Failure& f) {
+bool readLoan(const LoanKey& key, store::File<rec::LOANS>& loans, store::FileFailure& f) {
     keyTo(loans, key);
     auto st = loans.get(rec::LOANS::Key::BY_CLIENT);
     if (st.code == store::Err::NotFound) return false;
@@ -94,7 +94,7 @@ bool readLoan(const LoanKey& key, store::File<rec::LOANS>& loans, Failure& f) {
     return st.ok();
 }
 
-bool readClient(store::Database& db, const std::string& clientId, store::File<rec::CLIENT>& clients, Failure& f) {
+bool readClient(store::Database& db, const std::string& clientId, store::File<rec::CLIENT>& clients, store::FileFailure& f) {
     (void)db;
     clients.clear();
     clients.rec.CLIENT_ID = clientId;
@@ -104,7 +104,7 @@ bool readClient(store::Database& db, const std::string& clientId, store::File<re
     return st.ok();
 }
 
-bool readByStamp(store::File<rec::TRANSACT>& tra, const std::string& branch, const std::string& stamp, Failure& f) {
+bool readByStamp(store::File<rec::TRANSACT>& tra, const std::string& branch, const std::string& stamp, store::FileFailure& f) {
     tra.clear();
     tra.rec.BRANCH_ID = branch;
     tra.rec.ZUNIQUE = stamp;
@@ -118,7 +118,7 @@ void missingLoan(ActionContext& ctx, const char* title) {
     (void)refuse(ctx, title, "Loan " + std::to_string(s.LOAN_NO) + " of client " + s.CLIENT_ID + " was not found.");
 }
 
-bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep, Failure& f) {
+bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep, store::FileFailure& f) {
     std::int64_t last = 0;
     if (!f.set(keep.label(), forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, key, [&](const rec::ADJKEEP& r) {
                    if (r.STATUS == code) last = keep.rowId();
@@ -135,7 +135,7 @@ core::Result<> refuse(ActionContext& ctx, const std::string& title, const std::s
 
 // Ends a routine's frame: commits when every write landed, otherwise shows the file-error
 // report (unless a called step showed it already) and leaves everything unwritten.
-core::Result<> finish(ActionContext& ctx, store::Transaction& frame, Failure& f, bool reported) {
+core::Result<> finish(ActionContext& ctx, store::Transaction& frame, store::FileFailure& f, bool reported) {
     if (!f.failed()) f.set("TRANSACT", frame.commit());
     if (!f.failed()) return core::Result<>::done();
     if (!reported) store::reportFileError(ctx.prompter, f.file, f.status);
@@ -169,7 +169,7 @@ bool Adjustment::found(bool read, const char* title) {
 
 // The loan's schedule laid anew: the received amounts and paid dates cleared and the given
 // payments laid in their order. A loan without rows first gets its rows from ORIGSCED.
-bool relaySchedule(store::Database& db, const LoanKey& key, const std::vector<rec::TRANSACT>& payments, Failure& f) {
+bool relaySchedule(store::Database& db, const LoanKey& key, const std::vector<rec::TRANSACT>& payments, store::FileFailure& f) {
     store::File<rec::SCHEDULE> schedule(db);
     std::vector<std::int64_t> ids;
     if (!f.set(schedule.label(), loanRowIds(schedule, rec::SCHEDULE::Key::BY_CLIENT, key, ids))) return false;
@@ -219,7 +219,7 @@ bool relaySchedule(store::Database& db, const LoanKey& key, const std::vector<re
 namespace tova::accounts::steps {
 
 bool livePayments(store::Database& db, const LoanKey& key, std::vector<rec::TRANSACT>& payments, std::int64_t& sum,
-                  Failure& f) {
+                  store::FileFailure& f) {
     store::File<rec::TRANSACT> tra(db);
     sum = 0;
     return f.set(tra.label(), forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {

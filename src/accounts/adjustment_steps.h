@@ -15,22 +15,9 @@
 #include "dictionary/records.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "store/file_failure.h"
 
 namespace tova::accounts::steps {
-
-// The first write that failed: its file and status.
-struct Failure {
-    std::string file;
-    store::Status status;
-    bool set(const std::string& f, const store::Status& st) {
-        if (!st && file.empty()) {
-            file = f;
-            status = st;
-        }
-        return st.ok();
-    }
-    bool failed() const { return !file.empty(); }
-};
 
 // With security on, the Query buttons' right (GLO:RIGHT_XOFF) is needed; true when refused
 // (the refusal was shown).
@@ -40,27 +27,27 @@ bool rightRefused(ActionContext& ctx, const char* title);
 store::Status freeStamp(store::Database& db, Session& s, std::string& text);
 
 // Adds the row with a fresh stamp and the user's stamps, then its paid copy.
-bool addWithCopy(store::Database& db, Session& s, rec::TRANSACT& t, Failure& f);
+bool addWithCopy(store::Database& db, Session& s, rec::TRANSACT& t, store::FileFailure& f);
 
 // Gives the row in the buffer of `tra` (as read) and its paid copy a status.
-bool setRowStatus(store::Database& db, store::File<rec::TRANSACT>& tra, const std::string& status, Failure& f);
+bool setRowStatus(store::Database& db, store::File<rec::TRANSACT>& tra, const std::string& status, store::FileFailure& f);
 
 // Reads a row; false when it is missing or the read failed (then `f` holds the failure).
-bool readLoan(const LoanKey& key, store::File<rec::LOANS>& loans, Failure& f);
-bool readClient(store::Database& db, const std::string& clientId, store::File<rec::CLIENT>& clients, Failure& f);
-bool readByStamp(store::File<rec::TRANSACT>& tra, const std::string& branch, const std::string& stamp, Failure& f);
+bool readLoan(const LoanKey& key, store::File<rec::LOANS>& loans, store::FileFailure& f);
+bool readClient(store::Database& db, const std::string& clientId, store::File<rec::CLIENT>& clients, store::FileFailure& f);
+bool readByStamp(store::File<rec::TRANSACT>& tra, const std::string& branch, const std::string& stamp, store::FileFailure& f);
 void missingLoan(ActionContext& ctx, const char* title);
 
 // The last kept row of the loan with the status `code`, read into `keep`; false when there is
 // none or the read failed.
-bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep, Failure& f);
+bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep, store::FileFailure& f);
 
 // Shows the stop message `text` under `title`; the routine is refused.
 core::Result<> refuse(ActionContext& ctx, const std::string& title, const std::string& text);
 
 // Ends a routine's frame: commits when every write landed, otherwise shows the file-error
 // report (unless a called step showed it already) and leaves everything unwritten.
-core::Result<> finish(ActionContext& ctx, store::Transaction& frame, Failure& f, bool reported = false);
+core::Result<> finish(ActionContext& ctx, store::Transaction& frame, store::FileFailure& f, bool reported = false);
 
 // An adjustment's opening: the session's short-term loan, the first failed write and the
 // frame every write lands in (rolled back unless `end` commits it). When a step below
@@ -69,7 +56,7 @@ struct Adjustment {
     explicit Adjustment(ActionContext& c);
     ActionContext& ctx;
     const LoanKey key;
-    Failure f;
+    store::FileFailure f;
     store::Transaction frame;
     store::File<rec::LOANS> loans;
     core::Result<> outcome = core::Result<>::refused();
@@ -93,15 +80,15 @@ rec::TRANSACT loanRow(const Session& s, const LoanKey& key);
 
 // The paid copy of `row` (found by its branch and stamp), when there is one, changed by
 // `change` and marked unsent.
-bool changePaidCopy(store::Database& db, const rec::TRANSACT& row, Failure& f,
+bool changePaidCopy(store::Database& db, const rec::TRANSACT& row, store::FileFailure& f,
                     const std::function<void(rec::PAID&)>& change);
 
 // The loan's schedule laid anew: received amounts and paid dates cleared and `payments` laid
 // in their order; a loan without rows first gets its rows from ORIGSCED.
-bool relaySchedule(store::Database& db, const LoanKey& key, const std::vector<rec::TRANSACT>& payments, Failure& f);
+bool relaySchedule(store::Database& db, const LoanKey& key, const std::vector<rec::TRANSACT>& payments, store::FileFailure& f);
 
 // The loan's payments that count and are laid on its schedule, in ledger order, and their sum.
 bool livePayments(store::Database& db, const LoanKey& key, std::vector<rec::TRANSACT>& payments, std::int64_t& sum,
-                  Failure& f);
+                  store::FileFailure& f);
 
 }  // namespace tova::accounts::steps

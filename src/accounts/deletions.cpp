@@ -24,7 +24,7 @@ bool oneOf(const rec::TRANSACT& t, std::initializer_list<const char*> codes) {
 
 // Marks the row in the buffer of `tra` deleted on `date`; the paid copy of a payment-side row
 // takes the date too (a deposit's copy is left alone).
-bool markDeleted(store::Database& db, store::File<rec::TRANSACT>& tra, DayNumber date, bool copyToo, Failure& f) {
+bool markDeleted(store::Database& db, store::File<rec::TRANSACT>& tra, DayNumber date, bool copyToo, store::FileFailure& f) {
     tra.rec.STATUS = "DEL";
     tra.rec.DELETED = date;
     tra.rec.SENT = 0;
@@ -35,7 +35,7 @@ bool markDeleted(store::Database& db, store::File<rec::TRANSACT>& tra, DayNumber
 
 // The rows of the loan (ids) whose buffer passes `pick`.
 template <class Pick>
-bool pickRows(store::File<rec::TRANSACT>& tra, const LoanKey& key, std::vector<std::int64_t>& ids, Failure& f,
+bool pickRows(store::File<rec::TRANSACT>& tra, const LoanKey& key, std::vector<std::int64_t>& ids, store::FileFailure& f,
               Pick pick) {
     return f.set(tra.label(), forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
         if (pick(t)) ids.push_back(tra.rowId());
@@ -44,7 +44,7 @@ bool pickRows(store::File<rec::TRANSACT>& tra, const LoanKey& key, std::vector<s
 
 // Deletes each row of `ids`; payments' copies take the date, deposits' copies are not touched.
 bool deleteRows(store::Database& db, store::File<rec::TRANSACT>& tra, const std::vector<std::int64_t>& ids,
-                DayNumber date, Failure& f) {
+                DayNumber date, store::FileFailure& f) {
     for (auto id : ids) {
         if (!f.set(tra.label(), tra.reget(id))) return false;
         if (!markDeleted(db, tra, date, tra.rec.TYPE != "Deposit", f)) return false;

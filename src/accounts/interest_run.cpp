@@ -422,16 +422,24 @@ store::Status Engine::addPenalty(const LoanKey& k, DayNumber d, Cents amount) {
 RunSettings monthlyRun() { return {"Monthly Interest", 16, true, false, false}; }
 RunSettings yearEndRun() { return {"Annual Interest", 28, false, true, true}; }
 
-RunStart startRun(store::Database& db, Prompter& prompter, DayNumber runDate, store::Status& failure) {
-    if (failure = openRegister(db); !failure) return RunStart::Failed;
+core::Result<> startRun(store::Database& db, Prompter& prompter, DayNumber runDate) {
+    using Result = core::Result<>;
+    if (auto st = openRegister(db); !st) return Result::failed(st);
     bool holds = false;
     DayNumber lastRead = 0;
-    if (failure = findRunDate(db, runDate, holds, lastRead); !failure) return RunStart::Failed;
+    if (auto st = findRunDate(db, runDate, holds, lastRead); !st) return Result::failed(st);
     if (holds && !prompter.confirm("Calc Interest Error",
                                    "This process has already been run this month. Do you want to proceed anyway?"))
-        return RunStart::Declined;
-    if (failure = recordRunDate(db, runDate, lastRead); !failure) return RunStart::Failed;
-    return RunStart::Go;
+        return Result::cancelled();
+    if (auto st = recordRunDate(db, runDate, lastRead); !st) return Result::failed(st);
+    return Result::done();
+}
+
+RunStart startRun(store::Database& db, Prompter& prompter, DayNumber runDate, store::Status& failure) {
+    const auto started = startRun(db, prompter, runDate);
+    failure = started.status();
+    if (started.isFailed()) return RunStart::Failed;
+    return started ? RunStart::Go : RunStart::Declined;
 }
 
 std::string loanStatusLine(const std::string& clientId, int loanNo) {

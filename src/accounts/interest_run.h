@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "platform/progress.h"
@@ -47,10 +48,14 @@ struct RunResult {
     std::chrono::steady_clock::duration longestHold{};  // longest time a batch held the writer lock
 };
 
-enum class RunStart { Go, Declined, Failed };
 // The run register before a run: started when missing or empty; when it already holds the
-// run date, asks "Calc Interest Error" whether to proceed (No ends the run); records a run
-// date on or after the 16th that is later than the row read last.
+// run date, asks "Calc Interest Error" whether to proceed (No: cancelled); records a run date
+// on or after the 16th that is later than the row read last. Done: the run may go. Failed: a
+// read or write of the register failed; the caller shows the file-error report.
+core::Result<> startRun(store::Database& db, Prompter& prompter, DayNumber runDate);
+
+// The same answered as an enum, for the callers not yet moved onto the result above.
+enum class RunStart { Go, Declined, Failed };
 RunStart startRun(store::Database& db, Prompter& prompter, DayNumber runDate, store::Status& failure);
 
 // "Client " + id + " # " + loan number: the status line of the loan in hand.

@@ -11,6 +11,7 @@
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "store/file.h"
+#include "store/walk.h"
 
 namespace tova::accounts {
 namespace {
@@ -20,13 +21,7 @@ namespace {
 template <class R, class F>
 store::Status forEachRow(store::File<R>& f, Progress& progress, F each) {
     std::vector<std::int64_t> ids;
-    if (auto st = f.setFileOrder(); !st) return st;
-    for (;;) {
-        auto st = f.next();
-        if (st.code == store::Err::EndOfFile) break;
-        if (!st) return st;
-        ids.push_back(f.rowId());
-    }
+    if (auto st = store::forEachInFileOrder(f, [&](const R&) { ids.push_back(f.rowId()); }); !st) return st;
     ProgressCounter counter(progress, static_cast<std::int64_t>(ids.size()));
     for (auto id : ids) {
         if (auto st = f.reget(id); !st) return st;
@@ -73,19 +68,15 @@ store::Status removeInterestRun(store::Database& db, DayNumber day, Progress& pr
     store::File<rec::CSTAT> charges(db);
     charges.clear();
     charges.rec.ZDATE = day;
-    if (auto st = charges.setRange(rec::CSTAT::Key::BY_DATE, 1); !st) return st;
-    for (;;) {
-        auto st = charges.next();
-        if (st.code == store::Err::EndOfFile) break;
-        if (!st) return st;
-        const auto& c = charges.rec;
-        if (c.ZDATE != day) break;
-        rows.push_back(charges.rowId());
-        if (day == cutOverDate()) continue;   // opening rows are in no total
-        auto& b = byLoan[{c.CLIENT_ID.str(), c.LOAN_NO, c.LOAN_TYPE.str()}];
-        const auto total = chargeTotal(c.TYPE.view());
-        if (total != ChargeTotal::None && !isInterestRow(c.TYPE.view())) b.monthCharge = true;
-    }
+    if (auto st = store::forEachInRange(charges, rec::CSTAT::Key::BY_DATE, 1, [&](const rec::CSTAT& c) {
+            rows.push_back(charges.rowId());
+            if (day == cutOverDate()) return;   // opening rows are in no total
+            auto& b = byLoan[{c.CLIENT_ID.str(), c.LOAN_NO, c.LOAN_TYPE.str()}];
+            const auto total = chargeTotal(c.TYPE.view());
+            if (total != ChargeTotal::None && !isInterestRow(c.TYPE.view())) b.monthCharge = true;
+        });
+        !st)
+        return st;
 
     ProgressCounter counter(progress, static_cast<std::int64_t>(byLoan.size() + rows.size()));
     for (auto id : rows) {

@@ -75,19 +75,8 @@ void fillLoanTransaction(rec::TRANSACT& t, const rec::QLOANS& q, const Session& 
 // The quotation's schedule rows in key order (by date).
 store::Status quotedRows(store::Database& db, const rec::QLOANS& q, std::vector<rec::QSCHED>& rows) {
     store::File<rec::QSCHED> f(db);
-    f.clear();
-    f.rec.CLIENT_ID = q.CLIENT_ID.view();
-    f.rec.LOAN_NO = q.LOAN_NO;
-    f.rec.LOAN_TYPE = q.LOAN_TYPE.view();
-    if (auto st = f.setRange(rec::QSCHED::Key::BY_CLIENT, 3); !st) return st;
-    while (true) {
-        auto st = f.next();
-        if (st.code == store::Err::EndOfFile) return store::Status::success();
-        if (!st) return st;
-        if (!(f.rec.CLIENT_ID == q.CLIENT_ID) || f.rec.LOAN_NO != q.LOAN_NO || !(f.rec.LOAN_TYPE == q.LOAN_TYPE))
-            return store::Status::success();
-        rows.push_back(f.rec);
-    }
+    return forEachLoanRow(f, rec::QSCHED::Key::BY_CLIENT, LoanKey{q.CLIENT_ID.str(), q.LOAN_NO, q.LOAN_TYPE.str()},
+                          [&](const rec::QSCHED& r) { rows.push_back(r); });
 }
 
 // The schedule and its snapshot: the quotation's rows unchanged (each month's optional

@@ -9,6 +9,7 @@
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "store/file.h"
+#include "store/walk.h"
 
 namespace tova::accounts {
 
@@ -37,7 +38,8 @@ bool belongsTo(const R& row, const LoanKey& k) {
     return row.CLIENT_ID == k.clientId && row.LOAN_NO == k.loanNo && row.LOAN_TYPE == k.loanType;
 }
 
-// Calls `each(row)` for the loan's rows in the order of `key`; a read failure is returned.
+// Calls `each(row)` for the loan's rows in the order of `key`: the store's walk over the loan's
+// range, so a read that fails on the way is returned, never taken for the loan's last row.
 template <class R, class F>
 store::Status forEachLoanRow(store::File<R>& f, typename R::Key key, const LoanKey& k, F each) {
     keyTo(f, k);
@@ -49,14 +51,13 @@ store::Status forEachLoanRow(store::File<R>& f, typename R::Key key, const LoanK
             parts.push_back(store::keyBeginsWith(R::def(), static_cast<int>(k), {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE"}));
         return parts;
     }();
-    if (auto st = f.setRange(key, loanParts[static_cast<std::size_t>(key)]); !st) return st;
-    while (true) {
-        auto st = f.next();
-        if (st.code == store::Err::EndOfFile) return store::Status::success();
-        if (!st) return st;
-        if (!belongsTo(f.rec, k)) return store::Status::success();
+    return store::forEachInRange(f, key, loanParts[static_cast<std::size_t>(key)], [&](const R& row) {
+        // A key that does not begin with the loan's fields reads on past them: stop at the first
+        // row of another loan.
+        if (!belongsTo(row, k)) return store::Walk::Stop;
         each(f.rec);
-    }
+        return store::Walk::Next;
+    });
 }
 
 // The row identities of the loan's rows, for a walk that changes them.

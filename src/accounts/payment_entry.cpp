@@ -6,35 +6,53 @@
 #include "accounts/loan_rows.h"
 #include "dictionary/money.h"
 #include "store/file.h"
+#include "store/file_failure.h"
 
 namespace tova::accounts {
 
-std::int64_t proposePayment(store::Database& db, const Session& session, const LoanFigures& figures) {
+namespace {
+
+// The proposal, or the failed read of the schedule or the loan in `read` (and 0.00: a part
+// of the arrears read before the failure is not the arrears).
+std::int64_t proposal(store::Database& db, const Session& session, const LoanFigures& figures, store::FileFailure& read) {
     std::int64_t sum = 0;
     bool nextTaken = false;
     store::File<rec::SCHEDULE> schedule(db);
-    // A schedule that cannot be read proposes what was read of it.
-    (void)forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::shortTerm(session), [&](const rec::SCHEDULE& s) {
-        const std::int64_t unpaid = cents(s.AMOUNT) - cents(s.RECEIVED);
-        if (unpaid <= 0) return;
-        if (s.ZDATE < session.END_DATE) {
-            sum += unpaid;
-        } else if (!nextTaken) {
-            sum += unpaid;
-            nextTaken = true;
-        }
-    });
+    const auto walked = forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::shortTerm(session),
+                                       [&](const rec::SCHEDULE& s) {
+                                           const std::int64_t unpaid = cents(s.AMOUNT) - cents(s.RECEIVED);
+                                           if (unpaid <= 0) return;
+                                           if (s.ZDATE < session.END_DATE) {
+                                               sum += unpaid;
+                                           } else if (!nextTaken) {
+                                               sum += unpaid;
+                                               nextTaken = true;
+                                           }
+                                       });
+    if (!read.set(schedule.label(), walked)) return 0;
     if (sum > figures.amountLeft) sum = figures.amountLeft;
     const std::int64_t cap = figures.amountLeft > figures.settlement ? figures.settlement : figures.amountLeft;
     std::int64_t credit = sum < cap ? sum : cap;
 
     store::File<rec::LOANS> loans(db);
     keyTo(loans, LoanKey::shortTerm(session));
-    if (loans.get(rec::LOANS::Key::BY_CLIENT) && loans.rec.STATUS == "BAD") credit = figures.amountLeft;
+    const auto got = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (got.failed()) {
+        read.set(loans.label(), got);
+        return 0;
+    }
+    if (got.found() == store::Found::Row && loans.rec.STATUS == "BAD") credit = figures.amountLeft;
     // A loan that has repaid more than its contract now asks (settled early, then written off
     // or recalculated) has an outstanding amount below 0.00: nothing is proposed, whatever the
     // caps and the bad-debt rule gave, and Accept refuses the 0.00 as usual.
     return std::max<std::int64_t>(credit, 0);
+}
+
+}  // namespace
+
+std::int64_t proposePayment(store::Database& db, const Session& session, const LoanFigures& figures) {
+    store::FileFailure read;
+    return proposal(db, session, figures, read);
 }
 
 std::int64_t creditCents(double credit) {
@@ -72,7 +90,7 @@ PaymentDraft openPayment(store::Database& db, Session& session, const LoanFigure
     t.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
     t.LOAN_TYPE = "Short Term";
     t.DEBIT = 0;
-    t.CREDIT = amount(proposePayment(db, session, figures));
+    t.CREDIT = amount(proposal(db, session, figures, d.read));
     t.EXPENSE = "0";
     t.STATUS = "";
     t.HIDDEN = 0;
@@ -84,7 +102,9 @@ PaymentDraft openPayment(store::Database& db, Session& session, const LoanFigure
 
     store::File<rec::LOANS> loans(db);
     keyTo(loans, LoanKey::shortTerm(session));
-    if (loans.get(rec::LOANS::Key::BY_CLIENT)) {
+    const auto got = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (got.failed()) d.read.set(loans.label(), got);
+    if (got.found() == store::Found::Row) {
         d.loanFound = true;
         d.repaidSeen = loans.rec.AMOUNT_REPAID;
         d.statusSeen = loans.rec.STATUS.str();

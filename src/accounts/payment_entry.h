@@ -16,12 +16,14 @@
 #include "platform/profile_file.h"
 #include "platform/prompter.h"
 #include "store/database.h"
+#include "store/file_failure.h"
 
 namespace tova::accounts {
 
 // The proposed amount in cents: the arrears plus the next instalment on or after the
 // payment date, never more than the outstanding amount or the settlement amount; the
-// outstanding amount for a loan with status "BAD"; never below 0.00.
+// outstanding amount for a loan with status "BAD"; never below 0.00. A schedule or loan that
+// cannot be read proposes 0.00 (which Accept refuses), never a part of the arrears.
 std::int64_t proposePayment(store::Database& db, const Session& session, const LoanFigures& figures);
 
 // The payment amount in cents for its checks. An amount beyond the range of whole cents
@@ -45,6 +47,7 @@ struct PaymentDraft {
     bool loanFound = false;
     std::string contractPrint;     // Money.ini [Contract] Print as read, written back as it is
     std::string info;              // LOC:INFOSTR
+    store::FileFailure read;       // the loan or its schedule could not be read: the form is not opened
 };
 
 // Primes the new row (date, type, branch, account from Money.ini [HowRepay] Source, client,

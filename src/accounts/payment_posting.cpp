@@ -8,6 +8,7 @@
 #include "accounts/payment_split.h"
 #include "accounts/receipt.h"
 #include "bureau/bureau_login.h"
+#include "core/config_row.h"
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "dictionary/zunique.h"
@@ -131,10 +132,11 @@ bool post(PaymentServices& sv, PaymentDraft& d, Stop& stop, PaymentPath& taken) 
         return false;
     }
 
-    store::File<rec::CONFIG> config(db);
-    config.clear();
-    if (config.setFileOrder()) (void)config.next();
-    const double vatRate = config.rec.VATRATE;
+    // The VAT rate splits the payment: a configuration row that could not be read stops the
+    // posting (an empty file, which the start-up refuses, splits with no VAT as before).
+    rec::CONFIG config;
+    if (auto st = core::readConfig(db, config); st.failed()) return fail(stop, rec::CONFIG::def().label, st);
+    const double vatRate = config.VATRATE;
 
     const PaymentPath path = paymentPath(loan, credit, d.figures);
     taken = path;
@@ -248,7 +250,9 @@ core::Result<PaymentPath> acceptPayment(PaymentServices& sv, PaymentDraft& d) {
     (void)sv.money.set("HowRepay", "Source", d.row.ACCOUNT.view());
     (void)sv.money.set("BankName", "Source", s.EMP_NAME);
     (void)sv.money.set("BankAcc", "Source", "");
-    if (s.PRINT_RECEIPT) Print_Receipt(sv.db, s, sv.output, d.row);
+    // The payment has landed whatever the receipt does: a receipt whose rows could not be read
+    // has shown the file-error report and printed nothing.
+    if (s.PRINT_RECEIPT) (void)Print_Receipt(sv.db, s, sv.prompter, sv.output, d.row);
     return core::Result<PaymentPath>::done(path);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "accounts/loan_rows.h"
+#include "core/config_row.h"
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
 #include "store/error_report.h"
@@ -96,22 +98,23 @@ core::Result<Reallocation> Reallocate_Payments(store::Database& db, Session& ses
     using Result = core::Result<Reallocation>;
     prompter.inform("", "Client " + paddedClient(session.CLIENT_ID) + "  Loan# " + std::to_string(session.LOAN_NO));
 
-    store::File<rec::CONFIG> config(db);
-    config.clear();
-    if (config.setFileOrder()) (void)config.next();
-    const double vatRate = config.rec.VATRATE;
+    // The VAT rate and the loan the payments are replayed against: a read that fails stops the
+    // re-allocation before anything is re-split (and leaves the session's VAT rate as it was).
+    rec::CONFIG config;
+    if (auto st = core::readConfig(db, config); st.failed()) {
+        store::reportFileError(prompter, rec::CONFIG::def().label, st);
+        return Result::failed(st);
+    }
+    const double vatRate = config.VATRATE;
 
     store::File<rec::LOANS> loans(db);
-    loans.clear();
-    loans.rec.CLIENT_ID = session.CLIENT_ID;
-    loans.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
-    loans.rec.LOAN_TYPE = session.LOAN_TYPE;
-    if (!loans.get(rec::LOANS::Key::BY_CLIENT)) {
-        // Replays against a cleared loan.
-        loans.clear();
-        loans.rec.CLIENT_ID = session.CLIENT_ID;
-        loans.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
-        loans.rec.LOAN_TYPE = session.LOAN_TYPE;
+    keyTo(loans, LoanKey{session.CLIENT_ID, session.LOAN_NO, session.LOAN_TYPE});
+    if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); st.isNotFound()) {
+        // No such loan: its payments are replayed against a cleared loan.
+        keyTo(loans, LoanKey{session.CLIENT_ID, session.LOAN_NO, session.LOAN_TYPE});
+    } else if (st.failed()) {
+        store::reportFileError(prompter, loans.label(), st);
+        return Result::failed(st);
     }
     const rec::LOANS loan = loans.rec;
     prompter.inform("", "Cap " + plainNumber(loan.LOAN_GRANTED) + "  Int " + plainNumber(loan.INTCALC) + "  Ins " +
@@ -128,6 +131,7 @@ core::Result<Reallocation> Reallocate_Payments(store::Database& db, Session& ses
     DayNumber last = loan.LOAN_DATE;
     Components paidSoFar;
     int count = 0;
+    LoanFigures figures;
 
     std::string failedFile;
     store::Status failure;
@@ -141,29 +145,16 @@ core::Result<Reallocation> Reallocate_Payments(store::Database& db, Session& ses
         if (!frame.ok()) {
             fail(frame.status());
         } else {
-            tra.clear();
-            tra.rec.CLIENT_ID = loan.CLIENT_ID.view();
-            tra.rec.LOAN_NO = loan.LOAN_NO;
-            tra.rec.LOAN_TYPE = loan.LOAN_TYPE.view();
             std::vector<std::int64_t> ids;
-            if (auto st = tra.setRange(rec::TRANSACT::Key::BY_CLIENT, 3); !st) fail(st);
-            while (failedFile.empty()) {
-                auto st = tra.next();
-                if (st.code == store::Err::EndOfFile) break;
-                if (!st) {
-                    fail(st);
-                    break;
-                }
-                const auto& t = tra.rec;
-                if (!(t.CLIENT_ID == loan.CLIENT_ID) || t.LOAN_NO != loan.LOAN_NO || !(t.LOAN_TYPE == loan.LOAN_TYPE))
-                    break;
-                // Only money received is replayed: a deleted or journalled payment keeps its split,
-                // and so does a write-off's own hidden row and its reversal (the written-off
-                // balance, split when it was written off), which would otherwise run the balance
-                // down and leave the payments after it nothing to pay but capital.
-                if (!paymentCounts(t)) continue;
-                ids.push_back(tra.rowId());
-            }
+            // Only money received is replayed: a deleted or journalled payment keeps its split,
+            // and so does a write-off's own hidden row and its reversal (the written-off
+            // balance, split when it was written off), which would otherwise run the balance
+            // down and leave the payments after it nothing to pay but capital.
+            if (auto st = forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::TRANSACT& t) {
+                    if (paymentCounts(t)) ids.push_back(tra.rowId());
+                });
+                !st)
+                fail(st);
             for (std::size_t i = 0; i < ids.size() && failedFile.empty(); ++i) {
                 if (auto st = tra.reget(ids[i]); !st) {
                     fail(st);
@@ -190,6 +181,11 @@ core::Result<Reallocation> Reallocate_Payments(store::Database& db, Session& ses
                 paidSoFar += parts;
                 if (auto put = tra.put(); !put) fail(put);
             }
+            // The figures after the last payment are read before the rows land, so a read that
+            // fails takes the re-split back with it.
+            if (failedFile.empty() && count > 0) {
+                if (auto st = currentFigures(db, loan, figures); !st) fail(st);
+            }
             if (failedFile.empty()) {
                 if (auto st = frame.commit(); !st) fail(st);
             }
@@ -200,11 +196,6 @@ core::Result<Reallocation> Reallocate_Payments(store::Database& db, Session& ses
         return Result::failed(failure);
     }
     if (count == 0) return Result::done(Reallocation::NoPayments);
-    LoanFigures figures;
-    if (auto st = currentFigures(db, loan, figures); !st) {
-        store::reportFileError(prompter, "TRANSACT", st);
-        return Result::failed(st);
-    }
     setSessionFigures(session, figures);
     return Result::done(Reallocation::Resplit);
 }

@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "accounts/loan_account.h"
+#include "core/result.h"
 #include "core/session.h"
+#include "platform/prompter.h"
 #include "dictionary/records.h"
 #include "platform/report_output.h"
 #include "platform/report_pages.h"
@@ -21,18 +23,26 @@ namespace tova::accounts {
 std::string receiptMessage(const rec::LOANS& loan, const LoanLedger& ledger, int loanNo);
 
 // The receipt's page for the payment row, as printed: the client and loan are the payment's.
+// No page when a read failed.
 report::PageSet receiptPages(store::Database& db, const Session& session, const rec::TRANSACT& payment);
 
-// Prints the receipt of the payment row (the posting's call).
-void Print_Receipt(store::Database& db, const Session& session, report::ReportOutput& output,
-                   const rec::TRANSACT& payment);
+// Prints the receipt of the payment row (the posting's call). Failed: a read failed, the
+// file-error report was shown and nothing printed (no balance from a loan not read).
+core::Result<> Print_Receipt(store::Database& db, const Session& session, Prompter& prompter,
+                             report::ReportOutput& output, const rec::TRANSACT& payment);
 
 // The payment a reprint is for: the session's client and loan ("Short Term"), with X_DATE
-// and X_TIME equal to session.LAST_TRAN_DATE and LAST_TRAN_TIME.
-std::optional<rec::TRANSACT> findReceiptPayment(store::Database& db, const Session& session);
+// and X_TIME equal to session.LAST_TRAN_DATE and LAST_TRAN_TIME; `found` empty when there is
+// none. A failed read is answered.
+store::Status findReceiptPayment(store::Database& db, const Session& session, std::optional<rec::TRANSACT>& found);
 
-// The workspace's receipt button: finds the payment and prints its receipt; false when no
-// such payment is found (nothing printed).
+// The workspace's receipt button: finds the payment and prints its receipt. Done with true
+// when printed, false when no such payment is found (nothing printed); failed when a read
+// failed (the file-error report was shown, nothing printed).
+core::Result<bool> reprintReceipt(store::Database& db, const Session& session, Prompter& prompter,
+                                  report::ReportOutput& output);
+// The same for a caller without a prompter: false also when a read failed (nothing printed,
+// no report shown).
 bool reprintReceipt(store::Database& db, const Session& session, report::ReportOutput& output);
 
 }  // namespace tova::accounts

@@ -45,7 +45,7 @@ std::optional<std::int64_t> askRefund(ActionContext& ctx) {
 
 // The row id of the loan's last live refund row, 0 when there is none.
 bool lastLiveRefund(const LoanKey& key, store::File<rec::TRANSACT>& tra, std::int64_t& id,
-                    Failure& f) {
+                    store::FileFailure& f) {
     id = 0;
     return f.set(tra.label(), forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
         if (isLiveRefund(t)) id = tra.rowId();

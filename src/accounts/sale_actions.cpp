@@ -6,6 +6,7 @@
 #include "accounts/payment_reallocation.h"
 #include "accounts/receipt.h"
 #include "dictionary/money.h"
+#include "store/error_report.h"
 #include "store/file.h"
 
 namespace tova::accounts {
@@ -19,29 +20,34 @@ void selectLoan(Session& s, const rec::LOANS& selected) {
 
 }  // namespace
 
-bool Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selected, const std::function<bool(Session&)>& askDate,
-                         const std::function<bool(const LoanFigures&)>& runForm) {
+core::Result<> Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selected,
+                                   const std::function<bool(Session&)>& askDate,
+                                   const std::function<core::Result<>(const LoanFigures&)>& runForm) {
+    using Result = core::Result<>;
     auto& s = ctx.session;
     selectLoan(s, selected);
     s.END_DATE = s.today();
-    if (!askDate(s)) return false;
-    if (selected.STATUS == "DEL" || selected.STATUS == "JNL") return false;
+    if (!askDate(s)) return Result::cancelled();
+    // A deleted or journal sale takes no payment.
+    if (selected.STATUS == "DEL" || selected.STATUS == "JNL") return Result::refused();
     rec::LOANS loan;
     LoanFigures figures;
-    if (!retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, "Short Term", loan, figures)
-             .isDoneWith(LoanRetotal::Retotalled))
-        return false;
+    const auto retotal = retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, "Short Term", loan, figures);
+    if (!retotal) return Result::passOn(retotal);
+    if (retotal.value() == LoanRetotal::NoLoan) return Result::refused();
     return runForm(figures);
 }
 
-bool Print_Receipt_Action(store::Database& db, Session& session, report::ReportOutput& output,
-                          const std::string& clientId, const rec::LOANS& selected, const rec::TRANSACT& payment) {
-    if (!(payment.TYPE == "Payment") || payment.STATUS == "DEL" || payment.STATUS == "JNL") return false;
+core::Result<bool> Print_Receipt_Action(store::Database& db, Session& session, Prompter& prompter,
+                                        report::ReportOutput& output, const std::string& clientId,
+                                        const rec::LOANS& selected, const rec::TRANSACT& payment) {
+    if (!(payment.TYPE == "Payment") || payment.STATUS == "DEL" || payment.STATUS == "JNL")
+        return core::Result<bool>::done(false);
     session.CLIENT_ID = clientId;
     selectLoan(session, selected);
     session.LAST_TRAN_DATE = payment.X_DATE;
     session.LAST_TRAN_TIME = payment.X_TIME;
-    return reprintReceipt(db, session, output);
+    return reprintReceipt(db, session, prompter, output);
 }
 
 bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {
@@ -54,10 +60,14 @@ bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {
     store::File<rec::TRANSACT> tra(ctx.db);
     bool early = false;
     LoanLedgerTally ledger;
-    (void)forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::shortTerm(s), [&](const rec::TRANSACT& t) {
-        early = early || t.REMARKS == "Early Settlement Full";
-        ledger.see(t, tra.rowId());
-    });
+    if (auto st = forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::shortTerm(s), [&](const rec::TRANSACT& t) {
+            early = early || t.REMARKS == "Early Settlement Full";
+            ledger.see(t, tra.rowId());
+        });
+        !st) {
+        store::reportFileError(ctx.prompter, tra.label(), st);
+        return false;
+    }
     if (outstandingCents(selected, ledger.ledger()) <= 0) {
         ctx.prompter.ask({"Payment Error", "This loan is already settled.", Icon::Stop, {"&OK"}, 1});
         return false;
@@ -77,34 +87,40 @@ core::Result<origination::ScheduleCreation> statementSchedule(ActionContext& ctx
     selectLoan(s, selected);
     store::File<rec::SCHEDULE> schedule(ctx.db);
     keyTo(schedule, LoanKey::shortTerm(s));
-    if (schedule.get(rec::SCHEDULE::Key::BY_CLIENT))
+    const auto st = schedule.get(rec::SCHEDULE::Key::BY_CLIENT);
+    if (st.found() == store::Found::Row)
         return core::Result<origination::ScheduleCreation>::done(origination::ScheduleCreation::AlreadyScheduled);
+    if (st.failed()) {
+        store::reportFileError(ctx.prompter, schedule.label(), st);
+        return core::Result<origination::ScheduleCreation>::failed(st);
+    }
     return origination::Create_Loan_Schedule(ctx.db, s, ctx.prompter);
 }
 
-bool Reallocate_Action(ActionContext& ctx, const rec::LOANS& selected, const std::function<bool(Session&)>& askLoanNo) {
+core::Result<Reallocation> Reallocate_Action(ActionContext& ctx, const rec::LOANS& selected,
+                                             const std::function<bool(Session&)>& askLoanNo) {
     auto& s = ctx.session;
-    if (!askLoanNo(s)) return false;
+    if (!askLoanNo(s)) return core::Result<Reallocation>::cancelled();
     s.CLIENT_ID = selected.CLIENT_ID.str();
     s.LOAN_TYPE = "Short Term";
-    return !Reallocate_Payments(ctx.db, s, ctx.prompter).isFailed();
+    return Reallocate_Payments(ctx.db, s, ctx.prompter);
 }
 
-ContractValues contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency) {
-    ContractValues v;
+store::Status contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency,
+                             ContractValues& v) {
+    v = ContractValues{};
     const int term = static_cast<int>(std::trunc(loan.WRITEOFF_AMOUNT));
     if (salaryFrequency == "Monthly") v.instalments = term;
     else if (salaryFrequency == "Fortnightly") v.instalments = term * 2;
     else if (salaryFrequency == "Weekly") v.instalments = term * 4;
     store::File<rec::SCHEDULE> schedule(db);
     bool first = true;
-    (void)forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::SCHEDULE& r) {
+    return forEachLoanRow(schedule, rec::SCHEDULE::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::SCHEDULE& r) {
         if (first) v.firstDate = r.ZDATE;
         first = false;
         v.lastDate = r.ZDATE;
         if (cents(v.instalment) == 0 && cents(r.AMOUNT) != 0) v.instalment = r.AMOUNT;
     });
-    return v;
 }
 
 }  // namespace tova::accounts

@@ -9,22 +9,28 @@
 
 #include "accounts/account_queries.h"
 #include "accounts/loan_account.h"
+#include "accounts/payment_reallocation.h"
 #include "origination/schedule_creation.h"
 #include "platform/report_output.h"
 
 namespace tova::accounts {
 
-// "&Make Payment": asks the payment date (Get_Date; false when cancelled), ignores a deleted
-// or journal sale, re-totals the loan and runs the payment form with its figures. True when
-// the form posted a payment (the posting printed the receipt when asked).
-bool Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selected, const std::function<bool(Session&)>& askDate,
-                         const std::function<bool(const LoanFigures&)>& runForm);
+// "&Make Payment": asks the payment date (Get_Date; cancelled when cancelled), ignores a
+// deleted or journal sale and a loan no longer there (refused, nothing to pay on), re-totals
+// the loan (its refusal or failure passed on) and runs the payment form with its figures,
+// answering what the form answers (done when it posted a payment; the posting printed the
+// receipt when asked).
+core::Result<> Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selected,
+                                   const std::function<bool(Session&)>& askDate,
+                                   const std::function<core::Result<>(const LoanFigures&)>& runForm);
 
 // "Print &Receipt" for the selected transaction: only a live payment ("Payment", status
 // neither "DEL" nor "JNL"); sets the session's client, loan and LAST_TRAN_DATE / _TIME and
-// prints the receipt. False when nothing was printed.
-bool Print_Receipt_Action(store::Database& db, Session& session, report::ReportOutput& output,
-                          const std::string& clientId, const rec::LOANS& selected, const rec::TRANSACT& payment);
+// prints the receipt. Done with true when it was printed, false when there was nothing to
+// print; failed when a read failed (the file-error report was shown, nothing printed).
+core::Result<bool> Print_Receipt_Action(store::Database& db, Session& session, Prompter& prompter,
+                                        report::ReportOutput& output, const std::string& clientId,
+                                        const rec::LOANS& selected, const rec::TRANSACT& payment);
 
 // The checks of "&Pay Schedule" before the schedule list opens: "Schedule Error" / "This loan
 // has been deleted.", "Payment Error" / "This loan is already settled.", "Insert error" /
@@ -37,8 +43,9 @@ core::Result<origination::ScheduleCreation> statementSchedule(ActionContext& ctx
                                                               const rec::LOANS& selected);
 
 // "Re-allocate Distribution": the loan number asked (Get_Loan_No; false when cancelled),
-// then the re-allocation of the selected sale's client's loan.
-bool Reallocate_Action(ActionContext& ctx, const rec::LOANS& selected, const std::function<bool(Session&)>& askLoanNo);
+// then the re-allocation of the selected sale's client's loan, whose result it answers.
+core::Result<Reallocation> Reallocate_Action(ActionContext& ctx, const rec::LOANS& selected,
+                                             const std::function<bool(Session&)>& askLoanNo);
 
 // The contract's schedule values of a sale: the number of instalments by the client's pay
 // frequency, the instalment (the first non-zero one) and the first and last deduction dates.
@@ -48,6 +55,8 @@ struct ContractValues {
     DayNumber firstDate = 0;
     DayNumber lastDate = 0;
 };
-ContractValues contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency);
+// A schedule that cannot be read answers the failed read.
+store::Status contractValues(store::Database& db, const rec::LOANS& loan, const std::string& salaryFrequency,
+                             ContractValues& values);
 
 }  // namespace tova::accounts

@@ -10,6 +10,7 @@
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
 #include "accounts/write_offs.h"
+#include "core/config_row.h"
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "origination/row_stamp.h"
@@ -23,17 +24,11 @@ const char* kTitle = "Sales Discount ERROR";
 const char* kRemark = "Sales Discount";
 const char* kReversalRemark = "Discount Rev";
 
-double configVatRate(store::Database& db) {
-    store::File<rec::CONFIG> config(db);
-    config.clear();
-    if (config.setFileOrder() && config.next()) return config.rec.VATRATE;
-    return 0;
-}
 
 // The stamp of the loan's live discount row (a discount row that its kept row still names),
 // read into `tra`; false when there is none.
 bool findLiveDiscount(const LoanKey& key, store::File<rec::ADJKEEP>& keep,
-                      store::File<rec::TRANSACT>& tra, Failure& f) {
+                      store::File<rec::TRANSACT>& tra, store::FileFailure& f) {
     return findKept(key, "DIS", keep, f) && readByStamp(tra, keep.rec.BRANCH_ID.str(), keep.rec.ZUNIQUE.str(), f);
 }
 
@@ -60,7 +55,7 @@ std::optional<std::int64_t> askDiscount(ActionContext& ctx, std::int64_t outstan
 
 // Lowers (sign -1) or raises (+1) the loan's instalments by the cuts of `total` spread over
 // the rows there are now. `cut` is told each row's identity and its cut.
-bool cutSchedule(store::Database& db, const LoanKey& key, std::int64_t total, int sign, Failure& f,
+bool cutSchedule(store::Database& db, const LoanKey& key, std::int64_t total, int sign, store::FileFailure& f,
                  const std::function<bool(std::int64_t rowId, std::int64_t cut)>& cut = {}) {
     store::File<rec::SCHEDULE> schedule(db);
     std::vector<std::int64_t> ids;
@@ -83,7 +78,7 @@ bool cutSchedule(store::Database& db, const LoanKey& key, std::int64_t total, in
 const char* kCutStatus = "DSC";
 
 bool keepCut(store::Database& db, Session& s, const LoanKey& key, const rec::TRANSACT& discount, std::int64_t rowId,
-             std::int64_t cut, Failure& f) {
+             std::int64_t cut, store::FileFailure& f) {
     store::File<rec::ADJKEEP> keep(db);
     std::int64_t stamp = 0;
     // nextFreeStamp uses the buffer, so the row is filled after it.
@@ -104,7 +99,7 @@ bool keepCut(store::Database& db, Session& s, const LoanKey& key, const rec::TRA
 
 // Gives the instalments back the cuts kept for the discount `discount` and deletes the cut
 // rows. `kept` is false for a discount given before the cuts were kept (it has none).
-bool restoreCuts(store::Database& db, const LoanKey& key, const rec::TRANSACT& discount, bool& kept, Failure& f) {
+bool restoreCuts(store::Database& db, const LoanKey& key, const rec::TRANSACT& discount, bool& kept, store::FileFailure& f) {
     store::File<rec::ADJKEEP> keep(db);
     std::vector<std::int64_t> cutRows;
     if (!f.set(keep.label(), forEachLoanRow(keep, rec::ADJKEEP::Key::BY_CLIENT, key, [&](const rec::ADJKEEP& r) {
@@ -151,7 +146,13 @@ core::Result<> Give_Sales_Discount(ActionContext& ctx) {
     if (rightRefused(ctx, kTitle)) return core::Result<>::refused();
     Adjustment adj(ctx);
     if (!adj.begun()) return adj.outcome;
-    s.VAT_RATE = configVatRate(db);
+    // The discount is split with the configuration's VAT rate; a read that fails stops it.
+    rec::CONFIG config;
+    if (auto st = core::readConfig(db, config); st.failed()) {
+        adj.f.set(rec::CONFIG::def().label, st);
+        return adj.end();
+    }
+    s.VAT_RATE = config.VATRATE;
     const double v = s.VAT_RATE;
     if (!adj.loanRead(kTitle)) return adj.outcome;
     store::File<rec::ADJKEEP> keep(db);

@@ -4,6 +4,7 @@
 #include "dictionary/money.h"
 #include "origination/row_stamp.h"
 #include "report_kit/report_format.h"
+#include "store/error_report.h"
 
 namespace tova::accounts {
 namespace {
@@ -88,7 +89,12 @@ bool scheduleLineAllowed(store::Database& db, const Session& s, Prompter& prompt
     loans.rec.CLIENT_ID = selected.CLIENT_ID.view();
     loans.rec.LOAN_NO = selected.LOAN_NO;
     loans.rec.LOAN_TYPE = selected.LOAN_TYPE.view();
-    const rec::LOANS loan = loans.get(rec::LOANS::Key::BY_CLIENT) ? loans.rec : selected;
+    const auto got = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (got.failed()) {
+        store::reportFileError(prompter, loans.label(), got);
+        return false;
+    }
+    const rec::LOANS loan = got.found() == store::Found::Row ? loans.rec : selected;
     if (loan.STATUS == "BAD") {
         prompter.ask(stop(title, "Loan is marked BAD"));
         return false;

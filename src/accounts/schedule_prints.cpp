@@ -4,6 +4,7 @@
 
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
+#include "core/config_row.h"
 #include "dictionary/money.h"
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
@@ -54,9 +55,15 @@ bool schedulePrintPages(store::Database& db, const Session& s, SchedulePrintKind
 
     const bool repay = kind == SchedulePrintKind::RepaySchedule;
     const auto figures = schedulePrintFigures(loan.rec, repay);
-    store::File<rec::CONFIG> config(db);
+    // The company's address heads the print; an empty configuration file leaves it blank.
+    rec::CONFIG config;
+    const auto configRead = core::readConfig(db, config);
+    if (configRead.failed()) {
+        error = rec::CONFIG::def().label + ": " + configRead.text;
+        return false;
+    }
     report::Layout layout;
-    if (config.setFileOrder() && config.next()) layout.company = report_kit::headerAddressWithoutBlanks(config.rec);
+    if (configRead.found() == store::Found::Row) layout.company = report_kit::headerAddressWithoutBlanks(config);
     layout.title = "Repayment Schedule";
     const std::string name = std::string(client.rec.SURNAME.view()) + ", " + std::string(client.rec.INITIALS.view());
     layout.headings = {pair("Client No:", s.CLIENT_ID, "Loan No:", std::to_string(s.LOAN_NO)),

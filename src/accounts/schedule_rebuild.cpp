@@ -103,13 +103,12 @@ const char* rebuildPhaseText(RebuildPhase phase) {
 
 namespace {
 
-using steps::Failure;
 
 enum class Step { Done, Cancelled, Failed };
 
 // ORIGSCED into TEMSCH in key order (the loan's rows by date), leaving out a row whose loan,
 // date and amount (in cents) a row already taken has.
-Step removeDuplicates(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& counts, Failure& f) {
+Step removeDuplicates(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& counts, store::FileFailure& f) {
     store::File<rec::ORIGSCED> initial(db);
     store::File<rec::TEMSCH> work(db);
     initial.clear();
@@ -144,7 +143,7 @@ Step removeDuplicates(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& 
 }
 
 // TEMSCH into SCHEDULE in the order the rows were added.
-Step recreateRecords(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& counts, Failure& f) {
+Step recreateRecords(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& counts, store::FileFailure& f) {
     store::File<rec::TEMSCH> work(db);
     store::File<rec::SCHEDULE> schedule(db);
     if (!f.set(work.label(), work.setFileOrder())) return Step::Failed;
@@ -165,7 +164,7 @@ Step recreateRecords(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& c
 }
 
 // Lays one loan's payments (in date order) on its rows and writes the rows they touched.
-bool layLoanPayments(store::Database& db, const LoanKey& key, const std::vector<rec::TRANSACT>& payments, Failure& f) {
+bool layLoanPayments(store::Database& db, const LoanKey& key, const std::vector<rec::TRANSACT>& payments, store::FileFailure& f) {
     store::File<rec::SCHEDULE> schedule(db);
     std::vector<std::int64_t> ids;
     std::vector<rec::SCHEDULE> rows;
@@ -201,7 +200,7 @@ bool layLoanPayments(store::Database& db, const LoanKey& key, const std::vector<
 }
 
 // Every live payment laid on its own loan's rebuilt rows (its own loan type), earliest first.
-Step updatePayments(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& counts, Failure& f) {
+Step updatePayments(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& counts, store::FileFailure& f) {
     store::File<rec::TRANSACT> tra(db);
     tra.clear();
     if (!f.set(tra.label(), tra.set(rec::TRANSACT::Key::BY_CLIENT))) return Step::Failed;
@@ -242,7 +241,7 @@ core::Result<> Recreate_Schedule_File(store::Database& db, Prompter& prompter, P
                           "Do you want to continue?"))
         return core::Result<>::cancelled();
     for (;;) {
-        Failure f;
+        store::FileFailure f;
         Step step = Step::Done;
         {
             store::Transaction frame(db);
@@ -264,7 +263,7 @@ core::Result<> Recreate_Schedule_File(store::Database& db, Prompter& prompter, P
                     step = Step::Failed;
                 } else {
                     ScheduleRebuildCounts c;
-                    using Run = Step (*)(store::Database&, BusyBar&, ScheduleRebuildCounts&, Failure&);
+                    using Run = Step (*)(store::Database&, BusyBar&, ScheduleRebuildCounts&, store::FileFailure&);
                     const std::tuple<RebuildPhase, store::FileBase*, Run> phases[] = {
                         {RebuildPhase::RemovingDuplicates, &initial, removeDuplicates},
                         {RebuildPhase::RecreatingRecords, &work, recreateRecords},

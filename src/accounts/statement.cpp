@@ -5,6 +5,7 @@
 
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
+#include "core/config_row.h"
 #include "dictionary/money.h"
 #include "store/error_report.h"
 #include "store/file.h"
@@ -204,6 +205,47 @@ store::Status collectStatementLines(store::Database& db, const rec::LOANS& store
     return store::Status::success();
 }
 
+// What the statement shows, read in the frame of its clean-up and re-total, so that a read
+// that fails takes those back too: the names on the pages (a client or branch no longer there
+// is left blank; a read that fails stops the statement, which is never shown addressed to
+// nobody), the letterhead and the loan's lines and instalments.
+static core::Result<> readStatement(store::Database& db, Session& session, Prompter& prompter, const LoanKey& key,
+                                    Statement& s) {
+    store::File<rec::CLIENT> clients(db);
+    clients.clear();
+    clients.rec.CLIENT_ID = key.clientId;
+    if (auto st = clients.get(rec::CLIENT::Key::BY_CLIENT); st.found() == store::Found::Row) {
+        s.client = clients.rec;
+    } else if (st.failed()) {
+        store::reportFileError(prompter, clients.label(), st);
+        return core::Result<>::failed(st);
+    }
+    store::File<rec::BRANCH> branches(db);
+    branches.clear();
+    branches.rec.BRANCH_ID = s.client.BRANCH_CODE.str();
+    if (auto st = branches.get(rec::BRANCH::Key::BY_BRANCHID); st.found() == store::Found::Row) {
+        s.branch = branches.rec;
+    } else if (st.failed()) {
+        store::reportFileError(prompter, branches.label(), st);
+        return core::Result<>::failed(st);
+    }
+    rec::CONFIG config;
+    if (auto st = core::readConfig(db, config); st.failed()) {
+        store::reportFileError(prompter, rec::CONFIG::def().label, st);
+        return core::Result<>::failed(st);
+    }
+    s.letterhead = std::string(config.NAME.view());
+
+    store::Status st = collectStatementLines(db, s.loan, s);
+    if (st) st = readSchedule(db, session, s);
+    if (st) st = oldLoanDueInFull(db, s);
+    if (!st) {
+        store::reportFileError(prompter, "TRANSACT", st);
+        return core::Result<>::failed(st);
+    }
+    return core::Result<>::done();
+}
+
 core::Result<> prepareStatement(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
                                 Statement& s) {
     session.CANCELLED = 1;
@@ -245,32 +287,17 @@ core::Result<> prepareStatement(store::Database& db, Session& session, Prompter&
             notFound(prompter, session);
             return core::Result<>::refused();
         }
+        if (auto st = readStatement(db, session, prompter, key, s); !st) return st;
         if (auto st = frame.commit(); !st) {
             store::reportFileError(prompter, loans.label(), st);
             return core::Result<>::failed(st);
         }
     }
-
-    store::File<rec::CLIENT> clients(db);
-    clients.clear();
-    clients.rec.CLIENT_ID = key.clientId;
-    if (clients.get(rec::CLIENT::Key::BY_CLIENT)) s.client = clients.rec;
-    store::File<rec::BRANCH> branches(db);
-    branches.clear();
-    branches.rec.BRANCH_ID = s.client.BRANCH_CODE.str();
-    if (branches.get(rec::BRANCH::Key::BY_BRANCHID)) s.branch = branches.rec;
-
-    store::Status st = collectStatementLines(db, s.loan, s);
-    if (st) st = readSchedule(db, session, s);
-    if (st) st = oldLoanDueInFull(db, s);
-    if (!st) {
-        store::reportFileError(prompter, "TRANSACT", st);
-        return core::Result<>::failed(st);
-    }
     ProgressCounter counter(progress, static_cast<std::int64_t>(s.lines.size()));
     for (std::size_t i = 0; i < s.lines.size(); ++i) counter.step();
     return core::Result<>::done();
 }
+
 
 core::Result<> Calc_Statement_Balance(ActionContext& ctx, Progress& progress) {
     Statement s;

@@ -34,6 +34,7 @@ struct StatementLine {
 struct Statement {
     rec::CLIENT client;
     rec::BRANCH branch;
+    std::string letterhead;  // the configuration's business name, at the top of the pages
     rec::LOANS loan;                  // as re-totalled
     rec::LOANS charged;               // its charges: before a standing write-off, as they were then
     // Charged loans: the price before any discount with the fees (capital granted + the

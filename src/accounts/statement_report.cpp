@@ -86,23 +86,20 @@ report::PageSet statementPages(const Statement& s, const std::string& letterhead
     return w.finish();
 }
 
-report::PageSet statementPages(store::Database& db, const Session& session, const Statement& s) {
-    store::File<rec::CONFIG> config(db);
-    std::string letterhead;
-    if (config.setFileOrder() && config.next()) letterhead = std::string(config.rec.NAME.view());
-    return statementPages(s, letterhead, session.today());
+report::PageSet statementPages(const Session& session, const Statement& s) {
+    return statementPages(s, s.letterhead, session.today());
 }
 
-void showStatement(store::Database& db, const Session& session, const Statement& s, report::ReportOutput& output) {
-    output.preview(statementPages(db, session, s), true);
+void showStatement(const Session& session, const Statement& s, report::ReportOutput& output) {
+    output.preview(statementPages(session, s), true);
 }
 
-bool Print_Statement(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
-                     report::ReportOutput& output) {
+core::Result<> Print_Statement(store::Database& db, Session& session, Prompter& prompter, Progress& progress,
+                               report::ReportOutput& output) {
     Statement s;
-    if (!prepareStatement(db, session, prompter, progress, s)) return false;
-    showStatement(db, session, s, output);
-    return true;
+    if (auto prepared = prepareStatement(db, session, prompter, progress, s); !prepared) return prepared;
+    showStatement(session, s, output);
+    return core::Result<>::done();
 }
 
 }  // namespace tova::accounts

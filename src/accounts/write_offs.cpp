@@ -38,7 +38,7 @@ Components clampedOutstanding(Session& s) {
     return partsOf(s, kOutstandingFields);
 }
 
-bool codeLiveRows(store::Database& db, const LoanKey& key, const std::string& code, Failure& f) {
+bool codeLiveRows(store::Database& db, const LoanKey& key, const std::string& code, store::FileFailure& f) {
     store::File<rec::TRANSACT> tra(db);
     std::vector<std::int64_t> ids;
     if (!f.set(tra.label(), loanRowIds(tra, rec::TRANSACT::Key::BY_CLIENT, key, ids))) return false;
@@ -149,7 +149,7 @@ store::Status Post_Reversal_Row(store::Database& db, Session& s, const rec::TRAN
     if (texts.expense) t.EXPENSE = *texts.expense;
     if (texts.status) t.STATUS = *texts.status;
     if (texts.remarks) t.REMARKS = *texts.remarks;
-    Failure f;
+    store::FileFailure f;
     if (addWithCopy(db, s, t, f)) posted = t;
     return f.failed() ? f.status : store::Status::success();
 }

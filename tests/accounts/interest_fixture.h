@@ -117,8 +117,7 @@ protected:
     RunResult run(DayNumber date, const RunSettings& settings = monthlyRun()) {
         ScriptedPrompter yes;
         yes.answer(1);
-        store::Status st;
-        EXPECT_EQ(startRun(*db, yes, date, st), RunStart::Go);
+        EXPECT_TRUE(startRun(*db, yes, date).isDone());
         NullProgress progress;
         return runInterest(*db, session, settings, date, progress);
     }

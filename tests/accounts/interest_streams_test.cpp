@@ -58,8 +58,7 @@ protected:
                     std::chrono::milliseconds holdPerCommit = std::chrono::milliseconds(50)) {
         ScriptedPrompter yes;
         yes.answer(1);
-        store::Status st;
-        EXPECT_EQ(startRun(*db, yes, date, st), RunStart::Go);
+        EXPECT_TRUE(startRun(*db, yes, date).isDone());
         NullProgress progress;
         return runInterest(*db, session, monthlyRun(), date, progress, onLoan, loansPerCommit, holdPerCommit);
     }

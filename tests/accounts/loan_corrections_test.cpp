@@ -336,12 +336,15 @@ TEST_F(LoanCorrection, PayScheduleRefusals) {
 
 TEST_F(LoanCorrection, ContractValuesFollowThePayFrequency) {
     updateLoan([](rec::LOANS& l) { l.WRITEOFF_AMOUNT = 6; });
-    ContractValues weekly = contractValues(*db, loan(), "Weekly");
+    ContractValues weekly;
+    ASSERT_TRUE(contractValues(*db, loan(), "Weekly", weekly));
     EXPECT_EQ(weekly.instalments, 24);
     EXPECT_DOUBLE_EQ(weekly.instalment, 459);
     EXPECT_EQ(weekly.firstDate, ymd(2017, 6, 16));
     EXPECT_EQ(weekly.lastDate, ymd(2017, 8, 16));
-    EXPECT_FALSE(contractValues(*db, loan(), "Daily").instalments);
+    ContractValues daily;
+    ASSERT_TRUE(contractValues(*db, loan(), "Daily", daily));
+    EXPECT_FALSE(daily.instalments);
 }
 
 TEST_F(LoanCorrection, RemarksKeepTheLastNonBlankText) {

@@ -77,7 +77,7 @@ TEST_F(Receipt, AmountPaidAndBalanceMessage) {
         output = {};
         rec::TRANSACT t = payment();
         t.REMARKS = c.remarks;
-        Print_Receipt(*db, session, output, t);
+        ASSERT_TRUE(Print_Receipt(*db, session, prompter, output, t));
         const std::string page = printedPage();
         EXPECT_EQ(count(page, c.amountLine), 2u) << c.name << "\n" << page;
         EXPECT_EQ(count(page, std::string("Receipt Message: ") + c.message), 2u) << c.name;
@@ -92,7 +92,7 @@ TEST_F(Receipt, NamesThePaymentsClientAndLoan) {
     updateLoan([](rec::LOANS& l) { l.AMOUNT_REPAID = 910; });
     session.CLIENT_ID = "XYZ0000999";
     session.LOAN_NO = 7;
-    Print_Receipt(*db, session, output, payment());
+    ASSERT_TRUE(Print_Receipt(*db, session, prompter, output, payment()));
     const std::string page = printedPage();
     EXPECT_EQ(count(page, "Client Name: T, Mokoena"), 2u) << page;
     EXPECT_EQ(count(page, "Receipt Message: The Balance Owing on Loan No: 1 is R 466.00"), 2u) << page;
@@ -100,7 +100,7 @@ TEST_F(Receipt, NamesThePaymentsClientAndLoan) {
 
 TEST_F(Receipt, NothingPrintsWithoutThePrintRight) {
     session.PRINT_FLAG = false;
-    Print_Receipt(*db, session, output, rec::TRANSACT{});
+    EXPECT_TRUE(Print_Receipt(*db, session, prompter, output, rec::TRANSACT{}));
     EXPECT_TRUE(output.printed.empty());
 }
 
@@ -120,12 +120,12 @@ TEST_F(Receipt, ReprintFindsThePaymentOfTheSelectedRow) {
     reprint.fixedToday = session.fixedToday;
     reprint.fixedClock = session.fixedClock;
     const auto row = rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT).at(0);
-    EXPECT_TRUE(Print_Receipt_Action(*db, reprint, output, kClient, loan(), row));
+    EXPECT_TRUE(Print_Receipt_Action(*db, reprint, prompter, output, kClient, loan(), row).isDoneWith(true));
     EXPECT_EQ(count(printedPage(), "Amount Paid: R 910.00"), 2u);
 
     rec::TRANSACT deleted = row;
     deleted.STATUS = "DEL";
-    EXPECT_FALSE(Print_Receipt_Action(*db, reprint, output, kClient, loan(), deleted));
+    EXPECT_TRUE(Print_Receipt_Action(*db, reprint, prompter, output, kClient, loan(), deleted).isDoneWith(false));
     EXPECT_EQ(output.printed.size(), 1u);
 }
 
@@ -134,22 +134,22 @@ TEST_F(Receipt, MakePaymentRunsTheFormWithTheReTotalledFigures) {
     std::optional<LoanFigures> seen;
     auto form = [&](const LoanFigures& f) {
         seen = f;
-        return true;
+        return core::Result<>::done();
     };
     auto date = [](Session& s) {
         s.END_DATE = ymd(2017, 6, 20);
         return true;
     };
-    EXPECT_TRUE(Make_Payment_Action(ctx, loan(), date, form));
+    EXPECT_TRUE(Make_Payment_Action(ctx, loan(), date, form).isDone());
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->settlement, 124200);
     EXPECT_DOUBLE_EQ(session.AMOUNT_LEFT, 1376);
 
     seen.reset();
-    EXPECT_FALSE(Make_Payment_Action(ctx, loan(), [](Session&) { return false; }, form));  // date cancelled
+    EXPECT_TRUE(Make_Payment_Action(ctx, loan(), [](Session&) { return false; }, form).isCancelled());  // date cancelled
     rec::LOANS journal = loan();
     journal.STATUS = "JNL";
-    EXPECT_FALSE(Make_Payment_Action(ctx, journal, date, form));
+    EXPECT_TRUE(Make_Payment_Action(ctx, journal, date, form).isRefused());
     EXPECT_FALSE(seen);
     EXPECT_TRUE(prompter.shown.empty());
 }

@@ -88,7 +88,7 @@ TEST_F(StatementWindow, PagesCarryTheHeaderFiguresAndRunningBalance) {
 
     session.LOAN_NO = 3;
     report::RecordingReportOutput none;
-    EXPECT_FALSE(Print_Statement(*db, session, prompter, progress, none));
+    EXPECT_TRUE(Print_Statement(*db, session, prompter, progress, none).isRefused());
     EXPECT_TRUE(none.previewed.empty());
     EXPECT_EQ(prompter.last().title, "Statement Error");
 }

@@ -6,6 +6,7 @@
 #include "accounts/interest_recalc.h"
 #include "accounts/interest_run.h"
 #include "accounts/interest_utilities.h"
+#include "core/config_row.h"
 #include "dictionary/records.h"
 #include "reports/ui/selection_dialogs.h"
 #include "store/error_report.h"
@@ -52,10 +53,9 @@ void runInterestWindow(WindowContext& ctx, const RunSettings& settings, DayNumbe
         ctx.prompter.inform("Calc Interest Error", "Please enter the date of the run", Icon::Stop);
         return;
     }
-    store::Status st;
-    const auto start = startRun(ctx.db, ctx.prompter, runDate, st);
-    if (start == RunStart::Failed) reportFailure(ctx, "CON_DATA", st);
-    if (start != RunStart::Go) return;
+    const auto start = startRun(ctx.db, ctx.prompter, runDate);
+    if (start.isFailed()) reportFailure(ctx, "CON_DATA", start.status());
+    if (!start) return;
 
     std::int64_t loans = 0;
     if (auto ct = store::File<rec::LOANS>(ctx.db).count(loans); !ct) loans = 0;
@@ -132,10 +132,15 @@ namespace {
 
 // The Delete button: recalculates the interest of the selected row's loan.
 void recalculate(WindowContext& ctx, const rec::CSTAT& row) {
-    ctx.session.VAT_RATE = [&] {
-        store::File<rec::CONFIG> config(ctx.db);
-        return config.setFileOrder() && config.next() ? config.rec.VATRATE : ctx.session.VAT_RATE;
-    }();
+    // The recalculation charges VAT at the configuration's rate: a read that fails stops it (an
+    // empty file keeps the session's rate).
+    rec::CONFIG config;
+    const auto configRead = core::readConfig(ctx.db, config);
+    if (configRead.failed()) {
+        store::reportFileError(ctx.prompter, rec::CONFIG::def().label, configRead);
+        return;
+    }
+    if (configRead.found() == store::Found::Row) ctx.session.VAT_RATE = config.VATRATE;
     ctx.session.END_DATE = row.ZDATE;
     ctx.session.START_DATE = 0;
     ctx.prompter.inform("Dates",

@@ -78,16 +78,22 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
             ProfileFile money(moneyIni);
             tova::ui::QtReportOutput output(a.prompter, a.parent);
             PaymentServices sv{a.db, a.session, a.prompter, output, money, pinKey};
-            return Update_Payment_New(sv, figures, tova::ui::Request::Insert, nullptr, a.parent) ==
-                   tova::ui::Response::Completed;
+            // The form shows why a posting stopped; closed without a payment, it is cancelled.
+            if (Update_Payment_New(sv, figures, tova::ui::Request::Insert, nullptr, a.parent) ==
+                tova::ui::Response::Completed)
+                return core::Result<>::done();
+            return core::Result<>::cancelled();
         };
-        Make_Payment_Action(ctx, *a.sale, askDate, runForm);
+        // Every stop was shown where it happened; the workspace reads its lists again.
+        (void)Make_Payment_Action(ctx, *a.sale, askDate, runForm);
         return After::Reset;
     }));
     add("?PRN_RECP", Right::none(), [](Action& a) {
         if (!a.client || !a.sale || !a.transaction) return After::Nothing;
         tova::ui::QtReportOutput output(a.prompter, a.parent);
-        Print_Receipt_Action(a.db, a.session, output, a.client->CLIENT_ID.str(), *a.sale, *a.transaction);
+        // A read that failed was reported by the print.
+        (void)Print_Receipt_Action(a.db, a.session, a.prompter, output, a.client->CLIENT_ID.str(), *a.sale,
+                                   *a.transaction);
         return After::Nothing;
     });
     add("?INT1602", Right::userCodeOne(), [](Action& a) {
@@ -137,7 +143,8 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
     add("?ALLOCATE", Right::none(), [](Action& a) {
         if (!a.sale) return After::Nothing;
         auto ctx = domain(a);
-        Reallocate_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Loan_No));
+        // The re-allocation showed why it stopped; the workspace reads its lists again.
+        (void)Reallocate_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Loan_No));
         return After::Reset;
     });
     if (routinesPresent(accountRoutines(), queryRoutines())) {

@@ -11,6 +11,7 @@
 
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
+#include "store/error_report.h"
 #include "ui/number_entry.h"
 #include "ui/update_form.h"
 
@@ -109,6 +110,10 @@ ui::Response Update_Payment_New(PaymentServices& services, const LoanFigures& fi
         return ui::Response::Cancelled;
     }
     PaymentDraft draft = openPayment(services.db, services.session, figures, services.money);
+    if (draft.read.failed()) {
+        store::reportFileError(services.prompter, draft.read.file, draft.read.status);
+        return ui::Response::Cancelled;
+    }
     if (request == ui::Request::View && viewRow) draft.row = *viewRow;
     PaymentForm form(services, std::move(draft), request == ui::Request::View, parent);
     return form.exec() == QDialog::Accepted ? ui::Response::Completed : ui::Response::Cancelled;

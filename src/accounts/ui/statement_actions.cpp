@@ -46,7 +46,7 @@ After statement(tova::ui::WindowContext& a) {
         progress.show();
         prepared = prepareStatement(a.db, own, a.prompter, progress, s).isDone();
     }
-    if (prepared) openStatementWindow(statementPages(a.db, own, s), a.prompter, a.parent);
+    if (prepared) openStatementWindow(statementPages(own, s), a.prompter, a.parent);
     return After::Reset;
 }
 
