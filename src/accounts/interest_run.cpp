@@ -435,13 +435,6 @@ core::Result<> startRun(store::Database& db, Prompter& prompter, DayNumber runDa
     return Result::done();
 }
 
-RunStart startRun(store::Database& db, Prompter& prompter, DayNumber runDate, store::Status& failure) {
-    const auto started = startRun(db, prompter, runDate);
-    failure = started.status();
-    if (started.isFailed()) return RunStart::Failed;
-    return started ? RunStart::Go : RunStart::Declined;
-}
-
 std::string loanStatusLine(const std::string& clientId, int loanNo) {
     return "Client " + clientId + " # " + std::to_string(loanNo);
 }

@@ -54,9 +54,6 @@ struct RunResult {
 // read or write of the register failed; the caller shows the file-error report.
 core::Result<> startRun(store::Database& db, Prompter& prompter, DayNumber runDate);
 
-// The same answered as an enum, for the callers not yet moved onto the result above.
-enum class RunStart { Go, Declined, Failed };
-RunStart startRun(store::Database& db, Prompter& prompter, DayNumber runDate, store::Status& failure);
 
 // "Client " + id + " # " + loan number: the status line of the loan in hand.
 std::string loanStatusLine(const std::string& clientId, int loanNo);

@@ -186,6 +186,7 @@ bool post(PaymentServices& sv, PaymentDraft& d, Stop& stop, PaymentPath& taken) 
     if (auto st = clients.get(rec::CLIENT::Key::BY_CLIENT); !st && st.code != store::Err::NotFound)
         return fail(stop, clients.label(), st);
     bureau::BureauLogin login = bureau::readBureauLogin(db, sv.pinKey);
+    if (!login.read.ok()) return fail(stop, rec::MLCB::def().label, login.read);
     PaymentBureauFacts facts{t,
                              loan,
                              clients.rec,

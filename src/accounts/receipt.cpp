@@ -146,15 +146,4 @@ core::Result<bool> reprintReceipt(store::Database& db, const Session& session, P
     return Result::done(true);
 }
 
-bool reprintReceipt(store::Database& db, const Session& session, report::ReportOutput& output) {
-    if (!session.PRINT_FLAG) return false;
-    std::optional<rec::TRANSACT> payment;
-    if (auto st = findReceiptPayment(db, session, payment); !st || !payment) return false;
-    ReceiptFacts facts;
-    std::string failedFile;
-    if (!readReceiptFacts(db, payment.value(), facts, failedFile)) return false;
-    output.print(pagesOf(session, *payment, facts));
-    return true;
-}
-
 }  // namespace tova::accounts

@@ -41,8 +41,5 @@ store::Status findReceiptPayment(store::Database& db, const Session& session, st
 // failed (the file-error report was shown, nothing printed).
 core::Result<bool> reprintReceipt(store::Database& db, const Session& session, Prompter& prompter,
                                   report::ReportOutput& output);
-// The same for a caller without a prompter: false also when a read failed (nothing printed,
-// no report shown).
-bool reprintReceipt(store::Database& db, const Session& session, report::ReportOutput& output);
 
 }  // namespace tova::accounts

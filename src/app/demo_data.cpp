@@ -153,8 +153,8 @@ void chargeMonth(store::Database& db, const Session& session, Prompter& prompter
     year_month_day day = calendarDate(businessDay);
     if (day.day() < std::chrono::day{16}) day -= months{1};
     const DayNumber runDate = dayNumber(day.year() / day.month() / 16);
-    store::Status st;
-    check(accounts::startRun(db, prompter, runDate, st) == accounts::RunStart::Go, "the interest run's register " + st.text);
+    const auto started = accounts::startRun(db, prompter, runDate);
+    check(started.isDone(), "the interest run's register " + started.status().text);
     NullProgress progress;
     const auto run = accounts::runInterest(db, session, accounts::monthlyRun(), runDate, progress);
     check(run.failure.ok() && run.charged > 0, "the monthly interest run " + run.failure.text);

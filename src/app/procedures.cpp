@@ -220,7 +220,7 @@ ProcedureRows branchReceiptAction() {
                  if (!a.client || !a.sale || !a.transaction) return After::Nothing;
                  if (!workspace::receiptRequest(a.session, *a.client, *a.sale, *a.transaction)) return After::Nothing;
                  tova::ui::QtReportOutput output(a.prompter, a.parent);
-                 accounts::reprintReceipt(a.db, a.session, output);
+                 (void)accounts::reprintReceipt(a.db, a.session, a.prompter, output);   // shows its own failure
                  return After::Reset;
              }}};
 }

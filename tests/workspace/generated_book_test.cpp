@@ -443,8 +443,8 @@ protected:
         const DayNumber runDate = dayNumber(day.year() / day.month() / 16);
         if (runDate <= lastRun || runDate < kFirstDay) return;
         ScriptedPrompter prompter;
-        store::Status st;
-        ASSERT_EQ(accounts::startRun(*db, prompter, runDate, st), accounts::RunStart::Go) << st.text;
+        const auto started = accounts::startRun(*db, prompter, runDate);
+        ASSERT_TRUE(started.isDone()) << started.status().text;
         NullProgress progress;
         const auto run = accounts::runInterest(*db, session, accounts::monthlyRun(), runDate, progress);
         ASSERT_TRUE(run.failure.ok()) << run.failure.text;
