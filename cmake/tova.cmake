@@ -11,6 +11,13 @@ endif()
 #   Builds every .cpp below src/<folder>/ into the static library tova_<folder>, and the
 #   files below src/<folder>/ui/ into tova_<folder>_ui. New files are picked up without
 #   editing any CMakeLists.
+# The program's own code is held to the strict-reads lever (TOVA_STRICT_READS, CMakeLists.txt).
+function(tova_strict_reads target)
+  if(TOVA_STRICT_READS)
+    target_compile_definitions(${target} PRIVATE TOVA_STRICT_READS)
+  endif()
+endfunction()
+
 function(tova_library folder)
   cmake_parse_arguments(ARG "" "" "DEPS;UI_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -20,9 +27,7 @@ function(tova_library folder)
   target_include_directories(tova_${folder} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(tova_${folder} PUBLIC ${ARG_DEPS})
   target_compile_options(tova_${folder} PRIVATE ${TOVA_WARNINGS})
-  if(TOVA_STRICT_READS)
-    target_compile_definitions(tova_${folder} PRIVATE TOVA_STRICT_READS)
-  endif()
+  tova_strict_reads(tova_${folder})
   # The windows of a subsystem (its ui/ subfolder) form a library of their own, so that
   # the domain library never links Qt Widgets.
   file(GLOB_RECURSE ui_sources CONFIGURE_DEPENDS
@@ -31,9 +36,7 @@ function(tova_library folder)
     add_library(tova_${folder}_ui STATIC ${ui_sources})
     target_link_libraries(tova_${folder}_ui PUBLIC tova_${folder} ${ARG_UI_DEPS} Qt6::Widgets Qt6::PrintSupport)
     target_compile_options(tova_${folder}_ui PRIVATE ${TOVA_WARNINGS})
-    if(TOVA_STRICT_READS)
-      target_compile_definitions(tova_${folder}_ui PRIVATE TOVA_STRICT_READS)
-    endif()
+    tova_strict_reads(tova_${folder}_ui)
     set_target_properties(tova_${folder}_ui PROPERTIES AUTOMOC ON)
   endif()
 endfunction()
