@@ -8,6 +8,7 @@
 #include "stock/record_buffer.h"
 #include "stock/stock_units.h"
 #include "store/error_report.h"
+#include "store/file_failure.h"
 
 namespace tova::origination {
 
@@ -192,15 +193,11 @@ std::string invoiceDescription(store::Database& db, const std::string& invoiceNo
 
 namespace {
 
-struct InvoiceFailure {
-    std::string file;
-    store::Status status;
-};
 
 enum class InvoiceStep { Posted, Copy, NotFound, Failed };
 
 InvoiceStep post(store::Database& db, Session& session, const std::string& invoiceNo, std::string& description,
-                 InvoiceFailure& failure) {
+                 store::FileFailure& failure) {
     store::File<rec::INVH_C> header(db);
     header.clear();
     header.rec.INVNO = invoiceNo;
@@ -281,11 +278,12 @@ InvoiceStep post(store::Database& db, Session& session, const std::string& invoi
 
 }  // namespace
 
-InvoicePosting postInvoicePrint(store::Database& db, Session& session, Prompter& prompter,
-                                const std::string& invoiceNo) {
+core::Result<InvoicePosting> postInvoicePrint(store::Database& db, Session& session, Prompter& prompter,
+                                              const std::string& invoiceNo) {
+    using Result = core::Result<InvoicePosting>;
     session.INVOICE_NO = invoiceNo;
     while (true) {
-        InvoiceFailure failure;
+        store::FileFailure failure;
         std::string description;
         InvoiceStep step = InvoiceStep::Failed;
         {
@@ -302,14 +300,14 @@ InvoicePosting postInvoicePrint(store::Database& db, Session& session, Prompter&
             }
         }  // a frame left without its commit takes every row back
         switch (step) {
-        case InvoiceStep::Posted: session.SALES_DESCRIP = description; return InvoicePosting::Posted;
+        case InvoiceStep::Posted: session.SALES_DESCRIP = description; return Result::done(InvoicePosting::Posted);
         case InvoiceStep::Copy:
             prompter.inform("Invoice Copy", "Printing copy of Invoice");
-            return InvoicePosting::Copy;
-        case InvoiceStep::NotFound: return InvoicePosting::NotFound;
+            return Result::done(InvoicePosting::Copy);
+        case InvoiceStep::NotFound: return Result::done(InvoicePosting::NotFound);
         case InvoiceStep::Failed:
             if (store::reportFileError(prompter, failure.file, failure.status)) continue;
-            return InvoicePosting::Failed;
+            return Result::failed(failure.status);
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
@@ -59,18 +60,19 @@ store::Status deleteInvoiceHeader(store::Database& db, store::FileBase& header);
 // most): the goods of the sale.
 std::string invoiceDescription(store::Database& db, const std::string& invoiceNo);
 
+// What a done posting of an invoice did. It fails when a read or write failed: the file-error
+// report was shown, every file as it was.
 enum class InvoicePosting {
     Posted,    // the sale was posted now
     Copy,      // printed before: nothing posted ("Printing copy of Invoice" shown)
     NotFound,  // no such header: nothing posted
-    Failed,    // a write failed: the file-error report was shown, every file as it was
 };
 
 // Print Invoice's posting of invoice `invoiceNo`, in one transaction: every line's unit
 // sold and its "Sold" movement row, the header's totals and printed mark, and the "Sales"
 // transaction crediting the total. Sets session.INVOICE_NO and, when posted,
 // session.SALES_DESCRIP. The preview (Print_Invoice) is the caller's next step.
-InvoicePosting postInvoicePrint(store::Database& db, Session& session, Prompter& prompter,
+core::Result<InvoicePosting> postInvoicePrint(store::Database& db, Session& session, Prompter& prompter,
                                 const std::string& invoiceNo);
 
 }  // namespace tova::origination

@@ -23,7 +23,12 @@ namespace {
 using Failure = PostingFailure;
 
 bool writeDeposit(store::Database& db, const Session& s, const LayByeDeposit& d, rec::TRANSACT& written, Failure& failure) {
-    if (d.LOAN_NO < nextSaleNumber(db, s.CLIENT_ID)) {
+    int next = 0;
+    if (auto st = readNextSaleNumber(db, s.CLIENT_ID, next); !st) {
+        failure = {"QLOANS", st};
+        return false;
+    }
+    if (d.LOAN_NO < next) {
         failure.numberTaken = true;
         return false;
     }
@@ -73,7 +78,7 @@ bool writeDeposit(store::Database& db, const Session& s, const LayByeDeposit& d,
 
 }  // namespace
 
-bool postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter, const LayByeDeposit& d,
+core::Result<> postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter, const LayByeDeposit& d,
                        rec::TRANSACT& written, DepositField& focus) {
     session.CANCELLED = kNotCancelled;
     focus = DepositField::None;
@@ -81,7 +86,7 @@ bool postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter
         prompter.inform(title, text, Icon::Stop);
         session.CANCELLED = kCancelled;
         focus = field;
-        return false;
+        return core::Result<>::refused();
     };
     if (d.ZDATE == 0) return refuse(DepositField::Date, "Date Error", "Please enter the Date");
     if (cents(d.CREDIT) == 0) return refuse(DepositField::Amount, "Deposit Error", "Deposit cannot be ZERO");
@@ -97,11 +102,11 @@ bool postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter
                               " already exists! ");
         if (store::reportFileError(prompter, failure.file, failure.status)) continue;
         session.CANCELLED = kCancelled;
-        return false;
+        return core::Result<>::failed(failure.status);
     }
     session.LAST_TRAN_DATE = written.X_DATE;
     session.LAST_TRAN_TIME = written.X_TIME;
-    return true;
+    return core::Result<>::done();
 }
 
 report::PageSet depositReceiptPages(store::Database& db, const Session& session, const rec::TRANSACT& deposit) {

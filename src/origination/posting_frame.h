@@ -7,14 +7,13 @@
 
 #include "store/database.h"
 #include "store/file.h"
+#include "store/file_failure.h"
 
 namespace tova::origination {
 
-// What stopped a posting's writes: the file and status for the file-error report, and
-// whether the sale number was taken meanwhile by another workstation.
-struct PostingFailure {
-    std::string file;
-    store::Status status;
+// What stopped a posting's writes: the store's carrier of the failed file (for the file-error
+// report) and, beside it, whether the sale number was taken meanwhile by another workstation.
+struct PostingFailure : store::FileFailure {
     bool numberTaken = false;  // the sale number was taken meanwhile
 };
 

@@ -203,12 +203,12 @@ store::Status writeClient(store::Database& db, const Session& session, Prompter&
     return frame.commit();
 }
 
-SaveResult saveClient(store::Database& db, Session& session, Prompter& prompter, File<rec::CLIENT>& client,
-                      bool insert, const std::string& typedAccountNo, const ClientOpening& opening,
-                      store::Status& error) {
-    if (!prepareClientSave(session, prompter, client.rec, insert, typedAccountNo, opening)) return SaveResult::Refused;
-    error = writeClient(db, session, prompter, client, insert, opening);
-    return error ? SaveResult::Saved : SaveResult::StoreError;
+core::Result<> saveClient(store::Database& db, Session& session, Prompter& prompter, File<rec::CLIENT>& client,
+                          bool insert, const std::string& typedAccountNo, const ClientOpening& opening) {
+    if (!prepareClientSave(session, prompter, client.rec, insert, typedAccountNo, opening))
+        return core::Result<>::refused();
+    if (auto st = writeClient(db, session, prompter, client, insert, opening); !st) return core::Result<>::failed(st);
+    return core::Result<>::done();
 }
 
 void auditNewClient(store::Database& db, const Session& session, Prompter& prompter, const std::string& clientId) {

@@ -299,7 +299,7 @@ private:
         if (!h) return;
         const auto outcome = postInvoicePrint(ctx_.db, ctx_.session, ctx_.prompter, h->INVNO.str());
         refreshInvoices();
-        if (outcome != InvoicePosting::Posted && outcome != InvoicePosting::Copy) return;
+        if (!outcome.isDoneWith(InvoicePosting::Posted) && !outcome.isDoneWith(InvoicePosting::Copy)) return;
         tova::ui::QtReportOutput output(ctx_.prompter, list_);
         Print_Invoice(ctx_.db, ctx_.session, output);
     }
