@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/config_row.h"
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "dictionary/text.h"
@@ -17,10 +18,11 @@ DayNumber captureCutOver() { return dayNumber(2009, 2, 16); }
 
 bool isCapturedSale(const rec::QLOANS& q) { return q.GRANTED == 1 && q.TOPUP_NO == 0 && q.EXPIRE_DATE == 0; }
 
-std::string capturingBranch(store::Database& db, const Session& session) {
-    store::File<rec::CONFIG> config(db);
-    if (config.setFileOrder() && config.next()) return config.rec.BRANCH_ID.str();
-    return session.BRANCH_ID.substr(0, 4);
+store::ReadStatus capturingBranch(store::Database& db, const Session& session, std::string& branch) {
+    rec::CONFIG config;
+    store::ReadStatus st = core::readConfig(db, config);
+    branch = st.found() == store::Found::Row ? config.BRANCH_ID.str() : session.BRANCH_ID.substr(0, 4);
+    return st;
 }
 
 void primeCapturedSale(rec::QLOANS& q, const Session& session, const std::string& branch) {
@@ -122,7 +124,12 @@ bool clientRefused(store::Database& db, const std::string& clientId, Prompter& p
         store::File<rec::CLIENT> client(db);
         client.clear();
         client.rec.CLIENT_ID = clientId;
-        known = static_cast<bool>(client.get(rec::CLIENT::Key::BY_CLIENT));
+        const store::ReadStatus st = client.get(rec::CLIENT::Key::BY_CLIENT);
+        if (st.failed()) {
+            store::reportFileError(prompter, client.label(), st);
+            return true;
+        }
+        known = st.found() == store::Found::Row;
     }
     if (known) return false;
     prompter.inform("Client Error", "Please select a client", Icon::Stop);
@@ -501,7 +508,11 @@ bool rebuildSchedule(const rec::QLOANS& q, const CapturedOpening& o, const Captu
 bool writeCapturedSale(store::Database& db, const Session& s, store::FileBase& sale, rec::QLOANS& q, const CapturedEntries& e,
            const CapturedOpening* opening, Failure& failure) {
     const bool insert = opening == nullptr;
-    const std::string branch = capturingBranch(db, s);
+    std::string branch;
+    if (auto st = capturingBranch(db, s, branch); st.failed()) {
+        failure = {"CONFIG", st};
+        return false;
+    }
     if (insert) {
         // Checked inside the frame: another station may have used the number since OK's check.
         if (saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO)) {
@@ -520,6 +531,7 @@ bool writeCapturedSale(store::Database& db, const Session& s, store::FileBase& s
     q.INTCALCDATE = interestStart(q);
 
     HolidayCalendar holidays(db);
+    if (calendarFailed(holidays.status(), failure)) return false;
     ScheduleWriter schedule(db, s, branch);
     store::File<rec::SCHEDULE> live(db);
     std::vector<std::int64_t> liveRows;

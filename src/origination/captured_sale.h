@@ -55,8 +55,10 @@ struct CapturedOpening {
 // wrote, as opposed to a quotation or a cash sale.
 bool isCapturedSale(const rec::QLOANS& q);
 
-// The branch id of the first CONFIG row (the session's branch when there is none).
-std::string capturingBranch(store::Database& db, const Session& session);
+// The branch id of the CONFIG row into `branch` (the session's branch when there is none);
+// failed() when the row could not be read (`branch` then is the session's, for a form's
+// proposal only: a posting stops on the failure).
+store::ReadStatus capturingBranch(store::Database& db, const Session& session, std::string& branch);
 
 // A new capture: client session.CLIENT_ID, "Short Term", dated today, sale number 0,
 // GRANTED 1, the branch; everything else 0 or blank.

@@ -146,6 +146,7 @@ bool writeCashSale(store::Database& db, const Session& s, const CashSale& sale, 
 
     const CashSaleFees fees = cashSaleFees(sale, s.VAT_RATE);
     HolidayCalendar holidays(db);
+    if (calendarFailed(holidays.status(), failure)) return false;
     store::File<rec::QLOANS> quotation(db);
     fillCashSaleQuotation(quotation.rec, sale, fees, client.rec, s, sale.DATE + quotationExpiryDays(sale.DATE, holidays.lookup()));
     if (auto st = quotation.add(); !st) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/config_row.h"
 #include "dictionary/money.h"
 #include "origination/issued_loan_row.h"
 #include "origination/row_stamp.h"
@@ -86,15 +87,19 @@ store::Status commitOrKeep(store::Transaction& frame, store::Status st) {
 
 }  // namespace
 
-StockBranch stockBranch(store::Database& db) {
-    StockBranch b;
-    store::File<rec::CONFIG> config(db);
-    if (config.setFileOrder() && config.next()) b.code = config.rec.BRANCH_ID.str().substr(0, 3);
+store::Status stockBranch(store::Database& db, StockBranch& out) {
+    out = {};
+    rec::CONFIG config;
+    if (auto st = core::readConfig(db, config); st.failed()) return st;
+    out.code = config.BRANCH_ID.str().substr(0, 3);
+    if (out.code.empty()) return store::Status::success();
     store::File<rec::BRANCH> branch(db);
     branch.clear();
-    branch.rec.BRANCH_ID = b.code;
-    if (!b.code.empty() && branch.get(rec::BRANCH::Key::BY_BRANCHID)) b.shortName = branch.rec.SHORTNAME.str();
-    return b;
+    branch.rec.BRANCH_ID = out.code;
+    store::ReadStatus st = branch.get(rec::BRANCH::Key::BY_BRANCHID);
+    if (st.failed()) return st;
+    if (st) out.shortName = branch.rec.SHORTNAME.str();
+    return store::Status::success();
 }
 
 double lineVat(double sell, double vatRate) { return vatIncluded(sell, vatRate); }
@@ -127,7 +132,8 @@ store::Status saveInvoiceLine(store::Database& db, const Session& session, store
     unavailable = false;
     const auto l = recordOf<rec::INVD_C>(line);
     const std::string code = l.STOCK_CODE.str();
-    const StockBranch branch = stockBranch(db);
+    StockBranch branch;
+    if (auto read = stockBranch(db, branch); !read) return read;
     store::Transaction frame(db);
     store::Status st = frame.status();
     if (st) {
@@ -157,7 +163,8 @@ store::Status saveInvoiceLine(store::Database& db, const Session& session, store
 
 store::Status deleteInvoiceLine(store::Database& db, store::FileBase& line) {
     const auto l = recordOf<rec::INVD_C>(line);
-    const StockBranch branch = stockBranch(db);
+    StockBranch branch;
+    if (auto read = stockBranch(db, branch); !read) return read;
     store::Transaction frame(db);
     store::Status st = frame.status();
     if (st) st = line.del();
@@ -167,7 +174,8 @@ store::Status deleteInvoiceLine(store::Database& db, store::FileBase& line) {
 
 store::Status deleteInvoiceHeader(store::Database& db, store::FileBase& header) {
     const auto h = recordOf<rec::INVH_C>(header);
-    const StockBranch branch = stockBranch(db);
+    StockBranch branch;
+    if (auto read = stockBranch(db, branch); !read) return read;
     store::Transaction frame(db);
     store::Status st = frame.status();
     std::vector<rec::INVD_C> lines;

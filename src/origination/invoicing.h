@@ -21,12 +21,13 @@ inline constexpr const char* kOnInvoiceBranch = "000";
 inline constexpr const char* kSoldName = "Sold";
 
 // The branch whose stock this installation sells: the first three characters of the
-// configuration's branch id, and that branch's short name (blank when BRANCH lacks it).
+// configuration's branch id, and that branch's short name (blank when BRANCH lacks it). The
+// failed read's status when the configuration or the branch cannot be read.
 struct StockBranch {
     std::string code;
     std::string shortName;
 };
-StockBranch stockBranch(store::Database& db);
+store::Status stockBranch(store::Database& db, StockBranch& out);
 
 // A line's VAT: the VAT share of its VAT-inclusive selling price.
 double lineVat(double sell, double vatRate);

@@ -60,7 +60,11 @@ store::Status postOutstandingBalance(store::Database& db, const Session& session
             failure.numberTaken = true;
             return false;
         }
-        const std::string branch = capturingBranch(db, session);
+        std::string branch;
+        if (auto st = capturingBranch(db, session, branch); st.failed()) {
+            failure = {"CONFIG", st};
+            return false;
+        }
         q.BRANCH_ID = branch;
         q.X_TIME = session.clock();
         q.X_DATE = session.today();

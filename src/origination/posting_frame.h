@@ -20,6 +20,9 @@ struct PostingFailure : store::FileFailure {
 // True when the write `st` of `file` failed; the failure then names that file and status.
 bool failed(const store::FileBase& file, const store::Status& st, PostingFailure& failure);
 
+// True when the holiday calendar's read `st` failed; the failure then names HOLIDAY.
+bool calendarFailed(const store::Status& calendarRead, PostingFailure& failure);
+
 // Runs `write` (false with the failure filled in) in one store transaction and commits it.
 // False when the frame could not begin, a write failed or the commit failed; a begin or
 // commit failure is told under `label`. A frame left without its commit takes every row back.

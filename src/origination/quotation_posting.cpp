@@ -196,6 +196,7 @@ bool writeQuotation(store::Database& db, const Session& s, const Quotation& q, F
     }
 
     HolidayCalendar holidays(db);
+    if (calendarFailed(holidays.status(), failure)) return false;
     const DayNumber expiry = s.END_DATE + quotationExpiryDays(s.END_DATE, holidays.lookup());
     store::File<rec::QLOANS> quotation(db);
     quotation.clear();

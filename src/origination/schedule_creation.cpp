@@ -194,6 +194,10 @@ Step create(store::Database& db, const Session& s, std::optional<Message>& refus
     double start = instalmentEstimate(terms, monthlyFeeAllowance(terms.saleDate, terms.firstDate, term, *frequency));
     if (!quotedInstalment(db, loan, start, failure)) return Step::Done;
     HolidayCalendar holidays(db);
+    if (!holidays.status()) {
+        failure = {"HOLIDAY", holidays.status()};
+        return Step::Done;
+    }
     Schedule built = buildSchedule(terms, holidays.lookup(), start);
 
     std::vector<Instalment> rows;

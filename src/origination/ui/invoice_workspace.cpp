@@ -20,6 +20,7 @@
 #include "origination/invoice_issue.h"
 #include "origination/invoice_print.h"
 #include "origination/invoicing.h"
+#include "origination/session_vat.h"
 #include "origination/ui/invoice_windows.h"
 #include "origination/ui/selling_windows.h"
 #include "reports/ui/selection_dialogs.h"
@@ -72,8 +73,7 @@ public:
 
     Response run() {
         // The VAT rate of the configuration, for the lines' VAT.
-        store::File<rec::CONFIG> config(ctx_.db);
-        if (config.setFileOrder() && config.next()) ctx_.session.VAT_RATE = config.rec.VATRATE;
+        if (!readSessionVat(ctx_.db, ctx_.session, ctx_.prompter)) return Response::Cancelled;
 
         BrowseDef def;
         def.title = "Browse Clients for Invoicing";
