@@ -77,7 +77,12 @@ bool maySell(store::Database& db, Session& session, Prompter& prompter, const In
     store::File<rec::CLIENT> client(db);
     client.clear();
     client.rec.CLIENT_ID = session.CLIENT_ID;
-    if (client.get(rec::CLIENT::Key::BY_CLIENT) && client.rec.INACTIVE == 1) {
+    const store::ReadStatus read = client.get(rec::CLIENT::Key::BY_CLIENT);
+    if (read.failed()) {
+        store::reportFileError(prompter, client.label(), read);
+        return false;
+    }
+    if (read && client.rec.INACTIVE == 1) {
         prompter.inform("Inactive Client", "Client is Inactive - Cannot issue a quotation", Icon::Stop);
         return false;
     }

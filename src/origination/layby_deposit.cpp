@@ -1,5 +1,6 @@
 #include "origination/layby_deposit.h"
 
+#include "core/config_row.h"
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "dictionary/text.h"
@@ -9,6 +10,7 @@
 #include "origination/row_stamp.h"
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -110,15 +112,19 @@ core::Result<> postLayByeDeposit(store::Database& db, Session& session, Prompter
 }
 
 report::PageSet depositReceiptPages(store::Database& db, const Session& session, const rec::TRANSACT& deposit) {
-    store::File<rec::CONFIG> config(db);
-    config.clear();
-    if (config.setFileOrder()) (void)config.next();
+    // The branch and the client only fill names and addresses: one that cannot be read is left
+    // blank and the receipt says it could not be read.
+    store::FileFailure failure;
+    rec::CONFIG con{};
+    if (auto st = core::readConfig(db, con); st.failed()) failure.set("CONFIG", st);
     // The deposit's own client, whichever the session names as current.
     store::File<rec::CLIENT> clients(db);
     clients.clear();
     clients.rec.CLIENT_ID = deposit.CLIENT_ID.view();
-    if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) clients.clear();
-    const auto& con = config.rec;
+    if (auto st = clients.get(rec::CLIENT::Key::BY_CLIENT); !st) {
+        if (st.failed()) failure.set(clients.label(), st);
+        clients.clear();
+    }
     const auto& cli = clients.rec;
     const std::string name = std::string(cli.INITIALS.view()) + ", " + std::string(cli.SURNAME.view());
 
@@ -131,6 +137,7 @@ report::PageSet depositReceiptPages(store::Database& db, const Session& session,
         w.text("Received without prejudice of rights");
         if (copy == 1) receiptTearLine(w);
     }
+    report_kit::noteIfIncomplete(w, failure);
     return w.finish();
 }
 
