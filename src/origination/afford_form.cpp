@@ -144,8 +144,10 @@ bool AffordForm::open(const EmploymentDateAsker& askEmploymentDate) {
 
     if (session_.LAYBYE_AMOUNT == 0) {
         double paid = 0;
-        if (auto st = depositAlreadyPaid(db_, session_.CLIENT_ID, session_.NEW_LOAN_NO, paid); !st)
+        if (auto st = depositAlreadyPaid(db_, session_.CLIENT_ID, session_.NEW_LOAN_NO, paid); !st) {
             store::reportFileError(prompter_, "TRANSACT", st);
+            return false;   // no quotation from a deposit not read
+        }
         q_.DEPOSIT = paid;
         session_.FUND_SOURCE = "Petty Cash";
         q_.RECALC_PAY = 1;

@@ -126,13 +126,15 @@ core::Result<InvoiceSale> issueLoanFromInvoice(store::Database& db, Session& ses
     case Mark::NotFound: return Result::done(InvoiceSale::NoInvoice);
     case Mark::Failed: return Result::failed(markFailure);
     }
-    // The goods are this invoice's, joined as Print Invoice joins them.
-    session.SALES_DESCRIP = invoiceDescription(db, invoiceNo);
-
     auto stop = [&](Result result) {
         clearIssuedMark(db, prompter, invoiceNo);
         return result;
     };
+    // The goods are this invoice's, joined as Print Invoice joins them.
+    if (auto st = invoiceDescription(db, invoiceNo, session.SALES_DESCRIP); !st) {
+        store::reportFileError(prompter, "INVD_C", st);
+        return stop(Result::failed(st));
+    }
     auto afterForm = [&] {
         if (steps.refresh) steps.refresh();
         session.CLIENT_ID = selected.CLIENT_ID.str();

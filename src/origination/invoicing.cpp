@@ -191,12 +191,14 @@ store::Status deleteInvoiceHeader(store::Database& db, store::FileBase& header) 
     return commitOrKeep(frame, st);
 }
 
-std::string invoiceDescription(store::Database& db, const std::string& invoiceNo) {
+store::Status invoiceDescription(store::Database& db, const std::string& invoiceNo, std::string& out) {
     std::vector<rec::INVD_C> lines;
-    (void)linesOf(db, invoiceNo, lines);
+    out.clear();
+    if (auto st = linesOf(db, invoiceNo, lines); !st) return st;
     std::string joined;
     for (const auto& l : lines) joined = joined.empty() ? l.DESCRIP.str() : joined + ", " + l.DESCRIP.str();
-    return joined.substr(0, 1024);
+    out = joined.substr(0, 1024);
+    return store::Status::success();
 }
 
 namespace {

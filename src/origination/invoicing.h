@@ -58,8 +58,9 @@ store::Status deleteInvoiceLine(store::Database& db, store::FileBase& line);
 store::Status deleteInvoiceHeader(store::Database& db, store::FileBase& header);
 
 // The descriptions of the invoice's lines in key order, joined by ", " (1024 characters at
-// most): the goods of the sale.
-std::string invoiceDescription(store::Database& db, const std::string& invoiceNo);
+// most), into `out`: the goods of the sale. The failed read's status when the lines cannot be
+// read to their end (`out` then blank).
+store::Status invoiceDescription(store::Database& db, const std::string& invoiceNo, std::string& out);
 
 // What a done posting of an invoice did. It fails when a read or write failed: the file-error
 // report was shown, every file as it was.

@@ -76,13 +76,14 @@ bool inactiveTickEnabled(store::Database& db, const std::string& clientId) {
     File<rec::LOANS> loans(db);
     loans.clear();
     loans.rec.CLIENT_ID = clientId;
-    if (!loans.set(rec::LOANS::Key::BY_CLIENT)) return true;
-    while (loans.next() && loans.rec.CLIENT_ID == clientId) {
-        const auto& l = loans.rec;
-        if (l.STATUS == "DEL" || l.STATUS == "BAD") continue;
-        return cents(l.AMOUNT_REPAID + l.DISCOUNT) >= cents(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.DIVERSE_COSTS);
-    }
-    return true;
+    bool enabled = true;
+    auto st = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& l) {
+        if (l.STATUS == "DEL" || l.STATUS == "BAD") return store::Walk::Next;
+        enabled = cents(l.AMOUNT_REPAID + l.DISCOUNT) >= cents(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.DIVERSE_COSTS);
+        return store::Walk::Stop;
+    });
+    // Loans that cannot be read may still owe: the tick stays off.
+    return st.ok() && enabled;
 }
 
 std::string activationCaption(std::string_view extra1) {

@@ -364,7 +364,7 @@ TEST_F(ClientPanelTest, OutstandingSalesAllowACent) {
         owing(0)(l);
         l.STATUS = "BAD";
     });
-    auto due = outstandingLoans(*db, "0010000001");
+    auto due = outstandingLoans(*db, prompter, "0010000001");
     ASSERT_EQ(due.size(), 1u);
     EXPECT_EQ(due[0].loanNo, 1);
     EXPECT_DOUBLE_EQ(due[0].totalDue, 0.02);
@@ -418,7 +418,7 @@ TEST_F(ClientPanelTest, AWrittenOffLoanOwesWhatWasWrittenOff) {
         loans.rec.LOAN_TYPE = "Short Term";
         ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
         EXPECT_EQ(saleColours(loans.rec, p.ledgerOf(loans.rec), 9, 9, false).background, rgb::red);
-        const auto due = outstandingLoans(*db, "0010000001");
+        const auto due = outstandingLoans(*db, prompter, "0010000001");
         ASSERT_EQ(due.size(), 1u);
         EXPECT_DOUBLE_EQ(due[0].totalDue, 72.50);
     }

@@ -109,7 +109,12 @@ CapturedSaleForm::CapturedSaleForm(WindowContext& ctx, store::FileBase& sale, Re
     }
     if (!insert && request != Request::Delete) {
         CapturedEntries e;
-        (void)readCapturedEntries(ctx_.db, recordOf(sale_), e, opening_);
+        // A sale whose rows cannot be read is not changed from a blank reading of them: told,
+        // and the form closes.
+        if (auto st = readCapturedEntries(ctx_.db, recordOf(sale_), e, opening_); !st) {
+            store::reportFileError(ctx_.prompter, "SCHEDULE", st);
+            QTimer::singleShot(0, this, [this] { reject(); });
+        }
         showEntries(e);
     }
 
