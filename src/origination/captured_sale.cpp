@@ -138,14 +138,13 @@ bool clientRefused(store::Database& db, const std::string& clientId, Prompter& p
 
 namespace {
 
-// Whether the client has a sale under the number in `f`.
+// Whether the client has a sale under the number in R: Found::Row, Found::NoRow, or the
+// failed read.
 template <class R>
-bool numberUsed(store::Database& db, const std::string& clientId, int saleNo) {
+store::ReadStatus numberUsed(store::Database& db, const std::string& clientId, int saleNo) {
     store::File<R> f(db);
     keyTo(f, clientId, saleNo, "Short Term");
-    // A read that fails for another reason than a missing row counts as used: the write
-    // would not get through either.
-    return f.get(R::Key::BY_CLIENT).code != store::Err::NotFound;
+    return f.get(R::Key::BY_CLIENT);
 }
 
 void tellNumberTaken(Prompter& prompter) {
@@ -160,7 +159,12 @@ bool saleNumberRefused(store::Database& db, const std::string& clientId, int sal
         prompter.inform("Loan No Error", "Please enter a Loan No", Icon::Stop);
         return true;
     }
-    if (!saleNumberTaken(db, clientId, saleNo)) return false;
+    const store::ReadStatus taken = saleNumberTaken(db, clientId, saleNo);
+    if (taken.failed()) {
+        store::reportFileError(prompter, "QLOANS", taken);
+        return true;
+    }
+    if (!taken) return false;
     tellNumberTaken(prompter);
     return true;
 }
@@ -515,7 +519,12 @@ bool writeCapturedSale(store::Database& db, const Session& s, store::FileBase& s
     }
     if (insert) {
         // Checked inside the frame: another station may have used the number since OK's check.
-        if (saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO)) {
+        const store::ReadStatus taken = saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO);
+        if (taken.failed()) {
+            failure = {"QLOANS", taken};
+            return false;
+        }
+        if (taken) {
             failure.numberTaken = true;
             return false;
         }
@@ -594,9 +603,12 @@ store::Status saveCapturedSale(store::Database& db, const Session& session, Prom
     });
 }
 
-bool saleNumberTaken(store::Database& db, const std::string& clientId, int saleNo) {
-    return numberUsed<rec::QLOANS>(db, clientId, saleNo) || numberUsed<rec::LOANS>(db, clientId, saleNo) ||
-           numberUsed<rec::ORIGLOAN>(db, clientId, saleNo);
+store::ReadStatus saleNumberTaken(store::Database& db, const std::string& clientId, int saleNo) {
+    for (auto used : {numberUsed<rec::QLOANS>, numberUsed<rec::LOANS>, numberUsed<rec::ORIGLOAN>}) {
+        store::ReadStatus st = used(db, clientId, saleNo);
+        if (st.found() != store::Found::NoRow) return st;   // taken, or the read failed
+    }
+    return store::Status::error(store::Err::NotFound);
 }
 
 void putSale(store::FileBase& sale, const rec::QLOANS& q) {

@@ -135,8 +135,9 @@ using CaptureFailure = PostingFailure;
 // returned status is marked `reported` when a message was shown.
 store::Status commitCapture(store::Database& db, Prompter& prompter, store::FileBase& sale,
                             const std::function<bool(CaptureFailure&)>& write);
-// Whether the client has sale `saleNo` ("Short Term") in QLOANS, LOANS or ORIGLOAN.
-bool saleNumberTaken(store::Database& db, const std::string& clientId, int saleNo);
+// Whether the client has sale `saleNo` ("Short Term") in QLOANS, LOANS or ORIGLOAN: found() is
+// Found::Row when taken, Found::NoRow when free; failed() when a read failed.
+store::ReadStatus saleNumberTaken(store::Database& db, const std::string& clientId, int saleNo);
 // The record buffer of `sale` (a QLOANS handle) set to `q`.
 void putSale(store::FileBase& sale, const rec::QLOANS& q);
 

@@ -56,7 +56,12 @@ store::Status postOutstandingBalance(store::Database& db, const Session& session
     return commitCapture(db, prompter, sale, [&](CaptureFailure& failure) {
         rec::QLOANS q = typed;
         q.LOAN_TYPE = "Short Term";
-        if (saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO)) {
+        const store::ReadStatus taken = saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO);
+        if (taken.failed()) {
+            failure = {"QLOANS", taken};
+            return false;
+        }
+        if (taken) {
             failure.numberTaken = true;
             return false;
         }
