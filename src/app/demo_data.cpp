@@ -109,7 +109,7 @@ void postSale(store::Database& db, Session& session, Prompter& prompter, const o
     q.INVNO = "DEMO" + std::to_string(session.NEW_LOAN_NO);
     check(q.generate(session.VAT_RATE, holidays.lookup(), prompter), "the quotation's schedule");
     session.END_DATE = day;
-    check(origination::postQuotation(db, session, prompter, q), "the quotation");
+    check(origination::postQuotation(db, session, prompter, q).isDone(), "the quotation");
 }
 
 void addStock(store::Database& db, const Session& session, std::int32_t day) {

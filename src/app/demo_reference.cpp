@@ -116,9 +116,8 @@ DemoDataResult addDemoReferenceData(store::Database& db, Prompter& prompter, int
         r.POSADD3 = e.boxTown;
         r.POSCODE = e.boxCode;
         r.STATUS = "Normal";
-        store::Status st;
-        if (workspace::saveEmployer(db, prompter, employer, true, {}, st) != workspace::EmployerSave::Saved)
-            return failed("the employer " + std::string(e.name), st);
+        if (auto saved = workspace::saveEmployer(db, prompter, employer, true, {}); !saved)
+            return failed("the employer " + std::string(e.name), saved.status());
     }
     for (const char* name : kLanguages) {
         store::File<rec::LANGUAGE> language(db);

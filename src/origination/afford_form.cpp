@@ -10,6 +10,7 @@
 #include "origination/cash_sale.h"
 #include "origination/quotation_posting.h"
 #include "origination/sale_documents.h"
+#include "origination/session_vat.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -143,18 +144,31 @@ bool AffordForm::open(const EmploymentDateAsker& askEmploymentDate) {
 
     if (session_.LAYBYE_AMOUNT == 0) {
         double paid = 0;
-        if (auto st = depositAlreadyPaid(db_, session_.CLIENT_ID, session_.NEW_LOAN_NO, paid); !st)
+        if (auto st = depositAlreadyPaid(db_, session_.CLIENT_ID, session_.NEW_LOAN_NO, paid); !st) {
             store::reportFileError(prompter_, "TRANSACT", st);
+            return false;   // no quotation from a deposit not read
+        }
         q_.DEPOSIT = paid;
         session_.FUND_SOURCE = "Petty Cash";
         q_.RECALC_PAY = 1;
     }
-    store::File<rec::CONFIG> config(db_);
-    if (config.setFileOrder() && config.next()) session_.VAT_RATE = config.rec.VATRATE;
+    if (!readSessionVat(db_, session_, prompter_)) return false;
+    // The schedule is laid on the holidays read when the form was made.
+    if (!holidays_.status()) {
+        store::reportFileError(prompter_, "HOLIDAY", holidays_.status());
+        return false;
+    }
 
+    // The branch's repo rate; none when the branch details hold no row.
     store::File<rec::BDETAL> branch(db_);
     double repoRate = 0;
-    if (branch.setFileOrder() && branch.next()) repoRate = branch.rec.REPORATE;
+    store::ReadStatus details = branch.setFileOrder();
+    if (details) details = branch.next();
+    if (details.failed()) {
+        store::reportFileError(prompter_, branch.label(), details);
+        return false;
+    }
+    if (details) repoRate = branch.rec.REPORATE;
 
     q_.PURCHASE = session_.PURCHASE_AMOUNT;
     q_.INVNO = session_.INVOICE_NO.substr(0, 10);

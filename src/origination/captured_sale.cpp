@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/config_row.h"
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "dictionary/text.h"
@@ -17,10 +18,11 @@ DayNumber captureCutOver() { return dayNumber(2009, 2, 16); }
 
 bool isCapturedSale(const rec::QLOANS& q) { return q.GRANTED == 1 && q.TOPUP_NO == 0 && q.EXPIRE_DATE == 0; }
 
-std::string capturingBranch(store::Database& db, const Session& session) {
-    store::File<rec::CONFIG> config(db);
-    if (config.setFileOrder() && config.next()) return config.rec.BRANCH_ID.str();
-    return session.BRANCH_ID.substr(0, 4);
+store::ReadStatus capturingBranch(store::Database& db, const Session& session, std::string& branch) {
+    rec::CONFIG config;
+    store::ReadStatus st = core::readConfig(db, config);
+    branch = st.found() == store::Found::Row ? config.BRANCH_ID.str() : session.BRANCH_ID.substr(0, 4);
+    return st;
 }
 
 void primeCapturedSale(rec::QLOANS& q, const Session& session, const std::string& branch) {
@@ -122,7 +124,12 @@ bool clientRefused(store::Database& db, const std::string& clientId, Prompter& p
         store::File<rec::CLIENT> client(db);
         client.clear();
         client.rec.CLIENT_ID = clientId;
-        known = static_cast<bool>(client.get(rec::CLIENT::Key::BY_CLIENT));
+        const store::ReadStatus st = client.get(rec::CLIENT::Key::BY_CLIENT);
+        if (st.failed()) {
+            store::reportFileError(prompter, client.label(), st);
+            return true;
+        }
+        known = st.found() == store::Found::Row;
     }
     if (known) return false;
     prompter.inform("Client Error", "Please select a client", Icon::Stop);
@@ -131,14 +138,13 @@ bool clientRefused(store::Database& db, const std::string& clientId, Prompter& p
 
 namespace {
 
-// Whether the client has a sale under the number in `f`.
+// Whether the client has a sale under the number in R: Found::Row, Found::NoRow, or the
+// failed read.
 template <class R>
-bool numberUsed(store::Database& db, const std::string& clientId, int saleNo) {
+store::ReadStatus numberUsed(store::Database& db, const std::string& clientId, int saleNo) {
     store::File<R> f(db);
     keyTo(f, clientId, saleNo, "Short Term");
-    // A read that fails for another reason than a missing row counts as used: the write
-    // would not get through either.
-    return f.get(R::Key::BY_CLIENT).code != store::Err::NotFound;
+    return f.get(R::Key::BY_CLIENT);
 }
 
 void tellNumberTaken(Prompter& prompter) {
@@ -153,7 +159,12 @@ bool saleNumberRefused(store::Database& db, const std::string& clientId, int sal
         prompter.inform("Loan No Error", "Please enter a Loan No", Icon::Stop);
         return true;
     }
-    if (!saleNumberTaken(db, clientId, saleNo)) return false;
+    const store::ReadStatus taken = saleNumberTaken(db, clientId, saleNo);
+    if (taken.failed()) {
+        store::reportFileError(prompter, "QLOANS", taken);
+        return true;
+    }
+    if (!taken) return false;
     tellNumberTaken(prompter);
     return true;
 }
@@ -501,10 +512,19 @@ bool rebuildSchedule(const rec::QLOANS& q, const CapturedOpening& o, const Captu
 bool writeCapturedSale(store::Database& db, const Session& s, store::FileBase& sale, rec::QLOANS& q, const CapturedEntries& e,
            const CapturedOpening* opening, Failure& failure) {
     const bool insert = opening == nullptr;
-    const std::string branch = capturingBranch(db, s);
+    std::string branch;
+    if (auto st = capturingBranch(db, s, branch); st.failed()) {
+        failure = {"CONFIG", st};
+        return false;
+    }
     if (insert) {
         // Checked inside the frame: another station may have used the number since OK's check.
-        if (saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO)) {
+        const store::ReadStatus taken = saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO);
+        if (taken.failed()) {
+            failure = {"QLOANS", taken};
+            return false;
+        }
+        if (taken) {
             failure.numberTaken = true;
             return false;
         }
@@ -520,6 +540,7 @@ bool writeCapturedSale(store::Database& db, const Session& s, store::FileBase& s
     q.INTCALCDATE = interestStart(q);
 
     HolidayCalendar holidays(db);
+    if (calendarFailed(holidays.status(), failure)) return false;
     ScheduleWriter schedule(db, s, branch);
     store::File<rec::SCHEDULE> live(db);
     std::vector<std::int64_t> liveRows;
@@ -582,9 +603,12 @@ store::Status saveCapturedSale(store::Database& db, const Session& session, Prom
     });
 }
 
-bool saleNumberTaken(store::Database& db, const std::string& clientId, int saleNo) {
-    return numberUsed<rec::QLOANS>(db, clientId, saleNo) || numberUsed<rec::LOANS>(db, clientId, saleNo) ||
-           numberUsed<rec::ORIGLOAN>(db, clientId, saleNo);
+store::ReadStatus saleNumberTaken(store::Database& db, const std::string& clientId, int saleNo) {
+    for (auto used : {numberUsed<rec::QLOANS>, numberUsed<rec::LOANS>, numberUsed<rec::ORIGLOAN>}) {
+        store::ReadStatus st = used(db, clientId, saleNo);
+        if (st.found() != store::Found::NoRow) return st;   // taken, or the read failed
+    }
+    return store::Status::error(store::Err::NotFound);
 }
 
 void putSale(store::FileBase& sale, const rec::QLOANS& q) {

@@ -55,8 +55,10 @@ struct CapturedOpening {
 // wrote, as opposed to a quotation or a cash sale.
 bool isCapturedSale(const rec::QLOANS& q);
 
-// The branch id of the first CONFIG row (the session's branch when there is none).
-std::string capturingBranch(store::Database& db, const Session& session);
+// The branch id of the CONFIG row into `branch` (the session's branch when there is none);
+// failed() when the row could not be read (`branch` then is the session's, for a form's
+// proposal only: a posting stops on the failure).
+store::ReadStatus capturingBranch(store::Database& db, const Session& session, std::string& branch);
 
 // A new capture: client session.CLIENT_ID, "Short Term", dated today, sale number 0,
 // GRANTED 1, the branch; everything else 0 or blank.
@@ -133,8 +135,9 @@ using CaptureFailure = PostingFailure;
 // returned status is marked `reported` when a message was shown.
 store::Status commitCapture(store::Database& db, Prompter& prompter, store::FileBase& sale,
                             const std::function<bool(CaptureFailure&)>& write);
-// Whether the client has sale `saleNo` ("Short Term") in QLOANS, LOANS or ORIGLOAN.
-bool saleNumberTaken(store::Database& db, const std::string& clientId, int saleNo);
+// Whether the client has sale `saleNo` ("Short Term") in QLOANS, LOANS or ORIGLOAN: found() is
+// Found::Row when taken, Found::NoRow when free; failed() when a read failed.
+store::ReadStatus saleNumberTaken(store::Database& db, const std::string& clientId, int saleNo);
 // The record buffer of `sale` (a QLOANS handle) set to `q`.
 void putSale(store::FileBase& sale, const rec::QLOANS& q);
 

@@ -125,14 +125,19 @@ void fillCashSaleRow(rec::TRANSACT& t, const rec::QLOANS& q, const Session& s, s
 bool writeCashSale(store::Database& db, const Session& s, const CashSale& sale, Failure& failure) {
     // The sale number is checked inside the frame: another station may have used it since
     // the window opened.
-    if (nextSaleNumber(db, s.CLIENT_ID) > s.NEW_LOAN_NO) {
+    int next = 0;
+    if (auto st = readNextSaleNumber(db, s.CLIENT_ID, next); !st) {
+        failure = {"QLOANS", st};
+        return false;
+    }
+    if (next > s.NEW_LOAN_NO) {
         failure.numberTaken = true;
         return false;
     }
     store::File<rec::CLIENT> client(db);
     client.clear();
     client.rec.CLIENT_ID = s.CLIENT_ID;
-    if (auto st = client.get(rec::CLIENT::Key::BY_CLIENT); !st && st.code != store::Err::NotFound) {
+    if (auto st = client.get(rec::CLIENT::Key::BY_CLIENT); st.failed()) {
         failure = {client.label(), st};
         return false;
     } else if (!st) {
@@ -141,6 +146,7 @@ bool writeCashSale(store::Database& db, const Session& s, const CashSale& sale, 
 
     const CashSaleFees fees = cashSaleFees(sale, s.VAT_RATE);
     HolidayCalendar holidays(db);
+    if (calendarFailed(holidays.status(), failure)) return false;
     store::File<rec::QLOANS> quotation(db);
     fillCashSaleQuotation(quotation.rec, sale, fees, client.rec, s, sale.DATE + quotationExpiryDays(sale.DATE, holidays.lookup()));
     if (auto st = quotation.add(); !st) {
@@ -203,7 +209,7 @@ bool writeCashSale(store::Database& db, const Session& s, const CashSale& sale, 
 
 }  // namespace
 
-bool postCashSale(store::Database& db, Session& session, Prompter& prompter, const CashSale& sale) {
+core::Result<> postCashSale(store::Database& db, Session& session, Prompter& prompter, const CashSale& sale) {
     while (true) {
         Failure failure;
         if (writeInFrame(db, "QLOANS", failure, [&](Failure& f) { return writeCashSale(db, session, sale, f); })) break;
@@ -212,14 +218,14 @@ bool postCashSale(store::Database& db, Session& session, Prompter& prompter, con
                             "Another workstation has just used sale number " + std::to_string(session.NEW_LOAN_NO) +
                                 " for this client.|Nothing was saved: start the cash sale again.",
                             Icon::Stop);
-            return false;
+            return core::Result<>::refused();
         }
         if (store::reportFileError(prompter, failure.file, failure.status)) continue;
-        return false;
+        return core::Result<>::failed(failure.status);
     }
     session.LOAN_NO = session.NEW_LOAN_NO;
     session.QUOTE_FLAG = 0;
-    return true;
+    return core::Result<>::done();
 }
 
 }  // namespace tova::origination

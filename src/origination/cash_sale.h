@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "platform/prompter.h"
@@ -48,7 +49,8 @@ CashSaleField checkCashSale(const CashSale& sale, Prompter& prompter);
 // Saves the sale of client session.CLIENT_ID under session.NEW_LOAN_NO in one store
 // transaction. A sale number taken meanwhile by another station is refused ("Sale Number
 // Taken") and nothing is written; a failed write shows the file-error report and leaves
-// every file as it was. On success sets session.LOAN_NO and QUOTE_FLAG 0.
-bool postCashSale(store::Database& db, Session& session, Prompter& prompter, const CashSale& sale);
+// every file as it was (failed, as a failed read is). Done when saved: then sets
+// session.LOAN_NO and QUOTE_FLAG 0.
+core::Result<> postCashSale(store::Database& db, Session& session, Prompter& prompter, const CashSale& sale);
 
 }  // namespace tova::origination

@@ -2,13 +2,13 @@
 
 #include "dictionary/records.h"
 #include "store/file.h"
+#include "store/walk.h"
 
 namespace tova::origination {
 
 HolidayCalendar::HolidayCalendar(store::Database& db) {
     store::File<rec::HOLIDAY> holidays(db);
-    if (!holidays.setFirst(rec::HOLIDAY::Key::BY_DATE)) return;
-    while (holidays.next()) days_.insert(holidays.rec.DATE);
+    status_ = store::forEach(holidays, rec::HOLIDAY::Key::BY_DATE, [&](const rec::HOLIDAY& h) { days_.insert(h.DATE); });
 }
 
 }  // namespace tova::origination

@@ -77,7 +77,12 @@ bool maySell(store::Database& db, Session& session, Prompter& prompter, const In
     store::File<rec::CLIENT> client(db);
     client.clear();
     client.rec.CLIENT_ID = session.CLIENT_ID;
-    if (client.get(rec::CLIENT::Key::BY_CLIENT) && client.rec.INACTIVE == 1) {
+    const store::ReadStatus read = client.get(rec::CLIENT::Key::BY_CLIENT);
+    if (read.failed()) {
+        store::reportFileError(prompter, client.label(), read);
+        return false;
+    }
+    if (read && client.rec.INACTIVE == 1) {
         prompter.inform("Inactive Client", "Client is Inactive - Cannot issue a quotation", Icon::Stop);
         return false;
     }
@@ -121,13 +126,15 @@ core::Result<InvoiceSale> issueLoanFromInvoice(store::Database& db, Session& ses
     case Mark::NotFound: return Result::done(InvoiceSale::NoInvoice);
     case Mark::Failed: return Result::failed(markFailure);
     }
-    // The goods are this invoice's, joined as Print Invoice joins them.
-    session.SALES_DESCRIP = invoiceDescription(db, invoiceNo);
-
     auto stop = [&](Result result) {
         clearIssuedMark(db, prompter, invoiceNo);
         return result;
     };
+    // The goods are this invoice's, joined as Print Invoice joins them.
+    if (auto st = invoiceDescription(db, invoiceNo, session.SALES_DESCRIP); !st) {
+        store::reportFileError(prompter, "INVD_C", st);
+        return stop(Result::failed(st));
+    }
     auto afterForm = [&] {
         if (steps.refresh) steps.refresh();
         session.CLIENT_ID = selected.CLIENT_ID.str();

@@ -7,30 +7,45 @@
 #include "origination/sale_documents.h"
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
 #include "store/file.h"
+#include "store/file_failure.h"
+#include "store/walk.h"
 
 namespace tova::origination {
 namespace {
 
 std::string randText(double amount) { return "R " + report_kit::formatAmount(roundCents(amount)); }
 
+// A get that finds no row leaves the part blank; one that fails is kept in `failure` too.
+template <class R>
+void readInvoicePart(store::File<R>& f, typename R::Key key, store::FileFailure& failure) {
+    const store::ReadStatus st = f.get(key);
+    if (st.failed()) failure.set(f.label(), st);
+    if (!st) f.clear();
+}
+
 }  // namespace
 
 report::PageSet invoicePages(store::Database& db, const Session& session) {
+    // The first read that failed: the page then says the invoice could not be read to its end.
+    store::FileFailure failure;
     store::File<rec::INVH_C> header(db);
     header.clear();
     header.rec.INVNO = session.INVOICE_NO;
-    if (!header.get(rec::INVH_C::Key::BY_INVNO)) header.clear();
+    readInvoicePart(header, rec::INVH_C::Key::BY_INVNO, failure);
     const auto& h = header.rec;
     store::File<rec::CLIENT> client(db);
     client.clear();
     client.rec.CLIENT_ID = h.CLIENT_ID.view();
-    if (h.CLIENT_ID.blank() || !client.get(rec::CLIENT::Key::BY_CLIENT)) client.clear();
+    if (h.CLIENT_ID.blank()) client.clear();
+    else readInvoicePart(client, rec::CLIENT::Key::BY_CLIENT, failure);
     const auto& c = client.rec;
     store::File<rec::BRANCH> branch(db);
     branch.clear();
     branch.rec.BRANCH_ID = c.BRANCH_CODE.view();
-    if (c.BRANCH_CODE.blank() || !branch.get(rec::BRANCH::Key::BY_BRANCHID)) branch.clear();
+    if (c.BRANCH_CODE.blank()) branch.clear();
+    else readInvoicePart(branch, rec::BRANCH::Key::BY_BRANCHID, failure);
 
     report::Layout layout;
     layout.title = "INVOICE";
@@ -60,21 +75,21 @@ report::PageSet invoicePages(store::Database& db, const Session& session) {
     store::File<rec::INVD_C> lines(db);
     lines.clear();
     lines.rec.INVNO = session.INVOICE_NO;
-    if (!h.INVNO.blank() && lines.setRange(rec::INVD_C::Key::BY_INVNO, 1))
-        while (lines.next() && lines.rec.INVNO == h.INVNO) {
-            const auto& l = lines.rec;
+    if (!h.INVNO.blank())
+        failure.set(lines.label(), store::forEachInRange(lines, rec::INVD_C::Key::BY_INVNO, 1, [&](const rec::INVD_C& l) {
             const double price = fromCents(cents(l.SELL) - cents(l.VAT));
             // One unit a line, whatever its quantity field holds.
             w.detail({l.STOCK_CODE.str(), "1", l.DESCRIP.str(), randText(price), randText(l.VAT), randText(l.SELL)});
             excl += price;
             vat += l.VAT;
             incl += l.SELL;
-        }
+        }));
     const double deposits = fromCents(cents(h.LAYBYE) + cents(h.DEPOSIT));
     w.total({"Totals", "", "", randText(excl.amount()), randText(vat.amount()), randText(incl.amount())});
     w.detail({"", "", "Minus LayBye + Deposit", "", "", randText(deposits)});
     w.detail({"", "", "Plus Handling Fee", "", "", randText(h.HANDFEE)});
     w.total({"", "", "Total Due", "", "", randText(fromCents(incl.cents() + cents(h.HANDFEE) - cents(deposits)))});
+    report_kit::noteIfIncomplete(w, failure);
     return w.finish();
 }
 

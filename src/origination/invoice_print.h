@@ -2,7 +2,9 @@
 // Print_Invoice: the copy of a client invoice (the invoice in session.INVOICE_NO) through
 // the report preview: the client's particulars, every line with its price without VAT, its
 // VAT and its price, the totals and what is due after the lay-bye and deposit and with the
-// handling fee. Reads only; a header, client or branch that is missing leaves its part blank.
+// handling fee. Reads only; a header, client or branch that is missing leaves its part blank,
+// and a read that fails leaves its part blank and says on the page that the invoice could not
+// be read to its end.
 
 #include "core/session.h"
 #include "platform/report_output.h"

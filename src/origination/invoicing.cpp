@@ -2,12 +2,14 @@
 
 #include <vector>
 
+#include "core/config_row.h"
 #include "dictionary/money.h"
 #include "origination/issued_loan_row.h"
 #include "origination/row_stamp.h"
 #include "stock/record_buffer.h"
 #include "stock/stock_units.h"
 #include "store/error_report.h"
+#include "store/file_failure.h"
 
 namespace tova::origination {
 
@@ -85,15 +87,19 @@ store::Status commitOrKeep(store::Transaction& frame, store::Status st) {
 
 }  // namespace
 
-StockBranch stockBranch(store::Database& db) {
-    StockBranch b;
-    store::File<rec::CONFIG> config(db);
-    if (config.setFileOrder() && config.next()) b.code = config.rec.BRANCH_ID.str().substr(0, 3);
+store::Status stockBranch(store::Database& db, StockBranch& out) {
+    out = {};
+    rec::CONFIG config;
+    if (auto st = core::readConfig(db, config); st.failed()) return st;
+    out.code = config.BRANCH_ID.str().substr(0, 3);
+    if (out.code.empty()) return store::Status::success();
     store::File<rec::BRANCH> branch(db);
     branch.clear();
-    branch.rec.BRANCH_ID = b.code;
-    if (!b.code.empty() && branch.get(rec::BRANCH::Key::BY_BRANCHID)) b.shortName = branch.rec.SHORTNAME.str();
-    return b;
+    branch.rec.BRANCH_ID = out.code;
+    store::ReadStatus st = branch.get(rec::BRANCH::Key::BY_BRANCHID);
+    if (st.failed()) return st;
+    if (st) out.shortName = branch.rec.SHORTNAME.str();
+    return store::Status::success();
 }
 
 double lineVat(double sell, double vatRate) { return vatIncluded(sell, vatRate); }
@@ -126,7 +132,8 @@ store::Status saveInvoiceLine(store::Database& db, const Session& session, store
     unavailable = false;
     const auto l = recordOf<rec::INVD_C>(line);
     const std::string code = l.STOCK_CODE.str();
-    const StockBranch branch = stockBranch(db);
+    StockBranch branch;
+    if (auto read = stockBranch(db, branch); !read) return read;
     store::Transaction frame(db);
     store::Status st = frame.status();
     if (st) {
@@ -156,7 +163,8 @@ store::Status saveInvoiceLine(store::Database& db, const Session& session, store
 
 store::Status deleteInvoiceLine(store::Database& db, store::FileBase& line) {
     const auto l = recordOf<rec::INVD_C>(line);
-    const StockBranch branch = stockBranch(db);
+    StockBranch branch;
+    if (auto read = stockBranch(db, branch); !read) return read;
     store::Transaction frame(db);
     store::Status st = frame.status();
     if (st) st = line.del();
@@ -166,7 +174,8 @@ store::Status deleteInvoiceLine(store::Database& db, store::FileBase& line) {
 
 store::Status deleteInvoiceHeader(store::Database& db, store::FileBase& header) {
     const auto h = recordOf<rec::INVH_C>(header);
-    const StockBranch branch = stockBranch(db);
+    StockBranch branch;
+    if (auto read = stockBranch(db, branch); !read) return read;
     store::Transaction frame(db);
     store::Status st = frame.status();
     std::vector<rec::INVD_C> lines;
@@ -182,25 +191,23 @@ store::Status deleteInvoiceHeader(store::Database& db, store::FileBase& header) 
     return commitOrKeep(frame, st);
 }
 
-std::string invoiceDescription(store::Database& db, const std::string& invoiceNo) {
+store::Status invoiceDescription(store::Database& db, const std::string& invoiceNo, std::string& out) {
     std::vector<rec::INVD_C> lines;
-    (void)linesOf(db, invoiceNo, lines);
+    out.clear();
+    if (auto st = linesOf(db, invoiceNo, lines); !st) return st;
     std::string joined;
     for (const auto& l : lines) joined = joined.empty() ? l.DESCRIP.str() : joined + ", " + l.DESCRIP.str();
-    return joined.substr(0, 1024);
+    out = joined.substr(0, 1024);
+    return store::Status::success();
 }
 
 namespace {
 
-struct InvoiceFailure {
-    std::string file;
-    store::Status status;
-};
 
 enum class InvoiceStep { Posted, Copy, NotFound, Failed };
 
 InvoiceStep post(store::Database& db, Session& session, const std::string& invoiceNo, std::string& description,
-                 InvoiceFailure& failure) {
+                 store::FileFailure& failure) {
     store::File<rec::INVH_C> header(db);
     header.clear();
     header.rec.INVNO = invoiceNo;
@@ -281,11 +288,12 @@ InvoiceStep post(store::Database& db, Session& session, const std::string& invoi
 
 }  // namespace
 
-InvoicePosting postInvoicePrint(store::Database& db, Session& session, Prompter& prompter,
-                                const std::string& invoiceNo) {
+core::Result<InvoicePosting> postInvoicePrint(store::Database& db, Session& session, Prompter& prompter,
+                                              const std::string& invoiceNo) {
+    using Result = core::Result<InvoicePosting>;
     session.INVOICE_NO = invoiceNo;
     while (true) {
-        InvoiceFailure failure;
+        store::FileFailure failure;
         std::string description;
         InvoiceStep step = InvoiceStep::Failed;
         {
@@ -302,14 +310,14 @@ InvoicePosting postInvoicePrint(store::Database& db, Session& session, Prompter&
             }
         }  // a frame left without its commit takes every row back
         switch (step) {
-        case InvoiceStep::Posted: session.SALES_DESCRIP = description; return InvoicePosting::Posted;
+        case InvoiceStep::Posted: session.SALES_DESCRIP = description; return Result::done(InvoicePosting::Posted);
         case InvoiceStep::Copy:
             prompter.inform("Invoice Copy", "Printing copy of Invoice");
-            return InvoicePosting::Copy;
-        case InvoiceStep::NotFound: return InvoicePosting::NotFound;
+            return Result::done(InvoicePosting::Copy);
+        case InvoiceStep::NotFound: return Result::done(InvoicePosting::NotFound);
         case InvoiceStep::Failed:
             if (store::reportFileError(prompter, failure.file, failure.status)) continue;
-            return InvoicePosting::Failed;
+            return Result::failed(failure.status);
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
@@ -20,12 +21,13 @@ inline constexpr const char* kOnInvoiceBranch = "000";
 inline constexpr const char* kSoldName = "Sold";
 
 // The branch whose stock this installation sells: the first three characters of the
-// configuration's branch id, and that branch's short name (blank when BRANCH lacks it).
+// configuration's branch id, and that branch's short name (blank when BRANCH lacks it). The
+// failed read's status when the configuration or the branch cannot be read.
 struct StockBranch {
     std::string code;
     std::string shortName;
 };
-StockBranch stockBranch(store::Database& db);
+store::Status stockBranch(store::Database& db, StockBranch& out);
 
 // A line's VAT: the VAT share of its VAT-inclusive selling price.
 double lineVat(double sell, double vatRate);
@@ -56,21 +58,23 @@ store::Status deleteInvoiceLine(store::Database& db, store::FileBase& line);
 store::Status deleteInvoiceHeader(store::Database& db, store::FileBase& header);
 
 // The descriptions of the invoice's lines in key order, joined by ", " (1024 characters at
-// most): the goods of the sale.
-std::string invoiceDescription(store::Database& db, const std::string& invoiceNo);
+// most), into `out`: the goods of the sale. The failed read's status when the lines cannot be
+// read to their end (`out` then blank).
+store::Status invoiceDescription(store::Database& db, const std::string& invoiceNo, std::string& out);
 
+// What a done posting of an invoice did. It fails when a read or write failed: the file-error
+// report was shown, every file as it was.
 enum class InvoicePosting {
     Posted,    // the sale was posted now
     Copy,      // printed before: nothing posted ("Printing copy of Invoice" shown)
     NotFound,  // no such header: nothing posted
-    Failed,    // a write failed: the file-error report was shown, every file as it was
 };
 
 // Print Invoice's posting of invoice `invoiceNo`, in one transaction: every line's unit
 // sold and its "Sold" movement row, the header's totals and printed mark, and the "Sales"
 // transaction crediting the total. Sets session.INVOICE_NO and, when posted,
 // session.SALES_DESCRIP. The preview (Print_Invoice) is the caller's next step.
-InvoicePosting postInvoicePrint(store::Database& db, Session& session, Prompter& prompter,
+core::Result<InvoicePosting> postInvoicePrint(store::Database& db, Session& session, Prompter& prompter,
                                 const std::string& invoiceNo);
 
 }  // namespace tova::origination

@@ -1,5 +1,6 @@
 #include "origination/layby_deposit.h"
 
+#include "core/config_row.h"
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "dictionary/text.h"
@@ -9,6 +10,7 @@
 #include "origination/row_stamp.h"
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -23,7 +25,12 @@ namespace {
 using Failure = PostingFailure;
 
 bool writeDeposit(store::Database& db, const Session& s, const LayByeDeposit& d, rec::TRANSACT& written, Failure& failure) {
-    if (d.LOAN_NO < nextSaleNumber(db, s.CLIENT_ID)) {
+    int next = 0;
+    if (auto st = readNextSaleNumber(db, s.CLIENT_ID, next); !st) {
+        failure = {"QLOANS", st};
+        return false;
+    }
+    if (d.LOAN_NO < next) {
         failure.numberTaken = true;
         return false;
     }
@@ -73,7 +80,7 @@ bool writeDeposit(store::Database& db, const Session& s, const LayByeDeposit& d,
 
 }  // namespace
 
-bool postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter, const LayByeDeposit& d,
+core::Result<> postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter, const LayByeDeposit& d,
                        rec::TRANSACT& written, DepositField& focus) {
     session.CANCELLED = kNotCancelled;
     focus = DepositField::None;
@@ -81,7 +88,7 @@ bool postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter
         prompter.inform(title, text, Icon::Stop);
         session.CANCELLED = kCancelled;
         focus = field;
-        return false;
+        return core::Result<>::refused();
     };
     if (d.ZDATE == 0) return refuse(DepositField::Date, "Date Error", "Please enter the Date");
     if (cents(d.CREDIT) == 0) return refuse(DepositField::Amount, "Deposit Error", "Deposit cannot be ZERO");
@@ -97,23 +104,27 @@ bool postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter
                               " already exists! ");
         if (store::reportFileError(prompter, failure.file, failure.status)) continue;
         session.CANCELLED = kCancelled;
-        return false;
+        return core::Result<>::failed(failure.status);
     }
     session.LAST_TRAN_DATE = written.X_DATE;
     session.LAST_TRAN_TIME = written.X_TIME;
-    return true;
+    return core::Result<>::done();
 }
 
 report::PageSet depositReceiptPages(store::Database& db, const Session& session, const rec::TRANSACT& deposit) {
-    store::File<rec::CONFIG> config(db);
-    config.clear();
-    if (config.setFileOrder()) (void)config.next();
+    // The branch and the client only fill names and addresses: one that cannot be read is left
+    // blank and the receipt says it could not be read.
+    store::FileFailure failure;
+    rec::CONFIG con{};
+    if (auto st = core::readConfig(db, con); st.failed()) failure.set("CONFIG", st);
     // The deposit's own client, whichever the session names as current.
     store::File<rec::CLIENT> clients(db);
     clients.clear();
     clients.rec.CLIENT_ID = deposit.CLIENT_ID.view();
-    if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) clients.clear();
-    const auto& con = config.rec;
+    if (auto st = clients.get(rec::CLIENT::Key::BY_CLIENT); !st) {
+        if (st.failed()) failure.set(clients.label(), st);
+        clients.clear();
+    }
     const auto& cli = clients.rec;
     const std::string name = std::string(cli.INITIALS.view()) + ", " + std::string(cli.SURNAME.view());
 
@@ -126,6 +137,7 @@ report::PageSet depositReceiptPages(store::Database& db, const Session& session,
         w.text("Received without prejudice of rights");
         if (copy == 1) receiptTearLine(w);
     }
+    report_kit::noteIfIncomplete(w, failure);
     return w.finish();
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
@@ -33,8 +34,9 @@ enum class DepositField { None, Date, Amount, SaleNo };
 // sale number is checked again inside the store transaction against the client's
 // quotations as they stand then. On success `written` holds the transaction row,
 // session.LAST_TRAN_DATE / LAST_TRAN_TIME its stamps and session.CANCELLED is 0; a refusal
-// sets CANCELLED to 1 and names the field in `focus`.
-bool postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter, const LayByeDeposit& deposit,
+// sets CANCELLED to 1 and names the field in `focus` (refused); a failed read or write shows
+// the file-error report, writes nothing and sets CANCELLED to 1 (failed).
+core::Result<> postLayByeDeposit(store::Database& db, Session& session, Prompter& prompter, const LayByeDeposit& deposit,
                        rec::TRANSACT& written, DepositField& focus);
 
 // The receipt of the deposit row, as printed (Print_Deposit_Receipt).

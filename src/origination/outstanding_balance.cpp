@@ -56,11 +56,20 @@ store::Status postOutstandingBalance(store::Database& db, const Session& session
     return commitCapture(db, prompter, sale, [&](CaptureFailure& failure) {
         rec::QLOANS q = typed;
         q.LOAN_TYPE = "Short Term";
-        if (saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO)) {
+        const store::ReadStatus taken = saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO);
+        if (taken.failed()) {
+            failure = {"QLOANS", taken};
+            return false;
+        }
+        if (taken) {
             failure.numberTaken = true;
             return false;
         }
-        const std::string branch = capturingBranch(db, session);
+        std::string branch;
+        if (auto st = capturingBranch(db, session, branch); st.failed()) {
+            failure = {"CONFIG", st};
+            return false;
+        }
         q.BRANCH_ID = branch;
         q.X_TIME = session.clock();
         q.X_DATE = session.today();

@@ -8,6 +8,12 @@ bool failed(const store::FileBase& file, const store::Status& st, PostingFailure
     return true;
 }
 
+bool calendarFailed(const store::Status& calendarRead, PostingFailure& failure) {
+    if (calendarRead) return false;
+    failure = {"HOLIDAY", calendarRead};
+    return true;
+}
+
 bool writeInFrame(store::Database& db, const std::string& label, PostingFailure& failure,
                   const std::function<bool(PostingFailure&)>& write) {
     store::Transaction frame(db);

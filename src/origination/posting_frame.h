@@ -7,19 +7,21 @@
 
 #include "store/database.h"
 #include "store/file.h"
+#include "store/file_failure.h"
 
 namespace tova::origination {
 
-// What stopped a posting's writes: the file and status for the file-error report, and
-// whether the sale number was taken meanwhile by another workstation.
-struct PostingFailure {
-    std::string file;
-    store::Status status;
+// What stopped a posting's writes: the store's carrier of the failed file (for the file-error
+// report) and, beside it, whether the sale number was taken meanwhile by another workstation.
+struct PostingFailure : store::FileFailure {
     bool numberTaken = false;  // the sale number was taken meanwhile
 };
 
 // True when the write `st` of `file` failed; the failure then names that file and status.
 bool failed(const store::FileBase& file, const store::Status& st, PostingFailure& failure);
+
+// True when the holiday calendar's read `st` failed; the failure then names HOLIDAY.
+bool calendarFailed(const store::Status& calendarRead, PostingFailure& failure);
 
 // Runs `write` (false with the failure filled in) in one store transaction and commits it.
 // False when the frame could not begin, a write failed or the commit failed; a begin or

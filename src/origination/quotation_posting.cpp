@@ -13,6 +13,7 @@
 #include "origination/row_stamp.h"
 #include "platform/profile_file.h"
 #include "store/error_report.h"
+#include "store/walk.h"
 #include "store/file.h"
 
 namespace tova::origination {
@@ -195,6 +196,7 @@ bool writeQuotation(store::Database& db, const Session& s, const Quotation& q, F
     }
 
     HolidayCalendar holidays(db);
+    if (calendarFailed(holidays.status(), failure)) return false;
     const DayNumber expiry = s.END_DATE + quotationExpiryDays(s.END_DATE, holidays.lookup());
     store::File<rec::QLOANS> quotation(db);
     quotation.clear();
@@ -301,22 +303,29 @@ std::optional<std::string> scheduleFault(const Quotation& q) {
     return std::nullopt;
 }
 
-int nextSaleNumber(store::Database& db, const std::string& clientId) {
+store::Status readNextSaleNumber(store::Database& db, const std::string& clientId, int& next) {
     store::File<rec::QLOANS> quotations(db);
     quotations.clear();
     quotations.rec.CLIENT_ID = clientId;
     quotations.rec.LOAN_NO = 0;
     int last = 0;
-    if (!quotations.setRange(rec::QLOANS::Key::BY_CLIENT, 1)) return 1;
-    while (quotations.next() && quotations.rec.CLIENT_ID == clientId) last = quotations.rec.LOAN_NO;
-    return last + 1;
+    auto st = store::forEachInRange(quotations, rec::QLOANS::Key::BY_CLIENT, 1,
+                                    [&](const rec::QLOANS& q) { last = q.LOAN_NO; });
+    next = last + 1;
+    return st;
 }
 
-bool postQuotation(store::Database& db, Session& session, Prompter& prompter, const Quotation& q,
+int nextSaleNumber(store::Database& db, const std::string& clientId) {
+    int next = 1;
+    if (!readNextSaleNumber(db, clientId, next)) return 1;
+    return next;
+}
+
+core::Result<> postQuotation(store::Database& db, Session& session, Prompter& prompter, const Quotation& q,
                    const std::filesystem::path& moneyIni) {
     if (auto fault = scheduleFault(q)) {
         prompter.inform("Quotation Not Saved", *fault, Icon::Stop);
-        return false;
+        return core::Result<>::refused();
     }
     if (!moneyIni.empty()) ProfileFile(moneyIni).set("ST_Loan", "Source", session.FUND_SOURCE);
     while (true) {
@@ -325,11 +334,15 @@ bool postQuotation(store::Database& db, Session& session, Prompter& prompter, co
         if (!failure.numberTaken) {
             // Nothing is left written, so a busy store can be tried again from the start.
             if (store::reportFileError(prompter, failure.file, failure.status)) continue;
-            return false;
+            return core::Result<>::failed(failure.status);
         }
         // Another workstation saved a quotation for this client under the same sale number
         // first: offer the next free number and post again.
-        const int next = nextSaleNumber(db, session.CLIENT_ID);
+        int next = 0;
+        if (auto st = readNextSaleNumber(db, session.CLIENT_ID, next); !st) {
+            store::reportFileError(prompter, "QLOANS", st);
+            return core::Result<>::failed(st);
+        }
         const int answer = prompter.ask({"Sale Number Taken",
                                          "Another workstation has just saved sale number " +
                                              std::to_string(session.NEW_LOAN_NO) + " for this client.|" +
@@ -337,13 +350,13 @@ bool postQuotation(store::Database& db, Session& session, Prompter& prompter, co
                                          Icon::Question,
                                          {"&Retry", "&Cancel"},
                                          1});
-        if (answer != 1) return false;
+        if (answer != 1) return core::Result<>::cancelled();
         session.NEW_LOAN_NO = next;
     }
     session.LOAN_NO = session.NEW_LOAN_NO;
     session.QUOTE_FLAG = 0;
     if (q.INSTAL_COVER == "No") prompter.inform("loan Notification", "Insufficient funds to grant loan", Icon::Exclamation);
-    return true;
+    return core::Result<>::done();
 }
 
 }  // namespace tova::origination

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "origination/quotation_calculator.h"
@@ -32,6 +33,9 @@ std::optional<std::string> scheduleFault(const Quotation& q);
 
 // The client's next sale number: one above the highest of its quotations (any type, deleted
 // ones included); 1 when it has none.
+store::Status readNextSaleNumber(store::Database& db, const std::string& clientId, int& next);
+// The same number as a window's proposal: 1 when the quotations cannot be read (a posting
+// checks the number again with readNextSaleNumber in its frame, where a failed read stops it).
 int nextSaleNumber(store::Database& db, const std::string& clientId);
 
 // Posts the quotation `q` of client session.CLIENT_ID under the sale number
@@ -44,9 +48,10 @@ int nextSaleNumber(store::Database& db, const std::string& clientId);
 // before anything is written. When another workstation has just saved a quotation for the
 // client under the same sale number, the user is offered the next free number ("Sale Number
 // Taken", Retry / Cancel); Retry posts under it and sets session.NEW_LOAN_NO.
-// A failed write shows the file-error report, leaves every file as it was and returns
-// false.
-bool postQuotation(store::Database& db, Session& session, Prompter& prompter, const Quotation& q,
+// Done when posted; refused (the rows do not fit), cancelled (Cancel on "Sale Number Taken"),
+// or failed: a failed read or write shows the file-error report and leaves every file as it
+// was.
+core::Result<> postQuotation(store::Database& db, Session& session, Prompter& prompter, const Quotation& q,
                    const std::filesystem::path& moneyIni = {});
 
 }  // namespace tova::origination

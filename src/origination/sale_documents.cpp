@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/config_row.h"
 #include "dictionary/day_number.h"
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
@@ -11,17 +12,23 @@
 #include "origination/instalment_dates.h"
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
+#include "report_kit/report_incomplete.h"
 #include "store/file.h"
+#include "store/file_failure.h"
+#include "store/walk.h"
 
 namespace tova::origination {
 namespace {
 
-// The rows every document of the sale reads; a row that is missing stays blank.
+// The rows every document of the sale reads; a row that is missing stays blank. The first
+// read that failed, here or in a document's own reads, is kept in `failure`: the document's
+// page then says it could not be read to its end.
 struct Sale {
     rec::QLOANS q{};
     rec::CLIENT c{};
     rec::BDETAL lender{};
     std::vector<rec::QSCHED> rows;
+    store::FileFailure failure;
 
     double firstInstalment() const {
         for (const auto& r : rows)
@@ -43,6 +50,24 @@ struct Sale {
     }
 };
 
+// A get whose row is not there leaves the part blank; one that failed is kept in `failure`
+// (its part blank too), and the document then says on its page that it is not whole.
+template <class R>
+void readRow(store::File<R>& f, typename R::Key key, R& out, store::FileFailure& failure) {
+    const store::ReadStatus st = f.get(key);
+    if (st.failed()) failure.set(f.label(), st);
+    if (st) out = f.rec;
+}
+
+// The first row of a file of one row (the branch details, the configuration).
+template <class R>
+void readOnlyRow(store::File<R>& f, R& out, store::FileFailure& failure) {
+    store::ReadStatus st = f.setFileOrder();
+    if (st) st = f.next();
+    if (st.failed()) failure.set(f.label(), st);
+    if (st) out = f.rec;
+}
+
 Sale readSale(store::Database& db, const std::string& clientId, int loanNo) {
     Sale s;
     store::File<rec::QLOANS> q(db);
@@ -50,21 +75,20 @@ Sale readSale(store::Database& db, const std::string& clientId, int loanNo) {
     q.rec.CLIENT_ID = clientId;
     q.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
     q.rec.LOAN_TYPE = "Short Term";
-    if (q.get(rec::QLOANS::Key::BY_CLIENT)) s.q = q.rec;
+    readRow(q, rec::QLOANS::Key::BY_CLIENT, s.q, s.failure);
     store::File<rec::CLIENT> c(db);
     c.clear();
     c.rec.CLIENT_ID = clientId;
-    if (c.get(rec::CLIENT::Key::BY_CLIENT)) s.c = c.rec;
+    readRow(c, rec::CLIENT::Key::BY_CLIENT, s.c, s.failure);
     store::File<rec::BDETAL> b(db);
-    if (b.setFileOrder() && b.next()) s.lender = b.rec;
+    readOnlyRow(b, s.lender, s.failure);
     store::File<rec::QSCHED> r(db);
     r.clear();
     r.rec.CLIENT_ID = clientId;
     r.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
     r.rec.LOAN_TYPE = "Short Term";
-    if (r.setRange(rec::QSCHED::Key::BY_CLIENT, 3))
-        while (r.next() && r.rec.CLIENT_ID == clientId && r.rec.LOAN_NO == loanNo && r.rec.LOAN_TYPE == "Short Term")
-            s.rows.push_back(r.rec);
+    s.failure.set(r.label(), store::forEachInRange(r, rec::QSCHED::Key::BY_CLIENT, 3,
+                                                   [&](const rec::QSCHED& row) { s.rows.push_back(row); }));
     return s;
 }
 
@@ -92,18 +116,16 @@ void item(report::ReportWriter& w, const std::string& label, const std::string& 
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
 
-std::string lastDepositReceipt(store::Database& db, const Sale& s) {
+std::string lastDepositReceipt(store::Database& db, const Sale& s, store::FileFailure& failure) {
     store::File<rec::TRANSACT> t(db);
     t.clear();
     t.rec.CLIENT_ID = s.q.CLIENT_ID.view();
     t.rec.LOAN_NO = s.q.LOAN_NO;
     t.rec.LOAN_TYPE = "Short Term";
     std::string receipt;
-    if (t.setRange(rec::TRANSACT::Key::BY_CLIENT, 3))
-        while (t.next() && t.rec.CLIENT_ID == s.q.CLIENT_ID && t.rec.LOAN_NO == s.q.LOAN_NO &&
-               t.rec.LOAN_TYPE == "Short Term")
-            if (t.rec.TYPE == "Deposit" && !(t.rec.STATUS == "DEL") && !(t.rec.STATUS == "JNL"))
-                receipt = t.rec.RECEIPT_NO.str();
+    failure.set(t.label(), store::forEachInRange(t, rec::TRANSACT::Key::BY_CLIENT, 3, [&](const rec::TRANSACT& row) {
+        if (row.TYPE == "Deposit" && !(row.STATUS == "DEL") && !(row.STATUS == "JNL")) receipt = row.RECEIPT_NO.str();
+    }));
     return receipt;
 }
 
@@ -131,9 +153,9 @@ int regularInstalments(const Sale& s) {
 // the issued loan and its schedule instead of the quotation's.
 report::PageSet invoicePages(store::Database& db, const Session& session, const std::string& datePicture,
                              const ContractTerms* terms) {
-    const Sale s = readSale(db, session.CLIENT_ID, session.LOAN_NO);
+    Sale s = readSale(db, session.CLIENT_ID, session.LOAN_NO);
     const auto& q = s.q;
-    const std::string receipt = lastDepositReceipt(db, s);
+    const std::string receipt = lastDepositReceipt(db, s, s.failure);
     report::ReportWriter w(documentLayout(session, "TAX INVOICE"));
     const DayNumber saleDate = terms ? terms->saleDate : q.LOAN_DATE;
     item(w, "BRANCH", s.c.CLIENT_ID.str().substr(0, 3));
@@ -185,6 +207,7 @@ report::PageSet invoicePages(store::Database& db, const Session& session, const 
     w.text("SALESPERSON ______________________________");
     item(w, "CUSTOMER", s.shortName());
     w.text("SIGNATURE ______________________________");
+    report_kit::noteIfIncomplete(w, s.failure);
     return w.finish();
 }
 
@@ -206,7 +229,7 @@ void Print_Tax_Invoice(store::Database& db, const Session& session, report::Repo
 namespace {
 
 // The lender's representative named on the agreement.
-rec::BUSERS representative(store::Database& db, const Session& session, const Sale& s) {
+rec::BUSERS representative(store::Database& db, const Session& session, const Sale& s, store::FileFailure& failure) {
     std::string user = session.LOGPROG;
     if (session.QUOTE_FLAG == 1) {
         user.clear();
@@ -215,19 +238,19 @@ rec::BUSERS representative(store::Database& db, const Session& session, const Sa
         t.rec.CLIENT_ID = s.q.CLIENT_ID.view();
         t.rec.LOAN_NO = s.q.LOAN_NO;
         t.rec.LOAN_TYPE = "Short Term";
-        if (t.setRange(rec::TRANSACT::Key::BY_CLIENT, 2))
-            while (t.next() && t.rec.CLIENT_ID == s.q.CLIENT_ID && t.rec.LOAN_NO == s.q.LOAN_NO)
-                if (t.rec.TYPE == "Loan") {
-                    user = t.rec.X_ID.str();
-                    break;
-                }
+        failure.set(t.label(), store::forEachInRange(t, rec::TRANSACT::Key::BY_CLIENT, 2, [&](const rec::TRANSACT& row) {
+            if (!(row.TYPE == "Loan")) return store::Walk::Next;
+            user = row.X_ID.str();
+            return store::Walk::Stop;
+        }));
     }
     store::File<rec::BUSERS> users(db);
     users.clear();
-    if (user.empty()) return users.rec;
+    rec::BUSERS found = users.rec;
+    if (user.empty()) return found;
     users.rec.USERNAME = user;
-    if (!users.get(rec::BUSERS::Key::KEYUSERNAME)) users.clear();
-    return users.rec;
+    readRow(users, rec::BUSERS::Key::KEYUSERNAME, found, failure);
+    return found;
 }
 
 const char* const kClauses[] = {
@@ -253,7 +276,7 @@ const char* const kClauses[] = {
 }  // namespace
 
 report::PageSet quotationPages(store::Database& db, const Session& session) {
-    const Sale s = readSale(db, session.CLIENT_ID, session.LOAN_NO);
+    Sale s = readSale(db, session.CLIENT_ID, session.LOAN_NO);
     const auto& q = s.q;
     const auto& b = s.lender;
     report::ReportWriter w(documentLayout(session, b.BUS_NAME.str()));
@@ -322,7 +345,7 @@ report::PageSet quotationPages(store::Database& db, const Session& session) {
     const std::string signedAt = "Signed at " + town + " on this " + (q.LOAN_DATE ? std::to_string(dayOf(q.LOAN_DATE)) : std::string()) +
                                  " day of " + (q.LOAN_DATE ? kMonths[monthOf(q.LOAN_DATE) - 1] : std::string()) +
                                  " " + (q.LOAN_DATE ? std::to_string(yearOf(q.LOAN_DATE)) : std::string());
-    const rec::BUSERS rep = representative(db, session, s);
+    const rec::BUSERS rep = representative(db, session, s, s.failure);
     w.text("CONDITIONS ACCEPTED BY BORROWER", true);
     w.text(signedAt);
     w.text(s.shortName() + "   " + s.c.ID_NUMBER.str());
@@ -350,6 +373,7 @@ report::PageSet quotationPages(store::Database& db, const Session& session) {
     for (int half = 0; half < 2; ++half)
         w.text("Date " + report_kit::formatDate(session.today()) + "  Time " + report_kit::formatTime(session.clock()) +
                "  Client No " + s.c.CLIENT_ID.str() + "  Sale No " + std::to_string(q.LOAN_NO));
+    report_kit::noteIfIncomplete(w, s.failure);
     return w.finish();
 }
 
@@ -393,25 +417,25 @@ const IncomeLine kIncomeLines[] = {
 }  // namespace
 
 report::PageSet affordabilityPages(store::Database& db, Session& session) {
-    const Sale s = readSale(db, session.CLIENT_ID, session.LOAN_NO);
+    Sale s = readSale(db, session.CLIENT_ID, session.LOAN_NO);
     store::File<rec::AFFACT> af(db);
     af.clear();
     af.rec.CLIENT_ID = session.CLIENT_ID;
     af.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
     af.rec.LOAN_TYPE = "Short Term";
-    if (!af.get(rec::AFFACT::Key::BY_CLIENT)) af.clear();
-    const auto& a = af.rec;
+    rec::AFFACT a{};
+    readRow(af, rec::AFFACT::Key::BY_CLIENT, a, s.failure);
     store::File<rec::BUSERS> users(db);
     users.clear();
     users.rec.USERNAME = session.LOGPROG;
-    if (!users.get(rec::BUSERS::Key::KEYUSERNAME)) users.clear();
-    session.USENAM = users.rec.NAME1.str() + " " + users.rec.NAME2.str() + " " + users.rec.SURNAME.str();
-    store::File<rec::CONFIG> config(db);
-    config.clear();
-    if (config.setFileOrder()) (void)config.next();
+    rec::BUSERS user{};
+    readRow(users, rec::BUSERS::Key::KEYUSERNAME, user, s.failure);
+    session.USENAM = user.NAME1.str() + " " + user.NAME2.str() + " " + user.SURNAME.str();
+    rec::CONFIG config{};
+    if (auto st = core::readConfig(db, config); st.failed()) s.failure.set("CONFIG", st);
 
     report::Layout layout = documentLayout(session, "Debtors Financial Circumstances");
-    layout.footer.branchId = config.rec.BRANCH_ID.str();
+    layout.footer.branchId = config.BRANCH_ID.str();
     layout.footer.pageNumber = true;
     report::ReportWriter w(layout);
     const std::string clientName = s.c.INITIALS.str() + " " + s.c.SURNAME.str();
@@ -470,6 +494,7 @@ report::PageSet affordabilityPages(store::Database& db, Session& session) {
     w.text("On behalf of " + s.lender.BUS_NAME.str() + "  __________________________");
     item(w, "Date :", report_kit::formatDate(session.today()) + "   Time : " + report_kit::formatTime(session.clock()));
     w.text("Name : ____________________   Signature : ____________________");
+    report_kit::noteIfIncomplete(w, s.failure);
     return w.finish();
 }
 
@@ -479,7 +504,7 @@ void Print_Affordability(store::Database& db, Session& session, report::ReportOu
 }
 
 report::PageSet quoteSchedulePages(store::Database& db, const Session& session) {
-    const Sale s = readSale(db, session.CLIENT_ID, session.LOAN_NO);
+    Sale s = readSale(db, session.CLIENT_ID, session.LOAN_NO);
     const auto& q = s.q;
     // The loan value holds every component the schedule collects, so the balance reaches 0
     // once every instalment is received.
@@ -488,14 +513,13 @@ report::PageSet quoteSchedulePages(store::Database& db, const Session& session) 
                                cents(q.OPT_INS) + cents(q.HAND_FEE);
     const std::int64_t costs = cents(q.INIT_FEE) + cents(q.INTEREST_AMOUNT) + cents(q.INSURANCE_AMOUNT) +
                                cents(q.MTH_FEE) + cents(q.VAT) + cents(q.DIVERSE_COSTS);
-    store::File<rec::CONFIG> config(db);
-    config.clear();
-    if (config.setFileOrder()) (void)config.next();
+    rec::CONFIG config{};
+    if (auto st = core::readConfig(db, config); st.failed()) s.failure.set("CONFIG", st);
     std::int64_t received = 0;
     for (const auto& r : s.rows) received += cents(r.RECEIVED);
 
     report::Layout layout = documentLayout(session, "Repayment Schedule");
-    layout.footer.branchId = config.rec.BRANCH_ID.str();
+    layout.footer.branchId = config.BRANCH_ID.str();
     layout.footer.pageNumber = true;
     layout.headings = {
         "Client No: " + q.CLIENT_ID.str() + "   Loan No: " + std::to_string(q.LOAN_NO),
@@ -513,6 +537,7 @@ report::PageSet quoteSchedulePages(store::Database& db, const Session& session) 
         owing -= cents(r.AMOUNT);
         w.detail({date(r.ZDATE), money(r.AMOUNT), date(r.PAID_DATE), moneyOrBlank(r.RECEIVED), money(fromCents(owing))});
     }
+    report_kit::noteIfIncomplete(w, s.failure);
     return w.finish();
 }
 

@@ -10,16 +10,13 @@
 #include "origination/holiday_calendar.h"
 #include "origination/row_stamp.h"
 #include "origination/schedule_laying.h"
+#include "store/file_failure.h"
 #include "store/error_report.h"
 #include "store/file.h"
+#include "store/file_failure.h"
 
 namespace tova::origination {
 namespace {
-
-struct ScheduleFailure {
-    std::string file;
-    store::Status status;
-};
 
 bool refusedStatus(const rec::LOANS& loan) {
     for (const char* s : {"DEL", "BAD", "REP", "SBX", "XOF"})
@@ -44,7 +41,7 @@ store::Status atLoan(store::File<R>& f, typename R::Key key, const rec::LOANS& l
 
 // Whether the file holds a row of the loan (read by its client key).
 template <class R>
-bool hasRowOf(store::File<R>& f, typename R::Key key, const rec::LOANS& loan, ScheduleFailure& failure, bool& found) {
+bool hasRowOf(store::File<R>& f, typename R::Key key, const rec::LOANS& loan, store::FileFailure& failure, bool& found) {
     if (auto st = atLoan(f, key, loan); !st) {
         failure = {f.label(), st};
         return false;
@@ -67,7 +64,7 @@ struct Instalment {
 // The loan's payments laid on the schedule from its first instalment, filling the earliest
 // instalments that are not yet fully received; what is left over when the rows run out is
 // not recorded.
-bool layPayments(store::Database& db, const rec::LOANS& loan, std::vector<Instalment>& rows, ScheduleFailure& failure) {
+bool layPayments(store::Database& db, const rec::LOANS& loan, std::vector<Instalment>& rows, store::FileFailure& failure) {
     store::File<rec::TRANSACT> payments(db);
     if (auto st = atLoan(payments, rec::TRANSACT::Key::BY_CLIENT, loan); !st) {
         failure = {payments.label(), st};
@@ -125,7 +122,7 @@ void fillScheduleRow(R& x, const rec::LOANS& loan, const Instalment& r, const st
 }
 
 // The instalment the loan's quotation asked, when its schedule is at hand.
-bool quotedInstalment(store::Database& db, const rec::LOANS& loan, double& instalment, ScheduleFailure& failure) {
+bool quotedInstalment(store::Database& db, const rec::LOANS& loan, double& instalment, store::FileFailure& failure) {
     store::File<rec::QSCHED> quoted(db);
     bool found = false;
     if (!hasRowOf(quoted, rec::QSCHED::Key::BY_CLIENT, loan, failure, found)) return false;
@@ -137,7 +134,7 @@ enum class Step { Done, Refused, Scheduled, NoLoan };
 
 Message refusalMessage(const char* title, const char* text, Icon icon) { return {title, text, icon, {"&OK"}, 1}; }
 
-Step create(store::Database& db, const Session& s, std::optional<Message>& refusal, ScheduleFailure& failure) {
+Step create(store::Database& db, const Session& s, std::optional<Message>& refusal, store::FileFailure& failure) {
     store::File<rec::LOANS> loans(db);
     loans.clear();
     loans.rec.CLIENT_ID = s.CLIENT_ID;
@@ -167,7 +164,12 @@ Step create(store::Database& db, const Session& s, std::optional<Message>& refus
     store::File<rec::CLIENT> client(db);
     client.clear();
     client.rec.CLIENT_ID = s.CLIENT_ID;
-    bool clientRead = client.get(rec::CLIENT::Key::BY_CLIENT).ok();
+    const store::ReadStatus clientGet = client.get(rec::CLIENT::Key::BY_CLIENT);
+    if (clientGet.failed()) {
+        failure = {client.label(), clientGet};
+        return Step::Done;
+    }
+    const bool clientRead = clientGet.found() == store::Found::Row;
     // The frequency the loan was quoted with; the client's own when the loan holds none.
     auto frequency = salaryFrequency(loan.PAYMENT_FREQUENCY.view());
     if (!frequency && clientRead) frequency = salaryFrequency(client.rec.SALARY_FREQUENCY.view());
@@ -192,6 +194,10 @@ Step create(store::Database& db, const Session& s, std::optional<Message>& refus
     double start = instalmentEstimate(terms, monthlyFeeAllowance(terms.saleDate, terms.firstDate, term, *frequency));
     if (!quotedInstalment(db, loan, start, failure)) return Step::Done;
     HolidayCalendar holidays(db);
+    if (!holidays.status()) {
+        failure = {"HOLIDAY", holidays.status()};
+        return Step::Done;
+    }
     Schedule built = buildSchedule(terms, holidays.lookup(), start);
 
     std::vector<Instalment> rows;
@@ -248,7 +254,7 @@ Step create(store::Database& db, const Session& s, std::optional<Message>& refus
 
 core::Result<ScheduleCreation> Create_Loan_Schedule(store::Database& db, const Session& session, Prompter& prompter) {
     using Result = core::Result<ScheduleCreation>;
-    ScheduleFailure failure;
+    store::FileFailure failure;
     std::optional<Message> refusal;
     Step step = Step::Done;
     bool created = false;

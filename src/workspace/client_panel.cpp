@@ -6,6 +6,8 @@
 #include "dictionary/money.h"
 #include "store/error_report.h"
 #include "store/file.h"
+#include "store/file_failure.h"
+#include "store/walk.h"
 
 namespace tova::workspace {
 
@@ -13,14 +15,14 @@ namespace {
 
 using store::File;
 
-// Steps through the client's loans (every loan type) in Loa:By_Client order.
+// Steps through the client's loans (every loan type) in Loa:By_Client order; the failed read's
+// status when the walk could not read to the end of the client's loans.
 template <class Fn>
-void forEachLoan(store::Database& db, const std::string& clientId, Fn fn) {
+store::Status forEachLoan(store::Database& db, const std::string& clientId, Fn fn) {
     File<rec::LOANS> loans(db);
     loans.clear();
     loans.rec.CLIENT_ID = clientId;
-    if (!loans.set(rec::LOANS::Key::BY_CLIENT)) return;
-    while (loans.next() && loans.rec.CLIENT_ID == clientId) fn(loans.rec);
+    return store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, fn);
 }
 
 bool live(const rec::LOANS& loan) { return !(loan.STATUS == "DEL") && !(loan.STATUS == "BAD"); }
@@ -44,18 +46,19 @@ void repair(store::Database& db, Prompter& prompter, const R& key, typename R::K
     if (!st) store::reportFileError(prompter, R::def().label, st);
 }
 
-void markPaidUpSchedule(store::Database& db, Prompter& prompter, const rec::LOANS& loan) {
+// Marks every instalment of a paid-up loan received. A schedule that cannot be read to its end
+// is left as it is, and the failed read is kept in `failure` for the panel to tell.
+void markPaidUpSchedule(store::Database& db, Prompter& prompter, const rec::LOANS& loan, store::FileFailure& failure) {
     std::vector<std::int64_t> rows;
     File<rec::SCHEDULE> sched(db);
     sched.clear();
     sched.rec.CLIENT_ID = loan.CLIENT_ID;
     sched.rec.LOAN_NO = loan.LOAN_NO;
     sched.rec.LOAN_TYPE = loan.LOAN_TYPE;
-    if (!sched.set(rec::SCHEDULE::Key::BY_CLIENT)) return;
-    while (sched.next() && sched.rec.CLIENT_ID == loan.CLIENT_ID.view() && sched.rec.LOAN_NO == loan.LOAN_NO &&
-           sched.rec.LOAN_TYPE == loan.LOAN_TYPE.view())
-        if (cents(sched.rec.RECEIVED) != cents(sched.rec.AMOUNT)) rows.push_back(sched.rowId());
-    if (rows.empty()) return;
+    auto walked = store::forEachInRange(sched, rec::SCHEDULE::Key::BY_CLIENT, 3, [&](const rec::SCHEDULE& s) {
+        if (cents(s.RECEIVED) != cents(s.AMOUNT)) rows.push_back(sched.rowId());
+    });
+    if (!failure.set("SCHEDULE", walked) || rows.empty()) return;
     store::Transaction frame(db);
     store::Status st = frame.status();
     for (auto id : rows) {
@@ -70,11 +73,11 @@ void markPaidUpSchedule(store::Database& db, Prompter& prompter, const rec::LOAN
 }
 
 // The loan account's ledger of the loan's own rows: the payments that count, the refunds net
-// of their reversals and a standing write-off. A loan whose rows cannot be read counts none.
-accounts::LoanLedger readLedger(store::Database& db, const rec::LOANS& loan) {
-    accounts::LoanLedger ledger;
-    if (!accounts::readLoanLedger(db, loan, ledger)) ledger = {};
-    return ledger;
+// of their reversals and a standing write-off; the failed read's status when the rows cannot
+// be read (the ledger then is not the loan's).
+store::Status readLedger(store::Database& db, const rec::LOANS& loan, accounts::LoanLedger& ledger) {
+    ledger = {};
+    return accounts::readLoanLedger(db, loan, ledger);
 }
 
 }  // namespace
@@ -86,26 +89,36 @@ int ageOn(DayNumber born, DayNumber day) {
     return age;
 }
 
-double Compute_Client_Balance(store::Database& db, const std::string& clientId, Workspace workspace) {
+core::Result<double> Compute_Client_Balance(store::Database& db, const std::string& clientId, Workspace workspace) {
     std::int64_t total = 0;
-    forEachLoan(db, clientId, [&](const rec::LOANS& loan) {
+    auto st = forEachLoan(db, clientId, [&](const rec::LOANS& loan) {
         bool counts = workspace == Workspace::Full ? loan.STATUS.view().empty() : !(loan.STATUS == "DEL");
-        if (counts) total += accounts::listBalanceCents(loan, readLedger(db, loan));
+        if (!counts) return store::Status::success();
+        accounts::LoanLedger ledger;
+        auto read = readLedger(db, loan, ledger);
+        if (read) total += accounts::listBalanceCents(loan, ledger);
+        return read;
     });
-    return static_cast<double>(total) / 100.0;
+    if (!st) return core::Result<double>::failed(st);
+    return core::Result<double>::done(static_cast<double>(total) / 100.0);
 }
 
 ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter& prompter,
                                  const rec::CLIENT& client, Workspace workspace) {
     ClientPanel panel;
     const std::string id = client.CLIENT_ID.str();
+    // The first read that failed: told once at the end; the figures it would have given are
+    // left out (no balance rather than a wrong one).
+    store::FileFailure failure;
 
     // 1. Employer warning.
     if (!client.EMPLOYER.view().empty()) {
         File<rec::EMPLOYER> emp(db);
         emp.clear();
         emp.rec.NAME = client.EMPLOYER;
-        if (emp.get(rec::EMPLOYER::Key::BY_NAME) && emp.rec.STATUS == "High Risk") panel.employerWarning = "High Risk Emp";
+        store::ReadStatus read = emp.get(rec::EMPLOYER::Key::BY_NAME);
+        if (read.failed()) failure.set("EMPLOYER", read);
+        else if (read && emp.rec.STATUS == "High Risk") panel.employerWarning = "High Risk Emp";
     }
     // 2. A black-listed client gets no quotation unless re-activated.
     panel.issueQuotationEnabled = !(client.BLACKLISTED != 0 && !(client.EXTRA1 == "Reactivated"));
@@ -119,16 +132,20 @@ ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter
     }
 
     // 4. Balance.
-    panel.balance = Compute_Client_Balance(db, id, workspace);
+    if (auto balance = Compute_Client_Balance(db, id, workspace))
+        panel.balance = balance.value();
+    else
+        failure.set("LOANS", balance.status());
 
     // 5-7. Paid-up schedules, the existing commitment and the next payment.
     std::vector<rec::LOANS> loans;
-    forEachLoan(db, id, [&](const rec::LOANS& loan) { loans.push_back(loan); });
+    bool loansRead = failure.set("LOANS", forEachLoan(db, id, [&](const rec::LOANS& loan) { loans.push_back(loan); }));
+    if (!loansRead) loans.clear();
     for (const auto& loan : loans) {
         if (!live(loan)) continue;
         std::int64_t total = accounts::contractTotals(loan).sum();
         std::int64_t repaid = std::min(cents(loan.AMOUNT_REPAID), total);
-        if (repaid == total) markPaidUpSchedule(db, prompter, loan);
+        if (repaid == total) markPaidUpSchedule(db, prompter, loan, failure);
     }
 
     std::int64_t balst = 0;
@@ -137,7 +154,11 @@ ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter
     for (auto& loan : loans) {
         if (loan.STATUS == "BAD") badLoan = loan.LOAN_NO;
         if (!live(loan)) continue;
-        const accounts::LoanLedger ledger = readLedger(db, loan);
+        accounts::LoanLedger ledger;
+        if (!failure.set("TRANSACT", readLedger(db, loan, ledger))) {
+            loansRead = false;
+            break;
+        }
         if (cents(loan.AMOUNT_REPAID) == 0 && ledger.repaid != 0) {
             const double paid = accounts::amount(ledger.repaid);
             repair<rec::LOANS>(db, prompter, loan, rec::LOANS::Key::BY_CLIENT,
@@ -148,7 +169,7 @@ ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter
         panel.ledgers[{loan.LOAN_NO, loan.LOAN_TYPE.str()}] = ledger;
         lastLive = loan.LOAN_NO;
     }
-    session.BALST = static_cast<double>(balst) / 100.0;
+    session.BALST = loansRead ? static_cast<double>(balst) / 100.0 : 0.0;
 
     if (lastLive > 0) {
         File<rec::SCHEDULE> sched(db);
@@ -158,23 +179,25 @@ ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter
             sched.rec.CLIENT_ID = id;
             sched.rec.LOAN_NO = static_cast<std::int16_t>(n);
             sched.rec.LOAN_TYPE = "Short Term";
-            if (!sched.set(rec::SCHEDULE::Key::BY_CLIENT)) continue;
-            while (sched.next() && sched.rec.CLIENT_ID == id && sched.rec.LOAN_NO == n &&
-                   sched.rec.LOAN_TYPE == "Short Term") {
-                if (cents(sched.rec.RECEIVED + 1.0) < cents(sched.rec.AMOUNT)) {
-                    panel.nextPayment = sched.rec.ZDATE;
-                    break;
-                }
-            }
+            auto walked = store::forEachInRange(sched, rec::SCHEDULE::Key::BY_CLIENT, 3, [&](const rec::SCHEDULE& s) {
+                if (cents(s.RECEIVED + 1.0) >= cents(s.AMOUNT)) return store::Walk::Next;
+                panel.nextPayment = s.ZDATE;
+                return store::Walk::Stop;
+            });
+            if (!failure.set("SCHEDULE", walked)) break;
         }
     }
     panel.overdue = panel.nextPayment != 0 && panel.nextPayment < session.today();
+    if (failure.failed()) {
+        panel.balance.reset();
+        store::reportFileError(prompter, failure.file, failure.status);
+    }
     return panel;
 }
 
-void Count_Client_Loans(store::Database& db, Session& session) {
+store::Status Count_Client_Loans(store::Database& db, Session& session) {
     session.LOAN_COUNT = 1;
-    forEachLoan(db, session.CLIENT_ID, [&](const rec::LOANS& loan) {
+    return forEachLoan(db, session.CLIENT_ID, [&](const rec::LOANS& loan) {
         if (!(loan.STATUS == "DEL")) ++session.LOAN_COUNT;
         session.LAST_LOAN_NO = loan.LOAN_NO;
         session.LAST_INT_RATE = loan.INTEREST_RATE;

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "accounts/loan_account.h"
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
@@ -26,7 +28,9 @@ enum class Workspace { Full, Branch };
 struct ClientPanel {
     std::string employerWarning;     // EMPLOYER_WARNING: "High Risk Emp" or blank
     bool issueQuotationEnabled = true;
-    double balance = 0;              // CSBALANCE
+    // CSBALANCE; none when a read the balance or the panel's figures need failed (the panel
+    // said so), since a part of the client's loans is not their balance.
+    std::optional<double> balance = 0.0;
     DayNumber nextPayment = 0;       // NXTST: the first instalment still owed, 0 when none
     bool overdue = false;            // NXTST set and before today: shown in red
     // The ledger (refunds net of their reversals, a standing write-off) of each live loan
@@ -41,12 +45,14 @@ struct ClientPanel {
 
 // Compute_Client_Balance: the balance of the client's loans (every loan type), summed in
 // whole cents from the loan account's list balance (refunds included; a written-off loan's
-// by its write-off).
-double Compute_Client_Balance(store::Database& db, const std::string& clientId, Workspace workspace);
+// by its write-off). Failed, with the read's status, when a loan or its rows cannot be read.
+core::Result<double> Compute_Client_Balance(store::Database& db, const std::string& clientId, Workspace workspace);
 
 // Refresh_Client_Panel for the client row `client` (its CLIENT_ID). Sets session.BALST.
 // Repairs are written each in a transaction on a row read again; a refused write shows
-// the file-error report and the panel goes on.
+// the file-error report and the panel goes on. A read that fails (the employer, the loans,
+// their rows, a schedule) is told once with the file-error report, the panel has no balance
+// and BALST is 0, and no repair is made from what was not read.
 ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter& prompter,
                                  const rec::CLIENT& client, Workspace workspace);
 
@@ -55,6 +61,7 @@ int ageOn(DayNumber born, DayNumber day);
 
 // Count_Client_Loans: GLO:LOAN_COUNT (1 plus the loans not deleted), GLO:LAST_LOAN_NO,
 // GLO:LAST_INT_RATE and GLO:LAST_LOAN_DATE from the last loan read, of session.CLIENT_ID.
-void Count_Client_Loans(store::Database& db, Session& session);
+// The failed read's status when the client's loans cannot be read to their end.
+store::Status Count_Client_Loans(store::Database& db, Session& session);
 
 }  // namespace tova::workspace

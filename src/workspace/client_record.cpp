@@ -76,13 +76,14 @@ bool inactiveTickEnabled(store::Database& db, const std::string& clientId) {
     File<rec::LOANS> loans(db);
     loans.clear();
     loans.rec.CLIENT_ID = clientId;
-    if (!loans.set(rec::LOANS::Key::BY_CLIENT)) return true;
-    while (loans.next() && loans.rec.CLIENT_ID == clientId) {
-        const auto& l = loans.rec;
-        if (l.STATUS == "DEL" || l.STATUS == "BAD") continue;
-        return cents(l.AMOUNT_REPAID + l.DISCOUNT) >= cents(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.DIVERSE_COSTS);
-    }
-    return true;
+    bool enabled = true;
+    auto st = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& l) {
+        if (l.STATUS == "DEL" || l.STATUS == "BAD") return store::Walk::Next;
+        enabled = cents(l.AMOUNT_REPAID + l.DISCOUNT) >= cents(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.DIVERSE_COSTS);
+        return store::Walk::Stop;
+    });
+    // Loans that cannot be read may still owe: the tick stays off.
+    return st.ok() && enabled;
 }
 
 std::string activationCaption(std::string_view extra1) {
@@ -203,12 +204,12 @@ store::Status writeClient(store::Database& db, const Session& session, Prompter&
     return frame.commit();
 }
 
-SaveResult saveClient(store::Database& db, Session& session, Prompter& prompter, File<rec::CLIENT>& client,
-                      bool insert, const std::string& typedAccountNo, const ClientOpening& opening,
-                      store::Status& error) {
-    if (!prepareClientSave(session, prompter, client.rec, insert, typedAccountNo, opening)) return SaveResult::Refused;
-    error = writeClient(db, session, prompter, client, insert, opening);
-    return error ? SaveResult::Saved : SaveResult::StoreError;
+core::Result<> saveClient(store::Database& db, Session& session, Prompter& prompter, File<rec::CLIENT>& client,
+                          bool insert, const std::string& typedAccountNo, const ClientOpening& opening) {
+    if (!prepareClientSave(session, prompter, client.rec, insert, typedAccountNo, opening))
+        return core::Result<>::refused();
+    if (auto st = writeClient(db, session, prompter, client, insert, opening); !st) return core::Result<>::failed(st);
+    return core::Result<>::done();
 }
 
 void auditNewClient(store::Database& db, const Session& session, Prompter& prompter, const std::string& clientId) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
@@ -53,8 +54,6 @@ struct ClientOpening {
     static ClientOpening of(const rec::CLIENT& c);
 };
 
-enum class SaveResult { Saved, Refused, StoreError };
-
 // "&Accept" of an insert or change, before anything is written: the account number rule
 // (a changed account number is put back), GLO:CLIENT_ID, the sent flag, and the branch code
 // a new client needs. False when the save is refused (the message is shown).
@@ -68,10 +67,10 @@ bool prepareClientSave(Session& session, Prompter& prompter, rec::CLIENT& client
 store::Status writeClient(store::Database& db, const Session& session, Prompter& prompter,
                           store::File<rec::CLIENT>& client, bool insert, const ClientOpening& opening);
 
-// Both steps; `error` holds the store's status of a StoreError.
-SaveResult saveClient(store::Database& db, Session& session, Prompter& prompter, store::File<rec::CLIENT>& client,
-                      bool insert, const std::string& typedAccountNo, const ClientOpening& opening,
-                      store::Status& error);
+// Both steps: done when saved, refused by the checks (the message shown), or failed with the
+// store's status for the form's message.
+core::Result<> saveClient(store::Database& db, Session& session, Prompter& prompter, store::File<rec::CLIENT>& client,
+                          bool insert, const std::string& typedAccountNo, const ClientOpening& opening);
 
 // The workspace's "Insert New Client" audit row after a completed insert.
 void auditNewClient(store::Database& db, const Session& session, Prompter& prompter, const std::string& clientId);

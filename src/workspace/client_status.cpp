@@ -3,6 +3,8 @@
 #include "dictionary/money.h"
 #include "store/error_report.h"
 #include "store/file.h"
+#include "store/file_failure.h"
+#include "store/walk.h"
 
 namespace tova::workspace {
 
@@ -11,7 +13,8 @@ namespace {
 using store::File;
 
 // Reads the client again, changes it and writes it in a transaction.
-bool writeClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client, void (*change)(rec::CLIENT&)) {
+core::Result<> writeClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client,
+                           void (*change)(rec::CLIENT&)) {
     File<rec::CLIENT> file(db);
     store::Transaction frame(db);
     store::Status st = frame.status();
@@ -28,16 +31,19 @@ bool writeClient(store::Database& db, Prompter& prompter, const rec::CLIENT& cli
     if (!st) {
         store::reportFileError(prompter, "CLIENT", st);
         Check_Transaction_Error(prompter, "CLIENT", st);
+        return core::Result<>::failed(st);
     }
-    return st.ok();
+    return core::Result<>::done();
 }
 
+// Whether a row of the file names the client: Found::Row, Found::NoRow, or the failed read.
 template <class R>
-bool anyRowOf(store::Database& db, const std::string& clientId, typename R::Key key) {
+store::ReadStatus anyRowOf(store::Database& db, const std::string& clientId, typename R::Key key) {
     File<R> file(db);
     file.clear();
     file.rec.CLIENT_ID = clientId;
-    return file.set(key) && file.next() && file.rec.CLIENT_ID == clientId;
+    if (auto st = file.setRange(key, 1); !st) return st;
+    return file.next();
 }
 
 }  // namespace
@@ -48,13 +54,13 @@ void Check_Transaction_Error(Prompter& prompter, const std::string& file, const 
                     Icon::Stop);
 }
 
-bool reactivateClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client) {
+core::Result<> reactivateClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client) {
     if (client.BLACKLISTED == 0 && client.INACTIVE == 0) {
         prompter.inform("Re-activate Client", "Client is already Active", Icon::Stop);
-        return false;
+        return core::Result<>::refused();
     }
     if (!prompter.confirm("Re-activate Client", "Are you absolutely sure you want to Re-activate this client?|"))
-        return false;
+        return core::Result<>::cancelled();
     return writeClient(db, prompter, client, [](rec::CLIENT& c) {
         c.INACTIVE = 0;
         c.BLACKLISTED = 0;
@@ -63,28 +69,45 @@ bool reactivateClient(store::Database& db, Prompter& prompter, const rec::CLIENT
     });
 }
 
-bool blackListClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client) {
+core::Result<> blackListClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client) {
     if (!prompter.confirm("Black List Client", "Are you absolutely sure you want to Black List this client?|"))
-        return false;
+        return core::Result<>::cancelled();
     return writeClient(db, prompter, client, [](rec::CLIENT& c) {
         c.BLACKLISTED = 1;
         c.SENT = 0;
     });
 }
 
-bool clientHasTransactions(store::Database& db, const std::string& clientId) {
-    return anyRowOf<rec::QLOANS>(db, clientId, rec::QLOANS::Key::BY_CLIENT) ||
-           anyRowOf<rec::LOANS>(db, clientId, rec::LOANS::Key::BY_CLIENT) ||
-           anyRowOf<rec::TRANSACT>(db, clientId, rec::TRANSACT::Key::BY_CLIENT) ||
-           anyRowOf<rec::SALENO>(db, clientId, rec::SALENO::Key::BY_CLIENT) ||
-           anyRowOf<rec::LAY2DEP>(db, clientId, rec::LAY2DEP::Key::BY_CLIENT) ||
-           anyRowOf<rec::INVH_C>(db, clientId, rec::INVH_C::Key::BY_CLIENT);
+store::ReadStatus clientHasTransactions(store::Database& db, const std::string& clientId) {
+    using Read = store::ReadStatus (*)(store::Database&, const std::string&);
+    const Read reads[] = {
+        [](store::Database& d, const std::string& id) { return anyRowOf<rec::QLOANS>(d, id, rec::QLOANS::Key::BY_CLIENT); },
+        [](store::Database& d, const std::string& id) { return anyRowOf<rec::LOANS>(d, id, rec::LOANS::Key::BY_CLIENT); },
+        [](store::Database& d, const std::string& id) {
+            return anyRowOf<rec::TRANSACT>(d, id, rec::TRANSACT::Key::BY_CLIENT);
+        },
+        [](store::Database& d, const std::string& id) { return anyRowOf<rec::SALENO>(d, id, rec::SALENO::Key::BY_CLIENT); },
+        [](store::Database& d, const std::string& id) {
+            return anyRowOf<rec::LAY2DEP>(d, id, rec::LAY2DEP::Key::BY_CLIENT);
+        },
+        [](store::Database& d, const std::string& id) { return anyRowOf<rec::INVH_C>(d, id, rec::INVH_C::Key::BY_CLIENT); },
+    };
+    for (Read read : reads) {
+        store::ReadStatus st = read(db, clientId);
+        if (st.found() != store::Found::NoRow) return st;   // a row names the client, or the read failed
+    }
+    return store::Status::error(store::Err::NotFound);
 }
 
 core::Result<ClientDeletion> deleteClient(store::Database& db, Session& session, Prompter& prompter) {
     using Result = core::Result<ClientDeletion>;
     session.CANCELLED = false;
-    if (clientHasTransactions(db, session.CLIENT_ID)) {
+    const store::ReadStatus transactions = clientHasTransactions(db, session.CLIENT_ID);
+    if (transactions.failed()) {
+        store::reportFileError(prompter, "CLIENT", transactions);
+        return Result::failed(transactions);
+    }
+    if (transactions.found() == store::Found::Row) {
         session.CANCELLED = true;
         prompter.inform("Delete Error", "Client has existing transactions.", Icon::Stop);
         return Result::refused();
@@ -93,7 +116,7 @@ core::Result<ClientDeletion> deleteClient(store::Database& db, Session& session,
     client.clear();
     client.rec.CLIENT_ID = session.CLIENT_ID;
     store::Status st = client.get(rec::CLIENT::Key::BY_CLIENT);
-    if (st.code == store::Err::NotFound) return Result::done(ClientDeletion::NoClient);
+    if (st.isNotFound()) return Result::done(ClientDeletion::NoClient);
     if (st) st = client.del();
     if (!st) {
         store::reportFileError(prompter, "CLIENT", st);
@@ -102,60 +125,62 @@ core::Result<ClientDeletion> deleteClient(store::Database& db, Session& session,
     return Result::done(ClientDeletion::Deleted);
 }
 
-bool deleteLayBye(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
-                  const std::optional<rec::TRANSACT>& row, std::int64_t rowId) {
+core::Result<> deleteLayBye(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
+                            const std::optional<rec::TRANSACT>& row, std::int64_t rowId) {
+    using Result = core::Result<>;
     if (!prompter.confirm("Delete Transaction", "Are you absolutely sure you want to Delete the Transaction?|"))
-        return false;
+        return Result::cancelled();
     if (!row || !(row->TYPE == "LayBye") || !(row->CLIENT_ID == clientId) || clientId.empty()) {
         prompter.inform("Delete Error", "You cannot delete this transaction here.", Icon::Stop);
-        return false;
+        return Result::refused();
     }
     session.LOAN_NO = row->LOAN_NO;
     const std::int64_t amount = cents(row->CREDIT);
 
     store::Transaction frame(db);
-    store::Status st = frame.status();
+    store::FileFailure failure;
+    failure.set("TRANSACT", frame.status());
     File<rec::TRANSACT> payment(db);
-    if (st) st = payment.reget(rowId);
-    if (st && !(payment.rec.TYPE == "LayBye" && payment.rec.CLIENT_ID == clientId &&
-                payment.rec.LOAN_NO == row->LOAN_NO && cents(payment.rec.CREDIT) == amount))
-        st = store::Status::error(store::Err::Changed);
+    if (!failure.failed() && failure.set("TRANSACT", payment.reget(rowId)) &&
+        !(payment.rec.TYPE == "LayBye" && payment.rec.CLIENT_ID == clientId && payment.rec.LOAN_NO == row->LOAN_NO &&
+          cents(payment.rec.CREDIT) == amount))
+        failure.set("TRANSACT", store::Status::error(store::Err::Changed));
 
-    if (st) {
+    // The first sale deposit of the sale with the payment's amount, and the lay-bye deposit of
+    // the payment's day and amount; a walk whose read fails stops the delete.
+    if (!failure.failed()) {
         File<rec::SALENO> sale(db);
         sale.clear();
         sale.rec.CLIENT_ID = clientId;
         sale.rec.LOAN_NO = row->LOAN_NO;
-        if (sale.set(rec::SALENO::Key::BY_CLIENT)) {
-            while (sale.next() && sale.rec.CLIENT_ID == clientId && sale.rec.LOAN_NO == row->LOAN_NO) {
-                if (cents(sale.rec.DEPOSIT) == amount) {
-                    st = sale.del();
-                    break;
-                }
-            }
-        }
+        store::Status removed;
+        auto walked = store::forEachInRange(sale, rec::SALENO::Key::BY_CLIENT, 2, [&](const rec::SALENO& s) {
+            if (cents(s.DEPOSIT) != amount) return store::Walk::Next;
+            removed = sale.del();
+            return store::Walk::Stop;
+        });
+        if (failure.set("SALENO", walked)) failure.set("SALENO", removed);
     }
-    if (st) {
+    if (!failure.failed()) {
         File<rec::LAY2DEP> deposit(db);
         deposit.clear();
         deposit.rec.CLIENT_ID = clientId;
         deposit.rec.LOAN_NO = row->LOAN_NO;
-        if (deposit.set(rec::LAY2DEP::Key::BY_CLIENT)) {
-            while (deposit.next() && deposit.rec.CLIENT_ID == clientId && deposit.rec.LOAN_NO == row->LOAN_NO) {
-                if (deposit.rec.ZDATE == payment.rec.ZDATE && cents(deposit.rec.CREDIT) == amount) {
-                    st = deposit.del();
-                    break;
-                }
-            }
-        }
+        store::Status removed;
+        auto walked = store::forEachInRange(deposit, rec::LAY2DEP::Key::BY_CLIENT, 2, [&](const rec::LAY2DEP& d) {
+            if (!(d.ZDATE == payment.rec.ZDATE && cents(d.CREDIT) == amount)) return store::Walk::Next;
+            removed = deposit.del();
+            return store::Walk::Stop;
+        });
+        if (failure.set("LAY2DEP", walked)) failure.set("LAY2DEP", removed);
     }
-    if (st) st = payment.del();
-    if (st) st = frame.commit();
-    if (!st) {
-        store::reportFileError(prompter, "TRANSACT", st);
-        return false;
+    if (!failure.failed()) failure.set("TRANSACT", payment.del());
+    if (!failure.failed()) failure.set("TRANSACT", frame.commit());
+    if (failure.failed()) {
+        store::reportFileError(prompter, failure.file, failure.status);
+        return Result::failed(failure.status);
     }
-    return true;
+    return Result::done();
 }
 
 }  // namespace tova::workspace

@@ -19,14 +19,16 @@ namespace tova::workspace {
 // error (stop icon, OK); nothing when the write succeeded.
 void Check_Transaction_Error(Prompter& prompter, const std::string& file, const store::Status& status);
 
-// "&Re-activate" / "&Black List" on the client with this id. True when the client was
-// written.
-bool reactivateClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client);
-bool blackListClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client);
+// "&Re-activate" / "&Black List" on the client with this id. Done when the client was
+// written; refused (a client already active), cancelled (the question answered No), or failed
+// (reading or writing the client failed, the file-error report was shown).
+core::Result<> reactivateClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client);
+core::Result<> blackListClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client);
 
-// True when any quotation, sale, ledger row, sale deposit, lay-bye deposit or client
-// invoice names the client.
-bool clientHasTransactions(store::Database& db, const std::string& clientId);
+// Whether any quotation, sale, ledger row, sale deposit, lay-bye deposit or client invoice
+// names the client: found() is Found::Row when one does, Found::NoRow when none does; failed()
+// when a read failed (then whether one does is not known).
+store::ReadStatus clientHasTransactions(store::Database& db, const std::string& clientId);
 
 // What a done client delete did: the row was removed, or there was no such client (nothing
 // said, nothing written; the caller offers the client form's delete).
@@ -40,9 +42,10 @@ core::Result<ClientDeletion> deleteClient(store::Database& db, Session& session,
 // "Delete &Lay Bye" on the row highlighted in the lay-bye list (`row` read with identity
 // `rowId`; nullopt when the list is empty): after the confirmation, removes in one
 // transaction the payment, the first SALENO row of the same client, sale number and amount
-// and the LAY2DEP row of the same client, sale number, date and amount. Refuses rows that
-// are not a lay-bye of `clientId`. True when the rows were removed.
-bool deleteLayBye(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
-                  const std::optional<rec::TRANSACT>& row, std::int64_t rowId);
+// and the LAY2DEP row of the same client, sale number, date and amount. Done when the rows
+// were removed; cancelled (the question answered No); refused (a row that is not a lay-bye of
+// `clientId`); failed (a read or write failed: nothing removed, the file-error report shown).
+core::Result<> deleteLayBye(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
+                            const std::optional<rec::TRANSACT>& row, std::int64_t rowId);
 
 }  // namespace tova::workspace

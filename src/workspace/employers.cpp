@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "store/walk.h"
+
 namespace tova::workspace {
 
 EmployerAddress EmployerAddress::of(const rec::EMPLOYER& e) {
@@ -31,10 +33,14 @@ store::Status writeEmployer(store::Database& db, store::FileBase& employer, bool
         clients.rec.EMPLOYER = e.NAME;
         const std::string name = e.NAME.str();
         std::vector<std::int64_t> rows;
-        if (clients.set(rec::CLIENT::Key::BY_EMPLOYER))
-            while (clients.next() && clients.rec.EMPLOYER.view() == name) rows.push_back(clients.rowId());
+        st = store::forEachInRange(clients, rec::CLIENT::Key::BY_EMPLOYER, 1,
+                                   [&](const rec::CLIENT& c) {
+                                       if (c.EMPLOYER.view() == name) rows.push_back(clients.rowId());
+                                   });
         for (auto id : rows) {
-            if (st = clients.reget(id); !st) break;
+            if (!st) break;
+            st = clients.reget(id);
+            if (!st) break;
             clients.rec.W_ADDR1 = e.ADDR1;
             clients.rec.W_ADDR2 = e.ADDR2;
             clients.rec.W_ADDR3 = e.ADDR3;
@@ -47,14 +53,14 @@ store::Status writeEmployer(store::Database& db, store::FileBase& employer, bool
     return st;
 }
 
-EmployerSave saveEmployer(store::Database& db, Prompter& prompter, store::FileBase& employer, bool insert,
-                          const EmployerAddress& opening, store::Status& error) {
+core::Result<> saveEmployer(store::Database& db, Prompter& prompter, store::FileBase& employer, bool insert,
+                            const EmployerAddress& opening) {
     rec::EMPLOYER e;
     const auto bytes = employer.saveBuffer();
     std::memcpy(static_cast<void*>(&e), bytes.data(), sizeof e);
-    if (!checkEmployerCode(e, prompter)) return EmployerSave::Refused;
-    error = writeEmployer(db, employer, insert, opening);
-    return error ? EmployerSave::Saved : EmployerSave::StoreError;
+    if (!checkEmployerCode(e, prompter)) return core::Result<>::refused();
+    if (auto st = writeEmployer(db, employer, insert, opening); !st) return core::Result<>::failed(st);
+    return core::Result<>::done();
 }
 
 }  // namespace tova::workspace

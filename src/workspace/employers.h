@@ -2,6 +2,7 @@
 // Saving an employer (Update_Employers): the employer code is required, and a changed
 // physical address is copied into the work address of every client of that employer.
 
+#include "core/result.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
 #include "store/database.h"
@@ -16,8 +17,6 @@ struct EmployerAddress {
     bool operator==(const EmployerAddress&) const = default;
 };
 
-enum class EmployerSave { Saved, Refused, StoreError };
-
 // The employer code is required: "Please enter the Employer Code" when it is blank.
 bool checkEmployerCode(const rec::EMPLOYER& e, Prompter& prompter);
 
@@ -28,8 +27,9 @@ bool checkEmployerCode(const rec::EMPLOYER& e, Prompter& prompter);
 store::Status writeEmployer(store::Database& db, store::FileBase& employer, bool insert,
                             const EmployerAddress& opening);
 
-// "&Accept": both steps.
-EmployerSave saveEmployer(store::Database& db, Prompter& prompter, store::FileBase& employer, bool insert,
-                          const EmployerAddress& opening, store::Status& error);
+// "&Accept": both steps. Done when saved, refused by the code check (the message shown), or
+// failed with the store's status for the form's message.
+core::Result<> saveEmployer(store::Database& db, Prompter& prompter, store::FileBase& employer, bool insert,
+                            const EmployerAddress& opening);
 
 }  // namespace tova::workspace

@@ -2,37 +2,48 @@
 
 #include "accounts/loan_account.h"
 #include "dictionary/records.h"
+#include "store/error_report.h"
 #include "store/file.h"
+#include "store/walk.h"
 
 namespace tova::workspace {
 
-std::vector<OutstandingLoan> outstandingLoans(store::Database& db, const std::string& clientId) {
+std::vector<OutstandingLoan> outstandingLoans(store::Database& db, Prompter& prompter, const std::string& clientId) {
     std::vector<OutstandingLoan> due;
     store::File<rec::LOANS> loans(db);
     loans.clear();
     loans.rec.CLIENT_ID = clientId;
-    if (!loans.set(rec::LOANS::Key::BY_CLIENT)) return due;
-    while (loans.next() && loans.rec.CLIENT_ID == clientId) {
-        if (loans.rec.STATUS == "DEL" || loans.rec.STATUS == "BAD") continue;
+    std::string file = loans.label();
+    auto st = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& loan) {
+        if (loan.STATUS == "DEL" || loan.STATUS == "BAD") return store::Status::success();
         accounts::LoanLedger ledger;
-        if (!accounts::readLoanLedger(db, loans.rec, ledger)) ledger = {};
-        std::int64_t owed = accounts::outstandingCents(loans.rec, ledger);
-        if (owed > 1) due.push_back({loans.rec.LOAN_NO, static_cast<double>(owed) / 100.0});
-    }
+        if (auto read = accounts::readLoanLedger(db, loan, ledger); !read) {
+            file = "TRANSACT";
+            return read;
+        }
+        std::int64_t owed = accounts::outstandingCents(loan, ledger);
+        if (owed > 1) due.push_back({loan.LOAN_NO, static_cast<double>(owed) / 100.0});
+        return store::Status::success();
+    });
+    if (!st) store::reportFileError(prompter, file, st);
     return due;
 }
 
-std::optional<ContractValues> contractValues(store::Database& db, const std::string& clientId, int loanNo) {
+core::Result<std::optional<ContractValues>> contractValues(store::Database& db, const std::string& clientId,
+                                                          int loanNo) {
+    using Result = core::Result<std::optional<ContractValues>>;
     store::File<rec::LOANS> loan(db);
     loan.clear();
     loan.rec.CLIENT_ID = clientId;
     loan.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
     loan.rec.LOAN_TYPE = "Short Term";
-    if (!loan.get(rec::LOANS::Key::BY_CLIENT)) return std::nullopt;
+    if (auto st = loan.get(rec::LOANS::Key::BY_CLIENT); st.failed()) return Result::failed(st);
+    else if (!st) return Result::done(std::nullopt);
     store::File<rec::CLIENT> client(db);
     client.clear();
     client.rec.CLIENT_ID = clientId;
-    if (!client.get(rec::CLIENT::Key::BY_CLIENT)) client.clear();
+    if (auto st = client.get(rec::CLIENT::Key::BY_CLIENT); st.failed()) return Result::failed(st);
+    else if (!st) client.clear();
 
     ContractValues v;
     const auto& c = client.rec;
@@ -50,15 +61,13 @@ std::optional<ContractValues> contractValues(store::Database& db, const std::str
     sched.rec.CLIENT_ID = clientId;
     sched.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
     sched.rec.LOAN_TYPE = "Short Term";
-    if (sched.set(rec::SCHEDULE::Key::BY_CLIENT)) {
-        while (sched.next() && sched.rec.CLIENT_ID == clientId && sched.rec.LOAN_NO == loanNo &&
-               sched.rec.LOAN_TYPE == "Short Term") {
-            if (v.firstDate == 0) v.firstDate = sched.rec.ZDATE;
-            v.lastDate = sched.rec.ZDATE;
-            if (v.instalment == 0 && sched.rec.AMOUNT != 0) v.instalment = sched.rec.AMOUNT;
-        }
-    }
-    return v;
+    auto st = store::forEachInRange(sched, rec::SCHEDULE::Key::BY_CLIENT, 3, [&](const rec::SCHEDULE& row) {
+        if (v.firstDate == 0) v.firstDate = row.ZDATE;
+        v.lastDate = row.ZDATE;
+        if (v.instalment == 0 && row.AMOUNT != 0) v.instalment = row.AMOUNT;
+    });
+    if (!st) return Result::failed(st);
+    return Result::done(v);
 }
 
 }  // namespace tova::workspace

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "dictionary/day_number.h"
+#include "platform/prompter.h"
 #include "store/database.h"
 
 namespace tova::workspace {
@@ -16,8 +18,9 @@ struct OutstandingLoan {
     double totalDue = 0;   // the contract's totals and the refunds less the amount repaid
 };
 // Every loan type, loans marked "DEL" or "BAD" left out; a loan short by a cent or less
-// counts as paid. In Loa:By_Client order.
-std::vector<OutstandingLoan> outstandingLoans(store::Database& db, const std::string& clientId);
+// counts as paid. In Loa:By_Client order. A read that fails is told once (the file-error
+// report) and the loans read before it are kept.
+std::vector<OutstandingLoan> outstandingLoans(store::Database& db, Prompter& prompter, const std::string& clientId);
 
 struct ContractValues {
     std::string firstNames;    // FIRSTNAMES: first name and middle name
@@ -28,7 +31,9 @@ struct ContractValues {
     DayNumber lastDate = 0;    // INSDATE2
     DayNumber saleDate = 0;    // MDATE
 };
-// The sale (clientId, loanNo, "Short Term"); nothing when there is no such sale.
-std::optional<ContractValues> contractValues(store::Database& db, const std::string& clientId, int loanNo);
+// The sale (clientId, loanNo, "Short Term"); done with nothing when there is no such sale;
+// failed when a read failed.
+core::Result<std::optional<ContractValues>> contractValues(store::Database& db, const std::string& clientId,
+                                                          int loanNo);
 
 }  // namespace tova::workspace

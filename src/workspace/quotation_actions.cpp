@@ -12,6 +12,7 @@
 #include "origination/row_stamp.h"
 #include "report_kit/report_format.h"
 #include "store/error_report.h"
+#include "store/walk.h"
 #include "store/file.h"
 
 namespace tova::workspace {
@@ -23,58 +24,57 @@ using Failure = origination::PostingFailure;
 using origination::failed;
 
 // Runs `write` in one store transaction, offering another try when the store is busy.
-// `write` returns false with `failure` set, or false with an empty failure when it refused
-// (its message shown, nothing to report).
+// `write` returns false with `failure` set (failed: the file-error report is shown), or false
+// with an empty failure when it refused (its message shown, nothing to report).
 template <class Write>
-bool framed(store::Database& db, Prompter& prompter, Write write) {
+core::Result<> framed(store::Database& db, Prompter& prompter, Write write) {
     while (true) {
         Failure failure;
-        if (origination::writeInFrame(db, "TRANSACT", failure, write)) return true;
-        if (failure.file.empty()) return false;
-        if (!store::reportFileError(prompter, failure.file, failure.status)) return false;
+        if (origination::writeInFrame(db, "TRANSACT", failure, write)) return core::Result<>::done();
+        if (!failure.failed()) return core::Result<>::refused();
+        if (!store::reportFileError(prompter, failure.file, failure.status))
+            return core::Result<>::failed(failure.status);
     }
 }
 
 }  // namespace
 
-bool deleteQuotation(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
-                     int loanNo) {
+core::Result<QuotationDeletion> deleteQuotation(store::Database& db, Session& session, Prompter& prompter,
+                                               const std::string& clientId, int loanNo) {
+    using Result = core::Result<QuotationDeletion>;
     session.CANCELLED = kNotCancelled;
     session.LOAN_NO = loanNo;
     store::File<rec::QLOANS> quotation(db);
     accounts::keyTo(quotation, {clientId, loanNo, kShortTerm});
-    if (auto st = quotation.get(rec::QLOANS::Key::BY_CLIENT); !st) {
-        if (st.code != store::Err::NotFound) store::reportFileError(prompter, quotation.label(), st);
-        return false;
+    if (auto st = quotation.get(rec::QLOANS::Key::BY_CLIENT); st.failed()) {
+        store::reportFileError(prompter, quotation.label(), st);
+        return Result::failed(st);
+    } else if (!st) {
+        return Result::done(QuotationDeletion::NotThere);
     }
     if (quotation.rec.GRANTED == 1) {
         prompter.inform("Delete Error",
                         "A loan has already been granted using this quotation. You cannot delete this record.",
                         Icon::Stop);
         session.CANCELLED = kCancelled;
-        return false;
+        return Result::refused();
     }
-    if (quotation.rec.STATUS == "DEL") return false;
+    if (quotation.rec.STATUS == "DEL") return Result::done(QuotationDeletion::NotThere);
     if (prompter.ask({"Delete Quotation", "This operation will delete the quotation.|Are you absolutely sure?",
                       Icon::Question, {"&Yes", "&No"}, 2}) != 1)
-        return false;
-    return framed(db, prompter, [&](Failure& failure) {
+        return Result::cancelled();
+    bool first = true;   // no other station granted or deleted the quotation meanwhile
+    auto written = framed(db, prompter, [&](Failure& failure) {
         store::File<rec::QLOANS> q(db);
         accounts::keyTo(q, {clientId, loanNo, kShortTerm});
         if (failed(q, q.get(rec::QLOANS::Key::BY_CLIENT), failure)) return false;
-        if (q.rec.GRANTED == 1 || q.rec.STATUS == "DEL") return false;  // another station was first
+        if (q.rec.GRANTED == 1 || q.rec.STATUS == "DEL") return first = false;  // another station was first
 
         store::File<rec::QSCHED> rows(db);
         accounts::keyTo(rows, {clientId, loanNo, kShortTerm});
-        if (failed(rows, rows.set(rec::QSCHED::Key::BY_CLIENT), failure)) return false;
-        while (true) {
-            auto st = rows.next();
-            if (st.code == store::Err::EndOfFile) break;
-            if (failed(rows, st, failure)) return false;
-            if (!(rows.rec.CLIENT_ID == clientId) || rows.rec.LOAN_NO != loanNo || !(rows.rec.LOAN_TYPE == kShortTerm))
-                break;
-            if (failed(rows, rows.del(), failure)) return false;
-        }
+        auto removed = store::forEachInRange(rows, rec::QSCHED::Key::BY_CLIENT, 3,
+                                             [&](const rec::QSCHED&) { return rows.del(); });
+        if (failed(rows, removed, failure)) return false;
         std::string file;
         if (auto st = bureau::deleteQuoteEnquiries(db, clientId, loanNo, kShortTerm, file); !st) {
             failure = {file, st};
@@ -84,17 +84,20 @@ bool deleteQuotation(store::Database& db, Session& session, Prompter& prompter, 
         q.rec.SENT = 0;
         return !failed(q, q.put(), failure);
     });
+    if (written) return Result::done(QuotationDeletion::Deleted);
+    if (written.isRefused() && !first) return Result::done(QuotationDeletion::NotThere);
+    return Result::passOn(written);
 }
 
-bool refundLayBye(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
-                  int loanNo, double refund) {
+core::Result<> refundLayBye(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
+                            int loanNo, double refund) {
     if (cents(refund) == 0) {
         prompter.inform("Refund Error", "Refund cannot be zero", Icon::Stop);
-        return false;
+        return core::Result<>::refused();
     }
     if (cents(refund) < 0) {
         prompter.inform("Refund Error", "Refund cannot be negative", Icon::Stop);
-        return false;
+        return core::Result<>::refused();
     }
     return framed(db, prompter, [&](Failure& failure) {
         // Only money still held under the sale number can be paid back.
@@ -175,7 +178,7 @@ bool recreateSale(store::Database& db, Session& session, Prompter& prompter, con
         loan.rec = accounts::loanFromQuotation(quotation.rec);
         loan.rec.LOAN_DATE = loanDate;
         return !failed(loan, loan.add(), failure);
-    });
+    }).isDone();
 }
 
 }  // namespace tova::workspace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "dictionary/money.h"
@@ -10,6 +11,8 @@
 #include "origination/layby_deposit.h"
 #include "origination/loan_store_fixture.h"
 #include "platform/prompter.h"
+#include "support/read_faults.h"
+#include "support/store_snapshot.h"
 
 namespace tova::origination {
 namespace {
@@ -103,6 +106,65 @@ TEST_F(CashSaleTest, TheWorkedSaleIsBookedSettled) {
     EXPECT_EQ(taken[0].ZDATE, ymd(2025, 3, 14));
     EXPECT_TRUE(allRows<rec::SCHEDULE>().empty());
     EXPECT_TRUE(allRows<rec::C5REG_LO>().empty());
+}
+
+// Whatever page read fails, a cash sale or a lay-bye deposit is booked as a clean read books
+// it, or fails with the file-error report and writes nothing: no sale priced from a calendar,
+// a sale number or lay-byes read short.
+TEST_F(CashSaleTest, APostingWhoseReadFailsWritesNothing) {
+    struct Case {
+        const char* name;
+        std::function<core::Result<>(store::Database&, ScriptedPrompter&)> post;
+    };
+    const Case cases[] = {
+        {"cash sale",
+         [&](store::Database& d, ScriptedPrompter& prompter) {
+             CashSale sale;
+             sale.SALES_DESCRIP = "Kettle";
+             sale.PURCHASE = 575;
+             sale.HAND_FEE = 57.5;
+             sale.DEPOSIT = 60;   // the lay-bye the sale takes over
+             sale.DATE = ymd(2025, 3, 14);
+             return postCashSale(d, session, prompter, sale);
+         }},
+        {"lay-bye deposit",
+         [&](store::Database& d, ScriptedPrompter& prompter) {
+             rec::TRANSACT written;
+             DepositField focus;
+             return postLayByeDeposit(d, session, prompter, {ymd(2025, 3, 11), 2, 150, "R42", "deposit"}, written,
+                                      focus);
+         }},
+    };
+    test::StoreSnapshot before;
+    auto fresh = [&]() -> store::Database& {
+        TearDown();
+        SetUp();
+        layBye(1, 60, "", "1");
+        before = test::snapshot(*db);
+        return *db;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompter prompter;
+        ASSERT_TRUE(c.post(fresh(), prompter));
+        const test::StoreSnapshot clean = test::snapshot(*db);
+        core::Result<> result = core::Result<>::cancelled();
+        int held = 0;
+        const int reads = test::forEveryFailedRead(
+            fresh,
+            [&](store::Database& d) {
+                prompter = ScriptedPrompter();
+                result = c.post(d, prompter);
+            },
+            [&](int) {
+                const test::StoreSnapshot after = test::snapshot(*db);
+                const bool asClean = result.isDone() && after == clean && prompter.shown.empty();
+                const bool failed = result.isFailed() && after == before && prompter.shown.size() == 1;
+                EXPECT_TRUE(asClean || failed) << "done " << result.isDone() << ", messages " << prompter.shown.size();
+                held += asClean || failed;
+            });
+        RecordProperty(std::string("held ") + c.name, std::to_string(held) + " of " + std::to_string(reads));
+    }
 }
 
 TEST_F(CashSaleTest, RefusalsLeaveTheCursorInTheirField) {

@@ -104,7 +104,7 @@ protected:
     }
     void print() {
         ScriptedPrompter quiet;
-        ASSERT_EQ(postInvoicePrint(*db, session, quiet, "INV9"), InvoicePosting::Posted);
+        ASSERT_TRUE(postInvoicePrint(*db, session, quiet, "INV9").isDoneWith(InvoicePosting::Posted));
     }
     core::Result<InvoiceSale> issue() { return issueLoanFromInvoice(*db, session, prompter, client(), "INV9", steps); }
 

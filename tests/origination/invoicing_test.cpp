@@ -144,7 +144,7 @@ TEST_F(Invoicing, PrintInvoicePostsTheSaleOnceAndLocksTheInvoice) {
     ASSERT_TRUE(addLine("INV1", "BED1", 500));
     ASSERT_TRUE(addLine("INV1", "TBL2", 300));
     ScriptedPrompter prompter;
-    EXPECT_EQ(postInvoicePrint(*db, session, prompter, "INV1"), InvoicePosting::Posted);
+    EXPECT_TRUE(postInvoicePrint(*db, session, prompter, "INV1").isDoneWith(InvoicePosting::Posted));
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(session.SALES_DESCRIP, "Bed, Table");
     EXPECT_EQ(session.INVOICE_NO, "INV1");
@@ -182,7 +182,7 @@ TEST_F(Invoicing, PrintInvoicePostsTheSaleOnceAndLocksTheInvoice) {
 
     // A second press prints a copy and posts nothing.
     session.SALES_DESCRIP.clear();
-    EXPECT_EQ(postInvoicePrint(*db, session, prompter, "INV1"), InvoicePosting::Copy);
+    EXPECT_TRUE(postInvoicePrint(*db, session, prompter, "INV1").isDoneWith(InvoicePosting::Copy));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.last().title, "Invoice Copy");
     EXPECT_EQ(prompter.last().text, "Printing copy of Invoice");
@@ -192,13 +192,13 @@ TEST_F(Invoicing, PrintInvoicePostsTheSaleOnceAndLocksTheInvoice) {
 
 TEST_F(Invoicing, PrintInvoiceOfAnEmptyInvoicePostsACreditOfNothing) {
     ScriptedPrompter prompter;
-    EXPECT_EQ(postInvoicePrint(*db, session, prompter, "INV1"), InvoicePosting::Posted);
+    EXPECT_TRUE(postInvoicePrint(*db, session, prompter, "INV1").isDoneWith(InvoicePosting::Posted));
     EXPECT_EQ(header("INV1").PRINTED, 1);
     const auto rows = allRows<rec::TRANSACT>();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(cents(rows[0].CREDIT), 0);
     EXPECT_EQ(rows[0].VAT, 0);
-    EXPECT_EQ(postInvoicePrint(*db, session, prompter, "NOSUCH"), InvoicePosting::NotFound);
+    EXPECT_TRUE(postInvoicePrint(*db, session, prompter, "NOSUCH").isDoneWith(InvoicePosting::NotFound));
 }
 
 TEST_F(Invoicing, AFailedPrintPostingLeavesEveryFileAsItWas) {
@@ -206,7 +206,7 @@ TEST_F(Invoicing, AFailedPrintPostingLeavesEveryFileAsItWas) {
     auto& faults = test::injectFaults(*db);
     faults.failAt(test::FaultBackend::Op::Insert, 2, test::FaultBackend::Fault::DiskFull);  // the "Sales" row
     ScriptedPrompter prompter;
-    EXPECT_EQ(postInvoicePrint(*db, session, prompter, "INV1"), InvoicePosting::Failed);
+    EXPECT_TRUE(postInvoicePrint(*db, session, prompter, "INV1").isFailed());
     EXPECT_EQ(faults.firedOn(), "TRANSACT");
     faults.clear();
     EXPECT_FALSE(prompter.shown.empty()) << "the failure is reported";
@@ -215,7 +215,7 @@ TEST_F(Invoicing, AFailedPrintPostingLeavesEveryFileAsItWas) {
     EXPECT_TRUE(allRows<rec::TRANSACT>().empty());
     EXPECT_EQ(allRows<rec::STKHIS>().size(), 1u);
     // Pressed again, it posts.
-    EXPECT_EQ(postInvoicePrint(*db, session, prompter, "INV1"), InvoicePosting::Posted);
+    EXPECT_TRUE(postInvoicePrint(*db, session, prompter, "INV1").isDoneWith(InvoicePosting::Posted));
 }
 
 TEST_F(Invoicing, TheInvoiceCopyShowsPricesWithoutVatAndWhatIsDue) {

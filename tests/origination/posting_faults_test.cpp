@@ -88,7 +88,7 @@ protected:
                     faults.failAt(op, n, c.fault);
                     ScriptedPrompter prompter;
                     prompter.answer(c.answer);
-                    const bool posted = post(prompter);
+                    const bool posted = static_cast<bool>(post(prompter));
                     const bool fired = faults.fired();
                     faults.clear();
                     if (!fired) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <functional>
 #include <QTemporaryDir>
 #include <regex>
 #include <sstream>
@@ -15,7 +16,10 @@
 #include "origination/loan_store_fixture.h"
 #include "origination/quotation_posting.h"
 #include "origination/sale_documents.h"
+#include "origination/invoice_print.h"
 #include "platform/prompter.h"
+#include "report_kit/report_incomplete.h"
+#include "support/read_faults.h"
 #include "ui/report/page_painter.h"
 
 namespace tova::origination {
@@ -61,6 +65,46 @@ protected:
         EXPECT_NE(all.find(line), std::string::npos) << "missing: " << line << "\n" << all;
     }
 };
+
+// Whatever page read fails, a document prints as a clean read prints it, or says on its page
+// that it could not be read to its end: never blanks or a short schedule as the whole.
+TEST_F(SaleDocuments, ADocumentWhoseReadFailsSaysItIsIncomplete) {
+    struct Case {
+        const char* name;
+        std::function<report::PageSet(store::Database&)> pages;
+    };
+    const Case cases[] = {
+        {"tax invoice", [&](store::Database& d) { return taxInvoicePages(d, session); }},
+        {"quotation", [&](store::Database& d) { return quotationPages(d, session); }},
+        {"affordability", [&](store::Database& d) { return affordabilityPages(d, session); }},
+        {"repayment schedule", [&](store::Database& d) { return quoteSchedulePages(d, session); }},
+        {"invoice", [&](store::Database& d) {
+             session.INVOICE_NO = "INV0042";
+             return invoicePages(d, session);
+         }},
+    };
+    auto fresh = [&]() -> store::Database& {
+        TearDown();
+        SetUp();
+        return *db;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clean = text(c.pages(fresh()));
+        ASSERT_FALSE(report_kit::saysIncomplete(c.pages(*db)));
+        report::PageSet pages;
+        int held = 0;
+        const int reads = test::forEveryFailedRead(
+            fresh, [&](store::Database& d) { pages = c.pages(d); },
+            [&](int) {
+                const bool asClean = text(pages) == clean;
+                const bool saysSo = report_kit::saysIncomplete(pages);
+                EXPECT_TRUE(asClean || saysSo) << text(pages);
+                held += asClean || saysSo;
+            });
+        RecordProperty(std::string("held ") + c.name, std::to_string(held) + " of " + std::to_string(reads));
+    }
+}
 
 TEST_F(SaleDocuments, TaxInvoiceTotalsWhatTheScheduleCollects) {
     report::RecordingReportOutput output;

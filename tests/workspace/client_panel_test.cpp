@@ -4,6 +4,8 @@
 #include "workspace/client_panel.h"
 #include "workspace/list_rules.h"
 #include "workspace/outstanding.h"
+#include "support/read_faults.h"
+#include "support/store_snapshot.h"
 #include "workspace_fixture.h"
 
 namespace tova::workspace::testing {
@@ -47,10 +49,10 @@ TEST_F(ClientPanelTest, BalanceOfTheWorkedSaleInBothWorkspaces) {
         l.STATUS = "DEL";
         l.LOAN_GRANTED = 700;
     });
-    EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Full), 822.50);
-    EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Branch), 822.50);
-    EXPECT_DOUBLE_EQ(panel(client).balance, 822.50);
-    EXPECT_DOUBLE_EQ(panel(client, Workspace::Branch).balance, 822.50);
+    EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Full).value(), 822.50);
+    EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Branch).value(), 822.50);
+    EXPECT_DOUBLE_EQ(*panel(client).balance, 822.50);
+    EXPECT_DOUBLE_EQ(*panel(client, Workspace::Branch).balance, 822.50);
 }
 
 TEST_F(ClientPanelTest, WhichStatusesCountInTheBalance) {
@@ -65,8 +67,8 @@ TEST_F(ClientPanelTest, WhichStatusesCountInTheBalance) {
         l.LOAN_TYPE = "Med Term";
         l.LOAN_GRANTED = 10;
     });
-    EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Full), 832.50);
-    EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Branch), 932.50);
+    EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Full).value(), 832.50);
+    EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Branch).value(), 932.50);
 }
 
 TEST_F(ClientPanelTest, MonthlyFeesAreChargedOnceInsideFinance) {
@@ -85,7 +87,7 @@ TEST_F(ClientPanelTest, ClientWithoutLoans) {
     auto client = addClient("0010000001", "Botha");
     session.BALST = 99;
     auto p = panel(client);
-    EXPECT_DOUBLE_EQ(p.balance, 0);
+    EXPECT_DOUBLE_EQ(*p.balance, 0);
     EXPECT_EQ(p.nextPayment, 0);
     EXPECT_FALSE(p.overdue);
     EXPECT_DOUBLE_EQ(session.BALST, 0);
@@ -155,9 +157,9 @@ TEST_F(ClientPanelTest, RefundsNetOfTheirReversalsInBothPanelsAndTheCommitment) 
     };
     for (const auto& step : steps) {
         step.post();
-        EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Full), step.balance) << step.name;
-        EXPECT_DOUBLE_EQ(panel(client, Workspace::Branch).balance, step.balance) << step.name;
-        EXPECT_DOUBLE_EQ(panel(client).balance, step.balance) << step.name;
+        EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Full).value(), step.balance) << step.name;
+        EXPECT_DOUBLE_EQ(*panel(client, Workspace::Branch).balance, step.balance) << step.name;
+        EXPECT_DOUBLE_EQ(*panel(client).balance, step.balance) << step.name;
         EXPECT_DOUBLE_EQ(session.BALST, step.balance) << step.name;
     }
 }
@@ -294,6 +296,59 @@ TEST_F(ClientPanelTest, EmployerWarningAndQuotationButton) {
     }
 }
 
+// Whatever page read fails, the panel shows the client's balance, next payment and employer
+// warning as a clean read does, or says that it could not read them and shows no balance: a
+// failed read of a loan or its rows is never a balance of 0.00 or of the loans read so far.
+TEST_F(ClientPanelTest, APanelWhoseReadFailsSaysSoAndShowsNoBalance) {
+    rec::CLIENT client;
+    test::StoreSnapshot before;
+    auto fresh = [&]() -> store::Database& {
+        TearDown();
+        SetUp();
+        store::File<rec::EMPLOYER> emp(*db);
+        emp.clear();
+        emp.rec.NAME = "Mine Works";
+        emp.rec.STATUS = "High Risk";
+        EXPECT_TRUE(emp.add());
+        client = addClient("0010000001", "Botha", [](rec::CLIENT& c) { c.EMPLOYER = "Mine Works"; });
+        addLoan("0010000001", 1, workedSale);
+        addTransaction("0010000001", 1, "Payment", 500, 0);
+        addLoan("0010000001", 2, [](rec::LOANS& l) {
+            l.LOAN_GRANTED = 400;
+            l.INTCALC = 60;
+        });
+        addInstalment("0010000001", 2, dayNumber(2025, 4, 1), 230, 0);
+        before = test::snapshot(*db);
+        prompter = ScriptedPrompter();
+        session.BALST = 0;
+        return *db;
+    };
+    fresh();
+    const ClientPanel clean = panel(client);
+    const double cleanCommitment = session.BALST;
+    ASSERT_TRUE(clean.balance.has_value());
+    ASSERT_DOUBLE_EQ(*clean.balance, 822.50 + 460.00);
+    ASSERT_EQ(clean.nextPayment, dayNumber(2025, 4, 1));
+    ASSERT_EQ(clean.employerWarning, "High Risk Emp");
+    ASSERT_TRUE(prompter.shown.empty());
+
+    ClientPanel p;
+    int held = 0;
+    const int reads = test::forEveryFailedRead(
+        fresh, [&](store::Database& d) { p = Refresh_Client_Panel(d, session, prompter, client, Workspace::Full); },
+        [&](int) {
+            EXPECT_EQ(test::snapshot(*db), before) << "the panel of a client needing no repair writes nothing";
+            const bool asClean = p.balance == clean.balance && p.nextPayment == clean.nextPayment &&
+                                 p.employerWarning == clean.employerWarning && session.BALST == cleanCommitment &&
+                                 prompter.shown.empty();
+            const bool saidSo = !p.balance && prompter.shown.size() == 1;
+            EXPECT_TRUE(asClean || saidSo) << "balance " << p.balance.value_or(-1) << ", messages "
+                                           << prompter.shown.size();
+            held += asClean || saidSo;
+        });
+    RecordProperty("held", std::to_string(held) + " of " + std::to_string(reads));
+}
+
 TEST_F(ClientPanelTest, OutstandingSalesAllowACent) {
     auto owing = [](double repaid) {
         return [repaid](rec::LOANS& l) {
@@ -309,7 +364,7 @@ TEST_F(ClientPanelTest, OutstandingSalesAllowACent) {
         owing(0)(l);
         l.STATUS = "BAD";
     });
-    auto due = outstandingLoans(*db, "0010000001");
+    auto due = outstandingLoans(*db, prompter, "0010000001");
     ASSERT_EQ(due.size(), 1u);
     EXPECT_EQ(due[0].loanNo, 1);
     EXPECT_DOUBLE_EQ(due[0].totalDue, 0.02);
@@ -351,10 +406,10 @@ TEST_F(ClientPanelTest, AWrittenOffLoanOwesWhatWasWrittenOff) {
         accounts::ActionContext ctx{*db, session, prompter};
         ASSERT_TRUE(accounts::writeOffLoan(ctx, kind));
 
-        EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Full), 0) << "not a live loan";
-        EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Branch), 72.50);
+        EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Full).value(), 0) << "not a live loan";
+        EXPECT_DOUBLE_EQ(Compute_Client_Balance(*db, "0010000001", Workspace::Branch).value(), 72.50);
         const auto p = panel(client, Workspace::Branch);
-        EXPECT_DOUBLE_EQ(p.balance, 72.50);
+        EXPECT_DOUBLE_EQ(*p.balance, 72.50);
         EXPECT_DOUBLE_EQ(session.BALST, 72.50);
         store::File<rec::LOANS> loans(*db);
         loans.clear();
@@ -363,7 +418,7 @@ TEST_F(ClientPanelTest, AWrittenOffLoanOwesWhatWasWrittenOff) {
         loans.rec.LOAN_TYPE = "Short Term";
         ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
         EXPECT_EQ(saleColours(loans.rec, p.ledgerOf(loans.rec), 9, 9, false).background, rgb::red);
-        const auto due = outstandingLoans(*db, "0010000001");
+        const auto due = outstandingLoans(*db, prompter, "0010000001");
         ASSERT_EQ(due.size(), 1u);
         EXPECT_DOUBLE_EQ(due[0].totalDue, 72.50);
     }
@@ -377,7 +432,7 @@ TEST_F(ClientPanelTest, CountClientLoans) {
         l.LOAN_DATE = dayNumber(2025, 2, 2);
     });
     session.CLIENT_ID = "0010000001";
-    Count_Client_Loans(*db, session);
+    ASSERT_TRUE(Count_Client_Loans(*db, session));
     EXPECT_EQ(session.LOAN_COUNT, 2);
     EXPECT_EQ(session.LAST_LOAN_NO, 2);
     EXPECT_DOUBLE_EQ(session.LAST_INT_RATE, 25);

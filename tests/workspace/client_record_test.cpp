@@ -91,8 +91,7 @@ TEST_F(ClientRecordTest, NewClientQueuesItsBureauRegistration) {
     client.rec.H_CODE = 157;
     client.rec.PHONE_HOME = "0124445555";
     client.rec.EMPLOYER = "Mine Works";
-    store::Status error;
-    ASSERT_EQ(saveClient(*db, session, prompter, client, true, "0010001234", {}, error), SaveResult::Saved);
+    ASSERT_TRUE(saveClient(*db, session, prompter, client, true, "0010001234", {}).isDone());
     EXPECT_EQ(session.CLIENT_ID, "0010001234");
     EXPECT_EQ(read("0010001234").SURNAME.str(), "Dlamini");
 
@@ -141,19 +140,19 @@ TEST_F(ClientRecordTest, RefusedSaveWritesNothingAndTheNextWritesOnce) {
     primeNewClient(client.rec, session);
     client.rec.SURNAME = "Dlamini";
     client.rec.BRANCH_CODE = "001";
-    store::Status error;
     // A second client with the same account number.
-    EXPECT_EQ(saveClient(*db, session, prompter, client, true, "0010001234", {}, error), SaveResult::StoreError);
-    EXPECT_EQ(error.code, store::Err::DupKey);
+    const auto saved = saveClient(*db, session, prompter, client, true, "0010001234", {});
+    EXPECT_TRUE(saved.isFailed());
+    EXPECT_EQ(saved.status().code, store::Err::DupKey);
     EXPECT_EQ(queued(), 0);
     EXPECT_EQ(rows<rec::CLIENT>(), 1);
     // No branch code: refused before anything is written.
     client.rec.BRANCH_CODE = "";
-    EXPECT_EQ(saveClient(*db, session, prompter, client, true, "0010009999", {}, error), SaveResult::Refused);
+    EXPECT_TRUE(saveClient(*db, session, prompter, client, true, "0010009999", {}).isRefused());
     EXPECT_EQ(prompter.texts().back(), "Branch Code Error: Please enter a valid branck code");
     EXPECT_EQ(queued(), 0);
     client.rec.BRANCH_CODE = "001";
-    EXPECT_EQ(saveClient(*db, session, prompter, client, true, "0010009999", {}, error), SaveResult::Saved);
+    EXPECT_TRUE(saveClient(*db, session, prompter, client, true, "0010009999", {}).isDone());
     EXPECT_EQ(queued(), 6);
     EXPECT_EQ(rows<rec::CLIENT>(), 2);
 }
@@ -172,8 +171,7 @@ TEST_F(ClientRecordTest, ChangeAuditsIdNumberSurnameAndEmployerInThatOrder) {
     client.rec.SURNAME = "Dlamini-Zuma-Nkosazana-Cxxx";   // differs after the 20th letter only
     client.rec.EMPLOYER = "Farm Co";
     client.rec.SENT = 1;
-    store::Status error;
-    ASSERT_EQ(saveClient(*db, session, prompter, client, false, "0010001234", opening, error), SaveResult::Saved);
+    ASSERT_TRUE(saveClient(*db, session, prompter, client, false, "0010001234", opening).isDone());
     EXPECT_EQ(audits(), (std::vector<std::string>{
                             "Client ID Number: 8001015009087 > 7506120121180 (0010001234, clerk)",
                             "Surname: Dlamini-Zuma-Nkosaza > Dlamini-Zuma-Nkosaza (0010001234, clerk)",
@@ -191,8 +189,7 @@ TEST_F(ClientRecordTest, AccountNumberIsNotChangedHere) {
     ASSERT_TRUE(client.get(rec::CLIENT::Key::BY_CLIENT));
     const auto opening = ClientOpening::of(client.rec);
     client.rec.BRANCH_CODE = "002";
-    store::Status error;
-    ASSERT_EQ(saveClient(*db, session, prompter, client, false, "0020001234", opening, error), SaveResult::Saved);
+    ASSERT_TRUE(saveClient(*db, session, prompter, client, false, "0020001234", opening).isDone());
     EXPECT_EQ(prompter.texts().front(),
               "Account Number Change Error: You cannot change the Account number here. Please use the Utility provided");
     auto c = read("0010001234");
@@ -296,8 +293,7 @@ TEST_F(EmployerTest, NewAddressReachesTheEmployersClientsOnly) {
     emp->rec.ADDR1 = "9 New Rd";
     emp->rec.ADDR3 = "Brits";
     emp->rec.P_CODE = 250;
-    store::Status error;
-    ASSERT_EQ(saveEmployer(*db, prompter, *emp, false, opening, error), EmployerSave::Saved);
+    ASSERT_TRUE(saveEmployer(*db, prompter, *emp, false, opening).isDone());
     EXPECT_EQ(workAddress("0010000001"), "9 New Rd/Brits/250");
     EXPECT_EQ(workAddress("0010000002"), "9 New Rd/Brits/250");   // sorts first by surname
     EXPECT_EQ(workAddress("0010000003"), "//0");                  // the name differs in case
@@ -310,8 +306,7 @@ TEST_F(EmployerTest, PhoneChangeWritesNoClient) {
     auto opening = EmployerAddress::of(emp->rec);
     emp->rec.PHONE = "0115550000";
     emp->rec.POSADD1 = "PO Box 1";
-    store::Status error;
-    ASSERT_EQ(saveEmployer(*db, prompter, *emp, false, opening, error), EmployerSave::Saved);
+    ASSERT_TRUE(saveEmployer(*db, prompter, *emp, false, opening).isDone());
     EXPECT_EQ(workAddress("0010000001"), "//0");
     EXPECT_EQ(open("Mine Works")->rec.PHONE.str(), "0115550000");
 }
@@ -324,9 +319,9 @@ TEST_F(EmployerTest, RefusedEmployerLeavesTheClientsAsTheyWere) {
     emp.rec.NAME = "Mine Works";
     emp.rec.EMP_CODE = "MW2";
     emp.rec.ADDR1 = "7 Other Rd";
-    store::Status error;
-    EXPECT_EQ(saveEmployer(*db, prompter, emp, true, {}, error), EmployerSave::StoreError);
-    EXPECT_EQ(error.code, store::Err::DupKey);
+    const auto saved = saveEmployer(*db, prompter, emp, true, {});
+    EXPECT_TRUE(saved.isFailed());
+    EXPECT_EQ(saved.status().code, store::Err::DupKey);
     EXPECT_EQ(workAddress("0010000001"), "//0");
 
     // A blank employer code is refused before anything is written, also on change.
@@ -334,7 +329,7 @@ TEST_F(EmployerTest, RefusedEmployerLeavesTheClientsAsTheyWere) {
     auto opening = EmployerAddress::of(existing->rec);
     existing->rec.EMP_CODE = "";
     existing->rec.ADDR1 = "3 Farm Rd";
-    EXPECT_EQ(saveEmployer(*db, prompter, *existing, false, opening, error), EmployerSave::Refused);
+    EXPECT_TRUE(saveEmployer(*db, prompter, *existing, false, opening).isRefused());
     EXPECT_EQ(prompter.texts().back(), "Employer Code Error: Please enter the Employer Code");
     EXPECT_EQ(workAddress("0010000004"), "//0");
     EXPECT_EQ(open("Farm Co")->rec.EMP_CODE.str(), "FC1");

@@ -1,6 +1,8 @@
 #include "workspace/client_status.h"
 
 #include "support/fault_backend.h"
+#include "support/read_faults.h"
+#include "support/store_snapshot.h"
 #include "workspace/workspace_buttons.h"
 #include "workspace_fixture.h"
 
@@ -162,6 +164,48 @@ TEST_F(ClientStatusTest, DeleteLayByeRemovesThePaymentAndItsDeposits) {
     ASSERT_TRUE(dep.setFileOrder());
     ASSERT_TRUE(dep.next());
     EXPECT_EQ(dep.rec.ZDATE, dayNumber(2025, 2, 10));
+}
+
+// Whatever page read fails, the delete removes the payment with both its deposit rows or
+// nothing at all, and says which: a failed walk over the deposits is not the end of them.
+TEST_F(ClientStatusTest, DeleteLayByeWhoseReadFailsRemovesNothing) {
+    std::optional<rec::TRANSACT> row;
+    std::int64_t rowId = 0;
+    test::StoreSnapshot before;
+    auto fresh = [&]() -> store::Database& {
+        TearDown();
+        SetUp();
+        addClient("0010000001", "Botha");
+        layBye("0010000001", 4, 150, dayNumber(2025, 2, 3));
+        layBye("0010000001", 4, 150, dayNumber(2025, 2, 10));
+        std::tie(row, rowId) = firstLedgerRow("0010000001");
+        before = test::snapshot(*db);
+        prompter = ScriptedPrompter();
+        prompter.answer(1);
+        return *db;
+    };
+    fresh();
+    ASSERT_TRUE(deleteLayBye(*db, session, prompter, "0010000001", row, rowId));
+    const test::StoreSnapshot clean = test::snapshot(*db);
+
+    core::Result<> result = core::Result<>::cancelled();
+    int held = 0;
+    const int reads = test::forEveryFailedRead(
+        fresh, [&](store::Database& d) { result = deleteLayBye(d, session, prompter, "0010000001", row, rowId); },
+        [&](int) {
+            const test::StoreSnapshot after = test::snapshot(*db);
+            if (result.isFailed()) {
+                EXPECT_EQ(after, before) << "a failed delete removes nothing";
+                // The confirmation, then the file-error report.
+                EXPECT_EQ(prompter.shown.size(), 2u);
+                held += after == before && prompter.shown.size() == 2;
+            } else {
+                EXPECT_TRUE(result.isDone());
+                EXPECT_EQ(after, clean) << "a delete answered done removes the payment and both deposits";
+                held += result.isDone() && after == clean;
+            }
+        });
+    RecordProperty("held", std::to_string(held) + " of " + std::to_string(reads));
 }
 
 TEST_F(ClientStatusTest, DeleteLayByeRefusesOtherRows) {

@@ -577,14 +577,14 @@ protected:
         }
 
         for (const auto& id : clientIds) {
-            EXPECT_EQ(cents(workspace::Compute_Client_Balance(*db, id, workspace::Workspace::Full)), full[id])
+            EXPECT_EQ(cents(workspace::Compute_Client_Balance(*db, id, workspace::Workspace::Full).value()), full[id])
                 << id << ": the full workspace's balance";
-            EXPECT_EQ(cents(workspace::Compute_Client_Balance(*db, id, workspace::Workspace::Branch)), branch[id])
+            EXPECT_EQ(cents(workspace::Compute_Client_Balance(*db, id, workspace::Workspace::Branch).value()), branch[id])
                 << id << ": the branch workspace's balance";
             ScriptedPrompter prompter;
             const auto panel =
                 workspace::Refresh_Client_Panel(*db, session, prompter, clients[id], workspace::Workspace::Full);
-            EXPECT_EQ(cents(panel.balance), full[id]) << id << ": the panel";
+            EXPECT_EQ(cents(panel.balance.value_or(-1)), full[id]) << id << ": the panel";
             EXPECT_EQ(cents(session.BALST), commitment[id]) << id << ": GLO:BALST";
             for (const auto& b : loans) {
                 if (!(b.loan.CLIENT_ID == id) || deleted(b.loan) || b.loan.STATUS == "BAD") continue;

@@ -68,11 +68,11 @@ TEST_F(QuotationActions, DeleteQuotation) {
     quotation(2, 0, 0, 1);
     ScriptedPrompter prompter;
     prompter.answer(2);  // No: nothing happens
-    EXPECT_FALSE(deleteQuotation(*db, session, prompter, session.CLIENT_ID, 1));
+    EXPECT_TRUE(deleteQuotation(*db, session, prompter, session.CLIENT_ID, 1).isCancelled());
     EXPECT_EQ(allRows<rec::QSCHED>().size(), 4u);
 
     prompter.answer(1);
-    EXPECT_TRUE(deleteQuotation(*db, session, prompter, session.CLIENT_ID, 1));
+    EXPECT_TRUE(deleteQuotation(*db, session, prompter, session.CLIENT_ID, 1).isDoneWith(QuotationDeletion::Deleted));
     EXPECT_EQ(rowsOf<rec::QLOANS>(rec::QLOANS::Key::BY_CLIENT, session.CLIENT_ID, 1).at(0).STATUS, "DEL");
     EXPECT_TRUE(rowsOf<rec::QSCHED>(rec::QSCHED::Key::BY_CLIENT, session.CLIENT_ID, 1).empty());
     EXPECT_EQ(rowsOf<rec::QSCHED>(rec::QSCHED::Key::BY_CLIENT, session.CLIENT_ID, 2).size(), 2u);
@@ -80,10 +80,11 @@ TEST_F(QuotationActions, DeleteQuotation) {
     EXPECT_EQ(allRows<rec::C5ENQ_GL>()[0].LOAN_NO, 2);
 
     const auto shown = prompter.shown.size();
-    EXPECT_FALSE(deleteQuotation(*db, session, prompter, session.CLIENT_ID, 1)) << "deleted already";
+    EXPECT_TRUE(deleteQuotation(*db, session, prompter, session.CLIENT_ID, 1).isDoneWith(QuotationDeletion::NotThere))
+        << "deleted already";
     EXPECT_EQ(prompter.shown.size(), shown) << "and nothing is said";
 
-    EXPECT_FALSE(deleteQuotation(*db, session, prompter, session.CLIENT_ID, 2));
+    EXPECT_TRUE(deleteQuotation(*db, session, prompter, session.CLIENT_ID, 2).isRefused());
     EXPECT_EQ(prompter.last().title, "Delete Error");
     EXPECT_EQ(session.CANCELLED, kCancelled);
 }
@@ -108,7 +109,9 @@ TEST_F(QuotationActions, RefundLayBye) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refund);
         ScriptedPrompter prompter;
-        EXPECT_EQ(refundLayBye(*db, session, prompter, session.CLIENT_ID, 7, c.refund), c.booked);
+        const auto booked = refundLayBye(*db, session, prompter, session.CLIENT_ID, 7, c.refund);
+        EXPECT_EQ(booked.isDone(), c.booked);
+        EXPECT_EQ(booked.isRefused(), !c.booked);
         if (c.text) EXPECT_EQ(prompter.last().text, c.text);
     }
     const auto sales = allRows<rec::SALENO>();

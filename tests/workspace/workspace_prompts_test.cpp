@@ -164,7 +164,7 @@ TEST_F(WorkspacePromptTest, ContractValuesOfASale) {
     addInstalment("0010000001", 2, dayNumber(2025, 2, 14), 210.50, 0);
     addInstalment("0010000001", 2, dayNumber(2025, 6, 27), 190, 0);
     addInstalment("0010000001", 3, dayNumber(2025, 9, 27), 999, 0);
-    auto v = contractValues(*db, "0010000001", 2);
+    auto v = contractValues(*db, "0010000001", 2).value();
     ASSERT_TRUE(v);
     EXPECT_EQ(v->firstNames, "John Peter");
     EXPECT_EQ(v->clientName, "JP Dlamini");
@@ -173,10 +173,10 @@ TEST_F(WorkspacePromptTest, ContractValuesOfASale) {
     EXPECT_EQ(v->firstDate, dayNumber(2025, 1, 31));
     EXPECT_EQ(v->lastDate, dayNumber(2025, 6, 27));
     EXPECT_EQ(v->saleDate, dayNumber(2025, 1, 10));
-    EXPECT_FALSE(contractValues(*db, "0010000001", 4));
+    EXPECT_FALSE(contractValues(*db, "0010000001", 4).value());
     // Without a schedule the instalment fields stay 0.
     addLoan("0010000001", 5);
-    v = contractValues(*db, "0010000001", 5);
+    v = contractValues(*db, "0010000001", 5).value();
     ASSERT_TRUE(v);
     EXPECT_EQ(v->firstDate, 0);
     EXPECT_DOUBLE_EQ(v->instalment, 0);

@@ -4,11 +4,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <cstring>
 
 #include "dictionary/money.h"
 #include "origination/outstanding_balance.h"
+#include "origination/session_vat.h"
 #include "origination/ui/entry_widgets.h"
+#include "store/error_report.h"
 #include "ui/browse_window.h"
 #include "ui/calendar_popup.h"
 #include "ui/field_binding.h"
@@ -21,6 +24,15 @@ using tova::ui::EntryBinding;
 using tova::ui::UpdateForm;
 
 namespace {
+
+// The branch a new sale's form proposes. A configuration that cannot be read is told and the
+// session's branch proposed: the posting reads the branch again and stops on a failed read.
+std::string proposedBranch(WindowContext& ctx, const Session& session) {
+    std::string branch;
+    if (auto st = capturingBranch(ctx.db, session, branch); st.failed())
+        store::reportFileError(ctx.prompter, "CONFIG", st);
+    return branch;
+}
 
 rec::QLOANS recordOf(const store::FileBase& sale) {
     rec::QLOANS q;
@@ -40,11 +52,6 @@ QWidget* withNote(QWidget* parent, QWidget* entry, const char* note) {
     return row;
 }
 
-void readConfigVat(store::Database& db, Session& session) {
-    store::File<rec::CONFIG> config(db);
-    if (config.setFileOrder() && config.next()) session.VAT_RATE = config.rec.VATRATE;
-}
-
 QLineEdit* boundEntry(const UpdateForm& form, const char* field) {
     auto* b = dynamic_cast<EntryBinding*>(form.binding(field));
     return b ? b->entry() : nullptr;
@@ -57,7 +64,9 @@ CapturedSaleForm::CapturedSaleForm(WindowContext& ctx, store::FileBase& sale, Re
     setObjectName("UpdateQLoans");
     setHistory(ctx.history);
     refuse(Request::Delete);
-    readConfigVat(ctx_.db, ctx_.session);
+    // A rate that cannot be read is told and the form closes: no sale is captured at a rate
+    // not read.
+    if (!readSessionVat(ctx_.db, ctx_.session, ctx_.prompter)) QTimer::singleShot(0, this, [this] { reject(); });
     const bool insert = request == Request::Insert;
 
     addTab("General");
@@ -100,13 +109,18 @@ CapturedSaleForm::CapturedSaleForm(WindowContext& ctx, store::FileBase& sale, Re
     }
     if (!insert && request != Request::Delete) {
         CapturedEntries e;
-        (void)readCapturedEntries(ctx_.db, recordOf(sale_), e, opening_);
+        // A sale whose rows cannot be read is not changed from a blank reading of them: told,
+        // and the form closes.
+        if (auto st = readCapturedEntries(ctx_.db, recordOf(sale_), e, opening_); !st) {
+            store::reportFileError(ctx_.prompter, "SCHEDULE", st);
+            QTimer::singleShot(0, this, [this] { reject(); });
+        }
         showEntries(e);
     }
 
     prime = [this] {
         rec::QLOANS q;
-        primeCapturedSale(q, ctx_.session, capturingBranch(ctx_.db, ctx_.session));
+        primeCapturedSale(q, ctx_.session, proposedBranch(ctx_, ctx_.session));
         putSale(sale_, q);
     };
     validate = [this] { return validateSale(); };
@@ -232,8 +246,7 @@ OutBalWindow::OutBalWindow(WindowContext& ctx, QWidget* owner)
     addEntry("Outstanding Balance", "LOAN_GRANTED");
     addEntry("Sales Description", "SALES_DESCRIP");
     prime = [this] {
-        primeOutstandingBalance(OutBalState::sale.rec, OutBalState::session,
-                                capturingBranch(ctx_.db, OutBalState::session));
+        primeOutstandingBalance(OutBalState::sale.rec, OutBalState::session, proposedBranch(ctx_, OutBalState::session));
     };
     validate = [this] { return validateBalance(); };
     save = [this] { return postOutstandingBalance(ctx_.db, OutBalState::session, ctx_.prompter, OutBalState::sale); };

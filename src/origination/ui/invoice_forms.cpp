@@ -90,7 +90,11 @@ Response Update_InvDet(WindowContext& ctx, store::FileBase& line, Request reques
     if (request == Request::Delete) return confirmedDelete(ctx, line, deleteInvoiceLine);
     // The unit the saved line holds: it stays available to this line.
     const std::string ownCode = request == Request::Insert ? std::string() : recordOf<rec::INVD_C>(line).STOCK_CODE.str();
-    const StockBranch branch = stockBranch(ctx.db);
+    StockBranch branch;
+    if (auto st = stockBranch(ctx.db, branch); !st) {
+        store::reportFileError(ctx.prompter, "CONFIG", st);
+        return Response::Cancelled;
+    }
 
     UpdateForm form(line, request, ctx.prompter, "Customer Invoice Detail", ctx.parent);
     form.setHistory(ctx.history);

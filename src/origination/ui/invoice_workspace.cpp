@@ -20,6 +20,7 @@
 #include "origination/invoice_issue.h"
 #include "origination/invoice_print.h"
 #include "origination/invoicing.h"
+#include "origination/session_vat.h"
 #include "origination/ui/invoice_windows.h"
 #include "origination/ui/selling_windows.h"
 #include "reports/ui/selection_dialogs.h"
@@ -56,13 +57,14 @@ std::optional<R> highlighted(const List& list) {
 }
 
 // The header as stored now (the list's copy may be older: another workstation may have
-// printed it).
-std::optional<rec::INVH_C> storedHeader(store::Database& db, const std::string& invoiceNo) {
+// printed it): found() tells a header gone from one that could not be read.
+store::ReadStatus storedHeader(store::Database& db, const std::string& invoiceNo, rec::INVH_C& out) {
     store::File<rec::INVH_C> h(db);
     h.clear();
     h.rec.INVNO = invoiceNo;
-    if (!h.get(rec::INVH_C::Key::BY_INVNO)) return std::nullopt;
-    return h.rec;
+    store::ReadStatus st = h.get(rec::INVH_C::Key::BY_INVNO);
+    out = h.rec;
+    return st;
 }
 
 class InvoiceWorkspace {
@@ -72,8 +74,7 @@ public:
 
     Response run() {
         // The VAT rate of the configuration, for the lines' VAT.
-        store::File<rec::CONFIG> config(ctx_.db);
-        if (config.setFileOrder() && config.next()) ctx_.session.VAT_RATE = config.rec.VATRATE;
+        if (!readSessionVat(ctx_.db, ctx_.session, ctx_.prompter)) return Response::Cancelled;
 
         BrowseDef def;
         def.title = "Browse Clients for Invoicing";
@@ -252,8 +253,13 @@ private:
             ctx_.session.PARTY_NAME = client_->SURNAME.str() + " " + client_->FIRSTNAME.str();
         } else {
             const auto h = stock::recordOf<rec::INVH_C>(row);
-            const auto stored = storedHeader(ctx_.db, h.INVNO.str());
-            if (stored && stored->PRINTED == 1) {
+            rec::INVH_C stored;
+            const store::ReadStatus read = storedHeader(ctx_.db, h.INVNO.str(), stored);
+            if (read.failed()) {
+                store::reportFileError(ctx_.prompter, "INVH_C", read);
+                return Response::Cancelled;
+            }
+            if (read && stored.PRINTED == 1) {
                 ctx_.prompter.inform(request == Request::Delete ? "Delete Error" : "Change Error",
                                      "This Invoice has been processed", Icon::Stop);
                 return Response::Cancelled;
@@ -274,8 +280,13 @@ private:
         // The header of the line, as stored now.
         const std::string invoiceNo =
             request == Request::Insert ? selected->INVNO.str() : stock::recordOf<rec::INVD_C>(row).INVNO.str();
-        const auto header = storedHeader(ctx_.db, invoiceNo);
-        if (header && header->PRINTED == 1) {
+        rec::INVH_C header;
+        const store::ReadStatus read = storedHeader(ctx_.db, invoiceNo, header);
+        if (read.failed()) {
+            store::reportFileError(ctx_.prompter, "INVH_C", read);
+            return Response::Cancelled;
+        }
+        if (read && header.PRINTED == 1) {
             const char* title = request == Request::Insert   ? "You cannot ADD anymore items"
                                 : request == Request::Change ? "You cannot EDIT items"
                                                              : "You cannot DELETE items";
@@ -283,11 +294,11 @@ private:
             return Response::Cancelled;
         }
         if (request == Request::Insert) {
-            if (!header) return Response::Cancelled;
-            ctx_.session.INVOICE_NO = header->INVNO.str();
-            ctx_.session.LAYBYE_AMOUNT = header->LAYBYE;
-            ctx_.session.DEPOSIT_AMOUNT = header->DEPOSIT;
-            ctx_.session.HANDLING_FEE = plainNumber(header->HANDFEE);
+            if (!read) return Response::Cancelled;
+            ctx_.session.INVOICE_NO = header.INVNO.str();
+            ctx_.session.LAYBYE_AMOUNT = header.LAYBYE;
+            ctx_.session.DEPOSIT_AMOUNT = header.DEPOSIT;
+            ctx_.session.HANDLING_FEE = plainNumber(header.HANDFEE);
         }
         const Response answer = Update_InvDet(*inner_, row, request);
         if (answer == Response::Completed) refreshInvoices();
@@ -299,7 +310,7 @@ private:
         if (!h) return;
         const auto outcome = postInvoicePrint(ctx_.db, ctx_.session, ctx_.prompter, h->INVNO.str());
         refreshInvoices();
-        if (outcome != InvoicePosting::Posted && outcome != InvoicePosting::Copy) return;
+        if (!outcome.isDoneWith(InvoicePosting::Posted) && !outcome.isDoneWith(InvoicePosting::Copy)) return;
         tova::ui::QtReportOutput output(ctx_.prompter, list_);
         Print_Invoice(ctx_.db, ctx_.session, output);
     }

@@ -7,12 +7,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "origination/quotation_posting.h"
+#include "origination/session_vat.h"
+#include "store/error_report.h"
 #include "origination/ui/entry_widgets.h"
 #include "ui/number_entry.h"
 #include "report_kit/report_format.h"
@@ -28,9 +31,16 @@ CashSaleWindow::CashSaleWindow(store::Database& db, Session& session, Prompter& 
     setWindowTitle("Update Cash Sales");
     setObjectName("UpdateCashSale");
     session_.LOAN_TYPE = "Short Term";
-    store::File<rec::CONFIG> config(db_);
-    if (config.setFileOrder() && config.next()) session_.VAT_RATE = config.rec.VATRATE;
-    (void)depositAlreadyPaid(db_, session_.CLIENT_ID, session_.NEW_LOAN_NO, depositPaid_);
+    // The rate and the deposit the sale is priced with: a read that fails is told and the
+    // window closes, since no sale is priced from figures not read.
+    bool read = readSessionVat(db_, session_, prompter_);
+    if (read) {
+        if (auto st = depositAlreadyPaid(db_, session_.CLIENT_ID, session_.NEW_LOAN_NO, depositPaid_); !st) {
+            store::reportFileError(prompter_, "TRANSACT", st);
+            read = false;
+        }
+    }
+    if (!read) QTimer::singleShot(0, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
     descrip_ = new QPlainTextEdit(this);

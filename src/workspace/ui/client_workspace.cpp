@@ -180,7 +180,7 @@ void ClientWorkspace::refreshPanel() {
 void ClientWorkspace::showPanel() {
     auto client = clients_->currentAs<rec::CLIENT>();
     for (auto& p : panels_) {
-        p.balance->setText(money(panel_.balance, "n-_9.2"));
+        p.balance->setText(panel_.balance ? money(*panel_.balance, "n-_9.2") : QString());
         p.payment->setText(tova::ui::dateText(panel_.nextPayment));
         // Every client tab repeats the panel, so each shows an overdue date in red alike.
         p.payment->setStyleSheet(panel_.overdue ? "color: rgb(255,0,0);" : "color: rgb(0,0,0);");
@@ -190,7 +190,7 @@ void ClientWorkspace::showPanel() {
         if (p.phone) p.phone->setText(client ? toQt(client->PHONE_WORK.view()) : QString());
         if (p.remarks) p.remarks->setText(client ? toQt(client->REMARKS.view()).left(200) : QString());
     }
-    details_["CSBALANCE:SALES"]->setText(money(panel_.balance, "n-_9.2"));
+    details_["CSBALANCE:SALES"]->setText(panel_.balance ? money(*panel_.balance, "n-_9.2") : QString());
 }
 
 bool ClientWorkspace::eventFilter(QObject* watched, QEvent* event) {

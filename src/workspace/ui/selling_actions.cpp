@@ -132,7 +132,7 @@ After recreateSaleAction(WindowContext& ctx) {
 After deleteQuotationAction(WindowContext& ctx) {
     const rec::QLOANS* q = selectedQuotation(ctx);
     if (!q) return After::Nothing;
-    deleteQuotation(ctx.db, ctx.session, ctx.prompter, ctx.client->CLIENT_ID.str(), q->LOAN_NO);
+    (void)deleteQuotation(ctx.db, ctx.session, ctx.prompter, ctx.client->CLIENT_ID.str(), q->LOAN_NO);  // it told the user
     return After::Reset;
 }
 
@@ -210,7 +210,7 @@ After refundLayByeAction(WindowContext& ctx) {
     RefundWindow window(ctx.prompter, lastLoanNo, ctx.parent);
     if (window.exec() != QDialog::Accepted) return After::Nothing;
     lastLoanNo = window.loanNoValue();
-    refundLayBye(ctx.db, ctx.session, ctx.prompter, clientId, lastLoanNo, window.refundValue());
+    (void)refundLayBye(ctx.db, ctx.session, ctx.prompter, clientId, lastLoanNo, window.refundValue());  // it told the user
     return After::Reset;
 }
 

@@ -30,7 +30,7 @@ void Outstanding(WindowContext& ctx) {
     window.setWindowTitle("Outstanding Loans");
     window.setObjectName("Outstanding");
     auto* layout = new QVBoxLayout(&window);
-    const auto loans = outstandingLoans(ctx.db, ctx.session.CLIENT_ID);
+    const auto loans = outstandingLoans(ctx.db, ctx.prompter, ctx.session.CLIENT_ID);
     auto* list = new QTableWidget(static_cast<int>(loans.size()), 2, &window);
     list->setObjectName("?QUE:LOAN_NO");
     list->setHorizontalHeaderLabels({"Loan No", "Total Due"});
