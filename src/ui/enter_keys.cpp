@@ -140,6 +140,13 @@ private:
 
 }  // namespace
 
+void bringIntoSight(QWidget* w) {
+    std::vector<QWidget*> pages;
+    for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (p->isHidden() && tabsOfPage(p)) pages.push_back(p);
+    bringForward(pages);
+}
+
 void installEnterKeys(QWidget* window) {
     auto* rule = new EnterRule(window);
     for (auto* w : window->findChildren<QWidget*>()) {

@@ -22,4 +22,8 @@ namespace tova::ui {
 // Puts the Enter rule on every field of `window` that exists now.
 void installEnterKeys(QWidget* window);
 
+// Brings the tab pages `w` stands on to the front, so that it can take the focus (a field
+// a refusal sends the focus back to).
+void bringIntoSight(QWidget* w);
+
 }  // namespace tova::ui
