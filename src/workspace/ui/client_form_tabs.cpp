@@ -21,6 +21,11 @@ namespace {
 
 using tova::ui::fromQt;
 
+// A postal code: four digits with their leading zeros ("0002"), as the clerk knows it.
+void addPostalCode(tova::ui::UpdateForm& form, const char* field) {
+    form.addEntry("Postal Code", field, 0, 4)->showLeadingZeros();
+}
+
 QToolButton* lookupButton(QWidget* parent, const QString& name) {
     auto* b = new QToolButton(parent);
     b->setText("...");
@@ -57,12 +62,12 @@ void ClientForm::personalTab() {
     form.addEntry("Home Address", "H_ADDR1");
     form.addEntry("", "H_ADDR2");
     form.addEntry("Town", "H_ADDR3");
-    form.addEntry("Postal Code", "H_CODE", 0, 4);
+    addPostalCode(form, "H_CODE");
     form.addNote("Postal Address (Required)");
     form.addEntry("Postal Address", "P_ADDR1");
     form.addEntry("", "P_ADDR2");
     form.addEntry("", "P_ADDR3");
-    form.addEntry("Postal Code", "P_CODE", 0, 4);
+    addPostalCode(form, "P_CODE");
     form.addOption("Province", "PROVDIST",
                    {{"Eastern Cape", "Eastern Cape"}, {"Limpopo", "Limpopo"}, {"Free State", "Free State"},
                     {"Mpumalanga", "Mpumalanga"}, {"Western Cape", "Western Cape"}, {"North West", "North West"},
@@ -91,11 +96,11 @@ void ClientForm::headOfficeTab() {
     form.addEntry("Physical Address", "W_ADDR1");
     form.addEntry("", "W_ADDR2");
     form.addEntry("Town", "W_ADDR3");
-    form.addEntry("Postal Code", "W_CODE", 0, 4);
+    addPostalCode(form, "W_CODE");
     form.addEntry("Postal Address", "W_PADDR1");
     form.addEntry("", "W_PADDR2");
     form.addEntry("", "W_PADDR3");
-    form.addEntry("Postal Code", "W_PCODE", 0, 4);
+    addPostalCode(form, "W_PCODE");
     form.addEntry("Work Phone:", "PHONE_WORK");
     form.addNote("The Physical Address of Employer is required for Loan Contract purposes");
     form.addNote("Even if the client is not employed an address MUST be filled in");
