@@ -171,7 +171,16 @@ void ClientForm::expensesTab() {
 
 void ClientForm::remarksTab() {
     form.addTab("Remarks / Children");
-    form.addWidget("", remarks);
+    // One column: the remarks, the children list under its caption and its buttons right
+    // under it, each as tall as it asks. The sheet is as tall as its longest tab; what this
+    // one does not need stays empty below the buttons rather than pushing them out of sight.
+    auto* column = new QWidget(&form);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    remarks->setParent(column);
+    remarks->setFixedHeight(remarks->fontMetrics().lineSpacing() * 12 + 2 * remarks->frameWidth() + 8);
+    stack->addWidget(remarks);
+    stack->addWidget(new QLabel("Children", column));
     auto children = std::make_unique<RecordList>(
         ctx.db, rec::XCHILD::def(),
         std::vector<tova::ui::BrowseColumn>{{"SURNAME", "Surname"},
@@ -179,13 +188,17 @@ void ClientForm::remarksTab() {
                                             {"ID_NO", "ID No"},
                                             {"DOB", "D o B", Qt::AlignLeft, "d06"},
                                             {"CLIENT_ID", "Client ID"}},
-        tova::ui::RowFilter{}, 5, &form);
+        tova::ui::RowFilter{}, 5, column);
     childList = children.release();
     childList->setObjectName("childrenList");
     childList->setKey(static_cast<int>(rec::XCHILD::Key::BY_CLIENT));
-    form.addWidget("Children", childList);
-    auto* childButtons = new QWidget(&form);
+    // Its columns in sight and its rows whole.
+    childList->setMinimumWidth(childList->sizeHint().width());
+    childList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    stack->addWidget(childList);
+    auto* childButtons = new QWidget(column);
     auto* childRow = new QHBoxLayout(childButtons);
+    childRow->setContentsMargins(0, 0, 0, 0);
     for (auto [caption, r] : std::initializer_list<std::pair<const char*, Request>>{
              {"&Insert", Request::Insert}, {"&Change", Request::Change}, {"&Delete", Request::Delete}}) {
         auto* b = new QPushButton(caption, childButtons);
@@ -202,7 +215,9 @@ void ClientForm::remarksTab() {
             showChildren();
         });
     }
-    form.addWidget("", childButtons);
+    stack->addWidget(childButtons);
+    stack->addStretch(1);
+    form.addWidget("", column);
 }
 
 // Below the sheet: the "Inactive" tick and the activation button.
