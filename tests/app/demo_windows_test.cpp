@@ -1,6 +1,7 @@
 // The demo folder at the counter, on the test program's 1366 x 740 screen (window_sizes_test.cpp
-// makes it): the client form's lookups and the reference lists offer the demo's rows, and
-// File > Configure System refuses a VAT rate it cannot read at the field.
+// makes it): the client form's lookups and the reference lists offer the demo's rows,
+// File > Configure System refuses a VAT rate it cannot read at the field, and the money
+// entries of the counter's windows refuse a refused amount at every Enter.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
