@@ -26,6 +26,13 @@ std::string join(std::initializer_list<std::pair<const char*, std::string>> item
     return line;
 }
 
+// The client's home address as the head prints it: the lines and the postal code (four
+// digits), blank parts left out.
+std::string homeAddress(const rec::CLIENT& c) {
+    return report_kit::joinAddress({c.H_ADDR1.view(), c.H_ADDR2.view(), c.H_ADDR3.view(),
+                                    report_kit::postalCodeText(c.H_CODE)});
+}
+
 std::string clientName(const rec::CLIENT& c) {
     return (std::string(c.SURNAME.view()) + ", " + std::string(c.INITIALS.view())).substr(0, 30);
 }
@@ -49,8 +56,7 @@ report::PageSet statementPages(const Statement& s, const std::string& letterhead
 
     w.text(join({{"Tel:", std::string(b.TEL.view())}, {"Fax:", std::string(b.FAX.view())}, {"Invoice #:", std::string(l.INVNO.view())}}));
     w.text(clientName(c), true);
-    w.text(join({{"Address:", std::string(c.H_ADDR1.view()) + ", " + std::string(c.H_ADDR2.view()) + ", " + std::string(c.H_ADDR3.view()) +
-                                  ", " + std::to_string(c.H_CODE)}}));
+    w.text(join({{"Address:", homeAddress(c)}}));
     w.text(join({{"Branch:", std::string(b.SHORTNAME.view())}, {"Date:", report_kit::formatDate(date)}}));
     w.text(join({{"Account No:", std::string(c.CLIENT_ID.view())}, {"Loan No:", std::to_string(l.LOAN_NO)}}));
     w.text(join({{"Date of Invoice", report_kit::formatDate(l.LOAN_DATE)},

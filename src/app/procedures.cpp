@@ -119,7 +119,9 @@ ProcedureRows reportProcedures() {
     return {
         menuRow("Print_Interest_Insurance", rep_ui::Print_Interest_Insurance),
         menuRow("Print_Audit_Trail", rep_ui::Print_Audit_Trail),
-        menuRow("Print_Management_Report", rep_ui::Print_Management_Report),
+        // The users form's "Management Report" right closes this report to a user without it.
+        menuRow("Print_Management_Report", core::Right::session(&Session::RIGHT_R_MAN),
+                rep_ui::Print_Management_Report),
         menuRow("Print_VAT_Errors", rep_ui::Print_VAT_Errors),
         menuRow("Print_Sales", rep_ui::Print_Sales),
         menuRow("Print_Possible_Cash_Sales", rep_ui::Print_Possible_Cash_Sales),

@@ -27,12 +27,11 @@ namespace {
 // too, unless `leaveOutBlanks`), at most 65 characters (UTF-8 aware).
 std::string companyLine(const rec::CONFIG& config, bool leaveOutBlanks) {
     std::string s;
-    bool first = true;
-    for (std::string_view part : {config.NAME.view(), config.ADDR1.view(), config.ADDR2.view(), config.ADDR3.view()}) {
-        if (leaveOutBlanks && part.empty()) continue;
-        if (!first) s += ", ";
-        s += part;
-        first = false;
+    if (leaveOutBlanks) {
+        s = joinAddress({config.NAME.view(), config.ADDR1.view(), config.ADDR2.view(), config.ADDR3.view()});
+    } else {
+        s = std::string(config.NAME.view()) + ", " + std::string(config.ADDR1.view()) + ", " +
+            std::string(config.ADDR2.view()) + ", " + std::string(config.ADDR3.view());
     }
     std::size_t i = 0;
     for (int n = 0; i < s.size() && n < 65; ++n) {
@@ -44,6 +43,19 @@ std::string companyLine(const rec::CONFIG& config, bool leaveOutBlanks) {
 }
 
 }  // namespace
+
+std::string joinAddress(std::initializer_list<std::string_view> parts) {
+    std::string s;
+    for (std::string_view part : parts) {
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        if (part.empty()) continue;
+        if (!s.empty()) s += ", ";
+        s += part;
+    }
+    return s;
+}
+
+std::string postalCodeText(int code) { return code == 0 ? std::string() : format(code, "n04"); }
 
 std::string headerAddress(const rec::CONFIG& config) { return companyLine(config, false); }
 

@@ -3,6 +3,7 @@
 // amounts with two decimals and no thousands separators, the header's company line and the
 // standard footer.
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ std::string headerAddress(const rec::CONFIG& config);
 // The same line with its blank parts left out ("Demo Branch, Soweto", not "Demo Branch, ,
 // Soweto, "): for the prints whose header line is this program's own.
 std::string headerAddressWithoutBlanks(const rec::CONFIG& config);
+
+// Address parts, each without trailing blanks, joined by ", " with the blank ones left out
+// ("12 Main Road, Pretoria, 0002", not "12 Main Road, , Pretoria, 0002").
+std::string joinAddress(std::initializer_list<std::string_view> parts);
+// A postal code as the clerk knows it: four digits with their leading zeros ("0002"); no
+// code (0) gives an empty text, a blank part of an address.
+std::string postalCodeText(int code);
 
 // The footer every report carries: the run's date and time, the installation's branch id and
 // the program version, and the page number.

@@ -108,18 +108,20 @@ private:
         l.title = "ABC List  " + session_.SHORTNAME;
         l.headings = {"As at " + report_kit::formatDate(asAt_)};
         using report::Align;
-        l.columns = {{"Account No", 0, 55},
-                     {"Seq #", 58, 25, Align::Right},
-                     {"First Name", 88, 90},
-                     {"Surname", 182, 110},
-                     {"Cash Price", 296, 55, Align::Right},
-                     {"Deposit", 354, 50, Align::Right},
-                     {"Install", 407, 50, Align::Right},
-                     {"Date 1st|Install", 462, 50},
-                     {"Term", 515, 22, Align::Right},
-                     {"Arrears", 540, 60, Align::Right},
-                     {"Balance", 603, 65, Align::Right},
-                     {"Date|Last Paid", 672, 55}};
+        // Each column as wide as its caption in bold, the account number's as wide as the
+        // totals' "Credit Granted" printed under it.
+        l.columns = {{"Account No", 0, 74},
+                     {"Seq #", 77, 30, Align::Right},
+                     {"First Name", 111, 90},
+                     {"Surname", 205, 110},
+                     {"Cash Price", 319, 55, Align::Right},
+                     {"Deposit", 377, 50, Align::Right},
+                     {"Install", 430, 50, Align::Right},
+                     {"Date 1st|Install", 485, 50},
+                     {"Term", 538, 28, Align::Right},
+                     {"Arrears", 569, 60, Align::Right},
+                     {"Balance", 632, 65, Align::Right},
+                     {"Date|Last Paid", 701, 55}};
         l.footer = report_kit::standardFooter(session_, session_.today(), session_.clock());
         l.footer.branchId = config_.BRANCH_ID.str();
         return l;

@@ -34,6 +34,16 @@ bool isField(const QWidget* w) {
     return false;
 }
 
+// A field that shows a value but takes no typing (a read-only entry or text box, such as a
+// value the window fills in itself or one chosen with its "..." button).
+bool takesNoTyping(const QWidget* w) {
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
+    if (auto* t = qobject_cast<const QPlainTextEdit*>(w)) return t->isReadOnly();
+    if (auto* t = qobject_cast<const QTextEdit*>(w)) return t->isReadOnly();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return spin->isReadOnly();
+    return false;
+}
+
 // The field a key event reached: a spin box's or combo box's own entry stands for its owner.
 QWidget* fieldOf(QWidget* w) {
     QWidget* owner = w->parentWidget();
@@ -120,8 +130,12 @@ private:
         if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) spin->interpretText();
         std::vector<QWidget*> pages;
         QWidget* next = nullptr;
+        // Fields that take no typing are passed, unless Enter was pressed in one (a window
+        // that only shows a record walks through what it shows).
+        const bool passShownOnly = !takesNoTyping(field);
         for (QWidget* w = field->nextInFocusChain(); w && w != field && w != window; w = w->nextInFocusChain()) {
             if (!isField(w) || field->isAncestorOf(w) || sameGroup(field, w) || !reachable(w, window, pages)) continue;
+            if (passShownOnly && takesNoTyping(w)) continue;
             next = groupEntry(w);
             break;
         }
@@ -139,6 +153,13 @@ private:
 };
 
 }  // namespace
+
+void bringIntoSight(QWidget* w) {
+    std::vector<QWidget*> pages;
+    for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (p->isHidden() && tabsOfPage(p)) pages.push_back(p);
+    bringForward(pages);
+}
 
 void installEnterKeys(QWidget* window) {
     auto* rule = new EnterRule(window);

@@ -4,9 +4,12 @@
 //
 // - the field is completed as Tab completes it: the focus leaves it, so that its check or
 //   lookup runs;
-// - when the field is accepted, the focus moves on to the next field in focus order, on to
+// - when the field is accepted, the focus moves on to the next field that takes typing in
+//   focus order (a read-only entry is passed; its "..." button stays reachable with Tab), on to
 //   the first field of the next tab when the field was the last of its tab (the tab is
-//   brought to the front), and past the other options of the same option group;
+//   brought to the front), and past the other options of the same option group; in a
+//   window that only shows a record (Enter pressed in a read-only field) it walks through
+//   the read-only fields;
 // - on the last field of the window (the next stop is a button, or there is none) Enter
 //   presses the window's default button;
 // - a field that refuses keeps the focus and nothing is pressed.
@@ -21,5 +24,9 @@ namespace tova::ui {
 
 // Puts the Enter rule on every field of `window` that exists now.
 void installEnterKeys(QWidget* window);
+
+// Brings the tab pages `w` stands on to the front, so that it can take the focus (a field
+// a refusal sends the focus back to).
+void bringIntoSight(QWidget* w);
 
 }  // namespace tova::ui

@@ -89,7 +89,7 @@ FieldBinding::FieldBinding(const dict::FileDef& file, std::string_view field)
 
 EntryBinding::EntryBinding(const dict::FileDef& file, std::string_view field, QWidget* parent, int decimals,
                            int digits)
-    : FieldBinding(file, field), entry_(new QLineEdit(parent)), decimals_(decimals) {
+    : FieldBinding(file, field), entry_(new QLineEdit(parent)), decimals_(decimals), digits_(digits) {
     const auto& f = fieldDef();
     entry_->setObjectName(toQt(f.name));
     switch (f.type) {
@@ -152,7 +152,9 @@ void EntryBinding::load(const void* record) {
     case Kind::Text: entry_->setText(toQt(dict::fieldText(file_, record, field_))); break;
     case Kind::Date: entry_->setText(dateText(static_cast<std::int32_t>(dict::fieldInt(file_, record, field_)))); break;
     case Kind::Number:
-        if (f.type == FieldType::Real)
+        if (leadingZeros_)
+            entry_->setText(toQt(format(static_cast<double>(dict::fieldInt(file_, record, field_)), picture_)));
+        else if (f.type == FieldType::Real)
             entry_->setText(QString::number(dict::fieldReal(file_, record, field_), 'f', decimals_));
         else
             entry_->setText(QString::number(dict::fieldInt(file_, record, field_)));
@@ -202,6 +204,12 @@ std::optional<double> EntryBinding::typedNumber(const QString& field, Prompter& 
 void EntryBinding::refuseSign() {
     if (kind_ != Kind::Number) return;
     if (auto sign = picture_.find('-'); sign != std::string::npos) picture_.erase(sign, 1);
+}
+
+void EntryBinding::showLeadingZeros() {
+    if (kind_ != Kind::Number || fieldDef().type == FieldType::Real) return;
+    leadingZeros_ = true;
+    picture_ = "n0" + std::to_string(pictureChars(fieldDef(), 0, digits_));
 }
 
 std::string EntryBinding::value() const { return std::string(clip(entry_->text().toStdString())); }

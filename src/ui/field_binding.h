@@ -77,6 +77,9 @@ public:
     // The entry takes no sign (an amount that is never negative, as an income): a minus is
     // refused at the field like any other text its picture does not show.
     void refuseSign();
+    // A whole number shown with leading zeros to its digits, as a postal code is ("0002"):
+    // no sign, and what is typed is shown that way once it is read.
+    void showLeadingZeros();
     // The number typed, through the window kit's typedNumber and within the range of the
     // field's type; nullopt after the refusal naming `field` was shown.
     std::optional<double> typedNumber(const QString& field, Prompter& prompter) const;
@@ -91,7 +94,9 @@ private:
     QLineEdit* entry_;
     Kind kind_;
     int decimals_;
+    int digits_;
     std::string picture_;
+    bool leadingZeros_ = false;
 };
 
 // A check box on a byte (or other number) field: ticked is 1, clear is 0.

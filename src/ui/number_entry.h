@@ -4,9 +4,11 @@
 // which the value prompts of Prompter::askNumber use too). What the picture refuses (more
 // decimals than it has, two separators, blanks, letters, thousands groups, a sign it does
 // not show, a value beyond its width) is refused at the field with a message naming it and
-// quoting the text as typed, titled as the window, and the focus goes back to the entry. A
-// value read is exactly the one typed, and the entry then shows it as the picture does
-// ("84,50" becomes "84.50"), so that the clerk sees the amount the window took.
+// quoting the text as typed, titled as the window, and the focus goes back to the entry;
+// while the entry holds the refused text, every move of the focus to another control of the
+// window but Cancel refuses it again. A value read is exactly the one typed, and the entry
+// then shows it as the picture does ("84,50" becomes "84.50"), so that the clerk sees the
+// amount the window took.
 
 #include <QString>
 #include <functional>

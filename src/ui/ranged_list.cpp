@@ -13,6 +13,12 @@
 #include "ui/message_box.h"
 
 namespace tova::ui {
+namespace {
+
+constexpr int kPreferredRows = 8;
+constexpr int kFewestRows = 5;
+
+}  // namespace
 
 RangedList::RangedList(store::FileBase& buffer, RangedListDef def, QWidget* parent)
     : QWidget(parent), def_(std::move(def)) {
@@ -47,6 +53,9 @@ RangedList::RangedList(store::FileBase& buffer, RangedListDef def, QWidget* pare
         layout->addLayout(locatorRow);
     }
     rows_ = new RowList(buffer.database(), file, def_.columns, {}, RowList::Keys::List, this);
+    // However many lists share its window, each shows a handful of rows (a supplier's
+    // invoices, an invoice's lines), not one; a window with room shows more.
+    rows_->limitRows(kPreferredRows, kFewestRows);
     rows_->rows().setKey(key);
     rows_->view()->setStatusTip(def_.message);
     layout->addWidget(rows_, 1);

@@ -336,13 +336,21 @@ void placeOnScreen(QWidget* window) {
     const QScreen* screen = window->screen();
     if (!screen) return;
     const QRect free = screen->availableGeometry();
-    const QSize frame = window->frameGeometry().size() - window->size();
-    const QSize size = window->size().boundedTo(free.size() - frame).expandedTo(window->minimumSize());
+    // The frame as the window manager drew it, counted at least as the allowance: a frame not
+    // drawn yet, or drawn by no window manager, is not known to be any narrower.
+    const QRect inner = window->geometry(), outer = window->frameGeometry();
+    const QMargins drawn(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    const QMargins frame(std::max(drawn.left(), kFrameAllowance.left()), std::max(drawn.top(), kFrameAllowance.top()),
+                         std::max(drawn.right(), kFrameAllowance.right()),
+                         std::max(drawn.bottom(), kFrameAllowance.bottom()));
+    const QSize size = window->size().boundedTo(free.size().shrunkBy(frame)).expandedTo(window->minimumSize());
     if (size != window->size()) window->resize(size);
-    const QRect at = window->frameGeometry();
+    const QRect at = window->geometry().marginsAdded(frame);
     const int x = std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - at.width()));
     const int y = std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - at.height()));
-    if (x != at.x() || y != at.y()) window->move(x, y);
+    // A window is moved by the corner of the frame drawn around it.
+    if (x != at.x() || y != at.y()) window->move(x + frame.left() - drawn.left(), y + frame.top() - drawn.top());
 }
 
 void settleWindow(QDialog* window) {

@@ -12,12 +12,14 @@
 //   visible one.
 // - Sizes: an entry is as wide as its field's picture (up to a sensible maximum) and shows
 //   its text from the start; a window is at least as wide as its caption.
-// - Screen: a window never needs more than kWindowRoom. Where its fields need more, they
-//   scroll inside the window while its rows of buttons stay outside the scrolled part, so
-//   they are always in sight; and the window opens wholly on its screen.
+// - Screen: a window never needs more than kWindowRoom, the room its frame leaves on the
+//   smallest screen. Where its fields need more, they scroll inside the window while its rows
+//   of buttons stay outside the scrolled part, so they are always in sight; and the window
+//   opens wholly on its screen, frame and title bar included.
 // - Focus: a window opens with the focus on its first editable field.
 
 #include <QDialog>
+#include <QMargins>
 #include <QSize>
 #include <QString>
 
@@ -51,14 +53,22 @@ void showFromStart(QLineEdit* entry);
 // buttons.
 int captionWidth(const QWidget* window);
 
-// The room every window fits in: the smallest screen the branches work on (1366 x 768)
-// less the task bar.
-constexpr QSize kWindowRoom{1366, 740};
+// The frame and title bar a window manager adds around a window, as the kit counts it at
+// least: 5 px a side and 25 px above. A frame not drawn yet (before a window is first shown)
+// or drawn by no window manager is not known to be any narrower.
+constexpr QMargins kFrameAllowance{5, 25, 5, 5};
+// The room a window with its frame fits in: the smallest screen the branches work on
+// (1366 x 768) less the task bar.
+constexpr QSize kScreenRoom{1366, 740};
+// The room every window itself fits in: kScreenRoom less the frame.
+constexpr QSize kWindowRoom{kScreenRoom.width() - kFrameAllowance.left() - kFrameAllowance.right(),
+                            kScreenRoom.height() - kFrameAllowance.top() - kFrameAllowance.bottom()};
 // Makes the window's minimum size fit kWindowRoom: when its layout needs more, whatever is
 // not a row of buttons moves into one scroll area (the buttons stay outside it). Safe to
 // call again.
 void fitToRoom(QDialog* window);
-// Sizes and moves the window so that it lies wholly within its screen's free area.
+// Sizes and moves the window so that it lies, with its frame, wholly within its screen's free
+// area.
 void placeOnScreen(QWidget* window);
 
 // Applies the keyboard, hot-key and size rules above to a window about to be shown. Safe

@@ -1,6 +1,7 @@
 // The demo folder at the counter, on the test program's 1366 x 740 screen (window_sizes_test.cpp
-// makes it): the client form's lookups and the reference lists offer the demo's rows, and
-// File > Configure System refuses a VAT rate it cannot read at the field.
+// makes it): the client form's lookups and the reference lists offer the demo's rows,
+// File > Configure System refuses a VAT rate it cannot read at the field, and the money
+// entries of the counter's windows refuse a refused amount at every Enter.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "accounts/loan_account.h"
+#include "accounts/ui/payment_form.h"
 #include "app/demo_data.h"
 #include "app/procedures.h"
 #include "core/installation.h"
@@ -29,6 +32,9 @@
 #include "core/rights.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
+#include "origination/ui/afford_window.h"
+#include "platform/profile_file.h"
+#include "platform/report_output.h"
 #include "store/file.h"
 #include "support/modal_window.h"
 #include "ui/browse_window.h"
@@ -180,6 +186,87 @@ TEST_F(DemoWindows, ConfigureSystemRefusesABadVatRateAtTheField) {
     ASSERT_TRUE(config.setFileOrder() && config.next());
     EXPECT_DOUBLE_EQ(config.rec.VATRATE, 15.5);
     EXPECT_DOUBLE_EQ(session.VAT_RATE, 15.5);
+}
+
+// A money entry of each window the counter types amounts into: a text it refuses is refused
+// again at every Enter (it used to pass at the second, the refused text left in the entry and
+// the affordability form putting its old amount back unsaid), until the clerk mends it.
+TEST_F(DemoWindows, AMoneyEntryRefusesItsTextAtEveryEnterUntilMended) {
+    store::File<rec::LOANS> loans(db());
+    loans.clear();
+    ASSERT_TRUE(loans.setFileOrder() && loans.next());
+    const rec::LOANS loan = loans.rec;
+    store::File<rec::CLIENT> client(db());
+    client.clear();
+    client.rec.CLIENT_ID = loan.CLIENT_ID;
+    ASSERT_TRUE(client.get(rec::CLIENT::Key::BY_CLIENT));
+    // Employed since a known day: the affordability form asks no date before it opens.
+    client.rec.DATE_EMPLOYED = dayNumber(2020, 1, 6);
+    ASSERT_TRUE(client.put());
+    core::ui::WindowContext wc{db(), session, prompter};
+    ProfileFile money(settings().moneyIni());
+    report::RecordingReportOutput output;
+    accounts::LoanFigures figures;
+    ASSERT_TRUE(accounts::currentFigures(db(), loan, figures));
+
+    struct Case {
+        const char* window;   // its object name or caption
+        const char* entry;
+        const char* typed;
+        std::string refusal;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"Update the Client File", "SALARY", "12,34,5",
+         "Changing a Client Record: Nett Salary - After Payslip Deductions: \"12,34,5\" is not a valid amount.",
+         [&] { workspace::ui::Update_Clients(wc, client, tova::ui::Request::Change); }},
+        {"UpdateAfford", "LOC:A_TOT", "abc",
+         "Update the Affact File: Basic monthly salary as on Payslip: \"abc\" is not a valid amount.",
+         [&] {
+             session.CLIENT_ID = loan.CLIENT_ID.str();
+             origination::ui::UpdateAfford(db(), session, prompter, nullptr, settings().moneyIni());
+         }},
+        {"Make a Payment - Record Will Be Added", "", "-5,123",
+         "Make a Payment - Record Will Be Added: Payment Amount: \"-5,123\" is not a valid amount.",
+         [&] {
+             session.CLIENT_ID = loan.CLIENT_ID.str();
+             session.LOAN_NO = loan.LOAN_NO;
+             session.LOAN_TYPE = loan.LOAN_TYPE.str();
+             accounts::PaymentServices sv{db(), session, prompter, output, money, ""};
+             accounts::Update_Payment_New(sv, figures, tova::ui::Request::Insert);
+         }},
+        {"Update Config Data", "VATRATE", "12345678901234567890",
+         "Update Config Data: Vat Rate: \"12345678901234567890\" is more than the field can hold.",
+         [&] { procedures.call("Update_Config"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        prompter.shown.clear();
+        std::string typedBefore, shownAfter;
+        std::vector<bool> focusKept;
+        whenModalOver(nullptr, [&](QDialog* w) {
+            EXPECT_TRUE(w->objectName() == c.window || w->windowTitle() == c.window) << w->objectName().toStdString();
+            QTimer::singleShot(10000, w, [w] { w->reject(); });
+            ASSERT_TRUE(activate(w));
+            // The payment form's amount is its one money entry.
+            auto* entry = *c.entry ? w->findChild<QLineEdit*>(c.entry) : w->findChildren<QLineEdit*>().front();
+            ASSERT_TRUE(entry);
+            typedBefore = entry->text().toStdString();
+            entry->setFocus();
+            entry->selectAll();
+            QTest::keyClicks(entry, c.typed);
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                focusKept.push_back(QApplication::focusWidget() == entry && w->isVisible());
+            }
+            shownAfter = entry->text().toStdString();
+            w->reject();
+        });
+        c.open();
+        EXPECT_EQ(focusKept, std::vector<bool>(3, true));
+        EXPECT_EQ(shownAfter, c.typed);
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>(3, c.refusal));
+    }
 }
 
 }  // namespace

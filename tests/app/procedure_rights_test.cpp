@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTabWidget>
+#include <QTimer>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -58,7 +61,8 @@ const Right kQuery = Right::session(&Session::RIGHT_XOFF);
 
 // The rights the rows name; every other row needs none.
 const std::map<std::string, Right>& menuRights() {
-    static const std::map<std::string, Right> rights{{"Restore_Data", Right::session(&Session::RIGHT_U_REST)}};
+    static const std::map<std::string, Right> rights{{"Restore_Data", Right::session(&Session::RIGHT_U_REST)},
+                                                     {"Print_Management_Report", Right::session(&Session::RIGHT_R_MAN)}};
     return rights;
 }
 const std::map<std::string, Right>& buttonRights() {
@@ -95,6 +99,35 @@ void menuItems(const std::vector<core::MenuItem>& items, std::vector<const core:
     }
 }
 
+// While it lives, closes every modal window that opens and notes its caption: a procedure
+// that should not have run shows what it opened instead of waiting for a user.
+class WindowsClosed {
+public:
+    WindowsClosed() : state_(std::make_shared<State>()) { poll(state_); }
+    ~WindowsClosed() { state_->armed = false; }
+    WindowsClosed(const WindowsClosed&) = delete;
+    WindowsClosed& operator=(const WindowsClosed&) = delete;
+    std::vector<std::string> captions() const { return state_->captions; }
+
+private:
+    struct State {
+        bool armed = true;
+        std::vector<std::string> captions;
+    };
+    static void poll(std::weak_ptr<State> weak) {
+        QTimer::singleShot(0, [weak] {
+            auto state = weak.lock();
+            if (!state || !state->armed) return;
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                state->captions.push_back(w->windowTitle().toStdString());
+                w->close();
+            }
+            poll(weak);
+        });
+    }
+    std::shared_ptr<State> state_;
+};
+
 // A fresh installation without clients: the actions a case lets run find nothing highlighted
 // and return at once.
 class ProcedureRights : public InstalledProgram {
@@ -126,13 +159,29 @@ TEST_F(ProcedureRights, EveryMenuItemReachesItsRowWithItsRight) {
             if (procedures.has(name)) EXPECT_EQ(procedures.right(name), row->right) << name;
         }
     }
-    // The menu checks the row's right before the procedure runs: without the restore right,
-    // under security, Restore Data opens nothing.
-    const auto* restore = *std::find_if(items.begin(), items.end(), [](auto* i) { return i->caption == "Restore Data"; });
+    // The menu checks the row's right before the procedure runs: without the right, under
+    // security, the item opens nothing (Reports > Management used to list the branch's
+    // debtors to a user whose "Management Report" was not ticked).
+    auto itemOf = [&items](const std::string& procedure) {
+        return *std::find_if(items.begin(), items.end(),
+                             [&](auto* i) { return i->procedures == std::vector<std::string>{procedure}; });
+    };
     session.SECURITY = true;
-    session.RIGHT_U_REST = 0;
-    EXPECT_FALSE(core::dispatch(*restore, session, prompter, procedures));
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Access Error: You do not have access rights to this option."});
+    session.USER_CODE = 2;
+    for (const auto& [procedure, right] : menuRights()) {
+        SCOPED_TRACE(procedure);
+        ScriptedPrompter refused;
+        session.*right.field = 0;
+        WindowsClosed closed;
+        EXPECT_FALSE(core::dispatch(*itemOf(procedure), session, refused, procedures));
+        EXPECT_EQ(refused.texts(), std::vector<std::string>{"Access Error: You do not have access rights to this option."});
+        EXPECT_EQ(closed.captions(), std::vector<std::string>{});
+    }
+    // With the right ticked, Management opens its selection of dates and branch.
+    session.RIGHT_R_MAN = 1;
+    WindowsClosed closed;
+    EXPECT_TRUE(core::dispatch(*itemOf("Print_Management_Report"), session, prompter, procedures));
+    EXPECT_EQ(closed.captions(), std::vector<std::string>{"Select Date Range and Branch"});
 }
 
 TEST_F(ProcedureRights, EveryWorkspaceButtonFindsItsRightOnItsRow) {

@@ -1,14 +1,18 @@
 // Every window the menu and the client workspaces reach, opened on the demo folder on a
-// 1366 x 740 screen: it needs no more room than that, it lies wholly on the screen, and its
-// buttons stand inside it, outside any scrolled part (the workspaces' buttons on their tabs
-// too, for the lists give up rows instead); its entries are as wide as the
-// characters they take, and its lists show their titles and rows whole. The windows are found through the
-// menu's procedure table and the workspaces' buttons, so a new one is covered without
-// being named here.
+// 1366 x 740 screen (a 1366 x 768 screen less its task bar): it needs no more room than that,
+// it lies wholly on the screen with the frame and title bar a window manager adds (offscreen
+// there is none: 5 px a side and 25 px above are counted), and its buttons stand inside it,
+// outside any scrolled part (the workspaces' buttons on their tabs too, for the lists give up
+// rows instead); its entries are as wide as the characters they take, and its lists, on
+// every tab, show their titles whole and five rows at least (or the test says why fewer).
+// The windows are found through the menu's procedure table and the workspaces' buttons, so a
+// new one is covered without being named here.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QCalendarWidget>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -76,16 +80,65 @@ private:
 
 [[maybe_unused]] auto* const screen = ::testing::AddGlobalTestEnvironment(new SmallScreen);
 
-// What is wrong with one window as it opens, or nothing.
-std::vector<std::string> faultsOf(QWidget* window) {
+// The smallest screen the branches work on, and the frame and title bar a window manager adds
+// around a window: offscreen there is none, so it is counted here.
+const QRect kSmallestScreen(0, 0, 1366, 768);
+const QMargins kFrame(5, 25, 5, 5);
+
+// The rows a list shows in its height.
+int rowsShownIn(const QAbstractItemView& list) {
+    if (auto* rows = qobject_cast<const tova::ui::RowList*>(list.parentWidget())) return rows->rows().capacity();
+    int line = list.sizeHintForRow(0);
+    if (auto* table = qobject_cast<const QTableView*>(&list)) line = table->verticalHeader()->defaultSectionSize();
+    if (line <= 0) line = list.fontMetrics().height();
+    return list.viewport()->height() / line;
+}
+
+// A list by the first name it or a widget holding it has.
+std::string listNameOf(const QAbstractItemView& list) {
+    for (const QWidget* w = &list; w && !w->isWindow(); w = w->parentWidget())
+        if (!w->objectName().isEmpty()) return w->objectName().toStdString();
+    return "(unnamed)";
+}
+
+// The lists that show fewer than five rows by design: window (or "window on \"tab\""), list,
+// and why. None at present: every list has room for five.
+struct ShortList {
+    const char* window;
+    const char* list;
+    const char* why;
+};
+const std::vector<ShortList> kShortByDesign = {};
+
+bool shortByDesign(const std::string& window, const QAbstractItemView& list) {
+    for (const auto& s : kShortByDesign)
+        if (window.rfind(s.window, 0) == 0 && listNameOf(list) == s.list)
+            return true;
+    return false;
+}
+
+// What is wrong with one window as it opens, or nothing. `name` says where it was seen.
+std::vector<std::string> faultsOf(QWidget* window, const std::string& name = {}) {
     std::vector<std::string> faults;
     const QSize room = tova::ui::kWindowRoom;
     const QSize min = window->minimumSizeHint().expandedTo(window->minimumSize());
     if (min.width() > room.width() || min.height() > room.height())
         faults.push_back("needs " + std::to_string(min.width()) + " x " + std::to_string(min.height()));
+    // With its frame, it lies wholly on the screen's free part, and so within the smallest screen.
     const QRect free = window->screen()->availableGeometry();
-    if (!free.contains(window->frameGeometry()))
-        faults.push_back("lies off the screen at " + std::to_string(window->frameGeometry().bottom()));
+    const QRect framed = window->geometry().marginsAdded(kFrame);
+    if (!free.contains(framed) || !kSmallestScreen.contains(framed))
+        faults.push_back("with its frame takes " + std::to_string(framed.left()) + ".." + std::to_string(framed.right()) +
+                         " x " + std::to_string(framed.top()) + ".." + std::to_string(framed.bottom()));
+    // Every list it shows has room for five rows at least.
+    for (auto* list : window->findChildren<QAbstractItemView*>()) {
+        if (!list->isVisible() || qobject_cast<QHeaderView*>(list) || list->window() != window) continue;
+        if (qobject_cast<QCalendarWidget*>(list->parentWidget())) continue;
+        const int rows = rowsShownIn(*list);
+        if (rows < 5 && !shortByDesign(name, *list)) {
+            faults.push_back("list " + listNameOf(*list) + " shows " + std::to_string(rows) + " rows");
+        }
+    }
     const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
     // The fields are in sight as the window opens (none lost on the way into a scrolled part).
     for (auto* entry : window->findChildren<QLineEdit*>())
@@ -154,7 +207,7 @@ std::vector<std::string> faultsOf(QWidget* window) {
         const QFontMetrics header(list->horizontalHeader()->font());
         // Its columns are all in sight while the screen has room for them.
         const int columns = list->horizontalHeader()->length();
-        if (columns > list->viewport()->width() && window->frameGeometry().width() + columns - list->viewport()->width() <= free.width())
+        if (columns > list->viewport()->width() && framed.width() + columns - list->viewport()->width() <= free.width())
             faults.push_back("list " + list->objectName().toStdString() + " shows " + std::to_string(list->viewport()->width()) +
                              " px of its columns' " + std::to_string(columns) + " with room on the screen");
         for (int c = 0; c < model.columnCount(); ++c) {
@@ -196,7 +249,8 @@ private:
         if (own) {
             const std::string name = (dialog->objectName().isEmpty() ? dialog->windowTitle() : dialog->objectName()).toStdString();
             seen.insert(name);
-            for (auto& f : faultsOf(dialog)) faults[name].push_back(f);
+            for (auto& f : faultsOf(dialog, name)) faults[name].push_back(f);
+            if (!qobject_cast<workspace::ui::ClientWorkspace*>(dialog)) visitTabs(dialog, name);
             if (++opened_ < 400) pressButtons(dialog);
         }
         if (!dialog->isVisible()) return;
@@ -208,6 +262,23 @@ private:
                     break;
                 }
         if (dialog->isVisible()) dialog->reject();
+    }
+
+    // Every other tab of the window's sheets as it shows: its lists with their rows too. The
+    // first tab is in front again afterwards.
+    void visitTabs(QDialog* dialog, const std::string& name) {
+        for (auto* sheet : dialog->findChildren<QTabWidget*>()) {
+            if (!sheet->isVisible() || sheet->count() < 2) continue;
+            const int shown = sheet->currentIndex();
+            for (int tab = 0; tab < sheet->count(); ++tab) {
+                if (tab == shown || !sheet->isTabEnabled(tab)) continue;
+                sheet->setCurrentIndex(tab);
+                for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                const std::string where = name + " on \"" + tova::ui::plainCaption(sheet->tabText(tab)).toStdString() + "\"";
+                for (auto& f : faultsOf(dialog, where)) faults[where].push_back(f);
+            }
+            sheet->setCurrentIndex(shown);
+        }
     }
 
     // The windows a workspace's buttons open, on every tab, with a client that has a sale
@@ -232,7 +303,7 @@ private:
             tabs->setCurrentIndex(tab);
             for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             const std::string where = name + " on \"" + tova::ui::plainCaption(tabs->tabText(tab)).toStdString() + "\"";
-            for (auto& f : faultsOf(dialog)) faults[where].push_back(f);
+            for (auto& f : faultsOf(dialog, where)) faults[where].push_back(f);
             for (auto* list : dialog->findChildren<tova::ui::RowList*>())
                 if (list->isVisible())
                     rowsShown[where][list->objectName().toStdString()] = list->rows().capacity();
@@ -320,15 +391,15 @@ TEST(WindowSizes, EveryWindowFitsTheSmallestScreenWithItsButtonsInSight) {
         EXPECT_TRUE(tour.seen.count(window)) << window << " was not opened";
     for (const auto& [window, faults] : tour.faults)
         for (const auto& fault : faults) ADD_FAILURE() << window << ": " << fault;
-    // Moving through clients takes no scrolling one row at a time: the workspaces' client
-    // lists show five rows at least, their other lists three.
+    // Moving through clients takes no scrolling one row at a time: the workspaces' lists show
+    // five rows at least on every tab.
     for (const char* window : {"Browse_Clients_Quote_New", "Browse_Clients_Quote_Filter"})
         for (const char* tab : {"By Client No", "By Surname", "By ID Number", "Quotation", "Sales"}) {
             const std::string where = std::string(window) + " on \"" + tab + "\"";
             if (std::string(tab) == "Quotation" && std::string(window) == "Browse_Clients_Quote_Filter") continue;
             ASSERT_TRUE(tour.rowsShown.count(where)) << where << " was not seen";
             for (const auto& [list, rows] : tour.rowsShown.at(where))
-                EXPECT_GE(rows, list == "clientList" ? 5 : 3) << where << ": " << list;
+                EXPECT_GE(rows, 5) << where << ": " << list;
         }
 
     ctx.db.reset();

@@ -222,6 +222,19 @@ TEST_F(AbcListTest, ListsTheLiveLoansWithTheirFiguresAndTotals) {
     EXPECT_EQ(run.grand.balance, 102000);
 }
 
+// The captions print whole: the columns' "Seq #" and "Term" and the totals' "Credit Granted"
+// were cut at the edge of their boxes ("Seq", "Ter", "Credit Gran").
+TEST_F(AbcListTest, ItsCaptionsPrintWhole) {
+    NullProgress progress;
+    auto run = runAbcList(*db, session, progress);
+    ASSERT_TRUE(run.pages);
+    const std::string printed = printedText(*run.pages);
+    for (const char* caption : {"Account No Seq # First Name Surname", "Date 1st Term Arrears Balance",
+                                "Credit Granted 1300.00 Total for Head", "Credit Granted 1700.00 Total"}) {
+        EXPECT_NE(printed.find(caption), std::string::npos) << caption << " in\n" << printed;
+    }
+}
+
 // A repossession that was reversed leaves its hidden payment row and the reversal of it on a
 // live loan: neither is money received, so the arrears and the last payment date stay.
 TEST_F(AbcListTest, AReversedWriteOffsHiddenRowsAreNoPayment) {

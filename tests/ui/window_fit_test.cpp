@@ -174,6 +174,49 @@ TEST(WindowFit, EnterMovesThroughEveryKindOfFieldAndTab) {
     EXPECT_TRUE(remarks->toPlainText().isEmpty());
 }
 
+// Enter passes the entries that take no typing (values the window fills in, or chooses with
+// a "..." button); in a window that only shows a record, Enter in one walks through them.
+TEST(WindowFit, EnterPassesReadOnlyEntriesUnlessEveryEntryIsShownOnly) {
+    testing::app();
+    for (const bool viewOnly : {false, true}) {
+        SCOPED_TRACE(viewOnly ? "a shown record" : "a record being changed");
+        Dialog dialog;
+        dialog.setWindowTitle("Walk");
+        auto* form = new QFormLayout;
+        std::vector<QLineEdit*> entries;
+        for (const char* name : {"surname", "initials", "firstname", "gross"}) {
+            auto* e = new QLineEdit(&dialog);
+            e->setObjectName(name);
+            form->addRow(name, e);
+            entries.push_back(e);
+        }
+        entries[1]->setReadOnly(true);
+        entries[3]->setReadOnly(true);
+        if (viewOnly)
+            for (auto* e : entries) e->setReadOnly(true);
+        auto* ok = new QPushButton("&OK", &dialog);
+        ok->setDefault(true);
+        int accepted = 0;
+        QObject::connect(ok, &QPushButton::clicked, [&] { ++accepted; });
+        auto* all = new QVBoxLayout(&dialog);
+        all->addLayout(form);
+        all->addWidget(ok);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 2000));
+        entries[0]->setFocus();
+        std::vector<std::string> visited{"surname"};
+        for (int presses = 0; presses < 6 && accepted == 0; ++presses) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (!accepted) visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+        }
+        EXPECT_EQ(accepted, 1);
+        const std::vector<std::string> walked = viewOnly ? std::vector<std::string>{"surname", "initials", "firstname", "gross"}
+                                                         : std::vector<std::string>{"surname", "firstname"};
+        EXPECT_EQ(visited, walked);
+    }
+}
+
 // A form taller than the room: its fields scroll, its buttons stay outside the scrolled part
 // and inside the window, and a field reached from the keyboard is scrolled into sight.
 TEST(WindowFit, TallFormScrollsItsFieldsAndKeepsItsButtons) {

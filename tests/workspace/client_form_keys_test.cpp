@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/modal_window.h"
 #include "ui/update_form.h"
 #include "workspace/ui/client_windows.h"
 #include "workspace_fixture.h"
@@ -155,6 +156,55 @@ TEST_F(ClientFormKeysTest, EveryTabStopIsAVisibleControl) {
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.back(), "LOC:ACC_NO");
     EXPECT_EQ(order.front(), "BRANCH_CODE");
+}
+
+// Enter passes the entries the form fills in itself or through a "..." button (Branch Code,
+// Client No, Created, Initials, Employer, Gross Income, Benefit / Cover, Premium): typing there
+// would be dropped. Tab still reaches Employer's "..." button, and Space on it opens the
+// employer list.
+TEST_F(ClientFormKeysTest, EnterPassesTheReadOnlyEntriesWhoseButtonsStayReachable) {
+    const std::pair<const char*, const char*> walks[] = {
+        {"LOC:ACC_NO", "SURNAME"}, {"SURNAME", "FIRSTNAME"}, {"OCCUPATION", "DOM_ADD1"}, {"HP_3", "UNUSE"},
+        {"UNUSE", "RATES"},   // Benefit / Cover and Premium passed, on to the Expenses tab
+    };
+    std::vector<std::pair<std::string, std::string>> reached;
+    std::vector<std::string> tabStops;
+    std::string listOpened;
+    whenModal([&](QWidget* w) {
+        auto* form = qobject_cast<tova::ui::UpdateForm*>(w);
+        ASSERT_NE(form, nullptr);
+        QTimer::singleShot(20000, form, [form] { form->cancelButton()->click(); });
+        ASSERT_TRUE(tova::test::activate(form));
+        for (const auto& [from, to] : walks) {
+            auto* field = form->findChild<QWidget*>(from);
+            ASSERT_NE(field, nullptr) << from;
+            form->focusControl(field);
+            QTest::keyClick(field, Qt::Key_Return);
+            reached.emplace_back(from, stopName(QApplication::focusWidget()));
+        }
+        // Tab from Occupation: Employer (shown), then its "..." button.
+        QWidget* at = form->findChild<QWidget*>("OCCUPATION");
+        form->focusControl(at);
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            at = QApplication::focusWidget();
+            tabStops.push_back(stopName(at));
+        }
+        whenModal([&](QWidget* list) {
+            listOpened = list->windowTitle().toStdString();
+            list->close();
+        }, form);
+        QTest::keyClick(at, Qt::Key_Space);
+        form->cancelButton()->click();
+    });
+    auto ctx = context();
+    store::File<rec::CLIENT> client(*db);
+    ui::Update_Clients(ctx, client, tova::ui::Request::Insert);
+    ASSERT_EQ(reached.size(), std::size(walks));
+    for (std::size_t i = 0; i < reached.size(); ++i) EXPECT_EQ(reached[i].second, walks[i].second) << reached[i].first;
+    EXPECT_EQ(tabStops, (std::vector<std::string>{"EMPLOYER", "?EMPLOYER_LOOKUP"}));
+    EXPECT_EQ(listOpened, "Browse the Employer File");
+    EXPECT_TRUE(prompter.texts().empty());
 }
 
 }  // namespace

@@ -38,6 +38,22 @@ std::function<bool(Session&)> prompt(Action& a, void (*run)(core::ui::WindowCont
     };
 }
 
+using QueryDialogue = core::Result<QueryRun> (*)(ActionContext&, const rec::LOANS&, const DateLoanPrompt&,
+                                                 const RoutineTable&);
+
+// Query and Reverse Query run here, on the highlighted sale. Whatever the routine did (a
+// write-off, a deletion, a reversal and their rows), or where the dialogue stopped (it showed
+// why), the workspace then reads its lists again and recomputes the client panel, so that
+// it shows the loan as it now stands.
+workspace::ui::WorkspaceAction queryButton(QueryDialogue dialogue) {
+    return [dialogue](Action& a) {
+        if (!a.sale) return After::Nothing;
+        auto ctx = domain(a);
+        (void)dialogue(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
+        return After::Reset;
+    };
+}
+
 }  // namespace
 
 const RoutineTable& accountRoutines() {
@@ -147,23 +163,10 @@ tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
         (void)Reallocate_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Loan_No));
         return After::Reset;
     });
-    if (routinesPresent(accountRoutines(), queryRoutines())) {
-        add("?QUERY", Right::session(&Session::RIGHT_XOFF), [](Action& a) {
-            if (!a.sale) return After::Nothing;
-            auto ctx = domain(a);
-            // The query and its routine showed why they stopped; the workspace reads its lists again.
-            (void)Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
-            return After::Reset;
-        });
-    }
-    if (routinesPresent(accountRoutines(), reverseQueryRoutines())) {
-        add("?REVQUERY", Right::session(&Session::RIGHT_XOFF), [](Action& a) {
-            if (!a.sale) return After::Nothing;
-            auto ctx = domain(a);
-            (void)Reverse_Query_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
-            return After::Nothing;
-        });
-    }
+    if (routinesPresent(accountRoutines(), queryRoutines()))
+        add("?QUERY", Right::session(&Session::RIGHT_XOFF), queryButton(Query_Action));
+    if (routinesPresent(accountRoutines(), reverseQueryRoutines()))
+        add("?REVQUERY", Right::session(&Session::RIGHT_XOFF), queryButton(Reverse_Query_Action));
     return rows;
 }
 

@@ -2,7 +2,7 @@
 // The client workspace's buttons of the payments and the sale corrections, as rows of the
 // program's procedure table. Make Payment goes on into Pay Schedule when the payment form
 // asked for a re-schedule. Query and Reverse Query are left out until their routines exist,
-// so the workspace shows them disabled.
+// so the workspace shows them disabled. After either the workspace reads its lists again.
 
 #include "accounts/account_queries.h"
 #include "platform/workstation_settings.h"

@@ -255,9 +255,12 @@ QWidget* AffordWindow::financialTab() {
 
 QWidget* AffordWindow::salesTab() {
     auto* page = new QWidget(this);
-    auto* form = new QFormLayout;
-    addSaleAmounts(page, form);
-    addLoanTerms(page, form);
+    // The sale's amounts beside the loan's terms: one above the other they left the schedule
+    // room for three rows.
+    auto* amounts = new QFormLayout;
+    addSaleAmounts(page, amounts);
+    auto* terms = new QFormLayout;
+    addLoanTerms(page, terms);
     auto* totalsRow = addSchedule(page);
 
     // The payslip is checked when the user moves into the price or the loan amount.
@@ -265,7 +268,10 @@ QWidget* AffordWindow::salesTab() {
     entries_.at("LOC:LOAN_AMOUNT")->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(page);
-    layout->addLayout(form);
+    auto* fields = new QHBoxLayout;
+    fields->addLayout(amounts);
+    fields->addLayout(terms);
+    layout->addLayout(fields);
     layout->addWidget(generate_, 0, Qt::AlignLeft);
     layout->addWidget(list_);
     layout->addWidget(totalsRow);
@@ -371,6 +377,8 @@ tova::ui::ColumnTotals* AffordWindow::addSchedule(QWidget* page) {
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->verticalHeader()->hide();
+    // Every column in sight: the window is as wide as the schedule's columns.
+    list_->setMinimumWidth(list_->horizontalHeader()->length() + 2 * list_->frameWidth());
 
     // The totals stand under the columns they add up, from "Init Fee" on.
     auto* totalsRow = new tova::ui::ColumnTotals(list_, page);

@@ -140,10 +140,15 @@ private:
         };
         headers_ = new RangedList(headerFile_, std::move(headerDef), &list);
         headers_->setObjectName("InvoiceHeaders");
-        box->insertWidget(at++, headers_, 1);
-
-        auto* hint = new QLabel("Highlight Inv Header then Add detail", &list);
-        box->insertWidget(at++, hint);
+        // The client's invoices and the highlighted invoice's lines side by side: under the
+        // client list each has the height for a handful of rows, one above the other neither
+        // would.
+        auto* invoices = new QHBoxLayout;
+        auto* headerColumn = new QVBoxLayout;
+        headerColumn->addWidget(headers_, 1);
+        headerColumn->addWidget(new QLabel("Highlight Inv Header then Add detail", &list));
+        invoices->addLayout(headerColumn, 2);
+        box->insertLayout(at++, invoices, 1);
 
         RangedListDef lineDef;
         lineDef.caption = "Invoice Detail";
@@ -162,7 +167,7 @@ private:
         };
         lines_ = new RangedList(lineFile_, std::move(lineDef), &list);
         lines_->setObjectName("InvoiceLines");
-        box->insertWidget(at++, lines_, 1);
+        invoices->addWidget(lines_, 3);
 
         auto* actions = new QHBoxLayout;
         auto action = [&](const char* caption, const char* button, const char* name) {

@@ -178,10 +178,12 @@ void Browse_Supplier(WindowContext& ctx) {
     paymentDef.beforeForm = currentOnInsert;
     auto* payments = new RangedList(paymentFile, std::move(paymentDef), &window);
 
+    // The invoices and the highlighted invoice's lines side by side: under the supplier list
+    // each has the height for a handful of rows, one above the other neither would.
     auto* invoicePage = new QWidget(&window);
-    auto* invoiceLayout = new QVBoxLayout(invoicePage);
-    invoiceLayout->addWidget(headers, 1);
-    invoiceLayout->addWidget(lines, 1);
+    auto* invoiceLayout = new QHBoxLayout(invoicePage);
+    invoiceLayout->addWidget(headers, 2);
+    invoiceLayout->addWidget(lines, 3);
     window.tabs->addTab(invoicePage, "Invoice Header");
     window.tabs->addTab(payments, "Make Payment");
     window.finish();

@@ -21,6 +21,11 @@ namespace {
 
 using tova::ui::fromQt;
 
+// A postal code: four digits with their leading zeros ("0002"), as the clerk knows it.
+void addPostalCode(tova::ui::UpdateForm& form, const char* field) {
+    form.addEntry("Postal Code", field, 0, 4)->showLeadingZeros();
+}
+
 QToolButton* lookupButton(QWidget* parent, const QString& name) {
     auto* b = new QToolButton(parent);
     b->setText("...");
@@ -57,12 +62,12 @@ void ClientForm::personalTab() {
     form.addEntry("Home Address", "H_ADDR1");
     form.addEntry("", "H_ADDR2");
     form.addEntry("Town", "H_ADDR3");
-    form.addEntry("Postal Code", "H_CODE", 0, 4);
+    addPostalCode(form, "H_CODE");
     form.addNote("Postal Address (Required)");
     form.addEntry("Postal Address", "P_ADDR1");
     form.addEntry("", "P_ADDR2");
     form.addEntry("", "P_ADDR3");
-    form.addEntry("Postal Code", "P_CODE", 0, 4);
+    addPostalCode(form, "P_CODE");
     form.addOption("Province", "PROVDIST",
                    {{"Eastern Cape", "Eastern Cape"}, {"Limpopo", "Limpopo"}, {"Free State", "Free State"},
                     {"Mpumalanga", "Mpumalanga"}, {"Western Cape", "Western Cape"}, {"North West", "North West"},
@@ -91,11 +96,11 @@ void ClientForm::headOfficeTab() {
     form.addEntry("Physical Address", "W_ADDR1");
     form.addEntry("", "W_ADDR2");
     form.addEntry("Town", "W_ADDR3");
-    form.addEntry("Postal Code", "W_CODE", 0, 4);
+    addPostalCode(form, "W_CODE");
     form.addEntry("Postal Address", "W_PADDR1");
     form.addEntry("", "W_PADDR2");
     form.addEntry("", "W_PADDR3");
-    form.addEntry("Postal Code", "W_PCODE", 0, 4);
+    addPostalCode(form, "W_PCODE");
     form.addEntry("Work Phone:", "PHONE_WORK");
     form.addNote("The Physical Address of Employer is required for Loan Contract purposes");
     form.addNote("Even if the client is not employed an address MUST be filled in");
@@ -166,7 +171,16 @@ void ClientForm::expensesTab() {
 
 void ClientForm::remarksTab() {
     form.addTab("Remarks / Children");
-    form.addWidget("", remarks);
+    // One column: the remarks, the children list under its caption and its buttons right
+    // under it, each as tall as it asks. The sheet is as tall as its longest tab; what this
+    // one does not need stays empty below the buttons rather than pushing them out of sight.
+    auto* column = new QWidget(&form);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    remarks->setParent(column);
+    remarks->setFixedHeight(remarks->fontMetrics().lineSpacing() * 12 + 2 * remarks->frameWidth() + 8);
+    stack->addWidget(remarks);
+    stack->addWidget(new QLabel("Children", column));
     auto children = std::make_unique<RecordList>(
         ctx.db, rec::XCHILD::def(),
         std::vector<tova::ui::BrowseColumn>{{"SURNAME", "Surname"},
@@ -174,13 +188,17 @@ void ClientForm::remarksTab() {
                                             {"ID_NO", "ID No"},
                                             {"DOB", "D o B", Qt::AlignLeft, "d06"},
                                             {"CLIENT_ID", "Client ID"}},
-        tova::ui::RowFilter{}, 5, &form);
+        tova::ui::RowFilter{}, 5, column);
     childList = children.release();
     childList->setObjectName("childrenList");
     childList->setKey(static_cast<int>(rec::XCHILD::Key::BY_CLIENT));
-    form.addWidget("Children", childList);
-    auto* childButtons = new QWidget(&form);
+    // Its columns in sight and its rows whole.
+    childList->setMinimumWidth(childList->sizeHint().width());
+    childList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    stack->addWidget(childList);
+    auto* childButtons = new QWidget(column);
     auto* childRow = new QHBoxLayout(childButtons);
+    childRow->setContentsMargins(0, 0, 0, 0);
     for (auto [caption, r] : std::initializer_list<std::pair<const char*, Request>>{
              {"&Insert", Request::Insert}, {"&Change", Request::Change}, {"&Delete", Request::Delete}}) {
         auto* b = new QPushButton(caption, childButtons);
@@ -197,7 +215,9 @@ void ClientForm::remarksTab() {
             showChildren();
         });
     }
-    form.addWidget("", childButtons);
+    stack->addWidget(childButtons);
+    stack->addStretch(1);
+    form.addWidget("", column);
 }
 
 // Below the sheet: the "Inactive" tick and the activation button.
