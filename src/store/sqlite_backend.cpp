@@ -183,6 +183,11 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
     if (!backend) return nullptr;
     backend->password_ = Secret(password);
     backend->key_ = std::move(key);
+    // The snapshot's connection is opened with the store, as this one is: a report then reads
+    // on a connection already open, and its setup (the schema read above all, some 4 ms at
+    // 10,000 loans) is the store's opening, not the first report's. Should it not open now,
+    // the first snapshot tries again and tells why.
+    if (!create) (void)backend->openReader();
     return backend;
 }
 
@@ -575,15 +580,7 @@ Status SqliteBackend::beginSnapshot() {
         return Status::success();
     }
     if (!reader_) {
-        // Keyed with the key the store's open derived: no second derivation (cipher_key.h).
-        Status st = dataFileShape(file_);
-        if (st) reader_ = connect(file_, key_, password_.reveal(), false, st);
-        if (!reader_) return st;
-        // Reports walk the book in key order and seldom come back to a page: measured on the
-        // reports (credit-life return, FSB / NCR, audit trail at 10,000 loans; the credit-life
-        // return at 100,000), a 2 MB cache read as fast as 8 or 64 MB within the machine's
-        // noise, and kept the run's peak 17-26 MB (at 100,000 loans 70 MB) lower.
-        (void)reader_->setPageCacheKib(kSnapshotCacheKib);
+        if (auto st = openReader(); !st) return st;
     }
     // BEGIN alone takes no snapshot yet: the first read does, so the moment is now.
     if (auto st = reader_->exec("BEGIN"); !st) return st;
@@ -592,6 +589,19 @@ Status SqliteBackend::beginSnapshot() {
         return st;
     }
     snapshots_ = 1;
+    return Status::success();
+}
+
+Status SqliteBackend::openReader() {
+    // Keyed with the key the store's open derived: no second derivation (cipher_key.h).
+    Status st = dataFileShape(file_);
+    if (st) reader_ = connect(file_, key_, password_.reveal(), false, st);
+    if (!reader_) return st;
+    // Reports walk the book in key order and seldom come back to a page: measured on the
+    // reports (credit-life return, FSB / NCR, audit trail at 10,000 loans; the credit-life
+    // return at 100,000), a 2 MB cache read as fast as 8 or 64 MB within the machine's
+    // noise, and kept the run's peak 17-26 MB (at 100,000 loans 70 MB) lower.
+    (void)reader_->setPageCacheKib(kSnapshotCacheKib);
     return Status::success();
 }
 

@@ -41,9 +41,9 @@ public:
     Status rebuildIndexes(const dict::FileDef& file, const std::string& table) override;
 
     // The snapshot is a read transaction on a second connection to the same file, opened
-    // on first use and kept for the next: the write frames of this connection go on beside
-    // it (in WAL mode a reader blocks no writer), and the write-ahead log keeps the pages
-    // the snapshot still reads until it ends.
+    // with the store (a store just made: on first use) and kept: the write frames of this
+    // connection go on beside it (in WAL mode a reader blocks no writer), and the
+    // write-ahead log keeps the pages the snapshot still reads until it ends.
     Status beginSnapshot() override;
     void endSnapshot() override;
     Status beginReadOnlySnapshot() override;
@@ -104,6 +104,8 @@ private:
     // Runs a prepared statement of no result (a transaction's start or end).
     Status run(const char* sql);
     void endReadTransaction();
+    // Opens the snapshot's connection (reader_).
+    Status openReader();
     Status runUpdate(sqlite3_stmt* s, const dict::FileDef& file, RowRef& ref, const void* record,
                      const std::string* changed);
     struct Blank {
