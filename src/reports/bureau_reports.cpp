@@ -43,9 +43,9 @@ bool walk(store::File<R>& file, Progress& progress, Each each) {
 }
 
 // The client's name as a report line shows it; a client that cannot be read leaves the
-// separator alone.
+// separator alone. The key is the client number alone, so only it is set for the look-up
+// (blanking the whole 11,424-byte record first cost a fifth of Print_Enquiry_Success).
 std::string clientName(store::File<rec::CLIENT>& clients, std::string_view clientId, bool surnameFirst) {
-    clients.clear();
     clients.rec.CLIENT_ID = clientId;
     if (!clients.get(rec::CLIENT::Key::BY_CLIENT)) clients.clear();
     const auto& c = clients.rec;
