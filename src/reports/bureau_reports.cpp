@@ -62,10 +62,11 @@ report::PageSet finished(report::ReportWriter& writer, const store::FileFailure&
 }
 
 // The client's name as a report line shows it; a client that is not there leaves the
-// separator alone, as does one whose read failed (kept in `incomplete`).
+// separator alone, as does one whose read failed (kept in `incomplete`). The key is the client
+// number alone, so only it is set for the look-up (blanking the whole 11,424-byte record first
+// cost a fifth of Print_Enquiry_Success); a row not read is blanked after.
 std::string clientName(store::File<rec::CLIENT>& clients, std::string_view clientId, bool surnameFirst,
                        store::FileFailure& incomplete) {
-    clients.clear();
     clients.rec.CLIENT_ID = clientId;
     const store::ReadStatus st = clients.get(rec::CLIENT::Key::BY_CLIENT);
     if (st.found() != store::Found::Row) clients.clear();

@@ -1,4 +1,5 @@
 #include "store/cipher_pages.h"
+#include "store/cipher_key.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -17,22 +18,19 @@ namespace {
 // and the 20-byte HMAC-SHA1 of content, IV and page number (4 bytes, little-endian),
 // padded to 48 bytes. The first page starts with the 16-byte salt instead of content.
 constexpr std::size_t kPageSize = 1024;
-constexpr std::size_t kSaltSize = 16;
+constexpr std::size_t kSaltSize = kCipherSaltSize;
 constexpr std::size_t kReserve = 48;
 constexpr std::size_t kIvSize = 16;
 constexpr std::size_t kMacSize = 20;
-constexpr std::size_t kKeySize = 32;
-constexpr int kKeyIterations = 64000;      // the password's key
 constexpr int kMacKeyIterations = 2;       // the message code's key, from the password's key
 constexpr unsigned char kMacSaltMask = 0x3a;
 
-using Key = std::array<unsigned char, kKeySize>;
+using Key = CipherKey;
+constexpr std::size_t kKeySize = std::tuple_size_v<Key>;
 
 bool deriveMacKey(const std::string& password, const unsigned char* salt, Key& macKey) {
     Key key;
-    if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt, kSaltSize, kKeyIterations,
-                               kKeySize, key.data()) != 1)
-        return false;
+    if (!deriveCipherKey(password, salt, key)) return false;
     unsigned char macSalt[kSaltSize];
     for (std::size_t i = 0; i < kSaltSize; ++i) macSalt[i] = salt[i] ^ kMacSaltMask;
     const bool ok = PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(key.data()), kKeySize, macSalt, kSaltSize,

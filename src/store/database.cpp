@@ -51,6 +51,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& folder, co
     auto backend = SqliteBackend::open(dataPath(folder), ownerPassword, mode == Mode::CreateNew, status);
     if (!backend) return nullptr;
     const bool readOnly = backend->readOnly();
+    const Secret key = backend->connectionKey();
     std::unique_ptr<Database> db(new Database(folder, std::move(backend)));
     db->readOnly_ = readOnly;
     // Damage in the middle of the file would otherwise show only when a read reaches it,
@@ -58,7 +59,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& folder, co
     // the check runs while the program works; damage found marks the file, which then
     // takes no more writes and stays open for reading and the restore of the last back-up.
     if (mode == Mode::OpenExisting && !markedDamaged(dataPath(folder)))
-        db->pageCheck_ = std::make_unique<PageCheck>(dataPath(folder), ownerPassword);
+        db->pageCheck_ = std::make_unique<PageCheck>(dataPath(folder), key.reveal());
     return db;
 }
 

@@ -49,8 +49,8 @@ int stopAsked(void* flag) { return static_cast<std::atomic<bool>*>(flag)->load()
 
 }  // namespace
 
-PageCheck::PageCheck(std::filesystem::path file, std::string password) : file_(std::move(file)) {
-    thread_ = std::thread(&PageCheck::run, this, std::move(password));
+PageCheck::PageCheck(std::filesystem::path file, std::string key) : file_(std::move(file)) {
+    thread_ = std::thread(&PageCheck::run, this, std::move(key));
 }
 
 PageCheck::~PageCheck() { stop(); }
@@ -68,13 +68,13 @@ void PageCheck::stop() {
     wait();
 }
 
-void PageCheck::run(std::string password) {
+void PageCheck::run(std::string key) {
     // Its own connection, for reading only: the check never writes, not even a checkpoint of
     // the log as it closes.
     sqlite3* db = nullptr;
     bool keyed = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK &&
-                 sqlite3_key(db, password.data(), static_cast<int>(password.size())) == SQLITE_OK;
-    std::fill(password.begin(), password.end(), '\0');
+                 sqlite3_key(db, key.data(), static_cast<int>(key.size())) == SQLITE_OK;
+    std::fill(key.begin(), key.end(), '\0');
     {
         std::lock_guard lock(mutex_);
         if (!keyed || stopping_) {

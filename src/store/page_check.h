@@ -33,7 +33,9 @@ PageFinding checkEveryPage(sqlite3* db);
 // A check of the data file's pages, started at once on a thread of its own.
 class PageCheck {
 public:
-    PageCheck(std::filesystem::path file, std::string password);
+    // `key` keys its connection: the owner password, or the key derived from it
+    // (SqliteBackend::connectionKey).
+    PageCheck(std::filesystem::path file, std::string key);
     // Stops the check (see stop()).
     ~PageCheck();
     PageCheck(const PageCheck&) = delete;
@@ -46,7 +48,7 @@ public:
     void stop();
 
 private:
-    void run(std::string password);
+    void run(std::string key);
 
     std::filesystem::path file_;
     std::mutex mutex_;         // guards the fields below and the closing of the connection

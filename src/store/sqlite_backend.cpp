@@ -1,5 +1,6 @@
 #define SQLITE_HAS_CODEC 1
 #include "store/sqlite_backend.h"
+#include "store/cipher_key.h"
 #include "store/cipher_pages.h"
 #include "store/damage_mark.h"
 #include "store/key_sql.h"
@@ -145,24 +146,53 @@ std::string positionCondition(const FileDef& f, const KeyDef& k, bool backward, 
 
 }  // namespace
 
-std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& file, const std::string& password,
-                                                   bool create, Status& status) {
-    // An empty data file would open as a new, empty store and be written to: it is what is
-    // left of a data file, so it is refused as damaged.
-    // A data file is whole pages; one cut short of that is damaged too (a first page cut
-    // short would otherwise read like a wrong password). While its write-ahead log holds
-    // pages (another connection has it open, or one ended without a checkpoint) the file
-    // itself may still be short or empty, and the log decides.
+namespace {
+
+// An empty data file would open as a new, empty store and be written to: it is what is left
+// of a data file, so it is refused as damaged. A data file is whole pages; one cut short of
+// that is damaged too (a first page cut short would otherwise read like a wrong password).
+// While its write-ahead log holds pages (another connection has it open, or one ended without
+// a checkpoint) the file itself may still be short or empty, and the log decides.
+Status dataFileShape(const std::filesystem::path& file) {
     std::error_code ec;
     const auto wal = std::filesystem::path(file.string() + "-wal");
     const bool logged = std::filesystem::is_regular_file(wal, ec) && std::filesystem::file_size(wal, ec) > 0 && !ec;
-    if (!create && !logged && std::filesystem::is_regular_file(file, ec)) {
+    if (!logged && std::filesystem::is_regular_file(file, ec)) {
         const auto size = std::filesystem::file_size(file, ec);
-        if (!ec && (size == 0 || size % kDataPageSize != 0)) {
-            status = Status::error(Err::Damaged, size == 0 ? "the data file is empty" : "the data file is cut short");
-            return nullptr;
-        }
+        if (!ec && (size == 0 || size % kDataPageSize != 0))
+            return Status::error(Err::Damaged, size == 0 ? "the data file is empty" : "the data file is cut short");
     }
+    return Status::success();
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& file, const std::string& password,
+                                                   bool create, Status& status) {
+    if (!create) {
+        status = dataFileShape(file);
+        if (!status) return nullptr;
+    }
+    // The pages' key is derived from the password here, once (cipher_key.h): it keys this
+    // connection and every later one of the store to the file, which then derive nothing. A
+    // new file has no salt until its first page is written: SQLCipher makes the salt and
+    // derives the key from the password itself.
+    Secret key = create ? Secret() : rawKeyText(file, password);
+    if (key.empty()) key = Secret(password);
+    auto backend = connect(file, key, password, create, status);
+    if (!backend) return nullptr;
+    backend->password_ = Secret(password);
+    backend->key_ = std::move(key);
+    // The snapshot's connection is opened with the store, as this one is: a report then reads
+    // on a connection already open, and its setup (the schema read above all, some 4 ms at
+    // 10,000 loans) is the store's opening, not the first report's. Should it not open now,
+    // the first snapshot tries again and tells why.
+    if (!create) (void)backend->openReader();
+    return backend;
+}
+
+std::unique_ptr<SqliteBackend> SqliteBackend::connect(const std::filesystem::path& file, const Secret& key,
+                                                      const std::string& password, bool create, Status& status) {
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time (every thread that works on the data opens
     // a Database of its own; the background page check has its own connection), so it needs
@@ -175,17 +205,17 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
         return nullptr;
     }
     std::unique_ptr<SqliteBackend> backend(new SqliteBackend(db, file));
-    if (sqlite3_key(db, password.data(), static_cast<int>(password.size())) != SQLITE_OK) {
+    if (sqlite3_key(db, key.reveal().data(), static_cast<int>(key.size())) != SQLITE_OK) {
         status = Status::error(Err::BadPassword, "the key was not accepted");
         return nullptr;
     }
-    // The first read proves the password: with a wrong one the first page does not decrypt
-    // ("not a database"). A file cut short or malformed reads as corrupt instead: that is
-    // damage, not a wrong password, and is reported so. So is a first page that does not
-    // decrypt while the password opens the pages after it. A full disk, a read or write the
-    // drive failed (the first read also sets up the shared-memory file beside the data), a
-    // refused access or another program's lock says nothing about the file, which is whole
-    // as far as anyone knows: each is told as what it is.
+    // The first read proves the key: with a wrong one the first page does not decrypt ("not
+    // a database"). A file cut short or malformed reads as corrupt instead: that is damage,
+    // not a wrong password, and is reported so. So is a first page that does not decrypt
+    // while the password opens the pages after it. A full disk, a read or write the drive
+    // failed (the first read also sets up the shared-memory file beside the data), a refused
+    // access or another program's lock says nothing about the file, which is whole as far as
+    // anyone knows: each is told as what it is.
     if (auto st = backend->exec("SELECT count(*) FROM sqlite_master"); !st) {
         if (st.code == Err::BadPassword || st.code == Err::System)
             st = passwordOpensLaterPages(file, password)
@@ -200,7 +230,6 @@ std::unique_ptr<SqliteBackend> SqliteBackend::open(const std::filesystem::path& 
             return nullptr;
         }
     }
-    backend->password_ = Secret(password);
     status = Status::success();
     return backend;
 }
@@ -551,14 +580,7 @@ Status SqliteBackend::beginSnapshot() {
         return Status::success();
     }
     if (!reader_) {
-        Status st;
-        reader_ = open(file_, password_.reveal(), false, st);
-        if (!reader_) return st;
-        // Reports walk the book in key order and seldom come back to a page: measured on the
-        // reports (credit-life return, FSB / NCR, audit trail at 10,000 loans; the credit-life
-        // return at 100,000), a 2 MB cache read as fast as 8 or 64 MB within the machine's
-        // noise, and kept the run's peak 17-26 MB (at 100,000 loans 70 MB) lower.
-        (void)reader_->setPageCacheKib(kSnapshotCacheKib);
+        if (auto st = openReader(); !st) return st;
     }
     // BEGIN alone takes no snapshot yet: the first read does, so the moment is now.
     if (auto st = reader_->exec("BEGIN"); !st) return st;
@@ -567,6 +589,19 @@ Status SqliteBackend::beginSnapshot() {
         return st;
     }
     snapshots_ = 1;
+    return Status::success();
+}
+
+Status SqliteBackend::openReader() {
+    // Keyed with the key the store's open derived: no second derivation (cipher_key.h).
+    Status st = dataFileShape(file_);
+    if (st) reader_ = connect(file_, key_, password_.reveal(), false, st);
+    if (!reader_) return st;
+    // Reports walk the book in key order and seldom come back to a page: measured on the
+    // reports (credit-life return, FSB / NCR, audit trail at 10,000 loans; the credit-life
+    // return at 100,000), a 2 MB cache read as fast as 8 or 64 MB within the machine's
+    // noise, and kept the run's peak 17-26 MB (at 100,000 loans 70 MB) lower.
+    (void)reader_->setPageCacheKib(kSnapshotCacheKib);
     return Status::success();
 }
 

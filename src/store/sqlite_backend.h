@@ -28,6 +28,9 @@ public:
     // Opens or creates the database file with the owner password (the key of the encryption).
     static std::unique_ptr<SqliteBackend> open(const std::filesystem::path& file, const std::string& password,
                                                bool create, Status& status);
+    // What keys another connection to the data file: the key the open derived from the
+    // password (cipher_key.h), or the password itself where the file had no salt yet.
+    const Secret& connectionKey() const { return key_; }
     ~SqliteBackend() override;
 
     bool tableExists(const std::string& table) override;
@@ -38,9 +41,9 @@ public:
     Status rebuildIndexes(const dict::FileDef& file, const std::string& table) override;
 
     // The snapshot is a read transaction on a second connection to the same file, opened
-    // on first use and kept for the next: the write frames of this connection go on beside
-    // it (in WAL mode a reader blocks no writer), and the write-ahead log keeps the pages
-    // the snapshot still reads until it ends.
+    // with the store (a store just made: on first use) and kept: the write frames of this
+    // connection go on beside it (in WAL mode a reader blocks no writer), and the
+    // write-ahead log keeps the pages the snapshot still reads until it ends.
     Status beginSnapshot() override;
     void endSnapshot() override;
     Status beginReadOnlySnapshot() override;
@@ -85,6 +88,10 @@ public:
 
 private:
     SqliteBackend(sqlite3* db, const std::filesystem::path& file);
+    // A connection keyed with `key` (the password or the key derived from it), proved by its
+    // first read; `password` tells a damaged first page from a wrong key.
+    static std::unique_ptr<SqliteBackend> connect(const std::filesystem::path& file, const Secret& key,
+                                                  const std::string& password, bool create, Status& status);
     // Runs a write in the caller's frame, or in a frame of its own outside one, so that every
     // write queues for the write lock the same way.
     template <class Write>
@@ -97,6 +104,8 @@ private:
     // Runs a prepared statement of no result (a transaction's start or end).
     Status run(const char* sql);
     void endReadTransaction();
+    // Opens the snapshot's connection (reader_).
+    Status openReader();
     Status runUpdate(sqlite3_stmt* s, const dict::FileDef& file, RowRef& ref, const void* record,
                      const std::string* changed);
     struct Blank {
@@ -133,7 +142,8 @@ private:
 
     sqlite3* db_;
     std::filesystem::path file_;
-    Secret password_;                              // opens the snapshot's connection
+    Secret password_;                              // tells a damaged first page from a wrong key
+    Secret key_;                                   // keys the snapshot's connection (connectionKey)
     std::unique_ptr<SqliteBackend> reader_;        // the snapshot's connection, once opened
     int snapshots_ = 0;                            // snapshots begun and not yet ended
     std::unordered_map<std::string, sqlite3_stmt*> statements_;

@@ -374,15 +374,28 @@ store::Status BrowseRows::locateValue(std::string_view value) {
     // In a range the locator works on the first key component after it.
     const auto& parts = file_.keys[static_cast<std::size_t>(key_)].parts;
     if (rangeParts_ >= static_cast<int>(parts.size())) return first();
+    const int field = parts[static_cast<std::size_t>(rangeParts_)].field;
     if (rangeParts_ > 0) {
         probe_ = rangeBound(false);
-    } else {
+        probeBlank_ = false;
+        dict::setFieldText(file_, probe_.data(), field, value);
+        return locate(probe_.data());
+    }
+    // Outside a range the record sought is blank but for the value. It is blanked once and
+    // the field given its blank bytes back after each locate: blanking a wide record (a
+    // client's 11,424 bytes) every time cost a tenth of a locator's jump.
+    if (!probeBlank_) {
         probe_.resize(static_cast<std::size_t>(file_.recordSize));
         file_.clear(probe_.data());
+        probeBlank_ = true;
     }
-    int field = parts[static_cast<std::size_t>(rangeParts_)].field;
+    const auto& f = file_.fields[static_cast<std::size_t>(field)];
+    char* at = probe_.data() + f.offset;
+    const std::string blank(at, static_cast<std::size_t>(f.width));
     dict::setFieldText(file_, probe_.data(), field, value);
-    return locate(probe_.data());
+    auto st = locate(probe_.data());
+    std::memcpy(at, blank.data(), blank.size());
+    return st;
 }
 
 int BrowseRows::scroll(int delta) {

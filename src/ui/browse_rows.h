@@ -155,6 +155,7 @@ private:
     std::vector<Row> spare_;
     std::vector<char> seekValues_;  // locateRow()'s key values
     std::vector<char> probe_;       // locateValue()'s record
+    bool probeBlank_ = false;       // probe_ is a blank record (outside a range)
     int located_ = 0;
     bool noneBefore_ = true;
     bool noneAfter_ = true;

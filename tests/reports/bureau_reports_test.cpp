@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,6 +93,19 @@ TEST_F(BureauReportsTest, EnquirySuccessCountsTheMonthsLoansAndTheirNumbers) {
     // No loan in the period: the totals, all 0.
     auto empty = run(BureauReport::EnquirySuccess, d26(1, 1), d26(1, 31));
     EXPECT_TRUE(has(empty, "Enquiries 0 0.00%"));
+}
+
+// A loan whose client is not on file prints no name, not the name of the client listed before it.
+TEST_F(BureauReportsTest, ALoanOfAClientNotOnFilePrintsNoName) {
+    addLoan({"A1", 1, d26(12, 9), "", "NLR1", ""});
+    addLoan({"Z9", 1, d26(12, 9), "", "NLR2", ""});
+    for (const auto report : {BureauReport::EnquirySuccess, BureauReport::NlrNumbers}) {
+        const auto out = run(report, d26(12, 9), d26(12, 9));
+        EXPECT_TRUE(has(out, "ADAMS")) << ::testing::PrintToString(out);
+        const auto missing = std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.find(" Z9 ") != std::string::npos; });
+        ASSERT_NE(missing, out.end()) << ::testing::PrintToString(out);
+        EXPECT_EQ(missing->find("ADAMS"), std::string::npos) << *missing;
+    }
 }
 
 TEST_F(BureauReportsTest, NoNumbersPrintsOwingLoansOnly) {

@@ -115,5 +115,29 @@ TEST_F(RowSourceReadsTest, RowsLeftOutAreReadInTheSamePageOrTheNext) {
     }
 }
 
+// A value typed into a locator goes into the key's first field of a record otherwise blank:
+// what one locate typed is gone by the next, also when that one is in another key's order
+// whose later parts the first typed into.
+TEST(RowSourceLocator, AValueTypedForOneKeyIsGoneForTheNext) {
+    testing::TempStore store;
+    ASSERT_TRUE(store.addClients(90, [](int i) { return "C" + std::to_string(1000 + i); }, [](rec::CLIENT& c, int i) {
+        c.SURNAME = "S" + std::to_string(1000 + i);
+        c.BRANCH_CODE = "00" + std::to_string(i % 3);
+    }));
+    BrowseRows rows(store.db(), rec::CLIENT::def());
+    rows.setCapacity(5);
+    auto firstShown = [&] { return reinterpret_cast<const rec::CLIENT*>(rows.rows().front().record.data())->SURNAME.str(); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_NAME));
+        ASSERT_TRUE(rows.locateValue("S1050"));
+        EXPECT_EQ(firstShown(), "S1050");
+        // Branch 001 in surname order starts at the second client, whatever surname was typed before.
+        rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_BRANCH_CODE));
+        ASSERT_TRUE(rows.locateValue("001"));
+        EXPECT_EQ(firstShown(), "S1001");
+    }
+}
+
 }  // namespace
 }  // namespace tova::ui
