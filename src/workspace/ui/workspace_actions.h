@@ -15,8 +15,11 @@
 //       return {{tova::ui::Reach::Workspace, "?MAK_PAY", core::Right::session(&Session::RIGHT_MPAY),
 //                [](tova::ui::WindowContext& ctx) {
 //           if (!ctx.sale) return After::Nothing;
-//           ... Update_Payment_New(ctx.db, ctx.session, ctx.prompter, *ctx.sale, ctx.parent) ...
-//           return After::Reset;
+//           // The routine answers a core::Result: done, refused, cancelled, or failed with the
+//           // store's status (a read or a write that failed; the file-error report was shown
+//           // and nothing was written). The action tells the window what to do after each.
+//           const core::Result<> made = Make_Payment_Action(domain(ctx), *ctx.sale, askDate, runForm);
+//           return made.isDone() || made.isFailed() ? After::Reset : After::Nothing;
 //       }}, ...};
 //   }
 //   // and its list joined to the table in src/app/procedures.cpp.
