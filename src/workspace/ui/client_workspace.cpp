@@ -82,7 +82,7 @@ ClientWorkspace::ClientWorkspace(WindowContext& ctx, Workspace mode)
         list->view()->viewport()->installEventFilter(this);
         list->view()->setProperty("tovaOwnEnter", true);   // Enter starts nothing here
         list->setReadErrors([this, list](const store::Status& st) {
-            ctx_.prompter.ask(store::fileAccessMessage(list->rows().file().label, st));
+            return store::reportFileError(ctx_.prompter, list->rows().file().label, st);
         });
     }
 }
