@@ -99,9 +99,12 @@ TEST_F(WorkspaceQueries, TheSalesTabShowsTheLoanAsTheRoutineLeftIt) {
         EXPECT_EQ(window.tabs()->currentIndex(), window.salesTab());
         EXPECT_EQ(window.sales()->currentAs<rec::LOANS>()->CLIENT_ID.str(), client);
         EXPECT_EQ(shownStatus(), step.status);
-        const double balance = workspace::Compute_Client_Balance(db(), client, workspace::Workspace::Full);
+        const auto computed = workspace::Compute_Client_Balance(db(), client, workspace::Workspace::Full);
+        ASSERT_TRUE(computed.isDone());
+        const double balance = computed.value();
         EXPECT_EQ(balance > 0, step.owing) << balance;
-        EXPECT_DOUBLE_EQ(window.panel().balance, balance);
+        ASSERT_TRUE(window.panel().balance.has_value());
+        EXPECT_DOUBLE_EQ(*window.panel().balance, balance);
     }
 }
 
