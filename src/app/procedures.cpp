@@ -28,6 +28,7 @@
 #include "reports/ui/client_report_entries.h"
 #include "reports/ui/debtors_report_entries.h"
 #include "stock/ui/stock_windows.h"
+#include "store/error_report.h"
 #include "store/file.h"
 #include "ui/report/print_setup.h"
 #include "ui/report/qt_report_output.h"
@@ -275,7 +276,14 @@ void registerProcedures(core::Procedures& procedures, AppContext& ctx) {
         store::File<rec::BRANCH> branch(*ctx.db);
         branch.clear();
         branch.rec.BRANCH_ID = code;
-        if (!branch.get(rec::BRANCH::Key::BY_BRANCHID)) return std::nullopt;
+        auto st = branch.get(rec::BRANCH::Key::BY_BRANCHID);
+        if (st.failed()) {
+            // Not read: said, and the branch's name is left blank (the code is then chosen from
+            // the branch list, as for a code no branch has).
+            auto wc = windowContext(ctx);
+            store::reportFileError(wc.prompter, branch.label(), st);
+        }
+        if (!st) return std::nullopt;
         return branch.rec.SHORTNAME.str();
     };
     branches.browse = [&ctx](Session&, std::string& code) {

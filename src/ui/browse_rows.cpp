@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "store/key_order.h"
 #include "store/read_frame.h"
@@ -58,24 +59,31 @@ RowFilter leaveOut(const dict::FileDef& file, std::string_view field, std::strin
 
 store::Status readRow(store::FileBase& file, int key, const std::vector<char>& record, std::int64_t rowId) {
     const auto& def = file.def();
-    auto notFound = [&] {
-        // Never leave the handle on another row: a put() would reach the wrong one.
+    // Never leave the handle on another row: a put() would reach the wrong one. A read that
+    // failed is the caller's failure, not a row that is gone.
+    auto notRead = [&](store::Status st) {
         file.clear();
         file.restoreBuffer(record);
-        return store::Status::error(store::Err::NotFound);
+        return st;
     };
+    auto notFound = [&] { return notRead(store::Status::error(store::Err::NotFound)); };
     // A unique key finds the row at once.
     for (std::size_t k = 0; k < def.keys.size(); ++k) {
         if (!def.keys[k].unique) continue;
         file.restoreBuffer(record);
-        if (file.get(static_cast<int>(k)) && file.rowId() == rowId) return store::Status::success();
+        auto st = file.get(static_cast<int>(k));
+        if (st.failed()) return notRead(std::move(st));
+        if (st && file.rowId() == rowId) return store::Status::success();
         return notFound();
     }
     // Otherwise step through the rows with the same key values (the store orders them by
     // their identity), or through the file in record order.
     file.restoreBuffer(record);
-    if (auto st = key >= 0 ? file.set(key) : file.setFileOrder(); !st) return notFound();
-    while (file.next()) {
+    if (auto st = key >= 0 ? file.set(key) : file.setFileOrder(); !st) return notRead(std::move(st));
+    for (;;) {
+        auto st = file.next();
+        if (st.isEndOfFile()) break;
+        if (!st) return notRead(std::move(st));
         if (file.rowId() == rowId) return store::Status::success();
         if (file.rowId() > rowId) break;
         if (key >= 0 && !keyValuesEqual(def, key, file.saveBuffer().data(), record.data())) break;
@@ -90,7 +98,7 @@ void BrowseRows::readFields(const std::vector<std::string>& fields, KeyFields ke
     applyFields(fields, keyFields);   // a name the file does not have is refused before anything changes
     fields_ = fields;
     keyFields_ = keyFields;
-    (void)nothing();
+    nothing();
     endsKnown_ = false;
 }
 
@@ -138,14 +146,13 @@ void BrowseRows::setRange(const void* record, int parts) {
 
 void BrowseRows::setEmpty() {
     closed_ = true;
-    (void)nothing();
+    nothing();
 }
 
-store::Status BrowseRows::nothing() {
+void BrowseRows::nothing() {
     clearRows();
     located_ = 0;
     noneBefore_ = noneAfter_ = true;
-    return store::Status::success();
 }
 
 bool BrowseRows::inRange(const void* record) const {
@@ -160,31 +167,83 @@ std::vector<char> BrowseRows::rangeBound(bool high) const {
     return bound;
 }
 
-bool BrowseRows::readNext(RecordHandle& cursor) {
+// A failed step leaves the cursor where it was (the store reads the page again on the next
+// step): the rows it stepped over before it count as overshoot, so that a later read either way
+// starts from the window's edge row again.
+store::Found BrowseRows::readNext(RecordHandle& cursor) {
     int& over = overshoot(cursor);
-    for (; over < 0; ++over) (void)cursor.next();
+    for (; over < 0; ++over)
+        if (auto st = cursor.next(); !st) return failed(std::move(st));
     int stepped = 0;
-    while (cursor.next()) {
+    for (;;) {
+        auto st = cursor.next();
+        if (st.isEndOfFile()) break;
+        if (!st) {
+            over += stepped;
+            return failed(std::move(st));
+        }
         ++rowsRead_;
         ++stepped;
         if (!inRange(cursor.record())) break;
-        if (!filter_ || filter_(cursor.record())) return true;
+        if (!filter_ || filter_(cursor.record())) {
+            over = 0;   // on the row read: the window's new edge
+            return store::Found::Row;
+        }
     }
     over += stepped;
-    return false;
+    return store::Found::NoRow;
 }
 
-bool BrowseRows::readPrevious(RecordHandle& cursor) {
+store::Found BrowseRows::readPrevious(RecordHandle& cursor) {
     int& over = overshoot(cursor);
-    for (; over > 0; --over) (void)cursor.previous();
+    for (; over > 0; --over)
+        if (auto st = cursor.previous(); !st) return failed(std::move(st));
     int stepped = 0;
-    while (cursor.previous()) {
+    for (;;) {
+        auto st = cursor.previous();
+        if (st.isEndOfFile()) break;
+        if (!st) {
+            over -= stepped;
+            return failed(std::move(st));
+        }
         ++rowsRead_;
         ++stepped;
         if (!inRange(cursor.record())) break;
-        if (!filter_ || filter_(cursor.record())) return true;
+        if (!filter_ || filter_(cursor.record())) {
+            over = 0;
+            return store::Found::Row;
+        }
     }
     over -= stepped;
+    return store::Found::NoRow;
+}
+
+store::Found BrowseRows::failed(store::Status status) {
+    if (failure_.ok()) failure_ = std::move(status);
+    return store::Found::Failed;
+}
+
+store::Status BrowseRows::takeFailure() { return std::exchange(failure_, store::Status::success()); }
+
+// A cursor that failed to step inwards (onto the window's new edge row after one was dropped)
+// is not on that row: the window is read again from its first row before it moves on. The rows
+// shown stay when that read fails too.
+bool BrowseRows::resync() {
+    if (!adrift_ || rows_.empty()) return true;
+    std::deque<Row> kept = rows_;
+    const bool before = noneBefore_, after = noneAfter_;
+    const int located = located_;
+    Row top = rows_.front();
+    if (locateRow(top.record.data(), top.rowId)) {
+        located_ = located;
+        return true;
+    }
+    for (auto& row : rows_) drop(std::move(row));
+    rows_ = std::move(kept);
+    noneBefore_ = before;
+    noneAfter_ = after;
+    located_ = located;
+    adrift_ = true;
     return false;
 }
 
@@ -220,6 +279,7 @@ void BrowseRows::clearRows() {
     formerList_ = false;
     // The cursors are placed afresh after this.
     topOvershoot_ = bottomOvershoot_ = 0;
+    adrift_ = false;
 }
 
 // The page a cursor reads for `wanted` rows of the window. A list that leaves rows out (say
@@ -235,10 +295,14 @@ void BrowseRows::sizePageToWindow(RecordHandle& cursor) {
     if (wanted > 0 && cursor.pageUsedUp()) cursor.sizeNextPage(pageFor(wanted));
 }
 
+// A read that fails stops the filling: the window keeps the rows it has, and the end not
+// reached is not taken for the end of the list.
 void BrowseRows::fillDown() {
     while (static_cast<int>(rows_.size()) < capacity_ && !noneAfter_) {
         sizePageToWindow(bottom_);
-        if (readNext(bottom_)) rows_.push_back(take(bottom_));
+        const auto found = readNext(bottom_);
+        if (found == store::Found::Failed) return;
+        if (found == store::Found::Row) rows_.push_back(take(bottom_));
         else noneAfter_ = true;
     }
 }
@@ -246,7 +310,9 @@ void BrowseRows::fillDown() {
 void BrowseRows::fillUp() {
     while (static_cast<int>(rows_.size()) < capacity_ && !noneBefore_) {
         sizePageToWindow(top_);
-        if (readPrevious(top_)) rows_.push_front(take(top_));
+        const auto found = readPrevious(top_);
+        if (found == store::Found::Failed) return;
+        if (found == store::Found::Row) rows_.push_front(take(top_));
         else noneBefore_ = true;
     }
 }
@@ -255,8 +321,9 @@ void BrowseRows::trimTo(int n) {
     while (static_cast<int>(rows_.size()) > n) {
         drop(std::move(rows_.back()));
         rows_.pop_back();
-        readPrevious(bottom_);
         noneAfter_ = false;
+        // The bottom cursor steps back onto the new last row; a cursor that could not is adrift.
+        if (!adrift_ && readPrevious(bottom_) != store::Found::Row) adrift_ = true;
     }
 }
 
@@ -264,7 +331,9 @@ void BrowseRows::setCapacity(int rows) {
     capacity_ = std::max(1, rows);
     if (rows_.empty()) return;
     store::ReadFrame frame(database());
+    if (!resync()) return;
     trimTo(capacity_);
+    if (adrift_ && !resync()) return;
     fillDown();
     fillUp();
 }
@@ -272,7 +341,10 @@ void BrowseRows::setCapacity(int rows) {
 // A window is read by one cursor in one page the size of the window; the other cursor is
 // placed on the window's far row without reading it again.
 store::Status BrowseRows::first() {
-    if (closed_) return nothing();
+    if (closed_) {
+        nothing();
+        return store::Status::success();
+    }
     store::ReadFrame frame(database());
     clearRows();
     located_ = 0;
@@ -285,18 +357,22 @@ store::Status BrowseRows::first() {
         return st;
     }
     bottom_.sizeNextPage(pageFor(capacity_));
-    if (!readNext(bottom_)) {
-        noneAfter_ = true;
-        return store::Status::success();
+    const auto found = readNext(bottom_);
+    if (found != store::Found::Row) {
+        noneAfter_ = found == store::Found::NoRow;
+        return failure_;
     }
     if (auto st = top_.placeOn(bottom_); !st) return st;
     rows_.push_back(take(bottom_));
     fillDown();
-    return store::Status::success();
+    return failure_;
 }
 
 store::Status BrowseRows::last() {
-    if (closed_) return nothing();
+    if (closed_) {
+        nothing();
+        return store::Status::success();
+    }
     store::ReadFrame frame(database());
     clearRows();
     located_ = 0;
@@ -309,21 +385,25 @@ store::Status BrowseRows::last() {
         return st;
     }
     top_.sizeNextPage(pageFor(capacity_));
-    if (!readPrevious(top_)) {
-        noneBefore_ = true;
-        return store::Status::success();
+    const auto found = readPrevious(top_);
+    if (found != store::Found::Row) {
+        noneBefore_ = found == store::Found::NoRow;
+        return failure_;
     }
     if (auto st = bottom_.placeOn(top_); !st) return st;
     rows_.push_back(take(top_));
     fillUp();
     located_ = static_cast<int>(rows_.size()) - 1;
-    return store::Status::success();
+    return failure_;
 }
 
 store::Status BrowseRows::locate(const void* record) { return locateRow(record, 0); }
 
 store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
-    if (closed_) return nothing();
+    if (closed_) {
+        nothing();
+        return store::Status::success();
+    }
     // The rows from the place on and those above it are two reads of one moment.
     store::ReadFrame frame(database());
     if (key_ < 0) {
@@ -335,7 +415,7 @@ store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
             else if (scroll(1) != 1) break;
             else located_ = static_cast<int>(rows_.size()) - 1;
         }
-        return store::Status::success();
+        return failure_;
     }
     clearRows();
     noneBefore_ = false;
@@ -352,13 +432,15 @@ store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
     // bottom_ reads the row sought and the window below it in one page; top_ is placed on
     // that row and turns to read the rows above it, as many as the window has room for.
     std::memcpy(bottom_.record(), values, file_.recordSize);
-    if (!bottom_.set(key_)) return last();
+    if (auto st = bottom_.set(key_); !st) return st;
     bottom_.sizeNextPage(pageFor(capacity_));
     // Rows with equal key values come in the order of their identity: step over those
     // before the one wanted.
     bool found = false;
-    while (!found && readNext(bottom_))
+    auto read = store::Found::Row;
+    while (!found && (read = readNext(bottom_)) == store::Found::Row)
         found = bottom_.rowId() >= rowId || !keyValuesEqual(file_, key_, bottom_.record(), values);
+    if (read == store::Found::Failed) return failure_;   // no rows read: none to show
     if (!found) return last();  // nothing at or after the values
     if (auto st = top_.placeOn(bottom_); !st) return st;
     rows_.push_back(take(bottom_));
@@ -366,7 +448,7 @@ store::Status BrowseRows::locateRow(const void* record, std::int64_t rowId) {
     std::size_t below = rows_.size();
     fillUp();
     located_ = static_cast<int>(rows_.size() - below);
-    return store::Status::success();
+    return failure_;
 }
 
 store::Status BrowseRows::locateValue(std::string_view value) {
@@ -401,10 +483,13 @@ store::Status BrowseRows::locateValue(std::string_view value) {
 int BrowseRows::scroll(int delta) {
     if (rows_.empty() || delta == 0) return 0;
     store::ReadFrame frame(database());
+    if (!resync()) return 0;
     int moved = 0;
     if (delta > 0) {
         while (moved < delta && !noneAfter_) {
-            if (readNext(bottom_)) {
+            const auto found = readNext(bottom_);
+            if (found == store::Found::Failed) break;
+            if (found == store::Found::Row) {
                 rows_.push_back(take(bottom_));
                 ++moved;
             } else noneAfter_ = true;
@@ -412,12 +497,15 @@ int BrowseRows::scroll(int delta) {
         while (static_cast<int>(rows_.size()) > capacity_) {
             drop(std::move(rows_.front()));
             rows_.pop_front();
-            readNext(top_);
             noneBefore_ = false;
+            // The top cursor steps onto the new first row; a cursor that could not is adrift.
+            if (!adrift_ && readNext(top_) != store::Found::Row) adrift_ = true;
         }
     } else {
         while (moved < -delta && !noneBefore_) {
-            if (readPrevious(top_)) {
+            const auto found = readPrevious(top_);
+            if (found == store::Found::Failed) break;
+            if (found == store::Found::Row) {
                 rows_.push_front(take(top_));
                 ++moved;
             } else noneBefore_ = true;
@@ -451,15 +539,27 @@ void BrowseRows::readEnds() {
         probe.restoreBuffer(rangeBound(high));
         return probe.set(key_);
     };
-    if (from(false) && probe.next() && inRange(probe.record())) {
-        firstRecord_ = probe.saveBuffer();
-        firstRowId_ = probe.rowId();
-    }
-    if (from(true) && probe.previous() && inRange(probe.record())) {
-        lastRecord_ = probe.saveBuffer();
-        lastRowId_ = probe.rowId();
-    }
-    endsKnown_ = true;
+    // The end rows place the window on the scroll bar only: one that cannot be read leaves the
+    // place unknown (0) and is read again next time.
+    auto end = [&](bool high, std::vector<char>& record, std::int64_t& rowId) {
+        if (auto st = from(high); !st) {
+            failed(std::move(st));
+            return false;
+        }
+        auto st = high ? probe.previous() : probe.next();
+        if (st.failed()) {
+            failed(std::move(st));
+            return false;
+        }
+        if (st && inRange(probe.record())) {
+            record = probe.saveBuffer();
+            rowId = probe.rowId();
+        }
+        return true;
+    };
+    const bool first = end(false, firstRecord_, firstRowId_);
+    endsKnown_ = first && end(true, lastRecord_, lastRowId_);
+    if (!endsKnown_) firstRecord_.clear(), lastRecord_.clear();
 }
 
 double BrowseRows::position() {
@@ -501,7 +601,7 @@ store::Status BrowseRows::locateFraction(double fraction) {
         if (rows_.empty()) return first();
         auto rowsInFile = static_cast<double>(top_.count());
         scroll(static_cast<int>(std::lround((fraction - position()) * rowsInFile)));
-        return store::Status::success();
+        return failure_;
     }
     readEnds();
     if (firstRecord_.empty() || lastRecord_.empty()) return first();

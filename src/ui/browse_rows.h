@@ -115,15 +115,24 @@ public:
     // Rows read from the store since construction: what the window cost.
     std::int64_t rowsRead() const { return rowsRead_; }
 
+    // A page read that failed is not the end of the rows: the window keeps the rows it has
+    // read, the end not reached stays open (a later move reads on from there), and the failure
+    // is kept until taken. first(), last(), the locates and refresh() answer it; scroll() and
+    // setCapacity() only keep it. takeFailure() answers the first failure kept since it was last
+    // called (success when none) and forgets it: the list says so once.
+    store::Status takeFailure();
+
 private:
     void applyFields(const std::vector<std::string>& fields, KeyFields keyFields);
-    bool readNext(RecordHandle& cursor);
-    bool readPrevious(RecordHandle& cursor);
+    store::Found readNext(RecordHandle& cursor);
+    store::Found readPrevious(RecordHandle& cursor);
+    store::Found failed(store::Status status);   // keeps the failure; Found::Failed
+    bool resync();
     int& overshoot(const RecordHandle& cursor) { return &cursor == &top_ ? topOvershoot_ : bottomOvershoot_; }
     Row take(const RecordHandle& cursor);
     void drop(Row&& row);
     void clearRows();
-    store::Status nothing();  // the window emptied, both ends reached
+    void nothing();  // the window emptied, both ends reached
     int pageFor(int wanted) const;
     void sizePageToWindow(RecordHandle& cursor);
     void fillDown();
@@ -149,6 +158,10 @@ private:
     // forward (+) or backward (-), so that the next read the other way steps back over them
     // first and the cursor reads on from the window's edge row again.
     int topOvershoot_ = 0, bottomOvershoot_ = 0;
+    // A cursor failed to step onto the window's new edge row (after a row was dropped from
+    // that end): the next move reads the window again from its first row (resync()).
+    bool adrift_ = false;
+    store::Status failure_;   // the first failed read not yet taken
     std::deque<Row> rows_;
     // Rows scrolled away, whose record buffers take() refills: showing a row then costs a
     // copy, not an allocation of a record.

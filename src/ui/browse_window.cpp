@@ -18,6 +18,7 @@
 #include "store/error_report.h"
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
+#include "ui/qt_prompter.h"
 
 namespace tova::ui {
 namespace {
@@ -96,7 +97,10 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
 
     rows_->setForm({&buffer_, def_.form, {}, {}});
     rows_->setEnterAction([this] { activate(); });
-    rows_->setReadErrors([this](const store::Status& st) { showMessage(store::fileAccessMessage(buffer_.label(), st), this); });
+    rows_->setReadErrors([this](const store::Status& st) {
+        QtPrompter own(this);
+        return store::reportFileError(def_.prompter ? *def_.prompter : own, buffer_.label(), st);
+    });
     rows_->attachLocator(locator_, RowList::LocatorKeys::MovingAndEnter);
     connect(rows_, &RowList::shown, this, [this] {
         select_->setEnabled(rows_->rowCount() > 0);

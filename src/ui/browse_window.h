@@ -38,6 +38,7 @@
 
 #include "store/file.h"
 #include "ui/browse_rows.h"
+#include "platform/prompter.h"
 #include "ui/form_buttons.h"
 #include "ui/request.h"
 #include "ui/row_list.h"
@@ -83,6 +84,9 @@ struct BrowseDef {
     // (RowList::readShownFields). The form, Select and `highlighted` still get the row whole.
     // Unset: whole rows.
     std::optional<std::vector<std::string>> fieldList;
+    // Where a read the list could not make is reported (the file-error report); unset: a
+    // message box over the list.
+    Prompter* prompter = nullptr;
 };
 
 class BrowseWindow : public Dialog {

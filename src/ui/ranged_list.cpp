@@ -11,6 +11,7 @@
 
 #include "store/error_report.h"
 #include "ui/message_box.h"
+#include "ui/qt_prompter.h"
 
 namespace tova::ui {
 namespace {
@@ -70,7 +71,8 @@ RangedList::RangedList(store::FileBase& buffer, RangedListDef def, QWidget* pare
 
     rows_->setForm({&buffer, def_.form, def_.link, def_.beforeForm});
     rows_->setReadErrors([this, &buffer](const store::Status& st) {
-        showMessage(store::fileAccessMessage(buffer.label(), st), this);
+        QtPrompter own(this);
+        return store::reportFileError(def_.prompter ? *def_.prompter : own, buffer.label(), st);
     });
     if (locator_) rows_->attachLocator(locator_, RowList::LocatorKeys::Moving);
     connect(rows_, &RowList::currentChanged, this, &RangedList::currentChanged);

@@ -23,6 +23,7 @@
 
 #include "store/file.h"
 #include "ui/browse_rows.h"
+#include "platform/prompter.h"
 #include "ui/form_buttons.h"
 #include "ui/request.h"
 #include "ui/row_list.h"
@@ -48,6 +49,9 @@ struct RangedListDef {
     std::function<void(store::FileBase& row)> link;
     // Runs just before the form is called (globals the forms rely on).
     std::function<void(Request request)> beforeForm;
+    // Where a read the list could not make is reported (the file-error report); unset: a
+    // message box over the list.
+    Prompter* prompter = nullptr;
 };
 
 class RangedList : public QWidget {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <stdexcept>
@@ -201,8 +202,14 @@ void RowList::attachLocator(QLineEdit* locator, LocatorKeys keys) {
     if (keys != LocatorKeys::None) locator->installEventFilter(this);
 }
 
+// A move that could not read says so once: the failure the move answered, or the one its rows
+// kept (a scroll, a new size), each taken from the rows so that showing them tells it no more.
 void RowList::reading(const store::Status& status) {
-    if (!status && readErrors_) readErrors_(status);
+    store::Status kept = rows_.takeFailure();
+    const store::Status& failure = !status ? status : kept;
+    if (failure.ok() || told_) return;
+    told_ = true;
+    if (readErrors_ && readErrors_(failure)) QTimer::singleShot(0, this, [this] { reload(); });
 }
 
 void RowList::toFirst() {
@@ -270,7 +277,12 @@ const void* RowList::currentRecord() {
     if (!whole_) return row->record.data();   // the list reads whole rows
     if (wholeRowId_ != row->rowId) {
         wholeRowId_ = 0;
-        if (!readRow(*whole_, rows_.key(), row->record, row->rowId)) return nullptr;
+        auto st = readRow(*whole_, rows_.key(), row->record, row->rowId);
+        if (!st) {
+            // Gone: no row. Not read: no row either, and said (a read of its own, not a move's).
+            if (!st.isNotFound() && readErrors_) readErrors_(st);
+            return nullptr;
+        }
         wholeRowId_ = row->rowId;
     }
     return whole_->record();
@@ -292,6 +304,11 @@ void RowList::fitCapacity() {
     const std::int64_t rowId = row ? row->rowId : 0;
     rows_.setCapacity(n);
     if (!row) return;
+    if (auto st = rows_.takeFailure(); !st) {
+        reading(st);
+        showWindow();
+        return;
+    }
     const auto& shown = rows_.rows();
     for (std::size_t i = 0; i < shown.size(); ++i)
         if (shown[i].rowId == rowId) {
@@ -317,6 +334,8 @@ void RowList::showWindow() {
         QSignalBlocker block(scroll_);
         scroll_->setValue(static_cast<int>(rows_.position() * kScrollRange + 0.5));
     }
+    reading(store::Status::success());   // a read of this move that failed, told once
+    told_ = false;
     if (change_) change_->setEnabled(n > 0);
     if (delete_) delete_->setEnabled(n > 0);
     if (insert_) insert_->setEnabled(!rows_.closed());   // a child list without a parent row takes no new row
@@ -376,9 +395,16 @@ void RowList::scrollAction(int action) {
 bool RowList::readCurrent() {
     const Row* row = current();
     if (!row || !form_.buffer) return false;
-    if (!readRow(*form_.buffer, rows_.key(), row->record, row->rowId)) {
+    auto st = readRow(*form_.buffer, rows_.key(), row->record, row->rowId);
+    if (st.isNotFound()) {
         // Another station removed the row or moved it in this order: show the file as it is.
         reading(rows_.refresh());
+        showWindow();
+        return false;
+    }
+    if (!st) {
+        // The row could not be read: the form does not open on a row it has not got.
+        reading(st);
         showWindow();
         return false;
     }

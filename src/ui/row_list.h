@@ -116,8 +116,10 @@ public:
     // less room. It reads and shows as many rows as its view then holds.
     void limitRows(int preferred, int fewest);
     void setColouring(CellColouring colouring);
-    // Where a failed read is reported (the file-access message); unset: nowhere.
-    void setReadErrors(std::function<void(const store::Status&)> report) { readErrors_ = std::move(report); }
+    // Where a failed read is reported (the file-error report through the window's prompter);
+    // unset: nowhere. A move whose read fails keeps the rows shown and reports once.
+    // The report answers true when the user asked to try again: the list then reads again.
+    void setReadErrors(std::function<bool(const store::Status&)> report) { readErrors_ = std::move(report); }
     void setForm(RowListForm form) { form_ = std::move(form); }
     // For a file of wide rows: the list reads only the fields its columns show, the fields of
     // the file's keys and `others` (those its filter, its colouring and its columns' own texts
@@ -178,7 +180,8 @@ public:
     bool readCurrent();
     // Shows the rows held, the highlight, the scroll bar and the buttons after a move.
     void showWindow();
-    // Reports a read the store refused; the list shows what it has.
+    // Reports a read the store refused (or one the rows kept failing); the list shows what it
+    // has. Told once until the list is next shown.
     void reading(const store::Status& status);
     // Reads as many rows as the view has room for (done on every resize of the view),
     // keeping the highlighted row in sight.
@@ -215,10 +218,11 @@ private:
     QPushButton* delete_ = nullptr;
     RowListForm form_;
     std::function<void()> enterAction_;
-    std::function<void(const store::Status&)> readErrors_;
+    std::function<bool(const store::Status&)> readErrors_;
     int current_ = 0;
     std::int64_t toldRowId_ = -1;
     bool opened_ = false;               // rows were read: the list shows them from now on
+    bool told_ = false;                 // a failed read of this move was reported
 };
 
 }  // namespace tova::ui

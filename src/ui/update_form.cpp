@@ -60,19 +60,27 @@ Lookup lookupIn(store::Database& db, const dict::FileDef& file, std::string_view
         if (chosen) chosen(*handle);
         return dict::fieldText(handle->def(), handle->record(), f);
     };
-    lookup.exists = [handle, f, key](const std::string& value) {
+    lookup.file = file.label;
+    lookup.exists = [handle, f, key](const std::string& value) -> store::ReadStatus {
         handle->clear();
         dict::setFieldText(handle->def(), handle->record(), f, value);
         std::string wanted = dict::fieldText(handle->def(), handle->record(), f);
+        const auto notThere = store::Status::error(store::Err::NotFound);
         if (key >= 0) {
-            if (!handle->set(key) || !handle->next()) return false;
-            return dict::fieldText(handle->def(), handle->record(), f) == wanted;
+            if (auto st = handle->set(key); !st) return st;
+            auto st = handle->next();
+            if (st.isEndOfFile()) return notThere;
+            if (!st) return st;
+            return dict::fieldText(handle->def(), handle->record(), f) == wanted ? st : notThere;
         }
         // No key starts with the field: look through the file in record order.
-        if (!handle->setFileOrder()) return false;
-        while (handle->next())
-            if (dict::fieldText(handle->def(), handle->record(), f) == wanted) return true;
-        return false;
+        if (auto st = handle->setFileOrder(); !st) return st;
+        for (;;) {
+            auto st = handle->next();
+            if (st.isEndOfFile()) return notThere;
+            if (!st) return st;
+            if (dict::fieldText(handle->def(), handle->record(), f) == wanted) return st;
+        }
     };
     return lookup;
 }
@@ -232,7 +240,14 @@ void UpdateForm::addCalendar(EntryBinding* entry, const QString& title) {
 
 bool UpdateForm::checkLookup(EntryBinding* entry, const Lookup& lookup) {
     std::string value = entry->value();
-    if (value.empty() || lookup.exists(value)) return true;
+    if (value.empty()) return true;
+    auto found = lookup.exists(value);
+    if (found) return true;
+    if (found.failed()) {
+        // Not read: the entry is not taken for a value not there (nor accepted unread).
+        store::reportFileError(prompter_, lookup.file, found);
+        return false;
+    }
     auto chosen = lookup.choose(value);
     if (!chosen) return false;
     entry->setValue(*chosen);
@@ -360,7 +375,12 @@ void UpdateForm::primeNumber() {
     if (k.parts.size() == 1) {
         RecordHandle probe(file_.database(), file_.def());
         std::int64_t next = 1;
-        if (probe.setLast(key) && probe.previous()) next = dict::fieldInt(file_.def(), probe.record(), field) + 1;
+        // A guess shown until the row is added (which numbers it itself): a last row not read
+        // leaves the guess at 1, said once; the number the row gets is still the store's.
+        store::ReadStatus st = probe.setLast(key);
+        if (st) st = probe.previous();
+        if (st) next = dict::fieldInt(file_.def(), probe.record(), field) + 1;
+        else if (st.failed()) store::reportFileError(prompter_, file_.label(), st);
         std::vector<char> rec = file_.saveBuffer();
         dict::setFieldInt(file_.def(), rec.data(), field, next);
         file_.restoreBuffer(rec);

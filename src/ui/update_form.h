@@ -74,8 +74,10 @@ struct Lookup {
     // Opens the list with `value` as its starting point; the chosen value, or nullopt when
     // the list was cancelled.
     std::function<std::optional<std::string>(const std::string& value)> choose;
-    // True when `value` is found in the looked-up file.
-    std::function<bool(const std::string& value)> exists;
+    // Whether `value` is found in the looked-up file: success, Err::NotFound, or the read's
+    // failure (then reported on the form, never taken for a value not there).
+    std::function<store::ReadStatus(const std::string& value)> exists;
+    std::string file;   // the looked-up file's label, for the file-error report
 };
 
 // The usual lookup: `field` of `file` found by the first key that starts with it, chosen

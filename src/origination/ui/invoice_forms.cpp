@@ -123,12 +123,14 @@ Response Update_InvDet(WindowContext& ctx, store::FileBase& line, Request reques
         }
     };
     Lookup units;
-    units.exists = [&](const std::string& value) {
+    units.file = rec::STOCK::def().label;
+    units.exists = [&](const std::string& value) -> store::ReadStatus {
         rec::STOCK unit;
         bool found = false;
-        if (!findAvailableUnit(ctx.db, branch.code, value, ownCode, unit, found) || !found) return false;
+        if (auto st = findAvailableUnit(ctx.db, branch.code, value, ownCode, unit, found); !st) return st;
+        if (!found) return store::Status::error(store::Err::NotFound);
         takeUnit(unit);
-        return true;
+        return store::Status::success();
     };
     units.choose = [&](const std::string& value) -> std::optional<std::string> {
         store::File<rec::STOCK> stock(ctx.db);

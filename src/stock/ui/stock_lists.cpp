@@ -124,13 +124,15 @@ Response Update_Stock(WindowContext& ctx, store::FileBase& stock, Request reques
     // name shows beside it.
     store::File<rec::BRANCH> branches(ctx.db);
     Lookup branchLookup;
-    branchLookup.exists = [&](const std::string& value) {
+    branchLookup.file = branches.label();
+    branchLookup.exists = [&](const std::string& value) -> store::ReadStatus {
         branches.clear();
         branches.rec.BRANCH_ID = value.substr(0, 3);
-        if (!branches.get(rec::BRANCH::Key::BY_BRANCHID)) return false;
+        auto st = branches.get(rec::BRANCH::Key::BY_BRANCHID);
+        if (!st) return st;
         branch->setValue(branches.rec.BRANCH_ID.str());
         shortName->setValue(branches.rec.SHORTNAME.str());
-        return true;
+        return st;
     };
     branchLookup.choose = [&](const std::string& value) -> std::optional<std::string> {
         branches.clear();

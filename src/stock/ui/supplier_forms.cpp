@@ -220,12 +220,15 @@ void InvoiceLineForm::takeMaster(const rec::STKMAS& m) {
 
 void InvoiceLineForm::lookUpMaster() {
     Lookup masterLookup;
-    masterLookup.exists = [&](const std::string& value) {
+    masterLookup.file = master.label();
+    masterLookup.exists = [&](const std::string& value) -> store::ReadStatus {
         master.clear();
         master.rec.CODE = value;
-        if (!master.get(rec::STKMAS::Key::BY_CODE) || master.rec.CODE.str() != value) return false;
+        auto st = master.get(rec::STKMAS::Key::BY_CODE);
+        if (!st) return st;
+        if (master.rec.CODE.str() != value) return store::Status::error(store::Err::NotFound);
         takeMaster(master.rec);
-        return true;
+        return st;
     };
     masterLookup.choose = [&](const std::string& value) -> std::optional<std::string> {
         master.clear();
@@ -262,9 +265,15 @@ bool InvoiceLineForm::checkBranch() {
     }
     branches.clear();
     branches.rec.BRANCH_ID = typed.substr(0, 3);
-    if (branches.get(rec::BRANCH::Key::BY_BRANCHID)) {
+    auto st = branches.get(rec::BRANCH::Key::BY_BRANCHID);
+    if (st) {
         takeBranch(branches.rec);
         return true;
+    }
+    if (st.failed()) {
+        // Not read: the branch typed is not taken for one that does not exist.
+        store::reportFileError(ctx.prompter, branches.label(), st);
+        return false;
     }
     return pickBranch();
 }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "reports/ui/funeral_plan_windows.h"
+#include "store/error_report.h"
 #include "ui/field_binding.h"
 #include "workspace/ui/client_form.h"
 
@@ -210,7 +211,11 @@ void ClientForm::remarksTab() {
             const std::string owner = insert ? fromQt(accountNo->text()) : c.CLIENT_ID.str();
             ctx.session.CLIENT_ID = owner;
             store::File<rec::XCHILD> child(ctx.db);
-            if (r != Request::Insert && !child.reget(childList->currentRowId())) return;
+            if (r != Request::Insert) {
+                auto st = child.reget(childList->currentRowId());
+                if (st.failed()) store::reportFileError(ctx.prompter, child.label(), st);
+                if (!st) return;   // gone (another station) or not read
+            }
             reports::ui::Update_XChild(child, r, ctx.prompter, ctx.history, &form, owner);
             showChildren();
         });

@@ -15,6 +15,7 @@
 
 #include "store/error_report.h"
 #include "store/file.h"
+#include "origination/session_vat.h"
 #include "workspace/ui/workspace_cells.h"
 
 namespace tova::workspace::ui {
@@ -82,7 +83,7 @@ ClientWorkspace::ClientWorkspace(WindowContext& ctx, Workspace mode)
         list->view()->viewport()->installEventFilter(this);
         list->view()->setProperty("tovaOwnEnter", true);   // Enter starts nothing here
         list->setReadErrors([this, list](const store::Status& st) {
-            ctx_.prompter.ask(store::fileAccessMessage(list->rows().file().label, st));
+            return store::reportFileError(ctx_.prompter, list->rows().file().label, st);
         });
     }
 }
@@ -94,8 +95,9 @@ Response ClientWorkspace::run() {
 }
 
 void ClientWorkspace::start() {
-    store::File<rec::CONFIG> config(ctx_.db);
-    if (config.setFileOrder() && config.next()) ctx_.session.VAT_RATE = config.rec.VATRATE;
+    // A rate not read is said; the workspace opens on the session's rate, and every sale it
+    // starts reads the rate again before it prices anything.
+    (void)origination::readSessionVat(ctx_.db, ctx_.session, ctx_.prompter);
     ctx_.session.LOAN_TYPE = "Short Term";
     countClients();
     clients_->setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));

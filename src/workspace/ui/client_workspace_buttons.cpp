@@ -5,6 +5,7 @@
 #include <QTabWidget>
 
 #include "store/file.h"
+#include "store/error_report.h"
 #include "workspace/client_record.h"
 #include "workspace/client_status.h"
 #include "workspace/ui/client_windows.h"
@@ -152,13 +153,19 @@ After ClientWorkspace::insertClient() {
     store::File<rec::CLIENT> client(ctx_.db);
     client.clear();
     client.rec.ID_NUMBER = ctx_.session.ID_NUMBER;
-    const bool exists = !ctx_.session.ID_NUMBER.empty() && client.get(rec::CLIENT::Key::BY_IDNUMBER);
-    if (exists) {
+    store::ReadStatus found = store::Status::error(store::Err::NotFound);
+    if (!ctx_.session.ID_NUMBER.empty()) found = client.get(rec::CLIENT::Key::BY_IDNUMBER);
+    if (found.failed()) {
+        // Not read: a client with this ID number is not taken for none (a second one added).
+        store::reportFileError(ctx_.prompter, client.label(), found);
+        return After::Reset;
+    }
+    if (found) {
         Update_Clients(ctx_, client, Request::Change);
     } else if (Update_Clients(ctx_, client, Request::Insert) == Response::Completed) {
         auditNewClient(ctx_.db, ctx_.session, ctx_.prompter, client.rec.CLIENT_ID.str());
-        if (clients_->rows().locateRow(&client.rec, client.rowId()))
-            clients_->setCurrentRow(clients_->rows().located());
+        clients_->reading(clients_->rows().locateRow(&client.rec, client.rowId()));
+        clients_->showLocated();
     }
     return After::Reset;
 }
@@ -167,7 +174,10 @@ After ClientWorkspace::changeClient() {
     auto current = clients_->currentAs<rec::CLIENT>();
     if (!current) return After::Reset;
     store::File<rec::CLIENT> client(ctx_.db);
-    if (!client.reget(clients_->currentRowId())) return After::Reset;
+    if (auto st = client.reget(clients_->currentRowId()); !st) {
+        if (st.failed()) store::reportFileError(ctx_.prompter, client.label(), st);
+        return After::Reset;
+    }
     ctx_.session.ID_NUMBER = client.rec.ID_NUMBER.str();
     Update_Clients(ctx_, client, Request::Change);
     return After::Reset;
@@ -179,7 +189,10 @@ After ClientWorkspace::deleteClient() {
         return After::Reset;
     resetAll();
     store::File<rec::CLIENT> client(ctx_.db);
-    if (clients_->current() && client.reget(clients_->currentRowId())) Update_Clients(ctx_, client, Request::Delete);
+    if (!clients_->current()) return After::Reset;
+    auto st = client.reget(clients_->currentRowId());
+    if (st) Update_Clients(ctx_, client, Request::Delete);
+    else if (st.failed()) store::reportFileError(ctx_.prompter, client.label(), st);
     return After::Reset;
 }
 

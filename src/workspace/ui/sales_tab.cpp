@@ -7,7 +7,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "store/error_report.h"
 #include "store/file.h"
+#include "store/walk.h"
 #include "workspace/ui/client_workspace.h"
 #include "workspace/ui/workspace_cells.h"
 
@@ -154,10 +156,18 @@ void ClientWorkspace::saleChanged() {
         store::File<rec::TRANSACT> rows(ctx_.db);
         rows.clear();
         rows.rec = t;
-        if (rows.set(rec::TRANSACT::Key::BY_CLIENT))
-            while (rows.next() && rows.rec.CLIENT_ID == t.CLIENT_ID.view() && rows.rec.LOAN_NO == t.LOAN_NO &&
-                   rows.rec.LOAN_TYPE == t.LOAN_TYPE.view())
-                if (showsTransaction(rows.rec, mode_ == Workspace::Branch)) totals.add(rows.rec, mode_ == Workspace::Branch);
+        store::Status walked = rows.set(rec::TRANSACT::Key::BY_CLIENT);
+        if (walked) walked = store::walk(rows, [&](const rec::TRANSACT& r) {
+            if (!(r.CLIENT_ID == t.CLIENT_ID.view() && r.LOAN_NO == t.LOAN_NO && r.LOAN_TYPE == t.LOAN_TYPE.view()))
+                return store::Walk::Stop;
+            if (showsTransaction(r, mode_ == Workspace::Branch)) totals.add(r, mode_ == Workspace::Branch);
+            return store::Walk::Next;
+        });
+        if (!walked) {
+            // Totals short of the whole list are not shown as the sale's totals.
+            store::reportFileError(ctx_.prompter, rows.label(), walked);
+            totals = {};
+        }
     }
     totalCredit_ = totals.credit;
     totalDebit_ = totals.debit;

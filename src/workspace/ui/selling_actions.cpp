@@ -15,6 +15,7 @@
 #include "origination/ui/selling_windows.h"
 #include "reports/ui/selection_dialogs.h"
 #include "reports/view_schedule.h"
+#include "store/error_report.h"
 #include "store/file.h"
 #include "dictionary/money.h"
 #include "ui/number_entry.h"
@@ -69,7 +70,13 @@ After issueQuotationAction(WindowContext& ctx, const QuotationEnquiry& enquiry, 
     store::File<rec::CLIENT> client(ctx.db);
     client.clear();
     client.rec.CLIENT_ID = clientId;
-    if (!client.get(rec::CLIENT::Key::BY_CLIENT)) client.rec = *ctx.client;
+    auto read = client.get(rec::CLIENT::Key::BY_CLIENT);
+    if (read.failed()) {
+        // Not read: the client's inactive tick is not known, so no quotation starts on a guess.
+        store::reportFileError(ctx.prompter, client.label(), read);
+        return After::Nothing;
+    }
+    if (!read) client.rec = *ctx.client;   // gone since the list read it: the row the list holds
     if (client.rec.INACTIVE == 1) {
         ctx.prompter.inform("Inactive Client", "Client is Inactive - Cannot issue a quotation", Icon::Stop);
         return After::Nothing;
@@ -178,7 +185,12 @@ After cashSaleAction(WindowContext& ctx) {
     store::File<rec::CLIENT> client(ctx.db);
     client.clear();
     client.rec.CLIENT_ID = clientId;
-    if (client.get(rec::CLIENT::Key::BY_CLIENT) && client.rec.INACTIVE == 1) {
+    auto read = client.get(rec::CLIENT::Key::BY_CLIENT);
+    if (read.failed()) {
+        store::reportFileError(ctx.prompter, client.label(), read);
+        return After::Nothing;
+    }
+    if (read && client.rec.INACTIVE == 1) {
         ctx.prompter.inform("Inactive Client", "Client is Inactive - Cannot issue a quotation", Icon::Stop);
         return After::Nothing;
     }
@@ -229,8 +241,15 @@ After viewScheduleAction(WindowContext& ctx) {
     schedule.rec.CLIENT_ID = q->CLIENT_ID.view();
     schedule.rec.LOAN_NO = q->LOAN_NO;
     schedule.rec.LOAN_TYPE = "Short Term";
-    if (!schedule.set(rec::SCHEDULE::Key::BY_CLIENT) || !schedule.next() || !(schedule.rec.CLIENT_ID == q->CLIENT_ID) ||
-        schedule.rec.LOAN_NO != q->LOAN_NO || !(schedule.rec.LOAN_TYPE == "Short Term")) {
+    store::ReadStatus first = schedule.set(rec::SCHEDULE::Key::BY_CLIENT);
+    if (first) first = schedule.next();
+    if (first.failed()) {
+        // Not read: not taken for a loan not issued.
+        store::reportFileError(ctx.prompter, schedule.label(), first);
+        return After::Nothing;
+    }
+    if (!first || !(schedule.rec.CLIENT_ID == q->CLIENT_ID) || schedule.rec.LOAN_NO != q->LOAN_NO ||
+        !(schedule.rec.LOAN_TYPE == "Short Term")) {
         ctx.prompter.inform("Loan Error", "Loan has not been issued yet!", Icon::Stop);
         return After::Nothing;
     }
