@@ -185,7 +185,7 @@ Posting runPlainPostings(const fs::path& folder) {
         loan.WRITEOFF_AMOUNT = seen.d(4);
         seen.reset();
     }
-    accounts::LoanFigures figures = accounts::loanFigures(loan, {}, 0);   // no ledger rows yet: no refunds
+    accounts::LoanFigures figures = accounts::loanFigures(loan, accounts::LoanRows{});   // no ledger rows yet: no refunds
     for (int i = 0; i < kPostings; ++i) {
         double repaidSeen = 0;
         std::string statusSeen;

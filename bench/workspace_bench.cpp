@@ -284,7 +284,7 @@ std::string panelText(const workspace::ClientPanel& panel, const Session& s) {
     bench::plain::PanelFigures f;
     f.employerWarning = panel.employerWarning;
     f.issueQuotationEnabled = panel.issueQuotationEnabled;
-    f.balance = cents(panel.balance);
+    f.balance = cents(panel.balance.value_or(0));   // a panel whose read failed has none: the output check tells
     f.nextPayment = panel.nextPayment;
     f.overdue = panel.overdue;
     f.balst = cents(s.BALST);
