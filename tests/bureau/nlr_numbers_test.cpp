@@ -16,6 +16,7 @@
 #include "dictionary/records.h"
 #include "platform/prompter.h"
 #include "store/file.h"
+#include "support/fault_backend.h"
 
 namespace fs = std::filesystem;
 
@@ -149,6 +150,20 @@ TEST_F(NlrNumbersTest, WindowCancelWritesNothingAndOkSaves) {
     EXPECT_EQ(stored().registration, "REG7");
     EXPECT_EQ(stored().expiry, kToday);
     EXPECT_EQ(loanEnquiry("C1", 2, "Short Term"), "OLDENQ/REG7");
+}
+
+// The window opened while the client's row cannot be read says so once and starts blank,
+// rather than showing blank numbers as if they were the client's.
+TEST_F(NlrNumbersTest, WindowWhoseClientReadFailsSaysSoOnce) {
+    core::testing::app();
+    ScriptedPrompter prompter;
+    auto& faults = test::injectFaults(*db);
+    faults.failAt(test::FaultBackend::Op::Fetch, 1, test::FaultBackend::Fault::IoError);
+    ui::NlrNumbersWindow window(*db, prompter, "C1", kToday);
+    faults.clear();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.texts()[0].find("CLIENT"), std::string::npos) << prompter.texts()[0];
+    EXPECT_EQ(window.enquiryEntry()->text(), "");
 }
 
 }  // namespace

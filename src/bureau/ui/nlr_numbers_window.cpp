@@ -58,9 +58,11 @@ NlrNumbersWindow::NlrNumbersWindow(store::Database& db, Prompter& prompter, std:
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(calendar_, &QToolButton::clicked, this, &NlrNumbersWindow::pickDate);
 
-    // The client's stored numbers; a client not on file starts blank and cannot be saved.
+    // The client's stored numbers; a client not on file starts blank and cannot be saved. A read
+    // that failed is told once; the entries start blank (a save reads the client again).
     NlrNumbers stored;
-    (void)readNlrNumbers(db_, clientId_, stored);
+    if (auto st = readNlrNumbers(db_, clientId_, stored); !st && !st.isNotFound())
+        (void)store::reportFileError(prompter_, "CLIENT", st);
     enquiry_->setText(QString::fromStdString(stored.enquiry));
     registration_->setText(QString::fromStdString(stored.registration));
     expiry_->setText(tova::ui::dateText(stored.expiry));
