@@ -205,25 +205,22 @@ std::optional<SentLine> resendReportLine(const R& row, std::int32_t line) {
         return reportLine(row, line);
 }
 
-// One section of a run: a send takes the unsent rows and numbers them in one frame; a re-send
-// takes the rows of `job` and writes nothing back.
+// One section of a run: a send takes the unsent rows and numbers them inside the send's one
+// frame (build); a re-send takes the rows of `job` and writes nothing back.
 template <class R>
 void writeSection(store::Database& db, BatchFile& out, WrittenRows& w, ProgressCounter& counter, BatchRun run,
                   std::int32_t job) {
     if (!w.fileOk) return;
     WrittenFile written{R::def().label, {}, {}, &stampFile<R>};
     store::File<R> file(db);
-    std::optional<store::Transaction> frame;
     auto failed = [&](const store::Status& st) {
         w.failure.set(R::def().label, st);
         w.fileOk = false;
     };
-    if (run == BatchRun::Send) {
-        frame.emplace(db);   // the numbering of a section lands whole or not at all
-        if (!frame->ok()) return failed(frame->status());
-    }
-    // A failed read ends the section with its frame rolled back: a batch of the rows read
-    // before it would go out as if it were the whole queue.
+    // A failed read ends the section and the send's frame is rolled back: a batch of the rows
+    // read before it would go out as if it were the whole queue. (No frame of the section's own
+    // inside the send's: a savepoint keeps a copy of every page it changes until the send's
+    // frame ends, which grew with the queue.)
     auto walked = store::forEachInFileOrder(file, [&](R&) {
         counter.step();
         std::optional<SentLine> shown;
@@ -263,10 +260,6 @@ void writeSection(store::Database& db, BatchFile& out, WrittenRows& w, ProgressC
     });
     if (!walked) return failed(walked);
     if (!w.fileOk) return;
-    // Rows whose line numbers did not land must not be sent under them.
-    if (frame) {
-        if (auto st = frame->commit(); !st) return failed(st);
-    }
     if (!written.ids.empty()) w.byFile.push_back(std::move(written));
 }
 
