@@ -350,8 +350,9 @@ report::PageSet sendReport(const Session& session, const std::string& branchId, 
     return writer.finish();
 }
 
-std::int32_t sendFile(BureauRun& run, const std::filesystem::path& file) {
+std::optional<std::int32_t> sendFile(BureauRun& run, const std::filesystem::path& file) {
     BureauLogin login = readBureauLogin(run.db, run.pinKey, run.prompter);
+    if (!login.read.ok()) return std::nullopt;   // a blank log-in is not sent in its place
     return run.gateway.SendBatchData(login.user, login.password.reveal(), login.branch, file.string(), "PIPE", "HTML",
                                      run.session.CS_VENDOR);
 }
@@ -411,8 +412,10 @@ Sent sendBuilt(BureauRun& run, const WrittenRows& rows, const std::string& name,
         progress.reset();
         return {};
     }
-    const std::int32_t result = sendFile(run, path);
+    const std::optional<std::int32_t> sent = sendFile(run, path);
     progress.reset();
+    if (!sent) return {};   // the log-in could not be read (told): nothing was sent or stamped
+    const std::int32_t result = *sent;
     SendOutcome outcome = outcomeOf(result, s.CS_JOBID);
     if (outcome.message) run.prompter.ask(*outcome.message);
     if (!outcome.preview) return {false, 0};

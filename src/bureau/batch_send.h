@@ -98,8 +98,9 @@ report::PageSet sendReport(const Session& session, const std::string& branchId, 
 // configuration that cannot be read is told (the file-error report) and leaves the id blank.
 std::string configBranch(store::Database& db, Prompter& prompter);
 
-// Calls the library with the log-in of MLCB for the batch file at `file`.
-std::int32_t sendFile(BureauRun& run, const std::filesystem::path& file);
+// Calls the library with the log-in of MLCB for the batch file at `file`. Nothing is sent when
+// the log-in could not be read (the file-error report was shown): nullopt.
+std::optional<std::int32_t> sendFile(BureauRun& run, const std::filesystem::path& file);
 
 // Opens the progress window "Processing Files"; the run closes it by dropping it.
 using OpenProgress = std::function<std::unique_ptr<Progress>()>;

@@ -106,8 +106,15 @@ bool Send_Final_Payments(BureauRun& run, const OpenProgress& openProgress) {
     }
     if (rows.ids.empty()) return false;   // nothing to send; the empty file stays
 
-    const std::int32_t result = sendFile(run, path);
+    const std::optional<std::int32_t> sent = sendFile(run, path);
     progress.reset();
+    if (!sent) {
+        // The log-in could not be read (told): nothing was sent; the rows go out with the next request.
+        if (auto st = releaseFinalPayments(run.db, rows); !st)
+            store::reportFileError(run.prompter, rec::C5REG_P1::def().label, st);
+        return false;
+    }
+    const std::int32_t result = *sent;
     const SendOutcome outcome = sendOutcome(result, s.CS_JOBID);
     if (outcome.message) run.prompter.ask(*outcome.message);
     if (!outcome.isJob) {

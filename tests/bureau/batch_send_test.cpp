@@ -305,8 +305,15 @@ TEST_F(SendBatch, AReadFailingAnywhereSendsNothingOrTheWholeBatch) {
                                                       : prompter.texts().size() > 1 && jobs().empty() &&
                                                             (now == before || prompter.texts().back().find(
                                                                                   "C5JOBID") != std::string::npos ||
+                                                             prompter.texts().back().find("file MLCB") !=
+                                                                 std::string::npos ||
                                                              prompter.texts().back().find("Batch Error") == 0);
                                  EXPECT_TRUE(ok) << (prompter.texts().empty() ? "" : prompter.texts().back());
+                                 // A log-in that could not be read is never sent blank in its place: the
+                                 // run ends with its failure, no answer of the bureau after it.
+                                 const auto texts = prompter.texts();
+                                 for (std::size_t i = 0; i + 1 < texts.size(); ++i)
+                                     EXPECT_EQ(texts[i].find("file MLCB"), std::string::npos) << texts[i + 1];
                                  held += ok;
                              });
     std::cout << "[ held ] " << held << " of " << runs << " runs\n";
