@@ -21,4 +21,15 @@ rec::CONFIG configForPage(store::Database& db, Prompter& prompter) {
     return config;
 }
 
+bool readSessionVat(store::Database& db, Session& session, Prompter& prompter) {
+    rec::CONFIG config;
+    const store::ReadStatus st = readConfig(db, config);
+    if (st.failed()) {
+        store::reportFileError(prompter, rec::CONFIG::def().label, st);
+        return false;
+    }
+    if (st.found() == store::Found::Row) session.VAT_RATE = config.VATRATE;
+    return true;
+}
+
 }  // namespace tova::core

@@ -3,6 +3,7 @@
 // day, archive name. Every reader of it, the VAT rate's above all, reads it here, so a read that
 // fails is a failure everywhere and never a VAT rate of 0 or a blank branch.
 
+#include "core/session.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
 #include "store/database.h"
@@ -20,5 +21,11 @@ store::ReadStatus readConfig(store::Database& db, rec::CONFIG& out);
 // archive name): a row that cannot be read is told once with the file-error report, and the
 // blank row stands.
 rec::CONFIG configForPage(store::Database& db, Prompter& prompter);
+
+// Sets session.VAT_RATE from the configuration row, for a window that prices or charges at it.
+// An empty configuration (start-up refuses to run with one) leaves the session's rate. A read
+// that fails shows the file-error report and answers false: the caller does not go on to price
+// anything at a rate it did not read.
+bool readSessionVat(store::Database& db, Session& session, Prompter& prompter);
 
 }  // namespace tova::core

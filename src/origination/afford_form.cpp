@@ -10,7 +10,7 @@
 #include "origination/cash_sale.h"
 #include "origination/quotation_posting.h"
 #include "origination/sale_documents.h"
-#include "origination/session_vat.h"
+#include "core/config_row.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -152,7 +152,7 @@ bool AffordForm::open(const EmploymentDateAsker& askEmploymentDate) {
         session_.FUND_SOURCE = "Petty Cash";
         q_.RECALC_PAY = 1;
     }
-    if (!readSessionVat(db_, session_, prompter_)) return false;
+    if (!core::readSessionVat(db_, session_, prompter_)) return false;
     // The schedule is laid on the holidays read when the form was made.
     if (!holidays_.status()) {
         store::reportFileError(prompter_, "HOLIDAY", holidays_.status());

@@ -134,13 +134,7 @@ namespace {
 void recalculate(WindowContext& ctx, const rec::CSTAT& row) {
     // The recalculation charges VAT at the configuration's rate: a read that fails stops it (an
     // empty file keeps the session's rate).
-    rec::CONFIG config;
-    const auto configRead = core::readConfig(ctx.db, config);
-    if (configRead.failed()) {
-        store::reportFileError(ctx.prompter, rec::CONFIG::def().label, configRead);
-        return;
-    }
-    if (configRead.found() == store::Found::Row) ctx.session.VAT_RATE = config.VATRATE;
+    if (!core::readSessionVat(ctx.db, ctx.session, ctx.prompter)) return;
     ctx.session.END_DATE = row.ZDATE;
     ctx.session.START_DATE = 0;
     ctx.prompter.inform("Dates",

@@ -9,7 +9,7 @@
 
 #include "dictionary/money.h"
 #include "origination/outstanding_balance.h"
-#include "origination/session_vat.h"
+#include "core/config_row.h"
 #include "origination/ui/entry_widgets.h"
 #include "store/error_report.h"
 #include "ui/browse_window.h"
@@ -66,7 +66,7 @@ CapturedSaleForm::CapturedSaleForm(WindowContext& ctx, store::FileBase& sale, Re
     refuse(Request::Delete);
     // A rate that cannot be read is told and the form closes: no sale is captured at a rate
     // not read.
-    if (!readSessionVat(ctx_.db, ctx_.session, ctx_.prompter)) QTimer::singleShot(0, this, [this] { reject(); });
+    if (!core::readSessionVat(ctx_.db, ctx_.session, ctx_.prompter)) QTimer::singleShot(0, this, [this] { reject(); });
     const bool insert = request == Request::Insert;
 
     addTab("General");

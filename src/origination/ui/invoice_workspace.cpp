@@ -20,7 +20,7 @@
 #include "origination/invoice_issue.h"
 #include "origination/invoice_print.h"
 #include "origination/invoicing.h"
-#include "origination/session_vat.h"
+#include "core/config_row.h"
 #include "origination/ui/invoice_windows.h"
 #include "origination/ui/selling_windows.h"
 #include "reports/ui/selection_dialogs.h"
@@ -74,7 +74,7 @@ public:
 
     Response run() {
         // The VAT rate of the configuration, for the lines' VAT.
-        if (!readSessionVat(ctx_.db, ctx_.session, ctx_.prompter)) return Response::Cancelled;
+        if (!core::readSessionVat(ctx_.db, ctx_.session, ctx_.prompter)) return Response::Cancelled;
 
         BrowseDef def;
         def.title = "Browse Clients for Invoicing";

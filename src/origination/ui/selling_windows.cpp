@@ -14,7 +14,7 @@
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "origination/quotation_posting.h"
-#include "origination/session_vat.h"
+#include "core/config_row.h"
 #include "store/error_report.h"
 #include "origination/ui/entry_widgets.h"
 #include "ui/number_entry.h"
@@ -33,7 +33,7 @@ CashSaleWindow::CashSaleWindow(store::Database& db, Session& session, Prompter& 
     session_.LOAN_TYPE = "Short Term";
     // The rate and the deposit the sale is priced with: a read that fails is told and the
     // window closes, since no sale is priced from figures not read.
-    bool read = readSessionVat(db_, session_, prompter_);
+    bool read = core::readSessionVat(db_, session_, prompter_);
     if (read) {
         if (auto st = depositAlreadyPaid(db_, session_.CLIENT_ID, session_.NEW_LOAN_NO, depositPaid_); !st) {
             store::reportFileError(prompter_, "TRANSACT", st);

@@ -15,7 +15,7 @@
 
 #include "store/error_report.h"
 #include "store/file.h"
-#include "origination/session_vat.h"
+#include "core/config_row.h"
 #include "workspace/ui/workspace_cells.h"
 
 namespace tova::workspace::ui {
@@ -97,7 +97,7 @@ Response ClientWorkspace::run() {
 void ClientWorkspace::start() {
     // A rate not read is said; the workspace opens on the session's rate, and every sale it
     // starts reads the rate again before it prices anything.
-    (void)origination::readSessionVat(ctx_.db, ctx_.session, ctx_.prompter);
+    (void)core::readSessionVat(ctx_.db, ctx_.session, ctx_.prompter);
     ctx_.session.LOAN_TYPE = "Short Term";
     countClients();
     clients_->setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
