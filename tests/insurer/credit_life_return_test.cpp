@@ -169,22 +169,13 @@ TEST_F(CreditLifeReturnTest, AFailedReadIsTheAnswerOrTheFileIsWhole) {
     addClient("C002", "DLAMINI", "THABO", dayNumber(1975, 3, 6), 0);
     addLoan("C002", 1, 12, 500, 100, 0);
     keepBook();
-    std::string clean;
-    ReturnOutcome out;
-    int runs = 0, held = 0;
-    const int reads = test::forEveryFailedRead(
-        [&]() -> store::Database& { return freshBook(); },
+    int held = 0, reads = 0;
+    const std::string clean = returnUnderFailedReads(
         [&](store::Database& run) {
             NullProgress progress;
-            out = writeCreditLifeReturn(run, folder, dayNumber(2024, 3, 5), "[1.10 e]", progress);
-            if (runs++ == 0) clean = testing::bytesOf(out.file);
+            return writeCreditLifeReturn(run, folder, dayNumber(2024, 3, 5), "[1.10 e]", progress);
         },
-        [&](int nth) {
-            const bool said = !out.status.ok();
-            const bool whole = out.written() && testing::bytesOf(out.file) == clean;
-            EXPECT_TRUE(said || whole) << "page read " << nth;
-            if (said || whole) ++held;
-        });
+        held, reads);
     EXPECT_NE(clean.find("SMITH"), std::string::npos);
     std::cout << "[ held ] credit-life return: " << held << " of " << reads << "\n";
 }

@@ -207,22 +207,13 @@ TEST_F(FuneralReturnTest, AFailedReadIsTheAnswerOrTheFileIsWhole) {
     keepBook();
     for (const auto which : {FuneralReturn::Underwriter, FuneralReturn::Policies}) {
         SCOPED_TRACE(which == FuneralReturn::Policies ? "policies" : "underwriter");
-        std::string clean;
-        FuneralOutcome out;
-        int runs = 0, held = 0;
-        const int reads = test::forEveryFailedRead(
-            [&]() -> store::Database& { return freshBook(); },
+        int held = 0, reads = 0;
+        const std::string clean = returnUnderFailedReads(
             [&](store::Database& run) {
                 NullProgress progress;
-                out = writeFuneralReturn(run, folder, which, period, progress);
-                if (runs++ == 0) clean = testing::bytesOf(out.file);
+                return writeFuneralReturn(run, folder, which, period, progress);
             },
-            [&](int nth) {
-                const bool said = !out.status.ok();
-                const bool whole = out.written() && testing::bytesOf(out.file) == clean;
-                EXPECT_TRUE(said || whole) << "page read " << nth;
-                if (said || whole) ++held;
-            });
+            held, reads);
         EXPECT_NE(clean.find("NKOSI"), std::string::npos);
         std::cout << "[ held ] funeral return (" << (which == FuneralReturn::Policies ? "policies" : "underwriter")
                   << "): " << held << " of " << reads << "\n";

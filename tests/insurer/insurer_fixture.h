@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
@@ -64,6 +65,30 @@ protected:
         db = store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, st);
         EXPECT_TRUE(db) << st.text;
         return *db;
+    }
+
+    // Writes a return from the kept book once clean, then once for every page read with that
+    // read failing: each run answers the failure or writes the file the clean run wrote. Returns
+    // the clean run's file; `held` and `reads` count the runs that held and the page reads.
+    template <class Write>
+    std::string returnUnderFailedReads(Write write, int& held, int& reads) {
+        std::string clean;
+        decltype(write(std::declval<store::Database&>())) out;
+        int runs = 0;
+        held = 0;
+        reads = test::forEveryFailedRead(
+            [&]() -> store::Database& { return freshBook(); },
+            [&](store::Database& run) {
+                out = write(run);
+                if (runs++ == 0) clean = bytesOf(out.file);
+            },
+            [&](int nth) {
+                const bool said = !out.status.ok();
+                const bool whole = out.written() && bytesOf(out.file) == clean;
+                EXPECT_TRUE(said || whole) << "page read " << nth;
+                if (said || whole) ++held;
+            });
+        return clean;
     }
 
     void addClient(const std::string& id, const std::string& surname, const std::string& first, DayNumber born,
