@@ -9,10 +9,13 @@
 #include <functional>
 #include <vector>
 
+#include "store/key_sql.h"
+
 namespace tova::store {
 
 using dict::FieldDef;
 using dict::FieldType;
+using sql::ident;
 
 struct RemoteTable::Handles {
     SQLHENV env = SQL_NULL_HENV;
@@ -44,8 +47,6 @@ std::string diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
         return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
     return "no diagnostic";
 }
-
-std::string quote(const std::string& name) { return "\"" + name + "\""; }
 
 const char* remoteColumnType(const FieldDef& f, std::string& buf) {
     switch (f.type) {
@@ -157,21 +158,21 @@ std::unique_ptr<RemoteTable> RemoteTable::open(const std::string& connectionStri
 Status RemoteTable::createIfMissing() {
     {
         OdbcStatement probe(h_->dbc);
-        std::string sql = "SELECT 1 FROM " + quote(def_.label) + " WHERE 1=0";
+        std::string sql = "SELECT 1 FROM " + ident(def_.label) + " WHERE 1=0";
         if (SQL_SUCCEEDED(SQLExecDirect(probe.h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
             return Status::success();
     }
-    std::string sql = "CREATE TABLE " + quote(def_.label) + " (";
+    std::string sql = "CREATE TABLE " + ident(def_.label) + " (";
     std::string buf;
     for (std::size_t i = 0; i < def_.fields.size(); ++i)
-        sql += (i ? ", " : "") + quote(def_.fields[i].name) + " " + remoteColumnType(def_.fields[i], buf);
+        sql += (i ? ", " : "") + ident(def_.fields[i].name) + " " + remoteColumnType(def_.fields[i], buf);
     sql += ")";
     std::vector<std::string> statements{sql};
     for (const auto& k : def_.keys) {
         std::string idx = std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX " +
-                          quote(def_.label + "__" + k.name) + " ON " + quote(def_.label) + " (";
+                          ident(def_.label + "__" + k.name) + " ON " + ident(def_.label) + " (";
         for (std::size_t i = 0; i < k.parts.size(); ++i)
-            idx += (i ? ", " : "") + quote(def_.fields[static_cast<std::size_t>(k.parts[i].field)].name);
+            idx += (i ? ", " : "") + ident(def_.fields[static_cast<std::size_t>(k.parts[i].field)].name);
         statements.push_back(idx + ")");
     }
     for (auto& s : statements) {
@@ -234,10 +235,10 @@ Status RemoteTable::prepared(SQLHSTMT& handle, const std::function<std::string()
 Status RemoteTable::add(const void* record) {
     auto& st = h_->insert;
     if (auto ready = prepared(st, [&] {
-            std::string sql = "INSERT INTO " + quote(def_.label) + " (";
+            std::string sql = "INSERT INTO " + ident(def_.label) + " (";
             std::string marks;
             for (std::size_t i = 0; i < def_.fields.size(); ++i) {
-                sql += (i ? ", " : "") + quote(def_.fields[i].name);
+                sql += (i ? ", " : "") + ident(def_.fields[i].name);
                 marks += i ? ",?" : "?";
             }
             return sql + ") VALUES (" + marks + ")";
@@ -276,10 +277,10 @@ ReadStatus RemoteTable::get(int key, void* record) {
     auto& handle = h_->byKey[static_cast<std::size_t>(key)];
     if (auto ready = prepared(handle, [&] {
             std::string sql = "SELECT ";
-            for (std::size_t i = 0; i < def_.fields.size(); ++i) sql += (i ? ", " : "") + quote(def_.fields[i].name);
-            sql += " FROM " + quote(def_.label) + " WHERE ";
+            for (std::size_t i = 0; i < def_.fields.size(); ++i) sql += (i ? ", " : "") + ident(def_.fields[i].name);
+            sql += " FROM " + ident(def_.label) + " WHERE ";
             for (std::size_t i = 0; i < k.parts.size(); ++i)
-                sql += (i ? " AND " : "") + quote(def_.fields[static_cast<std::size_t>(k.parts[i].field)].name) + " = ?";
+                sql += (i ? " AND " : "") + ident(def_.fields[static_cast<std::size_t>(k.parts[i].field)].name) + " = ?";
             return sql;
         });
         !ready)
