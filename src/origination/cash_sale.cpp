@@ -5,6 +5,7 @@
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "dictionary/records.h"
+#include "origination/client_attributes.h"
 #include "origination/holiday_calendar.h"
 #include "origination/issued_loan_row.h"
 #include "origination/layby_rows.h"
@@ -78,14 +79,8 @@ void fillCashSaleQuotation(rec::QLOANS& q, const CashSale& sale, const CashSaleF
     q.REMTERM = 1;
     q.NODAYS = 1;
     q.LOAN_GRANTED = fees.granted;
-    q.PAYMENT_FREQUENCY = "Monthly";
     q.BRANCH_ID = s.BRANCH_ID.substr(0, 4);
-    q.GENDER = c.GENDER.view();
-    q.PROVDIST = c.PROVDIST.view();
-    q.HDP = c.HDP;
-    q.LOWINCOME = c.LOWINCOME;
-    q.JURISTIC = c.JURISTIC;
-    q.RURAL = c.RURAL;
+    takeClientFields(q, c, SaleFrequency::Monthly);
     q.VAT = fees.vat;
     q.HAND_FEE = fees.feeExcl;
     q.PURCHASE = sale.PURCHASE;

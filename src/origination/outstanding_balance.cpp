@@ -3,6 +3,7 @@
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "origination/captured_sale.h"
+#include "origination/client_attributes.h"
 #include "origination/row_stamp.h"
 
 namespace tova::origination {
@@ -18,13 +19,7 @@ void primeOutstandingBalance(rec::QLOANS& q, const Session& session, const std::
 
 void takeClientAttributes(rec::QLOANS& q, const rec::CLIENT& client) {
     q.CLIENT_ID = client.CLIENT_ID.view();
-    q.GENDER = client.GENDER.view();
-    q.PROVDIST = client.PROVDIST.view();
-    q.HDP = client.HDP;
-    q.LOWINCOME = client.LOWINCOME;
-    q.JURISTIC = client.JURISTIC;
-    q.RURAL = client.RURAL;
-    q.PAYMENT_FREQUENCY = client.SALARY_FREQUENCY.view();
+    takeClientFields(q, client, SaleFrequency::ClientSalary);
 }
 
 BalanceField checkOutstandingBalance(store::Database& db, const rec::QLOANS& q, Prompter& prompter) {
