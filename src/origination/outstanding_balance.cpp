@@ -1,6 +1,7 @@
 #include "origination/outstanding_balance.h"
 
 #include "dictionary/file_def.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "origination/captured_sale.h"
 #include "origination/client_attributes.h"
@@ -11,7 +12,7 @@ namespace tova::origination {
 void primeOutstandingBalance(rec::QLOANS& q, const Session& session, const std::string& branch) {
     q = rec::QLOANS{};
     q.LOAN_NO = 0;
-    q.LOAN_TYPE = "Short Term";
+    q.LOAN_TYPE = kShortTerm;
     q.LOAN_DATE = session.today();
     q.GRANTED = 1;
     q.BRANCH_ID = branch;
@@ -50,7 +51,7 @@ store::Status postOutstandingBalance(store::Database& db, const Session& session
     const rec::QLOANS typed = sale.rec;
     return commitCapture(db, prompter, sale, [&](CaptureFailure& failure) {
         rec::QLOANS q = typed;
-        q.LOAN_TYPE = "Short Term";
+        q.LOAN_TYPE = kShortTerm;
         const store::ReadStatus taken = saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO);
         if (taken.failed()) {
             failure = {"QLOANS", taken};
