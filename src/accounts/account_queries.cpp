@@ -2,6 +2,7 @@
 
 #include "accounts/loan_account.h"
 #include "accounts/payment_bureau.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "store/error_report.h"
 #include "store/file.h"
@@ -200,7 +201,7 @@ QueryResult Query_Action(ActionContext& ctx, const rec::LOANS& selected, const D
     s.CLIENT_ID = selected.CLIENT_ID.str();
     s.END_DATE = s.today();
     if (!askDateLoan(s)) return QueryResult::cancelled();
-    s.LOAN_TYPE = "Short Term";
+    s.LOAN_TYPE = kShortTerm;
     auto statement = routines.find("Calc_Statement_Balance");
     // Not reached from the workspace: its buttons wait for every routine.
     if (statement == routines.end()) return QueryResult::cancelled();
@@ -237,7 +238,7 @@ QueryResult Reverse_Query_Action(ActionContext& ctx, const rec::LOANS& selected,
     s.LOAN_NO = selected.LOAN_NO;
     s.END_DATE = s.today();
     if (!askDateLoan(s)) return QueryResult::cancelled();
-    s.LOAN_TYPE = "Short Term";
+    s.LOAN_TYPE = kShortTerm;
     const Choice* c = choose(ctx.prompter,
                              "Bad Debt|Refund|Repossession|Sales Discount|Small Balance Write-Off|Write-Off?",
                              "&Bad|Re&f|&Repo|&Disc|&S B X-Off|&X-Off", kReverse);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accounts/loan_account.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
 #include "origination/instalment_dates.h"
@@ -116,7 +117,7 @@ core::Result<DebtReschedule> debtCounsellorReschedule(ActionContext& ctx,
                                                       const std::function<std::optional<double>()>& askAmount) {
     using Result = core::Result<DebtReschedule>;
     auto& s = ctx.session;
-    s.LOAN_TYPE = "Short Term";
+    s.LOAN_TYPE = kShortTerm;
     store::File<rec::LOANS> loans(ctx.db);
     if (auto st = readSessionLoan(ctx, loans); !st)
         return st.code == store::Err::NotFound ? Result::done(DebtReschedule::NoLoan) : Result::failed(st);
@@ -192,7 +193,7 @@ core::Result<DebtReschedule> debtCounsellorReschedule(ActionContext& ctx,
             schedule.clear();
             auto& r = schedule.rec;
             r.CLIENT_ID = s.CLIENT_ID;
-            r.LOAN_TYPE = "Short Term";
+            r.LOAN_TYPE = kShortTerm;
             r.LOAN_NO = static_cast<std::int16_t>(s.LOAN_NO);
             r.ZDATE = last;
             r.AMOUNT = amount(owes);

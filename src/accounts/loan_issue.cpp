@@ -19,8 +19,6 @@
 namespace tova::accounts {
 namespace {
 
-const std::string kShortTerm = "Short Term";
-
 using IssueFailure = origination::PostingFailure;
 using origination::failed;
 
@@ -107,7 +105,7 @@ enum class IssueStep { Written, Refused, NotFound, Failed };
 IssueStep write(store::Database& db, Session& s, Prompter& prompter, const std::string& clientId, int loanNo,
                 const IssueRefusals& refusals, IssuedLoan& out, IssueFailure& failure) {
     store::File<rec::QLOANS> quotation(db);
-    keyTo(quotation, {clientId, loanNo, kShortTerm});
+    keyTo(quotation, LoanKey::shortTerm(clientId, loanNo));
     if (auto st = quotation.get(rec::QLOANS::Key::BY_CLIENT); !st) {
         if (st.code == store::Err::NotFound) return IssueStep::NotFound;
         failure = {quotation.label(), st};

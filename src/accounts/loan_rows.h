@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/session.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/records.h"
 #include "store/file.h"
 #include "store/walk.h"
@@ -19,9 +21,11 @@ struct LoanKey {
     std::string loanType;
 
     static LoanKey of(const rec::LOANS& loan) { return {loan.CLIENT_ID.str(), loan.LOAN_NO, loan.LOAN_TYPE.str()}; }
+    // A sale of the client, of the one type this system writes (dictionary/loan_type.h).
+    static LoanKey shortTerm(std::string clientId, int loanNo) { return {std::move(clientId), loanNo, kShortTerm}; }
     // The session's loan; the account actions address it as "Short Term" whatever
     // session.LOAN_TYPE holds.
-    static LoanKey shortTerm(const Session& s) { return {s.CLIENT_ID, s.LOAN_NO, "Short Term"}; }
+    static LoanKey shortTerm(const Session& s) { return shortTerm(s.CLIENT_ID, s.LOAN_NO); }
 };
 
 // Clears the buffer and fills the key fields of the loan.

@@ -5,6 +5,7 @@
 
 #include "bureau/bureau_codes.h"
 #include "bureau/queue_rows.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "store/file.h"
 
@@ -105,7 +106,7 @@ void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, bool mediu
     b.MONTHLY_INSTALMENT = f.monthlyInstalment;
     b.LOAD_INDICATOR = "P";
     b.MONTHS_IN_ARREARS = 0;
-    b.REPAYMENT_PERIOD = l.LOAN_TYPE == "Short Term" ? 1 : static_cast<std::int16_t>(std::trunc(l.WRITEOFF_AMOUNT));
+    b.REPAYMENT_PERIOD = l.LOAN_TYPE == kShortTerm ? 1 : static_cast<std::int16_t>(std::trunc(l.WRITEOFF_AMOUNT));
     b.STATUS_CODE = f.closing ? "C" : "";
     b.STATUS_DATE = f.closing ? bureau::createdDate(t.ZDATE) : "";
     b.HOME_TEL_CELL_NO = cli.PHONE_HOME.view();
@@ -132,7 +133,7 @@ void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, bool mediu
 
 }  // namespace
 
-std::string loanKind(std::string_view loanType) { return clip(loanType) == "Short Term" ? "ST" : "MT"; }
+std::string loanKind(std::string_view loanType) { return clip(loanType) == kShortTerm ? "ST" : "MT"; }
 
 store::Status queueLoanClosure(store::Database& db, Session& session, const rec::LOANS& loan, DayNumber created,
                                std::string_view closeCode) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "accounts/loan_rows.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "store/file.h"
 #include "store/file_failure.h"
@@ -88,7 +89,7 @@ PaymentDraft openPayment(store::Database& db, Session& session, const LoanFigure
     t.ACCOUNT = money.get("HowRepay", "Source", "Petty Cash");
     t.CLIENT_ID = session.CLIENT_ID;
     t.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
-    t.LOAN_TYPE = "Short Term";
+    t.LOAN_TYPE = kShortTerm;
     t.DEBIT = 0;
     t.CREDIT = amount(proposal(db, session, figures, d.read));
     t.EXPENSE = "0";

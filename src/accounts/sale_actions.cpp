@@ -15,7 +15,7 @@ namespace {
 // The actions address the selected loan as the session's short-term loan.
 void selectLoan(Session& s, const rec::LOANS& selected) {
     s.LOAN_NO = selected.LOAN_NO;
-    s.LOAN_TYPE = "Short Term";
+    s.LOAN_TYPE = kShortTerm;
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ core::Result<> Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selecte
     if (selected.STATUS == "DEL" || selected.STATUS == "JNL") return Result::refused();
     rec::LOANS loan;
     LoanFigures figures;
-    const auto retotal = retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, "Short Term", loan, figures);
+    const auto retotal = retotalLoan(ctx.db, s, ctx.prompter, s.CLIENT_ID, s.LOAN_NO, kShortTerm, loan, figures);
     if (!retotal) return Result::passOn(retotal);
     if (retotal.value() == LoanRetotal::NoLoan) return Result::refused();
     return runForm(figures);
@@ -102,7 +102,7 @@ core::Result<Reallocation> Reallocate_Action(ActionContext& ctx, const rec::LOAN
     auto& s = ctx.session;
     if (!askLoanNo(s)) return core::Result<Reallocation>::cancelled();
     s.CLIENT_ID = selected.CLIENT_ID.str();
-    s.LOAN_TYPE = "Short Term";
+    s.LOAN_TYPE = kShortTerm;
     return Reallocate_Payments(ctx.db, s, ctx.prompter);
 }
 

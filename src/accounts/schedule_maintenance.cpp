@@ -1,6 +1,7 @@
 #include "accounts/schedule_maintenance.h"
 
 #include "accounts/loan_account.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "origination/row_stamp.h"
 #include "report_kit/report_format.h"
@@ -38,7 +39,7 @@ store::Status latestScheduledLoan(store::Database& db, const std::string& client
         if (st.code == store::Err::EndOfFile) return store::Status::success();
         if (!st) return st;
         if (!(lines.rec.CLIENT_ID == clientId)) return store::Status::success();
-        if (lines.rec.LOAN_TYPE == "Short Term" && lines.rowId() > lastRow) {
+        if (lines.rec.LOAN_TYPE == kShortTerm && lines.rowId() > lastRow) {
             lastRow = lines.rowId();
             loanNo = lines.rec.LOAN_NO;
         }
@@ -74,7 +75,7 @@ bool dueOnSaturday(const rec::SCHEDULE& line) { return line.ZDATE > 0 && weekday
 
 bool scheduleRightGranted(const Session& s, Prompter& prompter) {
     if (!s.SECURITY) return true;
-    const bool granted = clip(s.LOAN_TYPE) == "Short Term" ? s.RIGHT_SCHED != 0 : s.RIGHT_T_SCHED != 0;
+    const bool granted = clip(s.LOAN_TYPE) == kShortTerm ? s.RIGHT_SCHED != 0 : s.RIGHT_T_SCHED != 0;
     if (!granted) prompter.ask(stop("Access Error", "You do not have access rights to this option."));
     return granted;
 }

@@ -8,6 +8,7 @@
 #include "accounts/loan_rows.h"
 #include "accounts/payment_reallocation.h"
 #include "dictionary/file_def.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "origination/row_stamp.h"
 #include "origination/schedule_laying.h"
@@ -138,7 +139,7 @@ store::Status Post_Reversal_Row(store::Database& db, Session& s, const rec::TRAN
     rec::TRANSACT t = saved;
     t.CLIENT_ID = s.CLIENT_ID;
     t.LOAN_NO = static_cast<decltype(t.LOAN_NO)>(s.LOAN_NO);
-    t.LOAN_TYPE = "Short Term";
+    t.LOAN_TYPE = kShortTerm;
     t.ZDATE = s.END_DATE;
     t.CREDIT = saved.DEBIT;
     t.DEBIT = saved.CREDIT;

@@ -11,6 +11,7 @@
 #include "app/demo_reference.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/records.h"
 #include "origination/holiday_calendar.h"
 #include "origination/quotation_calculator.h"
@@ -172,7 +173,7 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
     session.BRANCH_ID = "0010";
     session.LOGPROG = "sysadmin";
     session.FUND_SOURCE = "Petty Cash";
-    session.LOAN_TYPE = "Short Term";
+    session.LOAN_TYPE = kShortTerm;
     session.VAT_RATE = 15;
     session.fixedToday = businessDay;
     session.stamps = std::make_shared<ZuniqueGenerator>(session);
@@ -210,7 +211,7 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
         session.END_DATE = businessDay;
         rec::LOANS loan;
         accounts::LoanFigures figures;
-        check(accounts::retotalLoan(*db, session, prompter, ids[0], 1, "Short Term", loan, figures)
+        check(accounts::retotalLoan(*db, session, prompter, ids[0], 1, kShortTerm, loan, figures)
                   .isDoneWith(accounts::LoanRetotal::Retotalled),
               "the loan's figures");
         ProfileFile money(folder / "Money.ini");

@@ -10,6 +10,7 @@
 #include "bureau/queue_rows.h"
 #include "bureau/registration_after_enquiry.h"
 #include "bureau/row_frames.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "platform/csv_writer.h"
 #include "store/error_report.h"
@@ -97,7 +98,7 @@ rec::C5NLR_BB accountRecord(const rec::LOANS& l, const rec::CLIENT& cli, std::st
     b.STATUS_CODE = paidUp ? "C" : "";
     b.STATUS_DATE = paidUp ? ymd(today) : "";
     b.REPAYMENT_PERIOD =
-        l.LOAN_TYPE == "Short Term" ? 1 : static_cast<std::int16_t>(std::trunc(l.WRITEOFF_AMOUNT));
+        l.LOAN_TYPE == kShortTerm ? 1 : static_cast<std::int16_t>(std::trunc(l.WRITEOFF_AMOUNT));
     b.HOME_TEL_CELL_NO = cli.PHONE_HOME.view();
     b.WORK_TEL_CELL_NO = cli.PHONE_WORK.view();
     b.EMPLOYER_NAME = cli.EMPLOYER.view().substr(0, 20);
@@ -219,7 +220,7 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
             return s;
         }
         const bool paid = exportPaidUp(l, owed);
-        if (l.LOAN_TYPE == "Short Term") {
+        if (l.LOAN_TYPE == kShortTerm) {
             if (paid) {
                 st = ShortTermLoan{0, 0, 0, 0, 0, st.instalment, std::nullopt};
             } else {

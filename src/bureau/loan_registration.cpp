@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bureau/queue_rows.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/text.h"
 #include "store/file.h"
 
@@ -128,7 +129,7 @@ std::string nlrPurposeCode(std::string_view purpose) {
 }
 
 std::string loanReference(std::string_view clientId, std::string_view loanType, int loanNo) {
-    return std::string(clip(clientId)) + (clip(loanType) == "Short Term" ? "ST" : "MT") + std::to_string(loanNo);
+    return std::string(clip(clientId)) + (clip(loanType) == kShortTerm ? "ST" : "MT") + std::to_string(loanNo);
 }
 
 store::Status queueLoanRegistration(store::Database& db, Session& session, const LoanRegistration& reg,

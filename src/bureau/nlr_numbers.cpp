@@ -1,5 +1,6 @@
 #include "bureau/nlr_numbers.h"
 
+#include "dictionary/loan_type.h"
 #include "dictionary/records.h"
 #include "store/file.h"
 
@@ -21,7 +22,7 @@ store::Status latestShortTermLoan(store::File<rec::LOANS>& loans, const std::str
         if (st.code == store::Err::EndOfFile) break;
         if (!st) return st;
         if (loans.rec.CLIENT_ID != clientId) break;
-        if (loans.rec.LOAN_TYPE == "Short Term" && loans.rowId() > rowId) rowId = loans.rowId();
+        if (loans.rec.LOAN_TYPE == kShortTerm && loans.rowId() > rowId) rowId = loans.rowId();
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include "bureau/bureau_login.h"
 #include "bureau/enquiry_reference.h"
 #include "core/drive_search.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/text.h"
 #include "platform/bureau/enquiry_pages.h"
 #include "store/error_report.h"
@@ -155,7 +156,7 @@ std::optional<BureauLogin> enquiryLogin(OnlineEnquiry& e) {
         e.prompter.inform("Connect Error", "Please first connect to the internet before trying again", Icon::Stop);
         return std::nullopt;
     }
-    s.LOAN_TYPE = "Short Term";
+    s.LOAN_TYPE = kShortTerm;
     s.LOAN_NO = 0;
     BureauLogin login = readBureauLogin(e.db, e.pinKey, e.prompter);
     if (login.user.empty() || login.password.empty()) {
@@ -174,7 +175,7 @@ bool nlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client) {
     if (e.prompter.ask({"NLR", "Enquiry or Cancel?", Icon::Question, {"&Enquiry", "&Cancel"}, 1}) != 1) return false;
     core::Find_Public_Drive(s, e.drives);
     if (s.LOAN_TYPE.empty()) {
-        s.LOAN_TYPE = "Short Term";
+        s.LOAN_TYPE = kShortTerm;
         s.LOAN_NO = 0;
     }
 

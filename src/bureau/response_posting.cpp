@@ -9,6 +9,7 @@
 #include "bureau/registration_after_enquiry.h"
 #include "bureau/reregistration.h"
 #include "bureau/response_file.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
 #include "store/file.h"
@@ -251,7 +252,7 @@ private:
         const store::ReadStatus clientRead = clients.get(rec::CLIENT::Key::BY_CLIENT);
         if (clientRead.failed()) return fail(clientRead);
         if (clientRead.found() == store::Found::Row) {
-            (loan.loanType == "Short Term" ? clients.rec.ST_MFRC_REG : clients.rec.MT_MFRC_REG) = number;
+            (loan.loanType == kShortTerm ? clients.rec.ST_MFRC_REG : clients.rec.MT_MFRC_REG) = number;
             clients.rec.SENT = 0;
             if (auto st = clients.put(); !st.ok()) return fail(st);
         }
@@ -327,7 +328,7 @@ private:
 };
 
 bool JobPosting::expiryAndHistory(rec::CLIENT& c, const rec::C5ENQ_GL& enq, const std::string& reference) {
-    if (enq.LOAN_TYPE == "Short Term") {
+    if (enq.LOAN_TYPE == kShortTerm) {
         c.ST_NLR_REG = reference;
         if (c.ST_MFRC_DATE == 0 || c.ST_DATE == 0) c.ST_MFRC_DATE = c.ST_DATE = ctx_.today + shortTermExpiryDays(ctx_.today);
         return true;
@@ -401,7 +402,7 @@ bool JobPosting::enquiryNumber(store::File<rec::C5ENQ_GL>& enq) {
                                                         ". Please insert ENQUIRY number manually"});
         return false;
     }
-    if (enq.rec.LOAN_TYPE == "Short Term") {
+    if (enq.rec.LOAN_TYPE == kShortTerm) {
         store::File<rec::NLRHIST> h(ctx_.db);
         h.clear();
         h.rec.CLIENT_ID = enq.rec.CLIENT_ID;

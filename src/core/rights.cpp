@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dictionary/loan_type.h"
+
 namespace tova::core {
 
 namespace {
@@ -180,7 +182,7 @@ bool granted(const Right& right, const Session& session) {
     case Right::Kind::None: return true;
     case Right::Kind::SessionField: return !session.SECURITY || session.*right.field == 1;
     case Right::Kind::DeleteQuotation:
-        return !session.SECURITY || (session.LOAN_TYPE == "Short Term" ? session.RIGHT_MDEL : session.RIGHT_T_DEL) == 1;
+        return !session.SECURITY || (session.LOAN_TYPE == kShortTerm ? session.RIGHT_MDEL : session.RIGHT_T_DEL) == 1;
     case Right::Kind::UserCodeOne: return session.USER_CODE == 1;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dictionary/file_def.h"
+#include "dictionary/loan_type.h"   // the value of every LOAN_TYPE field the program writes
 #include "dictionary/text.h"
 
 namespace tova::rec {

@@ -2,6 +2,7 @@
 
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/picture.h"
 #include "platform/report_writer.h"
 #include "reports/book_reading.h"
@@ -161,7 +162,7 @@ private:
             loans_.clear();
             loans_.rec.CLIENT_ID = client.CLIENT_ID;
             loans_.rec.LOAN_NO = 0;
-            loans_.rec.LOAN_TYPE = "Short Term";
+            loans_.rec.LOAN_TYPE = kShortTerm;
             auto read = store::forEachInRange(loans_, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& l) {
                 if (l.STATUS == "DEL") return;
                 if (count == clientLoans_.size()) clientLoans_.emplace_back();

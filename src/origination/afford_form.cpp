@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "origination/cash_sale.h"
@@ -126,7 +127,7 @@ AffordForm::AffordForm(store::Database& db, Session& session, Prompter& prompter
 bool AffordForm::open(const EmploymentDateAsker& askEmploymentDate) {
     q_ = Quotation{};
     focus_ = AffordField::None;
-    session_.LOAN_TYPE = "Short Term";
+    session_.LOAN_TYPE = kShortTerm;
 
     store::File<rec::CLIENT> client(db_);
     client.clear();

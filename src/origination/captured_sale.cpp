@@ -28,7 +28,7 @@ store::ReadStatus capturingBranch(store::Database& db, const Session& session, s
 void primeCapturedSale(rec::QLOANS& q, const Session& session, const std::string& branch) {
     q = rec::QLOANS{};
     q.CLIENT_ID = session.CLIENT_ID;
-    q.LOAN_TYPE = "Short Term";
+    q.LOAN_TYPE = kShortTerm;
     q.LOAN_DATE = session.today();
     q.LOAN_NO = 0;
     q.GRANTED = 1;
@@ -143,7 +143,7 @@ namespace {
 template <class R>
 store::ReadStatus numberUsed(store::Database& db, const std::string& clientId, int saleNo) {
     store::File<R> f(db);
-    keyTo(f, clientId, saleNo, "Short Term");
+    keyTo(f, clientId, saleNo, kShortTerm);
     return f.get(R::Key::BY_CLIENT);
 }
 

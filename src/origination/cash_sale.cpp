@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "dictionary/file_def.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "dictionary/records.h"
+#include "origination/client_attributes.h"
 #include "origination/holiday_calendar.h"
 #include "origination/issued_loan_row.h"
 #include "origination/layby_rows.h"
@@ -26,7 +28,7 @@ CashSaleFees cashSaleFees(const CashSale& sale, double vatRate) {
 
 store::Status depositAlreadyPaid(store::Database& db, const std::string& clientId, int saleNo, double& deposit) {
     std::vector<rec::TRANSACT> rows;
-    auto st = liveLayByes(db, clientId, saleNo, "Short Term", rows);
+    auto st = liveLayByes(db, clientId, saleNo, kShortTerm, rows);
     deposit = sumCents(rows, [](const rec::TRANSACT& t) { return t.CREDIT; });
     return st;
 }
@@ -72,20 +74,14 @@ void fillCashSaleQuotation(rec::QLOANS& q, const CashSale& sale, const CashSaleF
     q = rec::QLOANS{};
     q.CLIENT_ID = s.CLIENT_ID;
     q.LOAN_NO = static_cast<std::int16_t>(s.NEW_LOAN_NO);
-    q.LOAN_TYPE = "Short Term";
+    q.LOAN_TYPE = kShortTerm;
     q.LOAN_DATE = q.REPAY_DATE = q.INTCALCDATE = sale.DATE;
     q.WRITEOFF_AMOUNT = 1.0;
     q.REMTERM = 1;
     q.NODAYS = 1;
     q.LOAN_GRANTED = fees.granted;
-    q.PAYMENT_FREQUENCY = "Monthly";
     q.BRANCH_ID = s.BRANCH_ID.substr(0, 4);
-    q.GENDER = c.GENDER.view();
-    q.PROVDIST = c.PROVDIST.view();
-    q.HDP = c.HDP;
-    q.LOWINCOME = c.LOWINCOME;
-    q.JURISTIC = c.JURISTIC;
-    q.RURAL = c.RURAL;
+    takeClientFields(q, c, SaleFrequency::Monthly);
     q.VAT = fees.vat;
     q.HAND_FEE = fees.feeExcl;
     q.PURCHASE = sale.PURCHASE;
@@ -156,7 +152,7 @@ bool writeCashSale(store::Database& db, const Session& s, const CashSale& sale, 
     const rec::QLOANS q = quotation.rec;
 
     std::string file;
-    if (auto st = takeOverLayByes(db, s, s.CLIENT_ID, s.NEW_LOAN_NO, "Short Term", sale.DATE, file); !st) {
+    if (auto st = takeOverLayByes(db, s, s.CLIENT_ID, s.NEW_LOAN_NO, kShortTerm, sale.DATE, file); !st) {
         failure = {file, st};
         return false;
     }

@@ -1,5 +1,6 @@
 #include "origination/invoice_issue.h"
 
+#include "dictionary/loan_type.h"
 #include "dictionary/picture.h"
 #include "origination/invoicing.h"
 #include "origination/quotation_posting.h"
@@ -112,7 +113,7 @@ core::Result<InvoiceSale> issueLoanFromInvoice(store::Database& db, Session& ses
     session.DEPOSIT_AMOUNT = h.DEPOSIT;
     session.HANDLING_FEE = plainNumber(h.HANDFEE);
     session.CLIENT_ID = selected.CLIENT_ID.str();
-    session.LOAN_TYPE = "Short Term";
+    session.LOAN_TYPE = kShortTerm;
 
     store::Status markFailure;
     switch (setIssuedMark(db, prompter, invoiceNo, session.CLIENT_ID, markFailure)) {
@@ -138,7 +139,7 @@ core::Result<InvoiceSale> issueLoanFromInvoice(store::Database& db, Session& ses
     auto afterForm = [&] {
         if (steps.refresh) steps.refresh();
         session.CLIENT_ID = selected.CLIENT_ID.str();
-        session.LOAN_TYPE = "Short Term";
+        session.LOAN_TYPE = kShortTerm;
     };
 
     if (selected.SURNAME == "CASH SALE") {

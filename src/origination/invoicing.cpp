@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/config_row.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "origination/issued_loan_row.h"
 #include "origination/row_stamp.h"
@@ -266,7 +267,7 @@ InvoiceStep post(store::Database& db, Session& session, const std::string& invoi
     const auto& h = header.rec;
     t.rec.CLIENT_ID = h.CLIENT_ID.view();
     t.rec.LOAN_NO = 0;
-    t.rec.LOAN_TYPE = "Short Term";
+    t.rec.LOAN_TYPE = kShortTerm;
     t.rec.ZDATE = h.DATE;
     t.rec.TYPE = "Sales";
     t.rec.CREDIT = h.INV_TOT;

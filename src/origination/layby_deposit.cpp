@@ -2,6 +2,7 @@
 
 #include "core/config_row.h"
 #include "dictionary/file_def.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "dictionary/text.h"
 #include "origination/posting_frame.h"
@@ -43,7 +44,7 @@ bool writeDeposit(store::Database& db, const Session& s, const LayByeDeposit& d,
     auto& t = transact.rec;
     t.CLIENT_ID = s.CLIENT_ID;
     t.LOAN_NO = static_cast<std::int16_t>(d.LOAN_NO);
-    t.LOAN_TYPE = "Short Term";
+    t.LOAN_TYPE = kShortTerm;
     t.ZDATE = d.ZDATE;
     t.TYPE = "LayBye";
     t.ACCOUNT = "Petty Cash";

@@ -1,8 +1,10 @@
 #include "origination/outstanding_balance.h"
 
 #include "dictionary/file_def.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "origination/captured_sale.h"
+#include "origination/client_attributes.h"
 #include "origination/row_stamp.h"
 
 namespace tova::origination {
@@ -10,7 +12,7 @@ namespace tova::origination {
 void primeOutstandingBalance(rec::QLOANS& q, const Session& session, const std::string& branch) {
     q = rec::QLOANS{};
     q.LOAN_NO = 0;
-    q.LOAN_TYPE = "Short Term";
+    q.LOAN_TYPE = kShortTerm;
     q.LOAN_DATE = session.today();
     q.GRANTED = 1;
     q.BRANCH_ID = branch;
@@ -18,13 +20,7 @@ void primeOutstandingBalance(rec::QLOANS& q, const Session& session, const std::
 
 void takeClientAttributes(rec::QLOANS& q, const rec::CLIENT& client) {
     q.CLIENT_ID = client.CLIENT_ID.view();
-    q.GENDER = client.GENDER.view();
-    q.PROVDIST = client.PROVDIST.view();
-    q.HDP = client.HDP;
-    q.LOWINCOME = client.LOWINCOME;
-    q.JURISTIC = client.JURISTIC;
-    q.RURAL = client.RURAL;
-    q.PAYMENT_FREQUENCY = client.SALARY_FREQUENCY.view();
+    takeClientFields(q, client, SaleFrequency::ClientSalary);
 }
 
 BalanceField checkOutstandingBalance(store::Database& db, const rec::QLOANS& q, Prompter& prompter) {
@@ -55,7 +51,7 @@ store::Status postOutstandingBalance(store::Database& db, const Session& session
     const rec::QLOANS typed = sale.rec;
     return commitCapture(db, prompter, sale, [&](CaptureFailure& failure) {
         rec::QLOANS q = typed;
-        q.LOAN_TYPE = "Short Term";
+        q.LOAN_TYPE = kShortTerm;
         const store::ReadStatus taken = saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO);
         if (taken.failed()) {
             failure = {"QLOANS", taken};

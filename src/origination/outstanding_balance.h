@@ -17,8 +17,8 @@ namespace tova::origination {
 // No client, sale number 0, "Short Term", dated today, GRANTED 1, the branch.
 void primeOutstandingBalance(rec::QLOANS& q, const Session& session, const std::string& branch);
 
-// The client's attributes a sale carries (gender, province, the four flags, the payment
-// frequency from the salary frequency), copied when the client is chosen from the list.
+// The client chosen from the list: its id and the fields a sale takes from it (client_attributes.h),
+// the payment frequency from the salary frequency.
 void takeClientAttributes(rec::QLOANS& q, const rec::CLIENT& client);
 
 // The control OK's checks leave the cursor in.

@@ -7,6 +7,7 @@
 
 #include "dictionary/money.h"
 #include "dictionary/records.h"
+#include "origination/client_attributes.h"
 #include "origination/holiday_calendar.h"
 #include "origination/layby_rows.h"
 #include "origination/posting_frame.h"
@@ -79,16 +80,10 @@ void fillQuotation(rec::QLOANS& l, const Quotation& q, const rec::CLIENT& c, con
     l.INTEREST_AMOUNT = l.INTEREST_ORG = q.TOT_INTEREST;
     l.INSURANCE_RATE = 0;
     l.INSURANCE_AMOUNT = q.TOT_INSURANCE;
-    l.PAYMENT_FREQUENCY = c.SALARY_FREQUENCY.view();
     l.SECURED = q.SECURED;
     l.METH_REPAY = q.METH_REPAY;
     l.BRANCH_ID = s.BRANCH_ID.substr(0, 4);
-    l.GENDER = c.GENDER.view();
-    l.PROVDIST = c.PROVDIST.view();
-    l.HDP = c.HDP;
-    l.LOWINCOME = c.LOWINCOME;
-    l.JURISTIC = c.JURISTIC;
-    l.RURAL = c.RURAL;
+    takeClientFields(l, c, SaleFrequency::ClientSalary);
     l.DEF_AMT = q.DEF_AMT;
     l.INIT_FEE = q.TOT_INIT_FEE;
     l.MTH_FEE = q.TOT_MTH_FEE;

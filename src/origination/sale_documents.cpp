@@ -5,6 +5,7 @@
 
 #include "core/config_row.h"
 #include "dictionary/day_number.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
@@ -74,7 +75,7 @@ Sale readSale(store::Database& db, const std::string& clientId, int loanNo) {
     q.clear();
     q.rec.CLIENT_ID = clientId;
     q.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-    q.rec.LOAN_TYPE = "Short Term";
+    q.rec.LOAN_TYPE = kShortTerm;
     readRow(q, rec::QLOANS::Key::BY_CLIENT, s.q, s.failure);
     store::File<rec::CLIENT> c(db);
     c.clear();
@@ -86,7 +87,7 @@ Sale readSale(store::Database& db, const std::string& clientId, int loanNo) {
     r.clear();
     r.rec.CLIENT_ID = clientId;
     r.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-    r.rec.LOAN_TYPE = "Short Term";
+    r.rec.LOAN_TYPE = kShortTerm;
     s.failure.set(r.label(), store::forEachInRange(r, rec::QSCHED::Key::BY_CLIENT, 3,
                                                    [&](const rec::QSCHED& row) { s.rows.push_back(row); }));
     return s;
@@ -121,7 +122,7 @@ std::string lastDepositReceipt(store::Database& db, const Sale& s, store::FileFa
     t.clear();
     t.rec.CLIENT_ID = s.q.CLIENT_ID.view();
     t.rec.LOAN_NO = s.q.LOAN_NO;
-    t.rec.LOAN_TYPE = "Short Term";
+    t.rec.LOAN_TYPE = kShortTerm;
     std::string receipt;
     failure.set(t.label(), store::forEachInRange(t, rec::TRANSACT::Key::BY_CLIENT, 3, [&](const rec::TRANSACT& row) {
         if (row.TYPE == "Deposit" && !(row.STATUS == "DEL") && !(row.STATUS == "JNL")) receipt = row.RECEIPT_NO.str();
@@ -237,7 +238,7 @@ rec::BUSERS representative(store::Database& db, const Session& session, const Sa
         t.clear();
         t.rec.CLIENT_ID = s.q.CLIENT_ID.view();
         t.rec.LOAN_NO = s.q.LOAN_NO;
-        t.rec.LOAN_TYPE = "Short Term";
+        t.rec.LOAN_TYPE = kShortTerm;
         failure.set(t.label(), store::forEachInRange(t, rec::TRANSACT::Key::BY_CLIENT, 2, [&](const rec::TRANSACT& row) {
             if (!(row.TYPE == "Loan")) return store::Walk::Next;
             user = row.X_ID.str();
@@ -422,7 +423,7 @@ report::PageSet affordabilityPages(store::Database& db, Session& session) {
     af.clear();
     af.rec.CLIENT_ID = session.CLIENT_ID;
     af.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
-    af.rec.LOAN_TYPE = "Short Term";
+    af.rec.LOAN_TYPE = kShortTerm;
     rec::AFFACT a{};
     readRow(af, rec::AFFACT::Key::BY_CLIENT, a, s.failure);
     store::File<rec::BUSERS> users(db);

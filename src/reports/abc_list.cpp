@@ -22,8 +22,6 @@ namespace {
 
 using accounts::LoanKey;
 
-const char* kShortTerm = "Short Term";
-
 bool liveLoan(const rec::LOANS& l) { return !statusIn(l.STATUS.view(), {"BAD", "REP", "SBX", "XOF", "DEL"}); }
 // Cash sales carry neither an interest rate nor interest.
 bool chargesInterest(const rec::LOANS& l) { return l.INTEREST_RATE != 0 || cents(l.INTEREST_AMOUNT) != 0; }
@@ -237,7 +235,7 @@ private:
     // in listed_, in key order.
     store::Status readClientLoans(const std::string& id) {
         listedCount_ = 0;
-        const LoanKey zero{id, 0, kShortTerm};
+        const LoanKey zero = LoanKey::shortTerm(id, 0);
         // Outside a batch (one that could not begin) the reads need the frame to be current.
         std::optional<store::Transaction> frame;
         if (!batch_.open()) {

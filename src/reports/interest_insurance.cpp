@@ -16,8 +16,6 @@ namespace tova::reports {
 
 namespace {
 
-constexpr const char* kLoanType = "Short Term";
-
 // The charges of one client, read by CSTA:BY_CLIENT from loan 0 "Short Term". The walk's
 // status: a failed read is the report's; `stopped` when the user stopped the run.
 store::Status addClientCharges(store::File<rec::CSTAT>& cstat, const rec::CLIENT& client,
@@ -26,7 +24,7 @@ store::Status addClientCharges(store::File<rec::CSTAT>& cstat, const rec::CLIENT
     cstat.clear();
     cstat.rec.CLIENT_ID = client.CLIENT_ID;
     cstat.rec.LOAN_NO = 0;
-    cstat.rec.LOAN_TYPE = kLoanType;
+    cstat.rec.LOAN_TYPE = kShortTerm;
     return store::forEachInRange(cstat, rec::CSTAT::Key::BY_CLIENT, 1, [&](const rec::CSTAT& charge) {
         if (!bar.step()) {
             stopped = true;

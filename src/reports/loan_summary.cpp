@@ -14,8 +14,6 @@ namespace tova::reports {
 
 namespace {
 
-const char* kShortTermName = "Short Term";
-
 // The loan line's mark: early settlement when the interest as issued is above the interest
 // the loan now carries, penalty interest when it is below.
 std::string settlementMark(const rec::LOANS& loan) {
@@ -98,7 +96,7 @@ LoanSummary readLoanSummary(store::Database& db, const std::string& clientId, in
     loans.clear();
     loans.rec.CLIENT_ID = clientId;
     loans.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-    loans.rec.LOAN_TYPE = kShortTermName;
+    loans.rec.LOAN_TYPE = kShortTerm;
     const store::ReadStatus loanRead = loans.get(rec::LOANS::Key::BY_CLIENT);
     s.incomplete.set(loans.label(), loanRead);
     const bool found = loanRead.found() == store::Found::Row;
@@ -112,7 +110,7 @@ LoanSummary readLoanSummary(store::Database& db, const std::string& clientId, in
     tra.clear();
     tra.rec.CLIENT_ID = clientId;
     tra.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-    tra.rec.LOAN_TYPE = kShortTermName;
+    tra.rec.LOAN_TYPE = kShortTerm;
     std::int64_t read = 0;
     auto st = store::forEachInRange(tra, rec::TRANSACT::Key::BY_CLIENT, 3, [&](const rec::TRANSACT& t) {
         progress.step(0, ++read);

@@ -13,7 +13,7 @@ store::Status readClientRange(store::File<R>& file, typename R::Key key, const r
     file.clear();
     file.rec.CLIENT_ID = client.CLIENT_ID;
     file.rec.LOAN_NO = 0;
-    file.rec.LOAN_TYPE = "Short Term";
+    file.rec.LOAN_TYPE = kShortTerm;
     if (auto st = file.setRange(key, 1); !st) return st;
     while (true) {
         auto st = file.next();

@@ -12,8 +12,6 @@ namespace tova::reports {
 
 namespace {
 
-constexpr const char* kShortTermLoan = "Short Term";
-
 PeriodEntry fromTransaction(const rec::TRANSACT& t, const rec::CLIENT& client, const std::string& branch,
                             std::string type, PeriodVariant variant) {
     PeriodEntry e;
@@ -243,7 +241,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
             tra.clear();
             tra.rec.CLIENT_ID = client.CLIENT_ID;
             tra.rec.LOAN_NO = 0;
-            tra.rec.LOAN_TYPE = kShortTermLoan;
+            tra.rec.LOAN_TYPE = kShortTerm;
             auto st = store::forEachInRange(tra, rec::TRANSACT::Key::BY_CLIENT, 1,
                                             [&](const rec::TRANSACT& row) { clientRows.push_back(row); });
             if (!failure.set(tra.label(), st)) return store::Walk::Stop;
@@ -256,7 +254,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
             loans.clear();
             loans.rec.CLIENT_ID = client.CLIENT_ID;
             loans.rec.LOAN_NO = 0;
-            loans.rec.LOAN_TYPE = kShortTermLoan;
+            loans.rec.LOAN_TYPE = kShortTerm;
             st = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& loan) {
                 if (!step()) return store::Walk::Stop;
                 if (loan.STATUS == "DEL") return store::Walk::Next;

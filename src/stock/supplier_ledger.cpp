@@ -1,5 +1,6 @@
 #include "stock/supplier_ledger.h"
 
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "stock/ageing.h"
@@ -130,7 +131,7 @@ store::Status addSupplierTransaction(store::Database& db, const Session& session
     const double vatShare = vatCharged ? vatIncluded(amount, session.VAT_RATE) : 0.0;
     switch (t.kind) {
     case SupplierDocument::Invoice:
-        r.LOAN_TYPE = "Short Term";
+        r.LOAN_TYPE = kShortTerm;
         r.TYPE = "Purchase";
         r.DEBIT = amount;
         r.VAT_AMOUNT = inRands(t.invoiceVat);

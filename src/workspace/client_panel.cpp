@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "accounts/loan_account.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "store/error_report.h"
 #include "store/file.h"
@@ -178,7 +179,7 @@ ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter
             sched.clear();
             sched.rec.CLIENT_ID = id;
             sched.rec.LOAN_NO = static_cast<std::int16_t>(n);
-            sched.rec.LOAN_TYPE = "Short Term";
+            sched.rec.LOAN_TYPE = kShortTerm;
             auto walked = store::forEachInRange(sched, rec::SCHEDULE::Key::BY_CLIENT, 3, [&](const rec::SCHEDULE& s) {
                 if (cents(s.RECEIVED + 1.0) >= cents(s.AMOUNT)) return store::Walk::Next;
                 panel.nextPayment = s.ZDATE;

@@ -1,6 +1,7 @@
 #include "workspace/outstanding.h"
 
 #include "accounts/loan_account.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/records.h"
 #include "store/error_report.h"
 #include "store/file.h"
@@ -36,7 +37,7 @@ core::Result<std::optional<ContractValues>> contractValues(store::Database& db, 
     loan.clear();
     loan.rec.CLIENT_ID = clientId;
     loan.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-    loan.rec.LOAN_TYPE = "Short Term";
+    loan.rec.LOAN_TYPE = kShortTerm;
     if (auto st = loan.get(rec::LOANS::Key::BY_CLIENT); st.failed()) return Result::failed(st);
     else if (!st) return Result::done(std::nullopt);
     store::File<rec::CLIENT> client(db);
@@ -60,7 +61,7 @@ core::Result<std::optional<ContractValues>> contractValues(store::Database& db, 
     sched.clear();
     sched.rec.CLIENT_ID = clientId;
     sched.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-    sched.rec.LOAN_TYPE = "Short Term";
+    sched.rec.LOAN_TYPE = kShortTerm;
     auto st = store::forEachInRange(sched, rec::SCHEDULE::Key::BY_CLIENT, 3, [&](const rec::SCHEDULE& row) {
         if (v.firstDate == 0) v.firstDate = row.ZDATE;
         v.lastDate = row.ZDATE;

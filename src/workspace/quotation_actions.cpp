@@ -5,6 +5,7 @@
 #include "accounts/loan_issue.h"
 #include "accounts/loan_rows.h"
 #include "bureau/loan_registration.h"
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "origination/layby_rows.h"
@@ -17,8 +18,6 @@
 
 namespace tova::workspace {
 namespace {
-
-const std::string kShortTerm = "Short Term";
 
 using Failure = origination::PostingFailure;
 using origination::failed;
@@ -45,7 +44,7 @@ core::Result<QuotationDeletion> deleteQuotation(store::Database& db, Session& se
     session.CANCELLED = kNotCancelled;
     session.LOAN_NO = loanNo;
     store::File<rec::QLOANS> quotation(db);
-    accounts::keyTo(quotation, {clientId, loanNo, kShortTerm});
+    accounts::keyTo(quotation, accounts::LoanKey::shortTerm(clientId, loanNo));
     if (auto st = quotation.get(rec::QLOANS::Key::BY_CLIENT); st.failed()) {
         store::reportFileError(prompter, quotation.label(), st);
         return Result::failed(st);
@@ -66,12 +65,12 @@ core::Result<QuotationDeletion> deleteQuotation(store::Database& db, Session& se
     bool first = true;   // no other station granted or deleted the quotation meanwhile
     auto written = framed(db, prompter, [&](Failure& failure) {
         store::File<rec::QLOANS> q(db);
-        accounts::keyTo(q, {clientId, loanNo, kShortTerm});
+        accounts::keyTo(q, accounts::LoanKey::shortTerm(clientId, loanNo));
         if (failed(q, q.get(rec::QLOANS::Key::BY_CLIENT), failure)) return false;
         if (q.rec.GRANTED == 1 || q.rec.STATUS == "DEL") return first = false;  // another station was first
 
         store::File<rec::QSCHED> rows(db);
-        accounts::keyTo(rows, {clientId, loanNo, kShortTerm});
+        accounts::keyTo(rows, accounts::LoanKey::shortTerm(clientId, loanNo));
         auto removed = store::forEachInRange(rows, rec::QSCHED::Key::BY_CLIENT, 3,
                                              [&](const rec::QSCHED&) { return rows.del(); });
         if (failed(rows, removed, failure)) return false;
@@ -157,7 +156,7 @@ bool recreateSale(store::Database& db, Session& session, Prompter& prompter, con
     (void)session;
     return framed(db, prompter, [&](Failure& failure) {
         store::File<rec::LOANS> loan(db);
-        accounts::keyTo(loan, {clientId, loanNo, kShortTerm});
+        accounts::keyTo(loan, accounts::LoanKey::shortTerm(clientId, loanNo));
         if (auto st = loan.get(rec::LOANS::Key::BY_CLIENT); st) {
             prompter.inform("Re-create Error", "This record already exists. Not necessary to re-create", Icon::Stop);
             return false;
@@ -166,7 +165,7 @@ bool recreateSale(store::Database& db, Session& session, Prompter& prompter, con
             return false;
         }
         store::File<rec::QLOANS> quotation(db);
-        accounts::keyTo(quotation, {clientId, loanNo, kShortTerm});
+        accounts::keyTo(quotation, accounts::LoanKey::shortTerm(clientId, loanNo));
         if (auto st = quotation.get(rec::QLOANS::Key::BY_CLIENT); !st) {
             if (st.code != store::Err::NotFound) {
                 failure = {quotation.label(), st};

@@ -1,5 +1,7 @@
 #include "workspace/workspace_buttons.h"
 
+#include "dictionary/loan_type.h"
+
 namespace tova::workspace {
 
 namespace {
@@ -85,7 +87,7 @@ bool checkButton(const WorkspaceButton& button, const core::Right& right, Sessio
         prompter.inform("Access Denied", "End of Day procedure completed", Icon::Stop);
         session.CANCELLED = true;
     }
-    if (button.setsShortTerm) session.LOAN_TYPE = "Short Term";
+    if (button.setsShortTerm) session.LOAN_TYPE = kShortTerm;
     if (!core::checkRight(right, session, prompter)) session.CANCELLED = true;
     return !session.CANCELLED;
 }

@@ -1,16 +1,21 @@
 // The bureau's windows offscreen: "Select Job ID" refusing job 0 and asking before a received
-// job goes again, and the job form refusing to insert.
+// job goes again, the job form refusing to insert, and the enquiry row's form as the batch and
+// the queue show it.
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
 
 #include "bureau/bureau_login.h"
 #include "bureau/ui/bureau_windows.h"
+#include "bureau/ui/queue_windows.h"
 #include "bureau_test_support.h"
 #include "core/ui_support.h"
 #include "store/file.h"
+#include "ui/update_form.h"
 
 using namespace tova;
 using namespace tova::bureau;
@@ -37,6 +42,34 @@ struct BureauWindows : ::testing::Test {
         ASSERT_TRUE(jobs.add());
     }
     core::ui::WindowContext context() { return {*db, session, prompter, nullptr, nullptr}; }
+
+    // What an enquiry row's form shows in view mode: its tab captions and which of the fields
+    // that differ between the two files it has.
+    struct Shown {
+        std::vector<std::string> tabs;
+        std::vector<std::string> lastTab;
+    };
+    template <class Rec>
+    Shown viewEnquiry(tova::ui::Response (*form)(core::ui::WindowContext&, store::FileBase&, tova::ui::Request)) {
+        store::File<Rec> row(*db);
+        row.rec = {};
+        row.rec.CLIENT_ID = "C1";
+        row.rec.LOAN_NO = 1;
+        EXPECT_TRUE(row.add());
+        Shown shown;
+        whenModal([&](QWidget* w) {
+            auto* f = qobject_cast<tova::ui::UpdateForm*>(w);
+            ASSERT_TRUE(f);
+            QTimer::singleShot(5000, f, [f] { f->cancelButton()->click(); });   // never hang the suite
+            for (int i = 0; i < f->tabs()->count(); ++i) shown.tabs.push_back(f->tabs()->tabText(i).toStdString());
+            for (const char* field : {"LOAN_TYPE", "TOBPROC", "PASS_FLAG", "GENDER", "EXPIRY_DATE"})
+                if (f->binding(field)) shown.lastTab.push_back(field);
+            f->okButton()->click();
+        });
+        auto ctx = context();
+        form(ctx, row, tova::ui::Request::View);
+        return shown;
+    }
 };
 
 }  // namespace
@@ -106,4 +139,18 @@ TEST_F(BureauWindows, ConfirmMarksTheHighlightedLoanAndProcesses) {
     ASSERT_TRUE(queue.setFileOrder() && queue.next());
     EXPECT_EQ(queue.rec.CLIENT_ID.str(), "C2");
     EXPECT_FALSE(queue.next());
+}
+
+// One form for both files: the batch's tabs carry no hot key and end with the expiry date, the
+// queue's are numbered hot keys and end with the pass flag and gender.
+TEST_F(BureauWindows, EnquiryFormsShowTheirOwnCaptionsAndLastFields) {
+    const auto batch = viewEnquiry<rec::C5BATCH>(bureau::ui::UpdateC5Batch);
+    EXPECT_EQ(batch.tabs, (std::vector<std::string>{"1) General", "2) General (cont.)", "3) General (cont. 2)",
+                                                    "4) General (cont. 3)"}));
+    EXPECT_EQ(batch.lastTab, (std::vector<std::string>{"LOAN_TYPE", "TOBPROC", "EXPIRY_DATE"}));
+
+    const auto queue = viewEnquiry<rec::C5ENQ_GL>(bureau::ui::UpdateC5Enq_Gl);
+    EXPECT_EQ(queue.tabs, (std::vector<std::string>{"&1) General", "&2) General (cont.)", "&3) General (cont. 2)",
+                                                    "&4) General (cont. 3)"}));
+    EXPECT_EQ(queue.lastTab, (std::vector<std::string>{"LOAN_TYPE", "TOBPROC", "PASS_FLAG", "GENDER"}));
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dictionary/loan_type.h"
 #include "ui/number_entry.h"
 #include "ui/progress_window.h"
 
@@ -78,7 +79,7 @@ bool Opening_Balances_Action(ActionContext& ctx, const rec::LOANS& selected, QWi
     if (!administratorOnly(ctx)) return false;
     ctx.session.CLIENT_ID = selected.CLIENT_ID.str();
     ctx.session.LOAN_NO = selected.LOAN_NO;
-    ctx.session.LOAN_TYPE = "Short Term";
+    ctx.session.LOAN_TYPE = kShortTerm;
     OpeningBalancesWindow window(ctx, parent);
     const bool saved = window.exec() == QDialog::Accepted;
     ctx.session.CANCELLED = !saved;

@@ -3,6 +3,7 @@
 #include "accounts/account_queries.h"
 #include "accounts/sale_actions.h"
 #include "accounts/ui/schedule_windows.h"
+#include "dictionary/loan_type.h"
 
 namespace tova::accounts::ui {
 namespace {
@@ -16,7 +17,7 @@ After paySchedule(Action& a) {
     if (a.client) a.session.CLIENT_ID = a.client->CLIENT_ID.str();
     accounts::ActionContext domain{a.db, a.session, a.prompter, a.transaction};
     if (!payScheduleAllowed(domain, *a.sale)) return After::Nothing;
-    a.session.LOAN_TYPE = "Short Term";
+    a.session.LOAN_TYPE = kShortTerm;
     Browse_SchedMan(a, *a.sale);
     return After::Reset;
 }
@@ -40,7 +41,7 @@ tova::ui::ProcedureRows scheduleActions() {
             if (!a.sale) return After::Nothing;
             a.session.CLIENT_ID = a.client ? a.client->CLIENT_ID.str() : a.sale->CLIENT_ID.str();
             a.session.LOAN_NO = a.sale->LOAN_NO;
-            a.session.LOAN_TYPE = "Short Term";
+            a.session.LOAN_TYPE = kShortTerm;
             // The print reads its own copy of the loan's key: the workspace may move on.
             Session copy = a.session;
             WindowContext ctx{a.db, copy, a.prompter, nullptr, a.parent};

@@ -11,6 +11,7 @@
 #include "bureau/bureau_clock.h"
 #include "bureau/client_registration.h"
 #include "bureau/enquiry_batch.h"
+#include "bureau/ui/enquiry_form.h"
 #include "bureau/ui/online_enquiry_window.h"
 #include "workspace/ui/workspace_actions.h"
 #include "store/error_report.h"
@@ -181,43 +182,7 @@ Response UpdateC5Batch(core::ui::WindowContext& ctx, store::FileBase& row, Reque
     UpdateForm form(row, request, ctx.prompter, "Form C5Batch", ctx.parent);
     form.setHistory(ctx.history);
     form.refuse(Request::Insert);
-    form.addTab("1) General");
-    form.addEntry("&Trans Type:", "TRANS_TYPE");
-    form.addEntry("&Trans Sub Type:", "TRANS_SUB_TYPE");
-    form.addEntry("&Reference No:", "REFERENCE_NO");
-    form.addEntry("&Trans Created Date:", "TRANS_CREATED_DATE");
-    form.addEntry("&Trans Created Time:", "TRANS_CREATED_TIME");
-    form.addEntry("&Country of Orig:", "COUNTRY_OF_ORIG");
-    form.addEntry("CC enquiry:", "CC_ENQUIRY");
-    form.addEntry("NLR enquiry:", "NLR_ENQUIRY");
-    form.addEntry("Con enquiry:", "CON_ENQUIRY");
-    form.addEntry("&Identity Number:", "IDENTITY_NUMBER");
-    form.addTab("2) General (cont.)");
-    form.addEntry("&Client No:", "SURNAME");
-    form.addEntry("Forename 1:", "FORENAME1");
-    form.addEntry("Forename 2:", "FORENAME2");
-    form.addEntry("Forename 3:", "FORENAME3");
-    form.addEntry("Con date of birth:", "CON_DATE_OF_BIRTH");
-    form.addEntry("Con Curr add 1:", "CON_CURR_ADD_1");
-    form.addEntry("Con Curr add 2:", "CON_CURR_ADD_2");
-    form.addEntry("Con Curr add 3:", "CON_CURR_ADD_3");
-    form.addEntry("Con Curr add 4:", "CON_CURR_ADD_4");
-    form.addEntry("Con Curr add post code:", "CON_CURR_ADD_POST_CODE");
-    form.addTab("3) General (cont. 2)");
-    form.addEntry("Con Home tel code:", "CON_HOME_TEL_CODE");
-    form.addEntry("Con Home tel no:", "CON_HOME_TEL_NO");
-    form.addEntry("Con Work tel code:", "CON_WORK_TEL_CODE");
-    form.addEntry("Con Work tel no:", "CON_WORK_TEL_NO");
-    form.addEntry("Con Cell tel no:", "CON_CELL_TEL_NO");
-    form.addEntry("NLR Loan amt:", "NLR_LOAN_AMT");
-    form.addEntry("Job ID:", "JOBID");
-    form.addEntry("Finished:", "FINISHED");
-    form.addEntry("Client ID:", "CLIENT_ID");
-    form.addEntry("Loan No:", "LOAN_NO");
-    form.addTab("4) General (cont. 3)");
-    form.addEntry("Loan Type:", "LOAN_TYPE");
-    form.addEntry("To BP roc:", "TOBPROC");
-    form.addDate("Expiry Date:", "EXPIRY_DATE");
+    addEnquiryTabs(form, EnquiryRow::Batch);
     return form.run();
 }
 

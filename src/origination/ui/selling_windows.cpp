@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "origination/quotation_posting.h"
@@ -30,7 +31,7 @@ CashSaleWindow::CashSaleWindow(store::Database& db, Session& session, Prompter& 
     : QDialog(parent), db_(db), session_(session), prompter_(prompter) {
     setWindowTitle("Update Cash Sales");
     setObjectName("UpdateCashSale");
-    session_.LOAN_TYPE = "Short Term";
+    session_.LOAN_TYPE = kShortTerm;
     // The rate and the deposit the sale is priced with: a read that fails is told and the
     // window closes, since no sale is priced from figures not read.
     bool read = core::readSessionVat(db_, session_, prompter_);

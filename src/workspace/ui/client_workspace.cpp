@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "dictionary/loan_type.h"
 #include "store/error_report.h"
 #include "store/file.h"
 #include "core/config_row.h"
@@ -98,7 +99,7 @@ void ClientWorkspace::start() {
     // A rate not read is said; the workspace opens on the session's rate, and every sale it
     // starts reads the rate again before it prices anything.
     (void)core::readSessionVat(ctx_.db, ctx_.session, ctx_.prompter);
-    ctx_.session.LOAN_TYPE = "Short Term";
+    ctx_.session.LOAN_TYPE = kShortTerm;
     countClients();
     clients_->setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
     clients_->toFirst();
@@ -112,7 +113,7 @@ void ClientWorkspace::countClients() {
 }
 
 void ClientWorkspace::tabChanged(int index) {
-    ctx_.session.LOAN_TYPE = "Short Term";
+    ctx_.session.LOAN_TYPE = kShortTerm;
     countClients();
     const bool clientTab = index <= IdNumberTab;
     clientArea_->setVisible(clientTab);

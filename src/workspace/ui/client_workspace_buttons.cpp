@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "dictionary/loan_type.h"
 #include "store/file.h"
 #include "store/error_report.h"
 #include "workspace/client_record.h"
@@ -92,7 +93,7 @@ void ClientWorkspace::pressed(const WorkspaceButton& buttonDef) {
     }
     // A subsystem's action starts on the "Short Term" loan type; the workspace's own rows
     // leave the session's as it stands.
-    if (!own_.find(tova::ui::Reach::Workspace, buttonDef.control)) ctx_.session.LOAN_TYPE = "Short Term";
+    if (!own_.find(tova::ui::Reach::Workspace, buttonDef.control)) ctx_.session.LOAN_TYPE = kShortTerm;
     auto context = actionContext();
     const After after = action->run(context);
     if (after == After::CloseWindow) {

@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "dictionary/loan_type.h"
 #include "store/error_report.h"
 #include "store/file.h"
 #include "store/walk.h"
@@ -64,7 +65,7 @@ QWidget* ClientWorkspace::buildSalesTab() {
         statusColumn = 9;
     }
     tova::ui::RowFilter saleFilter;
-    if (mode_ == Workspace::Branch) saleFilter = [](const void* r) { return as<rec::LOANS>(r).LOAN_TYPE == "Short Term"; };
+    if (mode_ == Workspace::Branch) saleFilter = [](const void* r) { return as<rec::LOANS>(r).LOAN_TYPE == kShortTerm; };
     sales_ = new RecordList(ctx_.db, rec::LOANS::def(), std::move(saleColumns), std::move(saleFilter), 6, page);
     sales_->setObjectName("salesList");
     sales_->setKey(static_cast<int>(rec::LOANS::Key::BY_CLIENT));

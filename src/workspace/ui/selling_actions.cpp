@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "accounts/loan_issue.h"
+#include "dictionary/loan_type.h"
 #include "origination/quotation_posting.h"
 #include "origination/ui/afford_window.h"
 #include "origination/sale_documents.h"
@@ -66,7 +67,7 @@ After issueQuotationAction(WindowContext& ctx, const QuotationEnquiry& enquiry, 
     }
     const std::string clientId = ctx.client->CLIENT_ID.str();
     s.CLIENT_ID = clientId;
-    s.LOAN_TYPE = "Short Term";
+    s.LOAN_TYPE = kShortTerm;
     store::File<rec::CLIENT> client(ctx.db);
     client.clear();
     client.rec.CLIENT_ID = clientId;
@@ -84,11 +85,11 @@ After issueQuotationAction(WindowContext& ctx, const QuotationEnquiry& enquiry, 
     if (enquiry && !enquiry(ctx, client.rec)) return After::Nothing;
     s.CANCELLED = kNotCancelled;
     s.CLIENT_ID = clientId;
-    s.LOAN_TYPE = "Short Term";
+    s.LOAN_TYPE = kShortTerm;
     s.NEW_LOAN_NO = origination::nextSaleNumber(ctx.db, clientId);
     origination::ui::UpdateAfford(ctx.db, s, ctx.prompter, ctx.parent, moneyIni);
     s.CLIENT_ID = clientId;
-    s.LOAN_TYPE = "Short Term";
+    s.LOAN_TYPE = kShortTerm;
     return After::Reset;
 }
 
@@ -109,7 +110,7 @@ After saleTransaction(WindowContext& ctx) {
     const rec::QLOANS* q = selectedQuotation(ctx);
     if (!q) return After::Nothing;
     ctx.session.CLIENT_ID = ctx.client->CLIENT_ID.str();
-    ctx.session.LOAN_TYPE = "Short Term";
+    ctx.session.LOAN_TYPE = kShortTerm;
     accounts::IssuedLoan issued;
     bool loanIssued = false;
     {
@@ -195,11 +196,11 @@ After cashSaleAction(WindowContext& ctx) {
         return After::Nothing;
     }
     ctx.session.CLIENT_ID = clientId;
-    ctx.session.LOAN_TYPE = "Short Term";
+    ctx.session.LOAN_TYPE = kShortTerm;
     ctx.session.NEW_LOAN_NO = origination::nextSaleNumber(ctx.db, clientId);
     origination::ui::UpdateCashSale(ctx.db, ctx.session, ctx.prompter, ctx.session.END_DATE, ctx.parent);
     ctx.session.CLIENT_ID = clientId;
-    ctx.session.LOAN_TYPE = "Short Term";
+    ctx.session.LOAN_TYPE = kShortTerm;
     return After::Reset;
 }
 
@@ -240,7 +241,7 @@ After viewScheduleAction(WindowContext& ctx) {
     schedule.clear();
     schedule.rec.CLIENT_ID = q->CLIENT_ID.view();
     schedule.rec.LOAN_NO = q->LOAN_NO;
-    schedule.rec.LOAN_TYPE = "Short Term";
+    schedule.rec.LOAN_TYPE = kShortTerm;
     store::ReadStatus first = schedule.set(rec::SCHEDULE::Key::BY_CLIENT);
     if (first) first = schedule.next();
     if (first.failed()) {
@@ -249,12 +250,12 @@ After viewScheduleAction(WindowContext& ctx) {
         return After::Nothing;
     }
     if (!first || !(schedule.rec.CLIENT_ID == q->CLIENT_ID) || schedule.rec.LOAN_NO != q->LOAN_NO ||
-        !(schedule.rec.LOAN_TYPE == "Short Term")) {
+        !(schedule.rec.LOAN_TYPE == kShortTerm)) {
         ctx.prompter.inform("Loan Error", "Loan has not been issued yet!", Icon::Stop);
         return After::Nothing;
     }
     ctx.session.CLIENT_ID = q->CLIENT_ID.str();
-    ctx.session.LOAN_TYPE = "Short Term";
+    ctx.session.LOAN_TYPE = kShortTerm;
     ctx.session.LOAN_NO = q->LOAN_NO;
     tova::ui::QtReportOutput output(ctx.prompter, ctx.parent);
     reports::View_Schedule(ctx.db, ctx.session, output);
