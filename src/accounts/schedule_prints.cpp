@@ -16,8 +16,6 @@ namespace {
 using report_kit::formatAmount;
 using report_kit::formatDate;
 
-std::string rands(std::int64_t c) { return report_kit::formatAmount(amount(c)); }
-
 std::string pair(const char* label, const std::string& value, const char* label2, const std::string& value2) {
     return std::string(label) + " " + value + "    " + label2 + " " + value2;
 }
@@ -68,8 +66,10 @@ bool schedulePrintPages(store::Database& db, const Session& s, SchedulePrintKind
     const std::string name = std::string(client.rec.SURNAME.view()) + ", " + std::string(client.rec.INITIALS.view());
     layout.headings = {pair("Client No:", s.CLIENT_ID, "Loan No:", std::to_string(s.LOAN_NO)),
                        pair("Client Name:", name, "Loan Type:", s.LOAN_TYPE),
-                       pair("Loan Date:", report_kit::formatDate(loan.rec.LOAN_DATE), "Loan Value:", rands(figures.loanValue)),
-                       pair("Loan Costs:", rands(figures.loanCosts), "Balance:", rands(figures.balance))};
+                       pair("Loan Date:", report_kit::formatDate(loan.rec.LOAN_DATE),
+                            "Loan Value:", report_kit::formatCents(figures.loanValue)),
+                       pair("Loan Costs:", report_kit::formatCents(figures.loanCosts),
+                            "Balance:", report_kit::formatCents(figures.balance))};
     layout.columns = {{"Date to Pay", 0, 80},
                       {"Amount to Pay", 90, 90, report::Align::Right},
                       {"Date Paid", 200, 80},
@@ -84,8 +84,9 @@ bool schedulePrintPages(store::Database& db, const Session& s, SchedulePrintKind
         if (!counter.step()) return false;
         running += cents(r.AMOUNT) - cents(r.RECEIVED);
         const std::int64_t balance = repay ? running : cents(r.RUNNING_TOTAL);
-        w.detail({report_kit::formatDate(r.ZDATE), rands(cents(r.AMOUNT)), r.PAID_DATE ? report_kit::formatDate(r.PAID_DATE) : std::string{},
-                  cents(r.RECEIVED) != 0 ? rands(cents(r.RECEIVED)) : std::string{}, rands(balance)});
+        w.detail({report_kit::formatDate(r.ZDATE), report_kit::formatAmount(r.AMOUNT),
+                  r.PAID_DATE ? report_kit::formatDate(r.PAID_DATE) : std::string{},
+                  report_kit::amountOrBlank(r.RECEIVED), report_kit::formatCents(balance)});
     }
     pages = w.finish();
     return true;

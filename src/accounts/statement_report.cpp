@@ -12,11 +12,6 @@ namespace {
 using report_kit::formatAmount;
 using report_kit::formatDate;
 
-std::string money(std::int64_t c) { return report_kit::formatAmount(amount(c)); }
-std::string money(double a) { return report_kit::formatAmount(roundCents(a)); }
-// Debit and credit columns are blank when 0.
-std::string column(std::int64_t c) { return c == 0 ? std::string{} : money(c); }
-
 std::string join(std::initializer_list<std::pair<const char*, std::string>> items) {
     std::string line;
     for (const auto& [label, value] : items) {
@@ -60,35 +55,38 @@ report::PageSet statementPages(const Statement& s, const std::string& letterhead
     w.text(join({{"Branch:", std::string(b.SHORTNAME.view())}, {"Date:", report_kit::formatDate(date)}}));
     w.text(join({{"Account No:", std::string(c.CLIENT_ID.view())}, {"Loan No:", std::to_string(l.LOAN_NO)}}));
     w.text(join({{"Date of Invoice", report_kit::formatDate(l.LOAN_DATE)},
-                 {"Purchase Price", money(l.PURCHASE)},
-                 {"Deposit", money(l.DEPOSIT)}}));
-    w.text(join({{"Finance Charges", money(l.INTEREST_AMOUNT)},
-                 {"Life Insurance", money(l.INSURANCE_AMOUNT)},
-                 {"Funeral Policy", money(l.OPT_INS)},
+                 {"Purchase Price", report_kit::formatAmount(l.PURCHASE)},
+                 {"Deposit", report_kit::formatAmount(l.DEPOSIT)}}));
+    w.text(join({{"Finance Charges", report_kit::formatAmount(l.INTEREST_AMOUNT)},
+                 {"Life Insurance", report_kit::formatAmount(l.INSURANCE_AMOUNT)},
+                 {"Funeral Policy", report_kit::formatAmount(l.OPT_INS)},
                  {"Term", std::to_string(static_cast<long long>(l.WRITEOFF_AMOUNT))}}));
     w.text(join({{"1st Installment Date", report_kit::formatDate(s.firstInstallmentDate)},
-                 {"Installment", money(s.installment)},
+                 {"Installment", report_kit::formatCents(s.installment)},
                  {"Last Installment Date", report_kit::formatDate(s.lastInstallmentDate)},
-                 {"Final Installment", money(s.finalInstallment)}}));
-    w.text(join({{"Initiation Fee (Excl)", money(l.INIT_FEE)},
-                 {"Handling Fee (Excl)", money(l.HAND_FEE)},
-                 {"VAT", money(l.VAT)},
-                 {"Monthly Fee (Excl)", money(l.MTH_FEE)}}));
-    w.text(join({{"Now Due", money(s.nowDue)},
-                 {"Penalty Interest", money(s.penaltyInterest)},
-                 {"Arrears", money(s.arrears)},
-                 {"Balance", money(s.balance)}}));
+                 {"Final Installment", report_kit::formatCents(s.finalInstallment)}}));
+    w.text(join({{"Initiation Fee (Excl)", report_kit::formatAmount(l.INIT_FEE)},
+                 {"Handling Fee (Excl)", report_kit::formatAmount(l.HAND_FEE)},
+                 {"VAT", report_kit::formatAmount(l.VAT)},
+                 {"Monthly Fee (Excl)", report_kit::formatAmount(l.MTH_FEE)}}));
+    w.text(join({{"Now Due", report_kit::formatCents(s.nowDue)},
+                 {"Penalty Interest", report_kit::formatCents(s.penaltyInterest)},
+                 {"Arrears", report_kit::formatCents(s.arrears)},
+                 {"Balance", report_kit::formatCents(s.balance)}}));
     w.text(std::string(l.SALES_DESCRIP.view()));
     w.blank();
-    w.text("Opening Balance: " + money(s.opening) + "    (Purchase Price + Handling Fee + Initiation Fee)");
+    w.text("Opening Balance: " + report_kit::formatCents(s.opening) +
+           "    (Purchase Price + Handling Fee + Initiation Fee)");
 
     std::int64_t running = s.opening;
     for (const auto& line : s.lines) {
         running += line.debit - line.credit;
-        w.detail({report_kit::formatDate(line.date), line.type, line.reference, column(line.debit), column(line.credit),
-                  money(running)});
+        // Debit and credit columns are blank when 0.
+        w.detail({report_kit::formatDate(line.date), line.type, line.reference,
+                  report_kit::amountOrBlank(fromCents(line.debit)), report_kit::amountOrBlank(fromCents(line.credit)),
+                  report_kit::formatCents(running)});
     }
-    w.total({"TOTALS:", "", "", money(s.totalDebit), money(s.totalCredit), ""});
+    w.total({"TOTALS:", "", "", report_kit::formatCents(s.totalDebit), report_kit::formatCents(s.totalCredit), ""});
     return w.finish();
 }
 

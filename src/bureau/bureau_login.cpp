@@ -1,15 +1,10 @@
 #include "bureau/bureau_login.h"
 
+#include "dictionary/text.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
 namespace tova::bureau {
-
-namespace {
-
-std::string firstChars(std::string_view s, std::size_t width) { return std::string(s.substr(0, width)); }
-
-}  // namespace
 
 std::optional<Secret> bureauPinKey(WorkstationSettings& settings) {
     if (auto key = settings.secret("Bureau", "PinKey")) {
@@ -31,7 +26,7 @@ bool setBureauPassword(rec::MLCB& row, std::string_view pinKey, std::string_view
 
 std::optional<Secret> bureauPassword(const rec::MLCB& row, std::string_view pinKey) {
     auto stored = row.PIN.view();
-    if (!isSealed(stored)) return Secret(firstChars(stored, 10));
+    if (!isSealed(stored)) return Secret(firstBytes(stored, 10));
     return open(pinKey, stored);
 }
 
@@ -43,8 +38,8 @@ BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey) {
     if (st.failed()) login.read = st;
     if (st.found() != store::Found::Row) return login;  // an empty file gives blank values
 
-    login.user = firstChars(mlcb.rec.ACC.view(), 10);
-    login.branch = firstChars(mlcb.rec.BNCHCODE.view(), 6);
+    login.user = firstBytes(mlcb.rec.ACC.view(), 10);
+    login.branch = firstBytes(mlcb.rec.BNCHCODE.view(), 6);
     login.branchCode = mlcb.rec.BNCHCODE.str();
     if (auto password = bureauPassword(mlcb.rec, pinKey)) {
         login.password = std::move(*password);

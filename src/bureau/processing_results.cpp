@@ -3,6 +3,7 @@
 #include "bureau/batch_send.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
+#include "dictionary/text.h"
 #include "platform/report_writer.h"
 #include "store/error_report.h"
 #include "store/file.h"
@@ -30,8 +31,8 @@ ProcessingResults processingResults(store::Database& db, const Session& session,
     out.read = store::forEachInFileOrder(results, [&](const rec::C5ERROR& r) {
         if (r.FINISHED != 0) return;
         writer.detail({std::to_string(r.REFERENCE_NO), r.CLIENT_ID.str(), std::to_string(r.JOBID), r.LOAN_TYPE.str(),
-                       std::to_string(r.LOAN_NO), std::string(r.NLR_ENQ_REF_NO.view().substr(0, 15)),
-                       r.NLR_LOAN_REG_NO.str(), std::string(r.ERROR.view().substr(0, 45))});
+                       std::to_string(r.LOAN_NO), firstBytes(r.NLR_ENQ_REF_NO.view(), 15), r.NLR_LOAN_REG_NO.str(),
+                       firstBytes(r.ERROR.view(), 45)});
         out.rows.push_back(results.rowId());
     });
     out.pages = writer.finish();

@@ -1,16 +1,8 @@
 #include "bureau/received_report.h"
 
+#include "dictionary/text.h"
+
 namespace tova::bureau {
-namespace {
-
-std::string_view trimmedText(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-std::string reportCell(std::string_view s, std::size_t width) { return std::string(s.substr(0, width)); }
-
-}  // namespace
 
 report::Layout receivedReportLayout(const std::string& date, const std::string& time, const std::string& branchId,
                                     const std::string& version) {
@@ -28,17 +20,17 @@ report::Layout receivedReportLayout(const std::string& date, const std::string& 
 }
 
 bool printedOnReceivedReport(const ResponseLine& line) {
-    auto type = trimmedText(line.type);
+    auto type = clip(line.type);
     return type == "NLR" || type == "CSENQ";
 }
 
 std::vector<std::string> receivedReportCells(const ResponseLine& line) {
-    const bool success = trimmedText(line.status) == "SUCCESS";
+    const bool success = clip(line.status) == "SUCCESS";
     std::string registration;
-    if (success) registration = reportCell(trimmedText(line.type) == "NLR" ? line.miscData : line.enquiryReference, 20);
-    return {std::to_string(line.lineNumber), reportCell(line.type, 20), std::to_string(line.job),
-            reportCell(line.subType, 20), success ? std::string() : reportCell(line.message, 70),
-            reportCell(line.status, 8), registration};
+    if (success) registration = firstBytes(clip(line.type) == "NLR" ? line.miscData : line.enquiryReference, 20);
+    return {std::to_string(line.lineNumber), firstBytes(line.type, 20), std::to_string(line.job),
+            firstBytes(line.subType, 20), success ? std::string() : firstBytes(line.message, 70),
+            firstBytes(line.status, 8), registration};
 }
 
 }  // namespace tova::bureau

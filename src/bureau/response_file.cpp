@@ -4,6 +4,8 @@
 #include <fstream>
 #include <vector>
 
+#include "dictionary/text.h"
+
 namespace tova::bureau {
 namespace {
 
@@ -13,8 +15,6 @@ bool isNumber(std::string_view text, std::int32_t& value) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size();
 }
-
-std::string cut(std::string_view text, std::size_t width) { return std::string(text.substr(0, width)); }
 
 // Splits `"a"|"b"|...|"n"` into its fields; false when the line is not in that form.
 bool splitQuoted(std::string_view line, std::vector<std::string_view>& fields) {
@@ -99,19 +99,19 @@ ParsedLine parseResponseLine(std::string_view raw) {
     if (!splitQuoted(line, f) || f.size() != 14 || !isNumber(f[3], number)) return parsed;
     auto& a = parsed.answer;
     a.job = job;
-    a.type = cut(f[1], 20);
-    a.subType = cut(f[2], 20);
+    a.type = firstBytes(f[1], 20);
+    a.subType = firstBytes(f[2], 20);
     a.lineNumber = number;
-    a.status = cut(f[4], 20);
-    a.errorCode = cut(f[5], 2);
-    a.message = cut(f[6], 100);
-    a.miscData = cut(f[7], 400);
-    a.fileName = cut(f[8], 100);
-    a.enquiryReference = cut(f[9], 11);
-    a.enquiryStart = cut(f[10], 8);
-    a.summaryFileName = cut(f[11], 100);
-    a.ccFileName = cut(f[12], 100);
-    a.nlrFileName = cut(f[13], 100);
+    a.status = firstBytes(f[4], 20);
+    a.errorCode = firstBytes(f[5], 2);
+    a.message = firstBytes(f[6], 100);
+    a.miscData = firstBytes(f[7], 400);
+    a.fileName = firstBytes(f[8], 100);
+    a.enquiryReference = firstBytes(f[9], 11);
+    a.enquiryStart = firstBytes(f[10], 8);
+    a.summaryFileName = firstBytes(f[11], 100);
+    a.ccFileName = firstBytes(f[12], 100);
+    a.nlrFileName = firstBytes(f[13], 100);
     parsed.kind = LineKind::Answer;
     return parsed;
 }

@@ -26,6 +26,10 @@ inline std::size_t fittingBytes(std::string_view s, std::size_t width) {
     return n;
 }
 
+// The first `width` bytes of `s` (all of it when shorter), cut where the width ends even
+// inside a UTF-8 character: a fixed-width cell of a bureau file or report.
+inline std::string firstBytes(std::string_view s, std::size_t width) { return std::string(s.substr(0, width)); }
+
 template <std::size_t N>
 class Text {
 public:

@@ -8,6 +8,7 @@
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
+#include "insurer/return_money.h"
 #include "platform/csv_writer.h"
 #include "store/file.h"
 #include "store/read_snapshot.h"
@@ -15,7 +16,6 @@
 namespace tova::insurer {
 namespace {
 
-constexpr const char* kMoney = "n~R~-_12.2";
 constexpr const char* kLongDate = "d06";
 
 std::vector<CsvColumn> columns() {
@@ -162,11 +162,11 @@ ReturnOutcome writeCreditLifeReturn(store::Database& db, const std::filesystem::
         if (cli.ZDOB <= cutOff) continue;
         if (outstanding <= 0 || premium <= 0) continue;
 
-        const std::string balance = format(fromCents(outstanding), kMoney);
+        const std::string balance = format(fromCents(outstanding), kReturnMoney);
         csv.write({con.BRANCH_ID.str() + loan.CLIENT_ID.str() + "ST" + plainNumber(loan.LOAN_NO),
-                   cli.SURNAME.str() + ", " + cli.FIRSTNAME.str(), cli.ID_NUMBER.str(), format(cli.GROSS, kMoney),
-                   balance, format(cli.ZDOB, kLongDate), cli.GENDER.str(), format(fromCents(premium), kMoney),
-                   format(fromCents(payOver), kMoney), format(fromCents(retain), kMoney), balance,
+                   cli.SURNAME.str() + ", " + cli.FIRSTNAME.str(), cli.ID_NUMBER.str(), format(cli.GROSS, kReturnMoney),
+                   balance, format(cli.ZDOB, kLongDate), cli.GENDER.str(), format(fromCents(premium), kReturnMoney),
+                   format(fromCents(payOver), kReturnMoney), format(fromCents(retain), kReturnMoney), balance,
                    format(loan.LOAN_DATE, kLongDate), "Liberty", plainNumber(loan.WRITEOFF_AMOUNT)});
         ++out.rows;
     }

@@ -7,14 +7,13 @@
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
+#include "insurer/return_money.h"
 #include "platform/csv_writer.h"
 #include "store/file.h"
 #include "store/read_snapshot.h"
 
 namespace tova::insurer {
 namespace {
-
-constexpr const char* kFuneralMoney = "n~R~-_12.2";
 
 std::vector<CsvColumn> funeralColumns() {
     const std::pair<const char*, const char*> captions[] = {
@@ -64,9 +63,9 @@ CsvRow clientRow(const CsvWriter& csv, const rec::CLIENT& cli, const rec::CONFIG
         .set("IDNO", cli.ID_NUMBER.str())
         .set("INSUREDAMT", plainNumber(cli.UNPOL))
         .set("CREDPROVNAME", con.NAME.str())
-        .set("INSPREM", format(cli.UNPREM, kFuneralMoney))
-        .set("PREMCOST", format(cli.UNCOST, kFuneralMoney))
-        .set("COMM", format(roundCents(cli.UNPREM - cli.UNCOST), kFuneralMoney))
+        .set("INSPREM", format(cli.UNPREM, kReturnMoney))
+        .set("PREMCOST", format(cli.UNCOST, kReturnMoney))
+        .set("COMM", format(roundCents(cli.UNPREM - cli.UNCOST), kReturnMoney))
         .set("EMPLOYER", cli.EMPLOYER.str())
         .set("CONTACT1", std::string(!cell.empty() ? cell : !home.empty() ? home : work))
         .set("CONTACT2", std::string(!home.empty() ? home : work))
@@ -228,9 +227,9 @@ FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::pa
     out.commissionTotal = fromCents(commission);
     csv.write(csv.blankRow()
                   .set("CREDPROVNAME", "Total")
-                  .set("INSPREM", format(out.premiumTotal, kFuneralMoney))
-                  .set("PREMCOST", format(out.costTotal, kFuneralMoney))
-                  .set("COMM", format(out.commissionTotal, kFuneralMoney)));
+                  .set("INSPREM", format(out.premiumTotal, kReturnMoney))
+                  .set("PREMCOST", format(out.costTotal, kReturnMoney))
+                  .set("COMM", format(out.commissionTotal, kReturnMoney)));
     if (!csv.close()) out.fileError = csv.error();
     return out;
 }

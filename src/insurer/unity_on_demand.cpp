@@ -3,6 +3,7 @@
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
+#include "insurer/return_money.h"
 #include "platform/csv_writer.h"
 #include "platform/report_writer.h"
 #include "reports/book_reading.h"
@@ -13,7 +14,6 @@
 namespace tova::insurer {
 namespace {
 
-constexpr const char* kOnDemandMoney = "n~R~-_12.2";
 constexpr const char* kAmount = "n_9.2";
 
 std::vector<CsvColumn> onDemandColumns() {
@@ -89,8 +89,8 @@ OnDemandOutcome writeUnityOnDemand(store::Database& db, const std::filesystem::p
         }
         const PremiumSplit split = splitPremium(t.OPT_INS);
         csv.write({t.CLIENT_ID.str(), client.FIRSTNAME.str() + " " + client.MIDDLENAME.str(), client.SURNAME.str(),
-                   client.ID_NUMBER.str(), format(t.OPT_INS, kOnDemandMoney), format(split.branch, kOnDemandMoney),
-                   format(split.insurer, kOnDemandMoney)});
+                   client.ID_NUMBER.str(), format(t.OPT_INS, kReturnMoney), format(split.branch, kReturnMoney),
+                   format(split.insurer, kReturnMoney)});
         page.detail({t.CLIENT_ID.str(), client.SURNAME.str(), client.ID_NUMBER.str(), format(t.OPT_INS, kAmount),
                      format(split.branch, kAmount), format(split.insurer, kAmount)});
         premiums += t.OPT_INS;
@@ -102,8 +102,8 @@ OnDemandOutcome writeUnityOnDemand(store::Database& db, const std::filesystem::p
     out.premiumTotal = premiums.amount();
     out.branchTotal = branchShares.amount();
     out.insurerTotal = insurerShares.amount();
-    csv.write({"", "", "", "Total", format(out.premiumTotal, kOnDemandMoney), format(out.branchTotal, kOnDemandMoney),
-               format(out.insurerTotal, kOnDemandMoney)});
+    csv.write({"", "", "", "Total", format(out.premiumTotal, kReturnMoney), format(out.branchTotal, kReturnMoney),
+               format(out.insurerTotal, kReturnMoney)});
     page.total({"", "", "", format(out.premiumTotal, kAmount), format(out.branchTotal, kAmount),
                 format(out.insurerTotal, kAmount)});
     if (!csv.close()) out.fileError = csv.error();

@@ -15,8 +15,6 @@
 namespace tova::origination {
 namespace {
 
-std::string randText(double amount) { return "R " + report_kit::formatAmount(roundCents(amount)); }
-
 // A get that finds no row leaves the part blank; one that fails is kept in `failure` too.
 template <class R>
 void readInvoicePart(store::File<R>& f, typename R::Key key, store::FileFailure& failure) {
@@ -60,8 +58,8 @@ report::PageSet invoicePages(store::Database& db, const Session& session) {
             (c.H_CODE ? std::to_string(c.H_CODE) : std::string()),
         "ID NUMBER " + c.ID_NUMBER.str() + "   DATE " + (h.DATE ? report_kit::formatDate(h.DATE) : std::string()) +
             "   BRANCH " + branch.rec.SHORTNAME.str() + "   INVOICE No " + h.INVNO.str(),
-        "LayBye " + randText(h.LAYBYE) + "   Deposit " + randText(h.DEPOSIT) + "   Handling Fee (Incl) " +
-            randText(h.HANDFEE),
+        "LayBye " + report_kit::formatRands(h.LAYBYE) + "   Deposit " + report_kit::formatRands(h.DEPOSIT) +
+            "   Handling Fee (Incl) " + report_kit::formatRands(h.HANDFEE),
     };
     layout.columns = {{"Stock Code", 0, 90},
                       {"Qty", 95, 25, report::Align::Right},
@@ -79,16 +77,19 @@ report::PageSet invoicePages(store::Database& db, const Session& session) {
         failure.set(lines.label(), store::forEachInRange(lines, rec::INVD_C::Key::BY_INVNO, 1, [&](const rec::INVD_C& l) {
             const double price = fromCents(cents(l.SELL) - cents(l.VAT));
             // One unit a line, whatever its quantity field holds.
-            w.detail({l.STOCK_CODE.str(), "1", l.DESCRIP.str(), randText(price), randText(l.VAT), randText(l.SELL)});
+            w.detail({l.STOCK_CODE.str(), "1", l.DESCRIP.str(), report_kit::formatRands(price),
+                      report_kit::formatRands(l.VAT), report_kit::formatRands(l.SELL)});
             excl += price;
             vat += l.VAT;
             incl += l.SELL;
         }));
     const double deposits = fromCents(cents(h.LAYBYE) + cents(h.DEPOSIT));
-    w.total({"Totals", "", "", randText(excl.amount()), randText(vat.amount()), randText(incl.amount())});
-    w.detail({"", "", "Minus LayBye + Deposit", "", "", randText(deposits)});
-    w.detail({"", "", "Plus Handling Fee", "", "", randText(h.HANDFEE)});
-    w.total({"", "", "Total Due", "", "", randText(fromCents(incl.cents() + cents(h.HANDFEE) - cents(deposits)))});
+    w.total({"Totals", "", "", report_kit::formatRands(excl.amount()), report_kit::formatRands(vat.amount()),
+             report_kit::formatRands(incl.amount())});
+    w.detail({"", "", "Minus LayBye + Deposit", "", "", report_kit::formatRands(deposits)});
+    w.detail({"", "", "Plus Handling Fee", "", "", report_kit::formatRands(h.HANDFEE)});
+    w.total({"", "", "Total Due", "", "",
+             report_kit::formatRands(fromCents(incl.cents() + cents(h.HANDFEE) - cents(deposits)))});
     report_kit::noteIfIncomplete(w, failure);
     return w.finish();
 }

@@ -32,8 +32,6 @@ bool emptyRecord(double granted, double handFee) { return cents(granted) == 0 &&
 // A credit voucher or lay-bye row the arrears and lay-bye sums read.
 bool countedRow(const rec::TRANSACT& t) { return !statusIn(t.STATUS.view(), {"DEL", "JNL", "SBX", "XOF", "BAD"}); }
 
-std::string money(Cents c) { return report_kit::formatAmount(fromCents(c)); }
-
 class AbcListRun {
 public:
     AbcListRun(store::Database& db, const Session& session, Progress& progress,
@@ -92,8 +90,10 @@ private:
         });
         keepReadFailure(branches, st);
         if (stopped) return false;
-        writer_.total({"Credit Granted", "", money(result_.grand.credit), "Total", "", "", money(result_.grand.installment),
-                       "", "", money(result_.grand.arrears), money(result_.grand.balance), ""});
+        writer_.total({"Credit Granted", "", report_kit::formatCents(result_.grand.credit), "Total", "", "",
+                       report_kit::formatCents(result_.grand.installment), "", "",
+                       report_kit::formatCents(result_.grand.arrears), report_kit::formatCents(result_.grand.balance),
+                       ""});
         writer_.detail({"", "", "", "", "", "", "", "Arrears %", "", report_kit::formatAmount(arrearsPercent(result_.grand)), "", ""});
         return true;
     }
@@ -183,8 +183,9 @@ private:
         });
         keepReadFailure(clients, st);
         if (stopped) return false;
-        writer_.total({"Credit Granted", "", money(totals.credit), "Total for " + branch.SHORTNAME.str(), "", "",
-                       money(totals.installment), "", "", money(totals.arrears), money(totals.balance), ""});
+        writer_.total({"Credit Granted", "", report_kit::formatCents(totals.credit),
+                       "Total for " + branch.SHORTNAME.str(), "", "", report_kit::formatCents(totals.installment), "",
+                       "", report_kit::formatCents(totals.arrears), report_kit::formatCents(totals.balance), ""});
         writer_.newPage();
         result_.grand.add(totals);
         return true;
@@ -432,8 +433,9 @@ private:
         char term[8];
         std::snprintf(term, sizeof term, "%3d", line.term);
         writer_.detail({line.clientId, std::to_string(line.loanNo), line.firstName, line.surname,
-                        report_kit::formatAmount(line.purchase), report_kit::formatAmount(line.deposit), money(line.installment),
-                        report_kit::formatDate(line.installmentDate), term, money(line.arrears), money(line.balance),
+                        report_kit::formatAmount(line.purchase), report_kit::formatAmount(line.deposit),
+                        report_kit::formatCents(line.installment), report_kit::formatDate(line.installmentDate), term,
+                        report_kit::formatCents(line.arrears), report_kit::formatCents(line.balance),
                         report_kit::formatDate(line.lastPaid)});
     }
 

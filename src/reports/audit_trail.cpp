@@ -34,8 +34,6 @@ struct GroupTotals {
     double netMove() const { return fromCents(debit.cents() - credit.cents()); }
 };
 
-std::string blankWhenZero(double amount) { return cents(amount) == 0 ? std::string() : report_kit::formatAmount(amount); }
-
 // The report printed entry by entry in the list's order, so a sorted list can be handed in
 // as it comes out of the sort.
 class AuditTrailPrinter {
@@ -48,10 +46,12 @@ public:
         if (cents(e.credit) == 0 && cents(e.debit) == 0) return;
         if (printed_ && (e.type != xType_ || e.branch != xBranch_)) closeKind();
         if (printed_ && e.branch != xBranch_) closeBranch();
-        writer_.detail({report_kit::formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo), e.docNo,
-                        report_kit::formatAmount(e.debit), report_kit::formatAmount(e.credit), blankWhenZero(e.capital),
-                        blankWhenZero(e.initFee), blankWhenZero(e.handFee), blankWhenZero(e.finance),
-                        blankWhenZero(e.insurance), blankWhenZero(e.optIns), blankWhenZero(e.vat), e.stat});
+        writer_.detail({report_kit::formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo),
+                        e.docNo, report_kit::formatAmount(e.debit), report_kit::formatAmount(e.credit),
+                        report_kit::amountOrBlank(e.capital), report_kit::amountOrBlank(e.initFee),
+                        report_kit::amountOrBlank(e.handFee), report_kit::amountOrBlank(e.finance),
+                        report_kit::amountOrBlank(e.insurance), report_kit::amountOrBlank(e.optIns),
+                        report_kit::amountOrBlank(e.vat), e.stat});
         kind_.add(e);
         branch_.add(e);
         xType_ = e.type;

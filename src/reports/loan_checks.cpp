@@ -213,8 +213,6 @@ struct SaleEntry {
     std::string branch;
 };
 
-std::string amountOrBlank(double amount) { return cents(amount) == 0 ? std::string() : report_kit::formatAmount(amount); }
-
 }  // namespace
 
 std::optional<report::PageSet> runSales(store::Database& db, Session& session, Progress& progress) {
@@ -260,7 +258,8 @@ std::optional<report::PageSet> runSales(store::Database& db, Session& session, P
     std::string previous;
     bool printed = false;
     auto branchTotal = [&] {
-        writer.total({previous, amountOrBlank(branchExcl.amount()), report_kit::formatAmount(branchIncl.amount())});
+        writer.total(
+            {previous, report_kit::amountOrBlank(branchExcl.amount()), report_kit::formatAmount(branchIncl.amount())});
     };
     for (const auto& e : entries) {
         if (printed && e.branch != previous) {
@@ -269,7 +268,8 @@ std::optional<report::PageSet> runSales(store::Database& db, Session& session, P
             branchExcl = {};
             branchIncl = {};
         }
-        writer.detail({report_kit::formatDate(e.date), amountOrBlank(e.purExcl), report_kit::formatAmount(e.purchase)});
+        writer.detail({report_kit::formatDate(e.date), report_kit::amountOrBlank(e.purExcl),
+                       report_kit::formatAmount(e.purchase)});
         branchExcl += e.purExcl;
         branchIncl += e.purchase;
         grandExcl += e.purExcl;

@@ -82,8 +82,6 @@ SummaryLine transactionLine(const rec::TRANSACT& t) {
     return l;
 }
 
-std::string centsOrBlank(Cents c) { return c == 0 ? std::string() : report_kit::formatAmount(fromCents(c)); }
-
 }  // namespace
 
 LoanSummary readLoanSummary(store::Database& db, const std::string& clientId, int loanNo, Progress& progress) {
@@ -166,13 +164,13 @@ report::PageSet loanSummaryPages(const LoanSummary& s, const Session& session, D
         received += l.received;
         discount += l.discount;
         balance += l.capital + l.costs - l.received - l.discount;
-        w.detail({report_kit::formatDate(l.date), l.type, l.loanType, l.marker, std::to_string(l.loanNo), centsOrBlank(l.capital),
-                  centsOrBlank(l.costs), centsOrBlank(l.received), report_kit::formatAmount(fromCents(l.discount)),
-                  report_kit::formatAmount(fromCents(balance))});
+        w.detail({report_kit::formatDate(l.date), l.type, l.loanType, l.marker, std::to_string(l.loanNo),
+                  report_kit::amountOrBlank(fromCents(l.capital)), report_kit::amountOrBlank(fromCents(l.costs)),
+                  report_kit::amountOrBlank(fromCents(l.received)), report_kit::formatCents(l.discount),
+                  report_kit::formatCents(balance)});
     }
-    auto amount = [](Cents c) { return report_kit::formatAmount(fromCents(c)); };
-    w.total({"TOTALS:", "", "", "", "", amount(capital), amount(costs), amount(received), amount(discount),
-             amount(balance)});
+    w.total({"TOTALS:", "", "", "", "", report_kit::formatCents(capital), report_kit::formatCents(costs),
+             report_kit::formatCents(received), report_kit::formatCents(discount), report_kit::formatCents(balance)});
     report_kit::noteIfIncomplete(w, s.incomplete);
     w.blank();
     for (const char* legend : {"(** - denotes loan written off)", "(# - denotes payment received after write off)",

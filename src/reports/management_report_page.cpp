@@ -11,8 +11,10 @@ namespace tova::reports {
 
 namespace {
 
-// Right-aligned money, "R" before the digits, a leading minus, 13 positions.
-std::string rands(Cents c) {
+// Money as the report's columns show it: "R" against the figure, the minus after it
+// ("R-12.50", where report_kit::formatRands writes "R -12.50"), in at most 13 positions (a
+// wider figure shows as '#'s), the blanks in front of it left off.
+std::string randsInColumn(Cents c) {
     std::string text = format(fromCents(c), "n~R~-_13.2");
     return text.substr(text.find_first_not_of(' '));
 }
@@ -27,7 +29,8 @@ std::string percent(double value) {
 using Cells = std::vector<std::string>;
 
 void queryRow(report::ReportWriter& w, const char* caption, const QueryKind& k) {
-    w.detail({"", caption, rands(k.INIT), rands(k.HAND), rands(k.INT), rands(k.INS), rands(k.OPT)});
+    w.detail({"", caption, randsInColumn(k.INIT), randsInColumn(k.HAND), randsInColumn(k.INT), randsInColumn(k.INS),
+              randsInColumn(k.OPT)});
 }
 
 }  // namespace
@@ -48,41 +51,42 @@ report::PageSet managementReportPage(const ManagementFigures& f, const Session& 
     layout.footer = report_kit::standardFooter(session, runDate, runTime);
     layout.footer.branchId = config.BRANCH_ID.str();
     report::ReportWriter w(layout);
-    const std::string zero = rands(0);
+    const std::string zero = randsInColumn(0);
 
     // Summary band.
-    w.detail({"TOTAL DEBTORS @", report_kit::formatDate(start), rands(f.OPEN_BAL), "", "ARREARS"});
-    w.detail({"DEBITS", "", rands(f.SUB11)});
-    w.detail({"CREDITS", "", rands(f.SUB12)});
-    w.detail({"TOTAL DEBTORS @", report_kit::formatDate(end), rands(f.CLOS_BAL), zero, rands(f.ARREARS), "", percent(f.ARR_PERC)});
+    w.detail({"TOTAL DEBTORS @", report_kit::formatDate(start), randsInColumn(f.OPEN_BAL), "", "ARREARS"});
+    w.detail({"DEBITS", "", randsInColumn(f.SUB11)});
+    w.detail({"CREDITS", "", randsInColumn(f.SUB12)});
+    w.detail({"TOTAL DEBTORS @", report_kit::formatDate(end), randsInColumn(f.CLOS_BAL), zero, randsInColumn(f.ARREARS),
+              "", percent(f.ARR_PERC)});
     w.blank();
     w.detail({"", "", "VAT INCL", "", "VAT EXCL"});
     w.detail({"", "", "DEBIT", "CREDIT", "DEBIT", "CREDIT"});
-    w.detail({"SALES", "", rands(f.SALES_DEB1), "", rands(f.SALES_DEB2)});
-    w.detail({"INITIATION FEE", "", rands(f.INIT_DEB1), "", rands(f.INIT_DEB2)});
-    w.detail({"HANDLING FEE", "", rands(f.HAND_DEB1), "", rands(f.HAND_DEB2)});
-    w.detail({"FINANCE CHARGES", "", rands(f.INT_DEB1), "", rands(f.INT_DEB2)});
-    w.detail({"INSURANCE - LIFE", "", rands(f.INS_DEB1), "", rands(f.INS_DEB2)});
-    w.detail({"INSURANCE - OPTIONAL", "", rands(f.OPT_DEB1), "", rands(f.OPT_DEB2)});
-    w.detail({"VAT", "", rands(f.VAT_DEB1), "", rands(f.VAT_DEB2)});
-    w.detail({"QUERIES", "", "", rands(f.SUB9), rands(f.QUE_DEB2), rands(f.QUE_CRED2)});
-    w.detail({"RECEIPTS", "DEPOSITS", "", rands(f.DEP_CRED1)});
+    w.detail({"SALES", "", randsInColumn(f.SALES_DEB1), "", randsInColumn(f.SALES_DEB2)});
+    w.detail({"INITIATION FEE", "", randsInColumn(f.INIT_DEB1), "", randsInColumn(f.INIT_DEB2)});
+    w.detail({"HANDLING FEE", "", randsInColumn(f.HAND_DEB1), "", randsInColumn(f.HAND_DEB2)});
+    w.detail({"FINANCE CHARGES", "", randsInColumn(f.INT_DEB1), "", randsInColumn(f.INT_DEB2)});
+    w.detail({"INSURANCE - LIFE", "", randsInColumn(f.INS_DEB1), "", randsInColumn(f.INS_DEB2)});
+    w.detail({"INSURANCE - OPTIONAL", "", randsInColumn(f.OPT_DEB1), "", randsInColumn(f.OPT_DEB2)});
+    w.detail({"VAT", "", randsInColumn(f.VAT_DEB1), "", randsInColumn(f.VAT_DEB2)});
+    w.detail({"QUERIES", "", "", randsInColumn(f.SUB9), randsInColumn(f.QUE_DEB2), randsInColumn(f.QUE_CRED2)});
+    w.detail({"RECEIPTS", "DEPOSITS", "", randsInColumn(f.DEP_CRED1)});
     w.detail({"", "", "", "", zero});
-    w.detail({"", "LAY BYES", "", rands(f.LAY_CRED1)});
-    w.detail({"", "INSTALMENTS", "", rands(f.INST_CRED1)});
-    w.detail({"", "CASH SALES", "", rands(f.CASH_CRED1)});
-    w.total({"TOTAL", "", rands(f.SUB11), rands(f.SUB12)});
+    w.detail({"", "LAY BYES", "", randsInColumn(f.LAY_CRED1)});
+    w.detail({"", "INSTALMENTS", "", randsInColumn(f.INST_CRED1)});
+    w.detail({"", "CASH SALES", "", randsInColumn(f.CASH_CRED1)});
+    w.total({"TOTAL", "", randsInColumn(f.SUB11), randsInColumn(f.SUB12)});
     w.blank();
-    w.detail({"SALES", "SELLING PRICE", rands(f.SELL_DEB1), "", rands(f.SELL_DEB2)});
-    w.detail({"", "CASH SALES", rands(f.CAS_DEB1), "", rands(f.CAS_DEB2)});
-    w.detail({"QUERIES", "REPOSSESSION", "", rands(f.REP.DEB1), "", rands(f.REP.DEB2)});
-    w.detail({"", "BAD DEBT", "", rands(f.BAD.DEB1), "", rands(f.BAD.DEB2)});
-    w.detail({"", "WRITE OFF", "", rands(f.XOFF.DEB1), "", rands(f.XOFF.DEB2)});
-    w.detail({"", "SB X OFF", "", rands(f.SMA.DEB1), "", rands(f.SMA.DEB2)});
-    w.detail({"", "SALES DISCOUNT", "", rands(f.DIS.DEB1), "", rands(f.DIS.DEB2)});
-    w.detail({"", "CPI CLAIM", "", rands(f.CPI.DEB1), "", rands(f.CPI.DEB2)});
-    w.detail({"", "CREDIT VOUCHER", rands(f.OTH_DEB1), "", rands(f.OTH_DEB2)});
-    w.total({"", "TOTAL", rands(f.SALES_DEB1), "", rands(f.SALES_DEB2)});
+    w.detail({"SALES", "SELLING PRICE", randsInColumn(f.SELL_DEB1), "", randsInColumn(f.SELL_DEB2)});
+    w.detail({"", "CASH SALES", randsInColumn(f.CAS_DEB1), "", randsInColumn(f.CAS_DEB2)});
+    w.detail({"QUERIES", "REPOSSESSION", "", randsInColumn(f.REP.DEB1), "", randsInColumn(f.REP.DEB2)});
+    w.detail({"", "BAD DEBT", "", randsInColumn(f.BAD.DEB1), "", randsInColumn(f.BAD.DEB2)});
+    w.detail({"", "WRITE OFF", "", randsInColumn(f.XOFF.DEB1), "", randsInColumn(f.XOFF.DEB2)});
+    w.detail({"", "SB X OFF", "", randsInColumn(f.SMA.DEB1), "", randsInColumn(f.SMA.DEB2)});
+    w.detail({"", "SALES DISCOUNT", "", randsInColumn(f.DIS.DEB1), "", randsInColumn(f.DIS.DEB2)});
+    w.detail({"", "CPI CLAIM", "", randsInColumn(f.CPI.DEB1), "", randsInColumn(f.CPI.DEB2)});
+    w.detail({"", "CREDIT VOUCHER", randsInColumn(f.OTH_DEB1), "", randsInColumn(f.OTH_DEB2)});
+    w.total({"", "TOTAL", randsInColumn(f.SALES_DEB1), "", randsInColumn(f.SALES_DEB2)});
     w.blank();
 
     // The queries table.
@@ -94,20 +98,24 @@ report::PageSet managementReportPage(const ManagementFigures& f, const Session& 
     queryRow(w, "SALES DISCOUNT", f.DIS);
     queryRow(w, "CPI CLAIM", f.CPI);
     queryRow(w, "OTHER", f.OTH);
-    w.total({"", "TOTAL", rands(f.SUB3), rands(f.SUB4), rands(f.SUB5), rands(f.SUB6), rands(f.SUB7)});
+    w.total({"", "TOTAL", randsInColumn(f.SUB3), randsInColumn(f.SUB4), randsInColumn(f.SUB5), randsInColumn(f.SUB6),
+             randsInColumn(f.SUB7)});
     w.blank();
 
     // Information band.
     w.text("INFORMATION", true);
     const std::pair<const char*, Cells> information[] = {
-        {"INITIATION FEE", {"INVOICE TOTAL", rands(f.INIT_TOT), "QUERIES", rands(f.INIT_QUE)}},
-        {"HANDLING FEE", {"INVOICE TOTAL", rands(f.HAND_TOT), "QUERIES", rands(f.HAND_QUE)}},
+        {"INITIATION FEE", {"INVOICE TOTAL", randsInColumn(f.INIT_TOT), "QUERIES", randsInColumn(f.INIT_QUE)}},
+        {"HANDLING FEE", {"INVOICE TOTAL", randsInColumn(f.HAND_TOT), "QUERIES", randsInColumn(f.HAND_QUE)}},
         {"FINANCE CHARGES",
-         {"INVOICE TOTAL", rands(f.INT_TOT), "MONTHLY TOTAL", rands(f.INT_MTH), "QUERIES", rands(f.INT_QUE)}},
+         {"INVOICE TOTAL", randsInColumn(f.INT_TOT), "MONTHLY TOTAL", randsInColumn(f.INT_MTH), "QUERIES",
+          randsInColumn(f.INT_QUE)}},
         {"INSURANCE - LIFE",
-         {"INVOICE TOTAL", rands(f.INS_TOT), "MONTHLY TOTAL", rands(f.INS_MTH), "QUERIES", rands(f.INS_QUE)}},
+         {"INVOICE TOTAL", randsInColumn(f.INS_TOT), "MONTHLY TOTAL", randsInColumn(f.INS_MTH), "QUERIES",
+          randsInColumn(f.INS_QUE)}},
         {"INSURANCE - OPTIONAL",
-         {"INVOICE TOTAL", rands(f.OPT_TOT), "MONTHLY TOTAL", rands(f.OPT_MTH), "QUERIES", rands(f.OPT_QUE)}},
+         {"INVOICE TOTAL", randsInColumn(f.OPT_TOT), "MONTHLY TOTAL", randsInColumn(f.OPT_MTH), "QUERIES",
+          randsInColumn(f.OPT_QUE)}},
     };
     for (const auto& [group, pairs] : information)
         for (std::size_t i = 0; i < pairs.size(); i += 2)

@@ -9,8 +9,6 @@ namespace tova::stock {
 
 namespace {
 
-double rand(std::int64_t c) { return static_cast<double>(c) / 100.0; }
-
 // The four older buckets, oldest first: the order in which credits settle them.
 std::array<std::reference_wrapper<std::int64_t>, 4> olderBuckets(AgeingCents& a) {
     return {std::ref(a.p90plus), std::ref(a.p90), std::ref(a.p60), std::ref(a.p30)};
@@ -24,13 +22,13 @@ AgeingCents ageingOf(const rec::AGES_S& row) {
 }
 
 void storeAgeing(rec::AGES_S& row, const AgeingCents& a) {
-    row.BALBF = rand(a.balbf);
-    row.CURRENT = rand(a.current);
-    row.P30 = rand(a.p30);
-    row.P60 = rand(a.p60);
-    row.P90 = rand(a.p90);
-    row.P90PLUS = rand(a.p90plus);
-    row.TOTAL = rand(a.total);
+    row.BALBF = fromCents(a.balbf);
+    row.CURRENT = fromCents(a.current);
+    row.P30 = fromCents(a.p30);
+    row.P60 = fromCents(a.p60);
+    row.P90 = fromCents(a.p90);
+    row.P90PLUS = fromCents(a.p90plus);
+    row.TOTAL = fromCents(a.total);
 }
 
 void ageDebit(AgeingCents& a, std::int64_t amount) {

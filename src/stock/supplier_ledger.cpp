@@ -11,8 +11,6 @@ namespace tova::stock {
 
 namespace {
 
-double inRands(std::int64_t c) { return static_cast<double>(c) / 100.0; }
-
 PostingResult failed(store::Status st, std::string updateError = {}) {
     return PostingResult{std::move(st), std::move(updateError)};
 }
@@ -49,10 +47,10 @@ store::Status addStatement(store::Database& db, std::int32_t supplier, DayNumber
     stats.rec.INVNO = reference;
     stats.rec.JNLNO = journalNo;
     stats.rec.DATE = date;
-    stats.rec.BALBF = inRands(before);
-    stats.rec.DEBIT = inRands(debit);
-    stats.rec.CREDIT = inRands(credit);
-    stats.rec.BALANCE = inRands(after);
+    stats.rec.BALBF = fromCents(before);
+    stats.rec.DEBIT = fromCents(debit);
+    stats.rec.CREDIT = fromCents(credit);
+    stats.rec.BALANCE = fromCents(after);
     return stats.add();
 }
 
@@ -126,7 +124,7 @@ store::Status addSupplierTransaction(store::Database& db, const Session& session
     r.LOAN_NO = 0;
     r.ZDATE = t.date;
     r.RECEIPT_NO = "0";
-    const double amount = inRands(t.amount);
+    const double amount = fromCents(t.amount);
     const bool vatCharged = session.VAT_RATE > 0;
     const double vatShare = vatCharged ? vatIncluded(amount, session.VAT_RATE) : 0.0;
     switch (t.kind) {
@@ -134,7 +132,7 @@ store::Status addSupplierTransaction(store::Database& db, const Session& session
         r.LOAN_TYPE = kShortTerm;
         r.TYPE = "Purchase";
         r.DEBIT = amount;
-        r.VAT_AMOUNT = inRands(t.invoiceVat);
+        r.VAT_AMOUNT = fromCents(t.invoiceVat);
         r.VAT = t.invoiceVat > 0 ? 1 : 0;
         r.EXPENSE = "Purchase " + session.PARTY_NAME;
         r.REMARKS = "Inv No " + t.invoiceNo;

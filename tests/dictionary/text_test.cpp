@@ -33,6 +33,22 @@ TEST(Text, CutToTheWidthAtACharacterBoundary) {
     for (const auto& c : cases) EXPECT_EQ(fittingBytes(c.in, 5), c.kept.size()) << c.what;
 }
 
+// A fixed-width cell of a bureau file or report keeps the first bytes, even part of a letter
+// (unlike a text field, which drops the letter whole).
+TEST(Text, FirstBytesCutAtTheWidth) {
+    struct Case { const char* what; std::string in; std::size_t width; std::string kept; };
+    const Case cases[] = {
+        {"shorter", "Abc", 5, "Abc"},
+        {"exactly the width", "Abcde", 5, "Abcde"},
+        {"cut", "Abcdefgh", 5, "Abcde"},
+        {"trailing blanks kept", "Ab   x", 5, "Ab   "},
+        {"two-byte letter split", "Abcd\xC3\xA9", 5, "Abcd\xC3"},
+        {"no width", "Abc", 0, ""},
+        {"empty", "", 5, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(firstBytes(c.in, c.width), c.kept) << c.what;
+}
+
 TEST(Text, FieldsSetByNameAreCutTheSameWay) {
     const auto& def = rec::CLIENT::def();
     const int field = def.fieldIndex("SURNAME");

@@ -163,6 +163,39 @@ TEST(ReportTexts, DatesTimesAndAmounts) {
     for (auto [amount, text] : amounts) EXPECT_EQ(report_kit::formatAmount(amount), text) << amount;
 }
 
+// The amount texts the reports and prints share: the plain text, the column that leaves a nil
+// amount blank, and the rand in front. Zero is zero to the cent, never a double compared.
+TEST(ReportTexts, AmountBlankWhenZeroAndWithTheRand) {
+    struct Case { double amount; const char* plain; const char* orBlank; const char* rands; };
+    const Case cases[] = {
+        {0, "0.00", "", "R 0.00"},
+        {0.004, "0.00", "", "R 0.00"},
+        {-0.004, "0.00", "", "R 0.00"},
+        {0.005, "0.01", "0.01", "R 0.01"},
+        {-0.005, "-0.01", "-0.01", "R -0.01"},
+        {2.675, "2.68", "2.68", "R 2.68"},
+        {1.005, "1.01", "1.01", "R 1.01"},
+        {-12.5, "-12.50", "-12.50", "R -12.50"},
+        {1234.5, "1234.50", "1234.50", "R 1234.50"},
+        {99999999999.99, "99999999999.99", "99999999999.99", "R 99999999999.99"},
+        {-1000000000000.0, "-1000000000000.00", "-1000000000000.00", "R -1000000000000.00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(report_kit::formatAmount(c.amount), c.plain) << c.amount;
+        EXPECT_EQ(report_kit::amountOrBlank(c.amount), c.orBlank) << c.amount;
+        EXPECT_EQ(report_kit::formatRands(c.amount), c.rands) << c.amount;
+        // Rounded to the cent first or not, and given in whole cents, the texts are the same.
+        EXPECT_EQ(report_kit::formatAmount(roundCents(c.amount)), c.plain) << c.amount;
+        EXPECT_EQ(report_kit::formatCents(cents(c.amount)), c.plain) << c.amount;
+    }
+
+    const std::pair<Cents, const char*> inCents[] = {
+        {0, "0.00"},   {1, "0.01"}, {-1, "-0.01"}, {-99, "-0.99"}, {100, "1.00"}, {123450, "1234.50"},
+        {-123450, "-1234.50"}, {1234567890123, "12345678901.23"}, {-100000000000000, "-1000000000000.00"},
+    };
+    for (auto [c, text] : inCents) EXPECT_EQ(report_kit::formatCents(c), text) << c;
+}
+
 TEST(ReportTexts, HeaderAddressAndFooter) {
     rec::CONFIG con;
     con.NAME = "Tova Finance";

@@ -1,22 +1,16 @@
 // The Utilities menu's two schedule utilities, each behind its progress window.
 
-#include <QApplication>
 #include <QLayout>
 
 #include "accounts/schedule_rebuild.h"
 #include "accounts/ui/schedule_windows.h"
 #include "ui/progress_window.h"
+#include "ui/wait_cursor.h"
 
 namespace tova::accounts::ui {
 namespace {
 
 using tova::ui::Response;
-
-// Wait cursor for the life of a utility.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -25,7 +19,7 @@ void Recreate_Missing_Schedules(WindowContext& ctx) {
     s.EMP_DATE = s.today();
     s.CLIBRANCH.clear();
     if (Get_Sch_Date(s, ctx.prompter, ctx.parent) != Response::Completed) return;
-    WaitCursor wait;
+    tova::ui::WaitCursor wait;
     tova::ui::ProgressWindow window(QStringLiteral("Schedule Utility"), QStringLiteral("Updating Schedule, please wait ..."),
                                     false, ctx.parent);
     auto* client = new QLabel(&window);
@@ -49,7 +43,7 @@ void Recreate_Missing_Schedules(WindowContext& ctx) {
 }
 
 void Recreate_Schedule_File(WindowContext& ctx) {
-    WaitCursor wait;
+    tova::ui::WaitCursor wait;
     tova::ui::ProgressWindow window(QStringLiteral("Schedule Utility"), QStringLiteral("Processing, please wait ..."),
                                     false, ctx.parent);
     auto* phase = new QLabel(&window);

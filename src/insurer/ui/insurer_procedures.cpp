@@ -1,8 +1,5 @@
 #include "insurer/ui/insurer_procedures.h"
 
-#include <QApplication>
-#include <QCursor>
-
 #include "core/config_row.h"
 #include "insurer/insurer_send.h"
 #include "insurer/funeral_returns.h"
@@ -16,6 +13,7 @@
 #include "insurer/ui/upload_settings_window.h"
 #include "reports/ui/selection_dialogs.h"
 #include "ui/progress_window.h"
+#include "ui/wait_cursor.h"
 
 namespace tova::insurer::ui {
 
@@ -119,9 +117,8 @@ void Print_Unity_OnDemand(store::Database& db, Session& session, Prompter& promp
         tova::ui::ProgressWindow window(QStringLiteral("Generating Spreadsheet"),
                                         QStringLiteral("Generating Spreadsheet, please wait ..."), false, frame);
         window.show();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        tova::ui::WaitCursor wait;
         out = writeUnityOnDemand(db, session.WORK_FOLDER, branchId, period, window);
-        QApplication::restoreOverrideCursor();
     }
     if (!out.status) {
         prompter.inform("UnitySure", "The transactions could not be read (" + out.status.text + ").", Icon::Stop);

@@ -1,12 +1,12 @@
 #include "reports/ui/bureau_report_entries.h"
 
-#include <QApplication>
 #include <optional>
 
 #include "reports/bureau_reports.h"
 #include "reports/ui/selection_dialogs.h"
 #include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"
+#include "ui/wait_cursor.h"
 
 namespace tova::reports::ui {
 
@@ -29,9 +29,8 @@ void runBureauEntry(WindowContext& ctx, BureauReport report) {
         tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"), QString::fromStdString(text), true,
                                           ctx.parent);
         progress.show();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        tova::ui::WaitCursor wait;
         pages = runBureauReport(report, ctx.db, ctx.session, progress);
-        QApplication::restoreOverrideCursor();
     }
     if (!pages) return;
     tova::ui::QtReportOutput screen(ctx.prompter, ctx.parent);

@@ -1,11 +1,10 @@
 #include "reports/ui/client_documents_actions.h"
 
-#include <QApplication>
-
 #include "reports/client_documents.h"
 #include "reports/loan_summary.h"
 #include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"
+#include "ui/wait_cursor.h"
 
 namespace tova::reports::ui {
 
@@ -13,12 +12,6 @@ namespace {
 
 using tova::ui::WindowContext;
 using workspace::ui::After;
-
-// The wait pointer for the length of a block.
-struct WaitPointer {
-    WaitPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitPointer() { QApplication::restoreOverrideCursor(); }
-};
 
 // Runs `use` with the given output, or with the program's preview and printer.
 template <class Use>
@@ -61,7 +54,7 @@ tova::ui::ProcedureRows clientDocumentActions(report::ReportOutput* output) {
     for (auto [control, form] : forms)
         rows.push_back({Reach::Workspace, control, core::Right::none(), [output, form = form](WindowContext& a) {
                             withOutput(a, output, [&](report::ReportOutput& out) {
-                                WaitPointer wait;
+                                tova::ui::WaitCursor wait;
                                 printFuneralForm(a.db, form, out);
                             });
                             return After::Nothing;

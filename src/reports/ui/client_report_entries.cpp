@@ -59,7 +59,7 @@ void streamReport(WindowContext& ctx, const char* text, std::int64_t records, bo
         tova::ui::ProgressWindow progress(QStringLiteral("Generating Report"), QString::fromUtf8(text), true, ctx.parent);
         if (records >= 0) progress.setTotal(records);
         progress.show();
-        WaitCursor wait;
+        tova::ui::WaitCursor wait;
         whole = run(static_cast<Progress&>(progress), sink);
     }
     spool->finish();

@@ -2,7 +2,6 @@
 // What the report menu entries share: the wait cursor, running a report under "Generating
 // Report", showing its pages, and naming the corrections a run could not save.
 
-#include <QApplication>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -13,16 +12,9 @@
 #include "reports/ui/debtors_report_entries.h"
 #include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"
+#include "ui/wait_cursor.h"
 
 namespace tova::reports::ui {
-
-// The wait cursor for the length of a block.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Builds the pages under the report window ("Record n of m" when `records` is known, that is
 // not negative); the window closes before the pages are shown.
@@ -34,7 +26,7 @@ std::optional<report::PageSet> underProgress(WindowContext& ctx, std::string_vie
                                       ctx.parent);
     if (records >= 0) progress.setTotal(records);
     progress.show();
-    WaitCursor wait;
+    tova::ui::WaitCursor wait;
     return build(progress);
 }
 

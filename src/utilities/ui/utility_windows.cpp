@@ -1,6 +1,5 @@
 #include "utilities/ui/utility_windows.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -14,6 +13,7 @@
 #include "store/file.h"
 #include "ui/progress_window.h"
 #include "ui/report/qt_report_output.h"
+#include "ui/wait_cursor.h"
 #include "utilities/account_number_change.h"
 #include "utilities/backup_restore.h"
 #include "utilities/data_exports.h"
@@ -24,15 +24,6 @@
 #include "store/error_report.h"
 
 namespace tova::utilities::ui {
-namespace {
-
-// The wait cursor for the length of a block.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-}  // namespace
 
 ArchiveWindow::ArchiveWindow(Kind kind, std::string initialName, std::function<void(ArchiveWindow&)> process,
                              QWidget* parent)
@@ -106,7 +97,7 @@ void Backup_Data(WindowContext& ctx) {
                              w.setStatus("Generating Archive File, Please Wait ...");
                              std::string status;
                              {
-                                 WaitCursor wait;
+                                 tova::ui::WaitCursor wait;
                                  backupArchives(ctx.db, ctx.session, w.archiveName(), drives, ctx.prompter, status);
                              }
                              w.setStatus(status);
@@ -127,7 +118,7 @@ void Restore_Data(WindowContext& ctx) {
                              std::string status;
                              (void)ctx.settings->prepare();  // WIN.INI lives in the settings folder
                              {
-                                 WaitCursor wait;
+                                 tova::ui::WaitCursor wait;
                                  restoreArchive(ctx.db, ctx.session, w.archiveName(), drives,
                                                 ctx.settings->winIni(), ctx.prompter, status);
                              }
@@ -159,7 +150,7 @@ RebuildWindow::RebuildWindow(store::Database& db, Prompter& prompter, QWidget* p
     connect(process_, &QPushButton::clicked, this, [this, &db, &prompter] {
         RebuildOutcome outcome;
         {
-            WaitCursor wait;
+            tova::ui::WaitCursor wait;
             outcome = rebuildIndexes(db, [this](const std::string& text) {
                 status_->setText(QString::fromStdString(text));
                 status_->repaint();
@@ -259,7 +250,7 @@ void Change_Account_Numbers(WindowContext& ctx) {
     fileText->setObjectName("FileText");
     progress.layout()->addWidget(fileText);
     progress.show();
-    WaitCursor wait;
+    tova::ui::WaitCursor wait;
     changeAccountNumber(ctx.db, ctx.session.OLD_CLIENT_ID, ctx.session.NEW_CLIENT_ID, ctx.prompter, progress,
                         [&](const std::string& text, std::int64_t records) {
                             fileText->setText(QString::fromStdString(text));
@@ -288,7 +279,7 @@ void Correct_Loan_Amounts(WindowContext& ctx) {
     const ClockCount runTime = ctx.session.clock();
     std::vector<CorrectedLoan> corrected;
     {
-        WaitCursor wait;
+        tova::ui::WaitCursor wait;
         if (!correctLoanAmounts(ctx.db, ctx.session, ctx.prompter, progress, corrected)) return;
     }
     progress.hide();
@@ -300,7 +291,7 @@ void Correct_Loan_Amounts(WindowContext& ctx) {
 void Fix_Zero_VAT(WindowContext& ctx) {
     tova::ui::ProgressWindow progress("Zero VAT Utility", "Updating VAT Errors, please wait ...", false, ctx.parent);
     progress.show();
-    WaitCursor wait;
+    tova::ui::WaitCursor wait;
     utilities::Fix_Zero_VAT(ctx.db, ctx.prompter, progress);
 }
 
