@@ -417,6 +417,54 @@ store::Status Engine::addPenalty(const LoanKey& k, DayNumber d, Cents amount) {
     return penalties_.add();
 }
 
+// The files the run writes.
+store::Status ensureRunFiles(store::Database& db) {
+    for (const auto* def : {&rec::PENINT::def(), &rec::CSTAT::def()})
+        if (auto st = db.ensureFile(*def); !st) return st;
+    return store::Status::success();
+}
+
+// The walk over the loans: in stored order, reading only the fields the charges need.
+store::Status openWalk(store::File<rec::LOANS>& walk) {
+    if (auto st = readChargedFields(walk); !st) return st;
+    return walk.setFileOrder();
+}
+
+// What the open batch adds to the run's result once it lands.
+struct BatchTally {
+    RunResult group;
+    std::int64_t written = 0;
+
+    void landIn(RunResult& result) {
+        result.charged += written;
+        written = 0;
+        result.zeroTerm.insert(result.zeroTerm.end(), group.zeroTerm.begin(), group.zeroTerm.end());
+        result.duplicates.insert(result.duplicates.end(), group.duplicates.begin(), group.duplicates.end());
+        group = RunResult{};
+    }
+};
+
+// Reads the walk's next loan as a unit of the open batch, opening a batch when the last one
+// landed (`newFrame`). At the end of the loans `atEnd` is set (a batch opened only to read the
+// end is abandoned: nothing to land).
+store::Status nextLoan(store::BatchedFrames& batch, store::File<rec::LOANS>& walk, int unitsPerBatch, bool& newFrame,
+                       bool& atEnd) {
+    newFrame = !batch.open();
+    auto st = batch.beginUnit();
+    if (!st) return st;
+    // Loans the walk read ahead in the batch before are read again in this one.
+    if (newFrame && walk.hasRow() && !walk.pageUsedUp())
+        if (st = walk.placeOn(walk); !st) return st;
+    walk.limitNextPage(unitsPerBatch - batch.pending());
+    st = walk.next();
+    if (st.code == store::Err::EndOfFile) {
+        if (newFrame) batch.abandon();
+        atEnd = true;
+        return store::Status::success();
+    }
+    return st;
+}
+
 }  // namespace
 
 RunSettings monthlyRun() { return {"Monthly Interest", 16, true, false, false}; }
@@ -443,11 +491,10 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
                       Progress& progress, const std::function<void(const std::string&)>& onLoan, int loansPerCommit,
                       std::chrono::milliseconds holdPerCommit) {
     RunResult result;
-    for (const auto* def : {&rec::PENINT::def(), &rec::CSTAT::def()})
-        if (auto st = db.ensureFile(*def); !st) {
-            result.failure = st;
-            return result;
-        }
+    if (auto st = ensureRunFiles(db); !st) {
+        result.failure = st;
+        return result;
+    }
 
     // The loans are walked in stored order by a cursor (no list of them is held); each loan's
     // client is looked up by its key, and its statement charges, payments and penalty rows are
@@ -468,49 +515,22 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
     // opens, so the next batch reads them again. The rows that feed a loan's figures are read
     // inside its batch too.
     store::File<rec::LOANS> walk(db);
-    if (auto st = readChargedFields(walk); !st) {
-        result.failure = st;
-        return result;
-    }
-    if (auto st = walk.setFileOrder(); !st) {
+    if (auto st = openWalk(walk); !st) {
         result.failure = st;
         return result;
     }
     const int unitsPerBatch = std::max(loansPerCommit, 1);
     store::BatchedFrames batch(db, {unitsPerBatch, holdPerCommit});
-    RunResult group;   // what the open batch adds to the result once it lands
-    std::int64_t written = 0;
-    auto landed = [&] {
-        result.charged += written;
-        written = 0;
-        result.zeroTerm.insert(result.zeroTerm.end(), group.zeroTerm.begin(), group.zeroTerm.end());
-        result.duplicates.insert(result.duplicates.end(), group.duplicates.begin(), group.duplicates.end());
-        group = RunResult{};
-    };
-    Engine engine(db, session, settings, runDate, group, walk);
+    BatchTally tally;
+    Engine engine(db, session, settings, runDate, tally.group, walk);
     if (auto st = engine.readOnlyWhatCounts(); !st) {
         result.failure = st;
         return result;
     }
     while (!result.cancelled) {
-        const bool newFrame = !batch.open();
-        auto st = batch.beginUnit();
-        if (!st) {
-            result.failure = st;
-            return result;
-        }
-        // Loans the walk read ahead in the batch before are read again in this one.
-        if (newFrame && walk.hasRow() && !walk.pageUsedUp())
-            if (st = walk.placeOn(walk); !st) {
-                result.failure = st;
-                return result;
-            }
-        walk.limitNextPage(unitsPerBatch - batch.pending());
-        st = walk.next();
-        if (st.code == store::Err::EndOfFile) {
-            if (newFrame) batch.abandon();   // opened only to read the end: nothing to land
-            break;
-        }
+        bool newFrame = false, atEnd = false;
+        auto st = nextLoan(batch, walk, unitsPerBatch, newFrame, atEnd);
+        if (atEnd) break;
         if (!st) {
             result.failure = st;
             return result;   // the open batch rolls back
@@ -522,7 +542,7 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
             result.failure = st;
             return result;
         }
-        if (changed) ++written;
+        if (changed) ++tally.written;
         ++result.loans;
         if (onLoan) onLoan(loanStatusLine(walk.rec.CLIENT_ID.str(), walk.rec.LOAN_NO));
         progress.step(static_cast<int>((result.loans / 10) % 101), result.loans);
@@ -531,7 +551,7 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
             result.failure = st;
             return result;
         }
-        if (!batch.open()) landed();
+        if (!batch.open()) tally.landIn(result);
     }
     const auto finished = batch.finish();
     result.longestHold = batch.longestHold();
@@ -539,7 +559,7 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
         result.failure = finished;
         return result;
     }
-    landed();
+    tally.landIn(result);
     return result;
 }
 

@@ -4,7 +4,6 @@
 
 #include "accounts/loan_rows.h"
 #include "accounts/payment_reallocation.h"
-#include "accounts/receipt.h"
 #include "dictionary/money.h"
 #include "store/error_report.h"
 #include "store/file.h"
@@ -38,16 +37,14 @@ core::Result<> Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selecte
     return runForm(figures);
 }
 
-core::Result<bool> Print_Receipt_Action(store::Database& db, Session& session, Prompter& prompter,
-                                        report::ReportOutput& output, const std::string& clientId,
-                                        const rec::LOANS& selected, const rec::TRANSACT& payment) {
-    if (!(payment.TYPE == "Payment") || payment.STATUS == "DEL" || payment.STATUS == "JNL")
-        return core::Result<bool>::done(false);
+bool receiptRequest(Session& session, const std::string& clientId, const rec::LOANS& sale,
+                    const rec::TRANSACT& row) {
+    if (!(row.TYPE == "Payment") || row.STATUS == "DEL" || row.STATUS == "JNL") return false;
     session.CLIENT_ID = clientId;
-    selectLoan(session, selected);
-    session.LAST_TRAN_DATE = payment.X_DATE;
-    session.LAST_TRAN_TIME = payment.X_TIME;
-    return reprintReceipt(db, session, prompter, output);
+    selectLoan(session, sale);
+    session.LAST_TRAN_DATE = row.X_DATE;
+    session.LAST_TRAN_TIME = row.X_TIME;
+    return true;
 }
 
 bool payScheduleAllowed(ActionContext& ctx, const rec::LOANS& selected) {

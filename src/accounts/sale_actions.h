@@ -1,8 +1,8 @@
 #pragma once
 // The workspace's actions on the selected sale that call into the payments and schedules:
-// Make Payment, the receipt reprint, the checks before Pay Schedule, the schedule creation
-// before a statement, the re-allocation and the contract's schedule values. The workspace
-// window gathers the selection and the prompts; these decide and write.
+// Make Payment, the receipt reprint's request, the checks before Pay Schedule, the schedule
+// creation before a statement, the re-allocation and the contract's schedule values. The
+// workspace window gathers the selection and the prompts; these decide and write.
 
 #include <functional>
 #include <optional>
@@ -11,7 +11,6 @@
 #include "accounts/loan_account.h"
 #include "accounts/payment_reallocation.h"
 #include "origination/schedule_creation.h"
-#include "platform/report_output.h"
 
 namespace tova::accounts {
 
@@ -24,13 +23,12 @@ core::Result<> Make_Payment_Action(ActionContext& ctx, const rec::LOANS& selecte
                                    const std::function<bool(Session&)>& askDate,
                                    const std::function<core::Result<>(const LoanFigures&)>& runForm);
 
-// "Print &Receipt" for the selected transaction: only a live payment ("Payment", status
-// neither "DEL" nor "JNL"); sets the session's client, loan and LAST_TRAN_DATE / _TIME and
-// prints the receipt. Done with true when it was printed, false when there was nothing to
-// print; failed when a read failed (the file-error report was shown, nothing printed).
-core::Result<bool> Print_Receipt_Action(store::Database& db, Session& session, Prompter& prompter,
-                                        report::ReportOutput& output, const std::string& clientId,
-                                        const rec::LOANS& selected, const rec::TRANSACT& payment);
+// "Print &Receipt" on the highlighted transaction, before reprintReceipt (receipt.h): only a
+// live payment ("Payment", status neither "DEL" nor "JNL") has a receipt. Sets the session's
+// CLIENT_ID (`clientId`), LOAN_NO and LOAN_TYPE (the sale's short-term loan), LAST_TRAN_DATE
+// and LAST_TRAN_TIME (the payment's); false (nothing set) for any other row.
+bool receiptRequest(Session& session, const std::string& clientId, const rec::LOANS& sale,
+                    const rec::TRANSACT& row);
 
 // The checks of "&Pay Schedule" before the schedule list opens: "Schedule Error" / "This loan
 // has been deleted.", "Payment Error" / "This loan is already settled.", "Insert error" /

@@ -84,6 +84,119 @@ void notFound(Prompter& prompter, const Session& session) {
                     Icon::Stop);
 }
 
+// What a statement's transactions add up beside their lines.
+struct TransactionTally {
+    std::int64_t deposits = 0;
+    std::int64_t discounts = 0;
+    // The fees a plain loan's "Loan" rows hold: a cash sale's row holds its handling fee and
+    // VAT beside the capital (its debit is above its capital), an issued or captured loan's row
+    // the capital only.
+    std::int64_t heldInitFee = 0, heldHandFee = 0, heldVat = 0;
+};
+
+void addLine(Statement& s, DayNumber date, std::string type, std::string ref, std::int64_t debit,
+             std::int64_t credit) {
+    s.lines.push_back({date, std::move(type), std::move(ref), debit, credit});
+}
+
+// Opening amounts of the cut-over, then (once the "Loan" rows are read) the fees' lines and
+// the contract's diverse costs: answers where the fees' lines go.
+std::size_t addOpeningLines(const rec::LOANS& loan, Statement& s) {
+    const DayNumber cut = cutOverDate();
+    if (cents(loan.INT1602) > 0) addLine(s, cut, "Finance Charges", "", cents(loan.INT1602), 0);
+    if (cents(loan.INS1602) > 0) addLine(s, cut, "Life Insurance", "", cents(loan.INS1602), 0);
+    if (cents(loan.OPTINS1602) > 0) addLine(s, cut, "Funeral Policy", "", cents(loan.OPTINS1602), 0);
+    const std::size_t feesAt = s.lines.size();
+    if (cents(loan.DIVERSE_COSTS) != 0) addLine(s, loan.LOAN_DATE, "Diverse Costs", "", cents(loan.DIVERSE_COSTS), 0);
+    return feesAt;
+}
+
+// The status a row reads with: a row the standing write-off (`standing`, its code) coded reads
+// as it did before it, its own rows as they are.
+std::string_view statusOf(const rec::TRANSACT& t, const std::string& standing) {
+    if (!standing.empty() && t.STATUS == standing && !writeOffOwnRow(t)) return {};
+    return t.STATUS.view();
+}
+
+// The line of one transaction of the loan, if it is money on a statement.
+void addTransactionLine(const rec::TRANSACT& t, bool plain, const std::string& standing, Statement& s,
+                        TransactionTally& tally) {
+    const std::string ref = t.RECEIPT_NO.str();
+    if (paymentCounts(t)) {
+        addLine(s, t.ZDATE, "Payment", ref, 0, cents(t.CREDIT));
+        return;
+    }
+    if (t.TYPE == "Deposit" && !(t.STATUS == "DEL") && !(t.STATUS == "JNL")) {
+        addLine(s, t.ZDATE, "Deposit", ref, 0, cents(t.CREDIT));
+        tally.deposits += cents(t.CREDIT);
+        return;
+    }
+    // A refund and its reversal move the account whatever status a write-off gave them since.
+    if (refundCents(t) != 0) {
+        addLine(s, t.ZDATE, "CV", ref, cents(t.DEBIT), cents(t.CREDIT));
+        return;
+    }
+    // The capital already holds a discount: it shows as its own line on a statement that opens
+    // at the price before it.
+    if (const std::int64_t discount = discountCents(t); discount != 0) {
+        addLine(s, t.ZDATE, discount > 0 ? "Discount" : "Discount Rev", ref, std::max<std::int64_t>(0, -discount),
+                std::max<std::int64_t>(0, discount));
+        tally.discounts += discount;
+        return;
+    }
+    // A plain loan's sale stays charged when a write-off codes its row.
+    if (t.TYPE == "Loan" && plain && !(t.STATUS == "DEL") && !(t.STATUS == "JNL")) {
+        addLine(s, t.ZDATE, "Loan", "", cents(t.DEBIT), 0);
+        if (cents(t.DEBIT) > cents(t.CAPITAL)) {
+            tally.heldInitFee += cents(t.INIT_FEE);
+            tally.heldHandFee += cents(t.HAND_FEE);
+            tally.heldVat += cents(t.VAT_AMOUNT);
+        }
+        return;
+    }
+    if (excluded(statusOf(t, standing))) return;
+    if (t.TYPE == "Sales") addLine(s, t.ZDATE, "CV", ref, cents(t.DEBIT), cents(t.CREDIT));
+    else if (t.TYPE == "LayBye") addLine(s, t.ZDATE, "LayBye", ref, cents(t.DEBIT), cents(t.CREDIT));
+}
+
+// The fees and their VAT as the loan charges them now, at `at`: inside the opening of a charged
+// loan (VAT as a line of its own); on a plain loan a line each for what its "Loan" rows do not
+// hold (a credit where a write-off has since taken a fee off).
+void insertFeeLines(const rec::LOANS& loan, bool plain, const TransactionTally& tally, std::size_t at, Statement& s) {
+    std::vector<StatementLine> fees;
+    auto fee = [&](const char* type, double value, std::int64_t held) {
+        const std::int64_t rest = cents(value) - held;
+        if (rest != 0)
+            fees.push_back({loan.LOAN_DATE, type, "", std::max<std::int64_t>(0, rest), std::max<std::int64_t>(0, -rest)});
+    };
+    if (plain) fee("Initiation Fee", loan.INIT_FEE, tally.heldInitFee);
+    if (plain) fee("Handling Fee", loan.HAND_FEE, tally.heldHandFee);
+    fee("VAT", loan.VAT, plain ? tally.heldVat : 0);
+    s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(at), fees.begin(), fees.end());
+}
+
+// The lines of the loan's charges; its rows of the cut-over are the opening amounts.
+store::Status addChargeLines(store::Database& db, const rec::LOANS& loan, Statement& s) {
+    const DayNumber cut = cutOverDate();
+    store::File<rec::CSTAT> charges(db);
+    return forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::CSTAT& c) {
+        if (c.ZDATE == cut) return;
+        addLine(s, c.ZDATE, chargeLabel(c, loan), "", cents(c.DEBIT), 0);
+    });
+}
+
+// The lines in date order (same-date lines as collected) and their sums with the opening.
+void totalLines(Statement& s) {
+    std::stable_sort(s.lines.begin(), s.lines.end(),
+                     [](const StatementLine& a, const StatementLine& b) { return a.date < b.date; });
+    s.totalDebit = s.totalCredit = 0;
+    for (const auto& l : s.lines) {
+        s.totalDebit += l.debit;
+        s.totalCredit += l.credit;
+    }
+    s.balance = s.opening + s.totalDebit - s.totalCredit;
+}
+
 }  // namespace
 
 bool isChargedLoan(const rec::LOANS& l) { return cents(l.INTEREST_RATE) != 0 || cents(l.INTEREST_AMOUNT) != 0; }
@@ -99,109 +212,25 @@ store::Status collectStatementLines(store::Database& db, const rec::LOANS& store
     if (auto st = chargedBeforeWriteOff(db, stored, ledger, s.charged, kept); !st) return st;
     const rec::LOANS& loan = s.charged;
     const std::string standing = writtenOff(stored, ledger) ? ledger.writeOff.code : std::string{};
-    auto statusOf = [&](const rec::TRANSACT& t) -> std::string_view {
-        if (!standing.empty() && t.STATUS == standing && !writeOffOwnRow(t)) return {};
-        return t.STATUS.view();
-    };
     const bool plain = isPlainLoan(loan);
-    std::int64_t deposits = 0;
-    std::int64_t discounts = 0;
-    // The fees a plain loan's "Loan" rows hold: a cash sale's row holds its handling fee and
-    // VAT beside the capital (its debit is above its capital), an issued or captured loan's row
-    // the capital only.
-    std::int64_t heldInitFee = 0, heldHandFee = 0, heldVat = 0;
 
-    auto add = [&s](DayNumber date, std::string type, std::string ref, std::int64_t debit, std::int64_t credit) {
-        s.lines.push_back({date, std::move(type), std::move(ref), debit, credit});
-    };
-    // Opening amounts of the cut-over, then the fees' lines (placed here once the "Loan" rows
-    // are read) and the contract's diverse costs.
-    const DayNumber cut = cutOverDate();
-    if (cents(loan.INT1602) > 0) add(cut, "Finance Charges", "", cents(loan.INT1602), 0);
-    if (cents(loan.INS1602) > 0) add(cut, "Life Insurance", "", cents(loan.INS1602), 0);
-    if (cents(loan.OPTINS1602) > 0) add(cut, "Funeral Policy", "", cents(loan.OPTINS1602), 0);
-    const std::size_t feesAt = s.lines.size();
-    if (cents(loan.DIVERSE_COSTS) != 0) add(loan.LOAN_DATE, "Diverse Costs", "", cents(loan.DIVERSE_COSTS), 0);
-
+    const std::size_t feesAt = addOpeningLines(loan, s);
+    TransactionTally tally;
     store::File<rec::TRANSACT> tra(db);
-    auto st = forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::TRANSACT& t) {
-        const std::string ref = t.RECEIPT_NO.str();
-        if (paymentCounts(t)) {
-            add(t.ZDATE, "Payment", ref, 0, cents(t.CREDIT));
-            return;
-        }
-        if (t.TYPE == "Deposit" && !(t.STATUS == "DEL") && !(t.STATUS == "JNL")) {
-            add(t.ZDATE, "Deposit", ref, 0, cents(t.CREDIT));
-            deposits += cents(t.CREDIT);
-            return;
-        }
-        // A refund and its reversal move the account whatever status a write-off gave them
-        // since.
-        if (refundCents(t) != 0) {
-            add(t.ZDATE, "CV", ref, cents(t.DEBIT), cents(t.CREDIT));
-            return;
-        }
-        // The capital already holds a discount: it shows as its own line on a statement that
-        // opens at the price before it.
-        if (const std::int64_t discount = discountCents(t); discount != 0) {
-            add(t.ZDATE, discount > 0 ? "Discount" : "Discount Rev", ref, std::max<std::int64_t>(0, -discount),
-                std::max<std::int64_t>(0, discount));
-            discounts += discount;
-            return;
-        }
-        // A plain loan's sale stays charged when a write-off codes its row.
-        if (t.TYPE == "Loan" && plain && !(t.STATUS == "DEL") && !(t.STATUS == "JNL")) {
-            add(t.ZDATE, "Loan", "", cents(t.DEBIT), 0);
-            if (cents(t.DEBIT) > cents(t.CAPITAL)) {
-                heldInitFee += cents(t.INIT_FEE);
-                heldHandFee += cents(t.HAND_FEE);
-                heldVat += cents(t.VAT_AMOUNT);
-            }
-            return;
-        }
-        if (excluded(statusOf(t))) return;
-        if (t.TYPE == "Sales") add(t.ZDATE, "CV", ref, cents(t.DEBIT), cents(t.CREDIT));
-        else if (t.TYPE == "LayBye") add(t.ZDATE, "LayBye", ref, cents(t.DEBIT), cents(t.CREDIT));
-    });
+    auto st = forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, LoanKey::of(loan),
+                             [&](const rec::TRANSACT& t) { addTransactionLine(t, plain, standing, s, tally); });
     if (!st) return st;
-    // The fees and their VAT as the loan charges them now: inside the opening of a charged
-    // loan (VAT as a line of its own); on a plain loan a line each for what its "Loan" rows do
-    // not hold (a credit where a write-off has since taken a fee off).
-    {
-        std::vector<StatementLine> fees;
-        auto fee = [&](const char* type, double value, std::int64_t held) {
-            const std::int64_t rest = cents(value) - held;
-            if (rest != 0)
-                fees.push_back({loan.LOAN_DATE, type, "", std::max<std::int64_t>(0, rest), std::max<std::int64_t>(0, -rest)});
-        };
-        if (plain) fee("Initiation Fee", loan.INIT_FEE, heldInitFee);
-        if (plain) fee("Handling Fee", loan.HAND_FEE, heldHandFee);
-        fee("VAT", loan.VAT, plain ? heldVat : 0);
-        s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(feesAt), fees.begin(), fees.end());
-    }
+    insertFeeLines(loan, plain, tally, feesAt, s);
     // The opening is the purchase price with the fees: the capital granted plus the deposits
     // this statement lists, so it agrees with the loan account whether the deposit was taken
     // as a row (an issued loan) or taken off the capital (a captured sale, which grants the
     // price without VAT less its deposit and lists no deposit row), and plus the discounts
     // its lines show, so that it is the price before any discount.
     s.opening = plain ? 0
-                      : cents(loan.LOAN_GRANTED) + discounts + deposits + cents(loan.INIT_FEE) + cents(loan.HAND_FEE);
-
-    store::File<rec::CSTAT> charges(db);
-    st = forEachLoanRow(charges, rec::CSTAT::Key::BY_CLIENT, LoanKey::of(loan), [&](const rec::CSTAT& c) {
-        if (c.ZDATE == cut) return;  // opening rows: the opening amounts above
-        add(c.ZDATE, chargeLabel(c, loan), "", cents(c.DEBIT), 0);
-    });
-    if (!st) return st;
-
-    std::stable_sort(s.lines.begin(), s.lines.end(),
-                     [](const StatementLine& a, const StatementLine& b) { return a.date < b.date; });
-    s.totalDebit = s.totalCredit = 0;
-    for (const auto& l : s.lines) {
-        s.totalDebit += l.debit;
-        s.totalCredit += l.credit;
-    }
-    s.balance = s.opening + s.totalDebit - s.totalCredit;
+                      : cents(loan.LOAN_GRANTED) + tally.discounts + tally.deposits + cents(loan.INIT_FEE) +
+                            cents(loan.HAND_FEE);
+    if (st = addChargeLines(db, loan, s); !st) return st;
+    totalLines(s);
     return store::Status::success();
 }
 

@@ -1,6 +1,5 @@
 #include "app/procedures.h"
 
-#include "accounts/receipt.h"
 #include "accounts/ui/contract_actions.h"
 #include "accounts/ui/interest_windows.h"
 #include "accounts/ui/payment_actions.h"
@@ -31,10 +30,8 @@
 #include "store/error_report.h"
 #include "store/file.h"
 #include "ui/report/print_setup.h"
-#include "ui/report/qt_report_output.h"
 #include "utilities/data_exports.h"
 #include "utilities/ui/utility_windows.h"
-#include "workspace/print_requests.h"
 #include "workspace/ui/client_windows.h"
 #include "workspace/ui/client_workspace.h"
 #include "workspace/ui/selling_actions.h"
@@ -43,7 +40,6 @@ namespace tova::app {
 
 namespace {
 
-using tova::ui::After;
 using tova::ui::menuRow;
 using tova::ui::ProcedureRows;
 using tova::ui::Reach;
@@ -217,17 +213,6 @@ ProcedureRows clientAndStockProcedures() {
     };
 }
 
-// The branch workspace's receipt print (its other prints come with their reports).
-ProcedureRows branchReceiptAction() {
-    return {{Reach::BranchWorkspace, "?PRN_RECP", core::Right::none(), [](WindowContext& a) {
-                 if (!a.client || !a.sale || !a.transaction) return After::Nothing;
-                 if (!workspace::receiptRequest(a.session, *a.client, *a.sale, *a.transaction)) return After::Nothing;
-                 tova::ui::QtReportOutput output(a.prompter, a.parent);
-                 (void)accounts::reprintReceipt(a.db, a.session, a.prompter, output);   // shows its own failure
-                 return After::Reset;
-             }}};
-}
-
 WindowContext windowContext(AppContext& ctx) {
     WindowContext wc{*ctx.db, ctx.session, ctx.prompter, &ctx.history, ctx.frame};
     wc.settings = &ctx.settings;
@@ -253,7 +238,6 @@ tova::ui::ProcedureTable programProcedures(const WorkstationSettings& settings) 
         workspace::ui::sellingActions(bureau::ui::quotationEnquiry(settings), settings.moneyIni()),
         bureau::ui::bureauActions(settings),
         bureau::ui::nlrNumbersActions(),
-        branchReceiptAction(),
     });
 }
 

@@ -1,13 +1,13 @@
 #pragma once
-// The program's procedures as one table: every procedure a menu item calls and every action
-// of a client workspace button is a row, with where it is reached from, its name, the right
-// it needs before it runs and the function it runs on the program's one context
-// (window_context.h). The right is named on the row only; the menu and the client workspace
-// check it, as core::checkRight, before they run the row. Each subsystem lists
-// its rows; the program joins the lists once at start-up (src/app/procedures.cpp). No row
-// depends on another having been added before it: where one procedure goes on into another,
-// it calls that one itself. A name given twice is refused, so the order of the lists can
-// never decide which row wins.
+// The program's procedures as one table: every procedure a menu item calls, every action of a
+// client workspace button and every account routine a dialogue calls by name is a row, with
+// where it is reached from, its name, the right it needs before it runs and the function it
+// runs on the program's one context (window_context.h). The right is named on the row only;
+// the menu and the client workspace check it, as core::checkRight, before they run the row.
+// Each subsystem lists its rows; the program joins the lists once at start-up
+// (src/app/procedures.cpp). No row depends on another having been added before it: where one
+// procedure goes on into another, it calls that one itself. A name given twice is refused, so
+// the order of the lists can never decide which row wins.
 
 #include <functional>
 #include <map>
@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/result.h"
 #include "core/rights.h"
 #include "ui/window_context.h"
 
@@ -33,15 +34,20 @@ enum class Reach {
     Menu,             // a menu item names it: "Calc_Monthly_Interest"
     Workspace,        // a button of the client workspace, by control name: "?MAK_PAY"
     BranchWorkspace,  // a print button of the branch-limited workspace: "?STAT"
+    Routine,          // an account routine Query and Reverse Query call by name: "Refund_Sale"
 };
 
 using ProcedureRun = std::function<After(WindowContext&)>;
+// A routine answers its caller, which goes on only after one that did its work: done, refused
+// (its message was shown), cancelled, or failed (the file-error report was shown).
+using RoutineRun = std::function<core::Result<>(WindowContext&)>;
 
 struct ProcedureRow {
     Reach reach;
     std::string name;
     core::Right right;   // checked before `run` by the menu and the client workspace's buttons
-    ProcedureRun run;
+    ProcedureRun run;    // every row but a routine's
+    RoutineRun routine = {};   // a Reach::Routine row's; the dialogue that calls it checked the right
 };
 
 using ProcedureRows = std::vector<ProcedureRow>;
@@ -58,6 +64,11 @@ ProcedureRow menuRow(std::string name, core::Right right, Run run) {
 template <typename Run>
 ProcedureRow menuRow(std::string name, Run run) {
     return menuRow(std::move(name), core::Right::none(), std::move(run));
+}
+
+// An account routine's row: called by name from a dialogue that checked its own right.
+inline ProcedureRow routineRow(std::string name, RoutineRun routine) {
+    return {Reach::Routine, std::move(name), core::Right::none(), {}, std::move(routine)};
 }
 
 class ProcedureTable {

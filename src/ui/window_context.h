@@ -54,6 +54,14 @@ struct WindowContext {
     // The rows highlighted in the client workspace's lists when one of its buttons was
     // pressed (empty when that list shows no row, and outside the workspace). The rows are
     // copies; an action reads a row again before it changes it.
+    //
+    // Only the workspace's actions read them, and only the workspace fills them
+    // (ClientWorkspace::actionContext); every other caller leaves them empty. They are here,
+    // not in a selection of the workspace's own, because the workspace's buttons are rows of
+    // the one procedure table with the one function type, ProcedureRun: a selection passed
+    // beside the context would give those rows a second function type, which the table, the
+    // workspace's lookup (WorkspaceActions) and every subsystem's list of actions would then
+    // carry, and the windows an action opens take this context as a menu item's do.
     std::optional<rec::CLIENT> client = {};      // the client list
     std::optional<rec::QLOANS> quotation = {};   // the quotation list
     std::optional<rec::TRANSACT> layBye = {};    // the lay-bye list

@@ -120,13 +120,35 @@ TEST_F(Receipt, ReprintFindsThePaymentOfTheSelectedRow) {
     reprint.fixedToday = session.fixedToday;
     reprint.fixedClock = session.fixedClock;
     const auto row = rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT).at(0);
-    EXPECT_TRUE(Print_Receipt_Action(*db, reprint, prompter, output, kClient, loan(), row).isDoneWith(true));
+    ASSERT_TRUE(receiptRequest(reprint, kClient, loan(), row));
+    EXPECT_TRUE(reprintReceipt(*db, reprint, prompter, output).isDoneWith(true));
     EXPECT_EQ(count(printedPage(), "Amount Paid: R 910.00"), 2u);
+}
 
-    rec::TRANSACT deleted = row;
-    deleted.STATUS = "DEL";
-    EXPECT_TRUE(Print_Receipt_Action(*db, reprint, prompter, output, kClient, loan(), deleted).isDoneWith(false));
-    EXPECT_EQ(output.printed.size(), 1u);
+TEST(ReceiptRequest, OnlyLivePaymentsHaveAReceipt) {
+    const std::string client = "0010000001";
+    rec::LOANS sale;
+    sale.LOAN_NO = 3;
+    struct Case {
+        const char* type;
+        const char* status;
+        bool printed;
+    };
+    for (const auto& c : {Case{"Payment", "", true}, Case{"Payment", "REP", true}, Case{"Payment", "DEL", false},
+                          Case{"Payment", "JNL", false}, Case{"Loan", "", false}}) {
+        Session s;
+        rec::TRANSACT row;
+        row.TYPE = c.type;
+        row.STATUS = c.status;
+        row.X_DATE = 80000;
+        row.X_TIME = 4200;
+        EXPECT_EQ(receiptRequest(s, client, sale, row), c.printed) << c.type << " " << c.status;
+        EXPECT_EQ(s.LOAN_NO, c.printed ? 3 : 0);
+        EXPECT_EQ(s.LAST_TRAN_DATE, c.printed ? 80000 : 0);
+        EXPECT_EQ(s.LAST_TRAN_TIME, c.printed ? 4200 : 0);
+        EXPECT_EQ(s.CLIENT_ID, c.printed ? client : "");
+        EXPECT_EQ(s.LOAN_TYPE, c.printed ? "Short Term" : "");
+    }
 }
 
 TEST_F(Receipt, MakePaymentRunsTheFormWithTheReTotalledFigures) {

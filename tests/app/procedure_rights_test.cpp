@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "accounts/account_queries.h"
 #include "app/procedures.h"
 #include "core/menu.h"
 #include "core/rights.h"
@@ -198,6 +199,28 @@ TEST_F(ProcedureRights, EveryWorkspaceButtonFindsItsRightOnItsRow) {
     }
     // The branch workspace's prints run without a check: their rows name no right.
     for (const auto* row : table().rows(Reach::BranchWorkspace)) EXPECT_EQ(row->right, Right::none()) << row->name;
+}
+
+// Query and Reverse Query find their routines in the program's table, as its Routine rows: every
+// routine either dialogue can call is there, runs on its own function and needs no right of its
+// own (the button checked the user's write-off right before the dialogue), and the routines are
+// reached from nowhere else. The branch workspace prints the receipt as the full one does.
+TEST_F(ProcedureRights, QueryFindsEveryRoutineItCallsInTheTable) {
+    std::vector<std::string> called = accounts::queryRoutines();
+    called.insert(called.end(), accounts::reverseQueryRoutines().begin(), accounts::reverseQueryRoutines().end());
+    for (const auto& name : called) {
+        SCOPED_TRACE(name);
+        const auto* row = table().find(Reach::Routine, name);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->routine);
+        EXPECT_EQ(row->right, Right::none());
+        for (auto other : {Reach::Menu, Reach::Workspace, Reach::BranchWorkspace})
+            EXPECT_EQ(table().find(other, name), nullptr);
+    }
+    for (const char* control : {"?QUERY", "?REVQUERY"})
+        EXPECT_EQ(table().find(Reach::Workspace, control)->right, kQuery) << control;
+    for (const char* print : {"?LOAN_SUMMARY", "?PRN_CONT", "?PRN_SCHED", "?PRN_RECP", "?STAT"})
+        EXPECT_NE(table().find(Reach::BranchWorkspace, print), nullptr) << print;
 }
 
 TEST_F(ProcedureRights, AButtonRefusedByItsRowsRightShowsWhyAndMovesTheWindow) {

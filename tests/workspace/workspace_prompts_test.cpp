@@ -184,37 +184,3 @@ TEST_F(WorkspacePromptTest, ContractValuesOfASale) {
 
 }  // namespace
 }  // namespace tova::workspace::testing
-
-#include "workspace/print_requests.h"
-
-namespace tova::workspace::testing {
-namespace {
-
-TEST(ReceiptRequest, OnlyLivePaymentsHaveAReceipt) {
-    rec::CLIENT client;
-    client.CLIENT_ID = "0010000001";
-    rec::LOANS sale;
-    sale.LOAN_NO = 3;
-    struct Case {
-        const char* type;
-        const char* status;
-        bool printed;
-    };
-    for (const auto& c : {Case{"Payment", "", true}, Case{"Payment", "REP", true}, Case{"Payment", "DEL", false},
-                          Case{"Payment", "JNL", false}, Case{"Loan", "", false}}) {
-        Session s;
-        rec::TRANSACT row;
-        row.TYPE = c.type;
-        row.STATUS = c.status;
-        row.X_DATE = 80000;
-        row.X_TIME = 4200;
-        EXPECT_EQ(receiptRequest(s, client, sale, row), c.printed) << c.type << " " << c.status;
-        EXPECT_EQ(s.LOAN_NO, c.printed ? 3 : 0);
-        EXPECT_EQ(s.LAST_TRAN_DATE, c.printed ? 80000 : 0);
-        EXPECT_EQ(s.LAST_TRAN_TIME, c.printed ? 4200 : 0);
-        EXPECT_EQ(s.CLIENT_ID, c.printed ? "0010000001" : "");
-    }
-}
-
-}  // namespace
-}  // namespace tova::workspace::testing

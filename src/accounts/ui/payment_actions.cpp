@@ -1,7 +1,13 @@
 #include "accounts/ui/payment_actions.h"
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "accounts/loan_corrections.h"
 #include "accounts/deletions.h"
+#include "accounts/receipt.h"
 #include "accounts/refund.h"
 #include "accounts/sale_actions.h"
 #include "accounts/sales_discount.h"
@@ -18,7 +24,10 @@
 namespace tova::accounts {
 namespace {
 
+using core::Right;
+using tova::ui::Reach;
 using workspace::ui::After;
+using workspace::ui::WorkspaceAction;
 using Action = tova::ui::WindowContext;
 
 ActionContext domain(Action& a) { return {a.db, a.session, a.prompter, a.transaction}; }
@@ -41,17 +50,132 @@ std::function<bool(Session&)> prompt(Action& a, void (*run)(core::ui::WindowCont
 using QueryDialogue = core::Result<QueryRun> (*)(ActionContext&, const rec::LOANS&, const DateLoanPrompt&,
                                                  const RoutineTable&);
 
+// The routines the context's procedure table holds (its Reach::Routine rows), by name, for the
+// dialogue: each runs on the window context the dialogue's own context was made from.
+RoutineTable tableRoutines(Action& a) {
+    RoutineTable routines;
+    if (!a.procedures) return routines;
+    for (const auto* row : a.procedures->rows(Reach::Routine))
+        routines[row->name] = [&a, row](ActionContext&) { return row->routine(a); };
+    return routines;
+}
+
 // Query and Reverse Query run here, on the highlighted sale. Whatever the routine did (a
 // write-off, a deletion, a reversal and their rows), or where the dialogue stopped (it showed
 // why), the workspace then reads its lists again and recomputes the client panel, so that
 // it shows the loan as it now stands.
-workspace::ui::WorkspaceAction queryButton(QueryDialogue dialogue) {
+WorkspaceAction queryButton(QueryDialogue dialogue) {
     return [dialogue](Action& a) {
         if (!a.sale) return After::Nothing;
         auto ctx = domain(a);
-        (void)dialogue(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), accountRoutines());
+        (void)dialogue(ctx, *a.sale, prompt(a, workspace::ui::Get_Date_Loan_No), tableRoutines(a));
         return After::Reset;
     };
+}
+
+// An account routine as a row of the procedure table, run on the context's data and session.
+tova::ui::ProcedureRow accountRoutineRow(const std::string& name, const AccountRoutine& run) {
+    return tova::ui::routineRow(name, [run](Action& a) {
+        auto ctx = domain(a);
+        return run(ctx);
+    });
+}
+
+// "Make Payment": the payment form on the highlighted sale, with this workstation's Money.ini
+// and the bureau's pin key.
+WorkspaceAction makePayment(std::string pinKey, std::filesystem::path moneyIni) {
+    return [pinKey = std::move(pinKey), moneyIni = std::move(moneyIni)](Action& a) {
+        if (!a.sale) return After::Nothing;
+        takeClient(a);
+        auto ctx = domain(a);
+        auto askDate = [&a](Session& s) {
+            reports::Get_Date(s, a.prompter, a.parent);
+            return !s.CANCELLED;
+        };
+        auto runForm = [&](const LoanFigures& figures) {
+            ProfileFile money(moneyIni);
+            tova::ui::QtReportOutput output(a.prompter, a.parent);
+            PaymentServices sv{a.db, a.session, a.prompter, output, money, pinKey};
+            // The form shows why a posting stopped; closed without a payment, it is cancelled.
+            if (Update_Payment_New(sv, figures, tova::ui::Request::Insert, nullptr, a.parent) ==
+                tova::ui::Response::Completed)
+                return core::Result<>::done();
+            return core::Result<>::cancelled();
+        };
+        // Every stop was shown where it happened; the workspace reads its lists again.
+        (void)Make_Payment_Action(ctx, *a.sale, askDate, runForm);
+        return After::Reset;
+    };
+}
+
+// "Print Receipt" of both workspaces, on the highlighted payment. The branch workspace reads
+// its lists again after a receipt was asked for; the full workspace leaves them as they are.
+WorkspaceAction printReceipt(After afterReceipt) {
+    return [afterReceipt](Action& a) {
+        if (!a.client || !a.sale || !a.transaction) return After::Nothing;
+        if (!receiptRequest(a.session, a.client->CLIENT_ID.str(), *a.sale, *a.transaction)) return After::Nothing;
+        tova::ui::QtReportOutput output(a.prompter, a.parent);
+        (void)reprintReceipt(a.db, a.session, a.prompter, output);   // shows its own failure
+        return afterReceipt;
+    };
+}
+
+After openingBalances(Action& a) {
+    if (!a.sale) return After::Nothing;
+    auto ctx = domain(a);
+    return Opening_Balances_Action(ctx, *a.sale, a.parent) ? After::Reset : After::Nothing;
+}
+
+After debtCounsellor(Action& a) {
+    if (!a.sale) return After::Nothing;
+    takeClient(a);
+    auto ctx = domain(a);
+    if (!administratorOnly(ctx)) return After::Nothing;
+    a.session.LOAN_NO = a.sale->LOAN_NO;
+    auto askAmount = [&a]() -> std::optional<double> {
+        auto wc = window(a);
+        workspace::ui::Debt_Couns_Win(wc);
+        if (a.session.CANCELLED) return std::nullopt;
+        return a.session.DEBTCOUNAMT;
+    };
+    return debtCounsellorReschedule(ctx, askAmount).isDoneWith(DebtReschedule::Rescheduled) ? After::Reset
+                                                                                             : After::Nothing;
+}
+
+After vatRecalculation(Action& a) {
+    takeClient(a);
+    if (!prompt(a, workspace::ui::Get_Loan_No)(a.session)) return After::Nothing;
+    auto ctx = domain(a);
+    return recalcVat(ctx).isDoneWith(VatUpdate::Updated) ? After::Reset : After::Nothing;
+}
+
+After loanRowsInTransactions(Action& a) {
+    auto ctx = domain(a);
+    Update_Transact_File_Action(ctx, a.parent);
+    return After::Reset;
+}
+
+After loanUpdate(Action& a) {
+    takeClient(a);
+    if (!prompt(a, workspace::ui::Get_Loan_No)(a.session)) return After::Nothing;
+    auto ctx = domain(a);
+    updateLoansFile(ctx);
+    return After::Reset;
+}
+
+After editRemarks(Action& a) {
+    if (!a.sale) return After::Nothing;
+    auto ctx = domain(a);
+    Remarks_Action(ctx, *a.sale, a.parent);
+    return After::Reset;
+}
+
+After reallocate(Action& a) {
+    if (!a.sale) return After::Nothing;
+    auto ctx = domain(a);
+    // The re-allocation showed why it stopped; the workspace reads its lists again.
+    (void)Reallocate_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Loan_No));
+    return After::Reset;
 }
 
 }  // namespace
@@ -73,100 +197,29 @@ const RoutineTable& accountRoutines() {
 }
 
 tova::ui::ProcedureRows paymentActions(const WorkstationSettings& settings) {
-    using tova::ui::Reach;
-    const std::string pinKey = settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal();
-    const auto moneyIni = settings.moneyIni();
-
-    using core::Right;
-    tova::ui::ProcedureRows rows;
-    auto add = [&rows](const char* control, Right right, workspace::ui::WorkspaceAction action) {
-        rows.push_back({Reach::Workspace, control, right, std::move(action)});
+    const auto workspaceRow = [](const char* control, Right right, WorkspaceAction action) {
+        return tova::ui::ProcedureRow{Reach::Workspace, control, right, std::move(action)};
     };
-    add("?MAK_PAY", Right::session(&Session::RIGHT_MPAY), ui::withReschedule([pinKey, moneyIni](Action& a) {
-        if (!a.sale) return After::Nothing;
-        takeClient(a);
-        auto ctx = domain(a);
-        auto askDate = [&a](Session& s) {
-            reports::Get_Date(s, a.prompter, a.parent);
-            return !s.CANCELLED;
-        };
-        auto runForm = [&](const LoanFigures& figures) {
-            ProfileFile money(moneyIni);
-            tova::ui::QtReportOutput output(a.prompter, a.parent);
-            PaymentServices sv{a.db, a.session, a.prompter, output, money, pinKey};
-            // The form shows why a posting stopped; closed without a payment, it is cancelled.
-            if (Update_Payment_New(sv, figures, tova::ui::Request::Insert, nullptr, a.parent) ==
-                tova::ui::Response::Completed)
-                return core::Result<>::done();
-            return core::Result<>::cancelled();
-        };
-        // Every stop was shown where it happened; the workspace reads its lists again.
-        (void)Make_Payment_Action(ctx, *a.sale, askDate, runForm);
-        return After::Reset;
-    }));
-    add("?PRN_RECP", Right::none(), [](Action& a) {
-        if (!a.client || !a.sale || !a.transaction) return After::Nothing;
-        tova::ui::QtReportOutput output(a.prompter, a.parent);
-        // A read that failed was reported by the print.
-        (void)Print_Receipt_Action(a.db, a.session, a.prompter, output, a.client->CLIENT_ID.str(), *a.sale,
-                                   *a.transaction);
-        return After::Nothing;
-    });
-    add("?INT1602", Right::userCodeOne(), [](Action& a) {
-        if (!a.sale) return After::Nothing;
-        auto ctx = domain(a);
-        return Opening_Balances_Action(ctx, *a.sale, a.parent) ? After::Reset : After::Nothing;
-    });
-    add("?DEBTCOUNCIL", Right::userCodeOne(), [](Action& a) {
-        if (!a.sale) return After::Nothing;
-        takeClient(a);
-        auto ctx = domain(a);
-        if (!administratorOnly(ctx)) return After::Nothing;
-        a.session.LOAN_NO = a.sale->LOAN_NO;
-        auto askAmount = [&a]() -> std::optional<double> {
-            auto wc = window(a);
-            workspace::ui::Debt_Couns_Win(wc);
-            if (a.session.CANCELLED) return std::nullopt;
-            return a.session.DEBTCOUNAMT;
-        };
-        return debtCounsellorReschedule(ctx, askAmount).isDoneWith(DebtReschedule::Rescheduled) ? After::Reset
-                                                                                                 : After::Nothing;
-    });
-    add("?VAT_RECALC", Right::none(), [](Action& a) {
-        takeClient(a);
-        if (!prompt(a, workspace::ui::Get_Loan_No)(a.session)) return After::Nothing;
-        auto ctx = domain(a);
-        return recalcVat(ctx).isDoneWith(VatUpdate::Updated) ? After::Reset : After::Nothing;
-    });
-    add("?UPDATELOANINTRANS", Right::none(), [](Action& a) {
-        auto ctx = domain(a);
-        Update_Transact_File_Action(ctx, a.parent);
-        return After::Reset;
-    });
-    add("?LOANUPD", Right::none(), [](Action& a) {
-        takeClient(a);
-        if (!prompt(a, workspace::ui::Get_Loan_No)(a.session)) return After::Nothing;
-        auto ctx = domain(a);
-        updateLoansFile(ctx);
-        return After::Reset;
-    });
-    add("?REMARKS", Right::none(), [](Action& a) {
-        if (!a.sale) return After::Nothing;
-        auto ctx = domain(a);
-        Remarks_Action(ctx, *a.sale, a.parent);
-        return After::Reset;
-    });
-    add("?ALLOCATE", Right::none(), [](Action& a) {
-        if (!a.sale) return After::Nothing;
-        auto ctx = domain(a);
-        // The re-allocation showed why it stopped; the workspace reads its lists again.
-        (void)Reallocate_Action(ctx, *a.sale, prompt(a, workspace::ui::Get_Loan_No));
-        return After::Reset;
-    });
+    tova::ui::ProcedureRows rows{
+        workspaceRow("?MAK_PAY", Right::session(&Session::RIGHT_MPAY),
+                     ui::withReschedule(makePayment(settings.secret("Bureau", "PinKey").value_or(Secret{}).reveal(),
+                                                    settings.moneyIni()))),
+        workspaceRow("?PRN_RECP", Right::none(), printReceipt(After::Nothing)),
+        {Reach::BranchWorkspace, "?PRN_RECP", Right::none(), printReceipt(After::Reset)},
+        workspaceRow("?INT1602", Right::userCodeOne(), openingBalances),
+        workspaceRow("?DEBTCOUNCIL", Right::userCodeOne(), debtCounsellor),
+        workspaceRow("?VAT_RECALC", Right::none(), vatRecalculation),
+        workspaceRow("?UPDATELOANINTRANS", Right::none(), loanRowsInTransactions),
+        workspaceRow("?LOANUPD", Right::none(), loanUpdate),
+        workspaceRow("?REMARKS", Right::none(), editRemarks),
+        workspaceRow("?ALLOCATE", Right::none(), reallocate),
+    };
     if (routinesPresent(accountRoutines(), queryRoutines()))
-        add("?QUERY", Right::session(&Session::RIGHT_XOFF), queryButton(Query_Action));
+        rows.push_back(workspaceRow("?QUERY", Right::session(&Session::RIGHT_XOFF), queryButton(Query_Action)));
     if (routinesPresent(accountRoutines(), reverseQueryRoutines()))
-        add("?REVQUERY", Right::session(&Session::RIGHT_XOFF), queryButton(Reverse_Query_Action));
+        rows.push_back(
+            workspaceRow("?REVQUERY", Right::session(&Session::RIGHT_XOFF), queryButton(Reverse_Query_Action)));
+    for (const auto& [name, run] : accountRoutines()) rows.push_back(accountRoutineRow(name, run));
     return rows;
 }
 
