@@ -129,8 +129,11 @@ void readField(sqlite3_stmt* st, int column, const FieldDef& f, void* record) {
             break;
         }
         case FieldType::Text: {
-            auto text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-            int n = sqlite3_column_bytes(st, column);
+            // The column's value taken once: its text and length from it cost two light calls
+            // where sqlite3_column_text() and sqlite3_column_bytes() each look the column up.
+            sqlite3_value* value = sqlite3_column_value(st, column);
+            auto text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            int n = sqlite3_value_bytes(value);
             if (n > f.width) n = f.width;
             if (n > 0) std::memcpy(p, text, static_cast<std::size_t>(n));
             std::memset(p + n, ' ', static_cast<std::size_t>(f.width - n));
