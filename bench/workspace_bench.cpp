@@ -133,8 +133,6 @@ struct Times {
     std::string shown;   // the rows of both windows, the list's columns, one row a line
 };
 
-bool active(const void* r) { return static_cast<const rec::CLIENT*>(r)->INACTIVE == 0; }
-
 // A row of the list as it shows it: the list's columns.
 std::string listed(std::string_view id, std::string_view surname, std::string_view firstName, std::string_view initials,
                    std::string_view idNumber, std::string_view middleName, int blacklisted) {
@@ -157,12 +155,14 @@ Times runStore(const fs::path& folder, const std::string& lastId) {
     // Opening starts the page check, which reads every page of the data on a thread of its
     // own; the list is timed once it is done, as the plain program, which starts none, is.
     db->waitForPageCheck();
-    ui::BrowseRows rows(*db, rec::CLIENT::def(), active);
-    // The client workspace's list reads its columns and what its filter and colouring test
-    // (its key's fields and the client number come with them), not whole client rows.
+    ui::BrowseRows rows(*db, rec::CLIENT::def());
+    // The client workspace's list reads its columns and what its colouring tests (its key's
+    // fields and the client number come with them), not whole client rows; the inactive
+    // clients are left out by the store's bound on INACTIVE as it reads.
     rows.readFields({"CLIENT_ID", "SURNAME", "FIRSTNAME", "INITIALS", "ID_NUMBER", "MIDDLENAME", "BLACKLISTED",
                      "INACTIVE"},
                     ui::BrowseRows::KeyFields::ListKey);
+    rows.readBetween("INACTIVE", 0, 0);
     rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
     rows.setCapacity(kPage);
     Times t;

@@ -102,8 +102,9 @@ std::optional<report::PageSet> noNlrNumbers(store::Database& db, const Session& 
     report::ReportWriter writer(layout);
     store::File<rec::LOANS> loans(db);
     // The line's fields and those lacksNlrNumbers() weighs (the status, the numbers, the
-    // contract totals against the repaid and discount).
-    (void)loans.readFields({"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS", "INTEREST_AMOUNT",
+    // contract totals against the repaid and discount), with the fields of the walk's key
+    // only: the other key's (the write-off date) would be decoded for nothing.
+    (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT, {"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS", "INTEREST_AMOUNT",
                             "DIVERSE_COSTS", "INSURANCE_AMOUNT", "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE",
                             "AMOUNT_REPAID", "DISCOUNT"});
     const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
@@ -133,8 +134,8 @@ std::optional<report::PageSet> enquirySuccess(store::Database& db, const Session
     store::File<rec::LOANS> loans(db);
     store::File<rec::CLIENT> clients(db);
     // The line's fields and the status countsForEnquirySuccess() weighs; the client's name.
-    (void)loans.readFields({"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS"});
-    (void)clients.readFields({"SURNAME", "INITIALS"});
+    (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT, {"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS"});
+    (void)clients.readFieldsByKey(rec::CLIENT::Key::BY_CLIENT, {"SURNAME", "INITIALS"});
     int totLoans = 0, totEnq = 0, totReg = 0;
     {
         const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
@@ -208,9 +209,9 @@ std::optional<report::PageSet> nlrNumbers(store::Database& db, const Session& s,
     report::ReportWriter writer(layout);
     store::File<rec::LOANS> loans(db);
     store::File<rec::CLIENT> clients(db);
-    (void)loans.readFields({"LOAN_DATE", "LOAN_GRANTED", "INTEREST_AMOUNT", "DIVERSE_COSTS", "INSURANCE_AMOUNT",
+    (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT, {"LOAN_DATE", "LOAN_GRANTED", "INTEREST_AMOUNT", "DIVERSE_COSTS", "INSURANCE_AMOUNT",
                             "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE", "NLR_REG", "MFRC_REG"});
-    (void)clients.readFields({"SURNAME", "INITIALS"});
+    (void)clients.readFieldsByKey(rec::CLIENT::Key::BY_CLIENT, {"SURNAME", "INITIALS"});
     const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
     bool done = walkRows(loans, positioned, progress, incomplete, [&](const rec::LOANS& l) {
         if (!inPeriod(l.LOAN_DATE, s)) return true;

@@ -60,6 +60,15 @@ std::string positionCondition(const dict::FileDef& f, const dict::KeyDef& k, boo
     return cond + ")";
 }
 
+std::string equalCondition(const dict::FileDef& f, const dict::KeyDef& k, std::size_t parts,
+                           const Placeholder& placeholder) {
+    std::string cond;
+    for (std::size_t i = 0; i < parts && i < k.parts.size(); ++i)
+        cond += (i ? " AND " : "") + ident(f.fields[static_cast<std::size_t>(k.parts[i].field)].name) + "=" +
+                placeholder(i + 1);
+    return cond;
+}
+
 std::string orderBy(const dict::FileDef& f, int key, bool backward) {
     std::string s = " ORDER BY ";
     if (key >= 0) {

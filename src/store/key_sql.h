@@ -26,6 +26,10 @@ using Placeholder = std::function<std::string(std::size_t)>;
 std::string positionCondition(const dict::FileDef& f, const dict::KeyDef& k, bool backward, bool strict,
                               const Placeholder& placeholder, std::size_t held = 0);
 
+// "the key's first `parts` components equal parameters 1..parts" (an exact read: every part).
+std::string equalCondition(const dict::FileDef& f, const dict::KeyDef& k, std::size_t parts,
+                           const Placeholder& placeholder);
+
 // The ORDER BY clause of key `key` (file order when negative), row id last.
 std::string orderBy(const dict::FileDef& f, int key, bool backward);
 

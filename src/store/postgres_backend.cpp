@@ -746,14 +746,9 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
             switch (query.from) {
                 case FetchSpec::From::Start:
                     break;
-                case FetchSpec::From::Exact: {
-                    sql += " WHERE ";
-                    for (std::size_t i = 0; key && i < key->parts.size(); ++i)
-                        sql += (i ? " AND " : "") +
-                               ident(file.fields[static_cast<std::size_t>(key->parts[i].field)].name) + "=" +
-                               param(i + 1);
+                case FetchSpec::From::Exact:
+                    if (key) sql += " WHERE " + sql::equalCondition(file, *key, key->parts.size(), param);
                     break;
-                }
                 case FetchSpec::From::Values:
                     if (key) sql += " WHERE " + positionCondition(file, *key, query.backward, false);
                     break;

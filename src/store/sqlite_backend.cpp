@@ -129,8 +129,11 @@ void readField(sqlite3_stmt* st, int column, const FieldDef& f, void* record) {
             break;
         }
         case FieldType::Text: {
-            auto text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-            int n = sqlite3_column_bytes(st, column);
+            // The column's value taken once: its text and length from it cost two light calls
+            // where sqlite3_column_text() and sqlite3_column_bytes() each look the column up.
+            sqlite3_value* value = sqlite3_column_value(st, column);
+            auto text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            int n = sqlite3_value_bytes(value);
             if (n > f.width) n = f.width;
             if (n > 0) std::memcpy(p, text, static_cast<std::size_t>(n));
             std::memset(p + n, ' ', static_cast<std::size_t>(f.width - n));
@@ -849,6 +852,19 @@ void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSub
         readField(s, static_cast<int>(i + 2), file.fields[i], row.record.data());
 }
 
+// A page past a row that a cursor reads on in one direction is read by two statements when it
+// is long: the rows that hold the row's value in the first key part not held equal (the rest of
+// its client's loans), then those beyond that value. SQLite seeks to the row by the whole key
+// but then tests the key's row value again on every row it reads (365 instructions a row of a
+// three-part key), where a bound on one column past the seek is not tested again. A short page
+// (a list's window, a loan's rows) keeps the one statement, whose second seek would cost more.
+bool SqliteBackend::readsPastInTwo(const FileDef& file, const FetchSpec& query) {
+    if (query.from != FetchSpec::From::Row || query.key < 0 || query.limit < kTwoStatementPage) return false;
+    const KeyDef& key = file.keys[static_cast<std::size_t>(query.key)];
+    if (query.equalParts >= static_cast<int>(key.parts.size())) return false;
+    return std::none_of(key.parts.begin(), key.parts.end(), [](const dict::KeyPart& p) { return p.descending; });
+}
+
 Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
     // A file made after the snapshot began had no rows at its moment.
     if (auto* reader = snapshotReader()) {
@@ -856,65 +872,63 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
         rows.clear();
         return Status::success();
     }
+    if (!readsPastInTwo(file, query)) return fetchPage(file, query, Page::Whole, rows);
+    FetchSpec rest = query;
+    ++rest.equalParts;
+    if (auto st = fetchPage(file, rest, Page::Whole, rows); !st || static_cast<int>(rows.size()) >= query.limit)
+        return st;
+    FetchSpec beyond = query;
+    beyond.limit = query.limit - static_cast<int>(rows.size());
+    return fetchPage(file, beyond, Page::Beyond, rows);
+}
+
+// The SELECT of a fetch; `made` gets the columns it selects. With Page::Beyond (a page past a
+// row, From::Row) the rows beyond the row's value in its first key part not held equal.
+std::string SqliteBackend::fetchSql(const FileDef& file, const FetchSpec& query, Page page, FetchColumns& made) {
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
-    const int op = query.shape() >= 0 ? kFetch + query.shape() : query.shape();
-    // The fields held equal are copied from the anchor rather than decoded. Which they are is
-    // the same for every fetch of one statement (its shape holds how many key parts are equal),
-    // so it is worked out when the statement is made.
-    FetchColumns made;
-    bool built = false;
-    Status st;
-    auto* s = prepareFetch(
-        file, op, query.fields,
-        [&] {
-            made = fetchColumns(file, query);
-            built = true;
-            std::string columns;
-            if (made.narrowed) {
-                for (int i : made.selected) columns += "," + ident(file.fields[static_cast<std::size_t>(i)].name);
-            } else {
-                columns = "," + columnList(file, query.fields);
-            }
-            std::string sql = "SELECT _rid,_ver" + columns + " FROM " + ident(file.label);
-            switch (query.from) {
-                case FetchSpec::From::Start:
-                    break;
-                case FetchSpec::From::Exact: {
-                    sql += " WHERE ";
-                    for (std::size_t i = 0; key && i < key->parts.size(); ++i)
-                        sql += (i ? " AND " : "") +
-                               ident(file.fields[static_cast<std::size_t>(key->parts[i].field)].name) + "=?" +
-                               std::to_string(i + 1);
-                    break;
-                }
-                case FetchSpec::From::Values:
-                case FetchSpec::From::Row: {
-                    // Within a range the components held equal are not compared again (SQLite
-                    // would test the whole row value on every row it reads).
-                    const bool strict = query.from == FetchSpec::From::Row;
-                    if (!key)
-                        sql += std::string(" WHERE _rid") + (query.backward ? " < ?1" : " > ?1");
-                    else if (auto c = positionCondition(file, *key, query.backward, strict, query.equalParts); !c.empty())
-                        sql += " WHERE " + c;
-                    break;
-                }
-            }
-            // A range: the first key components held equal to the anchor's, which are
-            // already the statement's first parameters.
-            for (int i = 0; key && i < query.equalParts; ++i)
-                sql += std::string(sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +
-                       ident(file.fields[static_cast<std::size_t>(key->parts[static_cast<std::size_t>(i)].field)].name) +
-                       "=?" + std::to_string(i + 1);
-            if (query.between.field >= 0)
-                sql += std::string(sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +
-                       ident(file.fields[static_cast<std::size_t>(query.between.field)].name) + " BETWEEN ?97 AND ?98";
-            return sql + orderBy(file, query.key, query.backward) + " LIMIT ?99";
-        },
-        st);
-    if (!s) return st;
-    // Kept beside the statement while it lives: made with it, found with it after.
-    FetchColumns& columns = fetchColumns_[s];
-    if (built) columns = std::move(made);
+    auto column = [&](int field) { return ident(file.fields[static_cast<std::size_t>(field)].name); };
+    auto part = [&](int i) { return column(key->parts[static_cast<std::size_t>(i)].field); };
+    const sql::Placeholder placeholder = [](std::size_t i) { return "?" + std::to_string(i); };
+    made = fetchColumns(file, query);
+    std::string columns;
+    if (made.narrowed) {
+        for (int i : made.selected) columns += "," + column(i);
+    } else {
+        columns = "," + columnList(file, query.fields);
+    }
+    std::string sql = "SELECT _rid,_ver" + columns + " FROM " + ident(file.label);
+    switch (query.from) {
+        case FetchSpec::From::Start:
+            break;
+        case FetchSpec::From::Exact:
+            if (key) sql += " WHERE " + sql::equalCondition(file, *key, key->parts.size(), placeholder);
+            break;
+        case FetchSpec::From::Values:
+        case FetchSpec::From::Row: {
+            // Within a range the components held equal are not compared again (SQLite
+            // would test the whole row value on every row it reads).
+            const bool strict = query.from == FetchSpec::From::Row;
+            if (!key)
+                sql += std::string(" WHERE _rid") + (query.backward ? " < ?1" : " > ?1");
+            else if (page == Page::Beyond)
+                sql += " WHERE " + part(query.equalParts) + (query.backward ? " < ?" : " > ?") +
+                       std::to_string(query.equalParts + 1);
+            else if (auto c = positionCondition(file, *key, query.backward, strict, query.equalParts); !c.empty())
+                sql += " WHERE " + c;
+            break;
+        }
+    }
+    // A range: the first key components held equal to the anchor's, which are already the
+    // statement's first parameters.
+    auto also = [&] { return sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND "; };
+    for (int i = 0; key && i < query.equalParts; ++i) sql += also() + part(i) + "=?" + std::to_string(i + 1);
+    if (query.between.field >= 0) sql += also() + column(query.between.field) + " BETWEEN ?97 AND ?98";
+    return sql + orderBy(file, query.key, query.backward) + " LIMIT ?99";
+}
+
+// Binds a fetch's anchor (the key's parts, the row's identity), the filter's bounds and the limit.
+void SqliteBackend::bindFetch(sqlite3_stmt* s, const FileDef& file, const FetchSpec& query) {
+    const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
     if (query.from != FetchSpec::From::Start) {
         if (key) {
             for (std::size_t i = 0; i < key->parts.size(); ++i)
@@ -931,9 +945,35 @@ Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::ve
         sqlite3_bind_int64(s, 98, query.between.high);
     }
     sqlite3_bind_int(s, 99, query.limit);
+}
+
+// Reads a fetch's rows into `rows`: in place of them with Page::Whole, after them with
+// Page::Beyond (the second statement of a page read in two).
+Status SqliteBackend::fetchPage(const FileDef& file, const FetchSpec& query, Page page,
+                                std::vector<FetchedRow>& rows) {
+    const int shape = query.shape() >= 0 ? kFetch + query.shape() : query.shape();
+    const int op = page == Page::Beyond ? (shape >= 0 ? shape + kBeyond : shape - kBeyond) : shape;
+    // The fields held equal are copied from the anchor rather than decoded. Which they are is
+    // the same for every fetch of one statement (its shape holds how many key parts are equal),
+    // so it is worked out when the statement is made.
+    FetchColumns made;
+    bool built = false;
+    Status st;
+    auto* s = prepareFetch(
+        file, op, query.fields,
+        [&] {
+            built = true;
+            return fetchSql(file, query, page, made);
+        },
+        st);
+    if (!s) return st;
+    // Kept beside the statement while it lives: made with it, found with it after.
+    FetchColumns& columns = fetchColumns_[s];
+    if (built) columns = std::move(made);
+    bindFetch(s, file, query);
     // The caller's rows are refilled in place: their record buffers are reused, so a page
     // of wide records costs no allocation once the first page has been read.
-    std::size_t n = 0;
+    std::size_t n = page == Page::Beyond ? rows.size() : 0;
     int rc;
     std::vector<std::vector<char>>* spare = nullptr;
     auto spareOfFile = [&]() -> std::vector<std::vector<char>>& {

@@ -129,6 +129,12 @@ private:
         std::vector<int> selected, known;
     };
     static FetchColumns fetchColumns(const dict::FileDef& file, const FetchSpec& query);
+    // A fetch's page read by one statement, or the second of two (readsPastInTwo).
+    enum class Page { Whole, Beyond };
+    static bool readsPastInTwo(const dict::FileDef& file, const FetchSpec& query);
+    static std::string fetchSql(const dict::FileDef& file, const FetchSpec& query, Page page, FetchColumns& made);
+    static void bindFetch(sqlite3_stmt* s, const dict::FileDef& file, const FetchSpec& query);
+    Status fetchPage(const dict::FileDef& file, const FetchSpec& query, Page page, std::vector<FetchedRow>& rows);
     // The statement of a fetch's operation code, of every field or of the subset's.
     template <class Build>
     sqlite3_stmt* prepareFetch(const dict::FileDef& file, int op, const FieldSubset* fields, Build build,
@@ -165,6 +171,10 @@ private:
     // (a buffer taken for a row of another file would be sized and blanked again); per file as
     // many as the largest page a cursor reads.
     static constexpr std::size_t kSpareRecords = 512;
+    // The shortest page past a row read by two statements (readsPastInTwo), and what sets the
+    // second statement's operation codes apart from the first's.
+    static constexpr int kTwoStatementPage = 64;
+    static constexpr int kBeyond = 1 << 29;
     // The page cache of the snapshot's connection.
     static constexpr std::int64_t kSnapshotCacheKib = 2048;
     std::unordered_map<const dict::FileDef*, std::vector<std::vector<char>>> spare_;

@@ -123,6 +123,15 @@ void BrowseRows::applyFields(const std::vector<std::string>& fields, KeyFields k
     formerList_ = !rows_.empty();
 }
 
+void BrowseRows::readBetween(std::string_view field, std::int64_t low, std::int64_t high) {
+    for (RecordHandle* cursor : {&top_, &bottom_})
+        if (auto st = cursor->readBetween(field, low, high); !st) throw std::invalid_argument(st.detail);
+}
+
+void BrowseRows::readEveryRow() {
+    for (RecordHandle* cursor : {&top_, &bottom_}) cursor->readEveryRow();
+}
+
 void BrowseRows::setKey(int key) {
     if (key < -1 || key >= static_cast<int>(file_.keys.size())) throw std::out_of_range("no such key");
     const bool otherKey = key != key_;

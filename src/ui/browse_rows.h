@@ -78,6 +78,17 @@ public:
     void readFields(const std::vector<std::string>& fields, KeyFields keyFields = KeyFields::AllKeys);
     bool readsAllFields() const { return fields_.empty(); }
 
+    // A bound on a number field the store tests as it reads (store::FileBase::readBetween): the
+    // list shows only the rows whose value of `field` lies from `low` to `high`, as though the
+    // others were not in the file, and reads no row it leaves out, where a filter reads and
+    // decodes them and reads a margin of rows for them (the client list's inactive clients).
+    // readEveryRow() ends it. The window keeps the rows it shows until the next first(),
+    // last(), locate or refresh(), which must come next (a list shown again around the row it
+    // highlighted locates that row). std::invalid_argument for a name the file does not have
+    // or a text field.
+    void readBetween(std::string_view field, std::int64_t low, std::int64_t high);
+    void readEveryRow();
+
     // How many rows the window holds (the lines the list has room for).
     int capacity() const { return capacity_; }
     void setCapacity(int rows);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <tuple>
 #include <iterator>
 #include <vector>
 
 #include "platform/prompter.h"
 #include "store/error_report.h"
+#include "store/walk.h"
 #include "store_fixture.h"
 
 namespace tova::store::testing {
@@ -245,6 +248,50 @@ TEST_P(BothStores, AOneRowFirstPageReadsOnWithoutLosingRows) {
         while (backward ? f.previous().ok() : f.next().ok()) codes.push_back(f.rec.CODE.str());
         EXPECT_EQ(codes, expected) << (backward ? "backward" : "forward");
     }
+}
+
+// A walk reads on in pages that grow to hundreds of rows; a long page past a row is read in
+// two parts where the store can (the rest of the row's first key value, then the values
+// beyond it). Runs of one leading value longer than a page, crossing the pages' ends, in
+// either direction, over the whole file and over a range: every row once, in the key's order.
+TEST_P(BothStores, LongPagesReadEveryRowOnceInKeyOrder) {
+    ItemFile f(*db);
+    struct Row {
+        std::string name, code;
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 1200; ++i)
+        rows.push_back({"Name" + std::to_string(i / 150), "K" + std::to_string(1000 + (i * 7919) % 1200)});
+    {
+        Transaction frame(*db);
+        for (int i = 0; i < 1200; ++i) {   // not in key order: the identities do not follow the keys
+            const Row& r = rows[static_cast<std::size_t>((i * 389) % 1200)];
+            ASSERT_TRUE(addItem(f, r.code, i, r.name));
+        }
+        ASSERT_TRUE(frame.commit());
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return std::tie(a.name, a.code) < std::tie(b.name, b.code); });
+    std::vector<std::string> byName, byCode, ofName3;
+    for (const auto& r : rows) {
+        byName.push_back(r.code);
+        if (r.name == "Name3") ofName3.push_back(r.code);
+    }
+    byCode = byName;
+    std::sort(byCode.begin(), byCode.end());
+    for (bool backward : {false, true}) {
+        SCOPED_TRACE(backward ? "backward" : "forward");
+        auto reversed = [&](std::vector<std::string> v) {
+            if (backward) std::reverse(v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ(codesInOrder(f, BY_NAME, backward), reversed(byName));
+        EXPECT_EQ(codesInOrder(f, BY_CODE, backward), reversed(byCode));
+    }
+    std::vector<std::string> ranged;
+    f.clear();
+    f.rec.NAME = "Name3";
+    ASSERT_TRUE(forEachInRange(f, BY_NAME, 1, [&](const Item& item) { ranged.push_back(item.CODE.str()); }));
+    EXPECT_EQ(ranged, ofName3);
 }
 
 TEST_P(BothStores, ARangedCursorReadsOnlyTheRowsOfItsRange) {

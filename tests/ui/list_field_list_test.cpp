@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "dictionary/records.h"
 #include "store/file.h"
@@ -115,6 +116,58 @@ TEST_F(ListFieldListTest, RowsHoldTheFieldsReadWhereverTheWindowMoves) {
     store::File<rec::CLIENT> whole(store_.db());
     ASSERT_TRUE(readRow(whole, rows.key(), row.record, row.rowId));
     expectWhole(whole.rec, i);
+}
+
+// A list bounded by the store on a number field (the client list's inactive clients) shows the
+// windows a filter on the same test shows wherever the window moves, from either end and by
+// either cursor, without reading the rows it leaves out; ending the bound shows them again.
+TEST_F(ListFieldListTest, ABoundListShowsTheFilteredListsWindowsReadingNoRowLeftOut) {
+    BrowseRows filtered(store_.db(), rec::CLIENT::def(), active);
+    BrowseRows bound(store_.db(), rec::CLIENT::def());
+    EXPECT_THROW(bound.readBetween("SURNAME", 0, 0), std::invalid_argument);
+    EXPECT_THROW(bound.readBetween("NO_SUCH_FIELD", 0, 0), std::invalid_argument);
+    bound.readBetween("INACTIVE", 0, 0);
+    for (BrowseRows* rows : {&filtered, &bound}) {
+        rows->readFields({"MIDDLENAME", "INACTIVE"});
+        rows->setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
+        rows->setCapacity(10);
+    }
+    auto shown = [](const BrowseRows& rows) {
+        std::vector<int> numbers;
+        for (const auto& row : rows.rows()) numbers.push_back(numberOf(*reinterpret_cast<const rec::CLIENT*>(row.record.data())));
+        return numbers;
+    };
+    std::int64_t rowId = 0;
+    const rec::CLIENT row24 = stored(24, &rowId);   // inactive: the window starts at the next row shown
+    struct Case {
+        const char* what;
+        std::function<void(BrowseRows&)> move;
+    };
+    const Case cases[] = {
+        {"first", [](BrowseRows& r) { (void)r.first(); }},
+        {"scroll down", [](BrowseRows& r) { (void)r.scroll(7); }},
+        {"last", [](BrowseRows& r) { (void)r.last(); }},
+        {"scroll up", [](BrowseRows& r) { (void)r.scroll(-12); }},
+        {"locate a typed value", [](BrowseRows& r) { (void)r.locateValue("C05"); }},
+        {"locate a row left out", [&](BrowseRows& r) { (void)r.locateRow(&row24, rowId); }},
+        {"refresh", [](BrowseRows& r) { (void)r.refresh(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.move(filtered);
+        c.move(bound);
+        ASSERT_EQ(bound.rows().size(), 10u);
+        EXPECT_EQ(shown(bound), shown(filtered));
+        for (const auto& row : bound.rows()) expectListed(row.record.data());
+        EXPECT_EQ(bound.atStart(), filtered.atStart());
+        EXPECT_EQ(bound.atEnd(), filtered.atEnd());
+    }
+    // The filter read the inactive clients and a margin of rows for them; the bound read none.
+    EXPECT_LT(bound.rowsRead(), filtered.rowsRead());
+
+    bound.readEveryRow();
+    ASSERT_TRUE(bound.first());
+    EXPECT_EQ(shown(bound), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 // A list of its order's key fields only: in one order another order's key fields are blank,

@@ -287,6 +287,34 @@ TEST_F(WorkspacePathTest, BranchWorkspaceListsTheBranchOnly) {
     }
 }
 
+// The full workspace's list leaves the inactive clients out until "Inactive" is ticked, and
+// keeps the highlighted client as the box is ticked and cleared.
+TEST_F(WorkspacePathTest, TheInactiveBoxShowsTheInactiveClientsAroundTheHighlightedOne) {
+    addClient("0010000001", "Abrahams");
+    addClient("0010000002", "Cele", [](rec::CLIENT& c) { c.INACTIVE = 1; });
+    addClient("0010000003", "Dlamini");
+    auto ctx = context();
+    ClientWorkspace window(ctx, Workspace::Full);
+    window.start();
+    auto listed = [&] {
+        std::vector<std::string> ids;
+        for (const auto& r : window.clients()->rows().rows())
+            ids.push_back(reinterpret_cast<const rec::CLIENT*>(r.record.data())->CLIENT_ID.str());
+        return ids;
+    };
+    auto highlighted = [&] { return window.clients()->currentAs<rec::CLIENT>()->CLIENT_ID.str(); };
+    window.clients()->toFirst();
+    EXPECT_EQ(listed(), (std::vector<std::string>{"0010000001", "0010000003"}));
+    window.clients()->setCurrentRow(1);
+    ASSERT_EQ(highlighted(), "0010000003");
+    window.inactiveBox()->setChecked(true);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"0010000001", "0010000002", "0010000003"}));
+    EXPECT_EQ(highlighted(), "0010000003");
+    window.inactiveBox()->setChecked(false);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"0010000001", "0010000003"}));
+    EXPECT_EQ(highlighted(), "0010000003");
+}
+
 // The client list reads only the fields it shows; the remarks, the panel and the buttons'
 // actions get the highlighted client whole, read again after an action changed it.
 TEST_F(WorkspacePathTest, TheHighlightedClientIsGivenWhole) {

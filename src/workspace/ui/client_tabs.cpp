@@ -45,15 +45,11 @@ void ClientWorkspace::buildClientArea(QWidget* host) {
                                       {"ID_NUMBER", "ID Number", Qt::AlignLeft, "s13"},
                                       {"MIDDLENAME", "Middle Name", Qt::AlignLeft, "s20"}};
     if (mode_ == Workspace::Full) columns.push_back({"BLACKLISTED", "", Qt::AlignRight, "n3"});
+    // The inactive clients are left out by the store as it reads (a bound on INACTIVE, see
+    // showInactiveClients), not read and then filtered away.
     tova::ui::RowFilter filter;
-    if (mode_ == Workspace::Full) {
-        filter = [this](const void* r) { return as<rec::CLIENT>(r).INACTIVE == 0 || showInactive_; };
-    } else {
-        filter = [this](const void* r) {
-            const auto& c = as<rec::CLIENT>(r);
-            return c.BRANCH_CODE.view() == branch_ && (c.INACTIVE == 0 || showInactive_);
-        };
-    }
+    if (mode_ != Workspace::Full)
+        filter = [this](const void* r) { return as<rec::CLIENT>(r).BRANCH_CODE.view() == branch_; };
     clients_ = new RecordList(ctx_.db, rec::CLIENT::def(), std::move(columns), std::move(filter), 10, host);
     clients_->setObjectName("clientList");
     // A client row is wide (96 fields, 10,240 characters of remarks): the list reads its
@@ -64,6 +60,7 @@ void ClientWorkspace::buildClientArea(QWidget* host) {
     using KeyFields = tova::ui::BrowseRows::KeyFields;
     if (mode_ == Workspace::Full) clients_->readShownFields({"INACTIVE", "BLACKLISTED"}, KeyFields::ListKey);
     else clients_->readShownFields({"INACTIVE", "BLACKLISTED", "BRANCH_CODE"}, KeyFields::ListKey);
+    showInactiveClients(false);
     if (mode_ == Workspace::Full)
         clients_->setColouring([](const void* r, int column, bool) { return toCell(clientColours(as<rec::CLIENT>(r), column)); });
     connect(clients_, &RecordList::currentChanged, this, &ClientWorkspace::clientChanged);
@@ -76,7 +73,7 @@ void ClientWorkspace::buildClientArea(QWidget* host) {
     inactive_ = new QCheckBox("Inactive", host);
     inactive_->setObjectName("?SHOW_INACTIVE");
     connect(inactive_, &QCheckBox::toggled, this, [this](bool on) {
-        showInactive_ = on;
+        showInactiveClients(on);
         clients_->reload();
     });
     row->addWidget(inactive_);
@@ -84,6 +81,11 @@ void ClientWorkspace::buildClientArea(QWidget* host) {
     if (mode_ == Workspace::Full)
         for (const char* control : {"?INSERT", "?CHANGE", "?DELETE"}) row->addWidget(addButton(*findButton(control), host));
     layout->addLayout(row);
+}
+
+void ClientWorkspace::showInactiveClients(bool on) {
+    if (on) clients_->rows().readEveryRow();
+    else clients_->rows().readBetween("INACTIVE", 0, 0);
 }
 
 QWidget* ClientWorkspace::buildClientTab(int tab) {

@@ -85,6 +85,8 @@ private:
     };
 
     void buildClientArea(QWidget* host);
+    // The client list with the inactive clients or without them (the "Inactive" box).
+    void showInactiveClients(bool on);
     QWidget* buildClientTab(int tab);
     QWidget* buildQuotationTab();
     QWidget* buildSalesTab();
@@ -120,7 +122,6 @@ private:
     tova::ui::ProcedureTable own_;   // the rows of ownRows()
     ClientPanel panel_;
     std::string rememberedClient_;
-    bool showInactive_ = false;
     std::string branch_;   // the branch workspace's branch
     double totalCredit_ = 0, totalDebit_ = 0;
 
