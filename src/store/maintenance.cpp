@@ -5,20 +5,14 @@
 
 #include <system_error>
 
+#include "store/key_sql.h"
 #include "store/sqlite_backend.h"
 #include "store/sqlite_errors.h"
 
 namespace tova::store {
 namespace {
 
-std::string sqlName(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
+using sql::ident;
 
 sqlite3* connectionOf(Database& db) {
     auto* sqlite = dynamic_cast<SqliteBackend*>(&db.backend());
@@ -56,6 +50,19 @@ private:
     int rc_;   // of the last call
 };
 
+// Hands each row of "PRAGMA <pragma>(<name>)" to `row`. False, with the failure in `failure`,
+// when the pragma cannot be prepared.
+template <class Row>
+bool eachPragmaRow(sqlite3* db, const char* pragma, const std::string& name, Status& failure, Row row) {
+    Statement s(db, std::string("PRAGMA ") + pragma + "(" + ident(name) + ")");
+    if (!s.ok()) {
+        failure = s.error(pragma);
+        return false;
+    }
+    while (s.step() == SQLITE_ROW) row(s);
+    return true;
+}
+
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -79,18 +86,11 @@ struct StoredIndex {
 
 bool sameLayout(sqlite3* db, const dict::FileDef& file, const std::string& table, Status& failure) {
     std::vector<std::pair<std::string, std::string>> columns;  // name, type
-    {
-        Statement info(db, "PRAGMA table_info(" + sqlName(table) + ")");
-        if (!info.ok()) {
-            failure = info.error("table_info");
-            return false;
-        }
-        while (info.step() == SQLITE_ROW) {
+    if (!eachPragmaRow(db, "table_info", table, failure, [&](Statement& info) {
             auto name = info.text(1);
-            if (name == "_rid" || name == "_ver") continue;
-            columns.emplace_back(upper(name), upper(info.text(2)));
-        }
-    }
+            if (name != "_rid" && name != "_ver") columns.emplace_back(upper(name), upper(info.text(2)));
+        }))
+        return false;
     if (columns.size() != file.fields.size()) return false;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (columns[i].first != upper(file.fields[i].name)) return false;
@@ -98,22 +98,17 @@ bool sameLayout(sqlite3* db, const dict::FileDef& file, const std::string& table
     }
 
     std::vector<std::pair<std::string, StoredIndex>> indexes;  // by key name
-    {
-        Statement list(db, "PRAGMA index_list(" + sqlName(table) + ")");
-        if (!list.ok()) {
-            failure = list.error("index_list");
-            return false;
-        }
-        while (list.step() == SQLITE_ROW) {
+    if (!eachPragmaRow(db, "index_list", table, failure, [&](Statement& list) {
             auto name = list.text(1);
-            if (name.rfind("sqlite_autoindex", 0) == 0) continue;
+            if (name.rfind("sqlite_autoindex", 0) == 0) return;
             StoredIndex index;
             index.unique = sqlite3_column_int(list.get(), 2) != 0;
-            Statement parts(db, "PRAGMA index_info(" + sqlName(name) + ")");
-            while (parts.ok() && parts.step() == SQLITE_ROW) index.columns.push_back(upper(parts.text(2)));
+            Status unread;  // an index whose parts cannot be read has none, and differs
+            (void)eachPragmaRow(db, "index_info", name, unread,
+                                [&](Statement& parts) { index.columns.push_back(upper(parts.text(2))); });
             indexes.emplace_back(upper(name), std::move(index));
-        }
-    }
+        }))
+        return false;
     if (indexes.size() != file.keys.size()) return false;
     for (const auto& key : file.keys) {
         const auto wanted = upper(table + "__" + key.name);
@@ -205,16 +200,15 @@ Status convertLayout(Database& db, const dict::FileDef& current, const std::stri
 
     // The columns the old file has, in the new layout's order, then the added values.
     std::vector<std::string> oldColumns;
-    {
-        Statement info(handle, "PRAGMA table_info(" + sqlName(current.label) + ")");
-        while (info.ok() && info.step() == SQLITE_ROW) oldColumns.push_back(upper(info.text(1)));
-    }
+    Status unread;  // read as no columns, as a table that has none
+    (void)eachPragmaRow(handle, "table_info", current.label, unread,
+                        [&](Statement& info) { oldColumns.push_back(upper(info.text(1))); });
     std::string common, targets, params;
     int n = 0;
     for (const auto& f : current.fields) {
         for (const auto& c : oldColumns) {
             if (c != upper(f.name)) continue;
-            common += (common.empty() ? "" : ",") + sqlName(f.name);
+            common += (common.empty() ? "" : ",") + ident(f.name);
             ++n;
             break;
         }
@@ -223,18 +217,18 @@ Status convertLayout(Database& db, const dict::FileDef& current, const std::stri
     for (int i = 0; i < n; ++i) params += i ? ",?" : "?";
     for (const auto& a : added) {
         if (current.fieldIndex(a.field) < 0) return Status::error(Err::System, "no field " + a.field);
-        targets += (targets.empty() ? "" : ",") + sqlName(a.field);
+        targets += (targets.empty() ? "" : ",") + ident(a.field);
         params += params.empty() ? "?" : ",?";
     }
     {
-        Statement total(handle, "SELECT count(*) FROM " + sqlName(current.label));
+        Statement total(handle, "SELECT count(*) FROM " + ident(current.label));
         if (!total.ok() || total.step() != SQLITE_ROW) return total.error("count");
         count.read = sqlite3_column_int64(total.get(), 0);
     }
     if (n > 0) {
-        Statement read(handle, "SELECT " + common + " FROM " + sqlName(current.label) + " ORDER BY _rid");
+        Statement read(handle, "SELECT " + common + " FROM " + ident(current.label) + " ORDER BY _rid");
         if (!read.ok()) return read.error("read");
-        Statement write(handle, "INSERT OR IGNORE INTO " + sqlName(fresh) + "(" + targets + ") VALUES(" + params + ")");
+        Statement write(handle, "INSERT OR IGNORE INTO " + ident(fresh) + "(" + targets + ") VALUES(" + params + ")");
         if (!write.ok()) return write.error("write");
         std::int64_t done = 0;
         int rc;
@@ -300,7 +294,7 @@ Status onlineCopy(Database& db, const std::string& password, const std::filesyst
         for (const auto& label : leftEmpty) {
             Statement exists(copy.get(), "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1");
             if (exists.ok()) sqlite3_bind_text(exists.get(), 1, label.c_str(), -1, SQLITE_TRANSIENT);
-            if (st && exists.ok() && exists.step() == SQLITE_ROW) work += "DELETE FROM " + sqlName(label) + ";";
+            if (st && exists.ok() && exists.step() == SQLITE_ROW) work += "DELETE FROM " + ident(label) + ";";
         }
         work += "PRAGMA journal_mode=DELETE;";
         if (st) {

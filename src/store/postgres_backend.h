@@ -117,6 +117,8 @@ private:
     Status setUpSession();
     Status exec(const std::string& sql, Effect effect = Effect::Writes);
     Status execParams(const std::string& sql, const Params& params, Result& result);
+    // A question to the server's catalogue about one table, named by parameter $1.
+    Status lookUp(const char* sql, const std::string& table, Result& result);
     // A statement of a file's operation, prepared once per file and operation code.
     template <class Build>
     Status run(const dict::FileDef& file, int op, Build build, const Params& params, Result& result);

@@ -3,9 +3,11 @@
 #include "store/cipher_key.h"
 #include "store/cipher_pages.h"
 #include "store/damage_mark.h"
+#include "store/field_values.h"
 #include "store/key_sql.h"
 #include "store/page_check.h"
 #include "store/sqlite_errors.h"
+#include "store/table_sql.h"
 
 #include <sqlite3.h>
 
@@ -31,120 +33,51 @@ namespace {
 constexpr std::uintmax_t kDataPageSize = 1024;
 
 using dict::FieldDef;
-using dict::FieldType;
 using dict::FileDef;
 using dict::KeyDef;
 
 using sql::ident;
 using sql::orderBy;
 
-const char* columnType(FieldType t) {
-    switch (t) {
-        case FieldType::Real:
-            return "REAL NOT NULL DEFAULT 0";
-        case FieldType::Text:
-            return "TEXT NOT NULL DEFAULT ''";
-        default:
-            return "INTEGER NOT NULL DEFAULT 0";
-    }
-}
+const sql::Columns kColumns = {"_rid INTEGER PRIMARY KEY AUTOINCREMENT, _ver INTEGER NOT NULL DEFAULT 1",
+                               "INTEGER NOT NULL DEFAULT 0", "REAL NOT NULL DEFAULT 0", "TEXT NOT NULL DEFAULT ''"};
 
-std::string columnList(const FileDef& f) {
-    std::string s;
-    for (const auto& field : f.fields) {
-        if (!s.empty()) s += ",";
-        s += ident(field.name);
-    }
-    return s;
-}
+// Spells statement parameter number i.
+std::string numbered(std::size_t i) { return "?" + std::to_string(i); }
 
-std::string columnList(const FileDef& f, const FieldSubset* only) {
-    if (!only) return columnList(f);
-    std::string s;
-    for (int i : only->fields) {
-        if (!s.empty()) s += ",";
-        s += ident(f.fields[static_cast<std::size_t>(i)].name);
-    }
-    return s;
-}
+// Binds a field's value to a statement's parameter (giveField).
+struct Binding {
+    sqlite3_stmt* st;
+    int param;
+    void integer(int v) { sqlite3_bind_int(st, param, v); }
+    void real(double v) { sqlite3_bind_double(st, param, v); }
+    void text(const char* p, int n) { sqlite3_bind_text(st, param, p, n, SQLITE_TRANSIENT); }
+};
 
-std::string indexName(const std::string& table, const KeyDef& k) { return ident(table + "__" + k.name); }
-
-// Binds field `fieldIndex` of `record` to parameter `param`; texts are stored clipped so
-// that comparisons ignore trailing blanks.
 void bindField(sqlite3_stmt* st, int param, const FieldDef& f, const void* record) {
-    const char* p = static_cast<const char*>(record) + f.offset;
-    switch (f.type) {
-        case FieldType::Byte:
-            sqlite3_bind_int(st, param, *reinterpret_cast<const std::uint8_t*>(p));
-            break;
-        case FieldType::Short: {
-            std::int16_t v;
-            std::memcpy(&v, p, sizeof v);
-            sqlite3_bind_int(st, param, v);
-            break;
-        }
-        case FieldType::Long:
-        case FieldType::Date: {
-            std::int32_t v;
-            std::memcpy(&v, p, sizeof v);
-            sqlite3_bind_int(st, param, v);
-            break;
-        }
-        case FieldType::Real: {
-            double v;
-            std::memcpy(&v, p, sizeof v);
-            sqlite3_bind_double(st, param, v);
-            break;
-        }
-        case FieldType::Text: {
-            int n = f.width;
-            while (n > 0 && p[n - 1] == ' ') --n;
-            sqlite3_bind_text(st, param, p, n, SQLITE_TRANSIENT);
-            break;
-        }
-    }
+    Binding binding{st, param};
+    giveField(f, record, binding);
 }
+
+// A column of the statement's current row, written into a record (takeField).
+struct ColumnValue {
+    sqlite3_stmt* st;
+    int column;
+    int integer() const { return sqlite3_column_int(st, column); }
+    double real() const { return sqlite3_column_double(st, column); }
+    // The column's value taken once: its text and length from it cost two light calls
+    // where sqlite3_column_text() and sqlite3_column_bytes() each look the column up.
+    const char* text(int& n) const {
+        sqlite3_value* value = sqlite3_column_value(st, column);
+        auto text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        n = sqlite3_value_bytes(value);
+        return text;
+    }
+};
 
 void readField(sqlite3_stmt* st, int column, const FieldDef& f, void* record) {
-    char* p = static_cast<char*>(record) + f.offset;
-    switch (f.type) {
-        case FieldType::Byte:
-            *reinterpret_cast<std::uint8_t*>(p) = static_cast<std::uint8_t>(sqlite3_column_int(st, column));
-            break;
-        case FieldType::Short: {
-            auto v = static_cast<std::int16_t>(sqlite3_column_int(st, column));
-            std::memcpy(p, &v, sizeof v);
-            break;
-        }
-        case FieldType::Long:
-        case FieldType::Date: {
-            auto v = static_cast<std::int32_t>(sqlite3_column_int(st, column));
-            std::memcpy(p, &v, sizeof v);
-            break;
-        }
-        case FieldType::Real: {
-            double v = sqlite3_column_double(st, column);
-            std::memcpy(p, &v, sizeof v);
-            break;
-        }
-        case FieldType::Text: {
-            // The column's value taken once: its text and length from it cost two light calls
-            // where sqlite3_column_text() and sqlite3_column_bytes() each look the column up.
-            sqlite3_value* value = sqlite3_column_value(st, column);
-            auto text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            int n = sqlite3_value_bytes(value);
-            if (n > f.width) n = f.width;
-            if (n > 0) std::memcpy(p, text, static_cast<std::size_t>(n));
-            std::memset(p + n, ' ', static_cast<std::size_t>(f.width - n));
-            break;
-        }
-    }
-}
-
-std::string positionCondition(const FileDef& f, const KeyDef& k, bool backward, bool strict, int held = 0) {
-    return sql::positionCondition(f, k, backward, strict, [](std::size_t i) { return "?" + std::to_string(i); },
-                                  static_cast<std::size_t>(std::max(held, 0)));
+    ColumnValue value{st, column};
+    takeField(f, record, value);
 }
 
 }  // namespace
@@ -273,19 +206,26 @@ Status SqliteBackend::failure(int rc, const std::string& what) {
     return Status::error(code, what + ": " + sqlite3_errstr(rc));
 }
 
-sqlite3_stmt* SqliteBackend::prepare(const std::string& sql, Status& status) {
-    if (auto it = statements_.find(sql); it != statements_.end()) {
-        sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
-        return it->second;
-    }
+sqlite3_stmt* SqliteBackend::compile(const std::string& sql, Status& status) {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
     if (rc != SQLITE_OK) {
         status = failure(rc, sqlite3_errmsg(db_));
         return nullptr;
     }
-    statements_.emplace(sql, st);
+    return st;
+}
+
+sqlite3_stmt* SqliteBackend::reused(sqlite3_stmt* st, bool clearBindings) {
+    sqlite3_reset(st);
+    if (clearBindings) sqlite3_clear_bindings(st);
+    return st;
+}
+
+sqlite3_stmt* SqliteBackend::prepare(const std::string& sql, Status& status) {
+    if (auto it = statements_.find(sql); it != statements_.end()) return reused(it->second, true);
+    sqlite3_stmt* st = compile(sql, status);
+    if (st) statements_.emplace(sql, st);
     return st;
 }
 
@@ -297,19 +237,9 @@ sqlite3_stmt* SqliteBackend::prepareFor(const FileDef& file, int op, Build build
 template <class Build>
 sqlite3_stmt* SqliteBackend::prepareIn(std::unordered_map<int, sqlite3_stmt*>& byOp, int op, Build build,
                                        Status& status, bool clearBindings) {
-    if (auto it = byOp.find(op); it != byOp.end()) {
-        sqlite3_reset(it->second);
-        if (clearBindings) sqlite3_clear_bindings(it->second);
-        return it->second;
-    }
-    std::string sql = build();
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
-    if (rc != SQLITE_OK) {
-        status = failure(rc, sqlite3_errmsg(db_));
-        return nullptr;
-    }
-    byOp.emplace(op, st);
+    if (auto it = byOp.find(op); it != byOp.end()) return reused(it->second, clearBindings);
+    sqlite3_stmt* st = compile(build(), status);
+    if (st) byOp.emplace(op, st);
     return st;
 }
 
@@ -391,25 +321,14 @@ bool SqliteBackend::tableExists(const std::string& table) {
 
 Status SqliteBackend::createIndexes(const FileDef& file, const std::string& table) {
     for (const auto& k : file.keys) {
-        std::string sql = std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
-                          indexName(table, k) + " ON " + ident(table) + "(";
-        for (std::size_t i = 0; i < k.parts.size(); ++i) {
-            const auto& p = k.parts[i];
-            sql += (i ? "," : "") + ident(file.fields[static_cast<std::size_t>(p.field)].name) +
-                   (p.descending ? " DESC" : "");
-        }
-        sql += ")";
-        if (auto st = exec(sql); !st) return st;
+        if (auto st = exec(sql::createIndex(file, table, k)); !st) return st;
     }
     return Status::success();
 }
 
 Status SqliteBackend::createTable(const FileDef& file, const std::string& table) {
     if (tableExists(table)) return Status::success();
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + ident(table) +
-                      " (_rid INTEGER PRIMARY KEY AUTOINCREMENT, _ver INTEGER NOT NULL DEFAULT 1";
-    for (const auto& f : file.fields) sql += ", " + ident(f.name) + " " + columnType(f.type);
-    sql += ")";
+    const std::string sql = sql::createTable(file, table, kColumns);
     Status st = framed([&] {
         Status made = exec(sql);
         return made ? createIndexes(file, table) : made;
@@ -492,8 +411,7 @@ Status SqliteBackend::copyTable(const std::string& from, const std::string& to, 
             }
         }
         if (cols.empty()) return Status::success();
-        return exec("INSERT INTO " + ident(to) + "(" + cols + ") SELECT " + cols + " FROM " + ident(from) +
-                    " ORDER BY _rid");
+        return exec(sql::copyRows(from, to, cols));
     });
 }
 
@@ -502,7 +420,7 @@ Status SqliteBackend::rebuildIndexes(const FileDef& file, const std::string& tab
         if (!tableExists(table)) return Status::error(Err::NoFile, table);
         forget(table);
         for (const auto& k : file.keys)
-            if (auto st = exec("DROP INDEX IF EXISTS " + indexName(table, k)); !st) return st;
+            if (auto st = exec("DROP INDEX IF EXISTS " + sql::indexName(table, k)); !st) return st;
         if (auto st = createIndexes(file, table); !st) return st;
         return exec("REINDEX " + ident(table));
     });
@@ -667,11 +585,7 @@ Status SqliteBackend::insert(const FileDef& file, const void* record, RowRef& re
         Status st;
         auto* s = prepareFor(
             file, kInsert,
-            [&] {
-                std::string sql = "INSERT INTO " + ident(file.label) + "(" + columnList(file) + ") VALUES(";
-                for (std::size_t i = 0; i < file.fields.size(); ++i) sql += i ? ",?" : "?";
-                return sql + ")";
-            },
+            [&] { return sql::insert(file, [](std::size_t) { return std::string("?"); }); },
             st);
         if (!s) return st;
         for (std::size_t i = 0; i < file.fields.size(); ++i) bindField(s, static_cast<int>(i + 1), file.fields[i], record);
@@ -686,16 +600,8 @@ Status SqliteBackend::insert(const FileDef& file, const void* record, RowRef& re
 
 Status SqliteBackend::update(const FileDef& file, RowRef& ref, const void* record) {
     return framed([&]() -> Status {
-        const auto n = file.fields.size();
         Status st;
-        auto* s = prepareFor(
-            file, kUpdate,
-            [&] {
-                std::string sql = "UPDATE " + ident(file.label) + " SET _ver=_ver+1";
-                for (std::size_t i = 0; i < n; ++i) sql += "," + ident(file.fields[i].name) + "=?" + std::to_string(i + 1);
-                return sql + " WHERE _rid=?" + std::to_string(n + 1) + " AND _ver=?" + std::to_string(n + 2);
-            },
-            st);
+        auto* s = prepareFor(file, kUpdate, [&] { return sql::update(file, numbered); }, st);
         if (!s) return st;
         return runUpdate(s, file, ref, record, nullptr);
     });
@@ -737,17 +643,11 @@ Status SqliteBackend::updateChanged(const FileDef& file, RowRef& ref, const void
     return framed([&]() -> Status {
         sqlite3_stmt* s = nullptr;
         if (found != cache.end()) {
-            s = found->second;
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
+            s = reused(found->second, true);
         } else {
-            std::string sql = "UPDATE " + ident(file.label) + " SET _ver=_ver+1";
-            int param = 0;
-            for (std::size_t i = 0; i < n; ++i)
-                if (changed[i] == '1') sql += "," + ident(file.fields[i].name) + "=?" + std::to_string(++param);
-            sql += " WHERE _rid=?" + std::to_string(param + 1) + " AND _ver=?" + std::to_string(param + 2);
-            int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr);
-            if (rc != SQLITE_OK) return failure(rc, sqlite3_errmsg(db_));
+            Status st;
+            s = compile(sql::update(file, numbered, &changed), st);
+            if (!s) return st;
             cache.emplace(changed, s);
         }
         return runUpdate(s, file, ref, record, &changed);
@@ -888,20 +788,19 @@ std::string SqliteBackend::fetchSql(const FileDef& file, const FetchSpec& query,
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
     auto column = [&](int field) { return ident(file.fields[static_cast<std::size_t>(field)].name); };
     auto part = [&](int i) { return column(key->parts[static_cast<std::size_t>(i)].field); };
-    const sql::Placeholder placeholder = [](std::size_t i) { return "?" + std::to_string(i); };
     made = fetchColumns(file, query);
     std::string columns;
     if (made.narrowed) {
         for (int i : made.selected) columns += "," + column(i);
     } else {
-        columns = "," + columnList(file, query.fields);
+        columns = "," + (query.fields ? sql::columnList(file, query.fields->fields) : sql::columnList(file));
     }
     std::string sql = "SELECT _rid,_ver" + columns + " FROM " + ident(file.label);
     switch (query.from) {
         case FetchSpec::From::Start:
             break;
         case FetchSpec::From::Exact:
-            if (key) sql += " WHERE " + sql::equalCondition(file, *key, key->parts.size(), placeholder);
+            if (key) sql += " WHERE " + sql::equalCondition(file, *key, key->parts.size(), numbered);
             break;
         case FetchSpec::From::Values:
         case FetchSpec::From::Row: {
@@ -913,7 +812,9 @@ std::string SqliteBackend::fetchSql(const FileDef& file, const FetchSpec& query,
             else if (page == Page::Beyond)
                 sql += " WHERE " + part(query.equalParts) + (query.backward ? " < ?" : " > ?") +
                        std::to_string(query.equalParts + 1);
-            else if (auto c = positionCondition(file, *key, query.backward, strict, query.equalParts); !c.empty())
+            else if (auto c = sql::positionCondition(file, *key, query.backward, strict, numbered,
+                                                     static_cast<std::size_t>(std::max(query.equalParts, 0)));
+                     !c.empty())
                 sql += " WHERE " + c;
             break;
         }
@@ -921,7 +822,8 @@ std::string SqliteBackend::fetchSql(const FileDef& file, const FetchSpec& query,
     // A range: the first key components held equal to the anchor's, which are already the
     // statement's first parameters.
     auto also = [&] { return sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND "; };
-    for (int i = 0; key && i < query.equalParts; ++i) sql += also() + part(i) + "=?" + std::to_string(i + 1);
+    if (key && query.equalParts > 0)
+        sql += also() + sql::equalCondition(file, *key, static_cast<std::size_t>(query.equalParts), numbered);
     if (query.between.field >= 0) sql += also() + column(query.between.field) + " BETWEEN ?97 AND ?98";
     return sql + orderBy(file, query.key, query.backward) + " LIMIT ?99";
 }
@@ -1014,7 +916,7 @@ Status SqliteBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedR
         return reader->tableExists(file.label) ? reader->fetchRow(file, rowId, row) : Status::error(Err::NotFound);
     Status st;
     auto* s = prepareFor(
-        file, kRow, [&] { return "SELECT _rid,_ver," + columnList(file) + " FROM " + ident(file.label) + " WHERE _rid=?1"; },
+        file, kRow, [&] { return "SELECT _rid,_ver," + sql::columnList(file) + " FROM " + ident(file.label) + " WHERE _rid=?1"; },
         st);
     if (!s) return st;
     sqlite3_bind_int64(s, 1, rowId);
@@ -1060,25 +962,11 @@ Status SqliteBackend::highestText(const FileDef& file, int key, int field, const
                                   const std::string& high, std::string& value) {
     value.clear();
     const auto& k = file.keys[static_cast<std::size_t>(key)];
-    const std::string column = ident(file.fields[static_cast<std::size_t>(field)].name);
-    std::vector<int> equal;
-    for (const auto& part : k.parts) {
-        if (part.field == field) break;
-        equal.push_back(part.field);
-    }
+    const std::vector<int> equal = sql::partsBefore(k, field);
     const int n = static_cast<int>(equal.size());
     Status st;
     auto* s = prepareFor(
-        file, kHighest + key * 1000 + field,
-        [&] {
-            std::string sql = "SELECT " + column + " FROM " + ident(file.label) + " WHERE ";
-            for (int i = 0; i < n; ++i)
-                sql += ident(file.fields[static_cast<std::size_t>(equal[static_cast<std::size_t>(i)])].name) + "=?" +
-                       std::to_string(i + 1) + " AND ";
-            return sql + column + ">=?" + std::to_string(n + 1) + " AND " + column + "<=?" + std::to_string(n + 2) +
-                   " AND length(" + column + ")=?" + std::to_string(n + 3) + " ORDER BY " + column + " DESC LIMIT 1";
-        },
-        st);
+        file, kHighest + key * 1000 + field, [&] { return sql::highestText(file, field, equal, numbered); }, st);
     if (!s) return st;
     for (int i = 0; i < n; ++i)
         bindField(s, i + 1, file.fields[static_cast<std::size_t>(equal[static_cast<std::size_t>(i)])], record);
@@ -1096,13 +984,8 @@ Status SqliteBackend::highestText(const FileDef& file, int key, int field, const
 
 bool SqliteBackend::keyTaken(const FileDef& file, int key, const void* record, std::int64_t exceptRowId) {
     const auto& k = file.keys[static_cast<std::size_t>(key)];
-    std::string sql = "SELECT 1 FROM " + ident(file.label) + " WHERE _rid<>?99";
-    for (std::size_t i = 0; i < k.parts.size(); ++i)
-        sql += " AND " + ident(file.fields[static_cast<std::size_t>(k.parts[i].field)].name) + "=?" +
-               std::to_string(i + 1);
-    sql += " LIMIT 1";
     Status st;
-    auto* s = prepare(sql, st);
+    auto* s = prepare(sql::keyTaken(file, k, 99, numbered), st);
     if (!s) return false;
     for (std::size_t i = 0; i < k.parts.size(); ++i)
         bindField(s, static_cast<int>(i + 1), file.fields[static_cast<std::size_t>(k.parts[i].field)], record);

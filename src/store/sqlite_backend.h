@@ -96,7 +96,12 @@ private:
     // write queues for the write lock the same way.
     template <class Write>
     Status framed(Write write);
+    // A statement of that text, kept by it and made once.
     sqlite3_stmt* prepare(const std::string& sql, Status& status);
+    // Prepares `sql`: null, with SQLite's refusal in `status`, when it cannot.
+    sqlite3_stmt* compile(const std::string& sql, Status& status);
+    // A kept statement made ready for its next run (its last run's values cleared or not).
+    static sqlite3_stmt* reused(sqlite3_stmt* st, bool clearBindings);
     // A statement of a file's operation, built once per file and operation code.
     template <class Build>
     sqlite3_stmt* prepareFor(const dict::FileDef& file, int op, Build build, Status& status);
