@@ -106,6 +106,8 @@ public:
     bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) override;
 
 private:
+    // Operation codes of the per-file statement cache.
+    enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000, kHighest = 1000000 };
     class Result;
     class Params;
     // What a statement does, which decides what losing the connection during it means.

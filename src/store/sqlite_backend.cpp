@@ -15,12 +15,6 @@
 #include <cstring>
 
 namespace tova::store {
-namespace {
-
-// Operation codes of the per-file statement cache.
-enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kFetch = 100, kHighest = 1000000 };
-
-}  // namespace
 
 const std::array<const char*, 4> SqliteBackend::kConnectionPragmas = {
     "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
@@ -39,8 +33,9 @@ using dict::KeyDef;
 using sql::ident;
 using sql::orderBy;
 
-const sql::Columns kColumns = {"_rid INTEGER PRIMARY KEY AUTOINCREMENT, _ver INTEGER NOT NULL DEFAULT 1",
-                               "INTEGER NOT NULL DEFAULT 0", "REAL NOT NULL DEFAULT 0", "TEXT NOT NULL DEFAULT ''"};
+const sql::Columns kSqliteColumns = {"_rid INTEGER PRIMARY KEY AUTOINCREMENT, _ver INTEGER NOT NULL DEFAULT 1",
+                                     "INTEGER NOT NULL DEFAULT 0", "REAL NOT NULL DEFAULT 0",
+                                     "TEXT NOT NULL DEFAULT ''"};
 
 // Spells statement parameter number i.
 std::string numbered(std::size_t i) { return "?" + std::to_string(i); }
@@ -328,7 +323,7 @@ Status SqliteBackend::createIndexes(const FileDef& file, const std::string& tabl
 
 Status SqliteBackend::createTable(const FileDef& file, const std::string& table) {
     if (tableExists(table)) return Status::success();
-    const std::string sql = sql::createTable(file, table, kColumns);
+    const std::string sql = sql::createTable(file, table, kSqliteColumns);
     Status st = framed([&] {
         Status made = exec(sql);
         return made ? createIndexes(file, table) : made;
@@ -584,9 +579,7 @@ Status SqliteBackend::insert(const FileDef& file, const void* record, RowRef& re
     return framed([&]() -> Status {
         Status st;
         auto* s = prepareFor(
-            file, kInsert,
-            [&] { return sql::insert(file, [](std::size_t) { return std::string("?"); }); },
-            st);
+            file, kInsert, [&] { return sql::insert(file, [](std::size_t) { return std::string("?"); }); }, st);
         if (!s) return st;
         for (std::size_t i = 0; i < file.fields.size(); ++i) bindField(s, static_cast<int>(i + 1), file.fields[i], record);
         int rc = sqlite3_step(s);

@@ -87,6 +87,8 @@ public:
     Status checkPages();
 
 private:
+    // Operation codes of the per-file statement cache.
+    enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kFetch = 100, kHighest = 1000000 };
     SqliteBackend(sqlite3* db, const std::filesystem::path& file);
     // A connection keyed with `key` (the password or the key derived from it), proved by its
     // first read; `password` tells a damaged first page from a wrong key.

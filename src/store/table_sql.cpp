@@ -4,7 +4,9 @@ namespace tova::store::sql {
 
 namespace {
 
-std::string fieldName(const dict::FileDef& f, int field) { return ident(f.fields[static_cast<std::size_t>(field)].name); }
+std::string fieldName(const dict::FileDef& f, int field) {
+    return ident(f.fields[static_cast<std::size_t>(field)].name);
+}
 
 }  // namespace
 
