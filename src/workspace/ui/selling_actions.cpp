@@ -20,6 +20,7 @@
 #include "store/file.h"
 #include "dictionary/money.h"
 #include "ui/number_entry.h"
+#include "ui/ok_cancel_row.h"
 #include "ui/report/qt_report_output.h"
 #include "ui/report/report_preview.h"
 #include "workspace/quotation_actions.h"
@@ -278,16 +279,11 @@ RefundWindow::RefundWindow(Prompter& prompter, int loanNo, QWidget* parent) : QD
     form->addRow("Refund Value", refund_);
     ok_ = new QPushButton("&OK", this);
     ok_->setObjectName("?OKBUTTONREFLAY");
-    ok_->setDefault(true);
     cancel_ = new QPushButton("&Cancel", this);
     cancel_->setObjectName("?CANCELBUTTONREFLAY");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(tova::ui::okCancelRow(ok_, cancel_));
     connect(ok_, &QPushButton::clicked, this, &RefundWindow::okPressed);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     loanNo_->setFocus();
