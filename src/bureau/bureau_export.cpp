@@ -10,6 +10,7 @@
 #include "bureau/queue_rows.h"
 #include "bureau/registration_after_enquiry.h"
 #include "bureau/row_frames.h"
+#include "bureau/run_count.h"
 #include "dictionary/loan_type.h"
 #include "dictionary/money.h"
 #include "platform/csv_writer.h"
@@ -264,10 +265,7 @@ store::Status exportForBureau(store::Database& db, Session& session, std::string
 
     store::File<rec::CLIENT> clients(db);
     std::int64_t total = 0;
-    if (auto st = clients.count(total); !st) {
-        failedFile = clients.label();
-        return st;
-    }
+    if (auto st = countForRun(clients, total, failedFile); !st) return st;
     ProgressCounter counter(progress, total);
     Run run{db, session, owedOf, failedFile};
     RowFrames frames(db, kExportClientsPerFrame);

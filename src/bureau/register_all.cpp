@@ -4,6 +4,7 @@
 
 #include "bureau/client_registration.h"
 #include "bureau/row_frames.h"
+#include "bureau/run_count.h"
 #include "dictionary/records.h"
 #include "store/file.h"
 
@@ -13,10 +14,7 @@ store::Status registerAllClients(store::Database& db, const Session& session, Pr
                                  std::string& failedFile) {
     store::File<rec::CLIENT> clients(db);
     std::int64_t total = 0;
-    if (auto st = clients.count(total); !st) {
-        failedFile = clients.label();
-        return st;
-    }
+    if (auto st = countForRun(clients, total, failedFile); !st) return st;
     ProgressCounter counter(progress, total);
     if (auto st = clients.setFirst(rec::CLIENT::Key::BY_CLIENT); !st) {
         failedFile = clients.label();

@@ -269,19 +269,30 @@ private:
         return result(l, l.enquiryReference, l.miscData, loan, "");
     }
 
-    // Closures held back until the loan had its registration number go out now.
-    bool releaseHeldClosures(const ResponseLine& l, const CurrentLoan& loan) {
-        store::File<rec::C6NLR_LC> held(ctx_.db);
-        store::File<rec::C5NLR_LC> queue(ctx_.db);
-        return walked(store::forEachInFileOrder(held, [&](rec::C6NLR_LC& h) -> store::Status {
-            if (h.JOBID > 0 || !(h.CLIENT_ID == loan.clientId) || !(h.LOAN_TYPE == loan.loanType) ||
+    // Rows of `Held` kept back for this loan until it had its registration number: each is
+    // marked as gone out with the line's job and a row of `Queued`, filled by `fill` from it,
+    // goes out now. `loanType` names the held row's loan type field.
+    template <class Held, class Queued, class LoanType, class Fill>
+    bool releaseHeld(const ResponseLine& l, const CurrentLoan& loan, LoanType Held::*loanType, Fill&& fill) {
+        store::File<Held> held(ctx_.db);
+        store::File<Queued> queue(ctx_.db);
+        return walked(store::forEachInFileOrder(held, [&](Held& h) -> store::Status {
+            if (h.JOBID > 0 || !(h.CLIENT_ID == loan.clientId) || !(h.*loanType == loan.loanType) ||
                 h.LOAN_NO != loan.loanNo)
                 return store::Status::success();
             h.JOBID = l.job;
             h.FINISHED = 1;
             if (auto st = held.put(); !st.ok()) return st;
             queue.clear();
-            auto& c = queue.rec;
+            fill(h, queue.rec);
+            return store::addStamped(queue, "ZUNIQUE", ctx_.stamps);
+        }));
+    }
+
+    // Closures held back until the loan had its registration number go out now.
+    bool releaseHeldClosures(const ResponseLine& l, const CurrentLoan& loan) {
+        return releaseHeld<rec::C6NLR_LC, rec::C5NLR_LC>(l, loan, &rec::C6NLR_LC::LOAN_TYPE,
+                                                         [&](const rec::C6NLR_LC& h, rec::C5NLR_LC& c) {
             c.TRANS_TYPE = h.TRANS_TYPE;
             c.TRANS_SUB_TYPE = h.TRANS_SUB_TYPE;
             c.REFERENCE_NO = 0;
@@ -295,29 +306,19 @@ private:
             c.CLIENT_ID = h.CLIENT_ID;
             c.LOAN_TYPE = h.LOAN_TYPE;
             c.LOAN_NO = h.LOAN_NO;
-            return store::addStamped(queue, "ZUNIQUE", ctx_.stamps);
-        }));
+        });
     }
 
     // Account records held back for the registration number go out now, with it.
     bool releaseHeldAccountRecords(const ResponseLine& l, const CurrentLoan& loan) {
-        store::File<rec::C6NLR_BB> held(ctx_.db);
-        store::File<rec::C5NLR_BB> queue(ctx_.db);
-        return walked(store::forEachInFileOrder(held, [&](rec::C6NLR_BB& h) -> store::Status {
-            if (h.JOBID > 0 || !(h.CLIENT_ID == loan.clientId) || !(h.LOAN_TYPE1 == loan.loanType) ||
-                h.LOAN_NO != loan.loanNo)
-                return store::Status::success();
-            h.JOBID = l.job;
-            h.FINISHED = 1;
-            if (auto st = held.put(); !st.ok()) return st;
-            queue.clear();
-            dict::copyByName(rec::C6NLR_BB::def(), &h, rec::C5NLR_BB::def(), &queue.rec);
-            queue.rec.REFERENCE_NO = 0;
-            queue.rec.JOBID = 0;
-            queue.rec.FINISHED = 0;
-            queue.rec.NLR_LOAN_REG_NO = std::string_view(l.miscData).substr(0, 20);
-            return store::addStamped(queue, "ZUNIQUE", ctx_.stamps);
-        }));
+        return releaseHeld<rec::C6NLR_BB, rec::C5NLR_BB>(l, loan, &rec::C6NLR_BB::LOAN_TYPE1,
+                                                         [&](const rec::C6NLR_BB& h, rec::C5NLR_BB& q) {
+            dict::copyByName(rec::C6NLR_BB::def(), &h, rec::C5NLR_BB::def(), &q);
+            q.REFERENCE_NO = 0;
+            q.JOBID = 0;
+            q.FINISHED = 0;
+            q.NLR_LOAN_REG_NO = std::string_view(l.miscData).substr(0, 20);
+        });
     }
 
     // Puts the enquiry reference and its expiry dates into the client; false on a store error.

@@ -52,55 +52,60 @@ private:
 };
 
 template <class T = void>
-class [[nodiscard]] Result : public ResultBase {
+class Result;
+
+// The ends without a value, alike for every result; `R` is the result they make.
+template <class R>
+class ResultEnds : public ResultBase {
+public:
+    static R refused() { return R(ResultKind::Refused); }
+    static R cancelled() { return R(ResultKind::Cancelled); }
+    static R failed(store::Status status) { return R(ResultKind::Failed, std::move(status)); }
+    // A routine that stops where a routine it called stopped passes that result on (refused,
+    // cancelled or failed with its status); `other` must not be done (it would pass on a done
+    // result without the value it was done with).
+    template <class U>
+    static R passOn(const Result<U>& other) {
+        assert(!other.isDone() && "a done result is not passed on");
+        return R(other.kind(), other.status());
+    }
+
+protected:
+    using ResultBase::ResultBase;
+};
+
+template <class T>
+class [[nodiscard]] Result : public ResultEnds<Result<T>> {
 public:
     static Result done(T value) { return Result(ResultKind::Done, {}, std::move(value)); }
-    static Result refused() { return Result(ResultKind::Refused); }
-    static Result cancelled() { return Result(ResultKind::Cancelled); }
-    static Result failed(store::Status status) { return Result(ResultKind::Failed, std::move(status)); }
-    // A routine that stops where a routine it called stopped passes that result on (refused,
-    // cancelled or failed with its status); `other` must not be done.
-    template <class U>
-    static Result passOn(const Result<U>& other) {
-        assert(!other.isDone() && "a done result is not passed on");
-        return Result(other.kind(), other.status());
-    }
 
     // The routine's value; only a done result has one.
     const T& value() const {
-        assert(isDone() && "only a done result has a value");
+        assert(this->isDone() && "only a done result has a value");
         return *value_;
     }
     T& value() {
-        assert(isDone() && "only a done result has a value");
+        assert(this->isDone() && "only a done result has a value");
         return *value_;
     }
     // Done, with this value (a loan issued, not "no such quotation").
-    bool isDoneWith(const T& v) const { return isDone() && *value_ == v; }
+    bool isDoneWith(const T& v) const { return this->isDone() && *value_ == v; }
 
 private:
+    friend class ResultEnds<Result>;
     explicit Result(ResultKind kind, store::Status status = {}, std::optional<T> value = std::nullopt)
-        : ResultBase(kind, std::move(status)), value_(std::move(value)) {}
+        : ResultEnds<Result>(kind, std::move(status)), value_(std::move(value)) {}
     std::optional<T> value_;
 };
 
 template <>
-class [[nodiscard]] Result<void> : public ResultBase {
+class [[nodiscard]] Result<void> : public ResultEnds<Result<void>> {
 public:
     static Result done() { return Result(ResultKind::Done); }
-    static Result refused() { return Result(ResultKind::Refused); }
-    static Result cancelled() { return Result(ResultKind::Cancelled); }
-    static Result failed(store::Status status) { return Result(ResultKind::Failed, std::move(status)); }
-    // As Result<T>::passOn: `other` must not be done (it would pass on a done result without
-    // the value it was done with).
-    template <class U>
-    static Result passOn(const Result<U>& other) {
-        assert(!other.isDone() && "a done result is not passed on");
-        return Result(other.kind(), other.status());
-    }
 
 private:
-    explicit Result(ResultKind kind, store::Status status = {}) : ResultBase(kind, std::move(status)) {}
+    friend class ResultEnds<Result>;
+    explicit Result(ResultKind kind, store::Status status = {}) : ResultEnds<Result>(kind, std::move(status)) {}
 };
 
 }  // namespace tova::core

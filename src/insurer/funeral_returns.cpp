@@ -80,6 +80,53 @@ store::ReadStatus readClient(store::File<rec::CLIENT>& clients, const Text<10>& 
     return clients.get(rec::CLIENT::Key::BY_CLIENT);
 }
 
+// The policy's client read into `clients`. False when it was not: a failed read is then the
+// return's status (it ends the return), a missing client is listed and its policy passed over.
+bool policyClientRead(store::File<rec::CLIENT>& clients, const Text<10>& id, ReturnOutcome& out) {
+    const store::ReadStatus read = readClient(clients, id);
+    if (read) return true;
+    if (read.failed()) out.status = read;
+    else out.missingClients.push_back(id.str());
+    return false;
+}
+
+// The title row (the return's name and its period) and the column captions.
+void writeTitle(CsvWriter& csv, bool policies, const Period& period) {
+    csv.write(csv.blankRow()
+                  .set("CREDPROVNAME", policies ? "UNITYSURE REPORT" : "UNDERWRITER REPORT")
+                  .set("ADDRESS", "Period: " + format(period.start, "d06") + " to " + format(period.end, "d06")));
+    csv.writeHeader();
+}
+
+// The premium, cost and commission summed over the return's rows, in whole cents.
+struct ReturnSums {
+    Cents premium = 0, cost = 0, commission = 0;
+
+    void add(const rec::CLIENT& c) {
+        premium += cents(c.UNPREM);
+        cost += cents(c.UNCOST);
+        commission += cents(c.UNPREM) - cents(c.UNCOST);
+    }
+};
+
+// The policies' report line of client `c`.
+PolicyLine policyLine(const rec::CLIENT& c) {
+    return {c.CLIENT_ID.str(), c.SURNAME.str(), c.ID_NUMBER.str(), c.UNPOL, c.UNCOST,
+            fromCents(cents(c.UNPREM) - cents(c.UNCOST))};
+}
+
+// The totals row under the policies, kept in `out` too.
+void writeTotals(CsvWriter& csv, FuneralOutcome& out, const ReturnSums& sums) {
+    out.premiumTotal = fromCents(sums.premium);
+    out.costTotal = fromCents(sums.cost);
+    out.commissionTotal = fromCents(sums.commission);
+    csv.write(csv.blankRow()
+                  .set("CREDPROVNAME", "Total")
+                  .set("INSPREM", format(out.premiumTotal, kReturnMoney))
+                  .set("PREMCOST", format(out.costTotal, kReturnMoney))
+                  .set("COMM", format(out.commissionTotal, kReturnMoney)));
+}
+
 // The date of the client's last loan in key order; 0 when the client has none.
 store::Status latestLoanDate(store::File<rec::LOANS>& loans, std::string_view clientId, DayNumber& date) {
     date = 0;
@@ -142,16 +189,13 @@ FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::pa
 
     CsvWriter csv(out.file, funeralColumns());
     csv.create();
-    csv.write(csv.blankRow()
-                  .set("CREDPROVNAME", policies ? "UNITYSURE REPORT" : "UNDERWRITER REPORT")
-                  .set("ADDRESS", "Period: " + format(period.start, "d06") + " to " + format(period.end, "d06")));
-    csv.writeHeader();
+    writeTitle(csv, policies, period);
 
     store::File<rec::UNITY> unity(db);
     store::File<rec::CLIENT> clients(db);
     store::File<rec::LOANS> loans(db);
     store::File<rec::TRANSACT> tra(db);
-    Cents premium = 0, cost = 0, commission = 0;
+    ReturnSums sums;
     ProgressCounter counter(progress, unity.count());
     store::Status st = unity.setFirst(rec::UNITY::Key::BY_CLIENT);
     while (st && (st = unity.next())) {
@@ -165,24 +209,14 @@ FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::pa
                 break;
             }
             if (latest == 0 || latest < policyCutOver()) continue;
-            if (const store::ReadStatus read = readClient(clients, unity.rec.CLIENT_ID); !read) {
-                // A client that could not be read ends the return with the read's failure.
-                if (read.failed()) {
-                    out.status = read;
-                    break;
-                }
-                out.missingClients.push_back(clientId);
+            if (!policyClientRead(clients, unity.rec.CLIENT_ID, out)) {
+                if (!out.status) break;
                 continue;
             }
             row = clientRow(csv, clients.rec, con);
         } else {
-            if (const store::ReadStatus read = readClient(clients, unity.rec.CLIENT_ID); !read) {
-                // A client that could not be read ends the return with the read's failure.
-                if (read.failed()) {
-                    out.status = read;
-                    break;
-                }
-                out.missingClients.push_back(clientId);
+            if (!policyClientRead(clients, unity.rec.CLIENT_ID, out)) {
+                if (!out.status) break;
                 continue;
             }
             bool found = false, loanMissing = false;
@@ -211,25 +245,14 @@ FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::pa
                 .set("POLENTRYDATE", format(loan.LOAN_DATE, "d12"))
                 .set("LOANENDDATE", format(loanEnd, "d12"))
                 .set("POLNO", unity.rec.POLICYNO.str());
-            const auto& c = clients.rec;
-            out.lines.push_back({c.CLIENT_ID.str(), c.SURNAME.str(), c.ID_NUMBER.str(), c.UNPOL, c.UNCOST,
-                                 fromCents(cents(c.UNPREM) - cents(c.UNCOST))});
+            out.lines.push_back(policyLine(clients.rec));
         }
         csv.write(row);
-        premium += cents(clients.rec.UNPREM);
-        cost += cents(clients.rec.UNCOST);
-        commission += cents(clients.rec.UNPREM) - cents(clients.rec.UNCOST);
+        sums.add(clients.rec);
         ++out.rows;
     }
     if (st.code != store::Err::EndOfFile && !st) out.status = st;
-    out.premiumTotal = fromCents(premium);
-    out.costTotal = fromCents(cost);
-    out.commissionTotal = fromCents(commission);
-    csv.write(csv.blankRow()
-                  .set("CREDPROVNAME", "Total")
-                  .set("INSPREM", format(out.premiumTotal, kReturnMoney))
-                  .set("PREMCOST", format(out.costTotal, kReturnMoney))
-                  .set("COMM", format(out.commissionTotal, kReturnMoney)));
+    writeTotals(csv, out, sums);
     if (!csv.close()) out.fileError = csv.error();
     return out;
 }

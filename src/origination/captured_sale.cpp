@@ -519,15 +519,7 @@ bool writeCapturedSale(store::Database& db, const Session& s, store::FileBase& s
     }
     if (insert) {
         // Checked inside the frame: another station may have used the number since OK's check.
-        const store::ReadStatus taken = saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO);
-        if (taken.failed()) {
-            failure = {"QLOANS", taken};
-            return false;
-        }
-        if (taken) {
-            failure.numberTaken = true;
-            return false;
-        }
+        if (!saleNumberStillFree(db, q, failure)) return false;
         q.INIT_FEE = withoutVat(e.INIT_FEE, s.VAT_RATE);
         q.HAND_FEE = withoutVat(e.HAND_FEE, s.VAT_RATE);
         q.OPT_INS = roundCents(e.OPT_INS);
@@ -609,6 +601,19 @@ store::ReadStatus saleNumberTaken(store::Database& db, const std::string& client
         if (st.found() != store::Found::NoRow) return st;   // taken, or the read failed
     }
     return store::Status::error(store::Err::NotFound);
+}
+
+bool saleNumberStillFree(store::Database& db, const rec::QLOANS& q, PostingFailure& failure) {
+    const store::ReadStatus taken = saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO);
+    if (taken.failed()) {
+        failure = {"QLOANS", taken};
+        return false;
+    }
+    if (taken) {
+        failure.numberTaken = true;
+        return false;
+    }
+    return true;
 }
 
 void putSale(store::FileBase& sale, const rec::QLOANS& q) {

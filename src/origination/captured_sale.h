@@ -138,6 +138,9 @@ store::Status commitCapture(store::Database& db, Prompter& prompter, store::File
 // Whether the client has sale `saleNo` ("Short Term") in QLOANS, LOANS or ORIGLOAN: found() is
 // Found::Row when taken, Found::NoRow when free; failed() when a read failed.
 store::ReadStatus saleNumberTaken(store::Database& db, const std::string& clientId, int saleNo);
+// The same check inside a posting's frame, for sale `q`: false with `failure` filled in (the
+// failed read, or `numberTaken` when another station has used the number meanwhile).
+bool saleNumberStillFree(store::Database& db, const rec::QLOANS& q, PostingFailure& failure);
 // The record buffer of `sale` (a QLOANS handle) set to `q`.
 void putSale(store::FileBase& sale, const rec::QLOANS& q);
 

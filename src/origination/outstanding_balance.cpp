@@ -52,15 +52,7 @@ store::Status postOutstandingBalance(store::Database& db, const Session& session
     return commitCapture(db, prompter, sale, [&](CaptureFailure& failure) {
         rec::QLOANS q = typed;
         q.LOAN_TYPE = kShortTerm;
-        const store::ReadStatus taken = saleNumberTaken(db, q.CLIENT_ID.str(), q.LOAN_NO);
-        if (taken.failed()) {
-            failure = {"QLOANS", taken};
-            return false;
-        }
-        if (taken) {
-            failure.numberTaken = true;
-            return false;
-        }
+        if (!saleNumberStillFree(db, q, failure)) return false;
         std::string branch;
         if (auto st = capturingBranch(db, session, branch); st.failed()) {
             failure = {"CONFIG", st};

@@ -2,6 +2,7 @@
 
 #include "dictionary/money.h"
 #include "reports/book_reading.h"
+#include "reports/branch_kind_printer.h"
 #include "report_kit/report_format.h"
 #include "report_kit/report_incomplete.h"
 #include "store/read_snapshot.h"
@@ -34,18 +35,16 @@ struct GroupTotals {
     double netMove() const { return fromCents(debit.cents() - credit.cents()); }
 };
 
-// The report printed entry by entry in the list's order, so a sorted list can be handed in
-// as it comes out of the sort.
-class AuditTrailPrinter {
+// The report printed entry by entry in the list's order, by type within branch.
+class AuditTrailPrinter : public BranchKindPrinter {
 public:
     AuditTrailPrinter(const rec::CONFIG& config, const Session& session, DayNumber runDate, ClockCount runTime,
                       const std::string& shortName, DayNumber start, DayNumber end)
-        : writer_(layout(config, session, runDate, runTime, shortName, start, end)) {}
+        : BranchKindPrinter(layout(config, session, runDate, runTime, shortName, start, end)) {}
 
     void add(const PeriodEntry& e) {
         if (cents(e.credit) == 0 && cents(e.debit) == 0) return;
-        if (printed_ && (e.type != xType_ || e.branch != xBranch_)) closeKind();
-        if (printed_ && e.branch != xBranch_) closeBranch();
+        enter(e.branch, e.type);
         writer_.detail({report_kit::formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo),
                         e.docNo, report_kit::formatAmount(e.debit), report_kit::formatAmount(e.credit),
                         report_kit::amountOrBlank(e.capital), report_kit::amountOrBlank(e.initFee),
@@ -54,26 +53,14 @@ public:
                         report_kit::amountOrBlank(e.vat), e.stat});
         kind_.add(e);
         branch_.add(e);
-        xType_ = e.type;
-        xBranch_ = e.branch;
-        printed_ = true;
-    }
-
-    report::PageSet finish(const store::FileFailure& readFailure) {
-        closeKind();
-        closeBranch();
-        report_kit::noteIfIncomplete(writer_, readFailure);
-        return writer_.finish();
     }
 
 private:
     static report::Layout layout(const rec::CONFIG& config, const Session& session, DayNumber runDate,
                                  ClockCount runTime, const std::string& shortName, DayNumber start, DayNumber end) {
-        report::Layout layout;
+        report::Layout layout =
+            periodLayout(config, session, runDate, runTime, "AUDIT TRAIL  " + shortName, start, end);
         layout.landscape = true;
-        layout.company = report_kit::headerAddress(config);
-        layout.title = "AUDIT TRAIL  " + shortName;
-        layout.headings = {"From " + report_kit::formatDate(start) + " to " + report_kit::formatDate(end)};
         const double w = 46;
         layout.columns = {{"Date", 0, 48},
                           {"Acc No", 50, 50},
@@ -91,28 +78,23 @@ private:
                           {"Optional|Insurance", 626, w, report::Align::Right},
                           {"VAT", 674, w, report::Align::Right},
                           {"", 722, 20}};
-        layout.footer = report_kit::standardFooter(session, runDate, runTime);
-        layout.footer.branchId = config.BRANCH_ID.str();
         return layout;
     }
     void netLine(double net) { writer_.detail({"", "", "", "", "", "Net Move:", "", report_kit::formatAmount(net)}); }
-    void closeKind() {
-        writer_.total(kind_.cells(xBranch_, "Totals for", xType_));
+    void closeKind() override {
+        writer_.total(kind_.cells(openBranch(), "Totals for", openKind()));
         netLine(kind_.netMove());
         writer_.newPage();
         kind_ = {};
     }
-    void closeBranch() {
+    void closeBranch() override {
         writer_.total(branch_.cells("Grand Totals", "", ""));
         netLine(branch_.netMove());
         writer_.newPage();
         branch_ = {};
     }
 
-    report::ReportWriter writer_;
     GroupTotals kind_, branch_;
-    std::string xType_, xBranch_;
-    bool printed_ = false;
 };
 
 }  // namespace

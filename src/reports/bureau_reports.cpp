@@ -2,6 +2,7 @@
 
 #include "bureau/bureau_figures.h"
 #include "dictionary/money.h"
+#include "dictionary/text.h"
 #include "reports/book_reading.h"
 #include "report_kit/report_format.h"
 #include "report_kit/report_incomplete.h"
@@ -14,8 +15,6 @@ namespace tova::reports {
 namespace {
 
 using report::Align;
-
-std::string cut(std::string_view text, std::size_t width) { return std::string(text.substr(0, width)); }
 
 std::string period(const Session& s) { return report_kit::formatDate(s.START_DATE) + " to " + report_kit::formatDate(s.END_DATE); }
 
@@ -72,7 +71,7 @@ std::string clientName(store::File<rec::CLIENT>& clients, std::string_view clien
     if (st.found() != store::Found::Row) clients.clear();
     if (st.failed()) incomplete.set(clients.label(), st);
     const auto& c = clients.rec;
-    return cut(surnameFirst ? c.SURNAME.str() + ", " + c.INITIALS.str() : c.INITIALS.str() + " " + c.SURNAME.str(),
+    return firstBytes(surnameFirst ? c.SURNAME.str() + ", " + c.INITIALS.str() : c.INITIALS.str() + " " + c.SURNAME.str(),
                26);
 }
 
@@ -141,9 +140,9 @@ std::optional<report::PageSet> enquirySuccess(store::Database& db, const Session
         const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
         bool done = walkRows(loans, positioned, progress, incomplete, [&](const rec::LOANS& l) {
             if (!bureau::countsForEnquirySuccess(l, s.START_DATE, s.END_DATE)) return true;
-            writer.detail({report_kit::formatDate(l.LOAN_DATE), cut(l.CLIENT_ID.view(), 8),
+            writer.detail({report_kit::formatDate(l.LOAN_DATE), firstBytes(l.CLIENT_ID.view(), 8),
                            clientName(clients, l.CLIENT_ID.view(), false, incomplete), std::to_string(l.LOAN_NO),
-                           report_kit::formatAmount(l.LOAN_GRANTED), cut(l.NLR_REG.view(), 12), l.MFRC_REG.str(),
+                           report_kit::formatAmount(l.LOAN_GRANTED), firstBytes(l.NLR_REG.view(), 12), l.MFRC_REG.str(),
                            l.LOAN_TYPE.str()});
             ++totLoans;
             if (!l.NLR_REG.blank()) ++totEnq;
@@ -218,9 +217,9 @@ std::optional<report::PageSet> nlrNumbers(store::Database& db, const Session& s,
         const Cents diverse = cents(l.DIVERSE_COSTS) + cents(l.INSURANCE_AMOUNT) + cents(l.INIT_FEE) +
                               cents(l.MTH_FEE) + cents(l.VAT) + cents(l.OPT_INS) + cents(l.HAND_FEE);
         const Cents total = cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + diverse;
-        writer.detail({report_kit::formatDate(l.LOAN_DATE), cut(l.CLIENT_ID.view(), 8), clientName(clients, l.CLIENT_ID.view(), true, incomplete),
-                       report_kit::formatAmount(l.LOAN_GRANTED), report_kit::formatAmount(l.INTEREST_AMOUNT), report_kit::formatAmount(fromCents(diverse)),
-                       report_kit::formatAmount(fromCents(total)), cut(l.NLR_REG.view(), 16), cut(l.MFRC_REG.view(), 16)});
+        writer.detail({report_kit::formatDate(l.LOAN_DATE), firstBytes(l.CLIENT_ID.view(), 8), clientName(clients, l.CLIENT_ID.view(), true, incomplete),
+                       report_kit::formatAmount(l.LOAN_GRANTED), report_kit::formatAmount(l.INTEREST_AMOUNT), report_kit::formatCents(diverse),
+                       report_kit::formatCents(total), firstBytes(l.NLR_REG.view(), 16), firstBytes(l.MFRC_REG.view(), 16)});
         return true;
     });
     if (!done) return std::nullopt;

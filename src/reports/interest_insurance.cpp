@@ -5,6 +5,7 @@
 
 #include "dictionary/money.h"
 #include "reports/book_reading.h"
+#include "reports/branch_kind_printer.h"
 #include "platform/busy_bar.h"
 #include "report_kit/report_format.h"
 #include "report_kit/report_incomplete.h"
@@ -54,65 +55,46 @@ bool sortedCharges(store::Database& db, const std::string& branch, DayNumber sta
     return false;
 }
 
-// The report printed charge by charge in the list's order, so a sorted list can be handed
-// in as it comes out of the sort.
-class ChargePrinter {
+// The report printed charge by charge in the list's order, by kind within branch.
+class ChargePrinter : public BranchKindPrinter {
 public:
     ChargePrinter(const rec::CONFIG& config, const Session& session, DayNumber runDate, ClockCount runTime,
                   const std::string& shortName, DayNumber start, DayNumber end)
-        : writer_(layout(config, session, runDate, runTime, shortName, start, end)) {}
+        : BranchKindPrinter(layout(config, session, runDate, runTime, shortName, start, end)) {}
 
     void add(const ChargeEntry& e) {
-        if (printed_ && (e.kind != xKind_ || e.branch != xBranch_)) closeKind();
-        if (printed_ && e.branch != xBranch_) closeBranch();
+        enter(e.branch, e.kind);
         writer_.detail({report_kit::formatDate(e.date), e.clientId, e.surname, e.init, std::to_string(e.loanNo),
                         report_kit::formatAmount(e.debit)});
         kindTotal_ += e.debit;
         branchTotal_ += e.debit;
-        xKind_ = e.kind;
-        xBranch_ = e.branch;
-        printed_ = true;
-    }
-
-    report::PageSet finish(const store::FileFailure& readFailure) {
-        closeKind();
-        closeBranch();
-        report_kit::noteIfIncomplete(writer_, readFailure);
-        return writer_.finish();
     }
 
 private:
     static report::Layout layout(const rec::CONFIG& config, const Session& session, DayNumber runDate,
                                  ClockCount runTime, const std::string& shortName, DayNumber start, DayNumber end) {
-        report::Layout layout;
-        layout.company = report_kit::headerAddress(config);
-        layout.title = "INTEREST + INSURANCE ADDED  " + shortName;
-        layout.headings = {"From " + report_kit::formatDate(start) + " to " + report_kit::formatDate(end)};
+        report::Layout layout =
+            periodLayout(config, session, runDate, runTime, "INTEREST + INSURANCE ADDED  " + shortName, start, end);
         layout.columns = {{"Date", 0, 60},
                           {"Account No", 64, 70},
                           {"Surname", 138, 120},
                           {"Init", 262, 40},
                           {"Seq #", 306, 36, report::Align::Right},
                           {"Debit", 350, 80, report::Align::Right}};
-        layout.footer = report_kit::standardFooter(session, runDate, runTime);
-        layout.footer.branchId = config.BRANCH_ID.str();
         return layout;
     }
-    void closeKind() {
-        writer_.total({xBranch_, "Totals for", xKind_, "", "", report_kit::formatAmount(kindTotal_.amount())});
+    void closeKind() override {
+        writer_.total({openBranch(), "Totals for", openKind(), "", "", report_kit::formatAmount(kindTotal_.amount())});
         writer_.newPage();
         kindTotal_ = {};
     }
-    void closeBranch() {
+    void closeBranch() override {
         writer_.total({"Grand Totals", "", "", "", "", report_kit::formatAmount(branchTotal_.amount())});
         writer_.newPage();
         branchTotal_ = {};
     }
 
-    report::ReportWriter writer_;
     CentSum kindTotal_, branchTotal_;
-    std::string xKind_, xBranch_;
-    bool printed_ = false;
 };
 
 }  // namespace

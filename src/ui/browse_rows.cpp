@@ -179,16 +179,21 @@ std::vector<char> BrowseRows::rangeBound(bool high) const {
 // A failed step leaves the cursor where it was (the store reads the page again on the next
 // step): the rows it stepped over before it count as overshoot, so that a later read either way
 // starts from the window's edge row again.
-store::Found BrowseRows::readNext(RecordHandle& cursor) {
+// The overshoot counts down the list: a read down steps back over a negative one first, a
+// read up over a positive one.
+template <bool Down>
+store::Found BrowseRows::readStep(RecordHandle& cursor) {
+    constexpr int way = Down ? 1 : -1;
+    auto step = [&cursor] { return Down ? cursor.next() : cursor.previous(); };
     int& over = overshoot(cursor);
-    for (; over < 0; ++over)
-        if (auto st = cursor.next(); !st) return failed(std::move(st));
+    for (; over * way < 0; over += way)
+        if (auto st = step(); !st) return failed(std::move(st));
     int stepped = 0;
     for (;;) {
-        auto st = cursor.next();
+        auto st = step();
         if (st.isEndOfFile()) break;
         if (!st) {
-            over += stepped;
+            over += way * stepped;
             return failed(std::move(st));
         }
         ++rowsRead_;
@@ -199,33 +204,13 @@ store::Found BrowseRows::readNext(RecordHandle& cursor) {
             return store::Found::Row;
         }
     }
-    over += stepped;
+    over += way * stepped;
     return store::Found::NoRow;
 }
 
-store::Found BrowseRows::readPrevious(RecordHandle& cursor) {
-    int& over = overshoot(cursor);
-    for (; over > 0; --over)
-        if (auto st = cursor.previous(); !st) return failed(std::move(st));
-    int stepped = 0;
-    for (;;) {
-        auto st = cursor.previous();
-        if (st.isEndOfFile()) break;
-        if (!st) {
-            over -= stepped;
-            return failed(std::move(st));
-        }
-        ++rowsRead_;
-        ++stepped;
-        if (!inRange(cursor.record())) break;
-        if (!filter_ || filter_(cursor.record())) {
-            over = 0;
-            return store::Found::Row;
-        }
-    }
-    over -= stepped;
-    return store::Found::NoRow;
-}
+store::Found BrowseRows::readNext(RecordHandle& cursor) { return readStep<true>(cursor); }
+
+store::Found BrowseRows::readPrevious(RecordHandle& cursor) { return readStep<false>(cursor); }
 
 store::Found BrowseRows::failed(store::Status status) {
     if (failure_.ok()) failure_ = std::move(status);
@@ -306,25 +291,23 @@ void BrowseRows::sizePageToWindow(RecordHandle& cursor) {
 
 // A read that fails stops the filling: the window keeps the rows it has, and the end not
 // reached is not taken for the end of the list.
-void BrowseRows::fillDown() {
-    while (static_cast<int>(rows_.size()) < capacity_ && !noneAfter_) {
-        sizePageToWindow(bottom_);
-        const auto found = readNext(bottom_);
+template <bool Down>
+void BrowseRows::fill() {
+    RecordHandle& edge = Down ? bottom_ : top_;
+    bool& noneBeyond = Down ? noneAfter_ : noneBefore_;
+    while (static_cast<int>(rows_.size()) < capacity_ && !noneBeyond) {
+        sizePageToWindow(edge);
+        const auto found = readStep<Down>(edge);
         if (found == store::Found::Failed) return;
-        if (found == store::Found::Row) rows_.push_back(take(bottom_));
-        else noneAfter_ = true;
+        if (found != store::Found::Row) noneBeyond = true;
+        else if constexpr (Down) rows_.push_back(take(edge));
+        else rows_.push_front(take(edge));
     }
 }
 
-void BrowseRows::fillUp() {
-    while (static_cast<int>(rows_.size()) < capacity_ && !noneBefore_) {
-        sizePageToWindow(top_);
-        const auto found = readPrevious(top_);
-        if (found == store::Found::Failed) return;
-        if (found == store::Found::Row) rows_.push_front(take(top_));
-        else noneBefore_ = true;
-    }
-}
+void BrowseRows::fillDown() { fill<true>(); }
+
+void BrowseRows::fillUp() { fill<false>(); }
 
 void BrowseRows::trimTo(int n) {
     while (static_cast<int>(rows_.size()) > n) {
@@ -349,7 +332,10 @@ void BrowseRows::setCapacity(int rows) {
 
 // A window is read by one cursor in one page the size of the window; the other cursor is
 // placed on the window's far row without reading it again.
-store::Status BrowseRows::first() {
+// The window opened at the list's top (`Down`: read from the first row down) or at its
+// bottom (read from the last row up, the located row the last).
+template <bool Down>
+store::Status BrowseRows::openAtEnd() {
     if (closed_) {
         nothing();
         return store::Status::success();
@@ -357,54 +343,33 @@ store::Status BrowseRows::first() {
     store::ReadFrame frame(database());
     clearRows();
     located_ = 0;
-    noneBefore_ = true;
-    noneAfter_ = false;
+    RecordHandle& reader = Down ? bottom_ : top_;
+    RecordHandle& other = Down ? top_ : bottom_;
+    bool& noneBeyond = Down ? noneAfter_ : noneBefore_;
+    (Down ? noneBefore_ : noneAfter_) = true;
+    noneBeyond = false;
     if (rangeParts_ > 0) {
-        bottom_.restoreBuffer(rangeBound(false));
-        if (auto st = bottom_.set(key_); !st) return st;
-    } else if (auto st = bottom_.setFirst(key_); !st) {
+        reader.restoreBuffer(rangeBound(!Down));
+        if (auto st = reader.set(key_); !st) return st;
+    } else if (auto st = Down ? reader.setFirst(key_) : reader.setLast(key_); !st) {
         return st;
     }
-    bottom_.sizeNextPage(pageFor(capacity_));
-    const auto found = readNext(bottom_);
+    reader.sizeNextPage(pageFor(capacity_));
+    const auto found = readStep<Down>(reader);
     if (found != store::Found::Row) {
-        noneAfter_ = found == store::Found::NoRow;
+        noneBeyond = found == store::Found::NoRow;
         return failure_;
     }
-    if (auto st = top_.placeOn(bottom_); !st) return st;
-    rows_.push_back(take(bottom_));
-    fillDown();
+    if (auto st = other.placeOn(reader); !st) return st;
+    rows_.push_back(take(reader));
+    fill<Down>();
+    if (!Down) located_ = static_cast<int>(rows_.size()) - 1;
     return failure_;
 }
 
-store::Status BrowseRows::last() {
-    if (closed_) {
-        nothing();
-        return store::Status::success();
-    }
-    store::ReadFrame frame(database());
-    clearRows();
-    located_ = 0;
-    noneAfter_ = true;
-    noneBefore_ = false;
-    if (rangeParts_ > 0) {
-        top_.restoreBuffer(rangeBound(true));
-        if (auto st = top_.set(key_); !st) return st;
-    } else if (auto st = top_.setLast(key_); !st) {
-        return st;
-    }
-    top_.sizeNextPage(pageFor(capacity_));
-    const auto found = readPrevious(top_);
-    if (found != store::Found::Row) {
-        noneBefore_ = found == store::Found::NoRow;
-        return failure_;
-    }
-    if (auto st = bottom_.placeOn(top_); !st) return st;
-    rows_.push_back(take(top_));
-    fillUp();
-    located_ = static_cast<int>(rows_.size()) - 1;
-    return failure_;
-}
+store::Status BrowseRows::first() { return openAtEnd<true>(); }
+
+store::Status BrowseRows::last() { return openAtEnd<false>(); }
 
 store::Status BrowseRows::locate(const void* record) { return locateRow(record, 0); }
 

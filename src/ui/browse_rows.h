@@ -135,6 +135,14 @@ public:
 
 private:
     void applyFields(const std::vector<std::string>& fields, KeyFields keyFields);
+    // The reads that go one way down the list (`Down`) or up it: one template each, so both
+    // ways run the same steps, each way compiled on its own (no test of the way per row).
+    template <bool Down>
+    store::Found readStep(RecordHandle& cursor);
+    template <bool Down>
+    void fill();
+    template <bool Down>
+    store::Status openAtEnd();
     store::Found readNext(RecordHandle& cursor);
     store::Found readPrevious(RecordHandle& cursor);
     store::Found failed(store::Status status);   // keeps the failure; Found::Failed

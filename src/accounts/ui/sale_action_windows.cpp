@@ -8,6 +8,7 @@
 
 #include "dictionary/loan_type.h"
 #include "ui/number_entry.h"
+#include "ui/ok_cancel_row.h"
 #include "ui/progress_window.h"
 
 namespace tova::accounts {
@@ -15,15 +16,6 @@ namespace {
 
 const char* const kAmountPicture = "n-_12.2";
 const char* const kNumberPicture = "n_4";
-
-QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel) {
-    ok->setDefault(true);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
-}
 
 }  // namespace
 
@@ -46,7 +38,7 @@ OpeningBalancesWindow::OpeningBalancesWindow(ActionContext& ctx, QWidget* parent
     cancel_ = new QPushButton("&Cancel", this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttonRow(ok_, cancel_));
+    layout->addLayout(tova::ui::okCancelRow(ok_, cancel_));
     connect(ok_, &QPushButton::clicked, this, &OpeningBalancesWindow::okPressed);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     loanNo_->setFocus();
@@ -101,7 +93,7 @@ bool Remarks_Action(ActionContext& ctx, const rec::LOANS& selected, QWidget* par
     auto* cancel = new QPushButton("&Cancel", &window);
     auto* layout = new QVBoxLayout(&window);
     layout->addLayout(form);
-    layout->addLayout(buttonRow(ok, cancel));
+    layout->addLayout(tova::ui::okCancelRow(ok, cancel));
     QObject::connect(ok, &QPushButton::clicked, &window, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &window, &QDialog::reject);
     entry->setFocus();

@@ -1,13 +1,12 @@
 #include "bureau/ui/bureau_utility_windows.h"
 
-#include <QApplication>
-
 #include "accounts/loan_account.h"
 #include "bureau/bureau_export.h"
 #include "bureau/loan_closure.h"
 #include "bureau/register_all.h"
 #include "store/error_report.h"
 #include "ui/progress_window.h"
+#include "ui/wait_cursor.h"
 
 namespace tova::bureau::ui {
 
@@ -21,12 +20,6 @@ std::unique_ptr<tova::ui::ProgressWindow> openProgress(QWidget* parent, const ch
     window->show();
     return window;
 }
-
-// The busy cursor while a utility works.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -60,7 +53,7 @@ void Comp_Loan_Closures(core::ui::WindowContext& ctx) {
     std::string failed;
     store::Status st;
     {
-        BusyCursor busy;
+        tova::ui::WaitCursor busy;
         st = queueFinalPayments(ctx.db, ctx.session, *progress, failed);
     }
     progress.reset();

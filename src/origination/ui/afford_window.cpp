@@ -20,6 +20,7 @@
 #include "origination/ui/entry_widgets.h"
 #include "ui/column_totals.h"
 #include "ui/number_entry.h"
+#include "ui/ok_cancel_row.h"
 #include "ui/field_binding.h"
 #include "ui/report/qt_report_output.h"
 
@@ -581,15 +582,10 @@ EmpDateWindow::EmpDateWindow(Session& session, Prompter& prompter, QWidget* pare
     auto* form = new QFormLayout;
     form->addRow("Employment Date", dateRow(this, date_, "GLO:EMP_DATE", session_.EMP_DATE));
     ok_ = new QPushButton("&OK", this);
-    ok_->setDefault(true);
     cancel_ = new QPushButton("&Cancel", this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(tova::ui::okCancelRow(ok_, cancel_));
     connect(ok_, &QPushButton::clicked, this, [this] {
         const DayNumber d = dayOf(date_);
         if (d == 0) {

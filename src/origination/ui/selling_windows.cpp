@@ -19,6 +19,7 @@
 #include "store/error_report.h"
 #include "origination/ui/entry_widgets.h"
 #include "ui/number_entry.h"
+#include "ui/ok_cancel_row.h"
 #include "report_kit/report_format.h"
 #include "store/file.h"
 #include "ui/calendar_popup.h"
@@ -73,16 +74,11 @@ CashSaleWindow::CashSaleWindow(store::Database& db, Session& session, Prompter& 
     form->addRow("Receipt No", receiptNo_);
 
     ok_ = new QPushButton("&OK", this);
-    ok_->setDefault(true);
     cancel_ = new QPushButton("&Cancel", this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Sales Details", this));
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(tova::ui::okCancelRow(ok_, cancel_));
 
     for (QLineEdit* e : {purchase_, discount_, handFee_}) connect(e, &QLineEdit::textChanged, this, [this] { totals(); });
     connect(ok_, &QPushButton::clicked, this, [this] { okPressed(); });
@@ -152,16 +148,11 @@ DepositWindow::DepositWindow(store::Database& db, Session& session, Prompter& pr
     form->addRow("Remarks", remarks_);
     form->addRow("", print_);
     accept_ = new QPushButton("&Accept", this);
-    accept_->setDefault(true);
     cancel_ = new QPushButton("&Cancel", this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(accept_);
-    buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("General", this));
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(tova::ui::okCancelRow(accept_, cancel_));
     connect(accept_, &QPushButton::clicked, this, [this] { acceptPressed(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     date_->setFocus();

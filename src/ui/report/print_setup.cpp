@@ -8,6 +8,7 @@
 
 #include "platform/prompter.h"
 #include "platform/workstation_settings.h"
+#include "ui/ok_cancel_row.h"
 
 namespace tova::ui {
 namespace {
@@ -72,15 +73,10 @@ PrintSetupDialog::PrintSetupDialog(const PrintSetup& current, const QStringList&
     fields->addRow(QStringLiteral("Printer"), printer_);
     fields->addRow(QStringLiteral("Paper"), paper_);
     ok_ = new QPushButton(QStringLiteral("&OK"), this);
-    ok_->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
     auto* all = new QVBoxLayout(this);
     all->addLayout(fields);
-    all->addLayout(buttons);
+    all->addLayout(okCancelRow(ok_, cancel));
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -12,6 +12,7 @@
 
 #include "store/file.h"
 #include "ui/progress_window.h"
+#include "ui/ok_cancel_row.h"
 #include "ui/report/qt_report_output.h"
 #include "ui/wait_cursor.h"
 #include "utilities/account_number_change.h"
@@ -138,14 +139,9 @@ RebuildWindow::RebuildWindow(store::Database& db, Prompter& prompter, QWidget* p
     status_->setMinimumWidth(status_->fontMetrics().averageCharWidth() * 40);
     process_ = new QPushButton("&Process", this);
     auto* cancel = new QPushButton("&Cancel", this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(process_);
-    buttons->addWidget(cancel);
     auto* all = new QVBoxLayout(this);
     all->addWidget(status_);
-    all->addLayout(buttons);
-    process_->setDefault(true);
+    all->addLayout(tova::ui::okCancelRow(process_, cancel));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(process_, &QPushButton::clicked, this, [this, &db, &prompter] {
         RebuildOutcome outcome;
@@ -178,17 +174,12 @@ AccountNoChangeDialog::AccountNoChangeDialog(store::Database& db, Session& sessi
     for (auto* e : {old_, new_}) e->setMaxLength(10);
     ok_ = new QPushButton("&OK", this);
     auto* cancel = new QPushButton("&Cancel", this);
-    ok_->setDefault(true);
     auto* fields = new QFormLayout;
     fields->addRow("Old Account No", old_);
     fields->addRow("New Account No", new_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
     auto* all = new QVBoxLayout(this);
     all->addLayout(fields);
-    all->addLayout(buttons);
+    all->addLayout(tova::ui::okCancelRow(ok_, cancel));
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(new_, &QLineEdit::editingFinished, this, [this] {

@@ -20,6 +20,7 @@
 #include "store/file.h"
 #include "dictionary/money.h"
 #include "ui/number_entry.h"
+#include "ui/ok_cancel_row.h"
 #include "ui/report/qt_report_output.h"
 #include "ui/report/report_preview.h"
 #include "workspace/quotation_actions.h"
@@ -47,6 +48,29 @@ bool askDate(WindowContext& ctx) {
     return ctx.session.CANCELLED != kCancelled;
 }
 
+// The client read afresh before a sale starts: false, the user told, when the read failed (the
+// inactive tick is not known, so no sale starts on a guess) or the client is inactive. A
+// client gone since the list read it is checked as `listed` when given, else let through.
+bool activeClient(WindowContext& ctx, const std::string& clientId, store::File<rec::CLIENT>& client,
+                  const rec::CLIENT* listed) {
+    client.clear();
+    client.rec.CLIENT_ID = clientId;
+    auto read = client.get(rec::CLIENT::Key::BY_CLIENT);
+    if (read.failed()) {
+        store::reportFileError(ctx.prompter, client.label(), read);
+        return false;
+    }
+    if (!read) {
+        if (!listed) return true;
+        client.rec = *listed;
+    }
+    if (client.rec.INACTIVE == 1) {
+        ctx.prompter.inform("Inactive Client", "Client is Inactive - Cannot issue a quotation", Icon::Stop);
+        return false;
+    }
+    return true;
+}
+
 // Issue Quotation: the quotation date, the user's right and the client's state, the online
 // NLR enquiry when asked for, then the affordability and quotation form under the client's
 // next sale number.
@@ -69,19 +93,7 @@ After issueQuotationAction(WindowContext& ctx, const QuotationEnquiry& enquiry, 
     s.CLIENT_ID = clientId;
     s.LOAN_TYPE = kShortTerm;
     store::File<rec::CLIENT> client(ctx.db);
-    client.clear();
-    client.rec.CLIENT_ID = clientId;
-    auto read = client.get(rec::CLIENT::Key::BY_CLIENT);
-    if (read.failed()) {
-        // Not read: the client's inactive tick is not known, so no quotation starts on a guess.
-        store::reportFileError(ctx.prompter, client.label(), read);
-        return After::Nothing;
-    }
-    if (!read) client.rec = *ctx.client;   // gone since the list read it: the row the list holds
-    if (client.rec.INACTIVE == 1) {
-        ctx.prompter.inform("Inactive Client", "Client is Inactive - Cannot issue a quotation", Icon::Stop);
-        return After::Nothing;
-    }
+    if (!activeClient(ctx, clientId, client, &*ctx.client)) return After::Nothing;
     if (enquiry && !enquiry(ctx, client.rec)) return After::Nothing;
     s.CANCELLED = kNotCancelled;
     s.CLIENT_ID = clientId;
@@ -184,17 +196,7 @@ After cashSaleAction(WindowContext& ctx) {
     if (!askDate(ctx)) return After::Nothing;
     const std::string clientId = ctx.client->CLIENT_ID.str();
     store::File<rec::CLIENT> client(ctx.db);
-    client.clear();
-    client.rec.CLIENT_ID = clientId;
-    auto read = client.get(rec::CLIENT::Key::BY_CLIENT);
-    if (read.failed()) {
-        store::reportFileError(ctx.prompter, client.label(), read);
-        return After::Nothing;
-    }
-    if (read && client.rec.INACTIVE == 1) {
-        ctx.prompter.inform("Inactive Client", "Client is Inactive - Cannot issue a quotation", Icon::Stop);
-        return After::Nothing;
-    }
+    if (!activeClient(ctx, clientId, client, nullptr)) return After::Nothing;
     ctx.session.CLIENT_ID = clientId;
     ctx.session.LOAN_TYPE = kShortTerm;
     ctx.session.NEW_LOAN_NO = origination::nextSaleNumber(ctx.db, clientId);
@@ -278,16 +280,11 @@ RefundWindow::RefundWindow(Prompter& prompter, int loanNo, QWidget* parent) : QD
     form->addRow("Refund Value", refund_);
     ok_ = new QPushButton("&OK", this);
     ok_->setObjectName("?OKBUTTONREFLAY");
-    ok_->setDefault(true);
     cancel_ = new QPushButton("&Cancel", this);
     cancel_->setObjectName("?CANCELBUTTONREFLAY");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(tova::ui::okCancelRow(ok_, cancel_));
     connect(ok_, &QPushButton::clicked, this, &RefundWindow::okPressed);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     loanNo_->setFocus();
