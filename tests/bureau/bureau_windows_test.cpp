@@ -39,8 +39,6 @@ struct BureauWindows : ::testing::Test {
     core::ui::WindowContext context() { return {*db, session, prompter, nullptr, nullptr}; }
 };
 
-}  // namespace
-
 TEST_F(BureauWindows, SelectJobRefusesZeroAndAsksAboutAReceivedJob) {
     struct Case {
         int answer;   // to "This job has been received!"
@@ -107,3 +105,5 @@ TEST_F(BureauWindows, ConfirmMarksTheHighlightedLoanAndProcesses) {
     EXPECT_EQ(queue.rec.CLIENT_ID.str(), "C2");
     EXPECT_FALSE(queue.next());
 }
+
+}  // namespace
