@@ -311,9 +311,11 @@ namespace {
 
 using Failure = CaptureFailure;
 
+// A cleared schedule row of the captured loan: its key, the instalment's date, the branch and
+// the stamp; setAmounts gives it its amounts.
 template <class R>
-void fillScheduleRow(R& x, const rec::QLOANS& q, const CapturedInstalment& r, const std::string& branch,
-                     std::int64_t stamp) {
+void startCapturedRow(R& x, const rec::QLOANS& q, const CapturedInstalment& r, const std::string& branch,
+                      std::int64_t stamp) {
     x = R{};
     x.CLIENT_ID = q.CLIENT_ID.view();
     x.LOAN_TYPE = q.LOAN_TYPE.view();
@@ -360,13 +362,13 @@ public:
         for (const auto& r : rows) {
             std::int64_t stamp = 0;
             if (failed(orig_, freeStamp(stamp), failure)) return false;
-            fillScheduleRow(orig_.rec, q, r, branch_, stamp);
+            startCapturedRow(orig_.rec, q, r, branch_, stamp);
             setAmounts(orig_.rec, r, branch_);
             if (failed(orig_, orig_.add(), failure)) return false;
-            fillScheduleRow(quote_.rec, q, r, branch_, stamp);
+            startCapturedRow(quote_.rec, q, r, branch_, stamp);
             setAmounts(quote_.rec, r, branch_);
             if (failed(quote_, quote_.add(), failure)) return false;
-            fillScheduleRow(live_.rec, q, r, branch_, stamp);
+            startCapturedRow(live_.rec, q, r, branch_, stamp);
             setAmounts(live_.rec, r, branch_);
             if (failed(live_, live_.add(), failure)) return false;
         }

@@ -94,9 +94,10 @@ bool layPayments(store::Database& db, const rec::LOANS& loan, std::vector<Instal
     return true;
 }
 
+// Every column of a schedule row from the loan's laid instalment.
 template <class R>
-void fillScheduleRow(R& x, const rec::LOANS& loan, const Instalment& r, const std::string& branch,
-                     std::int64_t stamp) {
+void fillFromInstalment(R& x, const rec::LOANS& loan, const Instalment& r, const std::string& branch,
+                        std::int64_t stamp) {
     x.CLIENT_ID = loan.CLIENT_ID.view();
     x.LOAN_TYPE = loan.LOAN_TYPE.view();
     x.LOAN_NO = loan.LOAN_NO;
@@ -225,7 +226,7 @@ Step create(store::Database& db, const Session& s, std::optional<Message>& refus
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
         schedule.clear();
-        fillScheduleRow(schedule.rec, loan, rows[i], branch, stamps[i]);
+        fillFromInstalment(schedule.rec, loan, rows[i], branch, stamps[i]);
         schedule.rec.RECEIVED = rows[i].received;
         schedule.rec.PAID_DATE = rows[i].paidDate;
         schedule.rec.ORIGDATE = 0;
@@ -237,7 +238,7 @@ Step create(store::Database& db, const Session& s, std::optional<Message>& refus
     if (!kept) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             initial.clear();
-            fillScheduleRow(initial.rec, loan, rows[i], branch, stamps[i]);
+            fillFromInstalment(initial.rec, loan, rows[i], branch, stamps[i]);
             initial.rec.RECEIVED = 0;
             initial.rec.PAID_DATE = 0;
             initial.rec.ORIGDATE = rows[i].row.date;

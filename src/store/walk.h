@@ -42,7 +42,7 @@ Status walk(Handle& f, F&& each) {
     for (;;) {
         ReadStatus st = f.next();
         if (st.isEndOfFile()) return Status::success();
-        if (!st) return std::move(st);
+        if (!st) return st;
         if constexpr (std::is_void_v<Answer>) {
             each(f.rec);
         } else if constexpr (std::is_same_v<Answer, Walk>) {

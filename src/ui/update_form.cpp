@@ -107,7 +107,11 @@ UpdateForm::UpdateForm(store::FileBase& file, Request request, Prompter& prompte
     connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-UpdateForm::~UpdateForm() = default;
+// The dialog hides itself in QDialog's destructor, after this one: the entry with the focus
+// then finishes its editing and would run the form's checks on a form already gone.
+UpdateForm::~UpdateForm() {
+    for (QLineEdit* entry : findChildren<QLineEdit*>()) entry->disconnect(this);
+}
 
 QFormLayout* UpdateForm::page() {
     if (!current_) {

@@ -5,6 +5,7 @@
 #include "bureau/queue_rows.h"
 #include "dictionary/money.h"
 #include "store/error_report.h"
+#include "store/walk.h"
 #include "workspace/id_number.h"
 
 namespace tova::workspace {

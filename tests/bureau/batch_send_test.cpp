@@ -160,8 +160,6 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
-}  // namespace
-
 TEST(BatchFileName, DateAndTimeTakenAsNumbers) {
     struct Case {
         ClockCount time;
@@ -393,8 +391,6 @@ TEST_F(SendBatch, FileGoesToTheInstallationFolderOfTheLastDriveFound) {
     EXPECT_EQ(jobs(), std::vector<std::int32_t>{4711});
 }
 
-namespace {
-
 struct ResendBatch : SendBatch {
     void resend(std::int32_t job) {
         prompter.answer(1);   // connected
@@ -404,8 +400,6 @@ struct ResendBatch : SendBatch {
             [] { return std::make_unique<NullProgress>(); }, output);
     }
 };
-
-}  // namespace
 
 TEST_F(ResendBatch, RowsMoveToTheNewJobUnderTheirNewLineNumbers) {
     enquiry("A", "8001015009087", "");
@@ -466,3 +460,5 @@ TEST_F(ResendBatch, RefusalsAndAReceivedJob) {
     EXPECT_EQ(jobs(), std::vector<std::int32_t>{4711});
     EXPECT_EQ(states<rec::C5REG_PA>(), std::vector<std::string>{"4711/1/0"});
 }
+
+}  // namespace

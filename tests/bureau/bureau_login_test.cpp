@@ -45,8 +45,6 @@ struct Login : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(Login, FirstRowGivesTheLibraryArguments) {
     auto none = readBureauLogin(*db, key);
     EXPECT_EQ(none.user, "");
@@ -168,3 +166,5 @@ TEST_F(Login, AFailedSealOfTheClearPasswordIsReported) {
     ASSERT_TRUE(mlcb.next());
     EXPECT_TRUE(isSealed(mlcb.rec.PIN.view()));
 }
+
+}  // namespace

@@ -72,8 +72,6 @@ struct BureauWindows : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(BureauWindows, SelectJobRefusesZeroAndAsksAboutAReceivedJob) {
     struct Case {
         int answer;   // to "This job has been received!"
@@ -154,3 +152,5 @@ TEST_F(BureauWindows, EnquiryFormsShowTheirOwnCaptionsAndLastFields) {
                                                     "&4) General (cont. 3)"}));
     EXPECT_EQ(queue.lastTab, (std::vector<std::string>{"LOAN_TYPE", "TOBPROC", "PASS_FLAG", "GENDER"}));
 }
+
+}  // namespace

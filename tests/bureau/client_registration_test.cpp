@@ -51,8 +51,6 @@ struct RegisterClient : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(RegisterClient, SixRowsOfTheClient) {
     std::string failed;
     ASSERT_TRUE(registerClient(*db, session, "ABC0000123", failed)) << failed;
@@ -78,3 +76,5 @@ TEST_F(RegisterClient, UnreadableClientQueuesNothing) {
     EXPECT_TRUE(lines<rec::C5REG_CL>().empty());
     EXPECT_TRUE(lines<rec::C5REG_TE>().empty());
 }
+
+}  // namespace

@@ -49,8 +49,6 @@ struct EnquiryBatch : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(EnquiryBatch, MarkFlipsTheWholeClientLoanOnly) {
     prepared("C1", 1, "a");
     prepared("C1", 2, "b");
@@ -94,3 +92,5 @@ TEST_F(EnquiryBatch, ProcessCarriesTheUnmarkedAndEmptiesTheBatch) {
     ASSERT_TRUE(confirmEnquiryBatch(*db, 9001, 1, failed));
     EXPECT_EQ(q.count(), 2);
 }
+
+}  // namespace

@@ -66,8 +66,6 @@ std::vector<std::vector<std::string>> answerLines(const std::string& text) {
     return lines;
 }
 
-}  // namespace
-
 TEST_F(ProgramAndBureau, BatchSentAskedAboutAndAnswered) {
     // Three writers queue their rows.
     store::File<rec::C5NLR_LR> regs(*db);
@@ -206,3 +204,5 @@ TEST_F(ProgramAndBureau, OnlineEnquiryPageGivesItsReference) {
         EXPECT_NE(refusedIdMessage(id).find("only letters and digits"), std::string::npos);
     }
 }
+
+}  // namespace

@@ -68,8 +68,6 @@ struct SendWindows : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(SendWindows, SendThenResendThroughTheMenuProcedures) {
     auto ctx = context();
     int previews = 0;
@@ -155,3 +153,5 @@ TEST_F(SendWindows, TheBulkUtilitiesAndTheWorkspaceClosure) {
     EXPECT_EQ(closures.count(), 2);
     EXPECT_EQ(prompter.shown.back().message.title, "Reason for Closure");
 }
+
+}  // namespace

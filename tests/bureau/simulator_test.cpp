@@ -65,8 +65,6 @@ struct Exchange : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(Exchange, SendStatusAndResponseFileRoundTrip) {
     sim.setNextJob(77);
     sim.setReadyDelay(10 * 60 * 100);  // ready ten minutes after the send
@@ -278,3 +276,5 @@ TEST_F(Exchange, OnlineEnquiryPages) {
     sim.scriptEnquiry(317);
     EXPECT_EQ(enquire(NlrEnquiry, "8001015009087"), 317);
 }
+
+}  // namespace

@@ -78,11 +78,6 @@ const char* nameOf(Leave how) {
     return how == Leave::Enter ? "Enter" : how == Leave::Tab ? "Tab" : "a click on the next field";
 }
 
-void retype(QLineEdit* e, const QString& text) {
-    e->selectAll();
-    QTest::keyClicks(e, text);
-}
-
 class RefusedEntryTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::app(); }
@@ -96,7 +91,7 @@ TEST_F(RefusedEntryTest, AWindowOfItsOwnRefusesTheTextAtEveryLeaveUntilMended) {
         window.show();
         ASSERT_TRUE(test::activate(&window));
         window.amount->setFocus();
-        retype(window.amount, "12,34,5");
+        testing::retype(window.amount, "12,34,5");
         for (int attempt = 1; attempt <= 3; ++attempt) {
             leave(window.amount, window.remark, how);
             EXPECT_EQ(QApplication::focusWidget(), window.amount) << "attempt " << attempt;
@@ -106,7 +101,7 @@ TEST_F(RefusedEntryTest, AWindowOfItsOwnRefusesTheTextAtEveryLeaveUntilMended) {
         EXPECT_EQ(window.amount->text(), "12,34,5");
         EXPECT_DOUBLE_EQ(window.taken, 8000.50);
         // Mended, it is taken and the focus moves on.
-        retype(window.amount, "84,50");
+        testing::retype(window.amount, "84,50");
         leave(window.amount, window.remark, how);
         EXPECT_EQ(QApplication::focusWidget(), window.remark);
         EXPECT_DOUBLE_EQ(window.taken, 84.50);
@@ -120,7 +115,7 @@ TEST_F(RefusedEntryTest, CancelLeavesARefusedTextWithoutAnotherWord) {
     window.show();
     ASSERT_TRUE(test::activate(&window));
     window.amount->setFocus();
-    retype(window.amount, "abc");
+    testing::retype(window.amount, "abc");
     QTest::keyClick(window.amount, Qt::Key_Return);
     ASSERT_EQ(shown.texts().size(), 1u);
     QTest::mouseClick(window.cancel, Qt::LeftButton);
@@ -145,7 +140,7 @@ TEST_F(RefusedEntryTest, AnUpdateFormRefusesTheSecondEnterAsTheFirst) {
     form.show();
     ASSERT_TRUE(test::activate(&form));
     form.focusControl(rate);
-    retype(rate, "-");
+    testing::retype(rate, "-");
     for (int attempt = 1; attempt <= 2; ++attempt) {
         QTest::keyClick(rate, Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), rate) << "attempt " << attempt;
@@ -153,7 +148,7 @@ TEST_F(RefusedEntryTest, AnUpdateFormRefusesTheSecondEnterAsTheFirst) {
     EXPECT_EQ(shown.texts(), std::vector<std::string>(2, "Record Will Be Added: Rate: \"-\" is not a valid amount."));
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(config.count(), 0);
-    retype(rate, "15");
+    testing::retype(rate, "15");
     QTest::keyClick(rate, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), security);
 }

@@ -1,8 +1,10 @@
 #pragma once
-// What the window tests share: the application object, a fresh data folder, and a way to
-// act on a modal window once it is up.
+// What the window tests share: the application object, a fresh data folder, a way to act
+// on a modal window once it is up, and typing over an entry.
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -56,6 +58,12 @@ private:
 
 [[nodiscard]] inline std::unique_ptr<ModalWatch> whenModal(std::function<void(QWidget*)> action) {
     return std::make_unique<ModalWatch>(std::move(action));
+}
+
+// Types `text` over what the entry holds, as a user does after selecting it all.
+inline void retype(QLineEdit* entry, const QString& text) {
+    entry->selectAll();
+    QTest::keyClicks(entry, text);
 }
 
 // A working folder with a new, empty store, removed afterwards.

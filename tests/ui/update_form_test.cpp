@@ -40,12 +40,6 @@ QLineEdit* entry(UpdateForm& form, const char* field) {
     return static_cast<EntryBinding*>(form.binding(field))->entry();
 }
 
-void retype(QLineEdit* e, const QString& text) {
-    e->selectAll();
-    e->del();
-    QTest::keyClicks(e, text);
-}
-
 void addBranch(store::Database& db, const char* id, const char* name) {
     store::File<BRANCH> b(db);
     b.rec.BRANCH_ID = id;
@@ -85,7 +79,7 @@ TEST_F(UpdateFormTest, InsertRefusedAsDuplicateStaysOpenThenSaves) {
     EXPECT_EQ(entry(*form, "SHORTNAME")->text(), "Mthatha");  // nothing typed is lost
     EXPECT_EQ(branchName(store.db(), "001"), "Head Office");
 
-    retype(entry(*form, "BRANCH_ID"), "002");
+    testing::retype(entry(*form, "BRANCH_ID"), "002");
     form->okButton()->click();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->response(), Response::Completed);
@@ -126,7 +120,7 @@ TEST_F(UpdateFormTest, ChangeWritesTheRowOrReportsAnotherStationsChange) {
             other.rec.SHORTNAME = "Theirs";
             ASSERT_TRUE(other.put());
         }
-        retype(entry(*form, "SHORTNAME"), "Renamed");
+        testing::retype(entry(*form, "SHORTNAME"), "Renamed");
         form->okButton()->click();
         EXPECT_EQ(p.texts(), c.messages);
         EXPECT_EQ(form->isVisible(), !c.closed);
@@ -256,7 +250,7 @@ TEST_F(UsersFormTest, NumberedKeyFieldCheckAndHistory) {
     EXPECT_EQ(users.count(), 0);
 
     EXPECT_TRUE(entry(*form, "USERNAME")->hasSelectedText());  // back on the entry, ready to retype
-    retype(entry(*form, "USERNAME"), "thabod");
+    testing::retype(entry(*form, "USERNAME"), "thabod");
     form->okButton()->click();
     ASSERT_EQ(form->response(), Response::Completed) << prompter.texts().back();
     users.clear();
@@ -395,7 +389,7 @@ TEST_F(UpdateFormTest, NumberEntriesTakeWhatIsTypedOrRefuseItNamingTheField) {
         form.addEntry("Switch", "SECURITY");
         ASSERT_TRUE(form.start());
         form.show();
-        retype(entry(form, c.field), c.typed);
+        testing::retype(entry(form, c.field), c.typed);
         form.okButton()->click();
         if (c.stored) {
             ASSERT_EQ(form.response(), Response::Completed);

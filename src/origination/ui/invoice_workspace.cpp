@@ -25,6 +25,7 @@
 #include "origination/ui/selling_windows.h"
 #include "reports/ui/selection_dialogs.h"
 #include "stock/record_buffer.h"
+#include "store/error_report.h"
 #include "ui/browse_window.h"
 #include "ui/field_binding.h"
 #include "ui/qt_prompter.h"
