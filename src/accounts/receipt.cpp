@@ -18,7 +18,8 @@ using origination::receiptLine;
 std::string receiptMessage(const rec::LOANS& loan, const LoanLedger& ledger, int loanNo) {
     const std::int64_t balance = outstandingCents(loan, ledger);
     if (balance > 0 && cents(loan.INTEREST_EARLY) == 0)
-        return "The Balance Owing on Loan No: " + std::to_string(loanNo) + " is R " + report_kit::formatCents(balance);
+        return "The Balance Owing on Loan No: " + std::to_string(loanNo) + " is R " +
+               report_kit::formatAmount(fromCents(balance));
     return "Thank you for paying back Loan No: " + std::to_string(loanNo);
 }
 
@@ -84,7 +85,7 @@ report::PageSet pagesOf(const Session& session, const rec::TRANSACT& payment, co
         w.text(receiptLine("Loan Date:", report_kit::formatDate(loa.LOAN_DATE)));
         origination::receiptAddress(w, name, cli);
         w.text(receiptLine("Client Number:", std::string(cli.CLIENT_ID.view())));
-        w.text(receiptLine("Amount Paid:", report_kit::formatRands(paid)));
+        w.text(receiptLine("Amount Paid:", "R " + report_kit::formatAmount(paid)));
         w.text(receiptLine("Receipt Message:", message));
         w.text("Received without prejudice of rights");
         if (copy == 2) {

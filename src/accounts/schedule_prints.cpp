@@ -67,9 +67,9 @@ bool schedulePrintPages(store::Database& db, const Session& s, SchedulePrintKind
     layout.headings = {pair("Client No:", s.CLIENT_ID, "Loan No:", std::to_string(s.LOAN_NO)),
                        pair("Client Name:", name, "Loan Type:", s.LOAN_TYPE),
                        pair("Loan Date:", report_kit::formatDate(loan.rec.LOAN_DATE),
-                            "Loan Value:", report_kit::formatCents(figures.loanValue)),
-                       pair("Loan Costs:", report_kit::formatCents(figures.loanCosts),
-                            "Balance:", report_kit::formatCents(figures.balance))};
+                            "Loan Value:", report_kit::formatAmount(fromCents(figures.loanValue))),
+                       pair("Loan Costs:", report_kit::formatAmount(fromCents(figures.loanCosts)),
+                            "Balance:", report_kit::formatAmount(fromCents(figures.balance)))};
     layout.columns = {{"Date to Pay", 0, 80},
                       {"Amount to Pay", 90, 90, report::Align::Right},
                       {"Date Paid", 200, 80},
@@ -86,7 +86,7 @@ bool schedulePrintPages(store::Database& db, const Session& s, SchedulePrintKind
         const std::int64_t balance = repay ? running : cents(r.RUNNING_TOTAL);
         w.detail({report_kit::formatDate(r.ZDATE), report_kit::formatAmount(r.AMOUNT),
                   r.PAID_DATE ? report_kit::formatDate(r.PAID_DATE) : std::string{},
-                  report_kit::amountOrBlank(r.RECEIVED), report_kit::formatCents(balance)});
+                  report_kit::amountOrBlank(r.RECEIVED), report_kit::formatAmount(fromCents(balance))});
     }
     pages = w.finish();
     return true;

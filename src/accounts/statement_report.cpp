@@ -62,20 +62,20 @@ report::PageSet statementPages(const Statement& s, const std::string& letterhead
                  {"Funeral Policy", report_kit::formatAmount(l.OPT_INS)},
                  {"Term", std::to_string(static_cast<long long>(l.WRITEOFF_AMOUNT))}}));
     w.text(join({{"1st Installment Date", report_kit::formatDate(s.firstInstallmentDate)},
-                 {"Installment", report_kit::formatCents(s.installment)},
+                 {"Installment", report_kit::formatAmount(fromCents(s.installment))},
                  {"Last Installment Date", report_kit::formatDate(s.lastInstallmentDate)},
-                 {"Final Installment", report_kit::formatCents(s.finalInstallment)}}));
+                 {"Final Installment", report_kit::formatAmount(fromCents(s.finalInstallment))}}));
     w.text(join({{"Initiation Fee (Excl)", report_kit::formatAmount(l.INIT_FEE)},
                  {"Handling Fee (Excl)", report_kit::formatAmount(l.HAND_FEE)},
                  {"VAT", report_kit::formatAmount(l.VAT)},
                  {"Monthly Fee (Excl)", report_kit::formatAmount(l.MTH_FEE)}}));
-    w.text(join({{"Now Due", report_kit::formatCents(s.nowDue)},
-                 {"Penalty Interest", report_kit::formatCents(s.penaltyInterest)},
-                 {"Arrears", report_kit::formatCents(s.arrears)},
-                 {"Balance", report_kit::formatCents(s.balance)}}));
+    w.text(join({{"Now Due", report_kit::formatAmount(fromCents(s.nowDue))},
+                 {"Penalty Interest", report_kit::formatAmount(fromCents(s.penaltyInterest))},
+                 {"Arrears", report_kit::formatAmount(fromCents(s.arrears))},
+                 {"Balance", report_kit::formatAmount(fromCents(s.balance))}}));
     w.text(std::string(l.SALES_DESCRIP.view()));
     w.blank();
-    w.text("Opening Balance: " + report_kit::formatCents(s.opening) +
+    w.text("Opening Balance: " + report_kit::formatAmount(fromCents(s.opening)) +
            "    (Purchase Price + Handling Fee + Initiation Fee)");
 
     std::int64_t running = s.opening;
@@ -84,9 +84,10 @@ report::PageSet statementPages(const Statement& s, const std::string& letterhead
         // Debit and credit columns are blank when 0.
         w.detail({report_kit::formatDate(line.date), line.type, line.reference,
                   report_kit::amountOrBlank(fromCents(line.debit)), report_kit::amountOrBlank(fromCents(line.credit)),
-                  report_kit::formatCents(running)});
+                  report_kit::formatAmount(fromCents(running))});
     }
-    w.total({"TOTALS:", "", "", report_kit::formatCents(s.totalDebit), report_kit::formatCents(s.totalCredit), ""});
+    w.total({"TOTALS:", "", "", report_kit::formatAmount(fromCents(s.totalDebit)),
+             report_kit::formatAmount(fromCents(s.totalCredit)), ""});
     return w.finish();
 }
 

@@ -58,8 +58,9 @@ report::PageSet invoicePages(store::Database& db, const Session& session) {
             (c.H_CODE ? std::to_string(c.H_CODE) : std::string()),
         "ID NUMBER " + c.ID_NUMBER.str() + "   DATE " + (h.DATE ? report_kit::formatDate(h.DATE) : std::string()) +
             "   BRANCH " + branch.rec.SHORTNAME.str() + "   INVOICE No " + h.INVNO.str(),
-        "LayBye " + report_kit::formatRands(h.LAYBYE) + "   Deposit " + report_kit::formatRands(h.DEPOSIT) +
-            "   Handling Fee (Incl) " + report_kit::formatRands(h.HANDFEE),
+        "LayBye " + ("R " + report_kit::formatAmount(h.LAYBYE)) + "   Deposit " +
+            ("R " + report_kit::formatAmount(h.DEPOSIT)) + "   Handling Fee (Incl) " +
+            ("R " + report_kit::formatAmount(h.HANDFEE)),
     };
     layout.columns = {{"Stock Code", 0, 90},
                       {"Qty", 95, 25, report::Align::Right},
@@ -77,19 +78,19 @@ report::PageSet invoicePages(store::Database& db, const Session& session) {
         failure.set(lines.label(), store::forEachInRange(lines, rec::INVD_C::Key::BY_INVNO, 1, [&](const rec::INVD_C& l) {
             const double price = fromCents(cents(l.SELL) - cents(l.VAT));
             // One unit a line, whatever its quantity field holds.
-            w.detail({l.STOCK_CODE.str(), "1", l.DESCRIP.str(), report_kit::formatRands(price),
-                      report_kit::formatRands(l.VAT), report_kit::formatRands(l.SELL)});
+            w.detail({l.STOCK_CODE.str(), "1", l.DESCRIP.str(), "R " + report_kit::formatAmount(price),
+                      "R " + report_kit::formatAmount(l.VAT), "R " + report_kit::formatAmount(l.SELL)});
             excl += price;
             vat += l.VAT;
             incl += l.SELL;
         }));
     const double deposits = fromCents(cents(h.LAYBYE) + cents(h.DEPOSIT));
-    w.total({"Totals", "", "", report_kit::formatRands(excl.amount()), report_kit::formatRands(vat.amount()),
-             report_kit::formatRands(incl.amount())});
-    w.detail({"", "", "Minus LayBye + Deposit", "", "", report_kit::formatRands(deposits)});
-    w.detail({"", "", "Plus Handling Fee", "", "", report_kit::formatRands(h.HANDFEE)});
+    w.total({"Totals", "", "", "R " + report_kit::formatAmount(excl.amount()),
+             "R " + report_kit::formatAmount(vat.amount()), "R " + report_kit::formatAmount(incl.amount())});
+    w.detail({"", "", "Minus LayBye + Deposit", "", "", "R " + report_kit::formatAmount(deposits)});
+    w.detail({"", "", "Plus Handling Fee", "", "", "R " + report_kit::formatAmount(h.HANDFEE)});
     w.total({"", "", "Total Due", "", "",
-             report_kit::formatRands(fromCents(incl.cents() + cents(h.HANDFEE) - cents(deposits)))});
+             "R " + report_kit::formatAmount(fromCents(incl.cents() + cents(h.HANDFEE) - cents(deposits)))});
     report_kit::noteIfIncomplete(w, failure);
     return w.finish();
 }

@@ -134,7 +134,7 @@ report::PageSet depositReceiptPages(store::Database& db, const Session& session,
         receiptHeading(w, con, session, deposit.ZDATE);
         w.text(receiptLine("Client Number:", std::string(cli.CLIENT_ID.view())));
         receiptAddress(w, name, cli);
-        w.text(receiptLine("Deposit Paid:", report_kit::formatRands(deposit.CREDIT)));
+        w.text(receiptLine("Deposit Paid:", "R " + report_kit::formatAmount(deposit.CREDIT)));
         w.text("Received without prejudice of rights");
         if (copy == 1) receiptTearLine(w);
     }

@@ -93,7 +93,7 @@ Sale readSale(store::Database& db, const std::string& clientId, int loanNo) {
     return s;
 }
 
-std::string moneyOrBlank(double amount) { return cents(amount) == 0 ? "" : report_kit::formatRands(amount); }
+std::string moneyOrBlank(double amount) { return cents(amount) == 0 ? "" : "R " + report_kit::formatAmount(amount); }
 std::string date(DayNumber d) { return d == 0 ? "" : report_kit::formatDate(d); }
 
 report::Layout documentLayout(const Session& s, const std::string& title) {
@@ -173,35 +173,38 @@ report::PageSet invoicePages(store::Database& db, const Session& session, const 
     // Every sub-total is kept in cents, so the printed figures add up on paper.
     std::int64_t total = cents(q.PURCHASE);
     item(w, "DESCRIPTION", q.SALES_DESCRIP.str());
-    item(w, "PRICE", report_kit::formatRands(q.PURCHASE));
+    item(w, "PRICE", "R " + report_kit::formatAmount(q.PURCHASE));
     // A line that adds `added` cents to the total, and the running total printed under it.
     auto addLine = [&](const char* label, const std::string& shown, std::int64_t added) {
         item(w, label, shown);
         total += added;
-        w.text(report_kit::formatRands(fromCents(total)));
+        w.text("R " + report_kit::formatAmount(fromCents(total)));
     };
-    addLine("Handling Fee", report_kit::formatRands(q.HAND_FEE), cents(q.HAND_FEE));
+    addLine("Handling Fee", "R " + report_kit::formatAmount(q.HAND_FEE), cents(q.HAND_FEE));
     const double deposit = q.DEPOSIT + q.CASHDEP;
-    addLine("Less Receipt", receipt + "  " + report_kit::formatRands(deposit), -cents(deposit));
+    addLine("Less Receipt", receipt + "  " + ("R " + report_kit::formatAmount(deposit)), -cents(deposit));
     addLine("Interest @",
-            report_kit::formatAmount(q.INTEREST_RATE) + " % per annum  " + report_kit::formatRands(q.INTEREST_AMOUNT),
+            report_kit::formatAmount(q.INTEREST_RATE) + " % per annum  " +
+                ("R " + report_kit::formatAmount(q.INTEREST_AMOUNT)),
             cents(q.INTEREST_AMOUNT));
-    addLine("Credit Life", report_kit::formatRands(q.INSURANCE_AMOUNT), cents(q.INSURANCE_AMOUNT));
-    addLine("Initiation Fee", report_kit::formatRands(q.INIT_FEE), cents(q.INIT_FEE));
+    addLine("Credit Life", "R " + report_kit::formatAmount(q.INSURANCE_AMOUNT), cents(q.INSURANCE_AMOUNT));
+    addLine("Initiation Fee", "R " + report_kit::formatAmount(q.INIT_FEE), cents(q.INIT_FEE));
     // The service fees the schedule collects month by month belong to what the client pays.
-    addLine("Monthly Service Fee", report_kit::formatRands(q.MTH_FEE), cents(q.MTH_FEE));
-    addLine("Optional Insurance", report_kit::formatRands(q.OPT_INS), cents(q.OPT_INS));
-    item(w, "VAT", report_kit::formatRands(q.VAT));
+    addLine("Monthly Service Fee", "R " + report_kit::formatAmount(q.MTH_FEE), cents(q.MTH_FEE));
+    addLine("Optional Insurance", "R " + report_kit::formatAmount(q.OPT_INS), cents(q.OPT_INS));
+    item(w, "VAT", "R " + report_kit::formatAmount(q.VAT));
     total += cents(q.VAT);
-    item(w, "Total", report_kit::formatRands(fromCents(total)), true);
+    item(w, "Total", "R " + report_kit::formatAmount(fromCents(total)), true);
     w.blank();
     auto pictured = [&](DayNumber d) { return d == 0 ? std::string() : format(d, datePicture); };
     const int count = terms && terms->instalments ? *terms->instalments : regularInstalments(s);
     item(w, "TERMS",
-         report_kit::formatRands(terms ? terms->instalment : s.firstInstalment()) + " x " + std::to_string(count) +
+         "R " + report_kit::formatAmount(terms ? terms->instalment : s.firstInstalment()) + " x " +
+             std::to_string(count) +
              " MONTHS  Date of deductions 1st: " + pictured(terms ? terms->firstDate : s.firstDate()));
     item(w, "LAST PAYMENT",
-         report_kit::formatRands(s.lastInstalment()) + " Last: " + pictured(terms ? terms->lastDate : s.lastDate()));
+         "R " + report_kit::formatAmount(s.lastInstalment()) +
+             " Last: " + pictured(terms ? terms->lastDate : s.lastDate()));
     w.blank();
     w.text(s.lender.BUS_NAME.str(), true);
     item(w, "TAX INVOICE VAT No", s.lender.VAT_REG.str());
@@ -303,29 +306,30 @@ report::PageSet quotationPages(store::Database& db, const Session& session) {
 
     const int term = static_cast<int>(q.WRITEOFF_AMOUNT);
     const double vatOnFees = roundCents((q.INIT_FEE + q.MTH_FEE) * session.VAT_RATE / 100);
-    item(w, "1.1 LOAN AMOUNT", report_kit::formatRands(q.LOAN_GRANTED));
+    item(w, "1.1 LOAN AMOUNT", "R " + report_kit::formatAmount(q.LOAN_GRANTED));
     item(w, "1.2 Number of Installments", std::to_string(term * s.perMonth()));
-    item(w, "1.3 Installment Amount", report_kit::formatRands(s.firstInstalment()));
+    item(w, "1.3 Installment Amount", "R " + report_kit::formatAmount(s.firstInstalment()));
     item(w, "1.4 Installments payable", s.c.SALARY_FREQUENCY.str());
     item(w, "1.5 Date first", date(s.firstDate()));
     item(w, "1.6 Date last", date(s.lastDate()));
     const bool showRate = !(cents(q.INTEREST_RATE) == 500 || cents(q.INTEREST_RATE) == 0);
     item(w, "Annual Interest Rate of Unsecured Loan", showRate ? report_kit::formatAmount(q.INTEREST_RATE) + " %" : "");
-    item(w, "2.1 Amount of Interest charged", report_kit::formatRands(q.INTEREST_AMOUNT));
-    item(w, "2.2 Initiation Fee", report_kit::formatRands(q.INIT_FEE));
-    item(w, "2.3 Total Monthly Service Fee", report_kit::formatRands(q.MTH_FEE));
-    item(w, "2.4 Value Added Tax on Initiation Fee and Monthly Service Fee", report_kit::formatRands(vatOnFees));
+    item(w, "2.1 Amount of Interest charged", "R " + report_kit::formatAmount(q.INTEREST_AMOUNT));
+    item(w, "2.2 Initiation Fee", "R " + report_kit::formatAmount(q.INIT_FEE));
+    item(w, "2.3 Total Monthly Service Fee", "R " + report_kit::formatAmount(q.MTH_FEE));
+    item(w, "2.4 Value Added Tax on Initiation Fee and Monthly Service Fee",
+         "R " + report_kit::formatAmount(vatOnFees));
     item(w, "2.5 RAND VALUE OF TOTAL CHARGE OF CREDIT [2.1 to 2.4]",
-         report_kit::formatRands(
-             fromCents(cents(q.INTEREST_AMOUNT) + cents(q.INIT_FEE) + cents(q.MTH_FEE) + cents(vatOnFees))));
-    item(w, "3. Credit Life Insurance", report_kit::formatRands(q.INSURANCE_AMOUNT));
-    item(w, "4. Optional Insurance", report_kit::formatRands(q.OPT_INS));
-    item(w, "5. Handling Fee", report_kit::formatRands(q.HAND_FEE));
-    item(w, "6. VAT", report_kit::formatRands(q.VAT));
+         "R " + report_kit::formatAmount(
+                    fromCents(cents(q.INTEREST_AMOUNT) + cents(q.INIT_FEE) + cents(q.MTH_FEE) + cents(vatOnFees))));
+    item(w, "3. Credit Life Insurance", "R " + report_kit::formatAmount(q.INSURANCE_AMOUNT));
+    item(w, "4. Optional Insurance", "R " + report_kit::formatAmount(q.OPT_INS));
+    item(w, "5. Handling Fee", "R " + report_kit::formatAmount(q.HAND_FEE));
+    item(w, "6. VAT", "R " + report_kit::formatAmount(q.VAT));
     item(w, "7. GRAND TOTAL REPAYABLE [1.1 + 2.1 + 2.2 + 2.3 + 3 + 4 + 5 + 6]",
-         report_kit::formatRands(fromCents(cents(q.LOAN_GRANTED) + cents(q.INTEREST_AMOUNT) + cents(q.INIT_FEE) +
-                                           cents(q.MTH_FEE) + cents(q.INSURANCE_AMOUNT) + cents(q.VAT) +
-                                           cents(q.OPT_INS) + cents(q.HAND_FEE))),
+         "R " + report_kit::formatAmount(fromCents(cents(q.LOAN_GRANTED) + cents(q.INTEREST_AMOUNT) +
+                                                   cents(q.INIT_FEE) + cents(q.MTH_FEE) + cents(q.INSURANCE_AMOUNT) +
+                                                   cents(q.VAT) + cents(q.OPT_INS) + cents(q.HAND_FEE))),
          true);
 
     w.newPage();
@@ -338,7 +342,8 @@ report::PageSet quotationPages(store::Database& db, const Session& session) {
             w.text("Bank: ____________________  Branch Code: ________");
         } else if (std::string_view(kClauses[i]) == "19. Administration and other Orders:") {
             w.text("The Borrower consents to an emoluments attachment order of " +
-                   report_kit::formatRands(roundCents(q.LOAN_GRANTED * 0.15)) + " should the Borrower default.");
+                   ("R " + report_kit::formatAmount(roundCents(q.LOAN_GRANTED * 0.15))) +
+                   " should the Borrower default.");
         } else {
             w.text(kClauses[i + 1]);
         }
@@ -465,7 +470,8 @@ report::PageSet affordabilityPages(store::Database& db, Session& session) {
     item(w, "Interest Rate", report_kit::formatAmount(a.INT_RATE) + " %");
     item(w, "Loan Amount", moneyOrBlank(a.LOAN_AMOUNT));
     item(w, "Installment", moneyOrBlank(instalment));
-    item(w, "Balance of Disposable Income", report_kit::formatRands(fromCents(cents(a.T_TOT) - cents(monthly))));
+    item(w, "Balance of Disposable Income",
+         "R " + report_kit::formatAmount(fromCents(cents(a.T_TOT) - cents(monthly))));
     w.blank();
     w.text("Other Income and Expenditure", true);
     item(w, "Spouse", moneyOrBlank(a.SPOUSE_NET));
@@ -529,9 +535,9 @@ report::PageSet quoteSchedulePages(store::Database& db, const Session& session) 
         "Client No: " + q.CLIENT_ID.str() + "   Loan No: " + std::to_string(q.LOAN_NO),
         "Client Name: " + (s.c.SURNAME.str() + ", " + s.c.INITIALS.str()).substr(0, 25),
         "Loan Date: " + date(q.LOAN_DATE),
-        "Loan Value: " + report_kit::formatRands(fromCents(value)) +
-            "   Loan Costs: " + report_kit::formatRands(fromCents(costs)),
-        "Balance: " + report_kit::formatRands(fromCents(value - received)),
+        "Loan Value: " + ("R " + report_kit::formatAmount(fromCents(value))) +
+            "   Loan Costs: " + ("R " + report_kit::formatAmount(fromCents(costs))),
+        "Balance: " + ("R " + report_kit::formatAmount(fromCents(value - received))),
     };
     layout.columns = {{"Date to Pay", 0, 80}, {"Amount to Pay", 90, 80, report::Align::Right},
                       {"Date Paid", 190, 80}, {"Amount Paid", 280, 80, report::Align::Right},
@@ -540,8 +546,8 @@ report::PageSet quoteSchedulePages(store::Database& db, const Session& session) 
     std::int64_t owing = value;
     for (const auto& r : s.rows) {
         owing -= cents(r.AMOUNT);
-        w.detail({date(r.ZDATE), report_kit::formatRands(r.AMOUNT), date(r.PAID_DATE), moneyOrBlank(r.RECEIVED),
-                  report_kit::formatRands(fromCents(owing))});
+        w.detail({date(r.ZDATE), "R " + report_kit::formatAmount(r.AMOUNT), date(r.PAID_DATE), moneyOrBlank(r.RECEIVED),
+                  "R " + report_kit::formatAmount(fromCents(owing))});
     }
     report_kit::noteIfIncomplete(w, s.failure);
     return w.finish();

@@ -21,11 +21,7 @@ std::string formatAmount(double amount) {
     return buf;
 }
 
-std::string formatCents(Cents c) { return formatAmount(fromCents(c)); }
-
 std::string amountOrBlank(double amount) { return cents(amount) == 0 ? std::string() : formatAmount(amount); }
-
-std::string formatRands(double amount) { return "R " + formatAmount(amount); }
 
 namespace {
 

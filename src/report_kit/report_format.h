@@ -25,13 +25,9 @@ using ::tova::parseDate;
 std::string formatTime(ClockCount clock);
 // Two decimals, a leading minus when negative, no thousands separators: 1234.5 -> "1234.50".
 std::string formatAmount(double amount);
-// The same text of an amount in whole cents: 123450 -> "1234.50".
-std::string formatCents(Cents c);
 // The amount's text, or an empty text when it is zero to the cent (a column that leaves a
 // nil amount blank): 0.004 -> "", -12.5 -> "-12.50".
 std::string amountOrBlank(double amount);
-// "R", a blank, then the amount's text: 1234.5 -> "R 1234.50", -12.5 -> "R -12.50".
-std::string formatRands(double amount);
 
 // The report header's company line: the configuration's name and its three address lines,
 // each without trailing blanks, joined by ", ", at most 65 characters.

@@ -90,10 +90,10 @@ private:
         });
         keepReadFailure(branches, st);
         if (stopped) return false;
-        writer_.total({"Credit Granted", "", report_kit::formatCents(result_.grand.credit), "Total", "", "",
-                       report_kit::formatCents(result_.grand.installment), "", "",
-                       report_kit::formatCents(result_.grand.arrears), report_kit::formatCents(result_.grand.balance),
-                       ""});
+        writer_.total({"Credit Granted", "", report_kit::formatAmount(fromCents(result_.grand.credit)), "Total", "", "",
+                       report_kit::formatAmount(fromCents(result_.grand.installment)), "", "",
+                       report_kit::formatAmount(fromCents(result_.grand.arrears)),
+                       report_kit::formatAmount(fromCents(result_.grand.balance)), ""});
         writer_.detail({"", "", "", "", "", "", "", "Arrears %", "", report_kit::formatAmount(arrearsPercent(result_.grand)), "", ""});
         return true;
     }
@@ -183,9 +183,11 @@ private:
         });
         keepReadFailure(clients, st);
         if (stopped) return false;
-        writer_.total({"Credit Granted", "", report_kit::formatCents(totals.credit),
-                       "Total for " + branch.SHORTNAME.str(), "", "", report_kit::formatCents(totals.installment), "",
-                       "", report_kit::formatCents(totals.arrears), report_kit::formatCents(totals.balance), ""});
+        writer_.total({"Credit Granted", "", report_kit::formatAmount(fromCents(totals.credit)),
+                       "Total for " + branch.SHORTNAME.str(), "", "",
+                       report_kit::formatAmount(fromCents(totals.installment)), "", "",
+                       report_kit::formatAmount(fromCents(totals.arrears)),
+                       report_kit::formatAmount(fromCents(totals.balance)), ""});
         writer_.newPage();
         result_.grand.add(totals);
         return true;
@@ -434,9 +436,10 @@ private:
         std::snprintf(term, sizeof term, "%3d", line.term);
         writer_.detail({line.clientId, std::to_string(line.loanNo), line.firstName, line.surname,
                         report_kit::formatAmount(line.purchase), report_kit::formatAmount(line.deposit),
-                        report_kit::formatCents(line.installment), report_kit::formatDate(line.installmentDate), term,
-                        report_kit::formatCents(line.arrears), report_kit::formatCents(line.balance),
-                        report_kit::formatDate(line.lastPaid)});
+                        report_kit::formatAmount(fromCents(line.installment)),
+                        report_kit::formatDate(line.installmentDate), term,
+                        report_kit::formatAmount(fromCents(line.arrears)),
+                        report_kit::formatAmount(fromCents(line.balance)), report_kit::formatDate(line.lastPaid)});
     }
 
     store::Database& db_;

@@ -217,9 +217,11 @@ std::optional<report::PageSet> nlrNumbers(store::Database& db, const Session& s,
         const Cents diverse = cents(l.DIVERSE_COSTS) + cents(l.INSURANCE_AMOUNT) + cents(l.INIT_FEE) +
                               cents(l.MTH_FEE) + cents(l.VAT) + cents(l.OPT_INS) + cents(l.HAND_FEE);
         const Cents total = cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + diverse;
-        writer.detail({report_kit::formatDate(l.LOAN_DATE), firstBytes(l.CLIENT_ID.view(), 8), clientName(clients, l.CLIENT_ID.view(), true, incomplete),
-                       report_kit::formatAmount(l.LOAN_GRANTED), report_kit::formatAmount(l.INTEREST_AMOUNT), report_kit::formatCents(diverse),
-                       report_kit::formatCents(total), firstBytes(l.NLR_REG.view(), 16), firstBytes(l.MFRC_REG.view(), 16)});
+        writer.detail({report_kit::formatDate(l.LOAN_DATE), firstBytes(l.CLIENT_ID.view(), 8),
+                       clientName(clients, l.CLIENT_ID.view(), true, incomplete),
+                       report_kit::formatAmount(l.LOAN_GRANTED), report_kit::formatAmount(l.INTEREST_AMOUNT),
+                       report_kit::formatAmount(fromCents(diverse)), report_kit::formatAmount(fromCents(total)),
+                       firstBytes(l.NLR_REG.view(), 16), firstBytes(l.MFRC_REG.view(), 16)});
         return true;
     });
     if (!done) return std::nullopt;

@@ -152,7 +152,7 @@ void planTable(store::Database& db, report::ReportWriter& w, store::FileFailure&
     int n = 0;
     auto st = store::forEach(plans, rec::UNPOL::Key::BY_POLICY, [&](const rec::UNPOL& plan) {
         w.detail({"", "Family funeral plan " + std::to_string(++n), "Funeral cover of the family",
-                  report_kit::formatRands(plan.UNPOL), report_kit::formatRands(plan.UNPREM), "[ ]"});
+                  "R " + report_kit::formatAmount(plan.UNPOL), "R " + report_kit::formatAmount(plan.UNPREM), "[ ]"});
     });
     incomplete.set(plans.label(), st);
 }

@@ -166,11 +166,12 @@ report::PageSet loanSummaryPages(const LoanSummary& s, const Session& session, D
         balance += l.capital + l.costs - l.received - l.discount;
         w.detail({report_kit::formatDate(l.date), l.type, l.loanType, l.marker, std::to_string(l.loanNo),
                   report_kit::amountOrBlank(fromCents(l.capital)), report_kit::amountOrBlank(fromCents(l.costs)),
-                  report_kit::amountOrBlank(fromCents(l.received)), report_kit::formatCents(l.discount),
-                  report_kit::formatCents(balance)});
+                  report_kit::amountOrBlank(fromCents(l.received)), report_kit::formatAmount(fromCents(l.discount)),
+                  report_kit::formatAmount(fromCents(balance))});
     }
-    w.total({"TOTALS:", "", "", "", "", report_kit::formatCents(capital), report_kit::formatCents(costs),
-             report_kit::formatCents(received), report_kit::formatCents(discount), report_kit::formatCents(balance)});
+    w.total({"TOTALS:", "", "", "", "", report_kit::formatAmount(fromCents(capital)),
+             report_kit::formatAmount(fromCents(costs)), report_kit::formatAmount(fromCents(received)),
+             report_kit::formatAmount(fromCents(discount)), report_kit::formatAmount(fromCents(balance))});
     report_kit::noteIfIncomplete(w, s.incomplete);
     w.blank();
     for (const char* legend : {"(** - denotes loan written off)", "(# - denotes payment received after write off)",

@@ -12,7 +12,7 @@ namespace tova::reports {
 namespace {
 
 // Money as the report's columns show it: "R" against the figure, the minus after it
-// ("R-12.50", where report_kit::formatRands writes "R -12.50"), in at most 13 positions (a
+// ("R-12.50", where the receipts write "R " before report_kit::formatAmount, "R -12.50"), in at most 13 positions (a
 // wider figure shows as '#'s), the blanks in front of it left off.
 std::string randsInColumn(Cents c) {
     std::string text = format(fromCents(c), "n~R~-_13.2");

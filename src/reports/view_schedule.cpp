@@ -23,7 +23,8 @@ report::PageSet schedulePages(store::Database& db, const Session& session) {
     f.rec.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
     f.rec.LOAN_TYPE = session.LOAN_TYPE;
     auto st = store::forEachInRange(f, rec::SCHEDULE::Key::BY_CLIENT, 3, [&](const rec::SCHEDULE& row) {
-        w.detail({report_kit::formatRands(row.AMOUNT), report_kit::formatDate(row.ZDATE), std::to_string(row.LOAN_NO)});
+        w.detail({"R " + report_kit::formatAmount(row.AMOUNT), report_kit::formatDate(row.ZDATE),
+                  std::to_string(row.LOAN_NO)});
     });
     // A read that failed ends the schedule there: its page says so.
     store::FileFailure incomplete;

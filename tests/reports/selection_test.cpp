@@ -183,17 +183,17 @@ TEST(ReportTexts, AmountBlankWhenZeroAndWithTheRand) {
     for (const auto& c : cases) {
         EXPECT_EQ(report_kit::formatAmount(c.amount), c.plain) << c.amount;
         EXPECT_EQ(report_kit::amountOrBlank(c.amount), c.orBlank) << c.amount;
-        EXPECT_EQ(report_kit::formatRands(c.amount), c.rands) << c.amount;
+        EXPECT_EQ("R " + report_kit::formatAmount(c.amount), c.rands) << c.amount;
         // Rounded to the cent first or not, and given in whole cents, the texts are the same.
         EXPECT_EQ(report_kit::formatAmount(roundCents(c.amount)), c.plain) << c.amount;
-        EXPECT_EQ(report_kit::formatCents(cents(c.amount)), c.plain) << c.amount;
+        EXPECT_EQ(report_kit::formatAmount(fromCents(cents(c.amount))), c.plain) << c.amount;
     }
 
     const std::pair<Cents, const char*> inCents[] = {
         {0, "0.00"},   {1, "0.01"}, {-1, "-0.01"}, {-99, "-0.99"}, {100, "1.00"}, {123450, "1234.50"},
         {-123450, "-1234.50"}, {1234567890123, "12345678901.23"}, {-100000000000000, "-1000000000000.00"},
     };
-    for (auto [c, text] : inCents) EXPECT_EQ(report_kit::formatCents(c), text) << c;
+    for (auto [c, text] : inCents) EXPECT_EQ(report_kit::formatAmount(fromCents(c)), text) << c;
 }
 
 TEST(ReportTexts, HeaderAddressAndFooter) {

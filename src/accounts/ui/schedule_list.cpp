@@ -20,7 +20,7 @@ using tova::ui::Response;
 
 const QColor kSaturday(255, 128, 192);
 
-QString money(std::int64_t c) { return QString::fromStdString(report_kit::formatCents(c)); }
+QString money(std::int64_t c) { return QString::fromStdString(report_kit::formatAmount(fromCents(c))); }
 
 // Paints the lines due on a Saturday pink, highlighted or not.
 class SaturdayDelegate : public QStyledItemDelegate {
