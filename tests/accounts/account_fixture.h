@@ -20,6 +20,7 @@
 #include "dictionary/records.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "accounts/write_offs.h"
 #include "support/all_rows.h"
 
 namespace tova::accounts::testing {
@@ -148,6 +149,27 @@ protected:
         schedule.rec.RECEIVED = received;
         schedule.rec.SENT = 1;
         ASSERT_TRUE(schedule.add());
+    }
+
+    // A cash payment of L1 as the clerk takes it (all of it capital), with its PAID copy.
+    void addCashPayment(DayNumber date, double credit, const char* status = "") {
+        store::File<rec::TRANSACT> tra(*db);
+        tra.clear();
+        auto& t = tra.rec;
+        t.CLIENT_ID = kClient;
+        t.LOAN_NO = 1;
+        t.LOAN_TYPE = "Short Term";
+        t.ZDATE = date;
+        t.X_DATE = date;
+        t.TYPE = "Payment";
+        t.ACCOUNT = "Cash";
+        t.CREDIT = credit;
+        t.CAPITAL = credit;
+        t.STATUS = status;
+        t.BRANCH_ID = "0010";
+        t.ZUNIQUE = session.stamps->next();
+        ASSERT_TRUE(tra.add());
+        ASSERT_TRUE(accounts::Copy_To_Paid(*db, t));
     }
 
     // A TRANSACT row of L1 (amounts as given, components 0).

@@ -56,24 +56,8 @@ class FailedReads : public testing::AccountTest {
 protected:
     // Two payments on L1, as the clerk took them.
     void addPayments() {
-        for (auto [date, credit] : {std::pair{ymd(2017, 6, 7), 500.0}, std::pair{ymd(2017, 6, 16), 300.0}}) {
-            store::File<rec::TRANSACT> tra(*db);
-            tra.clear();
-            auto& t = tra.rec;
-            t.CLIENT_ID = kClient;
-            t.LOAN_NO = 1;
-            t.LOAN_TYPE = "Short Term";
-            t.ZDATE = date;
-            t.X_DATE = date;
-            t.TYPE = "Payment";
-            t.ACCOUNT = "Cash";
-            t.CREDIT = credit;
-            t.CAPITAL = credit;
-            t.BRANCH_ID = "0010";
-            t.ZUNIQUE = session.stamps->next();
-            ASSERT_TRUE(tra.add());
-            ASSERT_TRUE(Copy_To_Paid(*db, t));
-        }
+        addCashPayment(ymd(2017, 6, 7), 500);
+        addCashPayment(ymd(2017, 6, 16), 300);
     }
 
     // The figures the workspace sets before it calls a routine.

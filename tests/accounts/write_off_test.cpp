@@ -76,7 +76,7 @@ protected:
         clients.rec.BLACKLISTED = 1;
         clients.rec.EXTRA1 = "watch";
         ASSERT_TRUE(clients.put());
-        addPayment(ymd(2017, 6, 16), 300, "");
+        addCashPayment(ymd(2017, 6, 16), 300);
         updateLoan([](rec::LOANS& l) { l.AMOUNT_REPAID = 300; });
         store::File<rec::SCHEDULE> schedule(*db);
         schedule.clear();
@@ -88,25 +88,6 @@ protected:
         schedule.rec.RECEIVED = 300;
         schedule.rec.PAID_DATE = ymd(2017, 6, 16);
         ASSERT_TRUE(schedule.put());
-    }
-
-    void addPayment(DayNumber date, double credit, const char* status) {
-        store::File<rec::TRANSACT> tra(*db);
-        tra.clear();
-        auto& t = tra.rec;
-        t.CLIENT_ID = kClient;
-        t.LOAN_NO = 1;
-        t.LOAN_TYPE = "Short Term";
-        t.ZDATE = date;
-        t.TYPE = "Payment";
-        t.ACCOUNT = "Cash";
-        t.CREDIT = credit;
-        t.CAPITAL = credit;
-        t.STATUS = status;
-        t.BRANCH_ID = "0010";
-        t.ZUNIQUE = session.stamps->next();
-        ASSERT_TRUE(tra.add());
-        ASSERT_TRUE(Copy_To_Paid(*db, t));
     }
 
     Snapshot snapshot() {
@@ -211,7 +192,7 @@ TEST_F(WriteOff, ReversalPutsEverythingBack) {
         SetUp();
         const Snapshot before = snapshot();
         ASSERT_EQ(writeOff(c.kind).kind(), core::ResultKind::Done);
-        if (c.paidBetween > 0) addPayment(ymd(2017, 6, 25), c.paidBetween, "REC");
+        if (c.paidBetween > 0) addCashPayment(ymd(2017, 6, 25), c.paidBetween, "REC");
         session.END_DATE = ymd(2017, 6, 30);
         ASSERT_EQ(reverse(c.kind).kind(), core::ResultKind::Done);
         const Snapshot after = snapshot();
@@ -405,7 +386,7 @@ TEST_F(WriteOff, QueryRunsTheChosenWriteOff) {
 // keeps its 500.00, and opening Query on the written-off loan (which re-totals the loan
 // through the statement before it refuses a second write-off) leaves every file as it was.
 TEST_F(WriteOff, RecodedPaymentsStayReceivedAndARefusedQueryWritesNothing) {
-    addPayment(ymd(2017, 6, 18), 200, "");
+    addCashPayment(ymd(2017, 6, 18), 200);
     RoutineTable table;
     registerWriteOffs(table);
     NullProgress progress;

@@ -64,11 +64,7 @@ protected:
         ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1366, 740));
         ASSERT_NO_FATAL_FAILURE(openProgram("demo-windows", kBusinessDay));
         session.fixedToday = kBusinessDay;
-        store::File<rec::BUSERS> users(db());
-        users.clear();
-        ASSERT_TRUE(users.setFileOrder() && users.next());
-        core::copyLoginValues(users.rec, session);
-        session.LOGPROG = users.rec.USERNAME.str();
+        ASSERT_NO_FATAL_FAILURE(logInAsFirstUser());
         registerProcedures(procedures, program());
     }
 

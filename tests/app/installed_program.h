@@ -14,7 +14,9 @@
 #include "app/procedures.h"
 #include "core/installation.h"
 #include "core/menu.h"
+#include "core/rights.h"
 #include "dictionary/day_number.h"
+#include "store/file.h"
 
 namespace tova::app {
 
@@ -33,6 +35,14 @@ protected:
             session, prompter, *settings_,
             store::Database::open(folder_, "owner-secret", store::Database::Mode::OpenExisting, st), {}, nullptr});
         ASSERT_TRUE(ctx_->db) << st.text;
+    }
+    // Signs the session in as the installation's first user, with that user's rights.
+    void logInAsFirstUser() {
+        store::File<rec::BUSERS> users(db());
+        users.clear();
+        ASSERT_TRUE(users.setFileOrder() && users.next());
+        core::copyLoginValues(users.rec, session);
+        session.LOGPROG = users.rec.USERNAME.str();
     }
     void TearDown() override {
         ctx_.reset();

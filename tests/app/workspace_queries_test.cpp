@@ -32,11 +32,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(openProgram("workspace-queries", kBusinessDay));
         session.fixedToday = kBusinessDay;
-        store::File<rec::BUSERS> users(db());
-        users.clear();
-        ASSERT_TRUE(users.setFileOrder() && users.next());
-        core::copyLoginValues(users.rec, session);
-        session.LOGPROG = users.rec.USERNAME.str();
+        ASSERT_NO_FATAL_FAILURE(logInAsFirstUser());
         registerProcedures(procedures, program());
     }
 
