@@ -153,28 +153,20 @@ protected:
 
     // A cash payment of L1 as the clerk takes it (all of it capital), with its PAID copy.
     void addCashPayment(DayNumber date, double credit, const char* status = "") {
-        store::File<rec::TRANSACT> tra(*db);
-        tra.clear();
-        auto& t = tra.rec;
-        t.CLIENT_ID = kClient;
-        t.LOAN_NO = 1;
-        t.LOAN_TYPE = "Short Term";
-        t.ZDATE = date;
-        t.X_DATE = date;
-        t.TYPE = "Payment";
-        t.ACCOUNT = "Cash";
-        t.CREDIT = credit;
-        t.CAPITAL = credit;
-        t.STATUS = status;
-        t.BRANCH_ID = "0010";
-        t.ZUNIQUE = session.stamps->next();
-        ASSERT_TRUE(tra.add());
-        ASSERT_TRUE(accounts::Copy_To_Paid(*db, t));
+        rec::TRANSACT added;
+        ASSERT_NO_FATAL_FAILURE(addTransaction(date, "Payment", credit, status, 0, [&](rec::TRANSACT& t) {
+            t.X_DATE = date;
+            t.ACCOUNT = "Cash";
+            t.CAPITAL = credit;
+            added = t;
+        }));
+        ASSERT_TRUE(accounts::Copy_To_Paid(*db, added));
     }
 
-    // A TRANSACT row of L1 (amounts as given, components 0).
+    // A TRANSACT row of L1 (amounts as given, components 0); `more` sets what else a case needs
+    // just before the row is added.
     void addTransaction(DayNumber date, const char* type, double credit, const char* status = "",
-                        double debit = 0) {
+                        double debit = 0, const std::function<void(rec::TRANSACT&)>& more = {}) {
         store::File<rec::TRANSACT> tra(*db);
         tra.clear();
         auto& t = tra.rec;
@@ -188,6 +180,7 @@ protected:
         t.STATUS = status;
         t.BRANCH_ID = "0010";
         t.ZUNIQUE = session.stamps->next();
+        if (more) more(t);
         ASSERT_TRUE(tra.add());
     }
 
