@@ -304,19 +304,21 @@ void Comp_Export(store::Database& db, Session& session, Prompter& prompter, std:
                     "This process will produce a \"CompExp.CSV\" file. Please e-mail this file to CompuScan",
                     Icon::Information);
     const auto path = std::filesystem::path(session.WORK_FOLDER) / kExportFileName;
-    {
-        CsvWriter empty(path, {});
-        if (!empty.create() || !empty.close()) {
-            reportFileFailure(prompter, empty);
-            return;
-        }
+    // The run replaces the last run's file from here on; an incomplete log-in leaves it empty.
+    CsvWriter empty(path, {});
+    if (!empty.create()) {
+        reportFileFailure(prompter, empty);
+        return;
     }
     const BureauLogin login = readBureauLogin(db, pinKey, prompter);
+    if (!login.read) return;   // reported; no file is left (the empty one is discarded)
     const std::string& branchCode = login.branchCode;
     if (login.user.empty() || login.password.reveal().empty() || branchCode.empty()) {
+        if (!empty.close()) reportFileFailure(prompter, empty);
         prompter.inform("CompuScan Error", "Please first update you CompuScan detail", Icon::Question);
         return;
     }
+    empty.discard();   // the export writes the file whole, or leaves none
     store::File<rec::CLIENT> clients(db);
     auto progress = openProgress(clients.count());
     std::string failedFile;

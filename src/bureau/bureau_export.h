@@ -65,8 +65,9 @@ struct ExportLine {
 };
 
 // Writes the export file and queues the records of every loan. A file that cannot be
-// written, or a queue row the store refuses, stops the run; `failedFile` names the file
-// (kExportFileName for the export file, the status's detail then saying what failed).
+// written, a read that fails or a queue row the store refuses stops the run and leaves no
+// export file; `failedFile` names the file (kExportFileName for the export file, the status's
+// detail then saying what failed).
 store::Status exportForBureau(store::Database& db, Session& session, std::string_view branchCode,
                               const std::filesystem::path& file, Progress& progress, const WrittenOffOwed& owedOf,
                               std::string& failedFile);

@@ -171,6 +171,11 @@ ReturnOutcome writeCreditLifeReturn(store::Database& db, const std::filesystem::
         ++out.rows;
     }
     if (st.code != store::Err::EndOfFile && !st) out.status = st;
+    if (!out.status) {
+        // A return cut short by a failed read is never left to be sent as the whole.
+        csv.discard();
+        return out;
+    }
     csv.write(csv.blankRow());
     if (!csv.close()) out.fileError = csv.error();
     return out;

@@ -27,9 +27,9 @@ Period creditLifePeriod(DayNumber today);
 DayNumber ageCutOff(DayNumber today);
 
 struct ReturnOutcome {
-    std::filesystem::path file;
-    store::Status status;                   // a failed read of the data files
-    std::string fileError;                  // the file could not be created or fully written
+    std::filesystem::path file;             // in the folder only when written()
+    store::Status status;                   // a failed read of the data files: no file is left
+    std::string fileError;                  // the file could not be created or fully written: none is left
     std::vector<std::string> missingClients;  // loans whose client row was not found
     int rows = 0;                           // data rows written
 

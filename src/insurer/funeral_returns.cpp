@@ -252,6 +252,11 @@ FuneralOutcome writeFuneralReturn(store::Database& db, const std::filesystem::pa
         ++out.rows;
     }
     if (st.code != store::Err::EndOfFile && !st) out.status = st;
+    if (!out.status) {
+        // A return cut short by a failed read is never left to be sent as the whole.
+        csv.discard();
+        return out;
+    }
     writeTotals(csv, out, sums);
     if (!csv.close()) out.fileError = csv.error();
     return out;

@@ -61,7 +61,7 @@ namespace {
 bool fileReady(SendContext& ctx, const ReturnOutcome& out, const std::string& title) {
     if (!out.status) {
         ctx.prompter.inform(title, "The data files could not be read (" + out.status.text + ").|The file " +
-                                       out.file.filename().string() + " was not sent.",
+                                       out.file.filename().string() + " was neither written nor sent.",
                             Icon::Stop);
         return false;
     }

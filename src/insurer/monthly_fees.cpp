@@ -76,9 +76,7 @@ MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& f
         if (!counter.step()) {
             // A stopped run leaves no part of a list that could pass for the whole.
             out.cancelled = true;
-            (void)csv.close();
-            std::error_code ignored;
-            std::filesystem::remove(out.file, ignored);
+            csv.discard();
             return out;
         }
         const auto& t = tra.rec;
@@ -103,7 +101,12 @@ MonthlyFees writeMonthlyFees(store::Database& db, const std::filesystem::path& f
         out.receivedTotal += line.received;
         ++out.rows;
     }
-    if (st.code != store::Err::EndOfFile && !st) out.status = st;
+    if (st.code != store::Err::EndOfFile && !st) {
+        // A list cut short by a failed read is no return: no file, no totals.
+        out.status = st;
+        csv.discard();
+        return out;
+    }
     csv.write({"", "", "", format(out.issuedTotal, kFee), "", format(out.receivedTotal, kFee)});
     if (!csv.close()) out.fileError = csv.error();
     page.total({"Total", "", "", format(out.issuedTotal, kFee), "", format(out.receivedTotal, kFee)});

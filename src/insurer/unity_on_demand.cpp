@@ -98,7 +98,12 @@ OnDemandOutcome writeUnityOnDemand(store::Database& db, const std::filesystem::p
         insurerShares += split.insurer;
         ++out.rows;
     }
-    if (st.code != store::Err::EndOfFile && !st) out.status = st;
+    if (st.code != store::Err::EndOfFile && !st) {
+        // A return cut short by a failed read is no return: no file, no totals.
+        out.status = st;
+        csv.discard();
+        return out;
+    }
     out.premiumTotal = premiums.amount();
     out.branchTotal = branchShares.amount();
     out.insurerTotal = insurerShares.amount();

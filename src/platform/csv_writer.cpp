@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <stdexcept>
 
 #include "platform/prompter.h"
@@ -35,25 +36,52 @@ CsvRow& CsvRow::set(std::string_view column, std::string value) {
 CsvWriter::CsvWriter(std::filesystem::path file, std::vector<CsvColumn> columns, CsvQuoting quoting)
     : file_(std::move(file)), columns_(std::move(columns)), quoting_(quoting) {}
 
-CsvWriter::~CsvWriter() {
-    if (out_) std::fclose(out_);
-}
+// A file never closed is not left behind.
+CsvWriter::~CsvWriter() { removePart(); }
 
-void CsvWriter::fail(const std::string& what, int err) {
+void CsvWriter::fail(const std::string& what, int err) { fail(what, err ? std::string(std::strerror(err)) : ""); }
+
+void CsvWriter::fail(const std::string& what, const std::string& detail) {
     if (!error_.empty()) return;
     error_ = what + " " + file_.string();
-    if (err) error_ += ": " + std::string(std::strerror(err));
+    if (!detail.empty()) error_ += ": " + detail;
 }
 
-bool CsvWriter::create() {
+std::filesystem::path CsvWriter::partFile() const {
+    std::filesystem::path part = file_;
+    part += ".part";
+    return part;
+}
+
+void CsvWriter::removePart() {
     if (out_) {
         std::fclose(out_);
         out_ = nullptr;
     }
+    if (!partMade_) return;
+    std::error_code ignored;
+    std::filesystem::remove(partFile(), ignored);
+    partMade_ = false;
+}
+
+bool CsvWriter::create() {
+    removePart();
     error_.clear();
+    // The run replaces the file: the last run's is gone from here on, whatever this run does.
+    // A folder of that name is not removed (remove() would take an empty one).
+    std::error_code ec;
+    if (std::filesystem::is_directory(file_, ec)) {
+        fail("Unable to create", EISDIR);
+        return false;
+    }
+    if (!std::filesystem::remove(file_, ec) && ec) {
+        fail("Unable to create", ec.message());
+        return false;
+    }
     errno = 0;
-    out_ = std::fopen(file_.c_str(), "wb");
+    out_ = std::fopen(partFile().c_str(), "wb");
     if (!out_) fail("Unable to create", errno);
+    partMade_ = out_ != nullptr;
     return ok();
 }
 
@@ -103,6 +131,7 @@ bool CsvWriter::writeHeader() {
 bool CsvWriter::close() {
     if (!out_) {
         if (ok()) fail("Unable to write", EBADF);
+        removePart();
         return false;
     }
     errno = 0;
@@ -110,7 +139,26 @@ bool CsvWriter::close() {
     errno = 0;
     if (std::fclose(out_) != 0) fail("Unable to write", errno);
     out_ = nullptr;
+    if (ok()) {
+        std::error_code ec;
+        std::filesystem::rename(partFile(), file_, ec);
+        if (ec) fail("Unable to write", ec.message());
+        else partMade_ = false;
+    }
+    removePart();   // a part file that could not be put in place is not left either
     return ok();
+}
+
+void CsvWriter::discard() {
+    removePart();
+    if (ok()) error_ = file_.filename().string() + " was not written.";
+}
+
+void CsvWriter::discardUnread(std::string_view source, std::string_view why) {
+    removePart();
+    if (ok())
+        error_ = file_.filename().string() + " was not written: " + std::string(source) +
+                 " could not be read to its end (" + std::string(why) + ").";
 }
 
 void reportFileFailure(Prompter& prompter, const CsvWriter& writer) {

@@ -9,11 +9,21 @@
 // with CR LF. A failure to create or write the file is kept, with the file's name, and every
 // call after it reports failure: a file that could not be written is never reported as done.
 //
+// A file is whole or absent. create() removes the file of that name that is there (the run
+// replaces it) and writes the lines to a part file beside it ("<name>.part"); close(), called
+// once the whole run has succeeded, puts the part file in place under the file's name. A run
+// that ends another way (a read that failed, a stop by the user, a write that failed) calls
+// discard(), or simply leaves the writer without close(): the part file is removed and no
+// file of that name is left that could pass for the whole.
+//
 //   CsvWriter out(folder / "MthFee0001.csv", {{"CLIENTID", 25, "Client ID"}, ...});
 //   out.create();
 //   out.write(out.blankRow().set("CLIENTID", "Monthly Fee"));
 //   out.writeHeader();
-//   out.write({id, loanNo, ...});
+//   for (...) {
+//       if (readFailed) return failed;          // no file
+//       out.write({id, loanNo, ...});
+//   }
 //   if (!out.close()) reportFileFailure(prompter, out);
 
 #include <cstddef>
@@ -59,7 +69,8 @@ public:
     CsvWriter(const CsvWriter&) = delete;
     CsvWriter& operator=(const CsvWriter&) = delete;
 
-    // Creates the file anew (an existing file of that name is replaced by an empty one).
+    // Begins the file anew: an existing file of that name is removed, the lines go to the
+    // part file until close().
     bool create();
 
     // One line; values in column order. Fewer values than columns leave the rest blank;
@@ -71,13 +82,22 @@ public:
     bool writeHeader();
     CsvRow blankRow() const { return CsvRow(columns_); }
 
-    // Flushes and closes; false when anything failed since create().
+    // Flushes and closes the part file and puts it in place under the file's name; false when
+    // anything failed since create(), and then no file is left.
     bool close();
+    // Ends the file unfinished: the part file is removed and close() fails from now on.
+    void discard();
+    // discard() for a run whose `source` could not be read to its end (`why`: the store's
+    // text); error() then says "<name> was not written: <source> could not be read to its end
+    // (<why>)."
+    void discardUnread(std::string_view source, std::string_view why);
 
     bool ok() const { return error_.empty(); }
     // What failed, naming the file; empty while all is well.
     const std::string& error() const { return error_; }
     const std::filesystem::path& file() const { return file_; }
+    // Where the lines go until close() puts them in place.
+    std::filesystem::path partFile() const;
     const std::vector<CsvColumn>& columns() const { return columns_; }
 
     // One field as it stands in the file: cut, clipped and quoted where needed.
@@ -85,11 +105,14 @@ public:
 
 private:
     void fail(const std::string& what, int err);
+    void fail(const std::string& what, const std::string& detail);
+    void removePart();
 
     std::filesystem::path file_;
     std::vector<CsvColumn> columns_;
     CsvQuoting quoting_;
     std::FILE* out_ = nullptr;
+    bool partMade_ = false;   // the part file is there (made by create(), not yet in place)
     std::string error_;
 };
 

@@ -58,11 +58,13 @@ ClientListRun runClientList(store::Database& db, const Session& session, Progres
         return store::Walk::Next;
     });
     if (stopped) {
-        csv.close();
+        // A stopped run leaves no part of the list that could pass for the whole.
+        csv.discard();
         return run;
     }
+    // A read that failed ends the list there: its last page says so, and no file is left.
+    if (!st) csv.discardUnread(clients.label(), st.text);
     if (!csv.close()) run.fileError = csv.error().empty() ? "Unable to write " + csv.file().string() : csv.error();
-    // A read that failed ends the list there: its last page says so.
     store::FileFailure incomplete;
     incomplete.set(clients.label(), st);
     report_kit::noteIfIncomplete(w, incomplete);

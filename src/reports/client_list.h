@@ -22,7 +22,7 @@ std::string clientListNotice(const Session& session);
 
 struct ClientListRun {
     std::optional<report::PageSet> pages;  // none when the user stopped the run
-    std::string fileError;                 // what failed writing the file, naming it; empty when written
+    std::string fileError;                 // why the file was not written, naming it; empty when written
 };
 
 // The number of client records, for "Record n of m" (0 when it cannot be read).

@@ -181,16 +181,10 @@ bool runExport(store::Database& db, const ExportSpec& exportDef, const std::file
         for (std::size_t i = 0; i < columns.size(); ++i) line[i] = exportValue(source, buffer.get(), columns[i]);
         if (!out.write(line)) break;
     }
-    if (!out.close()) {
-        reportFileFailure(prompter, out);
-    } else if (st.code != store::Err::EndOfFile) {
-        prompter.inform("File Error", std::string(exportDef.fileName) + " was not written: " + source.label +
-                                          " could not be read to its end (" + st.text + ").", Icon::Question);
-    } else {
-        return true;
-    }
-    std::error_code ec;
-    std::filesystem::remove(folder / exportDef.fileName, ec);
+    // A source not read to its end leaves no file (the writer removes what it wrote).
+    if (st.code != store::Err::EndOfFile) out.discardUnread(source.label, st.text);
+    if (out.close()) return true;
+    reportFileFailure(prompter, out);
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include "bureau/bureau_login.h"
 #include "bureau_test_support.h"
 #include "store/file.h"
+#include "support/read_faults.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -261,6 +262,54 @@ TEST_F(Export, AnIncompleteLogInStopsWithAnEmptyFile) {
         EXPECT_EQ(test::readFile(tmp.path / kExportFileName), "");
         EXPECT_TRUE(rows<rec::C5NLR_BB>().empty());
     }
+}
+
+// Run once for every page read with that read failing, the export either writes the clean
+// run's file or says what failed and leaves no ComPExp.csv: a list cut short (empty at the
+// first read) is never left for the user to e-mail as the whole.
+TEST_F(Export, AFailedReadLeavesNoExportFile) {
+    login("ABC123-1", "s3cret", "ABC123");
+    for (const char* id : {"ABC0000001", "ABC0000002", "ABC0000003", "ABC0000004"}) {
+        client(id, "Thabo", "Dlamini", "8001015009087");
+        auto owing = loan(id, 1, "Short Term", 400);
+        add(owing);
+        schedule(owing, {255, 255});
+    }
+    db.reset();
+    const fs::path book = tmp.path.parent_path() / (tmp.path.filename().string() + "-book");
+    test::copyWorkFolder(tmp.path, book);
+    std::string clean;
+    int runs = 0;
+    // Any file of the working folder whose name begins with the export's (it or a part of it).
+    auto fileLeft = [&] {
+        for (const auto& entry : fs::directory_iterator(tmp.path))
+            if (entry.path().filename().string().rfind(kExportFileName, 0) == 0) return entry.path().filename().string();
+        return std::string();
+    };
+    test::forEveryFailedRead(
+        [&]() -> store::Database& {
+            db.reset();
+            test::copyWorkFolder(book, tmp.path);
+            store::Status st;
+            db = store::Database::open(tmp.path, "owner-secret", store::Database::Mode::OpenExisting, st);
+            EXPECT_TRUE(db) << st.text;
+            return *db;
+        },
+        [&](store::Database&) {
+            prompter.shown.clear();
+            run();
+            if (runs++ == 0) clean = test::readFile(tmp.path / kExportFileName);
+        },
+        [&](int nth) {
+            const bool said = prompter.shown.size() > 1;   // more than the opening notice
+            if (said)
+                EXPECT_EQ(fileLeft(), "") << "page read " << nth;
+            else
+                EXPECT_EQ(test::readFile(tmp.path / kExportFileName), clean) << "page read " << nth;
+        });
+    EXPECT_NE(clean.find(R"("ABC0000004")"), std::string::npos) << clean;
+    std::error_code ec;
+    fs::remove_all(book, ec);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/report_output.h"
 #include "reports/selection.h"
 #include "reports/ui/selection_dialogs.h"
+#include "support/fault_backend.h"
 
 namespace tova::insurer {
 namespace {
@@ -119,6 +120,42 @@ TEST_F(InsurerEntriesTest, MonthlyFeesNoticeFileAndPreview) {
                                     "VERY IMPORTANT: The Monthly Fee file is being prepared. Name of file = MthFee0305.csv"});
     EXPECT_TRUE(std::filesystem::exists(folder / "MthFee0305.csv"));
     ASSERT_EQ(output.previewed.size(), 1u);
+}
+
+// A return whose transactions cannot be read says so and that its file was not written, shows
+// no report, and leaves no file of its name (the last run's is gone too: the run replaces it).
+TEST_F(InsurerEntriesTest, AReturnWhoseTransactionsCannotBeReadLeavesNoFile) {
+    const struct {
+        const char* file;
+        int firstFailedRead;  // the return's own reads: the on-demand split reads the configuration first
+        std::function<void()> run;
+        std::string said;
+    } cases[] = {
+        {"MthFee0305.csv", 1, [&] { ui::Print_Monthly_Fees(*db, session, prompter, settings, nullptr, &output); },
+         "Monthly Fee: The transactions could not be read (File System Error).|"
+         "The file MthFee0305.csv was not written."},
+        {"Unity0305.csv", 2, [&] { ui::Print_Unity_OnDemand(*db, session, prompter, settings, nullptr, &output); },
+         "UnitySure: The transactions could not be read (File System Error).|"
+         "The file Unity0305.csv was not written."},
+    };
+    auto& faults = test::injectFaults(*db);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        {
+            std::ofstream old(folder / c.file, std::ios::binary);
+            old << "last month's return\r\n";
+        }
+        prompter.shown.clear();
+        output.previewed.clear();
+        faults.failAt(test::FaultBackend::Op::Fetch, c.firstFailedRead, test::FaultBackend::Fault::IoError, 1000);
+        whenSelectionOpens([](reports::SelectionDialog& d) { d.acceptButton()->click(); });
+        c.run();
+        faults.clear();
+        ASSERT_FALSE(prompter.texts().empty());
+        EXPECT_EQ(prompter.texts().back(), c.said);
+        EXPECT_TRUE(output.previewed.empty());
+        EXPECT_EQ(fileLeft(folder / c.file), "");
+    }
 }
 
 // The settings window: every field required, plain FTP only once confirmed, the password

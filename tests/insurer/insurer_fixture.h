@@ -68,8 +68,9 @@ protected:
     }
 
     // Writes a return from the kept book once clean, then once for every page read with that
-    // read failing: each run answers the failure or writes the file the clean run wrote. Returns
-    // the clean run's file; `held` and `reads` count the runs that held and the page reads.
+    // read failing: each run answers the failure and leaves no file of the return's name (nor a
+    // part of one), or writes the file the clean run wrote. Returns the clean run's file; `held`
+    // and `reads` count the runs that held and the page reads.
     template <class Write>
     std::string returnUnderFailedReads(Write write, int& held, int& reads) {
         std::string clean;
@@ -84,11 +85,22 @@ protected:
             },
             [&](int nth) {
                 const bool said = !out.status.ok();
+                const std::string left = fileLeft(out.file);
+                if (said) EXPECT_EQ(left, "") << "page read " << nth << ": the failed return left a file";
                 const bool whole = out.written() && bytesOf(out.file) == clean;
                 EXPECT_TRUE(said || whole) << "page read " << nth;
-                if (said || whole) ++held;
+                if ((said && left.empty()) || whole) ++held;
             });
         return clean;
+    }
+
+    // The name of a file in the working folder whose name begins with the return's (the return
+    // itself or a part of it kept under another name); empty when there is none.
+    std::string fileLeft(const std::filesystem::path& file) const {
+        const std::string name = file.filename().string();
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind(name, 0) == 0) return entry.path().filename().string();
+        return {};
     }
 
     void addClient(const std::string& id, const std::string& surname, const std::string& first, DayNumber born,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -233,6 +234,44 @@ TEST_F(SendCreditLifeTest, AConfigurationThatCannotBeReadSendsNothing) {
         EXPECT_NE(prompter.shown.back().message.text.find("The data files could not be read (File System Error)."),
                   std::string::npos)
             << messages();
+    }
+}
+
+// A return whose reading fails after its configuration is read sends nothing, says that its
+// file was neither written nor sent, and leaves no file of its name (last month's is gone too).
+TEST_F(SendCreditLifeTest, AReturnCutShortByAFailedReadLeavesNoFileAndSendsNothing) {
+    WorkstationSettings settings(folder / "settings");
+    setUploadServer(settings, InsurerServer::FuneralPlan, {"10.0.0.5", true, ""});
+    setUploadServer(settings, InsurerServer::CreditLife, {"credit.example.test", true, ""});
+    setUploadLogin(settings, {"tova0305", Secret(kPassword)});
+    auto& faults = test::injectFaults(*db);
+    struct Case {
+        void (*send)(SendContext&);
+        const char* file;
+        const char* title;
+    } cases[] = {
+        {&Send_Credit_Life, "Cred0305.csv", "Generating Credit Life"},
+        {&Send_Unity_Underwriter, "Under0305.csv", "Generating Spreadsheet"},
+        {&Send_Unity_Policies, "Unity0305.csv", "Generating Spreadsheet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(folder / c.file, std::ios::binary) << "last month's return\r\n";
+        prompter = ScriptedPrompter();
+        uploader = RecordingUploader();
+        NullProgress progress;
+        SendContext ctx{*db, session, prompter, settings, uploader, editor, progress};
+        // The configuration is read; every read after it fails.
+        faults.failAt(test::FaultBackend::Op::Fetch, 2, test::FaultBackend::Fault::IoError, 1000);
+        c.send(ctx);
+        faults.clear();
+        EXPECT_TRUE(uploader.calls.empty());
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.shown.back().message.title + ": " + prompter.shown.back().message.text,
+                  std::string(c.title) + ": The data files could not be read (File System Error).|The file " + c.file +
+                      " was neither written nor sent.")
+            << messages();
+        EXPECT_EQ(fileLeft(folder / c.file), "");
     }
 }
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/prompter.h"
 
@@ -111,13 +116,25 @@ TEST_F(CsvWriterTest, FailuresAreReportedNamingTheFileAndNeverAsSuccess) {
     ASSERT_EQ(prompter.texts().size(), 1u);
     EXPECT_EQ(prompter.texts()[0], "File Error: " + expected);
 
-    // A full disk: the lines are buffered, so the failure shows when the file is closed.
-    if (fs::exists("/dev/full")) {
-        CsvWriter full("/dev/full", {{"A", 0}});
-        ASSERT_TRUE(full.create());
-        full.write({"x"});
-        EXPECT_FALSE(full.close());
-        EXPECT_EQ(full.error(), "Unable to write /dev/full: No space left on device");
+    // A write the system refuses (the file size limit here; a full disk fails the same way):
+    // the lines are buffered, so the failure shows when the file is closed, and no file is left.
+    {
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 4;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        CsvWriter big(dir_ / "Cred0002.csv", {{"A", 0}});
+        const bool created = big.create();
+        big.write({"longer than four bytes"});
+        const bool closed = big.close();
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+        EXPECT_TRUE(created);
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(big.error(), "Unable to write " + (dir_ / "Cred0002.csv").string() + ": File too large");
+        EXPECT_TRUE(fs::is_empty(dir_));
     }
 
     // Writing before the file is created, and a line with more values than columns.
@@ -141,6 +158,53 @@ TEST_F(CsvWriterTest, CreatingAgainReplacesTheOldFile) {
     out.writeHeader();
     ASSERT_TRUE(out.close());
     EXPECT_EQ(readAll(file), "Surname,Firstname\r\n");
+}
+
+// A file is whole or absent: the lines go to a part file that close() puts in place; a
+// writer that ends without close() (a read that failed, a stop) or is discarded leaves no
+// file of the name, and the last run's file is gone as soon as the new run begins.
+TEST_F(CsvWriterTest, OnlyAClosedFileIsLeft) {
+    const auto file = dir_ / "MthFee0305.csv";
+    auto lastRun = [&] { std::ofstream(file, std::ios::binary) << "last,run\r\n"; };
+    auto leftInFolder = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const std::vector<std::string> none;
+
+    lastRun();
+    {
+        CsvWriter out(file, {{"A", 0}});
+        ASSERT_TRUE(out.create());
+        EXPECT_FALSE(fs::exists(file));   // the new run replaces the last run's file
+        EXPECT_TRUE(out.write({"1"}));
+        EXPECT_EQ(leftInFolder(), std::vector<std::string>{"MthFee0305.csv.part"});
+    }   // ended without close()
+    EXPECT_EQ(leftInFolder(), none);
+
+    lastRun();
+    CsvWriter discarded(file, {{"A", 0}});
+    ASSERT_TRUE(discarded.create());
+    discarded.write({"1"});
+    discarded.discard();
+    EXPECT_EQ(leftInFolder(), none);
+    EXPECT_FALSE(discarded.close());
+    EXPECT_EQ(discarded.error(), "MthFee0305.csv was not written.");
+
+    CsvWriter unread(file, {{"A", 0}});
+    ASSERT_TRUE(unread.create());
+    unread.discardUnread("TRANSACT", "File System Error");
+    EXPECT_FALSE(unread.close());
+    EXPECT_EQ(unread.error(), "MthFee0305.csv was not written: TRANSACT could not be read to its end (File System Error).");
+    EXPECT_EQ(leftInFolder(), none);
+
+    CsvWriter whole(file, {{"A", 0}});
+    ASSERT_TRUE(whole.create());
+    whole.write({"1"});
+    ASSERT_TRUE(whole.close()) << whole.error();
+    EXPECT_EQ(leftInFolder(), std::vector<std::string>{"MthFee0305.csv"});
+    EXPECT_EQ(readAll(file), "1\r\n");
 }
 
 }  // namespace

@@ -51,6 +51,13 @@ void sendFuneral(void (*send)(SendContext&), store::Database& db, Session& sessi
     send(ctx);
 }
 
+// A return whose reading failed: what failed, and that its file was not written (the writer
+// leaves none).
+std::string unreadTransactionsText(const ReturnOutcome& out) {
+    return "The transactions could not be read (" + out.status.text + ").|The file " + out.file.filename().string() +
+           " was not written.";
+}
+
 }  // namespace
 
 void Send_Unity_Underwriter(store::Database& db, Session& session, Prompter& prompter,
@@ -88,7 +95,7 @@ void Print_Monthly_Fees(store::Database& db, Session& session, Prompter& prompte
     }
     if (fees.cancelled) return;
     if (!fees.status) {
-        prompter.inform("Monthly Fee", "The transactions could not be read (" + fees.status.text + ").", Icon::Stop);
+        prompter.inform("Monthly Fee", unreadTransactionsText(fees), Icon::Stop);
         return;
     }
     if (!fees.fileError.empty()) prompter.inform("File Error", fees.fileError, Icon::Question);
@@ -121,7 +128,7 @@ void Print_Unity_OnDemand(store::Database& db, Session& session, Prompter& promp
         out = writeUnityOnDemand(db, session.WORK_FOLDER, branchId, period, window);
     }
     if (!out.status) {
-        prompter.inform("UnitySure", "The transactions could not be read (" + out.status.text + ").", Icon::Stop);
+        prompter.inform("UnitySure", unreadTransactionsText(out), Icon::Stop);
         return;
     }
     if (!out.fileError.empty()) prompter.inform("File Error", out.fileError, Icon::Question);
