@@ -1,6 +1,7 @@
 #include "ui/list_columns.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <algorithm>
@@ -100,6 +101,13 @@ std::vector<int> columnWidths(const QTableView& view) {
     if (const QAbstractItemModel* model = view.model())
         for (int c = static_cast<int>(widths.size()); c < model->columnCount(); ++c) widths.push_back(view.columnWidth(c));
     return widths;
+}
+
+int wholeColumnsWidth(const QTableView& view) {
+    int width = 2 * view.frameWidth();
+    for (int column : columnWidths(view)) width += column;
+    if (view.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) width += view.verticalScrollBar()->sizeHint().width();
+    return width;
 }
 
 }  // namespace tova::ui

@@ -30,5 +30,9 @@ void fitColumns(QTableView& view, const dict::FileDef& file, const std::vector<B
 void widenToValues(QTableView& view);
 // The width each column was given, whatever the view stretched it to.
 std::vector<int> columnWidths(const QTableView& view);
+// The width the view needs to show every column whole: the columns as given, its frame and
+// its own vertical scroll bar unless it never shows one (shown once the rows outnumber its
+// height, the bar stands over the last column otherwise).
+int wholeColumnsWidth(const QTableView& view);
 
 }  // namespace tova::ui

@@ -109,9 +109,7 @@ public:
     void setPreferredHeight(int height) { preferredHeight_ = height; }
     QSize sizeHint() const override {
         QSize own = QTableView::sizeHint();
-        int columns = 2 * frameWidth();
-        for (int width : columnWidths(*this)) columns += width;
-        own.setWidth(columns);
+        own.setWidth(wholeColumnsWidth(*this));
         return preferredHeight_ > 0 ? QSize(own.width(), preferredHeight_) : own;
     }
 

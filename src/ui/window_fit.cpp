@@ -20,7 +20,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -165,6 +168,86 @@ void fitCaption(QDialog* window) {
         if (min.width() < need) window->setMinimumSize(need, min.height());
     }
     if (window->width() < need) window->resize(need, window->height());
+}
+
+// A sheet's page is left as a field is: before another page comes to the front (a click on
+// its tab, the wheel over the tabs, Ctrl+Tab, a tab's hot key), the field with the focus on
+// the page shown is left, and when that field refuses what it holds (a refusal puts the focus
+// back on it) the page stays in front and the tabs keep naming it. Once left, the focus goes
+// on to the page that comes to the front, as it would have without the check.
+class PageHold : public QObject {
+public:
+    explicit PageHold(QTabWidget* sheet) : QObject(sheet), sheet_(sheet) {
+        sheet->installEventFilter(this);
+        sheet->tabBar()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return asksForPage(watched, event) && !leaveShownPage();
+    }
+
+private:
+    bool asksForPage(QObject* watched, QEvent* event) const {
+        QTabBar* bar = sheet_->tabBar();
+        if (watched == bar) {
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                const int tab = bar->tabAt(mouse->position().toPoint());
+                return mouse->button() == Qt::LeftButton && tab >= 0 && tab != bar->currentIndex();
+            }
+            case QEvent::Wheel:
+            case QEvent::Shortcut: return true;
+            default: return false;
+            }
+        }
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & Qt::ControlModifier)) return false;
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: return true;
+        default: return false;
+        }
+    }
+
+    // Leaves the field with the focus on the page shown; false when it refused and kept it.
+    bool leaveShownPage() {
+        QWidget* window = sheet_->window();
+        QWidget* page = sheet_->currentWidget();
+        QPointer<QWidget> field = QApplication::focusWidget();
+        if (!page || !field || !page->isAncestorOf(field) || field->window() != window) return true;
+        window->setFocus(Qt::TabFocusReason);
+        if (window->focusWidget() != window) return false;
+        // Once the sheet has done what it was asked, the focus goes to the page in front: to
+        // the field left when its page is still shown, else as the sheet would move it.
+        QTimer::singleShot(0, sheet_, [sheet = sheet_, window, field] {
+            if (window->focusWidget() != window) return;
+            QWidget* shown = sheet->currentWidget();
+            if (!shown) return;
+            if (field && shown->isAncestorOf(field)) {
+                field->setFocus(Qt::TabFocusReason);
+                return;
+            }
+            for (QWidget* w = shown->nextInFocusChain(); w && w != shown; w = w->nextInFocusChain())
+                if (shown->isAncestorOf(w) && canFocus(w, shown)) {
+                    w->setFocus(Qt::TabFocusReason);
+                    return;
+                }
+            shown->setFocus(Qt::TabFocusReason);
+        });
+        return true;
+    }
+
+    QTabWidget* sheet_;
+};
+
+void holdRefusedPages(QWidget* window) {
+    for (auto* sheet : window->findChildren<QTabWidget*>()) new PageHold(sheet);
 }
 
 void settleMenu(QMenu* menu, bool reachable) {
@@ -332,25 +415,64 @@ void fitToRoom(QDialog* window) {
     });
 }
 
-void placeOnScreen(QWidget* window) {
-    const QScreen* screen = window->screen();
-    if (!screen) return;
-    const QRect free = screen->availableGeometry();
-    // The frame as the window manager drew it, counted at least as the allowance: a frame not
-    // drawn yet, or drawn by no window manager, is not known to be any narrower.
+namespace {
+
+constexpr char kPlaced[] = "tovaPlaced";   // the window has had its first place
+
+// The frame as the window manager drew it, counted at least as the allowance: a frame not
+// drawn yet, or drawn by no window manager, is not known to be any narrower.
+QMargins drawnFrame(const QWidget* window) {
     const QRect inner = window->geometry(), outer = window->frameGeometry();
-    const QMargins drawn(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    const QMargins frame(std::max(drawn.left(), kFrameAllowance.left()), std::max(drawn.top(), kFrameAllowance.top()),
-                         std::max(drawn.right(), kFrameAllowance.right()),
-                         std::max(drawn.bottom(), kFrameAllowance.bottom()));
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+QMargins countedFrame(const QWidget* window) {
+    const QMargins drawn = drawnFrame(window);
+    return {std::max(drawn.left(), kFrameAllowance.left()), std::max(drawn.top(), kFrameAllowance.top()),
+            std::max(drawn.right(), kFrameAllowance.right()), std::max(drawn.bottom(), kFrameAllowance.bottom())};
+}
+
+}  // namespace
+
+QWidget* openerOf(const QWidget* window) {
+    if (QWidget* parent = window->parentWidget())
+        if (QWidget* opener = parent->window(); opener != window && opener->isVisible()) return opener;
+    QWidget* active = QApplication::activeWindow();
+    return active && active != window && active->isVisible() ? active : nullptr;
+}
+
+void placeOnScreen(QWidget* window) {
+    // The first time, the window opens over the one it was opened from, on that one's screen.
+    const bool first = !window->property(kPlaced).toBool();
+    const QWidget* opener = first ? openerOf(window) : nullptr;
+    const QScreen* screen = opener ? opener->screen() : window->screen();
+    if (!screen) return;
+    window->setProperty(kPlaced, true);
+    const QRect free = screen->availableGeometry();
+    // The first time, at its size as it opens: the layouts its fields asked for as they were
+    // shown (a sheet's page takes its width then) are settled before it is placed.
+    // Inner widgets first: a layout settled asks its owner's layout to settle again.
+    if (first) {
+        const QList<QWidget*> inside = window->findChildren<QWidget*>();
+        for (auto w = inside.rbegin(); w != inside.rend(); ++w) QCoreApplication::sendPostedEvents(*w, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(window, QEvent::LayoutRequest);
+    }
+    const QMargins drawn = drawnFrame(window), frame = countedFrame(window);
     const QSize size = window->size().boundedTo(free.size().shrunkBy(frame)).expandedTo(window->minimumSize());
     if (size != window->size()) window->resize(size);
-    const QRect at = window->geometry().marginsAdded(frame);
-    const int x = std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - at.width()));
-    const int y = std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - at.height()));
+    const QRect now = window->geometry().marginsAdded(frame);
+    QRect at = now;
+    // Centred over the window it was opened from (or the screen), frames and all, unless its
+    // code gave it a place of its own. Before its first show a window stands at the screen's
+    // corner, where no window manager has placed it yet.
+    if (first && !window->testAttribute(Qt::WA_Moved))
+        at.moveCenter(opener ? opener->geometry().marginsAdded(countedFrame(opener)).center() : free.center());
+    // Moved only as far as it must to lie wholly on the screen.
+    at.moveTo(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - at.width())),
+              std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - at.height())));
     // A window is moved by the corner of the frame drawn around it.
-    if (x != at.x() || y != at.y()) window->move(x + frame.left() - drawn.left(), y + frame.top() - drawn.top());
+    if (at.topLeft() != now.topLeft()) window->move(at.x() + frame.left() - drawn.left(), at.y() + frame.top() - drawn.top());
 }
 
 void settleWindow(QDialog* window) {
@@ -359,6 +481,7 @@ void settleWindow(QDialog* window) {
         window->setProperty(kSettled, true);
         settleButtonsAndCaptions(window);
         settleEntries(window);
+        holdRefusedPages(window);
         // Sized now that its entries are: a window its code did not size opens as large as
         // its layout asks (its lists with the rows and columns they want), within the room,
         // not at the two thirds of the screen Qt gives it; one its code did size is still as

@@ -15,7 +15,8 @@
 // - Screen: a window never needs more than kWindowRoom, the room its frame leaves on the
 //   smallest screen. Where its fields need more, they scroll inside the window while its rows
 //   of buttons stay outside the scrolled part, so they are always in sight; and the window
-//   opens wholly on its screen, frame and title bar included.
+//   opens wholly on its screen, frame and title bar included, centred over the window it was
+//   opened from as far as the screen allows.
 // - Focus: a window opens with the focus on its first editable field.
 
 #include <QDialog>
@@ -67,8 +68,12 @@ constexpr QSize kWindowRoom{kScreenRoom.width() - kFrameAllowance.left() - kFram
 // not a row of buttons moves into one scroll area (the buttons stay outside it). Safe to
 // call again.
 void fitToRoom(QDialog* window);
+// The window `window` opens over: its parent's window, else the active window (the one the
+// clerk was working in); nullptr when neither is shown.
+QWidget* openerOf(const QWidget* window);
 // Sizes and moves the window so that it lies, with its frame, wholly within its screen's free
-// area.
+// area. The first time, a window its code gave no place opens centred over its opener (over
+// the screen when it has none), moved only as far as it must to fit the screen.
 void placeOnScreen(QWidget* window);
 
 // Applies the keyboard, hot-key and size rules above to a window about to be shown. Safe

@@ -1,7 +1,9 @@
 // Every window the menu and the client workspaces reach, opened on the demo folder on a
 // 1366 x 740 screen (a 1366 x 768 screen less its task bar): it needs no more room than that,
 // it lies wholly on the screen with the frame and title bar a window manager adds (offscreen
-// there is none: 5 px a side and 25 px above are counted), and its buttons stand inside it,
+// there is none: 5 px a side and 25 px above are counted), centred over the window it was
+// opened from (the menu frame, off the screen's centre here) as far as the screen allows, and
+// its buttons stand inside it,
 // outside any scrolled part (the workspaces' buttons on their tabs too, for the lists give up
 // rows instead); its entries are as wide as the characters they take, and its lists, on
 // every tab, show their titles whole and five rows at least (or the test says why fewer).
@@ -28,6 +30,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -118,7 +121,8 @@ bool shortByDesign(const std::string& window, const QAbstractItemView& list) {
 }
 
 // What is wrong with one window as it opens, or nothing. `name` says where it was seen.
-std::vector<std::string> faultsOf(QWidget* window, const std::string& name = {}) {
+// `opening`: the window has just opened (its place is checked too).
+std::vector<std::string> faultsOf(QWidget* window, const std::string& name = {}, bool opening = false) {
     std::vector<std::string> faults;
     const QSize room = tova::ui::kWindowRoom;
     const QSize min = window->minimumSizeHint().expandedTo(window->minimumSize());
@@ -130,6 +134,18 @@ std::vector<std::string> faultsOf(QWidget* window, const std::string& name = {})
     if (!free.contains(framed) || !kSmallestScreen.contains(framed))
         faults.push_back("with its frame takes " + std::to_string(framed.left()) + ".." + std::to_string(framed.right()) +
                          " x " + std::to_string(framed.top()) + ".." + std::to_string(framed.bottom()));
+    // It opened centred over the window it was opened from, moved only as far as it must to
+    // lie on the screen.
+    if (const QWidget* parent = window->parentWidget(); opening && parent && parent->window()->isVisible()) {
+        QRect want = framed;
+        want.moveCenter(parent->window()->geometry().marginsAdded(kFrame).center());
+        want.moveTo(std::clamp(want.x(), free.left(), std::max(free.left(), free.right() + 1 - want.width())),
+                    std::clamp(want.y(), free.top(), std::max(free.top(), free.bottom() + 1 - want.height())));
+        if ((want.topLeft() - framed.topLeft()).manhattanLength() > 2)
+            faults.push_back("opens at " + std::to_string(framed.left()) + "," + std::to_string(framed.top()) +
+                             " with its frame, not at " + std::to_string(want.left()) + "," +
+                             std::to_string(want.top()) + " over the window it was opened from");
+    }
     // Every list it shows has room for five rows at least.
     for (auto* list : window->findChildren<QAbstractItemView*>()) {
         if (!list->isVisible() || qobject_cast<QHeaderView*>(list) || list->window() != window) continue;
@@ -249,7 +265,7 @@ private:
         if (own) {
             const std::string name = (dialog->objectName().isEmpty() ? dialog->windowTitle() : dialog->objectName()).toStdString();
             seen.insert(name);
-            for (auto& f : faultsOf(dialog, name)) faults[name].push_back(f);
+            for (auto& f : faultsOf(dialog, name, true)) faults[name].push_back(f);
             if (!qobject_cast<workspace::ui::ClientWorkspace*>(dialog)) visitTabs(dialog, name);
             if (++opened_ < 400) pressButtons(dialog);
         }
@@ -354,7 +370,11 @@ TEST(WindowSizes, EveryWindowFitsTheSmallestScreenWithItsButtonsInSight) {
     ScriptedPrompter prompter;
     WorkstationSettings settings(folder);
     store::Status st;
-    AppContext ctx{session, prompter, settings, store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, st), {}, nullptr};
+    // The menu frame the menu's windows open over, away from the screen's centre.
+    QWidget frame;
+    frame.setGeometry(260, 140, 760, 420);
+    frame.show();
+    AppContext ctx{session, prompter, settings, store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, st), {}, &frame};
     ASSERT_TRUE(ctx.db) << st.text;
     {
         store::File<rec::BUSERS> users(*ctx.db);

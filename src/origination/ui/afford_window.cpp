@@ -22,6 +22,7 @@
 #include "ui/number_entry.h"
 #include "ui/ok_cancel_row.h"
 #include "ui/field_binding.h"
+#include "ui/list_columns.h"
 #include "ui/report/qt_report_output.h"
 
 namespace tova::origination::ui {
@@ -378,8 +379,9 @@ tova::ui::ColumnTotals* AffordWindow::addSchedule(QWidget* page) {
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->verticalHeader()->hide();
-    // Every column in sight: the window is as wide as the schedule's columns.
-    list_->setMinimumWidth(list_->horizontalHeader()->length() + 2 * list_->frameWidth());
+    // Every column in sight: the window is as wide as the schedule's columns, and its scroll
+    // bar beside them.
+    list_->setMinimumWidth(tova::ui::wholeColumnsWidth(*list_));
 
     // The totals stand under the columns they add up, from "Init Fee" on.
     auto* totalsRow = new tova::ui::ColumnTotals(list_, page);
