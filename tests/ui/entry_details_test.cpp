@@ -1,15 +1,19 @@
 // What an entry shows: a number entry of a window that reads it only on OK shows the amount as
 // the window will take it once the focus leaves it; a number the window works out itself
-// shows as a loaded value does.
+// shows as a loaded value does. And where Enter goes: down the form's rows as they stand,
+// past a date's "..." button, whatever order the window made its entries in.
 
 #include <gtest/gtest.h>
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <string>
+#include <vector>
 
 #include "dictionary/records.h"
 #include "support/modal_window.h"
@@ -103,6 +107,66 @@ TEST_F(EntryDetailsTest, ANumberSetByTheWindowShowsAsALoadedOne) {
     client.GROSS = 0;
     gross.load(&client);
     EXPECT_EQ(gross.entry()->text(), "0.00") << "as loaded";
+}
+
+// A form whose date row (an entry with its "..." button) was made after the rows below it,
+// as the cash sale's is.
+class SaleWindow : public Dialog {
+public:
+    SaleWindow() {
+        auto* fields = new QFormLayout;
+        price = numberEntry(this, "n-_12.2");
+        invoice = new QLineEdit(this);
+        discount = numberEntry(this, "n-_12.2");
+        auto* dateRow = new QWidget(this);
+        auto* h = new QHBoxLayout(dateRow);
+        h->setContentsMargins(0, 0, 0, 0);
+        date = new QLineEdit("14/03/2025", dateRow);
+        calendar = new QToolButton(dateRow);
+        calendar->setText("...");
+        h->addWidget(date);
+        h->addWidget(calendar);
+        fields->addRow("Incl Purchase Price", price);
+        fields->addRow("Invoice No", invoice);
+        fields->addRow("Date", dateRow);
+        fields->addRow("Discount", discount);
+        auto* ok = new QPushButton("&OK", this);
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, this, [this] { ++okPressed; });
+        connect(calendar, &QToolButton::clicked, this, [this] { ++calendarOpened; });
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(fields);
+        layout->addWidget(ok);
+    }
+    QLineEdit *price, *invoice, *date, *discount;
+    QToolButton* calendar;
+    int okPressed = 0, calendarOpened = 0;
+};
+
+TEST_F(EntryDetailsTest, EnterWalksTheRowsAsTheyStandPastADatesButton) {
+    SaleWindow window;
+    window.show();
+    ASSERT_TRUE(test::activate(&window));
+    window.price->setFocus();
+    const std::vector<QWidget*> walk{window.invoice, window.date, window.discount};
+    for (QWidget* next : walk) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+    }
+    EXPECT_EQ(window.okPressed, 0) << "no Enter before the last field presses OK";
+    // Typing on after Enter on the date goes into the next field, not into the date.
+    window.date->setFocus();
+    QTest::keyClick(window.date, Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), "25");
+    EXPECT_EQ(window.date->text(), "14/03/2025");
+    EXPECT_EQ(window.calendarOpened, 0);
+    // Tab still reaches the "..." button, and Enter on the last field presses OK.
+    window.date->setFocus();
+    QTest::keyClick(window.date, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.calendar);
+    window.discount->setFocus();
+    QTest::keyClick(window.discount, Qt::Key_Return);
+    EXPECT_EQ(window.okPressed, 1);
 }
 
 }  // namespace
