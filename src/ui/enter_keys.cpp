@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
 #include <vector>
 
 namespace tova::ui {
@@ -107,6 +109,49 @@ QPushButton* defaultButton(QWidget* window) {
     return nullptr;
 }
 
+// The stops of the focus order (focusable with Tab, no proxy) within `w`, `w` included, in
+// the order the focus chain has them now.
+void addStops(QWidget* w, std::vector<QWidget*>& stops) {
+    auto stop = [](const QWidget* x) { return (x->focusPolicy() & Qt::TabFocus) && !x->focusProxy(); };
+    if (stop(w)) stops.push_back(w);
+    for (QWidget* x = w->nextInFocusChain(); x && x != w && w->isAncestorOf(x); x = x->nextInFocusChain())
+        if (stop(x)) stops.push_back(x);
+}
+
+void addStops(QLayoutItem* item, std::vector<QWidget*>& stops) {
+    if (!item) return;
+    if (QWidget* w = item->widget()) {
+        addStops(w, stops);
+    } else if (QLayout* inner = item->layout()) {
+        for (int i = 0; i < inner->count(); ++i) addStops(inner->itemAt(i), stops);
+    }
+}
+
+// Where each widget stands in the window's focus chain.
+int chainPlace(QWidget* window, const QWidget* w) {
+    int place = 0;
+    for (QWidget* x = window->nextInFocusChain(); x && x != window; x = x->nextInFocusChain(), ++place)
+        if (x == w) return place;
+    return place;
+}
+
+// The focus order, and so the Enter walk, follows each form's rows as the clerk reads them,
+// whatever order the window made its controls in: a row made after the rows below it (a date
+// entry with its "..." button, built apart) would otherwise be reached last, and Enter on it
+// would press the window's button. A form already in order is left as it is.
+void orderFormRows(QWidget* window) {
+    for (auto* form : window->findChildren<QFormLayout*>()) {
+        std::vector<QWidget*> stops;
+        for (int row = 0; row < form->rowCount(); ++row)
+            for (auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+                addStops(form->itemAt(row, role), stops);
+        std::vector<int> places;
+        for (QWidget* w : stops) places.push_back(chainPlace(window, w));
+        if (std::is_sorted(places.begin(), places.end())) continue;
+        for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+    }
+}
+
 class EnterRule : public QObject {
 public:
     using QObject::QObject;
@@ -162,6 +207,7 @@ void bringIntoSight(QWidget* w) {
 }
 
 void installEnterKeys(QWidget* window) {
+    orderFormRows(window);
     auto* rule = new EnterRule(window);
     for (auto* w : window->findChildren<QWidget*>()) {
         if (!isField(w) || w->property("tovaOwnEnter").toBool() || insideCalendar(w, window)) continue;

@@ -152,12 +152,8 @@ void EntryBinding::load(const void* record) {
     case Kind::Text: entry_->setText(toQt(dict::fieldText(file_, record, field_))); break;
     case Kind::Date: entry_->setText(dateText(static_cast<std::int32_t>(dict::fieldInt(file_, record, field_)))); break;
     case Kind::Number:
-        if (leadingZeros_)
-            entry_->setText(toQt(format(static_cast<double>(dict::fieldInt(file_, record, field_)), picture_)));
-        else if (f.type == FieldType::Real)
-            entry_->setText(QString::number(dict::fieldReal(file_, record, field_), 'f', decimals_));
-        else
-            entry_->setText(QString::number(dict::fieldInt(file_, record, field_)));
+        entry_->setText(numberText(f.type == FieldType::Real ? dict::fieldReal(file_, record, field_)
+                                                              : static_cast<double>(dict::fieldInt(file_, record, field_))));
         break;
     }
     showFromStart(entry_);
@@ -214,8 +210,17 @@ void EntryBinding::showLeadingZeros() {
 
 std::string EntryBinding::value() const { return std::string(clip(entry_->text().toStdString())); }
 
+QString EntryBinding::numberText(double value) const {
+    if (leadingZeros_) return toQt(format(value, picture_));
+    if (fieldDef().type == FieldType::Real) return QString::number(value, 'f', decimals_);
+    return QString::number(static_cast<std::int64_t>(value));
+}
+
 void EntryBinding::setValue(const std::string& value) {
-    entry_->setText(toQt(value));
+    // A number the window works out itself shows as a loaded one does ("0" as "0.00").
+    const auto typed = kind_ == Kind::Number ? readTypedNumber(value, picture_) : TypedNumber{};
+    const bool number = kind_ == Kind::Number && typed.ok() && !QString::fromStdString(value).trimmed().isEmpty();
+    entry_->setText(number ? numberText(typed.value) : toQt(value));
     showFromStart(entry_);
     entry_->setModified(true);
 }

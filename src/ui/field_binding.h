@@ -88,9 +88,14 @@ public:
     double numberSoFar() const;
     // The text of the entry as the field would hold it (clipped).
     std::string value() const;
+    // Puts `value` into the entry as typed; on a number entry a number shows as the loaded
+    // field's value does (with the field's decimals, or leading zeros).
     void setValue(const std::string& value);
 
 private:
+    // A number as the entry shows the field's value.
+    QString numberText(double value) const;
+
     QLineEdit* entry_;
     Kind kind_;
     int decimals_;

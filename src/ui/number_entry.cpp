@@ -1,6 +1,7 @@
 #include "ui/number_entry.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <string>
@@ -42,6 +43,11 @@ public:
     }
     void arm(std::function<void()> refuseAgain) { refuseAgain_ = std::move(refuseAgain); }
     void disarm() { refuseAgain_ = nullptr; }
+    // Whether the entry still holds the text it refused.
+    static bool holdsRefused(const QLineEdit* entry) {
+        auto* guard = entry->findChild<QObject*>(kGuardName, Qt::FindDirectChildrenOnly);
+        return guard && static_cast<const RefusalGuard*>(guard)->refuseAgain_;
+    }
 
 private:
     void left(QWidget* old) {
@@ -59,12 +65,60 @@ private:
     std::function<void()> refuseAgain_;
 };
 
+// Shows the value read from the entry as the picture does ("84,50" becomes "84.50"); a blank
+// entry stays blank. Whether the clerk changed the entry is still known to the window's steps
+// that follow.
+void showAsRead(QLineEdit* entry, double value, std::string_view picture) {
+    if (entry->text().trimmed().isEmpty()) return;
+    const QString shown = QString::fromStdString(format(value, picture)).trimmed();
+    if (shown == entry->text()) return;
+    const bool changed = entry->isModified();
+    entry->setText(shown);
+    entry->setModified(changed);
+}
+
+// Shows a number entry's value as read once the entry is left, for a window that reads the
+// entry only on OK. It runs after the window's own steps on leaving the entry (each time the
+// entry is shown or takes the focus it joins the end of the queue again), so that a window that reads the
+// entry as it is left, perhaps through a picture of its own, refuses the text as typed; a text
+// refused, or one the picture does not take, stays as typed.
+class ShownOnLeaving : public QObject {
+public:
+    ShownOnLeaving(QLineEdit* entry, std::string picture) : QObject(entry), entry_(entry), picture_(std::move(picture)) {
+        entry->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::Show) follow();
+        return false;
+    }
+
+private:
+    void follow() {
+        disconnect(left_);
+        left_ = connect(entry_, &QLineEdit::editingFinished, this, [this] {
+            if (RefusalGuard::holdsRefused(entry_)) return;
+            const auto typed = readTypedNumber(entry_->text().toStdString(), picture_);
+            if (typed.ok()) showAsRead(entry_, typed.value, picture_);
+        });
+    }
+
+    QLineEdit* entry_;
+    std::string picture_;
+    QMetaObject::Connection left_;
+};
+
 }  // namespace
 
 QLineEdit* numberEntry(QWidget* parent, std::string_view picture) {
     auto* entry = new QLineEdit(parent);
     entry->setAlignment(Qt::AlignRight);
     sizeEntry(entry, static_cast<int>(format(0, picture).size()));
+    // The number shows as the window takes it as soon as the entry is left, whenever the
+    // window itself reads it (as it is left, or only on OK).
+    new ShownOnLeaving(entry, std::string(picture));
     return entry;
 }
 
@@ -86,16 +140,7 @@ std::optional<double> typedNumber(QLineEdit* entry, std::string_view picture, co
     }
     if (auto* guard = entry->findChild<QObject*>(kGuardName, Qt::FindDirectChildrenOnly))
         static_cast<RefusalGuard*>(guard)->disarm();
-    // The value as the picture shows it; a blank entry stays blank. Whether the clerk
-    // changed the entry is still known to the window's steps that follow.
-    if (!entry->text().trimmed().isEmpty()) {
-        const QString shown = QString::fromStdString(format(typed.value, picture)).trimmed();
-        if (shown != entry->text()) {
-            const bool changed = entry->isModified();
-            entry->setText(shown);
-            entry->setModified(changed);
-        }
-    }
+    showAsRead(entry, typed.value, picture);
     return typed.value;
 }
 

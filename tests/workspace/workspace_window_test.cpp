@@ -480,7 +480,7 @@ TEST_F(ClientFormTest, IncomeTotalsAndSalaryDayFollowTheEntries) {
         typeAndLeave(form, "SALARY", "5000");
         typeAndLeave(form, "OVERTIME", "1000");
         typeAndLeave(form, "HP_3", "500");
-        EXPECT_EQ(entry(form, "GROSS")->value(), "6500");
+        EXPECT_EQ(entry(form, "GROSS")->value(), "6500.00");
         EXPECT_EQ(shown("NETT_INCOME"), "6500.00");
         typeAndLeave(form, "RATES", "1500");
         typeAndLeave(form, "ACCOUNT_1", "250.50");

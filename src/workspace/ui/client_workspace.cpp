@@ -138,9 +138,49 @@ void ClientWorkspace::tabChanged(int index) {
 }
 
 void ClientWorkspace::resetAll() {
-    clients_->reload();
+    // The clerk stays on the client and the sale worked on: a reset reads them again, it does
+    // not move on from them.
+    const std::string heldClient = rememberedClient_;
+    const auto heldSale = sales_->currentAs<rec::LOANS>();
+    const std::int64_t heldSaleRow = sales_->currentRowId();
+    {
+        // One following of the client below, once the list stands where it stays.
+        QSignalBlocker quiet(clients_);
+        clients_->reload();
+        keepClient(heldClient);
+    }
     countClients();
     clientChanged();
+    if (heldSale && rememberedClient_ == heldClient) {
+        sales_->reading(sales_->rows().locateRow(&*heldSale, heldSaleRow));
+        sales_->showLocated();
+    }
+}
+
+// A client the reset made inactive (a write-off, a repossession, a bad debt, the client
+// form's de-activation) has left the list of active clients: the list then shows the
+// inactive clients too, as the "Inactive" box says, and highlights the client again. A
+// client that is gone (deleted) is not followed.
+void ClientWorkspace::keepClient(const std::string& id) {
+    if (id.empty() || inactive_->isChecked()) return;
+    if (auto shown = clients_->currentAs<rec::CLIENT>(); shown && shown->CLIENT_ID.str() == id) return;
+    store::File<rec::CLIENT> client(ctx_.db);
+    client.clear();
+    client.rec.CLIENT_ID = id;
+    const store::ReadStatus st = client.get(rec::CLIENT::Key::BY_CLIENT);
+    if (st.failed()) {
+        store::reportFileError(ctx_.prompter, client.label(), st);
+        return;
+    }
+    if (st.isNotFound()) return;
+    if (client.rec.INACTIVE == 0) return;
+    {
+        QSignalBlocker quiet(inactive_);
+        inactive_->setChecked(true);
+    }
+    showInactiveClients(true);
+    clients_->reading(clients_->rows().locateRow(&client.rec, client.rowId()));
+    clients_->showLocated();
 }
 
 // The client list moved: the client's own lists follow it.

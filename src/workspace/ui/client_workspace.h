@@ -105,6 +105,8 @@ private:
     void quotationChanged();
     void saleChanged();
     void transactionChanged();
+    // After a reset: the list highlights the client `id` again when it is there to show.
+    void keepClient(const std::string& id);
     void refreshPanel();
     void showPanel();
     void countClients();
