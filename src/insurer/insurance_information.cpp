@@ -353,7 +353,7 @@ CoverValues coverOf(Cents owed, Cents paidBefore, double purchase) {
 }
 
 std::string coverAddress(const rec::CLIENT& client) {
-    return (client.H_ADDR1.str() + ", " + client.H_ADDR3.str() + ", " + std::to_string(client.H_CODE)).substr(0, 90);
+    return (client.H_ADDR1.str() + ", " + client.H_ADDR3.str() + ", " + report_kit::postalCodeText(client.H_CODE)).substr(0, 90);
 }
 
 InsuranceInformationRun runInsuranceInformation(

@@ -55,7 +55,7 @@ report::PageSet invoicePages(store::Database& db, const Session& session) {
     layout.headings = {
         "SURNAME " + c.SURNAME.str() + "   FIRST NAMES " + c.FIRSTNAME.str() + " " + c.MIDDLENAME.str(),
         "ADDRESS " + c.H_ADDR1.str() + ", " + c.H_ADDR2.str() + ", " + c.H_ADDR3.str() + ", " +
-            (c.H_CODE ? std::to_string(c.H_CODE) : std::string()),
+            report_kit::postalCodeText(c.H_CODE),
         "ID NUMBER " + c.ID_NUMBER.str() + "   DATE " + (h.DATE ? report_kit::formatDate(h.DATE) : std::string()) +
             "   BRANCH " + branch.rec.SHORTNAME.str() + "   INVOICE No " + h.INVNO.str(),
         "LayBye " + ("R " + report_kit::formatAmount(h.LAYBYE)) + "   Deposit " +
