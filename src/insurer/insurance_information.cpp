@@ -98,10 +98,10 @@ private:
         report::Layout l;
         l.landscape = true;
         l.title = "INSURANCE INFORMATION  " + shortName;
-        l.columns = {{"Account #", 0, 50},
-                     {"Surname", 52, 120},
-                     {"", 174, 26},
-                     {"Address", 202, 200},
+        l.columns = {{"Account #", 0, 56},
+                     {"Surname", 58, 132},
+                     {"", 192, 26},
+                     {"Address", 220, 182},
                      {"|Sum|Insured", 406, 62, Align::Right},
                      {"DEATH|Monthly|Premium", 470, 52, Align::Right},
                      {"|Annual|Premium", 524, 52, Align::Right},
