@@ -29,6 +29,7 @@
 #include "reports/layby_report.h"
 #include "reports/loan_checks.h"
 #include "reports/loan_summary.h"
+#include "reports/management_report.h"
 #include "reports/view_schedule.h"
 
 namespace tova::reports::testing {
@@ -376,6 +377,30 @@ TEST_F(WideBook, PrintsOfGatheredLists) {
         writer.detail(bureau::receivedReportCells(line));
         expectPrintedWhole(writer.finish(), {"NLR99999999999999999", line.message});
     }
+}
+
+// The management report's page: every figure the widest its picture prints, R-99999999.99.
+TEST_F(WideBook, ManagementReportPage) {
+    constexpr Cents kWidest = -9999999999;
+    ManagementFigures f;
+    for (Cents* c : {&f.OPEN_BAL, &f.CLOS_BAL, &f.ARREARS, &f.SELL_DEB1, &f.SELL_DEB2, &f.CAS_DEB1, &f.CAS_DEB2,
+                     &f.OTH_DEB1, &f.OTH_DEB2, &f.SALES_DEB1, &f.SALES_DEB2, &f.SUB3, &f.SUB4, &f.SUB5, &f.SUB6,
+                     &f.SUB7, &f.SUB9, &f.INIT_DEB1, &f.INIT_DEB2, &f.HAND_DEB1, &f.HAND_DEB2, &f.INT_DEB1,
+                     &f.INT_DEB2, &f.INS_DEB1, &f.INS_DEB2, &f.OPT_DEB1, &f.OPT_DEB2, &f.VAT_DEB1, &f.VAT_DEB2,
+                     &f.QUE_DEB2, &f.QUE_CRED2, &f.DEP_CRED1, &f.LAY_CRED1, &f.INST_CRED1, &f.CASH_CRED1, &f.SUB11,
+                     &f.SUB12, &f.INIT_TOT, &f.HAND_TOT, &f.INT_TOT, &f.INS_TOT, &f.OPT_TOT, &f.INT_MTH, &f.INS_MTH,
+                     &f.OPT_MTH, &f.INIT_QUE, &f.HAND_QUE, &f.INT_QUE, &f.INS_QUE, &f.OPT_QUE})
+        *c = kWidest;
+    for (QueryKind* k : {&f.REP, &f.BAD, &f.XOFF, &f.SMA, &f.DIS, &f.CPI, &f.OTH})
+        k->INIT = k->HAND = k->INT = k->INS = k->OPT = k->DEB1 = k->DEB2 = kWidest;
+    f.ARR_PERC = -999.99;
+    f.ADDRESS = std::string("BRANCH   001  ") + kBranch;
+    store::File<rec::CONFIG> config(*db);
+    ASSERT_TRUE(config.setFileOrder());
+    ASSERT_TRUE(config.next());
+    expectPrintedWhole(managementReportPage(f, session, config.rec, d26(12, 14), clockCount(9, 5, 0), d26(11, 17),
+                                            d26(12, 16)),
+                       {"R-99999999.99", f.ADDRESS});
 }
 
 }  // namespace
