@@ -18,6 +18,7 @@
 #include "bureau/received_report.h"
 #include "bureau/sent_lines.h"
 #include "insurer/unity_policies_report.h"
+#include "origination/invoice_print.h"
 #include "origination/sale_documents.h"
 #include "utilities/old_loan_repairs.h"
 #include "reports/abc_list.h"
@@ -401,6 +402,29 @@ TEST_F(WideBook, ManagementReportPage) {
     expectPrintedWhole(managementReportPage(f, session, config.rec, d26(12, 14), clockCount(9, 5, 0), d26(11, 17),
                                             d26(12, 16)),
                        {"R-99999999.99", f.ADDRESS});
+}
+
+// A client invoice of stock lines: a stock code of 15 characters, a description of 50.
+TEST_F(WideBook, ClientInvoice) {
+    store::File<rec::INVH_C> header(*db);
+    header.clear();
+    header.rec.INVNO = "INV99999999999999999";  // 20 characters
+    header.rec.CLIENT_ID = kAccount;
+    header.rec.DATE = d26(12, 1);
+    header.rec.LAYBYE = header.rec.DEPOSIT = header.rec.HANDFEE = kAmount;
+    ASSERT_TRUE(header.add());
+    store::File<rec::INVD_C> lines(*db);
+    lines.clear();
+    lines.rec.INVNO = header.rec.INVNO;
+    lines.rec.STOCK_CODE = "WM-9999-XL-BLK9";                                     // 15
+    lines.rec.DESCRIP = "WASHING MACHINE FRONT LOADER 9KG WITH DRYER, BLACK";  // 50
+    lines.rec.QTY = 1;
+    lines.rec.SELL = kAmount;
+    lines.rec.VAT = kAmount / 10;
+    ASSERT_TRUE(lines.add());
+    session.INVOICE_NO = header.rec.INVNO.str();
+    expectPrintedWhole(origination::invoicePages(*db, session),
+                       {kSurname, kFirstName, lines.rec.STOCK_CODE.str(), lines.rec.DESCRIP.str(), "R 999999.99"});
 }
 
 }  // namespace
