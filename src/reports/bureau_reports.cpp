@@ -79,8 +79,8 @@ std::optional<report::PageSet> enquiryErrors(store::Database& db, const Session&
     store::FileFailure incomplete;
     auto layout = frame(db, s, "NLR ENQUIRY ERRORS", false, true, incomplete);
     layout.headings = {"Period " + period(s)};
-    layout.columns = {{"Client No", 0, 60},   {"Loan Type", 64, 50},  {"Enq No", 118, 100},
-                      {"Reg No", 222, 75},    {"NLR Error", 301, 280}, {"Job ID No", 585, 60, Align::Right}};
+    layout.columns = {{"Client No", 0, 60},   {"Loan Type", 64, 50},  {"Enq No", 118, 106},
+                      {"Reg No", 228, 75},    {"NLR Error", 307, 280}, {"Job ID No", 591, 60, Align::Right}};
     report::ReportWriter writer(layout);
     store::File<rec::C5ERROR> results(db);
     auto st = store::forEachInFileOrder(results, [&](const rec::C5ERROR& r) {

@@ -15,6 +15,7 @@
 #include "accounts/statement.h"
 #include "accounts/statement_report.h"
 #include "bureau/batch_send.h"
+#include "bureau/processing_results.h"
 #include "bureau/received_report.h"
 #include "bureau/sent_lines.h"
 #include "insurer/unity_policies_report.h"
@@ -216,7 +217,27 @@ TEST_F(WideBook, LoanChecksAndSales) {
     expectPrintedWhole(*sales, {});
 }
 
+// A bureau answer of the widest fields: an enquiry number of 20 characters, a registration
+// number of 14, an error of 50.
+rec::C5ERROR wideBureauError() {
+    rec::C5ERROR r{};
+    r.DATE = d26(12, 14);
+    r.REFERENCE_NO = 99999;
+    r.NLR_ENQ_REF_NO = "ENQ99999999999999999";
+    r.NLR_LOAN_REG_NO = "REG99999999999";
+    r.JOBID = 9999999;
+    r.CLIENT_ID = kAccount;
+    r.LOAN_NO = 99;
+    r.LOAN_TYPE = "Short Term";
+    r.ERROR = "IDENTITY NUMBER DOES NOT MATCH THE SURNAME RECORDE";  // 50
+    r.UNIQUE = "E1";
+    return r;
+}
+
 TEST_F(WideBook, BureauReports) {
+    store::File<rec::C5ERROR> errors(*db);
+    errors.rec = wideBureauError();
+    ASSERT_TRUE(errors.add());
     session.START_DATE = d26(12, 1);
     session.END_DATE = d26(12, 31);
     for (const BureauReport report : {BureauReport::EnquiryErrors, BureauReport::NoNlrNumbers, BureauReport::EnquirySuccess,
@@ -425,6 +446,18 @@ TEST_F(WideBook, ClientInvoice) {
     session.INVOICE_NO = header.rec.INVNO.str();
     expectPrintedWhole(origination::invoicePages(*db, session),
                        {kSurname, kFirstName, lines.rec.STOCK_CODE.str(), lines.rec.DESCRIP.str(), "R 999999.99"});
+}
+
+TEST_F(WideBook, ProcessingResults) {
+    store::File<rec::C5ERROR> errors(*db);
+    errors.rec = wideBureauError();
+    ASSERT_TRUE(errors.add());
+    const auto results = bureau::processingResults(*db, session, "0010");
+    ASSERT_TRUE(results.read);
+    expectPrintedWhole(results.pages, {kAccount, "REG99999999999", "9999999"},
+                       {{"ENQ999999999999", "the processing results print the enquiry number to 15 characters"},
+                        {"IDENTITY NUMBER DOES NOT MATCH THE SURNAME RE",
+                         "the processing results print the error to 45 characters"}});
 }
 
 }  // namespace
