@@ -18,13 +18,17 @@
 #include "bureau/processing_results.h"
 #include "bureau/received_report.h"
 #include "bureau/sent_lines.h"
+#include "insurer/monthly_fees.h"
+#include "insurer/unity_on_demand.h"
 #include "insurer/unity_policies_report.h"
 #include "origination/invoice_print.h"
+#include "origination/layby_deposit.h"
 #include "origination/sale_documents.h"
 #include "utilities/old_loan_repairs.h"
 #include "reports/abc_list.h"
 #include "reports/audit_trail.h"
 #include "reports/bureau_reports.h"
+#include "reports/client_documents.h"
 #include "reports/client_list.h"
 #include "reports/debtors_fixture.h"
 #include "reports/interest_insurance.h"
@@ -458,6 +462,64 @@ TEST_F(WideBook, ProcessingResults) {
                        {{"ENQ999999999999", "the processing results print the enquiry number to 15 characters"},
                         {"IDENTITY NUMBER DOES NOT MATCH THE SURNAME RE",
                          "the processing results print the error to 45 characters"}});
+}
+
+// The insurer's monthly lists: a payment whose fee and optional insurance are the widest their
+// picture prints (999999.99).
+TEST_F(WideBook, InsurerMonthlyLists) {
+    store::File<rec::TRANSACT> tra(*db);
+    for (const char* type : {"Loan", "Payment"}) {
+        tra.clear();
+        tra.rec.CLIENT_ID = kAccount;
+        tra.rec.LOAN_NO = 99;
+        tra.rec.LOAN_TYPE = "Short Term";
+        tra.rec.TYPE = type;
+        tra.rec.ZDATE = d26(12, 5);
+        tra.rec.MTH_FEE = kAmount;
+        tra.rec.OPT_INS = kAmount;
+        tra.rec.ZUNIQUE = std::string("M") + type;
+        ASSERT_TRUE(tra.add());
+    }
+    store::File<rec::CLIENT> clients(*db);
+    clients.clear();
+    clients.rec.CLIENT_ID = kAccount;
+    ASSERT_TRUE(clients.get(rec::CLIENT::Key::BY_CLIENT));
+    clients.rec.ID_NUMBER = "9912319999999";
+    ASSERT_TRUE(clients.put());
+    const insurer::Period december{d26(12, 1), d26(12, 31)};
+    NullProgress progress;
+    {
+        SCOPED_TRACE("Monthly Fee");
+        auto fees = insurer::writeMonthlyFees(*db, root, "0010", december, d26(12, 14), clockCount(9, 5, 0), progress);
+        expectPrintedWhole(fees.pages, {kAccount, "999999.99"});
+    }
+    {
+        SCOPED_TRACE("Unity Sure Funeral Plan");
+        auto onDemand = insurer::writeUnityOnDemand(*db, root, "0010", december, progress);
+        expectPrintedWhole(onDemand.pages, {kAccount, kSurname, "9912319999999", "999999.99"});
+    }
+}
+
+// The lay-bye deposit's receipt and the UnitySure forms.
+TEST_F(WideBook, DepositReceiptAndFuneralForms) {
+    rec::TRANSACT deposit{};
+    deposit.CLIENT_ID = kAccount;
+    deposit.LOAN_NO = 0;
+    deposit.LOAN_TYPE = "Short Term";
+    deposit.TYPE = "LayBye";
+    deposit.ZDATE = d26(12, 5);
+    deposit.CREDIT = kAmount;
+    deposit.RECEIPT_NO = kDocument;
+    session.CLIENT_ID = kAccount;
+    {
+        SCOPED_TRACE("deposit receipt");
+        expectPrintedWhole(origination::depositReceiptPages(*db, session, deposit), {kAccount, kSurname, "R 999999.99"});
+    }
+    for (const FuneralForm form :
+         {FuneralForm::Application, FuneralForm::AnnexA, FuneralForm::AnnexB, FuneralForm::Employed, FuneralForm::Unemployed}) {
+        SCOPED_TRACE(funeralFormTitle(form));
+        expectPrintedWhole(funeralFormPages(*db, form), {});
+    }
 }
 
 }  // namespace
