@@ -18,6 +18,7 @@
 #include "bureau/processing_results.h"
 #include "bureau/received_report.h"
 #include "bureau/sent_lines.h"
+#include "insurer/insurance_information.h"
 #include "insurer/monthly_fees.h"
 #include "insurer/unity_on_demand.h"
 #include "insurer/unity_policies_report.h"
@@ -520,6 +521,28 @@ TEST_F(WideBook, DepositReceiptAndFuneralForms) {
         SCOPED_TRACE(funeralFormTitle(form));
         expectPrintedWhole(funeralFormPages(*db, form), {});
     }
+}
+
+// "INSURANCE INFORMATION": the wide loan as the month's new business, its client's address as
+// wide as its two lines and postal code make it.
+TEST_F(WideBook, InsuranceInformation) {
+    store::File<rec::CLIENT> clients(*db);
+    clients.clear();
+    clients.rec.CLIENT_ID = kAccount;
+    ASSERT_TRUE(clients.get(rec::CLIENT::Key::BY_CLIENT));
+    clients.rec.H_ADDR1 = "UNIT 9999 KWAGGASRAND HEIGHTS";  // 30 with its blank
+    clients.rec.H_CODE = 2;
+    ASSERT_TRUE(clients.put());
+    session.START_DATE = d26(12, 1);
+    session.END_DATE = d26(12, 14);
+    session.BRANCH = "001";
+    NullProgress progress;
+    int printed = 0;
+    insurer::runInsuranceInformation(*db, session, progress, [&](report::PageSet&& pages, const insurer::BranchCover&) {
+        ++printed;
+        expectPrintedWhole(pages, {kAccount, kSurname, std::string("UNIT 9999 KWAGGASRAND HEIGHTS, ") + kTown + ", 0002"});
+    });
+    EXPECT_EQ(printed, 1);
 }
 
 }  // namespace
