@@ -16,6 +16,8 @@ ProcessingResults processingResults(store::Database& db, const Session& session,
     report::Layout layout;
     layout.title = "After Quorvin Processing of CompuScan Data";
     layout.headings = {"Date: " + format(day, "@d06")};
+    // Landscape: the remarks of 45 capitals end within the page.
+    layout.landscape = true;
     layout.columns = {{"Ref", 0, 40, report::Align::Right},
                       {"Client No", 48, 60},
                       {"Job ID", 112, 55, report::Align::Right},
@@ -23,7 +25,7 @@ ProcessingResults processingResults(store::Database& db, const Session& session,
                       {"", 230, 20, report::Align::Right},
                       {"Enq No", 258, 80},
                       {"Reg No", 342, 75},
-                      {"Remarks", 421, 230}};
+                      {"Remarks", 421, 300}};
     layout.footer = {format(day, "@d06"), format(session.clock(), "@t01"), branchId, session.VERSION, true};
     report::ReportWriter writer(layout);
     ProcessingResults out;

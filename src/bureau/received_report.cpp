@@ -13,7 +13,7 @@ report::Layout receivedReportLayout(const std::string& date, const std::string& 
     layout.columns = {
         {"Ref No", 0, 50, report::Align::Right},  {"File", 60, 80},    {"Job ID", 145, 50, report::Align::Right},
         {"Type", 205, 80},                        {"Message", 290, 330}, {"Status", 625, 50},
-        {"Reg No", 680, 100},
+        {"Reg No", 680, 104},
     };
     layout.footer = {date, time, branchId, version, true};
     return layout;

@@ -98,16 +98,21 @@ private:
         report::Layout l;
         l.landscape = true;
         l.title = "INSURANCE INFORMATION  " + shortName;
-        l.columns = {{"Account #", 0, 50},
-                     {"Surname", 52, 120},
-                     {"", 174, 26},
-                     {"Address", 202, 200},
-                     {"|Sum|Insured", 406, 62, Align::Right},
-                     {"DEATH|Monthly|Premium", 470, 52, Align::Right},
-                     {"|Annual|Premium", 524, 52, Align::Right},
-                     {"|Sum|Insured", 582, 62, Align::Right},
-                     {"GOODS|Monthly|Premium", 646, 52, Align::Right},
-                     {"|Annual|Premium", 700, 52, Align::Right}};
+        // At 6.8 points one line holds a surname of 25 capitals, an address of two 30-character
+        // lines and the postal code, and the six amounts at the widest their pictures print
+        // (bold on the totals lines).
+        l.fontSize = 6.8;
+        l.lineHeight = 10;
+        l.columns = {{"Account #", 0, 44},
+                     {"Surname", 46, 112},
+                     {"", 160, 15},
+                     {"Address", 177, 288},
+                     {"|Sum|Insured", 469, 55, Align::Right},
+                     {"DEATH|Monthly|Premium", 526, 46, Align::Right},
+                     {"|Annual|Premium", 574, 46, Align::Right},
+                     {"|Sum|Insured", 624, 55, Align::Right},
+                     {"GOODS|Monthly|Premium", 681, 46, Align::Right},
+                     {"|Annual|Premium", 729, 46, Align::Right}};
         l.footer = report_kit::standardFooter(session_, runDate_, runTime_);
         l.footer.branchId = config_.BRANCH_ID.str();
         return l;
@@ -353,7 +358,7 @@ CoverValues coverOf(Cents owed, Cents paidBefore, double purchase) {
 }
 
 std::string coverAddress(const rec::CLIENT& client) {
-    return (client.H_ADDR1.str() + ", " + client.H_ADDR3.str() + ", " + std::to_string(client.H_CODE)).substr(0, 90);
+    return (client.H_ADDR1.str() + ", " + client.H_ADDR3.str() + ", " + report_kit::postalCodeText(client.H_CODE)).substr(0, 90);
 }
 
 InsuranceInformationRun runInsuranceInformation(

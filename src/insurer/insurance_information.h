@@ -31,8 +31,8 @@ struct CoverValues {
 // annual premiums twelve monthly ones.
 CoverValues coverOf(Cents owed, Cents paidBefore, double purchase);
 
-// The client's address text: first and third address lines and the postal code as a whole
-// number, joined by ", ".
+// The client's address text: first and third address lines and the postal code with its four
+// digits, as every printed address shows it, joined by ", ".
 std::string coverAddress(const rec::CLIENT& client);
 
 // What one branch's report holds besides its pages.

@@ -39,11 +39,11 @@ report::Layout pageLayout(const Period& period) {
     layout.title = "Unity Sure Funeral Plan";
     layout.headings = {"Period: " + format(period.start, "d06") + " to " + format(period.end, "d06")};
     layout.columns = {{"Client ID", 0, 70},
-                      {"Surname", 74, 130},
-                      {"ID No", 208, 80},
-                      {"Policy", 292, 60, Align::Right},
-                      {"Branch", 356, 60, Align::Right},
-                      {"Unity Sure", 420, 60, Align::Right}};
+                      {"Surname", 74, 132},
+                      {"ID No", 210, 80},
+                      {"Policy", 294, 60, Align::Right},
+                      {"Branch", 358, 60, Align::Right},
+                      {"Unity Sure", 422, 60, Align::Right}};
     layout.footer = {"", "", "", "", true};
     return layout;
 }

@@ -9,9 +9,9 @@ report::PageSet unityPoliciesReport(const FuneralOutcome& policies) {
     using report::Align;
     report::Layout layout;
     layout.title = "UnitySure Policies";
-    layout.columns = {{"Client ID", 0, 70},           {"Surname", 75, 130},          {"ID No", 210, 80},
-                      {"Policy", 295, 60, Align::Right}, {"Premium", 360, 60, Align::Right},
-                      {"Commission", 425, 60, Align::Right}};
+    layout.columns = {{"Client ID", 0, 70},           {"Surname", 75, 132},          {"ID No", 212, 80},
+                      {"Policy", 297, 60, Align::Right}, {"Premium", 362, 60, Align::Right},
+                      {"Commission", 427, 60, Align::Right}};
     layout.footer = {};  // the page number only
     report::ReportWriter writer(layout);
     const auto amount = [](double v) { return format(v, "n_9.2"); };

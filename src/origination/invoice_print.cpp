@@ -47,27 +47,29 @@ report::PageSet invoicePages(store::Database& db, const Session& session) {
 
     report::Layout layout;
     layout.title = "INVOICE";
-    layout.fontSize = 9;
-    layout.lineHeight = 12;
+    // At 8 points a line holds a stock code of 15 characters, a description of 50 capitals and
+    // three amounts to R 9999999.99 (bold on the totals lines) within the portrait page.
+    layout.fontSize = 8;
+    layout.lineHeight = 11;
     layout.footer.date = report_kit::formatDate(session.today());
     layout.footer.time = report_kit::formatTime(session.clock());
     layout.footer.version = session.VERSION;
     layout.headings = {
         "SURNAME " + c.SURNAME.str() + "   FIRST NAMES " + c.FIRSTNAME.str() + " " + c.MIDDLENAME.str(),
         "ADDRESS " + c.H_ADDR1.str() + ", " + c.H_ADDR2.str() + ", " + c.H_ADDR3.str() + ", " +
-            (c.H_CODE ? std::to_string(c.H_CODE) : std::string()),
+            report_kit::postalCodeText(c.H_CODE),
         "ID NUMBER " + c.ID_NUMBER.str() + "   DATE " + (h.DATE ? report_kit::formatDate(h.DATE) : std::string()) +
             "   BRANCH " + branch.rec.SHORTNAME.str() + "   INVOICE No " + h.INVNO.str(),
         "LayBye " + ("R " + report_kit::formatAmount(h.LAYBYE)) + "   Deposit " +
             ("R " + report_kit::formatAmount(h.DEPOSIT)) + "   Handling Fee (Incl) " +
             ("R " + report_kit::formatAmount(h.HANDFEE)),
     };
-    layout.columns = {{"Stock Code", 0, 90},
-                      {"Qty", 95, 25, report::Align::Right},
-                      {"Description", 130, 200},
-                      {"Excl Price", 335, 65, report::Align::Right},
-                      {"VAT", 405, 55, report::Align::Right},
-                      {"Incl Price", 465, 65, report::Align::Right}};
+    layout.columns = {{"Stock Code", 0, 75},
+                      {"Qty", 77, 16, report::Align::Right},
+                      {"Description", 95, 249},
+                      {"Excl Price", 346, 63, report::Align::Right},
+                      {"VAT", 411, 63, report::Align::Right},
+                      {"Incl Price", 475, 63, report::Align::Right}};
     report::ReportWriter w(layout);
 
     CentSum excl, vat, incl;

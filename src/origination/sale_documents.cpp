@@ -137,8 +137,10 @@ std::vector<std::string> invoiceAddress(const rec::CLIENT& c) {
     Lines l = !c.H_ADDR1.blank()   ? Lines{c.H_ADDR1.str(), c.H_ADDR2.str(), c.H_ADDR3.str(), c.H_CODE}
               : !c.P_ADDR1.blank() ? Lines{c.P_ADDR1.str(), c.P_ADDR2.str(), c.P_ADDR3.str(), c.P_CODE}
                                    : Lines{c.W_ADDR1.str(), c.W_ADDR2.str(), c.W_ADDR3.str(), c.W_CODE};
-    if (!l.b.empty()) return {l.a, l.b, l.c, std::to_string(l.code)};
-    return {l.a, l.c, std::to_string(l.code), ""};
+    // The code prints as the clerk knows it, with its four digits ("0002").
+    const std::string code = report_kit::postalCodeText(l.code);
+    if (!l.b.empty()) return {l.a, l.b, l.c, code};
+    return {l.a, l.c, code, ""};
 }
 
 int regularInstalments(const Sale& s) {
@@ -300,7 +302,7 @@ report::PageSet quotationPages(store::Database& db, const Session& session) {
                               "   Tel. No (W).: " + s.c.PHONE_WORK.str());
     item(w, "ADDRESS", s.c.W_ADDR1.str());
     w.text("        " + s.c.W_ADDR2.str());
-    w.text("        " + s.c.W_ADDR3.str() + "   Postal Code: " + std::to_string(s.c.W_CODE));
+    w.text("        " + s.c.W_ADDR3.str() + "   Postal Code: " + report_kit::postalCodeText(s.c.W_CODE));
     item(w, "Client ID", s.c.CLIENT_ID.str() + "   Loan # " + std::to_string(q.LOAN_NO));
     w.blank();
 

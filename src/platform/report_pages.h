@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tova::report {
@@ -45,6 +46,20 @@ struct PageSet {
     std::size_t size() const { return pages.size(); }
     bool empty() const { return pages.empty(); }
 };
+
+// The face every text of the pages is drawn in (the painter asks for it by this name).
+inline constexpr const char* kPageFont = "DejaVu Sans";
+
+// The width in points of `text` drawn in the pages' face at `size` points, bold or not: the
+// sum of its characters' advances (kerning only narrows a line, so a text found to fit does
+// fit). A character outside the printable ASCII range counts as wide as the face's widest
+// letter.
+double textWidth(std::string_view text, double size, bool bold);
+
+// Whether the painter cuts `item` at its box's edge: its text is wider than the box.
+bool isCut(const TextItem& item);
+// The items of `page` that the painter cuts, in the page's order.
+std::vector<const TextItem*> cutTexts(const Page& page);
 
 // The text of a page in reading order: one line per row of items (top to bottom), the items
 // of a row from left to right joined by one blank. Used by tests and by nothing else.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <sstream>
-#include <string_view>
 #include <utility>
 
 namespace tova::report {
@@ -10,6 +9,7 @@ namespace {
 
 constexpr double kCompanySize = 10, kCompanyHeight = 14;
 constexpr double kTitleSize = 12, kTitleHeight = 17;
+constexpr double kCellGap = 2;  // between a text run on over empty cells and the next column's
 
 std::vector<std::string> splitCaption(const std::string& caption) {
     std::vector<std::string> lines;
@@ -18,27 +18,6 @@ std::vector<std::string> splitCaption(const std::string& caption) {
     while (std::getline(in, line, '|')) lines.push_back(line);
     if (lines.empty()) lines.emplace_back();
     return lines;
-}
-
-// The width of `text` in ems of the pages' sans-serif font, taken on the wide side so that
-// a line found to fit does fit when drawn (UTF-8 continuation bytes take no room).
-double estimatedEms(std::string_view text, bool bold) {
-    double ems = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) == 0x80) continue;
-        if (c == ' ' || c == '.' || c == ',' || c == ':' || c == ';' || c == '\'' || c == '|' || c == '!' || c == 'i' ||
-            c == 'j' || c == 'l' || c == 'I')
-            ems += 0.36;
-        else if (c == 'f' || c == 't' || c == 'r' || c == '(' || c == ')' || c == '[' || c == ']' || c == '/' || c == '-')
-            ems += 0.45;
-        else if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '%' || c == '@')
-            ems += 1.0;
-        else if (c >= 'A' && c <= 'Z')
-            ems += 0.78;
-        else
-            ems += 0.66;
-    }
-    return bold ? ems * 1.12 : ems;
 }
 
 // `line` broken at blanks into pieces that each fit `width` points at `size`; a word wider
@@ -50,7 +29,7 @@ std::vector<std::string> wrapped(const std::string& line, double width, double s
     std::string word;
     while (words >> word) {
         std::string longer = current.empty() ? word : current + " " + word;
-        if (!current.empty() && estimatedEms(longer, bold) * size > width) {
+        if (!current.empty() && textWidth(longer, size, bold) > width) {
             out.push_back(current);
             current = word;
         } else {
@@ -165,8 +144,20 @@ void ReportWriter::place(Page& page, double y, const std::vector<std::string>& c
     for (std::size_t i = 0; i < n; ++i) {
         if (cells[i].empty()) continue;
         const Column& c = layout_.columns[i];
+        double width = c.width;
+        if (c.align == Align::Left) {
+            // A left-aligned text runs on over the empty cells to its right, up to the next
+            // column that holds a text (a totals line's label over the columns left blank).
+            std::size_t next = i + 1;
+            while (next < n && cells[next].empty()) ++next;
+            if (next > i + 1) {
+                const Column& last = layout_.columns[next - 1];
+                const double end = next < n ? layout_.columns[next].x - kCellGap : last.x + last.width;
+                width = std::max(width, end - c.x);
+            }
+        }
         page.texts.push_back(
-            {layout_.margin + c.x, y, c.width, layout_.lineHeight, cells[i], c.align, layout_.fontSize, bold});
+            {layout_.margin + c.x, y, width, layout_.lineHeight, cells[i], c.align, layout_.fontSize, bold});
     }
 }
 
@@ -195,7 +186,7 @@ void ReportWriter::total(const std::vector<std::string>& cells) {
 void ReportWriter::text(const std::string& line, bool bold) {
     const double width = set_.width - 2 * layout_.margin;
     // A line wider than the page goes on over the next lines, whole words at a time.
-    const bool fits = estimatedEms(line, bold) * layout_.fontSize <= width;
+    const bool fits = textWidth(line, layout_.fontSize, bold) <= width;
     for (const auto& piece : fits ? std::vector<std::string>{line} : wrapped(line, width, layout_.fontSize, bold)) {
         ensureRoom(layout_.lineHeight);
         set_.pages.back().texts.push_back(

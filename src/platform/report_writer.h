@@ -6,7 +6,11 @@
 // every page. finish() gives the finished pages.
 //
 // Column positions and widths are in points from the left margin. Cell texts arrive
-// formatted (dates dd/mm/yyyy, amounts with two decimals); the writer only places them.
+// formatted (dates dd/mm/yyyy, amounts with two decimals); the writer only places them, each
+// in its column's box, except that a left-aligned text runs on over the empty cells to its
+// right. A text wider than its box is cut by the painter at the box's edge: the widths are
+// chosen for the caption and the widest value of the column's field in the pages' face
+// (report::textWidth), and report::cutTexts finds every text a page would show cut.
 
 #include <functional>
 #include <string>

@@ -106,20 +106,21 @@ private:
         l.title = "ABC List  " + session_.SHORTNAME;
         l.headings = {"As at " + report_kit::formatDate(asAt_)};
         using report::Align;
-        // Each column as wide as its caption in bold, the account number's as wide as the
-        // totals' "Credit Granted" printed under it.
-        l.columns = {{"Account No", 0, 74},
-                     {"Seq #", 77, 30, Align::Right},
-                     {"First Name", 111, 90},
-                     {"Surname", 205, 110},
-                     {"Cash Price", 319, 55, Align::Right},
-                     {"Deposit", 377, 50, Align::Right},
-                     {"Install", 430, 50, Align::Right},
-                     {"Date 1st|Install", 485, 50},
-                     {"Term", 538, 28, Align::Right},
-                     {"Arrears", 569, 60, Align::Right},
-                     {"Balance", 632, 65, Align::Right},
-                     {"Date|Last Paid", 701, 55}};
+        // Each column as wide as its caption in bold and its field's widest value (a first
+        // name of 20 capitals, a surname of 25); the totals' "Credit Granted" runs on over
+        // the sequence number's cell.
+        l.columns = {{"Account No", 0, 56},
+                     {"Seq #", 58, 30, Align::Right},
+                     {"First Name", 92, 106},
+                     {"Surname", 202, 132},
+                     {"Cash Price", 338, 55, Align::Right},
+                     {"Deposit", 396, 50, Align::Right},
+                     {"Install", 449, 50, Align::Right},
+                     {"Date 1st|Install", 503, 50},
+                     {"Term", 556, 28, Align::Right},
+                     {"Arrears", 587, 60, Align::Right},
+                     {"Balance", 650, 65, Align::Right},
+                     {"Date|Last Paid", 719, 55}};
         l.footer = report_kit::standardFooter(session_, session_.today(), session_.clock());
         l.footer.branchId = config_.BRANCH_ID.str();
         return l;

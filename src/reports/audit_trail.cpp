@@ -26,8 +26,10 @@ struct GroupTotals {
         opt += e.optIns;
         vat += e.vat;
     }
-    std::vector<std::string> cells(std::string first, std::string second, std::string third) const {
-        return {std::move(first), std::move(second), std::move(third), "", "", "",
+    // The totals line: `first` under the date (running on over the account number), `second`
+    // from the surname on, the nine totals under their columns.
+    std::vector<std::string> cells(std::string first, std::string second) const {
+        return {std::move(first), "", std::move(second), "", "", "",
                 report_kit::formatAmount(debit.amount()), report_kit::formatAmount(credit.amount()), report_kit::formatAmount(capital.amount()),
                 report_kit::formatAmount(init.amount()), report_kit::formatAmount(hand.amount()), report_kit::formatAmount(interest.amount()),
                 report_kit::formatAmount(insurance.amount()), report_kit::formatAmount(opt.amount()), report_kit::formatAmount(vat.amount())};
@@ -61,34 +63,40 @@ private:
         report::Layout layout =
             periodLayout(config, session, runDate, runTime, "AUDIT TRAIL  " + shortName, start, end);
         layout.landscape = true;
-        const double w = 46;
-        layout.columns = {{"Date", 0, 48},
-                          {"Acc No", 50, 50},
-                          {"Surname", 102, 80},
-                          {"Init", 184, 24},
-                          {"Seq #", 210, 22, report::Align::Right},
-                          {"Document #", 236, 50},
-                          {"Debit", 290, w, report::Align::Right},
-                          {"Credit", 338, w, report::Align::Right},
-                          {"Capital", 386, w, report::Align::Right},
-                          {"Init Fee", 434, w, report::Align::Right},
-                          {"Hand Fee", 482, w, report::Align::Right},
-                          {"Interest", 530, w, report::Align::Right},
-                          {"Insurance", 578, w, report::Align::Right},
-                          {"Optional|Insurance", 626, w, report::Align::Right},
-                          {"VAT", 674, w, report::Align::Right},
-                          {"", 722, 20}};
+        // At 7 points the line holds a whole ten-digit account number, a surname of 20
+        // capitals, a document number of ten digits and nine amounts to -9999999.99 (bold in
+        // the totals) across the landscape page. The kind totals line's branch name runs on
+        // over the account number's cell.
+        layout.fontSize = 7;
+        const double w = 50, step = 52, money = 298;
+        auto at = [&](int k) { return money + step * k; };
+        layout.columns = {{"Date", 0, 42},
+                          {"Acc No", 44, 46},
+                          {"Surname", 97, 92},
+                          {"Init", 191, 25},
+                          {"Seq #", 218, 25, report::Align::Right},
+                          {"Document #", 245, 50},
+                          {"Debit", at(0), w, report::Align::Right},
+                          {"Credit", at(1), w, report::Align::Right},
+                          {"Capital", at(2), w, report::Align::Right},
+                          {"Init Fee", at(3), w, report::Align::Right},
+                          {"Hand Fee", at(4), w, report::Align::Right},
+                          {"Interest", at(5), w, report::Align::Right},
+                          {"Insurance", at(6), w, report::Align::Right},
+                          {"Optional|Insurance", at(7), w, report::Align::Right},
+                          {"VAT", at(8), w, report::Align::Right},
+                          {"", at(8) + w + 2, 19}};
         return layout;
     }
     void netLine(double net) { writer_.detail({"", "", "", "", "", "Net Move:", "", report_kit::formatAmount(net)}); }
     void closeKind() override {
-        writer_.total(kind_.cells(openBranch(), "Totals for", openKind()));
+        writer_.total(kind_.cells(openBranch(), openKind().empty() ? "Totals for" : "Totals for " + openKind()));
         netLine(kind_.netMove());
         writer_.newPage();
         kind_ = {};
     }
     void closeBranch() override {
-        writer_.total(branch_.cells("Grand Totals", "", ""));
+        writer_.total(branch_.cells("Grand Totals", ""));
         netLine(branch_.netMove());
         writer_.newPage();
         branch_ = {};

@@ -79,8 +79,8 @@ std::optional<report::PageSet> enquiryErrors(store::Database& db, const Session&
     store::FileFailure incomplete;
     auto layout = frame(db, s, "NLR ENQUIRY ERRORS", false, true, incomplete);
     layout.headings = {"Period " + period(s)};
-    layout.columns = {{"Client No", 0, 60},   {"Loan Type", 64, 50},  {"Enq No", 118, 100},
-                      {"Reg No", 222, 75},    {"NLR Error", 301, 280}, {"Job ID No", 585, 60, Align::Right}};
+    layout.columns = {{"Client No", 0, 60},   {"Loan Type", 64, 50},  {"Enq No", 118, 106},
+                      {"Reg No", 228, 75},    {"NLR Error", 307, 280}, {"Job ID No", 591, 60, Align::Right}};
     report::ReportWriter writer(layout);
     store::File<rec::C5ERROR> results(db);
     auto st = store::forEachInFileOrder(results, [&](const rec::C5ERROR& r) {
@@ -123,12 +123,12 @@ std::optional<report::PageSet> enquirySuccess(store::Database& db, const Session
     layout.headings = {"Selection: " + period(s)};
     layout.columns = {{"Date", 0, 55},
                       {"Client No", 58, 50},
-                      {"Client Name", 112, 130},
-                      {"Loan No", 246, 40, Align::Right},
-                      {"Granted", 290, 60, Align::Right},
-                      {"Enquiry", 356, 70},
-                      {"Registration", 430, 90},
-                      {"", 524, 60}};
+                      {"Client Name", 112, 136},
+                      {"Loan No", 252, 40, Align::Right},
+                      {"Granted", 296, 60, Align::Right},
+                      {"Enquiry", 362, 70},
+                      {"Registration", 436, 90},
+                      {"", 530, 60}};
     report::ReportWriter writer(layout);
     store::File<rec::LOANS> loans(db);
     store::File<rec::CLIENT> clients(db);
@@ -198,13 +198,13 @@ std::optional<report::PageSet> nlrNumbers(store::Database& db, const Session& s,
     layout.headings = {"Selection: " + period(s)};
     layout.columns = {{"Date", 0, 55},
                       {"Client No", 58, 50},
-                      {"Client Name", 112, 130},
-                      {"Granted", 246, 60, Align::Right},
-                      {"Finance", 310, 60, Align::Right},
-                      {"Diverse", 374, 60, Align::Right},
-                      {"Total", 438, 60, Align::Right},
-                      {"NLR Enquiry", 504, 90},
-                      {"MFRC Registration", 598, 90}};
+                      {"Client Name", 112, 136},
+                      {"Granted", 252, 60, Align::Right},
+                      {"Finance", 316, 60, Align::Right},
+                      {"Diverse", 380, 60, Align::Right},
+                      {"Total", 444, 60, Align::Right},
+                      {"NLR Enquiry", 510, 90},
+                      {"MFRC Registration", 604, 90}};
     report::ReportWriter writer(layout);
     store::File<rec::LOANS> loans(db);
     store::File<rec::CLIENT> clients(db);

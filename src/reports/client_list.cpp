@@ -36,8 +36,11 @@ ClientListRun runClientList(store::Database& db, const Session& session, Progres
 
     report::Layout layout;
     layout.title = "Client List";
-    layout.columns = {{"Surname", 0, 120}, {"First Name", 125, 95}, {"", 225, 110},
-                      {"Tel (H)", 340, 65}, {"Tel (W)", 410, 65},   {"Cell", 480, 65}};
+    // Landscape, so that each column holds its field's widest value: a surname of 25
+    // capitals, a first name of 20, a town of 30 characters, telephone numbers of 15.
+    layout.landscape = true;
+    layout.columns = {{"Surname", 0, 134}, {"First Name", 138, 108}, {"", 250, 164},
+                      {"Tel (H)", 418, 74}, {"Tel (W)", 496, 74},   {"Cell", 574, 74}};
     layout.footer.date = report_kit::formatDate(session.today());
     layout.footer.time = report_kit::formatTime(session.clock());
     report::ReportWriter w(layout);

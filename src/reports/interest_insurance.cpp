@@ -77,14 +77,16 @@ private:
             periodLayout(config, session, runDate, runTime, "INTEREST + INSURANCE ADDED  " + shortName, start, end);
         layout.columns = {{"Date", 0, 60},
                           {"Account No", 64, 70},
-                          {"Surname", 138, 120},
-                          {"Init", 262, 40},
-                          {"Seq #", 306, 36, report::Align::Right},
-                          {"Debit", 350, 80, report::Align::Right}};
+                          {"Surname", 138, 134},
+                          {"Init", 276, 40},
+                          {"Seq #", 320, 36, report::Align::Right},
+                          {"Debit", 364, 80, report::Align::Right}};
         return layout;
     }
     void closeKind() override {
-        writer_.total({openBranch(), "Totals for", openKind(), "", "", report_kit::formatAmount(kindTotal_.amount())});
+        // The branch name runs on over the account number's cell, the kind over the surname's on.
+        writer_.total({openBranch(), "", openKind().empty() ? "Totals for" : "Totals for " + openKind(), "", "",
+                       report_kit::formatAmount(kindTotal_.amount())});
         writer_.newPage();
         kindTotal_ = {};
     }

@@ -50,8 +50,8 @@ LayByeRun runLayByeReport(store::Database& db, const Session& session, Progress&
                       {"Account No", 65, 65},
                       {"Seq #", 135, 35, report::Align::Right},
                       {"First Name", 180, 110},
-                      {"Surname", 295, 130},
-                      {"LayBye", 430, 70, report::Align::Right}};
+                      {"Surname", 295, 132},
+                      {"LayBye", 431, 70, report::Align::Right}};
     layout.footer = report_kit::standardFooter(session, runDate, runTime);
     layout.footer.branchId = config.BRANCH_ID.str();
     report::ReportWriter w(layout);

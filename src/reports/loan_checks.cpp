@@ -61,8 +61,8 @@ const std::vector<CheckDef>& checks() {
     static const std::vector<CheckDef> table = {
         {LoanCheck::VatErrors, "Print_VAT_Errors", "VAT ERRORS", "Printing VAT Errors, please wait ...", false, true,
          true, false, true,
-         laidOut({{"Account No", 60}, {"Seq #", 30, kRight}, {"First Name", 100}, {"Surname", 100},
-                  {"Existing VAT", 70, kRight}, {"New Calculated VAT", 90, kRight}}),
+         laidOut({{"Account No", 60}, {"Seq #", 30, kRight}, {"First Name", 106}, {"Surname", 132},
+                  {"Existing VAT", 70, kRight}, {"New Calculated VAT", 92, kRight}}),
          [](const CheckedLoan& c) -> Cells {
              return {c.loan.CLIENT_ID.str(), loanNo(c.loan), c.client.FIRSTNAME.str(), c.client.SURNAME.str(),
                      report_kit::formatAmount(c.loan.VAT), report_kit::formatAmount(accounts::amount(accounts::feeVatCents(c.loan, c.vatRate)))};
@@ -79,9 +79,9 @@ const std::vector<CheckDef>& checks() {
          [](const CheckedLoan& c) -> Cells { return {c.loan.CLIENT_ID.str(), loanNo(c.loan)}; }},
         {LoanCheck::InsuranceErrors, "Print_Insurance_Errors", "Insurance Errors",
          "Printing Insurance Errors, please wait ...", true, false, false, false, false,
-         laidOut({{"Client Ref #", 60}, {"", 24, kRight}, {"Date", 52}, {"", 24}, {"Ins 1602", 52, kRight},
-                  {"Ins Calc", 52, kRight}, {"Ins Amount", 52, kRight}, {"Opt 1602", 52, kRight},
-                  {"Opt Calc", 52, kRight}, {"Opt Amount", 52, kRight}}),
+         laidOut({{"Client Ref #", 60}, {"", 24, kRight}, {"Date", 52}, {"", 24}, {"Ins 1602", 56, kRight},
+                  {"Ins Calc", 56, kRight}, {"Ins Amount", 56, kRight}, {"Opt 1602", 56, kRight},
+                  {"Opt Calc", 56, kRight}, {"Opt Amount", 56, kRight}}),
          [](const CheckedLoan& c) -> Cells {
              const auto& l = c.loan;
              return {l.CLIENT_ID.str(),         loanNo(l),
@@ -92,7 +92,7 @@ const std::vector<CheckDef>& checks() {
          }},
         {LoanCheck::QLoanErrors, "Print_QLoan_Errors", "QLoan / Loan Errors", "Printing Loan Errors, please wait ...",
          false, false, false, true, false,
-         laidOut({{"Client Ref #", 60}, {"Loan No", 36, kRight}, {"Date", 52}, {"Purchase Price|QLoan", 70, kRight},
+         laidOut({{"Client Ref #", 60}, {"Loan No", 38, kRight}, {"Date", 52}, {"Purchase Price|QLoan", 70, kRight},
                   {"|Loan", 70, kRight}, {"Loan Granted|QLoan", 70, kRight}, {"|Loan", 70, kRight}}),
          [](const CheckedLoan& c) -> Cells {
              return {c.loan.CLIENT_ID.str(),        loanNo(c.loan),

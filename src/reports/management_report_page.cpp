@@ -40,14 +40,16 @@ report::PageSet managementReportPage(const ManagementFigures& f, const Session& 
     report::Layout layout;
     layout.title = "MANAGEMENT REPORT";
     layout.headings = {"Period " + report_kit::formatDate(start) + " to " + report_kit::formatDate(end), f.ADDRESS};
-    const double cell = 64;
+    // An amount cell holds the widest its picture prints, R-99999999.99, in bold on a totals
+    // line; the five end at the page's right margin.
+    const double cell = 70;
     layout.columns = {{"", 0, 96},
-                      {"", 96, 104},
-                      {"", 200, cell, report::Align::Right},
-                      {"", 268, cell, report::Align::Right},
-                      {"", 336, cell, report::Align::Right},
-                      {"", 404, cell, report::Align::Right},
-                      {"", 472, cell, report::Align::Right}};
+                      {"", 98, 80},
+                      {"", 180, cell, report::Align::Right},
+                      {"", 252, cell, report::Align::Right},
+                      {"", 324, cell, report::Align::Right},
+                      {"", 396, cell, report::Align::Right},
+                      {"", 468, cell, report::Align::Right}};
     layout.footer = report_kit::standardFooter(session, runDate, runTime);
     layout.footer.branchId = config.BRANCH_ID.str();
     report::ReportWriter w(layout);

@@ -234,12 +234,15 @@ report::PageSet loanAmountReport(const rec::CONFIG& config, const Session& sessi
     report::Layout layout;
     layout.company = report_kit::headerAddress(config);
     layout.title = "CORRECTED LOAN AMOUNT ERRORS";
+    // Landscape: the two amounts' captions in bold are wider than a portrait line leaves them
+    // after the names of 20 capitals.
+    layout.landscape = true;
     layout.columns = {{"Account No", 0, 60},
                       {"Seq #", 62, 30, report::Align::Right},
-                      {"First Name", 100, 110},
-                      {"Surname", 212, 110},
-                      {"Existing Loan Amount", 330, 90, report::Align::Right},
-                      {"New Calculated Loan Amount", 425, 110, report::Align::Right}};
+                      {"First Name", 100, 106},
+                      {"Surname", 212, 106},
+                      {"Existing Loan Amount", 330, 100, report::Align::Right},
+                      {"New Calculated Loan Amount", 436, 134, report::Align::Right}};
     layout.footer = report_kit::standardFooter(session, runDate, runTime);
     layout.footer.branchId = config.BRANCH_ID.str();
     report::ReportWriter writer(layout);

@@ -29,7 +29,7 @@ TEST(InsuranceInformation, CoverArithmetic) {
     c.H_ADDR1 = "12 Main Road";
     c.H_ADDR3 = "Soweto";
     c.H_CODE = 299;  // postal code "0299"
-    EXPECT_EQ(coverAddress(c), "12 Main Road, Soweto, 299");
+    EXPECT_EQ(coverAddress(c), "12 Main Road, Soweto, 0299");
 }
 
 class InsuranceInformationTest : public testing::InsurerBook {
@@ -210,11 +210,11 @@ TEST_F(InsuranceInformationTest, SectionsPaidUpAccountsAndTotals) {
     EXPECT_TRUE(has(l, "CURRENT DEBTORS")) << l.front();
     EXPECT_TRUE(has(l, "INSURANCE INFORMATION  Head Office"));
     EXPECT_TRUE(has(l, "From 01/12/2026 to 14/12/2026"));
-    EXPECT_TRUE(has(l, "D1 DLAMINI A 1 Long Street, Town, 299       600.00       6.00      72.00       400.00       2.60      31.20"));
-    EXPECT_TRUE(has(l, "P1 PAIDUP A 1 Long Street, Town, 299       200.00       2.00      24.00       300.00       1.95      23.40"));
+    EXPECT_TRUE(has(l, "D1 DLAMINI A 1 Long Street, Town, 0299       600.00       6.00      72.00       400.00       2.60      31.20"));
+    EXPECT_TRUE(has(l, "P1 PAIDUP A 1 Long Street, Town, 0299       200.00       2.00      24.00       300.00       1.95      23.40"));
     EXPECT_TRUE(has(l, "NEW BUSINESS FOR THE MONTH"));
-    EXPECT_TRUE(has(l, "E1 ERASMUS A 1 Long Street, Town, 299      1017.77      10.18     122.16      1000.00       6.50      78.00"));
-    EXPECT_TRUE(has(l, "E1 ERASMUS A 1 Long Street, Town, 299       100.00       1.00      12.00       100.00       0.65       7.80"));
+    EXPECT_TRUE(has(l, "E1 ERASMUS A 1 Long Street, Town, 0299      1017.77      10.18     122.16      1000.00       6.50      78.00"));
+    EXPECT_TRUE(has(l, "E1 ERASMUS A 1 Long Street, Town, 0299       100.00       1.00      12.00       100.00       0.65       7.80"));
     EXPECT_TRUE(has(l, "Current Debtors      2       800.00       8.00      96.00       700.00       4.55      54.60"));
     EXPECT_TRUE(has(l, "New Business for the Month      2      1117.77      11.18     134.16      1100.00       7.15      85.80"));
     EXPECT_TRUE(has(l, "Paid up Accounts for period      1       200.00       2.00      24.00       300.00       1.95      23.40"));
@@ -257,7 +257,7 @@ TEST_F(InsuranceInformationTest, EachLoanIsListedUnderItsOwnSectionInClientOrder
     client("S1", "002", "SITHOLE");
     loan("S1", 1, start + 1, 50, 40);
 
-    const std::string street = " A 1 Long Street, Town, 299";
+    const std::string street = " A 1 Long Street, Town, 0299";
     struct Listed {
         const char* branch;
         const char* section;
@@ -327,7 +327,7 @@ TEST_F(InsuranceInformationTest, APaidUpLoanIsToldByItsOwnLastInstalment) {
     ASSERT_FALSE(printed.empty());
     for (const auto& c : cases) {
         const std::string line = std::string(c.id) + " PAID" + c.id +
-                                 " A 1 Long Street, Town, 299         0.00       0.00       0.00       200.00       1.30      15.60";
+                                 " A 1 Long Street, Town, 0299         0.00       0.00       0.00       200.00       1.30      15.60";
         EXPECT_EQ(has(printed[0].lines, line), c.listed) << c.id;
     }
     EXPECT_EQ(printed[0].cover.paidUpCount, 1);
@@ -378,8 +378,8 @@ TEST_F(InsuranceInformationTest, ALoanWhoseTotalsCannotBeWrittenIsPrintedWithIts
     EXPECT_EQ(result.failures, std::vector<std::string>{"Loan D1 1: File System Error"});
     ASSERT_EQ(printed.size(), 1u);
     const auto& l = printed[0].lines;
-    EXPECT_TRUE(has(l, "D1 DLAMINI A 1 Long Street, Town, 299       600.00       6.00      72.00       400.00       2.60      31.20"));
-    EXPECT_TRUE(has(l, "D2 DUBE A 1 Long Street, Town, 299       450.00       4.50      54.00       100.00       0.65       7.80"));
+    EXPECT_TRUE(has(l, "D1 DLAMINI A 1 Long Street, Town, 0299       600.00       6.00      72.00       400.00       2.60      31.20"));
+    EXPECT_TRUE(has(l, "D2 DUBE A 1 Long Street, Town, 0299       450.00       4.50      54.00       100.00       0.65       7.80"));
     EXPECT_EQ(printed[0].cover.currentCount, 2);
     EXPECT_EQ(stored("D1", 1).INTCALC, 0);
     EXPECT_EQ(stored("D1", 1).SENT, 1);

@@ -187,6 +187,27 @@ std::vector<std::string> pdfPages(const QString& file) {
     return pages;
 }
 
+// A postal code prints with its four digits on every document that prints an address, as
+// the client's form and the statement show it: 0002, never 2.
+TEST_F(SaleDocuments, PostalCodesPrintWithTheirFourDigits) {
+    store::File<rec::CLIENT> client(*db);
+    client.clear();
+    client.rec.CLIENT_ID = session.CLIENT_ID;
+    ASSERT_TRUE(client.get(rec::CLIENT::Key::BY_CLIENT));
+    client.rec.H_ADDR1 = "12 Main Road";
+    client.rec.H_ADDR3 = "Pretoria";
+    client.rec.H_CODE = 2;
+    client.rec.W_ADDR1 = "Unit 4 Park";
+    client.rec.W_ADDR3 = "Centurion";
+    client.rec.W_CODE = 157;
+    ASSERT_TRUE(client.put());
+
+    const std::string invoice = text(taxInvoicePages(*db, session));
+    expectLine(invoice, "Pretoria\n         0002\n");
+    EXPECT_EQ(invoice.find("\n         2\n"), std::string::npos) << invoice;
+    expectLine(text(quotationPages(*db, session)), "Centurion   Postal Code: 0157\n");
+}
+
 // Printed as the user gets them, every text of each document stands whole on its page,
 // the footer's "Report Date/Time:" and the run's date and time included.
 TEST_F(SaleDocuments, DocumentsPrintEveryTextWhole) {

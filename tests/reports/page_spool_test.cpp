@@ -101,7 +101,7 @@ TEST_F(StreamedClientList, MenuEntryShowsTheGrowingPreviewAndWritesTheFile) {
     ScriptedPrompter prompter;
     ui::WindowContext ctx{*db, session, prompter};
     ui::Print_Client_List(ctx);
-    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(pages, 4);  // the list is printed landscape
     EXPECT_TRUE(printable);
     std::ifstream in(root / "ClientList.CSV", std::ios::binary);
     std::stringstream csv;

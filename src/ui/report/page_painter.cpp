@@ -84,7 +84,7 @@ PagePainter::Face& PagePainter::face(double size, bool bold) {
         if (f.size == size && f.bold == bold) return f;
     // Fonts are sized in points of the page: the painter's units are points, so the font's
     // point size is corrected for the device's resolution.
-    QFont font(QStringLiteral("DejaVu Sans"));
+    QFont font(QString::fromLatin1(report::kPageFont));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(size * 72.0 / dpi_);
     font.setBold(bold);
