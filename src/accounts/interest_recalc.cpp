@@ -11,24 +11,60 @@
 #include "store/file.h"
 
 namespace tova::accounts {
+namespace {
+
+constexpr const char* kRecalcTitle = "Interest Calculations";
+
+// Why the loan's interest may not be recalculated, or nothing.
+const char* recalcRefusal(const rec::LOANS& loan) {
+    if (isWriteOffCode(loan.STATUS.view()))
+        return "This loan has been written off.|Reverse its write-off before its interest is recalculated.";
+    if (loan.STATUS == "DEL") return "This loan has been deleted.|The interest of a deleted loan is not recalculated.";
+    return nullptr;
+}
+
+// Reads the loan into `loans` and refuses one whose interest may not be recalculated; done
+// with Recalculated when it may.
+core::Result<LoanRecalc> readRecalculable(store::File<rec::LOANS>& loans, Prompter& prompter, const LoanKey& key) {
+    using Result = core::Result<LoanRecalc>;
+    keyTo(loans, key);
+    const auto read = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (read.isNotFound()) return Result::done(LoanRecalc::NoLoan);
+    if (!read) return Result::failed(read);
+    if (const char* why = recalcRefusal(loans.rec)) {
+        prompter.inform(kRecalcTitle, why, Icon::Stop);
+        return Result::refused();
+    }
+    return Result::done(LoanRecalc::Recalculated);
+}
+
+}  // namespace
+
+core::Result<LoanRecalc> checkRecalculation(store::Database& db, Prompter& prompter, const LoanKey& key) {
+    store::File<rec::LOANS> loans(db);
+    return readRecalculable(loans, prompter, key);
+}
 
 core::Result<LoanRecalc> recalculateInterest(store::Database& db, const Session& s, Prompter& prompter,
                                              const LoanKey& key, DayNumber start, DayNumber end) {
     using Result = core::Result<LoanRecalc>;
     store::File<rec::LOANS> loans(db);
-    keyTo(loans, key);
-    const auto read = loans.get(rec::LOANS::Key::BY_CLIENT);
-    if (read.code == store::Err::NotFound) return Result::done(LoanRecalc::NoLoan);
-    if (!read) return Result::failed(read);
+    if (auto check = readRecalculable(loans, prompter, key); !check.isDoneWith(LoanRecalc::Recalculated)) return check;
     if (start == 0 || start < loans.rec.LOAN_DATE) {
         prompter.inform("Dates", "The START DATE must not be before the loan date", Icon::Stop);
         return Result::refused();
     }
 
+    // Written off or deleted at another station since the check: nothing is written.
+    bool refusedSince = false;
     const auto written = [&]() -> store::Status {
         store::Transaction frame(db);
         if (!frame.ok()) return frame.status();
         if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) return st;   // read inside the frame
+        if (recalcRefusal(loans.rec)) {
+            refusedSince = true;
+            return store::Status::success();
+        }
         auto& l = loans.rec;
         const bool funeral = l.LOAN_DATE > dayNumber(2017, 7, 31);
         const char* optType = funeral ? "Funeral Policy" : "Opt Ins";
@@ -122,7 +158,12 @@ core::Result<LoanRecalc> recalculateInterest(store::Database& db, const Session&
         if (auto st = loans.put(); !st) return st;
         return frame.commit();
     }();
-    return written ? Result::done(LoanRecalc::Recalculated) : Result::failed(written);
+    if (!written) return Result::failed(written);
+    if (refusedSince) {
+        prompter.inform(kRecalcTitle, recalcRefusal(loans.rec), Icon::Stop);
+        return Result::refused();
+    }
+    return Result::done(LoanRecalc::Recalculated);
 }
 
 }  // namespace tova::accounts

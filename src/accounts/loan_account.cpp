@@ -186,8 +186,11 @@ LoanFigures writtenOffFigures(const rec::LOANS& loan, const LoanLedger& ledger) 
     }
     for (int i = 0; i < kParts; ++i) f.outstanding.cents[i] = owed.cents[i] - f.paid.cents[i];
     f.settlement = f.outstanding.sum();
-    f.amountLeft = f.settlement;
+    // The outstanding amount keeps a credit's sign, as a live loan's does; the settlement (and
+    // with it the proposal's cap and a payment's limit) is 0.00 for it.
     f.balance = writtenOffBalance(wo);
+    f.amountLeft = f.balance;
+    f.writtenOff = true;
     f.repaid = cents(loan.AMOUNT_REPAID);
     f.refunds = ledger.refunds;
     return f;
@@ -231,10 +234,12 @@ void LivePaymentStatus::see(const rec::TRANSACT& row) {
     const bool reversal = (cents(row.DEBIT) != 0 && cents(row.CREDIT) == 0) || (hidden && nothing && writtenOff_);
     if (reversal) {
         code_.clear();
+        fromWriteOffRow_ = false;
         if (hidden) writtenOff_ = false;
         return;
     }
     code_ = isWriteOffCode(row.STATUS.view()) ? row.STATUS.str() : std::string{};
+    fromWriteOffRow_ = hidden;
     if (hidden) writtenOff_ = true;
 }
 
@@ -268,6 +273,10 @@ void LoanLedgerTally::see(const rec::TRANSACT& t, std::int64_t posted) {
         own_.push_back(t);
         posted_.push_back({posted, t.TYPE == "Admin" ? Kind::WriteOffAdmin : Kind::WriteOffPayment, 0, own_.size() - 1});
     }
+}
+
+bool LoanLedgerTally::sawWriteOff(std::string_view code) const {
+    return std::any_of(own_.begin(), own_.end(), [&](const rec::TRANSACT& t) { return t.TYPE == "Admin" && t.STATUS == code; });
 }
 
 LoanLedger LoanLedgerTally::ledger() const {
@@ -350,6 +359,9 @@ LoanRows LoanRowsTally::rows() const {
     LoanRows rows = rows_;
     static_cast<LoanLedger&>(rows) = ledger_.ledger();
     rows.writeOffCode = live_.code();
+    // The last write-off row by date may be one that a reversal posted later undid.
+    const bool standsOfCode = rows.writeOff.stands() && rows.writeOff.code == rows.writeOffCode;
+    if (live_.fromWriteOffRow() && !standsOfCode && ledger_.sawWriteOff(rows.writeOffCode)) rows.writeOffCode.clear();
     return rows;
 }
 

@@ -165,6 +165,8 @@ class LoanLedgerTally {
 public:
     void see(const rec::TRANSACT& row, std::int64_t posted);
     LoanLedger ledger() const;
+    // Whether a write-off "Admin" row of the code was seen (its write-off has its rows).
+    bool sawWriteOff(std::string_view code) const;
 
 private:
     enum class Kind { WriteOffPayment, WriteOffAdmin, Refund, Discount, Received };
@@ -226,9 +228,12 @@ class LivePaymentStatus {
 public:
     void see(const rec::TRANSACT& row);
     const std::string& code() const { return code_; }
+    // The code came from a write-off's own hidden row (not from a payment it re-coded).
+    bool fromWriteOffRow() const { return fromWriteOffRow_; }
 
 private:
     std::string code_;
+    bool fromWriteOffRow_ = false;
     bool writtenOff_ = false;   // the last write-off's hidden row is not reversed yet
 };
 
@@ -248,7 +253,9 @@ struct LoanRows : LoanLedger {
 Part chargeKind(const rec::CSTAT& row, const rec::LOANS& loan);
 
 // What the loan's rows add up to as at a date, fed with rows already read: the loan's TRANSACT
-// rows in key order (LivePaymentStatus needs their order), its CSTAT rows in any order. Rows
+// rows in key order (LivePaymentStatus needs their order), its CSTAT rows in any order. A code
+// that LivePaymentStatus takes from a write-off's own row is dropped when the write-off's
+// rows, in the order posted, show it reversed (a reversal may be dated before its write-off). Rows
 // dated after the date are passed over; the walks below and every reader that holds the rows
 // already (a report that reads a client's rows once for all its figures) total them here.
 class LoanRowsTally {
@@ -315,9 +322,10 @@ bool chargeTotalsDiffer(const rec::LOANS& loan, const LoanRows& rows);
 // write-off payment's components (what was written off beyond them, or a credit written off,
 // in capital), the refunds and discounts since in capital, and the money received since (and
 // a credit a component is left with) laid over them in the order a payment is split. Its
-// outstanding amount is their sum, so the settlement equals it; its list balance keeps the
-// sign (a loan written off in credit shows the credit), every other figure is never below
-// 0.00. A loan written off with nothing owing owes 0.00.
+// settlement amount is their sum. Its outstanding amount and its list balance are what it owes
+// with the sign kept (a loan written off in credit shows the credit, as a live loan does), so
+// the settlement equals the outstanding amount but for a credit, where it is 0.00; every other
+// figure is never below 0.00. A loan written off with nothing owing owes 0.00.
 struct LoanFigures {
     Components charged;       // what is charged per component (above)
     Components paid;          // what is laid on it
@@ -327,6 +335,7 @@ struct LoanFigures {
     std::int64_t balance = 0;      // a list's balance, sign kept
     std::int64_t repaid = 0;       // LOA:AMOUNT_REPAID
     std::int64_t refunds = 0;      // the refunds net of their reversals
+    bool writtenOff = false;       // figured by its standing write-off (writtenOff())
 };
 LoanFigures loanFigures(const rec::LOANS& loan, const LoanRows& rows);
 

@@ -76,7 +76,12 @@ std::optional<std::string> checkPaymentAmount(std::int64_t credit, const LoanFig
     return std::nullopt;
 }
 
-std::string penaltyInfo(const LoanFigures& f) { return f.settlement > f.amountLeft ? "Penalty Interest Added" : ""; }
+std::string penaltyInfo(const LoanFigures& f) {
+    // A written-off loan owes what was written off: a settlement above its outstanding amount
+    // is a credit written off (settled at 0.00), never penalty interest.
+    if (f.writtenOff) return "";
+    return f.settlement > f.amountLeft ? "Penalty Interest Added" : "";
+}
 
 PaymentDraft openPayment(store::Database& db, Session& session, const LoanFigures& figures, const ProfileFile& money) {
     session.CANCELLED = false;

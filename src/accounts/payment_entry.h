@@ -36,7 +36,8 @@ std::int64_t creditCents(double credit);
 // Outstanding Amount", "Payment is more than Settlement Amount".
 std::optional<std::string> checkPaymentAmount(std::int64_t credit, const LoanFigures& figures, bool onAccept);
 
-// "Penalty Interest Added" when the settlement amount exceeds the outstanding amount.
+// "Penalty Interest Added" when the settlement amount exceeds the outstanding amount; never
+// for a written-off loan, whose settlement exceeds its outstanding amount only for a credit.
 std::string penaltyInfo(const LoanFigures& figures);
 
 struct PaymentDraft {

@@ -6,10 +6,12 @@ namespace {
 
 // The client's rows of one file by its client key, from loan 0 "Short Term" while the client
 // id still matches: the range of the key's first part, so no row of the next client is read.
+// `ids`, when given, gets each row's identity.
 template <class R>
 store::Status readClientRange(store::File<R>& file, typename R::Key key, const rec::CLIENT& client,
-                              std::vector<R>& rows) {
+                              std::vector<R>& rows, std::vector<std::int64_t>* ids = nullptr) {
     rows.clear();
+    if (ids) ids->clear();
     file.clear();
     file.rec.CLIENT_ID = client.CLIENT_ID;
     file.rec.LOAN_NO = 0;
@@ -20,6 +22,7 @@ store::Status readClientRange(store::File<R>& file, typename R::Key key, const r
         if (st.code == store::Err::EndOfFile) return store::Status::success();
         if (!st) return st;
         rows.push_back(file.rec);
+        if (ids) ids->push_back(file.rowId());
     }
 }
 
@@ -51,10 +54,14 @@ ClientRowReader::ClientRowReader(store::Database& db) : loans_(db), tra_(db), cs
 store::Status ClientRowReader::read(const rec::CLIENT& client, ClientRowFiles files, ClientRows& rows) {
     if (auto st = readClientRange(loans_, rec::LOANS::Key::BY_CLIENT, client, rows.loans); !st) return st;
     rows.transactions.clear();
+    rows.transactionIds.clear();
     rows.charges.clear();
     rows.schedule.clear();
     if (files.transactions)
-        if (auto st = readClientRange(tra_, rec::TRANSACT::Key::BY_CLIENT, client, rows.transactions); !st) return st;
+        if (auto st = readClientRange(tra_, rec::TRANSACT::Key::BY_CLIENT, client, rows.transactions,
+                                      &rows.transactionIds);
+            !st)
+            return st;
     if (files.charges)
         if (auto st = readClientRange(cstat_, rec::CSTAT::Key::BY_CLIENT, client, rows.charges); !st) return st;
     if (files.schedule)

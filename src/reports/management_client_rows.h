@@ -17,6 +17,7 @@ namespace tova::reports {
 struct ClientRows {
     std::vector<rec::LOANS> loans;
     std::vector<rec::TRANSACT> transactions;  // every loan's, loan 0's too
+    std::vector<std::int64_t> transactionIds; // their row identities: the order they were posted
     std::vector<rec::CSTAT> charges;          // every loan's
     std::vector<rec::SCHEDULE> schedule;      // every loan's
 };

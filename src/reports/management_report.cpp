@@ -164,6 +164,10 @@ public:
                 error_ = st;
                 return store::Walk::Stop;
             }
+            if (auto st = readSoldOnCredit(); !st) {
+                error_ = st;
+                return store::Walk::Stop;
+            }
             if (!announced) {
                 progress_.status(shortName, kSalesStep);
                 announced = true;
@@ -198,6 +202,20 @@ private:
     // One more record; false when the user stopped the run.
     bool step() { return bar_.step(); }
 
+    // Whether each of the client's loans was sold on credit (soldOnCredit), in the order of
+    // rows_.loans.
+    store::Status readSoldOnCredit() {
+        onCredit_.assign(rows_.loans.size(), false);
+        for (std::size_t i = 0; i < rows_.loans.size(); ++i) {
+            bool credit = false;
+            store::FileFailure failure;
+            if (!soldOnCredit(clients_.database(), rows_.loans[i], credit, failure)) return failure.status;
+            onCredit_[i] = credit;
+        }
+        return store::Status::success();
+    }
+    bool onCredit(const rec::LOANS& loan) const { return onCredit_[static_cast<std::size_t>(&loan - rows_.loans.data())]; }
+
     // The client's debtors (cash-sale clients left out) as at the day before the period and
     // at its end: each live loan's balance as at the date, from the loan account, less the
     // lay-byes.
@@ -209,9 +227,12 @@ private:
             if (!isLive(loan) || (!atOpening && !atEnd)) continue;
             accounts::LoanRowsTally openingRows(loan, opening), endRows(loan, end_);
             rowsOfLoan(rows_.transactions, loan, loanTransactions_);
+            // In key order, each with its place in the order posted (its row identity), as
+            // the loan account reads a loan's rows: a reversal may be dated before its write-off.
             for (const auto* t : loanTransactions_) {
-                openingRows.see(*t);
-                endRows.see(*t);
+                const std::int64_t posted = rows_.transactionIds[static_cast<std::size_t>(t - rows_.transactions.data())];
+                openingRows.see(*t, posted);
+                endRows.see(*t, posted);
             }
             rowsOfLoan(rows_.charges, loan, loanCharges_);
             for (const auto* c : loanCharges_) {
@@ -265,10 +286,11 @@ private:
             if (auto e = clientRowEntry(t, client, shortName_, variant, start_, end_)) add(*e);
         for (const auto& loan : rows_.loans) {
             if (loan.STATUS == "DEL") continue;
-            if (auto e = cashSaleEntry(loan, client, shortName_, variant, start_, end_)) add(*e);
+            const bool credit = onCredit(loan);
+            if (auto e = cashSaleEntry(loan, credit, client, shortName_, variant, start_, end_)) add(*e);
             rowsOfLoan(rows_.transactions, loan, loanTransactions_);
             for (const auto* t : loanTransactions_)
-                if (auto e = loanRowEntry(*t, loan, client, shortName_, variant, start_, end_)) add(*e);
+                if (auto e = loanRowEntry(*t, loan, credit, client, shortName_, variant, start_, end_)) add(*e);
         }
     }
 
@@ -353,7 +375,7 @@ private:
             f.INIT_DEB1 += vat_.feePlusVat(t.INIT_FEE);
             f.HAND_DEB1 += vat_.feePlusVat(t.HAND_FEE);
         } else if (type == "Payment") {
-            const bool instalment = cents(loan.INTEREST_AMOUNT) != 0 && client.SURNAME != kCashSale;
+            const bool instalment = onCredit(loan) && client.SURNAME != kCashSale;
             (instalment ? f.INST_CRED1 : f.CASH_CRED1) += cents(t.CREDIT);
         }
     }
@@ -367,8 +389,7 @@ private:
             }
         for (const auto& loan : rows_.loans) {
             if (!step()) return false;
-            const bool cashSale = cents(loan.INTEREST_AMOUNT) == 0 || client.SURNAME == kCashSale ||
-                                  client.FIRSTNAME == kCashSale;
+            const bool cashSale = !onCredit(loan) || client.SURNAME == kCashSale || client.FIRSTNAME == kCashSale;
             if (withinPeriod(loan.LOAN_DATE, start_, end_)) {
                 if (loan.STATUS == "DEL") continue;
                 if (cashSale) {
@@ -450,6 +471,7 @@ private:
     std::vector<const rec::TRANSACT*> loanTransactions_;  // of one of its loans
     std::vector<const rec::CSTAT*> loanCharges_;
     std::vector<const rec::SCHEDULE*> loanSchedule_;
+    std::vector<bool> onCredit_;                          // of rows_.loans (readSoldOnCredit)
     struct { Cents finance = 0, insurance = 0, optional = 0; } list_;  // the period list's columns
     ChargeKindSums charges_;                                            // the monthly charges
     struct { Cents finance = 0, life = 0, optional = 0; } statement_;  // the statements' charges

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "accounts/loan_account.h"
+#include "dictionary/money.h"
 #include "reports/book_reading.h"
 #include "platform/busy_bar.h"
 #include "store/file.h"
@@ -104,9 +106,20 @@ std::string loanTransactionKind(const rec::TRANSACT& row, bool hpLoan) {
     return {};
 }
 
-bool isHpLoan(const rec::LOANS& loan, const rec::CLIENT& client) {
-    return loan.INTEREST_AMOUNT != 0 && !isCashSaleClient(client);
+bool soldOnCredit(store::Database& db, const rec::LOANS& loan, bool& onCredit, store::FileFailure& failure) {
+    onCredit = cents(loan.INTEREST_AMOUNT) != 0;
+    if (!accounts::isWriteOffCode(loan.STATUS.view())) return true;
+    accounts::LoanLedger ledger;
+    if (!failure.set(rec::TRANSACT::def().label, accounts::readLoanLedger(db, loan, ledger))) return false;
+    rec::LOANS issued;
+    bool kept = false;
+    if (!failure.set(rec::ADJKEEP::def().label, accounts::chargedBeforeWriteOff(db, loan, ledger, issued, kept)))
+        return false;
+    onCredit = cents(issued.INTEREST_AMOUNT) != 0;
+    return true;
 }
+
+bool isHpLoan(bool onCredit, const rec::CLIENT& client) { return onCredit && !isCashSaleClient(client); }
 
 std::optional<PeriodEntry> clientRowEntry(const rec::TRANSACT& row, const rec::CLIENT& client,
                                           const std::string& shortName, PeriodVariant variant, DayNumber start,
@@ -117,18 +130,18 @@ std::optional<PeriodEntry> clientRowEntry(const rec::TRANSACT& row, const rec::C
     return fromTransaction(row, client, shortName, std::move(kind), variant);
 }
 
-std::optional<PeriodEntry> cashSaleEntry(const rec::LOANS& loan, const rec::CLIENT& client,
+std::optional<PeriodEntry> cashSaleEntry(const rec::LOANS& loan, bool onCredit, const rec::CLIENT& client,
                                          const std::string& shortName, PeriodVariant variant, DayNumber start,
                                          DayNumber end) {
-    if (!withinPeriod(loan.LOAN_DATE, start, end) || isHpLoan(loan, client)) return std::nullopt;
+    if (!withinPeriod(loan.LOAN_DATE, start, end) || isHpLoan(onCredit, client)) return std::nullopt;
     return cashSaleFromLoan(loan, client, shortName, variant);
 }
 
-std::optional<PeriodEntry> loanRowEntry(const rec::TRANSACT& row, const rec::LOANS& loan, const rec::CLIENT& client,
-                                        const std::string& shortName, PeriodVariant variant, DayNumber start,
-                                        DayNumber end) {
+std::optional<PeriodEntry> loanRowEntry(const rec::TRANSACT& row, const rec::LOANS& loan, bool onCredit,
+                                        const rec::CLIENT& client, const std::string& shortName,
+                                        PeriodVariant variant, DayNumber start, DayNumber end) {
     if (!withinPeriod(row.ZDATE, start, end)) return std::nullopt;
-    auto kind = loanTransactionKind(row, isHpLoan(loan, client));
+    auto kind = loanTransactionKind(row, isHpLoan(onCredit, client));
     if (kind.empty()) return std::nullopt;
     auto entry = fromTransaction(row, client, shortName, std::move(kind), variant);
     if (entry.type == "HP Sales" && variant == PeriodVariant::AuditTrail) entry.debit += loan.DEPOSIT;
@@ -215,7 +228,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
     (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT,
                                 {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "LOAN_DATE", "STATUS", "INVNO", "PURCHASE",
                                  "DISCOUNT", "DEPOSIT", "INTEREST_AMOUNT", "INSURANCE_AMOUNT", "OPT_INS", "VAT",
-                                 "INIT_FEE", "HAND_FEE"});
+                                 "INIT_FEE", "HAND_FEE", "INT1602", "INTCALC"});
     (void)tra.readFieldsByKey(rec::TRANSACT::Key::BY_CLIENT,
                               {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "ZDATE", "TYPE", "STATUS", "HIDDEN", "RECEIPT_NO",
                                "CREDIT", "DEBIT", "CAPITAL", "FINANCE", "INSURANCE", "OPT_INS", "VAT_AMOUNT",
@@ -258,16 +271,19 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
             st = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& loan) {
                 if (!step()) return store::Walk::Stop;
                 if (loan.STATUS == "DEL") return store::Walk::Next;
-                if (auto entry = cashSaleEntry(loan, client, shortName, variant, start, end)) sink(std::move(*entry));
+                bool onCredit = false;
+                if (!soldOnCredit(db, loan, onCredit, failure)) return store::Walk::Stop;
+                if (auto entry = cashSaleEntry(loan, onCredit, client, shortName, variant, start, end))
+                    sink(std::move(*entry));
                 rowsOfLoan(clientRows, loan, loanRows);
                 for (const auto* row : loanRows) {
                     if (!step()) return store::Walk::Stop;
-                    if (auto entry = loanRowEntry(*row, loan, client, shortName, variant, start, end))
+                    if (auto entry = loanRowEntry(*row, loan, onCredit, client, shortName, variant, start, end))
                         sink(std::move(*entry));
                 }
                 return store::Walk::Next;
             });
-            if (!failure.set(loans.label(), st)) return store::Walk::Stop;
+            if (!failure.set(loans.label(), st) || failure.failed()) return store::Walk::Stop;
             return run.cancelled ? store::Walk::Stop : store::Walk::Next;
         });
         failure.set(clients.label(), read);

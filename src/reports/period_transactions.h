@@ -45,13 +45,21 @@ bool isCashSaleClient(const rec::CLIENT& client);
 // The kind of a loan-0 transaction (lay-byes and deposits); empty when it gives no entry.
 std::string layByeKind(const rec::TRANSACT& row, PeriodVariant variant);
 
-// The kind of a loan's transaction; empty when it gives no entry. `hpLoan`: the loan carries
-// interest and its client is not a cash-sale client.
+// The kind of a loan's transaction; empty when it gives no entry. `hpLoan`: the loan is sold
+// on credit and its client is not a cash-sale client.
 std::string loanTransactionKind(const rec::TRANSACT& row, bool hpLoan);
 
-// Whether the list counts the loan as a hire-purchase sale: it carries interest and its
-// client is not a cash-sale client.
-bool isHpLoan(const rec::LOANS& loan, const rec::CLIENT& client);
+// Whether the loan was sold on credit, the reports' one test of it (each report adds its own
+// tests of the client's name): its contract interest as issued is not 0.00. A write-off
+// replaces LOA:INTEREST_AMOUNT with what was outstanding of it (0.00 once the interest is paid,
+// or before any was charged), so a written-off loan is judged by the interest it carried
+// before the write-off (accounts::chargedBeforeWriteOff); only such a loan is read further.
+// False when that read failed, kept in `failure` with the file it was on.
+bool soldOnCredit(store::Database& db, const rec::LOANS& loan, bool& onCredit, store::FileFailure& failure);
+
+// Whether the list counts the loan as a hire-purchase sale: it was sold on credit
+// (soldOnCredit) and its client is not a cash-sale client.
+bool isHpLoan(bool onCredit, const rec::CLIENT& client);
 
 // The entries of rows already read, one at a time, for a reader that reads a client's rows
 // once for several figures; readPeriodTransactions builds the list from the same three.
@@ -60,13 +68,14 @@ std::optional<PeriodEntry> clientRowEntry(const rec::TRANSACT& row, const rec::C
                                           const std::string& shortName, PeriodVariant variant, DayNumber start,
                                           DayNumber end);
 // The "Cash Sales" entry of a loan (not "DEL") sold in the period, if it is a cash sale.
-std::optional<PeriodEntry> cashSaleEntry(const rec::LOANS& loan, const rec::CLIENT& client,
+// `onCredit`: soldOnCredit() of the loan.
+std::optional<PeriodEntry> cashSaleEntry(const rec::LOANS& loan, bool onCredit, const rec::CLIENT& client,
                                          const std::string& shortName, PeriodVariant variant, DayNumber start,
                                          DayNumber end);
 // The entry of one of the loan's (not "DEL") transactions of the period, if it gives one.
-std::optional<PeriodEntry> loanRowEntry(const rec::TRANSACT& row, const rec::LOANS& loan, const rec::CLIENT& client,
-                                        const std::string& shortName, PeriodVariant variant, DayNumber start,
-                                        DayNumber end);
+std::optional<PeriodEntry> loanRowEntry(const rec::TRANSACT& row, const rec::LOANS& loan, bool onCredit,
+                                        const rec::CLIENT& client, const std::string& shortName,
+                                        PeriodVariant variant, DayNumber start, DayNumber end);
 
 // What a run of the list found besides its entries.
 struct PeriodRun {

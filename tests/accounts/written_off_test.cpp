@@ -156,8 +156,9 @@ protected:
         return rows.empty() ? rec::C5NLR_BB{} : rows.back();
     }
 
-    // Every figure of L1 says it owes `owed` (sign kept by the balances, 0.00 for a credit
-    // elsewhere), and its statement reads as it did before the write-off.
+    // Every figure of L1 says it owes `owed` (sign kept by the balances and the outstanding
+    // amount, 0.00 for a credit elsewhere), and its statement reads as it did before the
+    // write-off.
     void expectOwes(std::int64_t owed, const Statement& before, const std::string& step) {
         SCOPED_TRACE(step);
         const std::int64_t due = std::max<std::int64_t>(0, owed);
@@ -170,7 +171,7 @@ protected:
         EXPECT_EQ(running, s.balance) << "the lines lead to it";
         const LoanFigures f = figures();
         EXPECT_EQ(f.balance, owed) << "the list's balance";
-        EXPECT_EQ(f.amountLeft, due) << "the outstanding amount";
+        EXPECT_EQ(f.amountLeft, owed) << "the outstanding amount, sign kept";
         EXPECT_EQ(f.settlement, due) << "the settlement amount";
         EXPECT_EQ(f.outstanding.sum(), due) << "the outstanding per component";
         for (auto c : f.outstanding.cents) EXPECT_GE(c, 0);
@@ -382,8 +383,11 @@ TEST_F(WrittenOffShapes, WithoutTheKeptTotalsTheAdminRowStillTells) {
     }
 }
 
-// A loan in credit written off and its write-off reversed at once: the reversal's rows debit
-// and credit a negative amount, and the loan keeps no write-off code from them.
+// A loan in credit written off keeps its credit on the statement and as its outstanding amount,
+// as a live loan does; the settlement, the proposal, what a payment may be and the bureau's
+// figure are 0.00, and the settlement above the outstanding amount is no penalty interest.
+// Its write-off reversed at once: the reversal's rows debit and credit a negative amount, and
+// the loan keeps no write-off code from them.
 TEST_F(WrittenOffShapes, ACreditWrittenOffAndReversedIsLiveAgain) {
     for (const auto& k : writeOffKinds()) {
         SCOPED_TRACE(k.routine);
@@ -393,10 +397,17 @@ TEST_F(WrittenOffShapes, ACreditWrittenOffAndReversedIsLiveAgain) {
         ASSERT_EQ(statement().balance, -1245);
         writeOff(k.kind, ymd(2017, 6, 21));
         if (HasFatalFailure()) return;
+        EXPECT_EQ(statement().balance, -1245) << "the statement's closing balance";
         const LoanFigures f = figures();
         EXPECT_EQ(f.balance, -1245) << "a credit shows as one";
+        EXPECT_EQ(f.amountLeft, -1245) << "the outstanding amount, sign kept";
         EXPECT_EQ(f.settlement, 0);
-        EXPECT_EQ(f.amountLeft, 0);
+        EXPECT_EQ(penaltyInfo(f), "") << "a credit written off is no penalty interest";
+        EXPECT_EQ(proposePayment(*db, session, f), 0);
+        EXPECT_EQ(checkPaymentAmount(1, f, true), "Payment is more than Settlement Amount");
+        std::optional<std::int64_t> owed;
+        ASSERT_TRUE(writtenOffOwed(*db, loan(), owed));
+        EXPECT_EQ(owed, 0) << "the figure sent to a peer";
 
         reverse(k.kind, ymd(2017, 6, 21));
         if (HasFatalFailure()) return;

@@ -3,10 +3,12 @@
 // is known to leave between them, worked out here from the rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "accounts/account_queries.h"
 #include "accounts/loan_account.h"
@@ -17,6 +19,7 @@
 #include "dictionary/money.h"
 #include "platform/prompter.h"
 #include "reports/management_report.h"
+#include "reports/period_transactions.h"
 
 namespace tova::reports::testing {
 namespace {
@@ -312,6 +315,69 @@ TEST_F(ManagementSummary, EachQueryKindLeavesItsOwnDifference) {
     for (const auto& [kind, difference] : expected) sum += difference;
     EXPECT_EQ(gap(f), sum);
     EXPECT_NE(f.SUB9, 0);
+}
+
+// A write-off replaces a loan's interest with what was left of it (0.00 here: none was charged
+// yet), but the loan was sold on credit all the same: the management report and the audit
+// list class it, its sale and its payments by its interest as issued.
+TEST_F(ManagementSummary, AWrittenOffSaleStaysASaleOnCredit) {
+    const DayNumber start = d26(11, 17), end = d26(12, 14);
+    addClient("CS1", "001", "CLIENT", "C");
+    auto cash = loan("CS1", 1);
+    cash.LOAN_DATE = d26(12, 1);
+    cash.PURCHASE = 1150;
+    cash.LOAN_GRANTED = 1150;
+    cash.BRANCH_ID = "0010";
+    addLoan(cash);
+    pay("CS1", d26(12, 1), 1150);
+    issue("HP1", d26(12, 1), 4400, 0, 0, 0, 0);
+    pay("HP1", d26(12, 5), 250);
+    issue("WO1", d26(12, 1), 4400, 0, 0, 0, 0);
+    writeOff("WO1", d26(12, 4), accounts::WriteOffKind::WriteOff);
+    pay("WO1", d26(12, 6), 100, "REC");
+    for (const auto& l : all<rec::LOANS>())
+        if (l.CLIENT_ID == "WO1") ASSERT_EQ(l.INTEREST_AMOUNT, 0) << "the write-off left no interest";
+
+    const auto f = figures(start, end);
+    EXPECT_EQ(f.CAS_DEB1, 115000) << "cash sales";
+    EXPECT_EQ(f.SELL_DEB1, 880000) << "selling price";
+    EXPECT_EQ(f.INST_CRED1, 35000) << "instalments";
+    EXPECT_EQ(f.CASH_CRED1, 115000) << "cash sales received";
+
+    NullProgress progress;
+    PeriodRun run;
+    std::vector<std::string> entries;
+    readPeriodTransactions(*db, PeriodVariant::AuditTrail, "001", start, end, progress, run,
+                           [&](PeriodEntry&& e) { entries.push_back(e.clientId + " " + e.type); });
+    ASSERT_FALSE(run.readFailure.failed()) << run.readFailure.status.text;
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"CS1 Cash Receipts", "CS1 Cash Sales", "HP1 HP Receipts",
+                                                 "HP1 HP Sales", "WO1 HP Receipts", "WO1 HP Sales", "WO1 Write Off"}));
+}
+
+// The debtors as at a date take each loan's rows in the order they were posted: here a write-off
+// reversed with a date before it, a payment, and a second write-off dated before the first,
+// reversed after the opening date. On that date the second write-off stands, as the loan
+// account says.
+TEST_F(ManagementSummary, DebtorsAsAtADateTakeTheRowsInTheOrderPosted) {
+    using accounts::WriteOffKind;
+    issue("RV1", d26(10, 2), 2000, 0, 200, 0, 0);
+    writeOff("RV1", d26(11, 12), WriteOffKind::WriteOff);
+    reverseWriteOff("RV1", d26(11, 5), WriteOffKind::WriteOff);
+    pay("RV1", d26(11, 6), 100);
+    writeOff("RV1", d26(11, 8), WriteOffKind::WriteOff);
+    const Cents writtenOff = cents(session.STATEMENT_BALANCE);
+    reverseWriteOff("RV1", d26(11, 25), WriteOffKind::WriteOff);
+    rec::LOANS rv;
+    for (const auto& l : all<rec::LOANS>())
+        if (l.CLIENT_ID == "RV1") rv = l;
+    ASSERT_TRUE(rv.STATUS.blank()) << "a debtor again";
+
+    const DayNumber start = d26(11, 20);
+    Cents asAt = 0;
+    ASSERT_TRUE(accounts::balanceAsAt(*db, rv, start - 1, asAt));
+    EXPECT_EQ(asAt, writtenOff);
+    EXPECT_EQ(figures(start, d26(12, 14)).OPEN_BAL, asAt);
 }
 
 }  // namespace

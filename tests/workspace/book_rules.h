@@ -22,7 +22,7 @@
 //                    one of that code is its reversal's, so the last write-off debit not
 //                    followed by its reversal stands; to its debit come the refunds posted
 //                    after it, less the discounts and the "REC" payments posted after it. That
-//                    is its balance (sign kept); its settlement and outstanding amount are the
+//                    is its balance and its outstanding amount (sign kept); its settlement is the
 //                    same, never below 0.
 
 #include <algorithm>
@@ -150,7 +150,8 @@ inline Figures figuresOf(const LoanBook& b) {
     if (const auto w = standingWriteOff(b); codeOnLoan && w) {
         f.writtenOff = true;
         f.balance = w->writtenOff + w->refunds - w->discounts - w->received;
-        f.settlement = f.outstanding = std::max<Cents>(0, f.balance);
+        f.outstanding = f.balance;
+        f.settlement = std::max<Cents>(0, f.balance);
     }
     return f;
 }

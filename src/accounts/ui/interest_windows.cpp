@@ -130,25 +130,32 @@ tova::ui::Response UpdateStat(store::FileBase& row, tova::ui::Request request, P
 
 namespace {
 
-// The Delete button: recalculates the interest of the selected row's loan.
-void recalculate(WindowContext& ctx, const rec::CSTAT& row) {
+// The Delete button: recalculates the interest of the selected row's loan. Completed when the
+// loan's charges were posted again (the list shows them), cancelled when nothing was written.
+tova::ui::Response recalculate(WindowContext& ctx, const rec::CSTAT& row) {
+    using tova::ui::Response;
+    const LoanKey key{row.CLIENT_ID.str(), row.LOAN_NO, row.LOAN_TYPE.str()};
+    // A loan that may not be recalculated is refused before any date is asked.
+    const auto allowed = checkRecalculation(ctx.db, ctx.prompter, key);
+    if (allowed.isFailed()) reportFailure(ctx, "LOANS", allowed.status());
+    if (!allowed.isDoneWith(LoanRecalc::Recalculated)) return Response::Cancelled;
     // The recalculation charges VAT at the configuration's rate: a read that fails stops it (an
     // empty file keeps the session's rate).
-    if (!core::readSessionVat(ctx.db, ctx.session, ctx.prompter)) return;
+    if (!core::readSessionVat(ctx.db, ctx.session, ctx.prompter)) return Response::Cancelled;
     ctx.session.END_DATE = row.ZDATE;
     ctx.session.START_DATE = 0;
     ctx.prompter.inform("Dates",
                         "The START DATE must be the date where the interest was last correct and the END Date would be "
                         "the last date that Interest was calculated");
     reports::Get_Range(ctx.session, ctx.prompter, ctx.parent);
-    if (ctx.session.CANCELLED == kCancelled) return;
+    if (ctx.session.CANCELLED == kCancelled) return Response::Cancelled;
     if (!ctx.prompter.confirm("Interest Calculations",
                               "Delete this loan's interest rows from the start date and post them again?"))
-        return;
-    const LoanKey key{row.CLIENT_ID.str(), row.LOAN_NO, row.LOAN_TYPE.str()};
+        return Response::Cancelled;
     const auto recalc =
         recalculateInterest(ctx.db, ctx.session, ctx.prompter, key, ctx.session.START_DATE, ctx.session.END_DATE);
     if (recalc.isFailed()) reportFailure(ctx, "CSTAT", recalc.status());
+    return recalc.isDoneWith(LoanRecalc::Recalculated) ? Response::Completed : Response::Cancelled;
 }
 
 }  // namespace
@@ -162,10 +169,9 @@ tova::ui::BrowseDef statBrowse(WindowContext& ctx, store::File<rec::CSTAT>& stat
     def.tabs = {{"By Client", "BY_CLIENT", "Client No"}};
     def.filter = [](const void* record) { return static_cast<const rec::CSTAT*>(record)->TYPE == "Int"; };
     def.form = [&](tova::ui::Request request, store::FileBase& row) {
-        if (request == tova::ui::Request::Delete) {
-            recalculate(ctx, stat.rec);
-            return tova::ui::Response::Cancelled;
-        }
+        // Delete recalculates instead of deleting the row; the list is read again after a
+        // recalculation, around the row it showed.
+        if (request == tova::ui::Request::Delete) return recalculate(ctx, stat.rec);
         return UpdateStat(row, request, ctx.prompter, ctx.parent);
     };
     return def;
