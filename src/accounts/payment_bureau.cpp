@@ -14,15 +14,6 @@ namespace {
 
 std::int32_t wholeRand(double amount) { return static_cast<std::int32_t>(roundRand(amount)); }
 
-std::string endUseCode(std::string_view purpose) {
-    if (purpose == "Business") return "F";
-    if (purpose == "Housing") return "H";
-    if (purpose == "Education") return "S";
-    if (purpose == kGoodsPurpose) return "F";
-    if (purpose == "Consumption" || purpose == "Other") return "O";
-    return "";
-}
-
 // The closure row of a closing payment, and the clearing of the client's NLR numbers when
 // they are the closed loan's (the client row is written and `f.client` follows it).
 store::Status closeLoanRecords(store::Database& db, Session& session, PaymentBureauFacts& f, bool medium,
@@ -112,7 +103,7 @@ void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, bool mediu
     b.HOME_TEL_CELL_NO = cli.PHONE_HOME.view();
     b.WORK_TEL_CELL_NO = cli.PHONE_WORK.view();
     b.EMPLOYER_NAME = cli.EMPLOYER.view().substr(0, 20);
-    b.END_USE_CODE = endUseCode(l.PURPOSE.view());
+    b.END_USE_CODE = bureau::purposeCode(l.PURPOSE.view());
     b.TOTAL_AMOUNT_REPAYABLE = wholeRand(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.DIVERSE_COSTS + l.INIT_FEE +
                                          l.INSURANCE_AMOUNT + l.MTH_FEE + l.VAT);
     b.INTEREST_RATE_TYPE = "F";

@@ -16,9 +16,6 @@
 
 namespace tova::accounts {
 
-// LOA:PURPOSE of a sale of the retailer's own goods (reported to the bureau as "F").
-inline constexpr std::string_view kGoodsPurpose = "Goods";
-
 // "ST" for a "Short Term" loan type, else "MT".
 std::string loanKind(std::string_view loanType);
 

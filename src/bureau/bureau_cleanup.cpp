@@ -1,10 +1,10 @@
 #include "bureau/bureau_cleanup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <ctime>
 
+#include "dictionary/text.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -15,10 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool endsWithIgnoringCase(const std::string& name, std::string_view tail) {
-    if (name.size() < tail.size()) return false;
-    return std::equal(tail.begin(), tail.end(), name.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
+    return name.size() >= tail.size() && sameName(std::string_view(name).substr(name.size() - tail.size()), tail);
 }
 
 // Collects one pattern's entries of one folder into PROCFILE and the listing.

@@ -27,14 +27,6 @@ std::string ymd(DayNumber day) { return day > 0 ? createdDate(day) : std::string
 
 std::int32_t wholeRand(Cents c) { return static_cast<std::int32_t>(roundRand(fromCents(c))); }
 
-std::string endUseCode(std::string_view purpose) {
-    if (purpose == "Business" || purpose == "Furniture") return "F";
-    if (purpose == "Housing") return "H";
-    if (purpose == "Education") return "S";
-    if (purpose == "Consumption" || purpose == "Other") return "O";
-    return "";
-}
-
 // Granted and the charges the bureau's balance counts (optional insurance and the handling
 // fee are not among them).
 Cents repayableCents(const rec::LOANS& l) {
@@ -103,7 +95,7 @@ rec::C5NLR_BB accountRecord(const rec::LOANS& l, const rec::CLIENT& cli, std::st
     b.HOME_TEL_CELL_NO = cli.PHONE_HOME.view();
     b.WORK_TEL_CELL_NO = cli.PHONE_WORK.view();
     b.EMPLOYER_NAME = cli.EMPLOYER.view().substr(0, 20);
-    b.END_USE_CODE = endUseCode(l.PURPOSE.view());
+    b.END_USE_CODE = purposeCode(l.PURPOSE.view());
     b.TOTAL_AMOUNT_REPAYABLE = wholeRand(repayableCents(l));
     b.INTEREST_RATE_TYPE = "F";
     // The loan's rate is already annual: two decimals, then the fraction dropped.

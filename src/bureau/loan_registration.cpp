@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bureau/bureau_codes.h"
 #include "bureau/queue_rows.h"
 #include "dictionary/loan_type.h"
 #include "dictionary/text.h"
@@ -49,7 +50,7 @@ store::Status addNlrRegistration(store::Database& db, Session& s, const LoanRegi
     n.TOTAL_AMOUNT_REPAYABLE = n.CURRENT_BALANCE = n.SETTLEMENT_AMOUNT = randOf(reg.loanTotalCents);
     n.CURRENT_BALANCE_INDICATOR = "D";
     n.MONTHLY_INSTALMENT = monthlyInstalment;
-    n.LOAN_PURPOSE = nlrPurposeCode(l.PURPOSE.view());
+    n.LOAN_PURPOSE = issuedLoanPurposeCode(l.PURPOSE.view());
     n.LOAN_AMOUNT = randCut(l.LOAN_GRANTED);
     n.LOAN_AMOUNT_INDICATOR = "D";
     n.REPAYMENT_PERIOD = randCut(l.WRITEOFF_AMOUNT);
@@ -118,15 +119,6 @@ store::Status addBatchEnquiry(store::Database& db, Session& s, const LoanRegistr
 }
 
 }  // namespace
-
-std::string nlrPurposeCode(std::string_view purpose) {
-    purpose = clip(purpose);
-    if (purpose == "Business" || purpose == "Furniture") return "F";
-    if (purpose == "Housing") return "H";
-    if (purpose == "Education" || purpose == "Public Interest Credit Agree" || purpose == "Emergency") return "S";
-    if (purpose == "Consumption" || purpose == "Other") return "O";
-    return "";
-}
 
 std::string loanReference(std::string_view clientId, std::string_view loanType, int loanNo) {
     return std::string(clip(clientId)) + (clip(loanType) == kShortTerm ? "ST" : "MT") + std::to_string(loanNo);

@@ -30,9 +30,6 @@ struct LoanRegistration {
     DayNumber dueDate = 0;            // the last instalment's date
 };
 
-// The NLR purpose code of LOA:PURPOSE (blank for a purpose no code is given for).
-std::string nlrPurposeCode(std::string_view purpose);
-
 // "<client id>ST<loan no>" for a Short Term loan, "MT" in place of "ST" for any other type.
 std::string loanReference(std::string_view clientId, std::string_view loanType, int loanNo);
 

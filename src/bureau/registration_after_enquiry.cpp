@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bureau/bureau_codes.h"
 #include "bureau/queue_rows.h"
 #include "bureau/reregistration.h"
 #include "store/file.h"
@@ -9,14 +10,6 @@
 
 namespace tova::bureau {
 namespace {
-
-std::string purposeCode(std::string_view purpose) {
-    if (purpose == "Business" || purpose == "Furniture") return "F";
-    if (purpose == "Housing") return "H";
-    if (purpose == "Education") return "S";
-    if (purpose == "Consumption" || purpose == "Other") return "O";
-    return "";
-}
 
 std::int32_t rounded(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 

@@ -12,6 +12,7 @@
 #include "dictionary/loan_type.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
+#include "dictionary/text.h"
 #include "store/file.h"
 #include "store/page_cache.h"
 #include "store/stamped_add.h"
@@ -34,11 +35,6 @@ std::uint8_t codeNumber(std::string_view code) {
     return ec == std::errc() && value < 256 ? static_cast<std::uint8_t>(value) : 0;
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 // The loan a queue row answers: handed from a line's posting to what follows it.
 struct CurrentLoan {
     std::string clientId;
@@ -57,8 +53,8 @@ public:
     bool line(const ResponseLine& l) {
         if (!logLine(l)) return false;
         if (ctx_.received && printedOnReceivedReport(l)) ctx_.received->detail(receivedReportCells(l));
-        if (trimmed(l.type) != "NLR") return true;
-        auto sub = trimmed(l.subType);
+        if (clip(l.type) != "NLR") return true;
+        auto sub = clip(l.subType);
         if (sub == "LOANREG") return loanRegistration(l);
         if (sub == "LOANCLOSE") return closureOrAccount<rec::C5NLR_LC>(l, "LOANCLOSE - Record not found");
         if (sub == "BATB2") return closureOrAccount<rec::C5NLR_BB>(l, "BATB2 - Record not found");
@@ -181,7 +177,7 @@ private:
         CurrentLoan loan{q.rec.CLIENT_ID.str(), q.rec.LOAN_NO, q.rec.LOAN_TYPE1.str(), q.rec.LOAN_TYPE.str()};
         if (!isStatus(l.status, "SUCCESS")) {
             if (!result(l, l.enquiryReference, "", loan, l.message)) return false;
-            return followUp(q, loan, trimmed(l.errorCode));
+            return followUp(q, loan, clip(l.errorCode));
         }
         return registered(l, loan);
     }

@@ -1,7 +1,6 @@
 #include "core/startup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
 #include "core/config_row.h"
@@ -16,15 +15,6 @@
 #include "store/work_folder.h"
 
 namespace tova::core {
-
-namespace {
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
-}  // namespace
 
 std::string windowsPathOf(const std::filesystem::path& folder, const DriveMap& drives) {
     std::error_code ec;

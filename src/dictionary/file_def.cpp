@@ -1,7 +1,6 @@
 #include "dictionary/file_def.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -17,19 +16,8 @@ std::string_view bareName(const FileDef& file, std::string_view name) {
     auto colon = name.find(':');
     if (colon == std::string_view::npos) return name;
     auto prefix = name.substr(0, colon);
-    if (prefix.size() != file.prefix.size() ||
-        !std::equal(prefix.begin(), prefix.end(), file.prefix.begin(),
-                    [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) ==
-                                                std::toupper(static_cast<unsigned char>(b)); }))
-        return {};
+    if (!sameName(prefix, file.prefix)) return {};
     return name.substr(colon + 1);
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
 }
 
 template <class T>

@@ -6,12 +6,10 @@
 #include <stdexcept>
 
 #include "dictionary/money.h"
+#include "dictionary/text.h"
 
 namespace tova {
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 [[noreturn]] void badPicture(std::string_view picture) {
     throw std::invalid_argument("unknown display picture \"" + std::string(picture) + "\"");
@@ -257,13 +255,6 @@ std::string formatTime(double value, const DateTimePicture& dt) {
 
 // ---------------------------------------------------------------------------------------
 // Reading typed text back
-
-std::string_view trim(std::string_view s) {
-    auto b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     if (prefix.empty() || s.size() < prefix.size()) return false;

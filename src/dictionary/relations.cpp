@@ -1,10 +1,11 @@
 #include "dictionary/relations.h"
 
 #include <algorithm>
-#include <cctype>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+
+#include "dictionary/text.h"
 
 namespace tova::dict {
 namespace {
@@ -43,12 +44,6 @@ Relation resolve(const RelationDecl& d) {
     return r;
 }
 
-bool sameLabel(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
 
 const std::vector<Relation>& relations() {
@@ -81,7 +76,7 @@ const std::vector<Relation>& relations() {
 std::vector<const Relation*> relationsOf(std::string_view label) {
     std::vector<const Relation*> found;
     for (const Relation& r : relations())
-        if (sameLabel(r.parent->label, label) || sameLabel(r.child->label, label)) found.push_back(&r);
+        if (sameName(r.parent->label, label) || sameName(r.child->label, label)) found.push_back(&r);
     return found;
 }
 

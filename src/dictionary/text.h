@@ -1,7 +1,7 @@
 #pragma once
 // Fixed-length text fields: assignment cuts to the width (at a UTF-8 character boundary),
 // the value is padded with blanks, and comparisons ignore trailing blanks (so "ABC" equals
-// "ABC   ").
+// "ABC   "); and the few text helpers every library shares (blanks, case, names).
 
 #include <algorithm>
 #include <array>
@@ -15,6 +15,31 @@ namespace tova {
 inline std::string_view clip(std::string_view s) {
     auto end = s.find_last_not_of(' ');
     return end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1);
+}
+
+// Without leading and trailing blanks and tabs: a typed value, a line of a settings file.
+inline std::string_view trim(std::string_view s) {
+    auto b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    auto e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+// The letters A-Z in lower case and a-z in upper case, every other byte as it is. The names,
+// pictures and paths the program compares are ASCII, and the machine's locale never changes
+// how they compare.
+inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline std::string upper(std::string s) {
+    for (auto& c : s) c = upper(c);
+    return s;
+}
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether two names are one but for the case of their letters: a file's label, a field or
+// key name, a section or key of a settings file, a file name on a drive that ignores case.
+inline bool sameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 // How many bytes of `s` fit in `width` bytes without cutting a UTF-8 character: never the

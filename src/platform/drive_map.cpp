@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dictionary/text.h"
 #include "platform/workstation_settings.h"
 
 namespace tova {
@@ -9,13 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool isLetter(char c) { return upper(c) >= 'A' && upper(c) <= 'Z'; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
-}
 
 }  // namespace
 
@@ -28,7 +23,7 @@ fs::path entryIgnoringCase(const fs::path& folder, std::string_view name) {
     std::optional<std::string> best;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string candidate = it->path().filename().string();
-        if (sameIgnoringCase(candidate, name) && (!best || candidate < *best)) best = candidate;
+        if (sameName(candidate, name) && (!best || candidate < *best)) best = candidate;
     }
     return best ? folder / *best : exact;
 }

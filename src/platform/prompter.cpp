@@ -1,19 +1,12 @@
 #include "platform/prompter.h"
 
+#include "dictionary/text.h"
+
 namespace tova {
-namespace {
-
-std::string trimmed(const std::string& s) {
-    auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-}  // namespace
 
 Message numberRefusal(const std::string& title, const std::string& field, const std::string& text,
                       TypedNumber::Fault fault, const std::string& picture) {
-    const std::string what = field + ": \"" + trimmed(text) + "\"";
+    const std::string what = field + ": \"" + std::string(trim(text)) + "\"";
     std::string why = fault == TypedNumber::Fault::Range ? "is more than the field can hold."
                       : isAmountPicture(picture)         ? "is not a valid amount."
                                                          : "is not a valid number.";

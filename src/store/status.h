@@ -64,9 +64,12 @@ enum class Found { Row, NoRow, Failed };
 //   if (st.isNotFound()) ...               // no such loan
 //
 // Built with TOVA_STRICT_READS, such a status cannot be tested as a bool (or by ok()) where it
-// is made: `while (f.next())` and `if (!f.get(k))` stop compiling, since both take any failure
-// for "no more rows" or "no such row". Keep it in a variable and look at it, or walk with
-// store::forEach (walk.h). A variable so kept still tests as a bool.
+// is made, nor asked isEndOfFile() or isNotFound() there: `while (f.next())`, `if (!f.get(k))`
+// and `while (!f.next().isEndOfFile())` stop compiling, since each takes any failure for "no
+// more rows", "no such row" or a row. Keep it in a variable and look at it, or walk with
+// store::forEach (walk.h). A variable so kept still tests as a bool. What the type cannot
+// refuse (a read cast to void, a loop that compares the read's own found() or code, a status
+// kept only inside its for loop) scripts/check-reads finds before the build.
 struct [[nodiscard]] ReadStatus : Status {
     ReadStatus() = default;
     ReadStatus(Status st) : Status(std::move(st)) {}
@@ -83,6 +86,12 @@ struct [[nodiscard]] ReadStatus : Status {
     explicit operator bool() const&& = delete;   // test the read's status, not whether it read a row
     bool ok() const& { return Status::ok(); }
     bool ok() const&& = delete;
+    // Each answers one question of three: asked of the read's own result, a failure passes
+    // for a row.
+    bool isEndOfFile() const& { return Status::isEndOfFile(); }
+    bool isEndOfFile() const&& = delete;
+    bool isNotFound() const& { return Status::isNotFound(); }
+    bool isNotFound() const&& = delete;
 #endif
 };
 

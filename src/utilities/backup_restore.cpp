@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/startup.h"
+#include "dictionary/text.h"
 #include "platform/profile_file.h"
 #include "platform/zip_archive.h"
 #include "report_kit/report_format.h"
@@ -22,13 +23,6 @@ namespace fs = std::filesystem;
 
 // The files a restored database must hold to be the data of this system.
 const char* const kRequiredFiles[] = {"CONFIG", "CLIENT", "LOANS", "TRANSACT", "CSTAT", "SCHEDULE"};
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
-bool sameName(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
 
 // "dd/mm/yyyy - hh:mm" of now.
 std::string stamp(const Session& session) {

@@ -2,15 +2,9 @@
 
 #include <chrono>
 
-namespace tova::workspace {
+#include "dictionary/text.h"
 
-namespace {
-std::string_view clipped(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
+namespace tova::workspace {
 
 int fullYear(int yy, DayNumber today) {
     int now = yearOf(today) % 100;
@@ -20,7 +14,7 @@ int fullYear(int yy, DayNumber today) {
 
 IdCheck checkIdNumber(std::string_view id, DayNumber today) {
     IdCheck r;
-    id = clipped(id);
+    id = clip(id);
     const std::size_t n = id.size();
     int odd = 0, even = 0;
     for (std::size_t i = 1; i + 1 <= n && i <= n - 1; ++i) {
@@ -52,7 +46,7 @@ IdCheck checkIdNumber(std::string_view id, DayNumber today) {
 }
 
 std::optional<DayNumber> birthDateOf(std::string_view id, DayNumber today) {
-    id = clipped(id);
+    id = clip(id);
     if (id.size() < 6) return std::nullopt;
     for (std::size_t i = 0; i < 6; ++i)
         if (!isDigit(id[i])) return std::nullopt;
@@ -66,7 +60,7 @@ std::optional<DayNumber> birthDateOf(std::string_view id, DayNumber today) {
 }
 
 std::string genderOf(std::string_view id) {
-    id = clipped(id);
+    id = clip(id);
     if (id.size() < 7 || !isDigit(id[6])) return {};
     return id[6] - '0' > 4 ? "Male" : "Female";
 }

@@ -10,6 +10,7 @@
 #include "accounts/payment_reallocation.h"
 #include "accounts/payment_split.h"
 #include "accounts/write_offs.h"
+#include "bureau/loan_registration.h"
 #include "dictionary/money.h"
 #include "platform/profile_file.h"
 #include "platform/prompter.h"
@@ -325,6 +326,20 @@ TEST_F(Payment, AccountRecordCarriesTheStoredBranchCodeAndThePaidLoansType) {
     EXPECT_EQ(account.SUB_ACCOUNT_NO.str(), "4321");
     EXPECT_EQ(account.LOAN_TYPE.str(), "1");
     EXPECT_EQ(allRows<rec::C5REG_PA>().at(0).LOAN_REF_NO.str(), "ABC0000123ST1");
+}
+
+// The bureau gets one purpose code for a loan: the account record of a payment on a loan
+// of the goods purpose carries the code the loan's registration carried.
+TEST_F(Payment, AccountRecordCarriesThePurposeCodeOfTheLoansRegistration) {
+    updateLoan([](rec::LOANS& l) { l.PURPOSE = "Furniture"; });
+    const rec::LOANS l = loan();
+    const rec::CLIENT client = allRows<rec::CLIENT>().at(0);
+    std::string failedFile;
+    ASSERT_TRUE(bureau::queueLoanRegistration(*db, session, {l, client}, failedFile)) << failedFile;
+    ASSERT_EQ(pay(910).kind(), core::ResultKind::Done);
+    const auto registration = allRows<rec::C5NLR_LR>().at(0);
+    EXPECT_EQ(registration.LOAN_PURPOSE.str(), "F");
+    EXPECT_EQ(allRows<rec::C5NLR_BB>().at(0).END_USE_CODE.str(), registration.LOAN_PURPOSE.str());
 }
 
 TEST_F(Payment, SettlementClosesTheLoan) {

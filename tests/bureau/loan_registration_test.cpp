@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bureau/bureau_codes.h"
 #include "bureau/bureau_test_support.h"
 #include "bureau/loan_registration.h"
 #include "store/database.h"
@@ -81,12 +82,21 @@ TEST_F(QuoteEnquiries, RemovesEveryQueuedRowOfTheQuotationAndNoOther) {
 }
 
 TEST(LoanRegistrationCodes, PurposeAndReference) {
-    const std::pair<const char*, const char*> purposes[] = {
-        {"Business", "F"},  {"Furniture", "F"},  {"Housing", "H"}, {"Education", "S"},
-        {"Public Interest Credit Agree", "S"},   {"Emergency", "S"}, {"Consumption", "O"},
-        {"Other", "O"},     {"furniture", ""},   {"Public Interest Credit Agreement", ""}, {"", ""},
+    // The purpose, the issued loan's registration's code and every other bureau row's code.
+    const struct {
+        const char* purpose;
+        const char* atIssue;
+        const char* elsewhere;
+    } purposes[] = {
+        {"Business", "F", "F"},  {"Furniture", "F", "F"}, {"Furniture   ", "F", "F"}, {"Housing", "H", "H"},
+        {"Education", "S", "S"}, {"Public Interest Credit Agree", "S", ""},          {"Emergency", "S", ""},
+        {"Consumption", "O", "O"}, {"Other", "O", "O"},   {"furniture", "", ""},      {"Goods", "", ""},
+        {"Public Interest Credit Agreement", "", ""},     {"", "", ""},
     };
-    for (const auto& [purpose, code] : purposes) EXPECT_EQ(nlrPurposeCode(purpose), code) << purpose;
+    for (const auto& c : purposes) {
+        EXPECT_EQ(issuedLoanPurposeCode(c.purpose), c.atIssue) << c.purpose;
+        EXPECT_EQ(purposeCode(c.purpose), c.elsewhere) << c.purpose;
+    }
     EXPECT_EQ(loanReference("0010000001", "Short Term", 1), "0010000001ST1");
     EXPECT_EQ(loanReference("0010000001  ", "Med Term", 12), "0010000001MT12");
 }

@@ -16,6 +16,7 @@
 #include "platform/report_output.h"
 #include "reports/ui/client_documents_actions.h"
 #include "ui/report/report_preview.h"
+#include "workspace/ui/workspace_actions.h"
 
 namespace tova::reports::testing {
 namespace {

@@ -11,12 +11,12 @@
 #include <QString>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "dictionary/text.h"
 #include "platform/bureau/batch_check.h"
 #include "platform/bureau/enquiry_pages.h"
 
@@ -293,10 +293,7 @@ namespace {
 
 // The folder's entry spelled either way: the platform's names are not case-sensitive.
 bool sameEntryName(const fs::path& entry, std::string_view name) {
-    const std::string text = entry.filename().string();
-    return std::equal(text.begin(), text.end(), name.begin(), name.end(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
+    return sameName(entry.filename().string(), name);
 }
 
 // The job's result menu, "ENQ_<sent>_<job>_MENU.HTML", goes into the "Plexa" folder at the

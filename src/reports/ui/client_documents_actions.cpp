@@ -11,7 +11,7 @@ namespace tova::reports::ui {
 namespace {
 
 using tova::ui::WindowContext;
-using workspace::ui::After;
+using tova::ui::After;
 
 // Runs `use` with the given output, or with the program's preview and printer.
 template <class Use>

@@ -3,7 +3,7 @@
 // workspaces (the highlighted sale's loan summary in the preview) and the five UnitySure
 // forms of the full workspace (straight to the printer).
 
-#include "workspace/ui/workspace_actions.h"
+#include "ui/procedure_table.h"
 
 namespace tova::report {
 class ReportOutput;

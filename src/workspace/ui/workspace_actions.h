@@ -10,17 +10,22 @@
 // is shown disabled. An action is a plain function of the one context, which carries the
 // rows the window has highlighted; it tells the window what to do afterwards.
 //
-//   // in the subsystem's own file, e.g. src/accounts/ui/payment_actions.cpp:
-//   tova::ui::ProcedureRows paymentActions(...) {
+//   // in the subsystem's own file, e.g. src/accounts/ui/payment_actions.cpp, beside its own
+//   // askDate(ctx) and runPaymentForm(ctx, figures), the date prompt and the payment form:
+//   tova::ui::ProcedureRows paymentActions() {
+//       using tova::ui::After;
 //       return {{tova::ui::Reach::Workspace, "?MAK_PAY", core::Right::session(&Session::RIGHT_MPAY),
 //                [](tova::ui::WindowContext& ctx) {
 //           if (!ctx.sale) return After::Nothing;
+//           ActionContext work{ctx.db, ctx.session, ctx.prompter, ctx.transaction};
 //           // The routine answers a core::Result: done, refused, cancelled, or failed with the
 //           // store's status (a read or a write that failed; the file-error report was shown
 //           // and nothing was written). The action tells the window what to do after each.
-//           const core::Result<> made = Make_Payment_Action(domain(ctx), *ctx.sale, askDate, runForm);
+//           const core::Result<> made = Make_Payment_Action(
+//               work, *ctx.sale, [&ctx](Session&) { return askDate(ctx); },
+//               [&ctx](const LoanFigures& figures) { return runPaymentForm(ctx, figures); });
 //           return made.isDone() || made.isFailed() ? After::Reset : After::Nothing;
-//       }}, ...};
+//       }}};
 //   }
 //   // and its list joined to the table in src/app/procedures.cpp.
 //
