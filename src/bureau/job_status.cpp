@@ -151,6 +151,8 @@ void Comp_Job_Status(BureauRun& run, JobStatusSteps& steps, const OpenNotice& op
     Session& s = run.session;
     if (!connectedToInternet(run.prompter)) return;
     if (!openFiles(run)) return;
+    // A batch whose job was recorded without its stamps is stamped before anything else.
+    if (!settleBatches(run.db, run.prompter, std::nullopt)) return;
     if (run.prompter.ask({"CompuScan File Clean-up",
                           "The first time the CompuScan file Clean-up process runs it could take some time. Do you "
                           "wish to continue?",
