@@ -1,6 +1,7 @@
 #include "bureau/batch_send.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 #include <system_error>
@@ -28,6 +29,24 @@ constexpr std::int64_t kBatchCacheKib = 2048;
 
 std::string batchFileName(DayNumber today, ClockCount now) {
     return std::to_string(std::stol(createdDate(today))) + std::to_string(std::stol(createdTime(now))) + ".txt";
+}
+
+std::optional<ClockCount> batchBegun(std::string_view fileName) {
+    // Eight digits of the date, then the time as a number, then ".txt".
+    const auto dot = fileName.find('.');
+    if (dot == std::string_view::npos || dot <= 8 || dot > 14) return std::nullopt;
+    int hhmmss = 0;
+    for (char c : fileName.substr(8, dot - 8)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        hhmmss = hhmmss * 10 + (c - '0');
+    }
+    const int h = hhmmss / 10000, m = hhmmss / 100 % 100, sec = hhmmss % 100;
+    if (h > 23 || m > 59 || sec > 59) return std::nullopt;
+    return clockCount(h, m, sec);
+}
+
+std::filesystem::path takenJobFile(const std::filesystem::path& batchFile) {
+    return std::filesystem::path(batchFile).replace_extension(".job");
 }
 
 int Find_Install_Drive(Session& session, Prompter& prompter, const DriveMap& drives) {
@@ -386,7 +405,7 @@ store::FileFailure releaseBatch(store::Database& db, const WrittenRows& rows) {
 }
 
 bool recordJobAlone(store::Database& db, Prompter& prompter, store::RowRef jobRow, std::int32_t job,
-                    const store::FileFailure& stamp) {
+                    const store::FileFailure& stamp, const std::filesystem::path& batchFile) {
     store::reportFileError(prompter, stamp.file, stamp.status);
     store::FileFailure alone;
     {
@@ -396,6 +415,21 @@ bool recordJobAlone(store::Database& db, Prompter& prompter, store::RowRef jobRo
             alone.set(rec::C5JOBID::def().label, frame.commit());
     }
     if (!alone.failed()) return true;
+    // The job number beside the batch file, where the next run's settling finds it.
+    // Written whole under another name first: a file cut short never names a wrong job.
+    {
+        const auto jobFile = takenJobFile(batchFile);
+        auto part = jobFile;
+        part += ".part";
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << job << "\r\n";
+        out.close();
+        std::error_code ec;
+        if (out)
+            std::filesystem::rename(part, jobFile, ec);
+        else
+            std::filesystem::remove(part, ec);
+    }
     prompter.inform("CompuScan Job ID",
                     "CompuScan took the batch as Job ID " + std::to_string(job) +
                         ", but the job could not be recorded: " + alone.file + " (" + alone.status.text +
@@ -470,33 +504,106 @@ store::FileFailure settle(store::Database& db, const rec::C5JOBID& batch, BatchK
 
 }  // namespace
 
-bool settleBatches(store::Database& db, Prompter& prompter, std::optional<BatchKind> ownKind) {
+namespace {
+
+// The job number a run wrote beside its batch file when the store refused even the job row:
+// 0 when there is no such file, nullopt when it cannot be read.
+std::optional<std::int32_t> takenJobBeside(const std::filesystem::path& batchFile) {
+    const auto jobFile = takenJobFile(batchFile);
+    std::error_code ec;
+    if (!std::filesystem::exists(jobFile, ec)) return ec ? std::nullopt : std::optional<std::int32_t>(0);
+    std::ifstream in(jobFile, std::ios::binary);
+    std::int64_t job = 0;
+    if (!(in >> job) || job <= 0 || job > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(job);
+}
+
+// How long a batch can be with the bureau at most: a batch of another station begun less long
+// ago may still be in its call.
+constexpr ClockCount kLongestBureauCall = 100 * 60 * 60;   // an hour, in hundredths
+
+// Whether a batch begun on `day` (its file named at the time) may still be with the bureau.
+bool mayBeInCall(const rec::C5JOBID& batch, DayNumber today, ClockCount now) {
+    const std::optional<ClockCount> begun = batchBegun(batch.FILENAME.str());
+    if (!begun) return batch.DATE_SENT >= today;   // no time to go by: the day only
+    const std::int64_t since = static_cast<std::int64_t>(today - batch.DATE_SENT) * clockCount(24, 0, 0) + now - *begun;
+    return since < kLongestBureauCall;
+}
+
+}  // namespace
+
+bool settleBatches(BureauRun& run, std::optional<BatchKind> ownKind) {
     struct Left {
         rec::C5JOBID row;
         BatchKind kind;
         store::RowRef ref;
+        std::filesystem::path jobFile;   // the job number written beside the batch file, if any
     };
+    store::Database& db = run.db;
+    Prompter& prompter = run.prompter;
+    const std::filesystem::path folder = installFolder(run.session, run.drives);
     std::vector<Left> left;
     if (auto st = db.ensureFile(rec::C5JOBID::def()); !st) {
         store::reportFileError(prompter, rec::C5JOBID::def().label, st);
         return false;
     }
     store::File<rec::C5JOBID> jobs(db);
+    bool unreadable = false;
+    std::set<BatchKind> busy;                   // kinds with a batch that may still be in its call
+    std::optional<rec::C5JOBID> elsewhere;      // such a batch of this run's own kind
     auto walked = store::forEachInFileOrder(jobs, [&](const rec::C5JOBID& job) {
-        if (auto kind = inFlightKind(job); kind && (job.JOB_ID > 0 || kind == ownKind))
-            left.push_back({job, *kind, jobs.rowRef()});
+        const auto kind = inFlightKind(job);
+        if (!kind) return;
+        if (job.JOB_ID > 0) {
+            left.push_back({job, *kind, jobs.rowRef(), {}});
+            return;
+        }
+        const auto batchFile = folder / job.FILENAME.str();
+        const std::optional<std::int32_t> taken = takenJobBeside(batchFile);
+        if (!taken) {
+            unreadable = true;
+            return;
+        }
+        if (*taken > 0) {
+            rec::C5JOBID recorded = job;
+            recorded.JOB_ID = *taken;
+            left.push_back({recorded, *kind, jobs.rowRef(), takenJobFile(batchFile)});
+        } else if (mayBeInCall(job, run.session.today(), run.session.clock())) {
+            busy.insert(*kind);
+            if (kind == ownKind) elsewhere = job;
+        } else if (kind == ownKind) {
+            left.push_back({job, *kind, jobs.rowRef(), {}});
+        }
     });
     if (!walked) {
         store::reportFileError(prompter, jobs.label(), walked);
         return false;
     }
-    // A recorded job first: its rows are the ones still marked.
+    if (unreadable) {
+        prompter.inform("Batch Error", "The Job ID written beside a batch file in " + folder.string() +
+                                           " could not be read", Icon::Stop);
+        return false;
+    }
+    // A recorded job first: its rows are the ones still marked. A kind with a batch that may
+    // still be in its call is left alone: the marked rows of that kind may be that batch's.
     std::stable_partition(left.begin(), left.end(), [](const Left& l) { return l.row.JOB_ID > 0; });
-    for (const auto& batch : left)
+    for (const auto& batch : left) {
+        if (busy.count(batch.kind)) continue;
         if (auto failure = settle(db, batch.row, batch.kind, batch.ref); failure.failed()) {
             store::reportFileError(prompter, failure.file, failure.status);
             return false;
         }
+        std::error_code ec;
+        if (!batch.jobFile.empty()) std::filesystem::remove(batch.jobFile, ec);
+    }
+    if (elsewhere) {
+        // Another station may be waiting for the bureau's answer to it: its rows stay as they are.
+        prompter.inform("Batch Information",
+                        "A batch is being sent from another station (" + elsewhere->FILENAME.str() +
+                            ").|Please try again once it has been answered.",
+                        Icon::Information);
+        return false;
+    }
     return true;
 }
 
@@ -599,7 +706,7 @@ Sent sendBuilt(BureauRun& run, const WrittenRows& rows, const std::filesystem::p
         return {!outcome || outcome->preview, 0};
     }
     if (auto failure = stampBatch(run.db, rows, result); failure.failed())
-        if (!recordJobAlone(run.db, run.prompter, rows.jobRow, result, failure)) return {true, result};
+        if (!recordJobAlone(run.db, run.prompter, rows.jobRow, result, failure, path)) return {true, result};
     run.prompter.inform("CompuScan Job ID", "Job ID " + std::to_string(result) + " successful", Icon::Information);
     return {true, result};
 }
@@ -615,9 +722,9 @@ void Comp_Send_Batch(BureauRun& run, const OpenProgress& openProgress, report::R
         return;
     }
     openJobFiles(run);
-    if (!settleBatches(run.db, run.prompter, BatchKind::Send)) return;
-    const std::string branch = configBranch(run.db, run.prompter);
     Find_Install_Drive(s, run.prompter, run.drives);
+    if (!settleBatches(run, BatchKind::Send)) return;
+    const std::string branch = configBranch(run.db, run.prompter);
     const std::string name = batchFileName(day, time);
     const auto path = installFolder(s, run.drives) / name;
 
@@ -663,13 +770,13 @@ void Comp_Resend_Batch(BureauRun& run, const SelectJob& selectJob, const OpenPro
         store::reportFileError(run.prompter, rec::C5JOBID::def().label, st);
         return;
     }
-    if (!settleBatches(run.db, run.prompter, BatchKind::Resend)) return;
+    Find_Install_Drive(s, run.prompter, run.drives);
+    if (!settleBatches(run, BatchKind::Resend)) return;
     const std::string branch = configBranch(run.db, run.prompter);
     auto chosen = selectJob();
     if (!chosen) return;
     const DayNumber day = s.today();
     const ClockCount time = s.clock();
-    Find_Install_Drive(s, run.prompter, run.drives);
     const std::string name = batchFileName(day, time);
     const auto path = installFolder(s, run.drives) / name;
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bureau/jobs.h"
@@ -104,16 +105,31 @@ store::FileFailure releaseBatch(store::Database& db, const WrittenRows& rows);
 // What a run does once the bureau has taken a batch as `job` and `stamp` (the job row and the
 // stamps in one frame) failed all the same: the failure is shown, and the job number alone is
 // written into the batch's job row in a frame of its own, so the next run stamps the rows still
-// marked. False when even that failed: the clerk is then shown the job number and the file.
+// marked. False when even that failed: the job number is then written beside `batchFile`
+// (takenJobFile), where the next run's settling finds it, and the clerk is shown the job number
+// and the file.
 bool recordJobAlone(store::Database& db, Prompter& prompter, store::RowRef jobRow, std::int32_t job,
-                    const store::FileFailure& stamp);
+                    const store::FileFailure& stamp, const std::filesystem::path& batchFile);
 
-// Settles what an earlier run left with the bureau, before a run does anything else: a batch
-// whose job was recorded without its stamps has them written onto its rows still marked; a
-// batch of `ownKind` that the bureau never answered (the program ended during the call) has its
-// marks undone and its job row removed, so its rows go out again. Each batch in one frame. A
-// failure is shown and answers false: the run then stops, so that no batch takes those rows.
-bool settleBatches(store::Database& db, Prompter& prompter, std::optional<BatchKind> ownKind);
+// The file beside a batch file that holds the job number the bureau gave it, when the store
+// refused to record it: the batch file's name with ".job".
+std::filesystem::path takenJobFile(const std::filesystem::path& batchFile);
+
+// The time a batch file was begun, read back from its name (batchFileName); nullopt for a name
+// of another form.
+std::optional<ClockCount> batchBegun(std::string_view fileName);
+
+// Settles what earlier runs left with the bureau, before a run does anything else (the install
+// drive found): a batch whose job was recorded without its stamps, or whose job number was
+// written beside its batch file in the install folder, has them written onto its rows still
+// marked; a batch of `ownKind` that the bureau never answered (the program ended during the
+// call) has its marks undone and its job row removed, so its rows go out again. A batch begun
+// less than an hour ago (the longest a bureau call lasts) may still be in another station's
+// call: the batches of its kind are left alone, and when it is of `ownKind` the clerk is told
+// that a batch is being sent from another station and the run stops. Each batch settles in one
+// frame. A failure is shown and answers false: the run then stops, so that no batch takes those
+// rows.
+bool settleBatches(BureauRun& run, std::optional<BatchKind> ownKind);
 
 // The "CompuScan Send Results" pages.
 report::PageSet sendReport(const Session& session, const std::string& branchId, DayNumber day, ClockCount time,

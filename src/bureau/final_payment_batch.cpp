@@ -110,7 +110,7 @@ bool Send_Final_Payments(BureauRun& run, const OpenProgress& openProgress) {
         store::reportFileError(run.prompter, rec::C5REG_P1::def().label, st);
         return false;
     }
-    if (!settleBatches(run.db, run.prompter, BatchKind::FinalPayments)) return false;
+    if (!settleBatches(run, BatchKind::FinalPayments)) return false;
     const std::string name = batchFileName(s.today(), s.clock());
     const auto path = installFolder(s, run.drives) / name;
     auto progress = openProgress();
@@ -147,7 +147,7 @@ bool Send_Final_Payments(BureauRun& run, const OpenProgress& openProgress) {
         return outcome && result == code::NoConnection;
     }
     if (auto failure = stampFinalPayments(run.db, rows, result); failure.failed())
-        if (!recordJobAlone(run.db, run.prompter, rows.jobRow, result, failure)) return false;
+        if (!recordJobAlone(run.db, run.prompter, rows.jobRow, result, failure, path)) return false;
     run.prompter.inform("CompuScan Job ID", "Job ID " + std::to_string(result) + " successful", Icon::Information);
     return false;
 }

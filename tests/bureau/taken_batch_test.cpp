@@ -38,12 +38,15 @@ struct NoSteps : JobStatusSteps {
     bool Print_Processing_Results() override { return false; }
 };
 
-// A gateway in front of the simulator that lets a test act once the bureau has taken a batch.
+// A gateway in front of the simulator that lets a test act while the bureau has a batch and
+// once it has taken it.
 struct AfterSend : Simulator {
     using Simulator::Simulator;
+    std::function<void()> duringSend;
     std::function<void()> afterSend;
     std::int32_t SendBatchData(const std::string& u, const std::string& p, const std::string& b, const std::string& f,
                                const std::string& ff, const std::string& rf, const std::string& v) override {
+        if (duringSend) duringSend();
         const auto job = Simulator::SendBatchData(u, p, b, f, ff, rf, v);
         if (afterSend) afterSend();
         return job;
@@ -213,6 +216,9 @@ struct TakenBatch : ::testing::Test {
         return at != std::string::npos &&
                state.substr(entryStart, entryEnd - entryStart).find("\"delivered\": true") != std::string::npos;
     }
+    // A job row the status request asks about, or one already answered: no batch is left
+    // half recorded.
+    static bool recorded(const rec::C5JOBID& j) { return j.JOB_ID > 0 && (awaitingResponse(j) || j.DATE_REC > 0); }
     std::string shown() const {
         std::string all;
         for (const auto& t : prompter.texts()) all += t + "\n";
@@ -241,7 +247,7 @@ TEST_F(TakenBatch, ASendWithAReadFailingAnywhereAndTheNextSendTakeEachLineOnce) 
                                  EXPECT_EQ(linesTaken(), 5) << shown();
                                  for (auto job : rowJobs()) EXPECT_TRUE(job == 90 || job == 91) << shown();
                                  if (tookFirst) EXPECT_EQ(jobRows().front().JOB_ID, 90);
-                                 for (const auto& j : jobRows()) EXPECT_FALSE(inFlightKind(j)) << j.JOB_ID;
+                                 for (const auto& j : jobRows()) EXPECT_TRUE(recorded(j)) << j.JOB_ID;
                              });
     EXPECT_GT(taken, 0);
 }
@@ -326,22 +332,44 @@ TEST_F(TakenBatch, AWriteRefusedOnceInTheStampingFrameIsStampedByTheNextRun) {
                                                         4711}))
             << shown();
         EXPECT_EQ(linesTaken(), next == "re-send" ? 4 : 2);
-        for (const auto& j : jobRows()) EXPECT_FALSE(inFlightKind(j)) << j.JOB_ID;
+        for (const auto& j : jobRows()) EXPECT_TRUE(recorded(j)) << j.JOB_ID;
     }
 }
 
-// Every write failing after the bureau's answer: the clerk is shown the job number and the file.
-TEST_F(TakenBatch, AJobThatCannotBeRecordedIsShownWithItsFile) {
+// Every write failing after the bureau's answer: the clerk is shown the job number and the file;
+// once the store is healthy again, the next run records that job on its rows: the next send
+// takes none of them again, and the status request asks the bureau for that job.
+TEST_F(TakenBatch, AJobThatCannotBeRecordedIsShownAndTakenUpByTheNextRun) {
+    queue<rec::C5ENQ_GL>(0, "A");
     queue<rec::C5REG_PA>(0);
-    auto& faults = test::injectFaults(*db);
-    bureau->afterSend = [&] { faults.failAt(Fault::Op::Update, 1, Fault::Fault::DiskFull, 1000); };
-    send();
-    EXPECT_NE(shown().find("CompuScan Job ID: CompuScan took the batch as Job ID 4711, but the job could not be "
-                           "recorded: C5JOBID (Disk Full).|Please note the Job ID."),
-              std::string::npos)
-        << shown();
-    EXPECT_EQ(shown().find("successful"), std::string::npos);
-    EXPECT_EQ(jobsOf<rec::C5REG_PA>(), std::vector<std::int32_t>{0});
+    history("A");
+    ASSERT_TRUE(db->ensureFile(rec::C5JOBID::def()));
+    keep();
+    for (const char* next : {"send", "status"}) {
+        SCOPED_TRACE(next);
+        fresh(4711);
+        auto& faults = test::injectFaults(*db);
+        bureau->afterSend = [&] { faults.failAt(Fault::Op::Update, 1, Fault::Fault::DiskFull, 1000); };
+        send();
+        EXPECT_NE(shown().find("CompuScan took the batch as Job ID 4711, but the job could not be recorded: C5JOBID "
+                               "(Disk Full).|Please note the Job ID."),
+                  std::string::npos)
+            << shown();
+        EXPECT_EQ(shown().find("successful"), std::string::npos);
+        bureau->afterSend = nullptr;
+        later(clockCount(10, 0, 0));
+        if (std::string(next) == "send") {
+            queue<rec::C5REG_PA>(0);
+            send();
+            EXPECT_EQ(linesTaken(), 3) << shown();   // two lines as 4711, the new one as 4712
+            EXPECT_EQ(rowJobs(), (std::vector<std::int32_t>{4711, 4711, 4712, 4711})) << shown();
+        } else {
+            requestStatus();
+            EXPECT_TRUE(delivered(4711)) << shown();
+            EXPECT_EQ(rowJobs(), (std::vector<std::int32_t>{4711, 4711, 4711})) << shown();
+        }
+        for (const auto& j : jobRows()) EXPECT_TRUE(recorded(j)) << j.JOB_ID;
+    }
 }
 
 // Answers that are not a job undo the marks: the rows go out again, nothing is left in flight.
@@ -361,18 +389,69 @@ TEST_F(TakenBatch, ARefusedSendLeavesItsRowsQueued) {
     }
 }
 
-// A program ended between the marks and the bureau's answer: the next run of the kind sends the
-// rows again (the bureau never answered), and its job row is gone.
-TEST_F(TakenBatch, RowsOfABatchNeverAnsweredGoOutAgain) {
+// A batch another station is still sending is left alone: a second station's send during the
+// first one's call takes none of its lines and says why. A batch whose program ended during the
+// call (the store as it stood then) is left alone while the call may last, then undone: the
+// next send takes its rows once.
+TEST_F(TakenBatch, ABatchStillWithTheBureauIsLeftAloneUntilItCannotBe) {
+    queue<rec::C5ENQ_GL>(0, "A");
     queue<rec::C5REG_PA>(0);
-    NullProgress progress;
-    WrittenRows rows = buildBatch(*db, work / "ended.txt", progress, session.today());
-    ASSERT_FALSE(rows.failure.failed());
-    ASSERT_EQ(jobRows().size(), 1u);
+    history("A");
+    ASSERT_TRUE(db->ensureFile(rec::C5JOBID::def()));
+    keep();
+
+    fresh(4711);
+    ScriptedPrompter second;
+    bureau->duringSend = [&] {
+        store::Status st;
+        auto other = store::Database::open(work, "owner-secret", store::Database::Mode::OpenExisting, st);
+        ASSERT_TRUE(other) << st.text;
+        Session station = session;
+        station.fixedClock = clockCount(9, 31, 0);
+        second.answer(1);
+        BureauRun r{*other, station, second, *bureau, drives, key};
+        bureau->duringSend = nullptr;
+        Comp_Send_Batch(r, [] { return std::make_unique<NullProgress>(); }, output);
+    };
     send();
-    EXPECT_EQ(jobsOf<rec::C5REG_PA>(), std::vector<std::int32_t>{4711});
-    ASSERT_EQ(jobRows().size(), 1u);
-    EXPECT_EQ(jobRows()[0].JOB_ID, 4711);
+    std::string secondShown;
+    for (const auto& t : second.texts()) secondShown += t + "\n";
+    EXPECT_NE(secondShown.find("A batch is being sent from another station"), std::string::npos) << secondShown;
+    EXPECT_EQ(linesTaken(), 2) << shown() << secondShown;
+    EXPECT_EQ(rowJobs(), (std::vector<std::int32_t>{4711, 4711, 4711})) << shown();
+
+    struct Case {
+        ClockCount next;
+        bool undone;
+    };
+    const Case cases[] = {{clockCount(10, 0, 0), false}, {clockCount(10, 45, 0), true}};
+    const fs::path ended = tmp.path / "ended";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.undone ? "begun over an hour ago" : "begun a moment ago");
+        fresh(4711);
+        bureau->duringSend = [&] {
+            fs::remove_all(ended);
+            fs::copy(work, ended, fs::copy_options::recursive);
+        };
+        send();
+        db.reset();
+        test::copyWorkFolder(ended, work);
+        store::Status st;
+        db = store::Database::open(work, "owner-secret", store::Database::Mode::OpenExisting, st);
+        ASSERT_TRUE(db) << st.text;
+        newBureau(5000);
+        prompter = ScriptedPrompter{};
+        later(c.next);
+        send();
+        if (c.undone) {
+            EXPECT_EQ(linesTaken(), 2) << shown();
+            EXPECT_EQ(rowJobs(), (std::vector<std::int32_t>{5000, 5000, 5000})) << shown();
+        } else {
+            EXPECT_EQ(linesTaken(), 0) << shown();
+            EXPECT_NE(shown().find("A batch is being sent from another station"), std::string::npos) << shown();
+            EXPECT_EQ(rowJobs(), (std::vector<std::int32_t>{0, 0, 0})) << shown();
+        }
+    }
 }
 
 // A build stopped by a failed read of its queue leaves no batch file behind and says so.
