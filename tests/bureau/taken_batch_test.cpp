@@ -28,6 +28,9 @@ using namespace tova;
 using namespace tova::bureau;
 using Fault = test::FaultBackend;
 
+// A read failing at every point: each page read, then each read of one row by its id.
+constexpr Fault::Op kReads[] = {Fault::Op::Fetch, Fault::Op::FetchRow};
+
 namespace {
 
 // The steps of the status request other than its job loop do nothing here.
@@ -238,6 +241,7 @@ TEST_F(TakenBatch, ASendWithAReadFailingAnywhereAndTheNextSendTakeEachLineOnce) 
     ASSERT_TRUE(db->ensureFile(rec::C5JOBID::def()));
     keep();
     int taken = 0;
+    for (auto op : kReads)
     test::forEveryFailedRead([&]() -> store::Database& { return fresh(90); }, [&](store::Database&) { send(); },
                              [&](int) {
                                  const bool tookFirst = bureauHas(90);
@@ -248,7 +252,7 @@ TEST_F(TakenBatch, ASendWithAReadFailingAnywhereAndTheNextSendTakeEachLineOnce) 
                                  for (auto job : rowJobs()) EXPECT_TRUE(job == 90 || job == 91) << shown();
                                  if (tookFirst) EXPECT_EQ(jobRows().front().JOB_ID, 90);
                                  for (const auto& j : jobRows()) EXPECT_TRUE(recorded(j)) << j.JOB_ID;
-                             });
+                             }, Fault::Fault::IoError, op);
     EXPECT_GT(taken, 0);
 }
 
@@ -262,6 +266,7 @@ TEST_F(TakenBatch, AResendWithAReadFailingAnywhereMovesEveryRowAndItsJobIsAskedF
     jobRow(77);
     keep();
     int taken = 0;
+    for (auto op : kReads)
     test::forEveryFailedRead([&]() -> store::Database& { return fresh(91); }, [&](store::Database&) { resend(77); },
                              [&](int) {
                                  later(clockCount(10, 0, 0));
@@ -276,7 +281,7 @@ TEST_F(TakenBatch, AResendWithAReadFailingAnywhereMovesEveryRowAndItsJobIsAskedF
                                  } else {
                                      EXPECT_EQ(jobs, left) << shown();
                                  }
-                             });
+                             }, Fault::Fault::IoError, op);
     EXPECT_GT(taken, 0);
 }
 
@@ -285,6 +290,7 @@ TEST_F(TakenBatch, FinalPaymentsWithAReadFailingAnywhereGoOnce) {
     for (int i = 0; i < 3; ++i) queue<rec::C5REG_P1>(0);
     ASSERT_TRUE(db->ensureFile(rec::C5JOBID::def()));
     keep();
+    for (auto op : kReads)
     test::forEveryFailedRead([&]() -> store::Database& { return fresh(88); },
                              [&](store::Database&) { (void)sendFinalPayments(); },
                              [&](int) {
@@ -292,7 +298,7 @@ TEST_F(TakenBatch, FinalPaymentsWithAReadFailingAnywhereGoOnce) {
                                  (void)sendFinalPayments();
                                  EXPECT_EQ(linesTaken(), 3) << shown();
                                  for (auto job : jobsOf<rec::C5REG_P1>()) EXPECT_TRUE(job == 88 || job == 89) << shown();
-                             });
+                             }, Fault::Fault::IoError, op);
 }
 
 // A write the store refuses once in the stamping frame: the job is recorded alone, the failure
