@@ -84,7 +84,7 @@ struct TakenBatch : ::testing::Test {
     // Keeps the queue as it stands; fresh() puts it back, with a bureau of its own.
     void keep() {
         db.reset();
-        fs::copy(work, workTemplate, fs::copy_options::recursive);
+        test::copyWorkFolder(work, workTemplate);
     }
     store::Database& fresh(std::int32_t nextJob) {
         db.reset();
@@ -340,6 +340,33 @@ TEST_F(TakenBatch, AWriteRefusedOnceInTheStampingFrameIsStampedByTheNextRun) {
         EXPECT_EQ(linesTaken(), next == "re-send" ? 4 : 2);
         for (const auto& j : jobRows()) EXPECT_TRUE(recorded(j)) << j.JOB_ID;
     }
+}
+
+// A status request settling a job recorded alone, with a read failing at every point, then the
+// next status request: the job's rows carry it, once, and nothing is left half recorded.
+TEST_F(TakenBatch, AStatusRequestWithAReadFailingAnywhereSettlesAJobRecordedAlone) {
+    queue<rec::C5ENQ_GL>(0, "A");
+    queue<rec::C5REG_PA>(0);
+    history("A");
+    ASSERT_TRUE(db->ensureFile(rec::C5JOBID::def()));
+    auto& faults = test::injectFaults(*db);
+    bureau->afterSend = [&] { faults.failAt(Fault::Op::Update, 2, Fault::Fault::IoError); };
+    send();
+    ASSERT_TRUE(faults.fired());
+    bureau->afterSend = nullptr;
+    keep();
+    for (auto op : kReads)
+        test::forEveryFailedRead([&]() -> store::Database& { return fresh(5000); },
+                                 [&](store::Database&) { requestStatus(); },
+                                 [&](int) {
+                                     later(clockCount(10, 0, 0));
+                                     requestStatus();
+                                     EXPECT_EQ(rowJobs(), (std::vector<std::int32_t>{4711, 4711, 4711})) << shown();
+                                     const auto jobs = jobRows();
+                                     ASSERT_EQ(jobs.size(), 1u);
+                                     EXPECT_EQ(jobs[0].JOB_ID, 4711);
+                                     EXPECT_TRUE(recorded(jobs[0]));
+                                 }, Fault::Fault::IoError, op);
 }
 
 // Every write failing after the bureau's answer: the clerk is shown the job number and the file;
