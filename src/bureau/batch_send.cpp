@@ -522,7 +522,8 @@ std::optional<std::int32_t> takenJobBeside(const std::filesystem::path& batchFil
 // ago may still be in its call.
 constexpr ClockCount kLongestBureauCall = 100 * 60 * 60;   // an hour, in hundredths
 
-// Whether a batch begun on `day` (its file named at the time) may still be with the bureau.
+// Whether a batch may still be with the bureau: begun (DATE_SENT, at the time its file's name
+// holds) less than the longest call ago.
 bool mayBeInCall(const rec::C5JOBID& batch, DayNumber today, ClockCount now) {
     const std::optional<ClockCount> begun = batchBegun(batch.FILENAME.str());
     if (!begun) return batch.DATE_SENT >= today;   // no time to go by: the day only
