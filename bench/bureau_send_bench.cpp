@@ -94,14 +94,14 @@ Times programRun(store::Database& db, const fs::path& folder, bureau::Simulator*
     NullProgress progress;
     const fs::path file = folder / "program.txt";
     auto a = Clock::now();
-    auto rows = bureau::buildBatch(db, file, progress);
+    auto rows = bureau::buildBatch(db, file, progress, kToday);
     auto b = Clock::now();
     if (std::getenv("TOVA_BENCH_STAGES")) std::printf("  build %ld kB\n", bench::statusKb("VmHWM:"));
     const auto job = simulator ? simulator->SendBatchData("ABC123-1", "s3cret", "ABC123", file.string(), "PIPE", "HTML",
                                                           "Quorvin Software")
                                : 4711;
     auto c = Clock::now();
-    if (job <= 0 || !bureau::stampBatch(db, rows, "program.txt", job, kToday)) std::printf("the program's run failed\n");
+    if (job <= 0 || bureau::stampBatch(db, rows, job).failed()) std::printf("the program's run failed\n");
     auto d = Clock::now();
     t.build = seconds(a, b);
     t.check = seconds(b, c);

@@ -1,5 +1,7 @@
 #include "bureau/batch_send.h"
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 #include <system_error>
@@ -27,6 +29,24 @@ constexpr std::int64_t kBatchCacheKib = 2048;
 
 std::string batchFileName(DayNumber today, ClockCount now) {
     return std::to_string(std::stol(createdDate(today))) + std::to_string(std::stol(createdTime(now))) + ".txt";
+}
+
+std::optional<ClockCount> batchBegun(std::string_view fileName) {
+    // Eight digits of the date, then the time as a number, then ".txt".
+    const auto dot = fileName.find('.');
+    if (dot == std::string_view::npos || dot <= 8 || dot > 14) return std::nullopt;
+    int hhmmss = 0;
+    for (char c : fileName.substr(8, dot - 8)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        hhmmss = hhmmss * 10 + (c - '0');
+    }
+    const int h = hhmmss / 10000, m = hhmmss / 100 % 100, sec = hhmmss % 100;
+    if (h > 23 || m > 59 || sec > 59) return std::nullopt;
+    return clockCount(h, m, sec);
+}
+
+std::filesystem::path takenJobFile(const std::filesystem::path& batchFile) {
+    return std::filesystem::path(batchFile).replace_extension(".job");
 }
 
 int Find_Install_Drive(Session& session, Prompter& prompter, const DriveMap& drives) {
@@ -147,11 +167,18 @@ std::optional<SentLine> reportLine(const R& row, std::int32_t line) {
 template <class R>
 store::Status stampRows(store::Database& db, const WrittenFile& rows, std::int32_t job) {
     store::File<R> file(db);
-    for (std::size_t i = 0; i < rows.ids.size(); ++i) {
-        if (auto st = file.reget(rows.ids[i]); !st) return st;
-        file.rec.JOBID = job;
-        if constexpr (QueueRow<R>) setLineNumber(file.rec, rows.lines[i]);
-        if (auto st = file.put(); !st) return st;
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        store::RowRef row = rows.rows[i];   // a frame that fails leaves the kept version as it was
+        file.rec.FINISHED = rows.finished[i];
+        store::Status st;
+        if (job == 0) {
+            st = file.putFieldsAt(row, {"FINISHED"});
+        } else {
+            file.rec.JOBID = job;
+            setLineNumber(file.rec, rows.lines[i]);
+            st = file.putFieldsAt(row, {"JOBID", "FINISHED", "REFERENCE_NO"});
+        }
+        if (!st) return st;
     }
     return {};
 }
@@ -205,29 +232,31 @@ std::optional<SentLine> resendReportLine(const R& row, std::int32_t line) {
         return reportLine(row, line);
 }
 
-// One section of a run: a send takes the unsent rows and numbers them inside the send's one
-// frame (build); a re-send takes the rows of `job` and writes nothing back.
+// One section of a run: a send takes the unsent rows, a re-send the rows of `job`; each row
+// written is marked and written back inside the run's one frame (a send stores its line number
+// too; a re-send's rows keep theirs until the job lands).
 template <class R>
 void writeSection(store::Database& db, BatchFile& out, WrittenRows& w, ProgressCounter& counter, BatchRun run,
                   std::int32_t job) {
     if (!w.fileOk) return;
-    WrittenFile written{R::def().label, {}, {}, &stampFile<R>};
+    WrittenFile written{R::def().label, {}, {}, {}, &stampFile<R>};
     store::File<R> file(db);
     auto failed = [&](const store::Status& st) {
         w.failure.set(R::def().label, st);
         w.fileOk = false;
     };
-    // A failed read ends the section and the send's frame is rolled back: a batch of the rows
+    // A failed read ends the section and the run's frame is rolled back: a batch of the rows
     // read before it would go out as if it were the whole queue. (No frame of the section's own
-    // inside the send's: a savepoint keeps a copy of every page it changes until the send's
-    // frame ends, which grew with the queue.)
+    // inside the run's: a savepoint keeps a copy of every page it changes until the run's frame
+    // ends, which grew with the queue.)
+    store::Status writeBack;
     auto walked = store::forEachInFileOrder(file, [&](R&) {
         counter.step();
         std::optional<SentLine> shown;
         std::int32_t line = 0;
         if (run == BatchRun::Resend) {
             if (file.rec.JOBID != job) return store::Walk::Next;
-            R copy = file.rec;   // every row of the job goes again; nothing is stored
+            R copy = file.rec;   // a blank first name goes out as "Abc" and is not stored
             if constexpr (std::is_same_v<R, rec::C5ENQ_GL>)
                 if (copy.FORENAME1.blank()) copy.FORENAME1 = "Abc";
             line = out.write(copy, run);
@@ -242,7 +271,6 @@ void writeSection(store::Database& db, BatchFile& out, WrittenRows& w, ProgressC
             line = out.write(file.rec, run);
             if (line != 0) {
                 setLineNumber(file.rec, line);
-                (void)file.put();
                 shown = reportLine(file.rec, line);
                 if constexpr (std::is_same_v<R, rec::C5ENQ_GL>)
                     w.enquiryLoans.insert({file.rec.CLIENT_ID.str(), file.rec.LOAN_TYPE.str(),
@@ -253,32 +281,48 @@ void writeSection(store::Database& db, BatchFile& out, WrittenRows& w, ProgressC
             w.fileOk = false;
             return store::Walk::Stop;
         }
-        written.ids.push_back(file.rowId());
+        // The mark keeps the row out of every later batch until the bureau's answer is recorded.
+        unmarkAwaiting(file.rec);
+        const std::uint8_t finished = file.rec.FINISHED;
+        markAwaiting(file.rec);
+        if (writeBack = file.put(); !writeBack) return store::Walk::Stop;
+        written.rows.push_back(file.rowRef());
         written.lines.push_back(line);
+        written.finished.push_back(finished);
         if (shown) w.report.add(*shown);
         return store::Walk::Next;
     });
     if (!walked) return failed(walked);
+    if (!writeBack) return failed(writeBack);
     if (!w.fileOk) return;
-    if (!written.ids.empty()) w.byFile.push_back(std::move(written));
+    if (!written.rows.empty()) w.byFile.push_back(std::move(written));
+}
+
+// The unsent enquiry history of the client loans whose enquiries the batch carries.
+store::Status readHistory(store::Database& db, WrittenRows& w) {
+    if (w.enquiryLoans.empty()) return {};
+    if (auto st = db.ensureFile(rec::C5EHIST::def()); !st) return st;
+    store::File<rec::C5EHIST> history(db);
+    return store::forEachInFileOrder(history, [&](const rec::C5EHIST& h) {
+        if (h.JOBID == 0 && h.ONLINE == 0 &&
+            w.enquiryLoans.count({h.CLIENT_NO.str(), h.LOAN_TYPE.str(), static_cast<int>(h.LOAN_NO)}))
+            w.history.push_back(history.rowRef());
+    });
 }
 
 WrittenRows build(store::Database& db, const std::filesystem::path& path, Progress& progress, BatchRun run,
-                  std::int32_t job) {
+                  std::int32_t job, DayNumber today) {
     store::PageCacheLimit cache(db, kBatchCacheKib);
     WrittenRows w;
     BatchFile out(path);
     w.fileOk = out.ok();
     ProgressCounter counter(progress, queueRows(db));
-    // A send's sections land together: a read that fails in a later section leaves the rows of
-    // the earlier ones unnumbered and not held back, as they were.
-    std::optional<store::Transaction> whole;
-    if (run == BatchRun::Send) {
-        whole.emplace(db);
-        if (!whole->ok()) {
-            w.failure.set(rec::C5JOBID::def().label, whole->status());
-            w.fileOk = false;
-        }
+    // The marks, the line numbers and the held-back rows land together with the batch's job row:
+    // a read that fails in a later section leaves the rows of the earlier ones as they were.
+    store::Transaction whole(db);
+    if (!whole.ok()) {
+        w.failure.set(rec::C5JOBID::def().label, whole.status());
+        w.fileOk = false;
     }
     auto section = [&](auto t) { writeSection<typename decltype(t)::type>(db, out, w, counter, run, job); };
     if (run == BatchRun::Send)
@@ -287,48 +331,281 @@ WrittenRows build(store::Database& db, const std::filesystem::path& path, Progre
         forEachResendSection(section);
     if (!out.close()) w.fileOk = false;
     w.lines = out.lines();
-    if (whole && !w.failure.failed())
-        if (auto st = whole->commit(); !st) {
-            w.failure.set(rec::C5JOBID::def().label, st);
-            w.fileOk = false;
-        }
+    if (w.failure.failed() || !w.fileOk) return w;   // the frame rolls back
+    if (!w.failure.set(rec::C5EHIST::def().label, readHistory(db, w))) return w;
+    if (w.lines > 0) {
+        store::File<rec::C5JOBID> jobs(db);
+        jobs.rec = batchInFlight(path.filename().string(), run == BatchRun::Send ? BatchKind::Send : BatchKind::Resend,
+                                 today);
+        if (!w.failure.set(jobs.label(), jobs.add())) return w;
+        w.jobRow = jobs.rowRef();
+    }
+    w.failure.set(rec::C5JOBID::def().label, whole.commit());
     return w;
 }
 
 }  // namespace
 
-WrittenRows buildBatch(store::Database& db, const std::filesystem::path& path, Progress& progress) {
-    return build(db, path, progress, BatchRun::Send, 0);
+WrittenRows buildBatch(store::Database& db, const std::filesystem::path& path, Progress& progress, DayNumber today) {
+    return build(db, path, progress, BatchRun::Send, 0, today);
 }
 
 WrittenRows buildResend(store::Database& db, const std::filesystem::path& path, std::int32_t job,
-                        Progress& progress) {
-    return build(db, path, progress, BatchRun::Resend, job);
+                        Progress& progress, DayNumber today) {
+    return build(db, path, progress, BatchRun::Resend, job, today);
 }
 
-store::Status stampBatch(store::Database& db, const WrittenRows& rows, const std::string& fileName,
-                         std::int32_t job, DayNumber today) {
+namespace {
+
+// The job number into a batch's job row; with `landed` its rows carry it too.
+store::Status writeJobRow(store::Database& db, store::RowRef row, std::int32_t job, bool landed) {
+    store::File<rec::C5JOBID> jobs(db);
+    jobs.rec.JOB_ID = job;
+    if (!landed) return jobs.putFieldsAt(row, {"JOB_ID"});
+    jobs.rec.PROCESSED = 0;
+    return jobs.putFieldsAt(row, {"JOB_ID", "PROCESSED"});
+}
+
+store::Status dropJobRow(store::Database& db, store::RowRef row) {
+    store::File<rec::C5JOBID> jobs(db);
+    const store::ReadStatus read = jobs.reget(row.rowId);
+    if (!read) return read;
+    return jobs.del();
+}
+
+}  // namespace
+
+store::FileFailure stampBatch(store::Database& db, const WrittenRows& rows, std::int32_t job) {
+    store::FileFailure failure;
+    const std::string jobFile = rec::C5JOBID::def().label;
     store::PageCacheLimit cache(db, kBatchCacheKib);
     store::Transaction frame(db);
-    if (!frame.ok()) return frame.status();
-    if (auto st = db.ensureFile(rec::C5JOBID::def()); !st) return st;
-    if (auto st = recordJob(db, fileName, job, today); !st) return st;
-    // The enquiry history of the client loans whose enquiries this file carries.
-    if (!rows.enquiryLoans.empty()) {
-        if (auto st = db.ensureFile(rec::C5EHIST::def()); !st) return st;
-        store::File<rec::C5EHIST> history(db);
-        std::vector<std::int64_t> ids;
-        auto walked = store::forEachInFileOrder(history, [&](const rec::C5EHIST& h) {
-            if (h.JOBID == 0 && h.ONLINE == 0 &&
-                rows.enquiryLoans.count({h.CLIENT_NO.str(), h.LOAN_TYPE.str(), static_cast<int>(h.LOAN_NO)}))
-                ids.push_back(history.rowId());
-        });
-        if (!walked) return walked;
-        if (auto st = stampRows<rec::C5EHIST>(db, WrittenFile{"C5EHIST", ids, {}, nullptr}, job); !st) return st;
-    }
+    if (!failure.set(jobFile, frame.status())) return failure;
+    if (!failure.set(jobFile, writeJobRow(db, rows.jobRow, job, true))) return failure;
+    store::File<rec::C5EHIST> history(db);
+    history.rec.JOBID = job;
+    for (store::RowRef row : rows.history)
+        if (!failure.set(history.label(), history.putFieldsAt(row, {"JOBID"}))) return failure;
     for (const auto& file : rows.byFile)
-        if (auto st = file.stamp(db, file, job); !st) return st;
-    return frame.commit();
+        if (!failure.set(file.label, file.stamp(db, file, job))) return failure;
+    failure.set(jobFile, frame.commit());
+    return failure;
+}
+
+store::FileFailure releaseBatch(store::Database& db, const WrittenRows& rows) {
+    store::FileFailure failure;
+    store::PageCacheLimit cache(db, kBatchCacheKib);
+    store::Transaction frame(db);
+    if (!failure.set(rec::C5JOBID::def().label, frame.status())) return failure;
+    for (const auto& file : rows.byFile)
+        if (!failure.set(file.label, file.stamp(db, file, 0))) return failure;
+    if (!failure.set(rec::C5JOBID::def().label, dropJobRow(db, rows.jobRow))) return failure;
+    failure.set(rec::C5JOBID::def().label, frame.commit());
+    return failure;
+}
+
+bool recordJobAlone(store::Database& db, Prompter& prompter, store::RowRef jobRow, std::int32_t job,
+                    const store::FileFailure& stamp, const std::filesystem::path& batchFile) {
+    store::reportFileError(prompter, stamp.file, stamp.status);
+    store::FileFailure alone;
+    {
+        store::Transaction frame(db);
+        if (alone.set(rec::C5JOBID::def().label, frame.status()) &&
+            alone.set(rec::C5JOBID::def().label, writeJobRow(db, jobRow, job, false)))
+            alone.set(rec::C5JOBID::def().label, frame.commit());
+    }
+    if (!alone.failed()) return true;
+    // The job number beside the batch file, where the next run's settling finds it.
+    // Written whole under another name first: a file cut short never names a wrong job.
+    {
+        const auto jobFile = takenJobFile(batchFile);
+        auto part = jobFile;
+        part += ".part";
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << job << "\r\n";
+        out.close();
+        std::error_code ec;
+        if (out)
+            std::filesystem::rename(part, jobFile, ec);
+        else
+            std::filesystem::remove(part, ec);
+    }
+    prompter.inform("CompuScan Job ID",
+                    "CompuScan took the batch as Job ID " + std::to_string(job) +
+                        ", but the job could not be recorded: " + alone.file + " (" + alone.status.text +
+                        ").|Please note the Job ID.",
+                    Icon::Stop);
+    return false;
+}
+
+namespace {
+
+// The rows a settled batch left marked: stamped with `job`, or unmarked (job 0). A send's rows
+// are the unsent ones, a re-send's those that carry a job.
+template <class R>
+store::Status settleRows(store::Database& db, BatchKind kind, std::int32_t job, WrittenRows& stamped) {
+    if (auto st = db.ensureFile(R::def()); !st) return st;
+    store::File<R> file(db);
+    return store::forEachInFileOrder(file, [&](R& row) -> store::Status {
+        if (!awaitingAnswer(row) || (kind == BatchKind::Send ? !isUnsent(row) : row.JOBID <= 0)) return {};
+        unmarkAwaiting(row);
+        if (job != 0) {
+            if constexpr (std::is_same_v<R, rec::C5ENQ_GL>)
+                if (kind == BatchKind::Send)
+                    stamped.enquiryLoans.insert({row.CLIENT_ID.str(), row.LOAN_TYPE.str(), static_cast<int>(row.LOAN_NO)});
+            stampJob(row, job);
+        }
+        return file.put();
+    });
+}
+
+// A final-payment batch's rows: those written into it and not yet sent (the batch's own mark).
+store::Status settleFinalPayments(store::Database& db, std::int32_t job) {
+    if (auto st = db.ensureFile(rec::C5REG_P1::def()); !st) return st;
+    store::File<rec::C5REG_P1> file(db);
+    return store::forEachInFileOrder(file, [&](rec::C5REG_P1& row) -> store::Status {
+        if (row.JOBID >= 1 || row.FINISHED == 0) return {};
+        if (job != 0)
+            stampJob(row, job);
+        else
+            row.FINISHED = 0;
+        return file.put();
+    });
+}
+
+// One batch an earlier run left: its rows stamped (the job recorded) or unmarked and its job row
+// removed (never answered), in one frame.
+store::FileFailure settle(store::Database& db, const rec::C5JOBID& batch, BatchKind kind, store::RowRef jobRow) {
+    store::FileFailure failure;
+    const std::int32_t job = batch.JOB_ID;
+    store::PageCacheLimit cache(db, kBatchCacheKib);
+    store::Transaction frame(db);
+    if (!failure.set(rec::C5JOBID::def().label, frame.status())) return failure;
+    if (kind == BatchKind::FinalPayments) {
+        if (!failure.set(rec::C5REG_P1::def().label, settleFinalPayments(db, job))) return failure;
+    } else {
+        WrittenRows stamped;
+        forEachSection([&](auto t) {
+            using R = typename decltype(t)::type;
+            if (!failure.failed()) failure.set(R::def().label, settleRows<R>(db, kind, job, stamped));
+        });
+        if (failure.failed()) return failure;
+        if (!failure.set(rec::C5EHIST::def().label, readHistory(db, stamped))) return failure;
+        store::File<rec::C5EHIST> history(db);
+        history.rec.JOBID = job;
+        for (store::RowRef row : stamped.history)
+            if (!failure.set(history.label(), history.putFieldsAt(row, {"JOBID"}))) return failure;
+    }
+    if (!failure.set(rec::C5JOBID::def().label, job != 0 ? writeJobRow(db, jobRow, job, true) : dropJobRow(db, jobRow)))
+        return failure;
+    failure.set(rec::C5JOBID::def().label, frame.commit());
+    return failure;
+}
+
+}  // namespace
+
+namespace {
+
+// The job number a run wrote beside its batch file when the store refused even the job row:
+// 0 when there is no such file, nullopt when it cannot be read.
+std::optional<std::int32_t> takenJobBeside(const std::filesystem::path& batchFile) {
+    const auto jobFile = takenJobFile(batchFile);
+    std::error_code ec;
+    if (!std::filesystem::exists(jobFile, ec)) return ec ? std::nullopt : std::optional<std::int32_t>(0);
+    std::ifstream in(jobFile, std::ios::binary);
+    std::int64_t job = 0;
+    if (!(in >> job) || job <= 0 || job > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(job);
+}
+
+// How long a batch can be with the bureau at most: a batch of another station begun less long
+// ago may still be in its call.
+constexpr ClockCount kLongestBureauCall = 100 * 60 * 60;   // an hour, in hundredths
+
+// Whether a batch may still be with the bureau: begun (DATE_SENT, at the time its file's name
+// holds) less than the longest call ago.
+bool mayBeInCall(const rec::C5JOBID& batch, DayNumber today, ClockCount now) {
+    const std::optional<ClockCount> begun = batchBegun(batch.FILENAME.str());
+    if (!begun) return batch.DATE_SENT >= today;   // no time to go by: the day only
+    const std::int64_t since = static_cast<std::int64_t>(today - batch.DATE_SENT) * clockCount(24, 0, 0) + now - *begun;
+    return since < kLongestBureauCall;
+}
+
+}  // namespace
+
+bool settleBatches(BureauRun& run, std::optional<BatchKind> ownKind) {
+    struct Left {
+        rec::C5JOBID row;
+        BatchKind kind;
+        store::RowRef ref;
+        std::filesystem::path jobFile;   // the job number written beside the batch file, if any
+    };
+    store::Database& db = run.db;
+    Prompter& prompter = run.prompter;
+    const std::filesystem::path folder = installFolder(run.session, run.drives);
+    std::vector<Left> left;
+    if (auto st = db.ensureFile(rec::C5JOBID::def()); !st) {
+        store::reportFileError(prompter, rec::C5JOBID::def().label, st);
+        return false;
+    }
+    store::File<rec::C5JOBID> jobs(db);
+    bool unreadable = false;
+    std::set<BatchKind> busy;                   // kinds with a batch that may still be in its call
+    std::optional<rec::C5JOBID> elsewhere;      // such a batch of this run's own kind
+    auto walked = store::forEachInFileOrder(jobs, [&](const rec::C5JOBID& job) {
+        const auto kind = inFlightKind(job);
+        if (!kind) return;
+        if (job.JOB_ID > 0) {
+            left.push_back({job, *kind, jobs.rowRef(), {}});
+            return;
+        }
+        const auto batchFile = folder / job.FILENAME.str();
+        const std::optional<std::int32_t> taken = takenJobBeside(batchFile);
+        if (!taken) {
+            unreadable = true;
+            return;
+        }
+        if (*taken > 0) {
+            rec::C5JOBID recorded = job;
+            recorded.JOB_ID = *taken;
+            left.push_back({recorded, *kind, jobs.rowRef(), takenJobFile(batchFile)});
+        } else if (mayBeInCall(job, run.session.today(), run.session.clock())) {
+            busy.insert(*kind);
+            if (kind == ownKind) elsewhere = job;
+        } else if (kind == ownKind) {
+            left.push_back({job, *kind, jobs.rowRef(), {}});
+        }
+    });
+    if (!walked) {
+        store::reportFileError(prompter, jobs.label(), walked);
+        return false;
+    }
+    if (unreadable) {
+        prompter.inform("Batch Error", "The Job ID written beside a batch file in " + folder.string() +
+                                           " could not be read", Icon::Stop);
+        return false;
+    }
+    // A recorded job first: its rows are the ones still marked. A kind with a batch that may
+    // still be in its call is left alone: the marked rows of that kind may be that batch's.
+    std::stable_partition(left.begin(), left.end(), [](const Left& l) { return l.row.JOB_ID > 0; });
+    for (const auto& batch : left) {
+        if (busy.count(batch.kind)) continue;
+        if (auto failure = settle(db, batch.row, batch.kind, batch.ref); failure.failed()) {
+            store::reportFileError(prompter, failure.file, failure.status);
+            return false;
+        }
+        std::error_code ec;
+        if (!batch.jobFile.empty()) std::filesystem::remove(batch.jobFile, ec);
+    }
+    if (elsewhere) {
+        // Another station may be waiting for the bureau's answer to it: its rows stay as they are.
+        prompter.inform("Batch Information",
+                        "A batch is being sent from another station (" + elsewhere->FILENAME.str() +
+                            ").|Please try again once it has been answered.",
+                        Icon::Information);
+        return false;
+    }
+    return true;
 }
 
 report::PageSet sendReport(const Session& session, const std::string& branchId, DayNumber day, ClockCount time,
@@ -388,43 +665,49 @@ struct Sent {
     std::optional<std::int32_t> shownJob() const { return job > 0 ? std::optional<std::int32_t>(job) : std::nullopt; }
 };
 
-// Sends what was built and acts on the answer: the job row and the stamps on a job number.
-Sent sendBuilt(BureauRun& run, const WrittenRows& rows, const std::string& name,
-                                                     const std::filesystem::path& path,
-                                                     std::unique_ptr<Progress>& progress,
-                                                     SendOutcome (*outcomeOf)(std::int32_t, std::int32_t)) {
+// Sends what was built and acts on the answer: the job row and the stamps on a job number,
+// the marks undone on any other answer.
+Sent sendBuilt(BureauRun& run, const WrittenRows& rows, const std::filesystem::path& path,
+               std::unique_ptr<Progress>& progress, SendOutcome (*outcomeOf)(std::int32_t, std::int32_t)) {
     Session& s = run.session;
+    std::error_code ec;
     if (rows.failure.failed()) {
-        // Nothing was numbered and nothing is sent: the rows go out with the next batch.
+        // Nothing was kept and nothing is sent: the rows go out with the next batch, and the file,
+        // cut short, is not left to pass for a batch.
         progress.reset();
+        std::filesystem::remove(path, ec);
         store::reportFileError(run.prompter, rows.failure.file, rows.failure.status);
+        run.prompter.inform("Batch Error", "No batch file was written", Icon::Stop);
         return {};
     }
     if (!rows.fileOk) {
         progress.reset();
+        std::filesystem::remove(path, ec);
         run.prompter.inform("Batch Error", "The batch file " + path.string() + " could not be written", Icon::Stop);
         return {};
     }
     if (rows.lines == 0) {
         run.prompter.inform("Batch Information", "No data to send in Batch", Icon::Information);
-        std::error_code ec;
         std::filesystem::remove(path, ec);
         progress.reset();
         return {};
     }
     const std::optional<std::int32_t> sent = sendFile(run, path);
     progress.reset();
-    if (!sent) return {};   // the log-in could not be read (told): nothing was sent or stamped
-    const std::int32_t result = *sent;
-    SendOutcome outcome = outcomeOf(result, s.CS_JOBID);
-    if (outcome.message) run.prompter.ask(*outcome.message);
-    if (!outcome.preview) return {false, 0};
-    if (!outcome.isJob) return {};
-    if (auto st = stampBatch(run.db, rows, name, result, s.today()); !st) {
-        // Nothing was stamped: the rows go out again with the next batch.
-        store::reportFileError(run.prompter, rec::C5JOBID::def().label, st);
-        return {};
+    const std::int32_t result = sent.value_or(0);
+    std::optional<SendOutcome> outcome;
+    if (sent) {
+        outcome = outcomeOf(result, s.CS_JOBID);
+        if (outcome->message) run.prompter.ask(*outcome->message);
     }
+    if (!outcome || !outcome->isJob) {
+        // Not sent (the log-in could not be read, told) or not taken: the rows go out again.
+        if (auto failure = releaseBatch(run.db, rows); failure.failed())
+            store::reportFileError(run.prompter, failure.file, failure.status);
+        return {!outcome || outcome->preview, 0};
+    }
+    if (auto failure = stampBatch(run.db, rows, result); failure.failed())
+        if (!recordJobAlone(run.db, run.prompter, rows.jobRow, result, failure, path)) return {true, result};
     run.prompter.inform("CompuScan Job ID", "Job ID " + std::to_string(result) + " successful", Icon::Information);
     return {true, result};
 }
@@ -440,14 +723,15 @@ void Comp_Send_Batch(BureauRun& run, const OpenProgress& openProgress, report::R
         return;
     }
     openJobFiles(run);
-    const std::string branch = configBranch(run.db, run.prompter);
     Find_Install_Drive(s, run.prompter, run.drives);
+    if (!settleBatches(run, BatchKind::Send)) return;
+    const std::string branch = configBranch(run.db, run.prompter);
     const std::string name = batchFileName(day, time);
     const auto path = installFolder(s, run.drives) / name;
 
     auto progress = openProgress();
-    WrittenRows rows = buildBatch(run.db, path, *progress);
-    Sent sent = sendBuilt(run, rows, name, path, progress, &sendOutcome);
+    WrittenRows rows = buildBatch(run.db, path, *progress, day);
+    Sent sent = sendBuilt(run, rows, path, progress, &sendOutcome);
     if (sent.report) output.preview(sendReport(s, branch, day, time, rows.report, sent.shownJob()), s.PRINT_FLAG);
 }
 
@@ -487,18 +771,19 @@ void Comp_Resend_Batch(BureauRun& run, const SelectJob& selectJob, const OpenPro
         store::reportFileError(run.prompter, rec::C5JOBID::def().label, st);
         return;
     }
+    Find_Install_Drive(s, run.prompter, run.drives);
+    if (!settleBatches(run, BatchKind::Resend)) return;
     const std::string branch = configBranch(run.db, run.prompter);
     auto chosen = selectJob();
     if (!chosen) return;
     const DayNumber day = s.today();
     const ClockCount time = s.clock();
-    Find_Install_Drive(s, run.prompter, run.drives);
     const std::string name = batchFileName(day, time);
     const auto path = installFolder(s, run.drives) / name;
 
     auto progress = openProgress();
-    WrittenRows rows = buildResend(run.db, path, *chosen, *progress);
-    Sent sent = sendBuilt(run, rows, name, path, progress, &resendOutcome);
+    WrittenRows rows = buildResend(run.db, path, *chosen, *progress, day);
+    Sent sent = sendBuilt(run, rows, path, progress, &resendOutcome);
     if (sent.report) output.preview(sendReport(s, branch, day, time, rows.report, sent.shownJob()), s.PRINT_FLAG);
 }
 

@@ -12,8 +12,10 @@
 #include <set>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bureau/jobs.h"
 #include "bureau/sent_lines.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
@@ -22,6 +24,7 @@
 #include "platform/progress.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
+#include "store/backend.h"
 #include "store/database.h"
 #include "store/file_failure.h"
 #include "store/status.h"
@@ -59,11 +62,15 @@ struct SendOutcome {
 // The answer to a send (`lastJob` is GLO:CS_JOBID for the "Server Error" texts).
 SendOutcome sendOutcome(std::int32_t result, std::int32_t lastJob);
 
-// The rows of one queue file written into a batch file, in file order, and how to stamp them.
+// The rows of one queue file written into a batch file, in file order, each as it was written
+// back with its mark (its identity and version, so that its stamp needs no read), and how to
+// stamp them.
 struct WrittenFile {
     std::string label;
-    std::vector<std::int64_t> ids;
-    std::vector<std::int32_t> lines;   // each row's line number in the file
+    std::vector<store::RowRef> rows;
+    std::vector<std::int32_t> lines;      // each row's line number in the file
+    std::vector<std::uint8_t> finished;   // each row's FINISHED without the mark
+    // Job 0 undoes the marks; another job is stamped with the row's line number.
     store::Status (*stamp)(store::Database&, const WrittenFile&, std::int32_t job);
 };
 
@@ -71,24 +78,58 @@ struct WrittenFile {
 struct WrittenRows {
     std::vector<WrittenFile> byFile;
     std::set<std::tuple<std::string, std::string, int>> enquiryLoans;   // client, loan type, loan no
+    // The unsent enquiry history of those client loans, read before the bureau is called.
+    std::vector<store::RowRef> history;
+    store::RowRef jobRow;   // the batch's job row, added with the marks (none when nothing was written)
     SentLines report;
     std::int32_t lines = 0;
     bool fileOk = true;
-    // A queue file that could not be read to its end (or a section's frame that failed): the
-    // batch is not sent, and the rows numbered so far are rolled back.
+    // A queue file that could not be read to its end, or a write-back or the frame that failed:
+    // the batch is not sent, and nothing of the build is kept.
     store::FileFailure failure;
 };
 
-// Writes every unsent row of the twelve sections into `file` (created empty), numbering each
-// row with its line and holding back the unsendable ones; each section's write-back is one
-// transaction.
-WrittenRows buildBatch(store::Database& db, const std::filesystem::path& file, Progress& progress);
+// Writes every unsent row of the twelve sections into `file` (created empty), numbering and
+// marking each row written and holding back the unsendable ones, reads the enquiry history the
+// stamps will need and adds the batch's job row (nothing written), all in one frame.
+WrittenRows buildBatch(store::Database& db, const std::filesystem::path& file, Progress& progress, DayNumber today);
 
-// Records the job and stamps it, with each row's line number in the file, on exactly the
-// written rows and on the unsent enquiry
-// history of the client loans whose enquiries went out, all in one transaction.
-store::Status stampBatch(store::Database& db, const WrittenRows& rows, const std::string& fileName,
-                         std::int32_t job, DayNumber today);
+// The bureau took the batch as `job`: the job number into its job row and, with each row's line
+// number in the file, onto exactly the written rows and the enquiry history read with them, in
+// one frame that only writes. The first file that failed, if any (the frame then rolled back).
+store::FileFailure stampBatch(store::Database& db, const WrittenRows& rows, std::int32_t job);
+
+// The bureau took no job: the rows' marks undone and the job row removed, in one frame.
+store::FileFailure releaseBatch(store::Database& db, const WrittenRows& rows);
+
+// What a run does once the bureau has taken a batch as `job` and `stamp` (the job row and the
+// stamps in one frame) failed all the same: the failure is shown, and the job number alone is
+// written into the batch's job row in a frame of its own, so the next run stamps the rows still
+// marked. False when even that failed: the job number is then written beside `batchFile`
+// (takenJobFile), where the next run's settling finds it, and the clerk is shown the job number
+// and the file.
+bool recordJobAlone(store::Database& db, Prompter& prompter, store::RowRef jobRow, std::int32_t job,
+                    const store::FileFailure& stamp, const std::filesystem::path& batchFile);
+
+// The file beside a batch file that holds the job number the bureau gave it, when the store
+// refused to record it: the batch file's name with ".job".
+std::filesystem::path takenJobFile(const std::filesystem::path& batchFile);
+
+// The time a batch file was begun, read back from its name (batchFileName); nullopt for a name
+// of another form.
+std::optional<ClockCount> batchBegun(std::string_view fileName);
+
+// Settles what earlier runs left with the bureau, before a run does anything else (the install
+// drive found): a batch whose job was recorded without its stamps, or whose job number was
+// written beside its batch file in the install folder, has them written onto its rows still
+// marked; a batch of `ownKind` that the bureau never answered (the program ended during the
+// call) has its marks undone and its job row removed, so its rows go out again. A batch begun
+// less than an hour ago (the longest a bureau call lasts) may still be in another station's
+// call: the batches of its kind are left alone, and when it is of `ownKind` the clerk is told
+// that a batch is being sent from another station and the run stops. Each batch settles in one
+// frame. A failure is shown and answers false: the run then stops, so that no batch takes those
+// rows.
+bool settleBatches(BureauRun& run, std::optional<BatchKind> ownKind);
 
 // The "CompuScan Send Results" pages.
 report::PageSet sendReport(const Session& session, const std::string& branchId, DayNumber day, ClockCount time,
@@ -111,9 +152,10 @@ bool connectedToInternet(Prompter& prompter);
 // The whole Send Batch File run.
 void Comp_Send_Batch(BureauRun& run, const OpenProgress& openProgress, report::ReportOutput& output);
 
-// Re-send: every row of `job` written into a new file (nothing written back while building).
+// Re-send: every row of `job` written into a new file, each marked (its JOBID kept) with the
+// batch's job row in one frame.
 WrittenRows buildResend(store::Database& db, const std::filesystem::path& file, std::int32_t job,
-                        Progress& progress);
+                        Progress& progress, DayNumber today);
 
 // The re-send's answer table: the send's, with "Incorrect Branch User" as a batch error.
 SendOutcome resendOutcome(std::int32_t result, std::int32_t lastJob);

@@ -10,19 +10,19 @@
 
 namespace tova::bureau {
 
-FinalPaymentRows buildFinalPayments(store::Database& db, const std::filesystem::path& path, Progress& progress) {
+FinalPaymentRows buildFinalPayments(store::Database& db, const std::filesystem::path& path, Progress& progress,
+                                    DayNumber today) {
     FinalPaymentRows rows;
     BatchFile out(path);
     rows.fileOk = out.ok();
     store::File<rec::C5REG_P1> finals(db);
     ProgressCounter counter(progress, finals.count());
-    store::Transaction frame(db);   // the numbering and marks land whole or not at all
-    if (!frame.ok() || !rows.fileOk) {
-        rows.failure.set(finals.label(), frame.status());
-        rows.ids.clear();
+    store::Transaction frame(db);   // the numbering, the marks and the job row land whole or not at all
+    if (!rows.failure.set(finals.label(), frame.status()) || !rows.fileOk) {
         rows.fileOk = false;
         return rows;
     }
+    store::Status writeBack;
     auto walked = store::forEachInFileOrder(finals, [&](rec::C5REG_P1& row) {
         if (row.JOBID > 0) return store::Walk::Next;   // sent, or held back
         counter.step();
@@ -34,53 +34,73 @@ FinalPaymentRows buildFinalPayments(store::Database& db, const std::filesystem::
         }
         setLineNumber(row, line);
         row.FINISHED = 1;
-        if (!finals.put()) {
-            rows.fileOk = false;
-            return store::Walk::Stop;
-        }
-        rows.ids.push_back(finals.rowId());
+        if (writeBack = finals.put(); !writeBack) return store::Walk::Stop;
+        rows.rows.push_back(finals.rowRef());
         return store::Walk::Next;
     });
     // A failed read sends nothing: the rows read before it are not the whole queue.
-    if (!rows.failure.set(finals.label(), walked)) rows.fileOk = false;
+    if (!rows.failure.set(finals.label(), walked) || !rows.failure.set(finals.label(), writeBack)) rows.fileOk = false;
     if (!out.close()) rows.fileOk = false;
-    if (!rows.fileOk || !frame.commit()) {
-        rows.ids.clear();   // nothing marked: the rows stay as they were
-        rows.fileOk = false;
+    if (rows.fileOk && !rows.rows.empty()) {
+        store::File<rec::C5JOBID> jobs(db);
+        jobs.rec = batchInFlight(path.filename().string(), BatchKind::FinalPayments, today);
+        if (rows.failure.set(jobs.label(), jobs.add()))
+            rows.jobRow = jobs.rowRef();
+        else
+            rows.fileOk = false;
     }
+    if (rows.fileOk && !rows.failure.set(rec::C5JOBID::def().label, frame.commit())) rows.fileOk = false;
+    if (!rows.fileOk) rows.rows.clear();   // nothing kept: the rows stay as they were
     return rows;
 }
 
 namespace {
 
-store::Status updateRows(store::Database& db, const FinalPaymentRows& rows,
-                         void (*change)(rec::C5REG_P1&, std::int32_t), std::int32_t job) {
+store::Status updateRows(store::Database& db, const FinalPaymentRows& rows, std::int32_t job) {
     store::File<rec::C5REG_P1> finals(db);
-    for (auto id : rows.ids) {
-        if (auto st = finals.reget(id); !st) return st;
-        change(finals.rec, job);
-        if (auto st = finals.put(); !st) return st;
+    for (store::RowRef row : rows.rows) {   // a copy: a frame that fails leaves the kept version
+        store::Status st;
+        if (job != 0) {
+            stampJob(finals.rec, job);
+            st = finals.putFieldsAt(row, {"JOBID"});
+        } else {
+            finals.rec.FINISHED = 0;
+            st = finals.putFieldsAt(row, {"FINISHED"});
+        }
+        if (!st) return st;
     }
     return {};
 }
 
-}  // namespace
-
-store::Status stampFinalPayments(store::Database& db, const FinalPaymentRows& rows, const std::string& fileName,
-                                 std::int32_t job, DayNumber today) {
-    store::Transaction frame(db);
-    if (!frame.ok()) return frame.status();
-    if (auto st = db.ensureFile(rec::C5JOBID::def()); !st) return st;
-    if (auto st = recordJob(db, fileName, job, today); !st) return st;
-    if (auto st = updateRows(db, rows, [](rec::C5REG_P1& r, std::int32_t j) { stampJob(r, j); }, job); !st) return st;
-    return frame.commit();
+store::Status writeFinalJobRow(store::Database& db, store::RowRef row, std::int32_t job) {
+    store::File<rec::C5JOBID> jobs(db);
+    jobs.rec.JOB_ID = job;
+    jobs.rec.PROCESSED = 0;
+    return jobs.putFieldsAt(row, {"JOB_ID", "PROCESSED"});
 }
 
-store::Status releaseFinalPayments(store::Database& db, const FinalPaymentRows& rows) {
+}  // namespace
+
+store::FileFailure stampFinalPayments(store::Database& db, const FinalPaymentRows& rows, std::int32_t job) {
+    store::FileFailure failure;
     store::Transaction frame(db);
-    if (!frame.ok()) return frame.status();
-    if (auto st = updateRows(db, rows, [](rec::C5REG_P1& r, std::int32_t) { r.FINISHED = 0; }, 0); !st) return st;
-    return frame.commit();
+    if (!failure.set(rec::C5JOBID::def().label, frame.status())) return failure;
+    if (!failure.set(rec::C5JOBID::def().label, writeFinalJobRow(db, rows.jobRow, job))) return failure;
+    if (!failure.set(rec::C5REG_P1::def().label, updateRows(db, rows, job))) return failure;
+    failure.set(rec::C5JOBID::def().label, frame.commit());
+    return failure;
+}
+
+store::FileFailure releaseFinalPayments(store::Database& db, const FinalPaymentRows& rows) {
+    store::FileFailure failure;
+    store::Transaction frame(db);
+    if (!failure.set(rec::C5REG_P1::def().label, frame.status())) return failure;
+    if (!failure.set(rec::C5REG_P1::def().label, updateRows(db, rows, 0))) return failure;
+    store::File<rec::C5JOBID> jobs(db);
+    const store::ReadStatus read = jobs.reget(rows.jobRow.rowId);
+    if (!failure.set(jobs.label(), read) || !failure.set(jobs.label(), jobs.del())) return failure;
+    failure.set(rec::C5JOBID::def().label, frame.commit());
+    return failure;
 }
 
 bool Send_Final_Payments(BureauRun& run, const OpenProgress& openProgress) {
@@ -90,44 +110,44 @@ bool Send_Final_Payments(BureauRun& run, const OpenProgress& openProgress) {
         store::reportFileError(run.prompter, rec::C5REG_P1::def().label, st);
         return false;
     }
+    if (!settleBatches(run, BatchKind::FinalPayments)) return false;
     const std::string name = batchFileName(s.today(), s.clock());
     const auto path = installFolder(s, run.drives) / name;
     auto progress = openProgress();
-    const FinalPaymentRows rows = buildFinalPayments(run.db, path, *progress);
+    const FinalPaymentRows rows = buildFinalPayments(run.db, path, *progress, s.today());
+    std::error_code ec;
     if (rows.failure.failed()) {
+        // The file, cut short, is not left to pass for a batch.
         progress.reset();
+        std::filesystem::remove(path, ec);
         store::reportFileError(run.prompter, rows.failure.file, rows.failure.status);
+        run.prompter.inform("Batch Error", "No batch file was written", Icon::Stop);
         return false;
     }
     if (!rows.fileOk) {
         progress.reset();
+        std::filesystem::remove(path, ec);
         run.prompter.inform("Batch Error", "The batch file " + path.string() + " could not be written", Icon::Stop);
         return false;
     }
-    if (rows.ids.empty()) return false;   // nothing to send; the empty file stays
+    if (rows.rows.empty()) return false;   // nothing to send; the empty file stays
 
     const std::optional<std::int32_t> sent = sendFile(run, path);
     progress.reset();
-    if (!sent) {
-        // The log-in could not be read (told): nothing was sent; the rows go out with the next request.
-        if (auto st = releaseFinalPayments(run.db, rows); !st)
-            store::reportFileError(run.prompter, rec::C5REG_P1::def().label, st);
-        return false;
+    const std::int32_t result = sent.value_or(0);
+    std::optional<SendOutcome> outcome;
+    if (sent) {
+        outcome = sendOutcome(result, s.CS_JOBID);
+        if (outcome->message) run.prompter.ask(*outcome->message);
     }
-    const std::int32_t result = *sent;
-    const SendOutcome outcome = sendOutcome(result, s.CS_JOBID);
-    if (outcome.message) run.prompter.ask(*outcome.message);
-    if (!outcome.isJob) {
-        if (auto st = releaseFinalPayments(run.db, rows); !st)
-            store::reportFileError(run.prompter, rec::C5REG_P1::def().label, st);
-        return result == code::NoConnection;
+    if (!outcome || !outcome->isJob) {
+        // Not sent (the log-in could not be read, told) or not taken: the rows go out with the next request.
+        if (auto failure = releaseFinalPayments(run.db, rows); failure.failed())
+            store::reportFileError(run.prompter, failure.file, failure.status);
+        return outcome && result == code::NoConnection;
     }
-    if (auto st = stampFinalPayments(run.db, rows, name, result, s.today()); !st) {
-        // Nothing was stamped: the rows go out again with the next request.
-        store::reportFileError(run.prompter, rec::C5JOBID::def().label, st);
-        (void)releaseFinalPayments(run.db, rows);
-        return false;
-    }
+    if (auto failure = stampFinalPayments(run.db, rows, result); failure.failed())
+        if (!recordJobAlone(run.db, run.prompter, rows.jobRow, result, failure, path)) return false;
     run.prompter.inform("CompuScan Job ID", "Job ID " + std::to_string(result) + " successful", Icon::Information);
     return false;
 }

@@ -16,23 +16,24 @@ inline constexpr std::int32_t kFinalPaymentLines = 5000;
 
 // The rows of C5REG_P1 written into one final-payment batch.
 struct FinalPaymentRows {
-    std::vector<std::int64_t> ids;   // in the order written
+    std::vector<store::RowRef> rows;   // in the order written, each as written back with its mark
+    store::RowRef jobRow;              // the batch's job row (none when nothing was written)
     bool fileOk = true;
-    store::FileFailure failure;      // the queue could not be read to its end: nothing is sent
+    store::FileFailure failure;        // a read or write that failed: nothing is sent, nothing kept
 };
 
-// Writes the unsent final payments (JOBID 0 or below, also those a broken-off run left
-// marked) into `file` in stored order, at most 5000, numbering and marking them (FINISHED 1)
-// in one store frame.
-FinalPaymentRows buildFinalPayments(store::Database& db, const std::filesystem::path& file, Progress& progress);
+// Writes the unsent final payments (JOBID 0 or below) into `file` in stored order, at most
+// 5000, numbering and marking them (FINISHED 1), and adds the batch's job row, in one store frame.
+FinalPaymentRows buildFinalPayments(store::Database& db, const std::filesystem::path& file, Progress& progress,
+                                    DayNumber today);
 
-// The bureau took the batch as `job`: the job row and the job number on exactly the written
-// rows, in one transaction.
-store::Status stampFinalPayments(store::Database& db, const FinalPaymentRows& rows, const std::string& fileName,
-                                 std::int32_t job, DayNumber today);
+// The bureau took the batch as `job`: the job number into its job row and onto exactly the
+// written rows, in one frame that only writes. The first file that failed, if any.
+store::FileFailure stampFinalPayments(store::Database& db, const FinalPaymentRows& rows, std::int32_t job);
 
-// The bureau did not take it: the written rows are unsent again (FINISHED 0, line numbers kept).
-store::Status releaseFinalPayments(store::Database& db, const FinalPaymentRows& rows);
+// The bureau did not take it: the written rows are unsent again (FINISHED 0, line numbers kept)
+// and the job row is removed, in one frame.
+store::FileFailure releaseFinalPayments(store::Database& db, const FinalPaymentRows& rows);
 
 // The whole step; true (stop) only when the bureau could not be reached. `openProgress` opens
 // "Loan Closure Utility" ("Processing NLR Info, please wait ...").

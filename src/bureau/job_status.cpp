@@ -151,6 +151,9 @@ void Comp_Job_Status(BureauRun& run, JobStatusSteps& steps, const OpenNotice& op
     Session& s = run.session;
     if (!connectedToInternet(run.prompter)) return;
     if (!openFiles(run)) return;
+    // A batch whose job was recorded without its stamps is stamped before anything else.
+    Find_Install_Drive(s, run.prompter, run.drives);
+    if (!settleBatches(run, std::nullopt)) return;
     if (run.prompter.ask({"CompuScan File Clean-up",
                           "The first time the CompuScan file Clean-up process runs it could take some time. Do you "
                           "wish to continue?",
@@ -161,7 +164,6 @@ void Comp_Job_Status(BureauRun& run, JobStatusSteps& steps, const OpenNotice& op
                             Icon::Question);
     }
     if (steps.Send_Final_Payments()) return;
-    Find_Install_Drive(s, run.prompter, run.drives);
     auto connected = openNotice("Connected to CompuScan", "Waiting to receive CompuScan data, please wait...");
     const BureauLogin login = readBureauLogin(run.db, run.pinKey, run.prompter);
     const std::string folder = installFolder(s, run.drives).string();

@@ -21,7 +21,24 @@ store::Status recordJob(store::Database& db, std::string_view batchFileName, std
     return jobs.add();
 }
 
-bool awaitingResponse(const rec::C5JOBID& job) { return job.DATE_REC <= 0 && job.PROCESSED != 1; }
+rec::C5JOBID batchInFlight(std::string_view batchFileName, BatchKind kind, DayNumber today) {
+    rec::C5JOBID row = newJob(batchFileName, 0, today);
+    row.PROCESSED = static_cast<std::uint8_t>(kind);
+    return row;
+}
+
+std::optional<BatchKind> inFlightKind(const rec::C5JOBID& job) {
+    switch (job.PROCESSED) {
+    case static_cast<std::uint8_t>(BatchKind::Send): return BatchKind::Send;
+    case static_cast<std::uint8_t>(BatchKind::Resend): return BatchKind::Resend;
+    case static_cast<std::uint8_t>(BatchKind::FinalPayments): return BatchKind::FinalPayments;
+    default: return std::nullopt;
+    }
+}
+
+bool awaitingResponse(const rec::C5JOBID& job) {
+    return job.DATE_REC <= 0 && job.PROCESSED != 1 && !inFlightKind(job);
+}
 
 void markReceived(rec::C5JOBID& job, DayNumber today) {
     job.DATE_REC = today;

@@ -3,6 +3,7 @@
 // received.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,19 @@ rec::C5JOBID newJob(std::string_view batchFileName, std::int32_t job, DayNumber 
 // Adds that row to C5JOBID.
 store::Status recordJob(store::Database& db, std::string_view batchFileName, std::int32_t job, DayNumber today);
 
+// A batch with the bureau whose job is not yet recorded with its rows. Its job row is added
+// (JOB_ID 0, PROCESSED the batch's kind) in the frame that marks the batch's rows, before the
+// bureau is called; the job number lands in it together with the stamps (PROCESSED 0). When
+// the stamps cannot land, the job number alone is written into it and the kind stays: the
+// next run stamps the rows still marked. A row left with JOB_ID 0 is a batch the bureau never
+// answered.
+enum class BatchKind : std::uint8_t { Send = 2, Resend = 3, FinalPayments = 4 };
+rec::C5JOBID batchInFlight(std::string_view batchFileName, BatchKind kind, DayNumber today);
+// The kind of the batch whose stamps are still to land, if the row is one.
+std::optional<BatchKind> inFlightKind(const rec::C5JOBID& job);
+
 // The job status request asks about a job while nothing has been received for it: DATE_REC
-// not positive and PROCESSED not 1.
+// not positive and PROCESSED not 1, and the job recorded with its rows.
 bool awaitingResponse(const rec::C5JOBID& job);
 // The response file has been delivered: received today, processed.
 void markReceived(rec::C5JOBID& job, DayNumber today);

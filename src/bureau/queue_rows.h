@@ -140,6 +140,24 @@ template <QueueRow R>
 void stampJob(R& row, std::int32_t job) {
     row.JOBID = job;
 }
+// A row written into a batch that is with the bureau, whose answer is not yet recorded on it:
+// FINISHED carries this mark beside its own value until the job number lands on the row or
+// the batch is given up (the bureau took no job, or the program ended before it answered).
+// The mark leaves the row's JOBID as it was.
+inline constexpr std::uint8_t kAwaitingMark = 2;
+template <QueueRow R>
+bool awaitingAnswer(const R& row) {
+    return (row.FINISHED & kAwaitingMark) != 0;
+}
+template <QueueRow R>
+void markAwaiting(R& row) {
+    row.FINISHED = static_cast<std::uint8_t>(row.FINISHED | kAwaitingMark);
+}
+template <QueueRow R>
+void unmarkAwaiting(R& row) {
+    row.FINISHED = static_cast<std::uint8_t>(row.FINISHED & ~kAwaitingMark);
+}
+
 // The row cannot be sent: out of every later batch for good.
 template <QueueRow R>
 void holdBack(R& row) {

@@ -383,6 +383,35 @@ Status FileBase::put() {
     return st;
 }
 
+Status FileBase::putFieldsAt(RowRef& ref, std::initializer_list<std::string_view> fields) {
+    if (auto st = ensureOpen(); !st) return st;
+    if (ref.rowId == 0) return Status::error(Err::NotFound, "no row was read");
+    std::vector<const dict::FieldDef*> named;
+    for (auto name : fields) {
+        const int index = def_.fieldIndex(name);
+        if (index < 0) return Status::error(Err::System, def_.label + " has no field " + std::string(name));
+        named.push_back(&def_.fields[static_cast<std::size_t>(index)]);
+    }
+    auto& backend = db_.backend();
+    const char* buffer = static_cast<const char*>(buffer_);
+    Status st;
+    if (backend.writesChangedFieldsOnly()) {
+        // A record that differs from the buffer in the named fields only: they alone are written.
+        std::vector<char> before(buffer, buffer + def_.recordSize);
+        for (const auto* f : named)
+            for (int i = 0; i < f->width; ++i) before[f->offset + static_cast<std::size_t>(i)] ^= '\xff';
+        st = backend.updateChanged(def_, ref, buffer_, before.data());
+    } else {
+        FetchedRow stored;
+        if (st = backend.fetchRow(def_, ref.rowId, stored); !st) return st;
+        for (const auto* f : named)
+            std::memcpy(stored.record.data() + f->offset, buffer + f->offset, static_cast<std::size_t>(f->width));
+        st = backend.update(def_, ref, stored.record.data());
+    }
+    if (!st) return duplicateOf(backend, def_, buffer_, ref.rowId, st);
+    return st;
+}
+
 Status FileBase::putFieldsRead() {
     if (readsAllFields()) return put();
     if (auto st = ensureOpen(); !st) return st;

@@ -98,6 +98,17 @@ public:
     Status putFieldsRead();
     Status del();                              // delete the row last read
 
+    // The row last read, added or written: its identity and version, for putFieldsAt().
+    RowRef rowRef() const { return {rowId_, version_}; }
+    // Writes the fields named, from the buffer, to the row `ref` (a rowRef() kept from an
+    // earlier read or write of this file), leaving its other fields as they are; `ref` takes
+    // the row's new version. For a run that must only write once an outside party has
+    // answered: the reads were made before the call, and no read can then fail the write. A
+    // back-end that writes whole records (not the local store) reads the row first. Err::Changed
+    // when another connection changed or removed the row since; Err::System for a name the file
+    // lacks. The handle's own position and last row are not touched.
+    Status putFieldsAt(RowRef& ref, std::initializer_list<std::string_view> fields);
+
     Status count(std::int64_t& rows);          // rows in the file
     // Rows in the file for a display (a scroll bar, a test); 0 when the store fails, so
     // never for a decision: use the Status form there.

@@ -175,8 +175,11 @@ TEST_F(Steps, AJobThatCannotBeRecordedLeavesTheRowsUnsent) {
     auto& faults = test::injectFaults(*db);
     faults.failAt(test::FaultBackend::Op::Insert, 1, test::FaultBackend::Fault::DiskFull);   // the job row
     EXPECT_FALSE(sendFinalPayments());
-    ASSERT_EQ(prompter.shown.size(), 1u);
+    // The job row is added with the marks, before the call: nothing is sent, and no file is left.
+    ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].message.title, "Corruption Dedected");
+    EXPECT_EQ(prompter.shown[1].message.text, "No batch file was written");
+    EXPECT_FALSE(fs::exists(work / "2024041590507.txt"));
     for (const auto& r : finals()) {
         EXPECT_EQ(r.JOBID, 0);
         EXPECT_EQ(r.FINISHED, 0);

@@ -1,7 +1,7 @@
 #pragma once
 // A store back-end for tests that fails on purpose: it passes every call to the real
-// back-end, except that the Nth insert, update, delete, commit, file creation or page read
-// (counted from when the fault is set) fails with a chosen error instead of reaching the
+// back-end, except that the Nth insert, update, delete, commit, file creation, page read or
+// read of one row by its id (counted from when the fault is set) fails with a chosen error instead of reaching the
 // store. Failing a commit rolls the frame back, as a store that cannot write would.
 //
 //   auto& faults = test::injectFaults(*db);
@@ -19,7 +19,7 @@ namespace tova::test {
 
 class FaultBackend : public store::Backend {
 public:
-    enum class Op { Insert, Update, Remove, Commit, Create, Fetch };
+    enum class Op { Insert, Update, Remove, Commit, Create, Fetch, FetchRow };
     enum class Fault { IoError, DiskFull, Busy, Clash };
 
     explicit FaultBackend(std::unique_ptr<store::Backend> inner) : inner_(std::move(inner)) {}
@@ -100,6 +100,12 @@ public:
         if (auto st = injected(Op::Update, &file); !st) return st;
         return inner_->update(file, ref, record);
     }
+    store::Status updateChanged(const dict::FileDef& file, store::RowRef& ref, const void* record,
+                                const void* before) override {
+        if (auto st = injected(Op::Update, &file); !st) return st;
+        return inner_->updateChanged(file, ref, record, before);
+    }
+    bool writesChangedFieldsOnly() const override { return inner_->writesChangedFieldsOnly(); }
     store::Status remove(const dict::FileDef& file, const store::RowRef& ref) override {
         if (auto st = injected(Op::Remove, &file); !st) return st;
         return inner_->remove(file, ref);
@@ -113,6 +119,7 @@ public:
         return st;
     }
     store::Status fetchRow(const dict::FileDef& file, std::int64_t rowId, store::FetchedRow& row) override {
+        if (auto st = injected(Op::FetchRow, &file); !st) return st;
         return inner_->fetchRow(file, rowId, row);
     }
     store::Status count(const dict::FileDef& file, std::int64_t& n) override { return inner_->count(file, n); }
@@ -153,7 +160,7 @@ private:
     bool fired_ = false;
     std::string firedOn_;
     bool clashPending_ = false;
-    int counts_[6] = {};
+    int counts_[7] = {};
     int pageReads_ = 0;
     std::int64_t rowsFetched_ = 0;
 };

@@ -14,7 +14,7 @@
 // anew, or its working folder copied back from a template with copyWorkFolder): every run starts
 // from the same rows. The first run is clean and counts the page reads; the runs after it fail
 // read 1, 2, ... up to that count. The count is returned, so a test can assert that the run read
-// at all.
+// at all. With `op` FetchRow the reads of one row by its id are failed instead of the page reads.
 
 #include <filesystem>
 #include <functional>
@@ -29,20 +29,21 @@ namespace tova::test {
 inline int forEveryFailedRead(const std::function<store::Database&()>& fresh,
                               const std::function<void(store::Database&)>& run,
                               const std::function<void(int nth)>& check,
-                              FaultBackend::Fault fault = FaultBackend::Fault::IoError) {
+                              FaultBackend::Fault fault = FaultBackend::Fault::IoError,
+                              FaultBackend::Op op = FaultBackend::Op::Fetch) {
     int reads = 0;
     {
         store::Database& db = fresh();
         FaultBackend& faults = injectFaults(db);
         run(db);
-        reads = faults.calls(FaultBackend::Op::Fetch);
+        reads = faults.calls(op);
     }
-    EXPECT_GT(reads, 0) << "the clean run read no page";
+    if (op == FaultBackend::Op::Fetch) EXPECT_GT(reads, 0) << "the clean run read no page";
     for (int nth = 1; nth <= reads; ++nth) {
-        SCOPED_TRACE("page read " + std::to_string(nth) + " of " + std::to_string(reads) + " failed");
+        SCOPED_TRACE(std::string(op == FaultBackend::Op::Fetch ? "page read " : "row read ") + std::to_string(nth) + " of " + std::to_string(reads) + " failed");
         store::Database& db = fresh();
         FaultBackend& faults = injectFaults(db);
-        faults.failAt(FaultBackend::Op::Fetch, nth, fault);
+        faults.failAt(op, nth, fault);
         run(db);
         check(nth);
     }
