@@ -10,12 +10,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "core/ui_support.h"
 #include "dictionary/money.h"
 #include "origination/loan_store_fixture.h"
 #include "origination/ui/selling_windows.h"
 #include "platform/prompter.h"
+#include "support/modal_window.h"
 
 namespace tova::origination {
 namespace {
@@ -82,6 +84,25 @@ TEST_F(SellingWindows, DepositForm) {
     ASSERT_EQ(allRows<rec::SALENO>().size(), 1u);
     EXPECT_EQ(cents(allRows<rec::SALENO>()[0].DEPOSIT), 15000);
     EXPECT_EQ(output.printed.size(), 1u) << "the receipt, straight to the printer";
+}
+
+// The date's "..." button is a Tab stop (the calendar opens from the keyboard with Space), and
+// Enter on the date passes it to the next field, so typing on never lands in the date.
+TEST_F(SellingWindows, TabReachesTheDatesButtonAndEnterPassesIt) {
+    ScriptedPrompter prompter;
+    ui::CashSaleWindow w(*db, session, prompter, ymd(2025, 3, 14));
+    w.show();
+    ASSERT_TRUE(test::activate(&w));
+    w.date()->setFocus();
+    QTest::keyClick(w.date(), Qt::Key_Tab);
+    auto* dots = qobject_cast<QToolButton*>(QApplication::focusWidget());
+    ASSERT_NE(dots, nullptr) << "Tab from the date reaches its button";
+    EXPECT_EQ(dots->text(), "...");
+    w.date()->setFocus();
+    QTest::keyClick(w.date(), Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), w.date());
+    EXPECT_EQ(qobject_cast<QToolButton*>(QApplication::focusWidget()), nullptr) << "Enter passes the button";
+    EXPECT_EQ(w.date()->text(), "14/03/2025");
 }
 
 // The amounts of both forms typed as a clerk types them: a decimal comma is the point, and

@@ -45,7 +45,6 @@ QWidget* dateRow(QWidget* parent, QLineEdit*& entry, const char* name, DayNumber
     entry->setMaxLength(10);
     auto* pick = new QToolButton(row);
     pick->setText("...");
-    pick->setFocusPolicy(Qt::NoFocus);
     h->addWidget(entry);
     h->addWidget(pick);
     QLineEdit* e = entry;

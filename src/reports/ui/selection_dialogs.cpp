@@ -53,7 +53,6 @@ DialogLook lookOf(DateDialog kind) {
 QToolButton* dotsButton(QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setText(QStringLiteral("..."));
-    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
