@@ -1,6 +1,8 @@
 #include "store/file.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "store/backend.h"
 
@@ -8,8 +10,23 @@ namespace tova::store {
 
 FileBase::FileBase(Database& db, const dict::FileDef& def, void* buffer) : db_(db), def_(def), buffer_(buffer) {}
 
+namespace {
+// A blank record of the file (texts blank, numbers zero), made once per file and thread: a
+// clear() copies it rather than building a blank record field by field and assigning it (a
+// client's 11,424 bytes cost about 15,000 instructions that way, the copy a few hundred).
+const std::vector<char>& blankRecord(const dict::FileDef& def) {
+    thread_local std::unordered_map<const dict::FileDef*, std::vector<char>> blanks;
+    auto& blank = blanks[&def];
+    if (blank.size() != def.recordSize) {
+        blank.assign(def.recordSize, 0);
+        def.clear(blank.data());
+    }
+    return blank;
+}
+}  // namespace
+
 void FileBase::clear() {
-    def_.clear(buffer_);
+    std::memcpy(buffer_, blankRecord(def_).data(), def_.recordSize);
     image_ = nullptr;
     rowId_ = 0;
     version_ = 0;

@@ -728,9 +728,11 @@ SqliteBackend::FetchColumns SqliteBackend::fetchColumns(const FileDef& file, con
 // a row that fails, the key's fields only when it is the page's last (`last`), from which the
 // next page starts. `known` (the fields a fetch copies from `anchor` instead of selecting
 // them) are copied first.
-void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSubset* fields, FetchedRow& row,
-                            const std::vector<int>* columns, const RowTest* test, const std::vector<int>* known,
-                            const void* anchor, bool last) {
+// Flattened: the field decoding of each of its loops is inlined (the management report's decoding
+// 17.8M instructions to 12.1M, against a call for each field).
+[[gnu::flatten]] void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSubset* fields,
+                                             FetchedRow& row, const std::vector<int>* columns, const RowTest* test,
+                                             const std::vector<int>* known, const void* anchor, bool last) {
     row.ref.rowId = sqlite3_column_int64(s, 0);
     row.ref.version = sqlite3_column_int64(s, 1);
     if (row.record.size() != file.recordSize) {
