@@ -22,12 +22,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
+#include "instructions.h"
 #include "output_check.h"
 #include "plain_db.h"
 #include "plain_sqlite.h"
@@ -274,12 +276,17 @@ struct Timing {
     double ms = 0, cpuMs = 0, reads = 0;
 };
 
-// Times `part` and hands its result to `keep`.
+// Times `part` and hands its result to `keep`. Under callgrind the part's instructions are
+// counted under `label` (instructions.h), when it names one.
 template <class Part, class Keep>
-Timing timed(Part part, Keep keep) {
+Timing timed(const std::string& label, Part part, Keep keep) {
     const double cpu = processProcessorMs(), reads = processReadCalls();
     const auto a = Clock::now();
-    auto result = part();
+    auto result = [&] {
+        std::optional<CountedPart> counted;
+        if (!label.empty()) counted.emplace(label);
+        return part();
+    }();
     Timing t{millis(a, Clock::now()), processProcessorMs() - cpu, processReadCalls() - reads};
     keep(result);
     return t;
@@ -324,9 +331,9 @@ struct Round {
 
 // One report run on the book through the store, in a process of its own, timed from when the
 // data is open and checked; what it produced (what `run` returns: see outputText) is written
-// to `output` as text after the timing.
+// to `output` as text after the timing. Its instructions are counted under `label` (see timed).
 template <class Run>
-Measure domain(const fs::path& folder, const fs::path& output, Run run) {
+Measure domain(const fs::path& folder, const fs::path& output, Run run, const std::string& label = {}) {
     return isolated([&] {
         store::Status st;
         auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
@@ -339,18 +346,18 @@ Measure domain(const fs::path& folder, const fs::path& output, Run run) {
         db->waitForPageCheck();
         Session s = session();
         NullProgress progress;
-        return timed([&] { return run(*db, s, progress); },
+        return timed(label, [&] { return run(*db, s, progress); },
                      [&](const auto& result) { writeOutput(output, outputText(result)); });
     });
 }
 
 // The same work done by the plain program, in a process of its own; its output likewise.
 template <class Run>
-Measure plain(const fs::path& folder, const fs::path& output, Run run) {
+Measure plain(const fs::path& folder, const fs::path& output, Run run, const std::string& label = {}) {
     return isolated([&] {
         bench::plain::Db db(folder, kPassword);
         const Session s = session();
-        return timed([&] { return run(db, s); }, [&](const auto& result) { writeOutput(output, outputText(result)); });
+        return timed(label, [&] { return run(db, s); }, [&](const auto& result) { writeOutput(output, outputText(result)); });
     });
 }
 
@@ -373,9 +380,10 @@ Round race(const char* name, const fs::path& folder, const std::vector<FloorRead
     fs::remove(storeOut);
     fs::remove(plainOut);
     Round r;
-    r.store = domain(folder, storeOut, storeRun);
-    r.plain = plain(folder, plainOut, plainRun);
-    r.floorMs = floor(folder, reads);
+    r.store = domain(folder, storeOut, storeRun, std::string(name) + ": store");
+    r.plain = plain(folder, plainOut, plainRun, std::string(name) + ": plain");
+    // Under callgrind only the two sides' instructions are wanted; the floor's time means nothing there.
+    if (!underValgrind()) r.floorMs = floor(folder, reads);
     r.check = compareOutputs(storeOut, plainOut);
     return r;
 }

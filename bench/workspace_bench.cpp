@@ -14,9 +14,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/session.h"
+#include "instructions.h"
 #include "plain_client_panel.h"
 #include "plain_db.h"
 #include "dictionary/day_number.h"
@@ -128,6 +130,15 @@ fs::path makeStore(int clients) {
     return folder;
 }
 
+// The labels of the timed loops' instruction counts (instructions.h): the rows' names in the
+// printed table, each loop repeating its window kRepeats times.
+std::string firstLabel(const char* side) {
+    return std::string("first page of 20: ") + side + " x" + std::to_string(kRepeats);
+}
+std::string locateLabel(const char* side) {
+    return std::string("locator to the last client: ") + side + " x" + std::to_string(kRepeats);
+}
+
 struct Times {
     double first = 0, locate = 0;
     std::string shown;   // the rows of both windows, the list's columns, one row a line
@@ -170,11 +181,17 @@ Times runStore(const fs::path& folder, const std::string& lastId) {
     // read the whole file through the processor's caches).
     for (int i = 0; i < kRepeats / 10; ++i) (void)rows.first(), (void)rows.locateValue(lastId);
     auto a = Clock::now();
-    for (int i = 0; i < kRepeats; ++i) (void)rows.first();
+    {
+        bench::CountedPart counted(firstLabel("store"));
+        for (int i = 0; i < kRepeats; ++i) (void)rows.first();
+    }
     auto b = Clock::now();
     t.shown = shownRows(rows);
     auto c = Clock::now();
-    for (int i = 0; i < kRepeats; ++i) (void)rows.locateValue(lastId);
+    {
+        bench::CountedPart counted(locateLabel("store"));
+        for (int i = 0; i < kRepeats; ++i) (void)rows.locateValue(lastId);
+    }
     auto d = Clock::now();
     t.shown += shownRows(rows);
     t.first = millis(a, b) / kRepeats;
@@ -243,11 +260,19 @@ Times runPlain(const fs::path& folder, const std::string& lastId, bool floor = f
     Times t;
     for (int i = 0; i < kRepeats / 10; ++i) list.first(), list.locate(lastId);
     auto a = Clock::now();
-    for (int i = 0; i < kRepeats; ++i) list.first();
+    {
+        std::optional<bench::CountedPart> part;   // the floor's instructions are not counted
+        if (!floor) part.emplace(firstLabel("plain"));
+        for (int i = 0; i < kRepeats; ++i) list.first();
+    }
     auto b = Clock::now();
     t.shown = list.shown();
     auto c = Clock::now();
-    for (int i = 0; i < kRepeats; ++i) list.locate(lastId);
+    {
+        std::optional<bench::CountedPart> part;
+        if (!floor) part.emplace(locateLabel("plain"));
+        for (int i = 0; i < kRepeats; ++i) list.locate(lastId);
+    }
     auto d = Clock::now();
     t.shown += list.shown();
     t.first = millis(a, b) / kRepeats;

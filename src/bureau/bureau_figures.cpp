@@ -20,9 +20,11 @@ bool loanStillOwes(const rec::LOANS& l) {
     return charged > cents(l.AMOUNT_REPAID) + cents(l.DISCOUNT);
 }
 
-bool lacksNlrNumbers(const rec::LOANS& loan) {
-    return !excluded(loan) && loan.NLR_REG.blank() && loan.MFRC_REG.blank() && loanStillOwes(loan);
+bool lacksNlrNumbersByStatus(const rec::LOANS& loan) {
+    return !excluded(loan) && loan.NLR_REG.blank() && loan.MFRC_REG.blank();
 }
+
+bool lacksNlrNumbers(const rec::LOANS& loan) { return lacksNlrNumbersByStatus(loan) && loanStillOwes(loan); }
 
 bool countsForEnquirySuccess(const rec::LOANS& l, DayNumber start, DayNumber end) {
     return l.LOAN_DATE >= start && l.LOAN_DATE <= end && !excluded(l);

@@ -17,9 +17,12 @@ bool loanStillOwes(const rec::LOANS& loan);
 // Printed as a loan without bureau numbers: neither "BAD" nor "DEL", no enquiry and no
 // registration number, and still owing.
 bool lacksNlrNumbers(const rec::LOANS& loan);
+// The part of lacksNlrNumbers() that reads STATUS, NLR_REG and MFRC_REG alone, which most
+// loans fail: a walk's first test.
+bool lacksNlrNumbersByStatus(const rec::LOANS& loan);
 
 // Counted by the enquiry success report: dated from `start` to `end` (inclusive), neither
-// "BAD" nor "DEL".
+// "BAD" nor "DEL". It reads the date and the status alone.
 bool countsForEnquirySuccess(const rec::LOANS& loan, DayNumber start, DayNumber end);
 
 // "Batch not sent yet" for a batch enquiry without a job number; blank otherwise.

@@ -46,6 +46,14 @@ public:
         return !progress_.cancelled();
     }
 
+    // Records read so far, told by the reader (a walk whose cursor passes over rows its
+    // callback never sees); false when the user has asked to stop.
+    bool stepTo(std::int64_t records) {
+        records_ = records;
+        progress_.step(percent(), records_);
+        return !progress_.cancelled();
+    }
+
     int percent() const {
         if (total_ <= 0) return 0;
         auto p = records_ * 100 / total_;

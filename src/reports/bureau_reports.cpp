@@ -35,8 +35,9 @@ report::Layout frame(store::Database& db, const Session& s, std::string title, b
     return layout;
 }
 
-// Walks a file on from where it is set, stepping the progress once per row, until `each`
-// answers false; false when stopped. A failed read ends the walk, kept in `incomplete`.
+// Walks a file on from where it is set, stepping the progress by the rows the cursor read (a
+// row test's passed-over rows among them), until `each` answers false; false when stopped. A
+// failed read ends the walk, kept in `incomplete`.
 template <class R, class Each>
 bool walkRows(store::File<R>& file, const store::Status& positioned, Progress& progress,
               store::FileFailure& incomplete, Each each) {
@@ -44,12 +45,13 @@ bool walkRows(store::File<R>& file, const store::Status& positioned, Progress& p
     ProgressCounter counter(progress, file.count());
     bool stopped = false;
     auto st = store::walk(file, [&](const R& row) {
-        if (!counter.step()) {
+        if (!counter.stepTo(file.rowsRead())) {
             stopped = true;
             return store::Walk::Stop;
         }
         return each(row) && !incomplete.failed() ? store::Walk::Next : store::Walk::Stop;
     });
+    if (st && !stopped && !counter.stepTo(file.rowsRead())) stopped = true;
     incomplete.set(file.label(), st);
     return !stopped;
 }
@@ -106,6 +108,7 @@ std::optional<report::PageSet> noNlrNumbers(store::Database& db, const Session& 
     (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT, {"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS", "INTEREST_AMOUNT",
                             "DIVERSE_COSTS", "INSURANCE_AMOUNT", "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE",
                             "AMOUNT_REPAID", "DISCOUNT"});
+    (void)loans.readWhere({"STATUS", "NLR_REG", "MFRC_REG"}, bureau::lacksNlrNumbersByStatus);
     const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
     bool done = walkRows(loans, positioned, progress, incomplete, [&](const rec::LOANS& l) {
         if (bureau::lacksNlrNumbers(l))
@@ -135,6 +138,9 @@ std::optional<report::PageSet> enquirySuccess(store::Database& db, const Session
     // The line's fields and the status countsForEnquirySuccess() weighs; the client's name.
     (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT, {"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS"});
     (void)clients.readFieldsByKey(rec::CLIENT::Key::BY_CLIENT, {"SURNAME", "INITIALS"});
+    (void)loans.readWhere({"LOAN_DATE", "STATUS"}, [&](const rec::LOANS& l) {
+        return bureau::countsForEnquirySuccess(l, s.START_DATE, s.END_DATE);
+    });
     int totLoans = 0, totEnq = 0, totReg = 0;
     {
         const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
@@ -211,6 +217,7 @@ std::optional<report::PageSet> nlrNumbers(store::Database& db, const Session& s,
     (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT, {"LOAN_DATE", "LOAN_GRANTED", "INTEREST_AMOUNT", "DIVERSE_COSTS", "INSURANCE_AMOUNT",
                             "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE", "NLR_REG", "MFRC_REG"});
     (void)clients.readFieldsByKey(rec::CLIENT::Key::BY_CLIENT, {"SURNAME", "INITIALS"});
+    (void)loans.readWhere({"LOAN_DATE"}, [&](const rec::LOANS& l) { return inPeriod(l.LOAN_DATE, s); });
     const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
     bool done = walkRows(loans, positioned, progress, incomplete, [&](const rec::LOANS& l) {
         if (!inPeriod(l.LOAN_DATE, s)) return true;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct RowRef {
 struct FetchedRow {
     RowRef ref;
     std::vector<char> record;   // a record buffer of the file's struct
+    // The fetch's row test (FetchSpec::test), when the back-end made it: Failed leaves in
+    // `record` only the test's fields decoded, and the key's when `keyRead`.
+    enum class Test : std::uint8_t { NotMade, Passed, Failed } test = Test::NotMade;
+    bool keyRead = true;
 };
 
 // The fields a read decodes (a file handle's field list, FileBase::readFields): their indexes
@@ -27,6 +32,15 @@ struct FetchedRow {
 struct FieldSubset {
     std::vector<int> fields;
     std::string mask;
+};
+
+// A test a reader puts to each row before the row is decoded whole (FileBase::readWhere):
+// `first` holds '1' (per field of the file) for the fields it looks at, and `passes` is asked
+// of a record in which those fields are decoded. `key` holds '1' for the fields of the keys
+// the reader's field list holds: the position a cursor takes from a row.
+struct RowTest {
+    std::string first, key;
+    std::function<bool(const void* record)> passes;
 };
 
 // Which rows a fetch returns, in the order of a key (or of insertion with key -1).
@@ -56,6 +70,13 @@ struct FetchSpec {
         std::int64_t low = 0;
         std::int64_t high = 0;
     } between;
+    // When set, a back-end may decode first only the test's fields of each row and the rest
+    // of `fields` only when the test passes, marking each row's FetchedRow::test; a row that
+    // fails is still returned (the cursor moves past it), with its key's fields decoded when it
+    // is the `limit`th row (the next page starts from it), else perhaps not (keyRead false). A
+    // back-end that does not make the test leaves it NotMade, and the reader makes it on the
+    // whole row.
+    const RowTest* test = nullptr;
 
     // The shape of the statement a fetch needs (key, direction, start, range, filter), the
     // same for every fetch one statement serves: >= 0 without a filter, < 0 with one.

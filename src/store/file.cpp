@@ -1,6 +1,8 @@
 #include "store/file.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "store/backend.h"
 
@@ -8,8 +10,23 @@ namespace tova::store {
 
 FileBase::FileBase(Database& db, const dict::FileDef& def, void* buffer) : db_(db), def_(def), buffer_(buffer) {}
 
+namespace {
+// A blank record of the file (texts blank, numbers zero), made once per file and thread: a
+// clear() copies it rather than building a blank record field by field and assigning it (a
+// client's 11,424 bytes cost about 15,000 instructions that way, the copy a few hundred).
+const std::vector<char>& blankRecord(const dict::FileDef& def) {
+    thread_local std::unordered_map<const dict::FileDef*, std::vector<char>> blanks;
+    auto& blank = blanks[&def];
+    if (blank.size() != def.recordSize) {
+        blank.assign(def.recordSize, 0);
+        def.clear(blank.data());
+    }
+    return blank;
+}
+}  // namespace
+
 void FileBase::clear() {
-    def_.clear(buffer_);
+    std::memcpy(buffer_, blankRecord(def_).data(), def_.recordSize);
     image_ = nullptr;
     rowId_ = 0;
     version_ = 0;
@@ -63,6 +80,7 @@ Status FileBase::readFieldsNamed(const Names& names, int key) {
     }
     subsetKey_ = key;
     subset_.mask = mask;
+    test_ = RowTest{};
     subset_.fields.clear();
     subsetRanges_.clear();
     // The fields left out are blanked as a blank record has them; neighbouring fields read
@@ -107,6 +125,7 @@ Status FileBase::keyReadable(int key) const {
 }
 
 void FileBase::readAllFields() {
+    test_ = RowTest{};
     subsetKey_ = -1;
     subset_ = FieldSubset{};
     subsetRanges_.clear();
@@ -126,6 +145,63 @@ Status FileBase::readBetween(std::string_view field, std::int64_t low, std::int6
 void FileBase::readEveryRow() {
     between_ = FetchSpec::Between{};
     dropPosition();
+}
+
+Status FileBase::readWhere(std::initializer_list<std::string_view> fields, std::function<bool(const void*)> passes) {
+    // The fields decoded before the test: those named. The keys' the field list holds (every
+    // key's without a field list) are decoded with the rest, or alone for a row the next page
+    // starts from.
+    std::string first(def_.fields.size(), '0'), key(def_.fields.size(), '0');
+    for (std::string_view name : fields) {
+        const int i = def_.fieldIndex(name);
+        if (i < 0) return Status::error(Err::System, "no field " + std::string(name) + " in " + def_.label);
+        if (!subset_.fields.empty() && subset_.mask[static_cast<std::size_t>(i)] != '1')
+            return Status::error(Err::System, "the field list of " + def_.label + " lacks " + std::string(name));
+        first[static_cast<std::size_t>(i)] = '1';
+    }
+    for (std::size_t k = 0; k < def_.keys.size(); ++k) {
+        if (subsetKey_ >= 0 && static_cast<int>(k) != subsetKey_) continue;
+        for (const auto& part : def_.keys[k].parts) key[static_cast<std::size_t>(part.field)] = '1';
+    }
+    test_ = RowTest{std::move(first), std::move(key), std::move(passes)};
+    dropPosition();
+    return Status::success();
+}
+
+void FileBase::readEveryRowTested() {
+    test_ = RowTest{};
+    dropPosition();
+}
+
+void FileBase::keepImage() {
+    if (image_ != &anchorRecord_) return;
+    heldImage_.swap(anchorRecord_);
+    image_ = &heldImage_;
+}
+
+Status FileBase::knowAnchor() {
+    if (anchorKnown_) return Status::success();
+    FetchedRow row;
+    if (auto st = db_.backend().fetchRow(def_, anchorRowId_, row); !st) {
+        // The row passed over is gone since (another station's change outside a snapshot):
+        // the walk cannot tell where it was, which is a failure, not the end.
+        if (st.code == Err::NotFound) return Status::error(Err::Changed, def_.label + ": the row read was removed");
+        return st;
+    }
+    keepImage();
+    anchorRecord_.swap(row.record);
+    anchorKnown_ = true;
+    return Status::success();
+}
+
+bool FileBase::passesTest(const FetchedRow& row) const {
+    if (!test_.passes) return true;
+    switch (row.test) {
+    case FetchedRow::Test::Passed: return true;
+    case FetchedRow::Test::Failed: return false;
+    case FetchedRow::Test::NotMade: break;
+    }
+    return test_.passes(row.record.data());
 }
 
 void FileBase::dropPosition() {
@@ -176,11 +252,14 @@ Status FileBase::set(int key) {
     anchor_ = Anchor::Values;
     if (image_ == &anchorRecord_) image_ = nullptr;
     takeAnchor(static_cast<const char*>(buffer_));
+    anchorKnown_ = true;
+    anchorPassedOver_ = false;
     startPages(0);
     return Status::success();
 }
 
 void FileBase::startPages(int rangeParts) {
+    rowsRead_ = 0;
     dropPage();
     pageEnd_ = false;
     rangeParts_ = rangeParts;
@@ -224,6 +303,7 @@ Status FileBase::fill(Dir dir) {
     query.limit = limited ? nextPageLimit_ : pageSize_;
     query.fields = fieldsRead();
     query.between = between_;
+    query.test = test_.passes ? &test_ : nullptr;
     nextPageLimit_ = 0;
     switch (anchor_) {
     case Anchor::Start:
@@ -241,6 +321,7 @@ Status FileBase::fill(Dir dir) {
         break;
     case Anchor::After:
     case Anchor::Before:
+        if (auto st = knowAnchor(); !st) return st;
         // The position is a row of the range, so its key values hold the range's too.
         query.from = FetchSpec::From::Row;
         query.anchor = anchorRecord_.data();
@@ -269,19 +350,37 @@ Status FileBase::step(Dir dir) {
         pageSize_ = firstPageSize();
         lastDir_ = dir;
     }
-    if (pageNext_ >= page_.size()) {
-        if (pageEnd_) return Status::error(Err::EndOfFile);
-        if (auto st = fill(dir); !st) return st;
-        if (page_.empty()) return Status::error(Err::EndOfFile);
+    for (;;) {
+        if (pageNext_ >= page_.size()) {
+            if (pageEnd_) return Status::error(Err::EndOfFile);
+            if (auto st = fill(dir); !st) return st;
+            if (page_.empty()) return Status::error(Err::EndOfFile);
+        }
+        FetchedRow& row = page_[pageNext_++];
+        ++rowsRead_;
+        anchor_ = dir == Dir::Forward ? Anchor::After : Anchor::Before;
+        anchorRowId_ = row.ref.rowId;
+        if (!passesTest(row)) {
+            // Passed over: the row becomes the position; the buffer keeps the row handed on
+            // before it, and so does the image put() compares with. A row whose key's fields
+            // were not decoded (not the page's last) leaves the position's record as it was
+            // until a read from the position needs it (knowAnchor).
+            anchorPassedOver_ = true;
+            anchorKnown_ = row.keyRead;
+            if (anchorKnown_) {
+                keepImage();
+                anchorRecord_.swap(row.record);
+            }
+            continue;
+        }
+        take(row);
+        // The row read becomes the position; the position's old buffer goes back to the page.
+        anchorRecord_.swap(row.record);
+        anchorKnown_ = true;
+        anchorPassedOver_ = false;
+        image_ = &anchorRecord_;
+        return Status::success();
     }
-    FetchedRow& row = page_[pageNext_++];
-    take(row);
-    anchor_ = dir == Dir::Forward ? Anchor::After : Anchor::Before;
-    // The row read becomes the position; the position's old buffer goes back to the page.
-    anchorRecord_.swap(row.record);
-    anchorRowId_ = row.ref.rowId;
-    image_ = &anchorRecord_;
-    return Status::success();
 }
 
 int keyBeginsWith(const dict::FileDef& def, int key, std::initializer_list<std::string_view> fields) {
@@ -298,6 +397,10 @@ Status FileBase::placeOn(const FileBase& other) {
     if (&other.def_ != &def_) return Status::error(Err::System, "a handle on another file");
     if (other.cursorKey_ == -2 || (other.anchor_ != Anchor::After && other.anchor_ != Anchor::Before))
         return Status::error(Err::NotOpen, "no row read");
+    // The row `other` last handed on is the one to sit on; a row test's passed-over rows after
+    // it are not.
+    if (other.anchorPassedOver_)
+        return Status::error(Err::NotOpen, "the row read was passed over by a row test");
     if (!other.readsAllFields() && other.subset_.mask != subset_.mask)
         return Status::error(Err::System, "a row read with another field list");
     if (auto st = keyReadable(other.cursorKey_); !st) return st;
@@ -310,6 +413,8 @@ Status FileBase::placeOn(const FileBase& other) {
     rowId_ = other.rowId_;
     version_ = other.version_;
     image_ = &anchorRecord_;
+    anchorKnown_ = true;
+    anchorPassedOver_ = false;
     startPages(other.rangeParts_);
     return Status::success();
 }

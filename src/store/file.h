@@ -39,6 +39,7 @@
 //   clients.readFields({"SURNAME", "INITIALS"});       // REMARKS is never decoded nor copied
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 #include <string>
@@ -179,6 +180,23 @@ public:
     Status readBetween(std::string_view field, std::int64_t low, std::int64_t high);
     void readEveryRow();
 
+    // A row test for a walk: from now on next() and previous() hand on only the rows for which
+    // `passes` answers true, passing over the others as though they were not in the file
+    // (get() and reget() still read any row). `passes` is asked of a record in which only the
+    // fields named (and the key's) need be decoded, and must look at nothing else; a back-end
+    // that can (SQLite) decodes the rest of the row only when it passes, so the rows a walk
+    // skips cost little more than the fields its test reads. A walk whose callback tests the
+    // row anyway gives its first cheap part here: the loans without bureau numbers are those
+    // whose status and numbers pass, and of them those still owing. rowsRead() counts the rows
+    // passed over too. Name it after the field list, and before positioning the handle: naming
+    // it (or a field list, or ending it with readEveryRowTested()) drops the position.
+    // Err::System for a name the file, or the field list, does not have.
+    Status readWhere(std::initializer_list<std::string_view> fields, std::function<bool(const void* record)> passes);
+    void readEveryRowTested();
+    // The rows next() and previous() have read since the handle was last positioned, those the
+    // row test passed over included: how far a walk has come, for its progress.
+    std::int64_t rowsRead() const { return rowsRead_; }
+
     bool hasRow() const { return rowId_ != 0; }  // the buffer holds a row read from the file
     std::int64_t rowId() const { return rowId_; }
 
@@ -208,6 +226,13 @@ private:
 
     // Copies the fields a read decoded from `record` into the buffer: all, or the field list's.
     void copyRead(const std::vector<char>& record);
+    // Whether a row read by a step passes the row test (true without one).
+    bool passesTest(const FetchedRow& row) const;
+    // Moves the image of the row last handed on out of the position's record (which a row
+    // passed over is about to take).
+    void keepImage();
+    // Reads the key values of the position when a row test passed over it without decoding them.
+    Status knowAnchor();
     // Makes `record` (a record of the file) the position's key values.
     void takeAnchor(const char* record);
     // `key` -1: the fields of every key; else the fields of that key only.
@@ -224,6 +249,7 @@ private:
     FieldSubset subset_;
     int subsetKey_ = -1;           // the one key the field list holds the fields of (-1: every key)
     FetchSpec::Between between_;   // the filter of readBetween (field -1: none)
+    RowTest test_;                 // the row test of readWhere (passes empty: none)
     std::vector<std::pair<std::size_t, std::size_t>> subsetRanges_;   // offset, size
 
     // Cursor state of set()/next()/previous().
@@ -240,6 +266,12 @@ private:
     // The record of the row last read as it was read (single_'s or anchorRecord_), while it
     // is still the row that put() changes; put() then writes only the fields that differ.
     const std::vector<char>* image_ = nullptr;
+    // The record of the row last handed on, moved here when the row test passes over rows after
+    // it (the position then moves on to them): still the row put() changes.
+    std::vector<char> heldImage_;
+    std::int64_t rowsRead_ = 0;
+    bool anchorKnown_ = true;                   // anchorRecord_ holds the position's key values
+    bool anchorPassedOver_ = false;             // the position is a row the row test passed over
     bool pageEnd_ = false;
     int pageSize_ = 8;
     int nextPageLimit_ = 0;                     // 0: none
@@ -273,6 +305,11 @@ public:
     Status addNumbered(Key k) { return FileBase::addNumbered(static_cast<int>(k)); }
     Status readFieldsByKey(Key k, std::initializer_list<std::string_view> fields) {
         return FileBase::readFieldsByKey(static_cast<int>(k), fields);
+    }
+    // readWhere with a test of the file's record: `passes(const R&)`.
+    template <class Test>
+    Status readWhere(std::initializer_list<std::string_view> fields, Test passes) {
+        return FileBase::readWhere(fields, [passes](const void* record) { return passes(*static_cast<const R*>(record)); });
     }
 };
 

@@ -724,8 +724,15 @@ SqliteBackend::FetchColumns SqliteBackend::fetchColumns(const FileDef& file, con
 // record, not a blank record built and then overwritten. With a subset only its fields are
 // written: the rest of the buffer is left as it was (the reader never looks at it). `columns`,
 // when given, are the fields of the result's columns instead of the subset's or the file's.
-void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSubset* fields, FetchedRow& row,
-                            const std::vector<int>* columns) {
+// With a row test the test's fields are decoded first and the others only when it passes; of
+// a row that fails, the key's fields only when it is the page's last (`last`), from which the
+// next page starts. `known` (the fields a fetch copies from `anchor` instead of selecting
+// them) are copied first.
+// Flattened: the field decoding of each of its loops is inlined (the management report's decoding
+// 17.8M instructions to 12.1M, against a call for each field).
+[[gnu::flatten]] void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSubset* fields,
+                                             FetchedRow& row, const std::vector<int>* columns, const RowTest* test,
+                                             const std::vector<int>* known, const void* anchor, bool last) {
     row.ref.rowId = sqlite3_column_int64(s, 0);
     row.ref.version = sqlite3_column_int64(s, 1);
     if (row.record.size() != file.recordSize) {
@@ -735,14 +742,68 @@ void SqliteBackend::readRow(sqlite3_stmt* s, const FileDef& file, const FieldSub
         const auto& empty = blank(file);
         for (const auto& [at, size] : empty.gaps) std::memcpy(row.record.data() + at, empty.record.data() + at, size);
     }
-    if (columns || fields) {
-        int column = 2;
-        for (int i : columns ? *columns : fields->fields)
-            readField(s, column++, file.fields[static_cast<std::size_t>(i)], row.record.data());
+    if (known)
+        for (int i : *known) {
+            const auto& f = file.fields[static_cast<std::size_t>(i)];
+            std::memcpy(row.record.data() + f.offset, static_cast<const char*>(anchor) + f.offset,
+                        static_cast<std::size_t>(f.width));
+        }
+    // Calls `read(column, field)` for each column of the result past _rid and _ver.
+    const auto eachColumn = [&](auto&& read) {
+        if (columns || fields) {
+            int column = 2;
+            for (int i : columns ? *columns : fields->fields) read(column++, i);
+            return;
+        }
+        for (std::size_t i = 0; i < file.fields.size(); ++i) read(static_cast<int>(i + 2), static_cast<int>(i));
+    };
+    if (!test) {
+        row.test = FetchedRow::Test::NotMade;
+        row.keyRead = true;
+        eachColumn([&](int column, int i) {
+            readField(s, column, file.fields[static_cast<std::size_t>(i)], row.record.data());
+        });
         return;
     }
-    for (std::size_t i = 0; i < file.fields.size(); ++i)
-        readField(s, static_cast<int>(i + 2), file.fields[i], row.record.data());
+    const auto decode = [&](const std::vector<std::pair<int, int>>& which) {
+        for (const auto& [column, i] : which)
+            readField(s, column, file.fields[static_cast<std::size_t>(i)], row.record.data());
+    };
+    // The test's columns, and the others, split once per page (testColumns).
+    decode(testColumns_.first);
+    if (!test->passes(row.record.data())) {
+        row.test = FetchedRow::Test::Failed;
+        row.keyRead = last;
+        if (last) decode(testColumns_.key);
+        return;
+    }
+    row.test = FetchedRow::Test::Passed;
+    row.keyRead = true;
+    decode(testColumns_.rest);
+}
+
+// Splits a fetch's columns past _rid and _ver by a row test: (column, field) of the test's
+// fields, of the others, and of the key's among the others.
+void SqliteBackend::splitTestColumns(const FileDef& file, const FieldSubset* fields, const std::vector<int>* columns,
+                                     const RowTest& test) {
+    testColumns_.first.clear();
+    testColumns_.rest.clear();
+    testColumns_.key.clear();
+    const auto take = [&](int column, int i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (test.first[at] == '1') {
+            testColumns_.first.emplace_back(column, i);
+            return;
+        }
+        testColumns_.rest.emplace_back(column, i);
+        if (test.key[at] == '1') testColumns_.key.emplace_back(column, i);
+    };
+    if (columns || fields) {
+        int column = 2;
+        for (int i : columns ? *columns : fields->fields) take(column++, i);
+        return;
+    }
+    for (std::size_t i = 0; i < file.fields.size(); ++i) take(static_cast<int>(i + 2), static_cast<int>(i));
 }
 
 // A page past a row that a cursor reads on in one direction is read by two statements when it
@@ -869,6 +930,9 @@ Status SqliteBackend::fetchPage(const FileDef& file, const FetchSpec& query, Pag
     // The caller's rows are refilled in place: their record buffers are reused, so a page
     // of wide records costs no allocation once the first page has been read.
     std::size_t n = page == Page::Beyond ? rows.size() : 0;
+    if (query.test) splitTestColumns(file, query.fields, columns.narrowed ? &columns.selected : nullptr, *query.test);
+    // The index the page's `limit`th row takes (a page past a row read in two: of both statements' rows).
+    const std::size_t lastRow = n + static_cast<std::size_t>(std::max(query.limit, 1)) - 1;
     int rc;
     std::vector<std::vector<char>>* spare = nullptr;
     auto spareOfFile = [&]() -> std::vector<std::vector<char>>& {
@@ -884,12 +948,8 @@ Status SqliteBackend::fetchPage(const FileDef& file, const FetchSpec& query, Pag
             }
         }
         FetchedRow& row = rows[n++];
-        readRow(s, file, query.fields, row, columns.narrowed ? &columns.selected : nullptr);
-        for (int i : columns.known) {
-            const auto& f = file.fields[static_cast<std::size_t>(i)];
-            std::memcpy(row.record.data() + f.offset, static_cast<const char*>(query.anchor) + f.offset,
-                        static_cast<std::size_t>(f.width));
-        }
+        readRow(s, file, query.fields, row, columns.narrowed ? &columns.selected : nullptr, query.test, &columns.known,
+                query.anchor, n - 1 == lastRow);
     }
     // Buffers of rows not needed this time are kept for the next pages: freeing a short page's
     // worth of wide records and allocating it again costs more than reading the rows.

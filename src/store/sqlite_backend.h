@@ -127,8 +127,19 @@ private:
     sqlite3_stmt* prepareIn(std::unordered_map<int, sqlite3_stmt*>& byOp, int op, Build build, Status& status,
                             bool clearBindings = true);
     // `fields` null: every field. `columns`: the fields of the result's columns, when not those.
+    // `test`: the row test, made before the fields it does not look at are decoded (`last`:
+    // the page's last row, whose key's fields are decoded whatever the test answers). `known`:
+    // fields copied from `anchor` rather than selected.
     void readRow(sqlite3_stmt* s, const dict::FileDef& file, const FieldSubset* fields, FetchedRow& row,
-                 const std::vector<int>* columns = nullptr);
+                 const std::vector<int>* columns = nullptr, const RowTest* test = nullptr,
+                 const std::vector<int>* known = nullptr, const void* anchor = nullptr, bool last = false);
+    // A fetch's columns split by its row test, made before its rows are read (readRow uses them).
+    struct TestColumns {
+        std::vector<std::pair<int, int>> first, rest, key;   // (column, field)
+    };
+    void splitTestColumns(const dict::FileDef& file, const FieldSubset* fields, const std::vector<int>* columns,
+                          const RowTest& test);
+    TestColumns testColumns_;
     // A fetch statement's columns: the fields it selects, in column order, and those it copies
     // from the anchor instead (`narrowed` false: it selects the fields of the subset or the file).
     struct FetchColumns {
