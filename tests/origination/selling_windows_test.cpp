@@ -18,6 +18,7 @@
 #include "origination/ui/selling_windows.h"
 #include "platform/prompter.h"
 #include "support/modal_window.h"
+#include "ui/window_fit.h"
 
 namespace tova::origination {
 namespace {
@@ -90,6 +91,8 @@ TEST_F(SellingWindows, DepositForm) {
 // stop (the calendar opens from the keyboard with Space), and Enter on the date passes it to
 // the next field, so typing on never lands in the date.
 TEST_F(SellingWindows, KeyboardOpensOnTheDescriptionAndPassesTheDatesButton) {
+    static bool settled = false;  // the program's rules for every window, as the program installs them
+    if (!settled) tova::ui::settleEveryWindow(app()), settled = true;
     ScriptedPrompter prompter;
     ui::CashSaleWindow w(*db, session, prompter, ymd(2025, 3, 14));
     w.show();
