@@ -21,9 +21,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -41,6 +43,8 @@ constexpr char kCaptionStrut[] = "tovaCaptionStrut";   // the width the layout h
 
 bool takesTyping(const QWidget* w) {
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
+    if (auto* t = qobject_cast<const QPlainTextEdit*>(w)) return !t->isReadOnly();
+    if (auto* t = qobject_cast<const QTextEdit*>(w)) return !t->isReadOnly();
     if (qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)) return true;
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
         return b->isCheckable() && !qobject_cast<const QPushButton*>(w) && !qobject_cast<const QToolButton*>(w);
@@ -362,7 +366,9 @@ QWidget* firstEditable(QWidget* window) {
     QWidget* fallback = nullptr;
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
         if (!canFocus(w, window) || !takesTyping(w)) continue;
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)) return w;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w))
+            return w;
         if (!fallback) fallback = w;
     }
     return fallback;

@@ -80,8 +80,8 @@ void placeOnScreen(QWidget* window);
 // to call again (it does each thing once).
 void settleWindow(QDialog* window);
 
-// The first field of the window that takes typing (an entry neither read-only nor disabled,
-// then any other input control), in focus order; nullptr when there is none.
+// The first field of the window that takes typing (an entry or text box neither read-only nor
+// disabled, then any other input control), in focus order; nullptr when there is none.
 QWidget* firstEditable(QWidget* window);
 
 // Menus: hidden or disabled items lose their hot-key marks (a shown, enabled item gets its

@@ -18,6 +18,7 @@
 #include "origination/ui/selling_windows.h"
 #include "platform/prompter.h"
 #include "support/modal_window.h"
+#include "ui/window_fit.h"
 
 namespace tova::origination {
 namespace {
@@ -86,13 +87,17 @@ TEST_F(SellingWindows, DepositForm) {
     EXPECT_EQ(output.printed.size(), 1u) << "the receipt, straight to the printer";
 }
 
-// The date's "..." button is a Tab stop (the calendar opens from the keyboard with Space), and
-// Enter on the date passes it to the next field, so typing on never lands in the date.
-TEST_F(SellingWindows, TabReachesTheDatesButtonAndEnterPassesIt) {
+// The form opens on its first field, the description's box. The date's "..." button is a Tab
+// stop (the calendar opens from the keyboard with Space), and Enter on the date passes it to
+// the next field, so typing on never lands in the date.
+TEST_F(SellingWindows, KeyboardOpensOnTheDescriptionAndPassesTheDatesButton) {
+    static bool settled = false;  // the program's rules for every window, as the program installs them
+    if (!settled) tova::ui::settleEveryWindow(app()), settled = true;
     ScriptedPrompter prompter;
     ui::CashSaleWindow w(*db, session, prompter, ymd(2025, 3, 14));
     w.show();
     ASSERT_TRUE(test::activate(&w));
+    EXPECT_EQ(QApplication::focusWidget(), w.description()) << "the form opens on its first field";
     w.date()->setFocus();
     QTest::keyClick(w.date(), Qt::Key_Tab);
     auto* dots = qobject_cast<QToolButton*>(QApplication::focusWidget());
