@@ -16,6 +16,7 @@
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
 #include "platform/report_writer.h"
+#include "platform/whole_file.h"
 #include "store/error_report.h"
 #include "store/file.h"
 #include "store/page_cache.h"
@@ -418,17 +419,8 @@ bool recordJobAlone(store::Database& db, Prompter& prompter, store::RowRef jobRo
     // The job number beside the batch file, where the next run's settling finds it.
     // Written whole under another name first: a file cut short never names a wrong job.
     {
-        const auto jobFile = takenJobFile(batchFile);
-        auto part = jobFile;
-        part += ".part";
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << job << "\r\n";
-        out.close();
         std::error_code ec;
-        if (out)
-            std::filesystem::rename(part, jobFile, ec);
-        else
-            std::filesystem::remove(part, ec);
+        writeWholeFile(takenJobFile(batchFile), std::to_string(job) + "\r\n", ec);
     }
     prompter.inform("CompuScan Job ID",
                     "CompuScan took the batch as Job ID " + std::to_string(job) +

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dictionary/text.h"
+#include "platform/whole_file.h"
 
 namespace tova::bureau {
 namespace {
@@ -179,17 +180,23 @@ std::string commaLine(std::string line) {
 }
 
 bool writeCommaCopy(const std::filesystem::path& pipeFile, const std::filesystem::path& copy) {
+    // The last job's copy goes first: a copy that cannot be made now leaves none that could
+    // pass for this job's.
+    std::error_code ec;
+    std::filesystem::remove(copy, ec);
+    if (ec) return false;
     std::ifstream in(pipeFile, std::ios::binary);
-    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-    if (!in || !out) return false;
+    if (!in) return false;
     BoundedLines lines(in);
-    std::string line;
+    std::string line, text;
     while (lines.next(line)) {
         bool cr = !line.empty() && line.back() == '\r';
         if (cr) line.pop_back();
-        out << commaLine(line) << (cr ? "\r\n" : "\n");
+        text += commaLine(line);
+        text += cr ? "\r\n" : "\n";
     }
-    return !lines.tooLong() && static_cast<bool>(out);
+    if (lines.tooLong()) return false;
+    return writeWholeFile(copy, text, ec);
 }
 
 }  // namespace tova::bureau

@@ -78,9 +78,9 @@ std::optional<std::filesystem::path> findResponseFile(const std::filesystem::pat
 
 // Writes the comma-separated copy of a response file (its separators "|" turned into ","
 // one by one, at most fifteen, each keeping at most 1000 characters after it) to `copy`.
-// The copies are kept for the user to open; the posting never reads them back. False when
-// either file cannot be opened or written, and at a line longer than any response line: the
-// copy then ends with the line before it.
+// The copies are kept for the user to open; the posting never reads them back. The copy is
+// whole or absent: false, and no copy of that name left (the last job's is removed first),
+// when either file cannot be opened or written, and at a line longer than any response line.
 bool writeCommaCopy(const std::filesystem::path& pipeFile, const std::filesystem::path& copy);
 // One line of that copy.
 std::string commaLine(std::string line);

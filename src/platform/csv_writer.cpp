@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/prompter.h"
+#include "platform/whole_file.h"
 
 namespace tova {
 namespace {
@@ -47,11 +48,7 @@ void CsvWriter::fail(const std::string& what, const std::string& detail) {
     if (!detail.empty()) error_ += ": " + detail;
 }
 
-std::filesystem::path CsvWriter::partFile() const {
-    std::filesystem::path part = file_;
-    part += ".part";
-    return part;
-}
+std::filesystem::path CsvWriter::partFile() const { return partFileOf(file_); }
 
 void CsvWriter::removePart() {
     if (out_) {
@@ -141,9 +138,8 @@ bool CsvWriter::close() {
     out_ = nullptr;
     if (ok()) {
         std::error_code ec;
-        std::filesystem::rename(partFile(), file_, ec);
-        if (ec) fail("Unable to write", ec.message());
-        else partMade_ = false;
+        if (putPartInPlace(file_, ec)) partMade_ = false;
+        else fail("Unable to write", ec.message());
     }
     removePart();   // a part file that could not be put in place is not left either
     return ok();

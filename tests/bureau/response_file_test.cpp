@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <streambuf>
@@ -147,12 +148,19 @@ TEST(ResponseFileTest, ALineLongerThanAnyResponseLineIsRefusedAtOnce) {
         EXPECT_EQ(checkResponseFile(file, 77).fault, c.fault);
     }
 
-    // The posting's pass and the copy stop at the long line; the copy holds the lines before it.
+    // The posting's pass stops at the long line; the copy is not made, and the last job's copy
+    // of that name is gone, so no copy of part of the file passes for the whole.
     std::ofstream(file, std::ios::binary) << heading << answer << lineOf(kLongestResponseLine + 1) << "\n" << answer;
     int posted = 0;
     EXPECT_FALSE(forEachAnswer(file, 77, [&](const ResponseLine&) { return ++posted, true; }));
     EXPECT_EQ(posted, 1);
+    std::ofstream(tmp.path / "r.txt", std::ios::binary) << "the last job's copy\r\n";
     EXPECT_FALSE(writeCommaCopy(file, tmp.path / "r.txt"));
+    EXPECT_FALSE(std::filesystem::exists(tmp.path / "r.txt"));
+    EXPECT_FALSE(std::filesystem::exists(tmp.path / "r.txt.part"));
+    // A whole file is copied whole.
+    std::ofstream(file, std::ios::binary) << heading << answer;
+    EXPECT_TRUE(writeCommaCopy(file, tmp.path / "r.txt"));
     EXPECT_EQ(test::readFile(tmp.path / "r.txt"), commaLine(heading.substr(0, heading.size() - 2)) + "\r\n" +
                                                       commaLine(kAnswer) + "\r\n");
 }
