@@ -97,7 +97,7 @@ core::Result<> Delete_Transaction(ActionContext& ctx) {
     if (!livePayments(db, adj.key, payments, repaid, adj.f)) return adj.end();
     if (!relaySchedule(db, adj.key, payments, adj.f)) return adj.end();
     if (!readLoan(adj.key, adj.loans, adj.f)) return adj.end();
-    adj.loans.rec.AMOUNT_REPAID = amount(repaid);
+    adj.loans.rec.AMOUNT_REPAID = fromCents(repaid);
     adj.loans.rec.DATE_REPAID = payments.empty() ? 0 : payments.back().ZDATE;
     adj.loans.rec.SENT = 0;
     adj.f.set(adj.loans.label(), adj.loans.put());

@@ -397,7 +397,7 @@ namespace {
 // Stores `value` cents into `field` when it differs; tells whether it did.
 bool storeCents(double& field, std::int64_t value) {
     if (cents(field) == value) return false;
-    field = amount(value);
+    field = fromCents(value);
     return true;
 }
 
@@ -475,9 +475,9 @@ store::Status chargedBeforeWriteOff(store::Database& db, const rec::LOANS& loan,
     // The discounts given since are out of the capital the loan had then.
     const std::int64_t atStoredTotals = chargedToDate(loan).sum() + wo.discounts + (ledger.refunds - wo.refunds) -
                                         (ledger.repaid - wo.received);
-    before.INIT_FEE = amount(cents(loan.INIT_FEE) + wo.amount - atStoredTotals);
+    before.INIT_FEE = fromCents(cents(loan.INIT_FEE) + wo.amount - atStoredTotals);
     const std::int64_t interest = cents(loan.INT1602) + cents(loan.INTCALC);
-    before.INTEREST_AMOUNT = amount(std::max(cents(loan.INTEREST_AMOUNT), interest));
+    before.INTEREST_AMOUNT = fromCents(std::max(cents(loan.INTEREST_AMOUNT), interest));
     return store::Status::success();
 }
 
@@ -504,8 +504,8 @@ std::int64_t balanceOfRows(const rec::LOANS& loan, const LoanRows& rowsAsAt) {
 }
 
 void setSessionFigures(Session& s, const LoanFigures& f) {
-    s.AMOUNT_LEFT = amount(f.amountLeft);
-    s.SETTLEMENT_AMOUNT = amount(f.settlement);
+    s.AMOUNT_LEFT = fromCents(f.amountLeft);
+    s.SETTLEMENT_AMOUNT = fromCents(f.settlement);
     setParts(s, kOutstandingFields, f.outstanding);
 }
 

@@ -412,10 +412,7 @@ double& chargeTotalField(rec::LOANS& loan, ChargeTotal total);
 std::int64_t interestBaseCents(const rec::LOANS& loan);
 
 // The loan's VAT by the one rule, at `ratePercent`: (initiation + monthly + handling fee) x
-// rate / 100 to the cent; optional insurance carries no VAT. LOA:VAT takes amount() of it.
+// rate / 100 to the cent; optional insurance carries no VAT. LOA:VAT takes fromCents() of it.
 std::int64_t feeVatCents(const rec::LOANS& loan, double ratePercent);
-
-// Whole cents as an amount for a record field.
-inline double amount(std::int64_t c) { return static_cast<double>(c) / 100.0; }
 
 }  // namespace tova::accounts

@@ -331,7 +331,7 @@ core::Result<> prepareStatement(store::Database& db, Session& session, Prompter&
 core::Result<> Calc_Statement_Balance(ActionContext& ctx, Progress& progress) {
     Statement s;
     const auto prepared = prepareStatement(ctx.db, ctx.session, ctx.prompter, progress, s);
-    ctx.session.STATEMENT_BALANCE = prepared ? amount(s.balance) : 0.0;
+    ctx.session.STATEMENT_BALANCE = prepared ? fromCents(s.balance) : 0.0;
     return prepared;
 }
 
