@@ -25,11 +25,7 @@ std::int64_t monthly(double total, double term) {
 
 DayNumber cutOverDate() { return dayNumber(2009, 2, 16); }
 
-bool liveForInterest(const rec::LOANS& loan) {
-    for (const char* s : {"DEL", "SBX", "REP", "XOF", "BAD"})
-        if (loan.STATUS == s) return false;
-    return true;
-}
+bool liveForInterest(const rec::LOANS& loan) { return !statusIn(loan.STATUS.view(), kLoanOutOfBook); }
 
 ChargeTotal chargeTotal(std::string_view type) {
     type = clip(type);
@@ -75,10 +71,6 @@ Components& Components::operator+=(const Components& o) {
     return *this;
 }
 
-bool writeOffHiddenRow(const rec::TRANSACT& row) {
-    return row.TYPE == "Payment" && row.HIDDEN != 0 && isWriteOffCode(row.STATUS.view());
-}
-
 bool writeOffOwnRow(const rec::TRANSACT& t) {
     if (!isWriteOffCode(t.STATUS.view())) return false;
     const auto& kinds = writeOffKinds();
@@ -86,15 +78,7 @@ bool writeOffOwnRow(const rec::TRANSACT& t) {
     return remark && (t.TYPE == "Admin" || (t.TYPE == "Payment" && t.HIDDEN != 0));
 }
 
-bool paymentCounts(const rec::TRANSACT& row) {
-    if (!(row.TYPE == "Payment") || writeOffHiddenRow(row)) return false;
-    return !(row.STATUS == "DEL") && !(row.STATUS == "JNL");
-}
-
-bool isWriteOffCode(std::string_view status) {
-    auto s = clip(status);
-    return s == "BAD" || s == "XOF" || s == "SBX" || s == "REP";
-}
+bool isWriteOffCode(std::string_view status) { return statusIn(status, kWriteOffCodes); }
 
 std::int64_t refundCents(const rec::TRANSACT& t) {
     if (!(t.TYPE == "Sales") || t.STATUS == "DEL") return 0;

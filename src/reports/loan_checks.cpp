@@ -38,7 +38,7 @@ std::vector<report::Column> laidOut(std::initializer_list<ColumnSpec> specs) {
 
 constexpr auto kRight = report::Align::Right;
 
-bool writtenOffOrDeleted(const rec::LOANS& l) { return statusIn(l.STATUS.view(), {"DEL", "SBX", "REP", "XOF", "BAD"}); }
+bool writtenOffOrDeleted(const rec::LOANS& l) { return statusIn(l.STATUS.view(), kLoanOutOfBook); }
 
 std::string loanNo(const rec::LOANS& l) { return std::to_string(l.LOAN_NO); }
 
