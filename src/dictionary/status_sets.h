@@ -57,8 +57,10 @@ inline constexpr StatusSet kLayByeOutOfDebtors{"DEL", "SBX", "REP", "XOF", "BAD"
 // A "Payment" row that carried no premium to the insurer: deleted or written off.
 inline constexpr StatusSet kPaymentWithoutPremium{"BAD", "REP", "SBX", "XOF", "DEL"};
 
-// A ledger row that is no money received and no charge, by its status: deleted, journalled,
-// or the row of a bad debt, write-off or small-balance write-off (a repossession's counts).
+// A ledger row that is no money received and no charge where a row is judged by its status
+// alone (a statement's lines, the arrears): deleted, journalled, or coded by a bad debt,
+// write-off or small-balance write-off (a repossession's rows count). A payment read whole is
+// judged by paymentCounts (dictionary/money_received.h).
 inline constexpr StatusSet kNoMoneyReceived{"DEL", "JNL", "SBX", "XOF", "BAD"};
 
 // A ledger row the user may not delete: deleted already, journalled, a refund, or the row of a
