@@ -228,7 +228,7 @@ QueryResult Query_Action(ActionContext& ctx, const rec::LOANS& selected, const D
         return QueryResult::refused();
     }
     if (!ctx.prompter.confirm(c->confirmTitle, c->confirmText)) return QueryResult::cancelled();
-    return runRoutine(ctx, *c, routines, current, amount(figures.settlement));
+    return runRoutine(ctx, *c, routines, current, fromCents(figures.settlement));
 }
 
 QueryResult Reverse_Query_Action(ActionContext& ctx, const rec::LOANS& selected, const DateLoanPrompt& askDateLoan,

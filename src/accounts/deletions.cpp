@@ -8,6 +8,7 @@
 #include "accounts/loan_rows.h"
 #include "accounts/write_offs.h"
 #include "dictionary/money.h"
+#include "dictionary/status_sets.h"
 
 namespace tova::accounts {
 namespace {
@@ -15,12 +16,6 @@ namespace {
 using namespace steps;
 
 const char* kDeleteError = "Delete Error";
-
-bool oneOf(const rec::TRANSACT& t, std::initializer_list<const char*> codes) {
-    for (const char* c : codes)
-        if (t.STATUS == c) return true;
-    return false;
-}
 
 // Marks the row in the buffer of `tra` deleted on `date`; the paid copy of a payment-side row
 // takes the date too (a deposit's copy is left alone).
@@ -65,7 +60,7 @@ core::Result<> Delete_Transaction(ActionContext& ctx) {
     // The selected row as it stands in the file.
     const bool found = readByStamp(tra, ctx.transaction->BRANCH_ID.str(), ctx.transaction->ZUNIQUE.str(), adj.f);
     if (adj.f.failed()) return adj.end();
-    if (!found || oneOf(tra.rec, {"DEL", "JNL", "SBX", "CV", "XOF", "BAD"}))
+    if (!found || statusIn(tra.rec.STATUS.view(), kRowNotDeletable))
         return refuse(ctx, kDeleteError, "You cannot delete this record.");
     if (tra.rec.TYPE == "Loan") return refuse(ctx, kDeleteError, "You cannot delete this loan here.");
 
@@ -76,7 +71,8 @@ core::Result<> Delete_Transaction(ActionContext& ctx) {
         if (!markDeleted(db, tra, date, true, adj.f)) return adj.end();
         std::vector<std::int64_t> admin;
         if (!pickRows(tra, adj.key, admin, adj.f, [&](const rec::TRANSACT& t) {
-                return t.TYPE == "Admin" && cents(t.CREDIT) == legal && oneOf(t, {"BAD", "SBX", "XOF"});
+                return t.TYPE == "Admin" && cents(t.CREDIT) == legal &&
+                       statusIn(t.STATUS.view(), kLegalCostsWriteOffCodes);
             }))
             return adj.end();
         if (admin.size() > 1) admin.resize(1);
@@ -97,7 +93,7 @@ core::Result<> Delete_Transaction(ActionContext& ctx) {
     if (!livePayments(db, adj.key, payments, repaid, adj.f)) return adj.end();
     if (!relaySchedule(db, adj.key, payments, adj.f)) return adj.end();
     if (!readLoan(adj.key, adj.loans, adj.f)) return adj.end();
-    adj.loans.rec.AMOUNT_REPAID = amount(repaid);
+    adj.loans.rec.AMOUNT_REPAID = fromCents(repaid);
     adj.loans.rec.DATE_REPAID = payments.empty() ? 0 : payments.back().ZDATE;
     adj.loans.rec.SENT = 0;
     adj.f.set(adj.loans.label(), adj.loans.put());

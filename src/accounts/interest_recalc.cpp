@@ -100,7 +100,7 @@ core::Result<LoanRecalc> recalculateInterest(store::Database& db, const Session&
         LoanRows remaining;
         if (auto st = readLoanRows(db, l, remaining); !st) return st;
         applyChargeTotals(l, remaining);
-        l.VAT = amount(feeVatCents(l, s.VAT_RATE));
+        l.VAT = fromCents(feeVatCents(l, s.VAT_RATE));
 
         std::vector<std::pair<DayNumber, Cents>> payments;
         store::File<rec::TRANSACT> ledger(db);
@@ -134,20 +134,20 @@ core::Result<LoanRecalc> recalculateInterest(store::Database& db, const Session&
                 if (!funeral && i > 0) {
                     if (auto st = add(d, "Insure", i); !st) return st;
                     insured += i;
-                    l.INSCALC = roundCents(l.INSCALC + amount(i));
+                    l.INSCALC = roundCents(l.INSCALC + fromCents(i));
                     principal += i;
                 }
                 const Cents n = std::min(cents(l.OPT_INS) - optCharged, cents(l.OPT_INS / term));
                 if (n > 0) {
                     if (auto st = add(d, optType, n); !st) return st;
                     optCharged += n;
-                    l.OPTINSCALC = roundCents(l.OPTINSCALC + amount(n));
+                    l.OPTINSCALC = roundCents(l.OPTINSCALC + fromCents(n));
                     principal += n;
                 }
             }
-            if (principal > 0) accrued += cents(amount(principal) * dailyRate / 100);
+            if (principal > 0) accrued += cents(fromCents(principal) * dailyRate / 100);
             if (dayOf(d) == 16) {
-                l.INTCALC = roundCents(l.INTCALC + amount(accrued));
+                l.INTCALC = roundCents(l.INTCALC + fromCents(accrued));
                 if (auto st = add(d, "Int", accrued); !st) return st;
                 principal += accrued;
                 accrued = 0;

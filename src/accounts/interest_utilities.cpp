@@ -156,8 +156,8 @@ core::Result<> correctInsuranceAmounts(store::Database& db, Prompter& prompter, 
                 if (!liveForInterest(f.rec)) return store::Status::success();
                 LoanRows rows;
                 if (auto st = readLoanRows(db, f.rec, rows); !st) return st;
-                f.rec.INSCALC = amount(rows.insCalc);
-                f.rec.OPTINSCALC = amount(rows.optInsCalc);
+                f.rec.INSCALC = fromCents(rows.insCalc);
+                f.rec.OPTINSCALC = fromCents(rows.optInsCalc);
                 f.rec.INTCALCDATE = may;
                 return f.put();
             });

@@ -25,11 +25,7 @@ std::int64_t monthly(double total, double term) {
 
 DayNumber cutOverDate() { return dayNumber(2009, 2, 16); }
 
-bool liveForInterest(const rec::LOANS& loan) {
-    for (const char* s : {"DEL", "SBX", "REP", "XOF", "BAD"})
-        if (loan.STATUS == s) return false;
-    return true;
-}
+bool liveForInterest(const rec::LOANS& loan) { return !statusIn(loan.STATUS.view(), kLoanOutOfBook); }
 
 ChargeTotal chargeTotal(std::string_view type) {
     type = clip(type);
@@ -75,10 +71,6 @@ Components& Components::operator+=(const Components& o) {
     return *this;
 }
 
-bool writeOffHiddenRow(const rec::TRANSACT& row) {
-    return row.TYPE == "Payment" && row.HIDDEN != 0 && isWriteOffCode(row.STATUS.view());
-}
-
 bool writeOffOwnRow(const rec::TRANSACT& t) {
     if (!isWriteOffCode(t.STATUS.view())) return false;
     const auto& kinds = writeOffKinds();
@@ -86,15 +78,7 @@ bool writeOffOwnRow(const rec::TRANSACT& t) {
     return remark && (t.TYPE == "Admin" || (t.TYPE == "Payment" && t.HIDDEN != 0));
 }
 
-bool paymentCounts(const rec::TRANSACT& row) {
-    if (!(row.TYPE == "Payment") || writeOffHiddenRow(row)) return false;
-    return !(row.STATUS == "DEL") && !(row.STATUS == "JNL");
-}
-
-bool isWriteOffCode(std::string_view status) {
-    auto s = clip(status);
-    return s == "BAD" || s == "XOF" || s == "SBX" || s == "REP";
-}
+bool isWriteOffCode(std::string_view status) { return statusIn(status, kWriteOffCodes); }
 
 std::int64_t refundCents(const rec::TRANSACT& t) {
     if (!(t.TYPE == "Sales") || t.STATUS == "DEL") return 0;
@@ -397,7 +381,7 @@ namespace {
 // Stores `value` cents into `field` when it differs; tells whether it did.
 bool storeCents(double& field, std::int64_t value) {
     if (cents(field) == value) return false;
-    field = amount(value);
+    field = fromCents(value);
     return true;
 }
 
@@ -475,9 +459,9 @@ store::Status chargedBeforeWriteOff(store::Database& db, const rec::LOANS& loan,
     // The discounts given since are out of the capital the loan had then.
     const std::int64_t atStoredTotals = chargedToDate(loan).sum() + wo.discounts + (ledger.refunds - wo.refunds) -
                                         (ledger.repaid - wo.received);
-    before.INIT_FEE = amount(cents(loan.INIT_FEE) + wo.amount - atStoredTotals);
+    before.INIT_FEE = fromCents(cents(loan.INIT_FEE) + wo.amount - atStoredTotals);
     const std::int64_t interest = cents(loan.INT1602) + cents(loan.INTCALC);
-    before.INTEREST_AMOUNT = amount(std::max(cents(loan.INTEREST_AMOUNT), interest));
+    before.INTEREST_AMOUNT = fromCents(std::max(cents(loan.INTEREST_AMOUNT), interest));
     return store::Status::success();
 }
 
@@ -504,8 +488,8 @@ std::int64_t balanceOfRows(const rec::LOANS& loan, const LoanRows& rowsAsAt) {
 }
 
 void setSessionFigures(Session& s, const LoanFigures& f) {
-    s.AMOUNT_LEFT = amount(f.amountLeft);
-    s.SETTLEMENT_AMOUNT = amount(f.settlement);
+    s.AMOUNT_LEFT = fromCents(f.amountLeft);
+    s.SETTLEMENT_AMOUNT = fromCents(f.settlement);
     setParts(s, kOutstandingFields, f.outstanding);
 }
 

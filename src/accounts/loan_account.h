@@ -39,6 +39,7 @@
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/money.h"
+#include "dictionary/money_received.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
 #include "store/database.h"
@@ -101,21 +102,14 @@ void copyParts(To& to, const PartFields<To>& toFields, const From& from, const P
         if (toFields[i] && fromFields[i]) to.*toFields[i] = from.*fromFields[i];
 }
 
-// A payment row counts as money received: type "Payment", status neither "DEL" nor "JNL",
-// and not a write-off's own hidden row. A payment that a write-off re-coded to its code (not
-// hidden) was money received and still counts, so a write-off never changes the repaid
-// total. The one rule used by the re-total, the components paid, the schedule laying and
-// every later reader.
-bool paymentCounts(const rec::TRANSACT& row);
-// A write-off's hidden "Payment" row (and the reversal row of it): it carries the kind's code
-// and is no money received, whether the write-off stands or was reversed. Only the
-// repossession's code "REP" would otherwise count.
-bool writeOffHiddenRow(const rec::TRANSACT& row);
+// Which payment rows are money received (paymentCounts) and which are a write-off's hidden
+// row (writeOffHiddenRow): dictionary/money_received.h, the one rule the re-total, the
+// components paid, the schedule laying and every later reader use.
 // A write-off's own rows (its hidden payment and its "Admin" row, and their reversals: the
 // kind's code and remark) are no money received and are never laid on a schedule, whether the
 // write-off stands or not.
 bool writeOffOwnRow(const rec::TRANSACT& row);
-// "BAD", "XOF", "SBX" or "REP".
+// One of the write-off codes, kWriteOffCodes (dictionary/status_sets.h).
 bool isWriteOffCode(std::string_view status);
 
 // A refund's part of the money paid back to the client, in cents: a "Sales" row with the
@@ -390,8 +384,8 @@ core::Result<LoanRetotal> retotalLoan(store::Database& db, Session& session, Pro
                                       const std::string& clientId, int loanNo, const std::string& loanType,
                                       rec::LOANS& loan, LoanFigures& figures);
 
-// A live loan for the interest runs and their utilities: status none of "DEL", "SBX", "REP",
-// "XOF", "BAD".
+// A live loan for the interest runs and their utilities: a loan not out of the book
+// (kLoanOutOfBook).
 bool liveForInterest(const rec::LOANS& loan);
 
 // Which stored total a statement charge of this type adds to: "Int", "Interest" and "Mth Fee"
@@ -412,10 +406,7 @@ double& chargeTotalField(rec::LOANS& loan, ChargeTotal total);
 std::int64_t interestBaseCents(const rec::LOANS& loan);
 
 // The loan's VAT by the one rule, at `ratePercent`: (initiation + monthly + handling fee) x
-// rate / 100 to the cent; optional insurance carries no VAT. LOA:VAT takes amount() of it.
+// rate / 100 to the cent; optional insurance carries no VAT. LOA:VAT takes fromCents() of it.
 std::int64_t feeVatCents(const rec::LOANS& loan, double ratePercent);
-
-// Whole cents as an amount for a record field.
-inline double amount(std::int64_t c) { return static_cast<double>(c) / 100.0; }
 
 }  // namespace tova::accounts

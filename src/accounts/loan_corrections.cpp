@@ -179,7 +179,7 @@ core::Result<DebtReschedule> debtCounsellorReschedule(ActionContext& ctx,
             auto& r = schedule.rec;
             if (cents(r.AMOUNT) == cents(r.RECEIVED)) continue;
             const std::int64_t owes = std::clamp<std::int64_t>(balance, 0, instalment);
-            r.AMOUNT = amount(cents(r.RECEIVED) + owes);
+            r.AMOUNT = fromCents(cents(r.RECEIVED) + owes);
             balance -= owes;
             number = static_cast<int>(std::trunc(r.STAMP));
             if (auto st = schedule.put(); !st) return fail(schedule.label(), st);
@@ -196,7 +196,7 @@ core::Result<DebtReschedule> debtCounsellorReschedule(ActionContext& ctx,
             r.LOAN_TYPE = kShortTerm;
             r.LOAN_NO = static_cast<std::int16_t>(s.LOAN_NO);
             r.ZDATE = last;
-            r.AMOUNT = amount(owes);
+            r.AMOUNT = fromCents(owes);
             r.STAMP = number;
             r.BRANCH_ID = s.BRANCH_ID.substr(0, 4);
             r.STATUS = "";
@@ -221,7 +221,7 @@ core::Result<VatUpdate> recalcVat(ActionContext& ctx) {
     if (auto st = readSessionLoan(ctx, loans); !st)
         return st.code == store::Err::NotFound ? Result::done(VatUpdate::Unchanged) : Result::failed(st);
     const auto& l = loans.rec;
-    const double fresh = amount(feeVatCents(l, s.VAT_RATE));
+    const double fresh = fromCents(feeVatCents(l, s.VAT_RATE));
     if (sameCents(fresh, l.VAT)) return Result::done(VatUpdate::Unchanged);
     if (!ctx.prompter.confirm("VAT Update", "Old VAT " + plainNumber(roundCents(l.VAT)) + " New VAT " +
                                                 plainNumber(fresh) + " Do you want to update?"))

@@ -96,7 +96,7 @@ PaymentDraft openPayment(store::Database& db, Session& session, const LoanFigure
     t.LOAN_NO = static_cast<std::int16_t>(session.LOAN_NO);
     t.LOAN_TYPE = kShortTerm;
     t.DEBIT = 0;
-    t.CREDIT = amount(proposal(db, session, figures, d.read));
+    t.CREDIT = fromCents(proposal(db, session, figures, d.read));
     t.EXPENSE = "0";
     t.STATUS = "";
     t.HIDDEN = 0;

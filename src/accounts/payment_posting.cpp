@@ -146,7 +146,7 @@ bool post(PaymentServices& sv, PaymentDraft& d, Stop& stop, PaymentPath& taken) 
 
     // The loan.
     loan.DATE_REPAID = s.END_DATE;
-    loan.AMOUNT_REPAID = amount(cents(loan.AMOUNT_REPAID) + credit);
+    loan.AMOUNT_REPAID = fromCents(cents(loan.AMOUNT_REPAID) + credit);
     loan.SENT = 0;
     if (path == PaymentPath::Settled) {
         const Components charged = chargedToDate(loan);
@@ -154,11 +154,11 @@ bool post(PaymentServices& sv, PaymentDraft& d, Stop& stop, PaymentPath& taken) 
         if (credit == d.figures.settlement) {
             // Paid in full: the loan now asks exactly what was charged to date (the
             // monthly fees charged are inside the interest total).
-            loan.INTEREST_AMOUNT = amount(charged[Part::Finance]);
+            loan.INTEREST_AMOUNT = fromCents(charged[Part::Finance]);
             loan.MTH_FEE = 0;
         }
-        loan.INSURANCE_AMOUNT = amount(charged[Part::Insurance]);
-        loan.OPT_INS = amount(charged[Part::OptIns]);
+        loan.INSURANCE_AMOUNT = fromCents(charged[Part::Insurance]);
+        loan.OPT_INS = fromCents(charged[Part::OptIns]);
     }
     if (auto st = loans.put(); !st) return fail(stop, loans.label(), st);
 

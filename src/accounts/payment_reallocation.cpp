@@ -36,9 +36,9 @@ Components resplitPayment(const ReallocationStep& step, const rec::LOANS& loan, 
         if (rest <= 0 || out[p] <= 0) return;
         if (static_cast<double>(cap) * (100.0 + vatRate) <= static_cast<double>(rest) * 100.0) {
             c[p] += cap;
-            rest -= cap + cents(amount(cap) * vatRate / 100.0);
+            rest -= cap + cents(fromCents(cap) * vatRate / 100.0);
         } else {
-            c[p] += cents(amount(rest) / (vatRate + 100.0) * 100.0);
+            c[p] += cents(fromCents(rest) / (vatRate + 100.0) * 100.0);
             rest = 0;
         }
     };
@@ -56,7 +56,7 @@ Components resplitPayment(const ReallocationStep& step, const rec::LOANS& loan, 
         vatBearing(Part::InitFee, std::min(out[Part::InitFee], cents(loan.INIT_FEE)));
         vatBearing(Part::HandFee, std::min(out[Part::HandFee], cents(loan.HAND_FEE)));
         vatBearing(Part::MthFee, out[Part::MthFee]);
-        c[Part::Vat] = cents(amount(c[Part::InitFee] + c[Part::MthFee] + c[Part::HandFee]) * vatRate / 100.0);
+        c[Part::Vat] = cents(fromCents(c[Part::InitFee] + c[Part::MthFee] + c[Part::HandFee]) * vatRate / 100.0);
         // What the fee steps took with their VAT, less the fees and the VAT recomputed from
         // them: a cent over or short of the rounding, kept in the VAT.
         c[Part::Vat] += (step.credit - rest) - c.sum();
@@ -162,7 +162,7 @@ core::Result<Reallocation> Reallocate_Payments(store::Database& db, Session& ses
                 }
                 auto& t = tra.rec;
                 const std::int64_t base = count == 0 ? cents(loan.LOAN_GRANTED) + cents(loan.INIT_FEE) : running;
-                const std::int64_t interest = cents(amount(base) * dailyRate * (t.ZDATE - last) / 100.0);
+                const std::int64_t interest = cents(fromCents(base) * dailyRate * (t.ZDATE - last) / 100.0);
                 running += interest;
                 ++count;
                 running -= cents(t.CREDIT);

@@ -40,12 +40,12 @@ public:
         // The fee with its VAT when the rest covers both; otherwise the VAT-exclusive part
         // of the rest, and its VAT.
         if (static_cast<double>(cap) * (100.0 + rate_) <= static_cast<double>(rest_) * 100.0) {
-            const std::int64_t vat = cents(amount(cap) * rate_ / 100.0);
+            const std::int64_t vat = cents(fromCents(cap) * rate_ / 100.0);
             split_[s.part] += cap;
             split_[Part::Vat] += vat;
             rest_ -= cap + vat;
         } else {
-            const std::int64_t fee = cents(amount(rest_) / (rate_ + 100.0) * 100.0);
+            const std::int64_t fee = cents(fromCents(rest_) / (rate_ + 100.0) * 100.0);
             split_[s.part] += fee;
             split_[Part::Vat] += rest_ - fee;
             rest_ = 0;

@@ -69,8 +69,8 @@ core::Result<> Refund_Sale(ActionContext& ctx) {
 
     rec::TRANSACT t = loanRow(s, adj.key);
     t.TYPE = "Sales";
-    t.DEBIT = amount(*a);
-    t.CAPITAL = amount(*a);
+    t.DEBIT = fromCents(*a);
+    t.CAPITAL = fromCents(*a);
     t.EXPENSE = "Refund";
     t.STATUS = "CV";
     t.REMARKS = "Refund";

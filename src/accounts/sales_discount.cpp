@@ -63,7 +63,7 @@ bool cutSchedule(store::Database& db, const LoanKey& key, std::int64_t total, in
     const auto cuts = discountCuts(total, ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (!f.set(schedule.label(), schedule.reget(ids[i]))) return false;
-        schedule.rec.AMOUNT = amount(cents(schedule.rec.AMOUNT) + sign * cuts[i]);
+        schedule.rec.AMOUNT = fromCents(cents(schedule.rec.AMOUNT) + sign * cuts[i]);
         schedule.rec.SENT = 0;
         if (!f.set(schedule.label(), schedule.put())) return false;
         if (cut && !cut(ids[i], cuts[i])) return false;
@@ -93,7 +93,7 @@ bool keepCut(store::Database& db, Session& s, const LoanKey& key, const rec::TRA
     keep.rec.ZUNIQUE = origination::stampText(stamp);
     keep.rec.ADMIN_UNIQUE = discount.ZUNIQUE.view();
     keep.rec.EXTRA1 = std::to_string(rowId);
-    keep.rec.DISCOUNT = amount(cut);
+    keep.rec.DISCOUNT = fromCents(cut);
     return f.set(keep.label(), keep.add());
 }
 
@@ -116,7 +116,7 @@ bool restoreCuts(store::Database& db, const LoanKey& key, const rec::TRANSACT& d
         auto st = schedule.reget(rowId);
         // An instalment deleted since has nothing to take its cut back.
         if (st.ok() && belongsTo(schedule.rec, key)) {
-            schedule.rec.AMOUNT = amount(cents(schedule.rec.AMOUNT) + cents(keep.rec.DISCOUNT));
+            schedule.rec.AMOUNT = fromCents(cents(schedule.rec.AMOUNT) + cents(keep.rec.DISCOUNT));
             schedule.rec.SENT = 0;
             if (!f.set(schedule.label(), schedule.put())) return false;
         } else if (st.code != store::Err::NotFound && !f.set(schedule.label(), st)) {
@@ -170,8 +170,8 @@ core::Result<> Give_Sales_Discount(ActionContext& ctx) {
     keep.clear();
     dict::copyByName(rec::LOANS::def(), &adj.loans.rec, rec::ADJKEEP::def(), &keep.rec);
     keep.rec.STATUS = "DIS";
-    adj.loans.rec.DISCOUNT = amount(e);
-    adj.loans.rec.LOAN_GRANTED = amount(cents(adj.loans.rec.LOAN_GRANTED) - e);
+    adj.loans.rec.DISCOUNT = fromCents(e);
+    adj.loans.rec.LOAN_GRANTED = fromCents(cents(adj.loans.rec.LOAN_GRANTED) - e);
     if (!adj.f.set(adj.loans.label(), adj.loans.put())) return adj.end();
     std::vector<std::pair<std::int64_t, std::int64_t>> cuts;
     if (!cutSchedule(db, adj.key, e, -1, adj.f, [&](std::int64_t rowId, std::int64_t cut) {
@@ -183,9 +183,9 @@ core::Result<> Give_Sales_Discount(ActionContext& ctx) {
     rec::TRANSACT t = loanRow(s, adj.key);
     t.TYPE = "Sales";
     t.ACCOUNT = "Petty Cash";
-    t.CREDIT = amount(e);
-    t.CAPITAL = amount(e);
-    t.VAT_AMOUNT = amount(vat);
+    t.CREDIT = fromCents(e);
+    t.CAPITAL = fromCents(e);
+    t.VAT_AMOUNT = fromCents(vat);
     t.STATUS = "DIS";
     t.REMARKS = kRemark;
     t.HIDDEN = 1;
@@ -213,7 +213,7 @@ core::Result<> Reverse_Sales_Discount(ActionContext& ctx) {
     const rec::TRANSACT saved = tra.rec;
     const std::int64_t e = cents(saved.CREDIT);
 
-    adj.loans.rec.LOAN_GRANTED = amount(cents(adj.loans.rec.LOAN_GRANTED) + e);
+    adj.loans.rec.LOAN_GRANTED = fromCents(cents(adj.loans.rec.LOAN_GRANTED) + e);
     adj.loans.rec.DISCOUNT = keep.rec.DISCOUNT;
     if (!adj.f.set(adj.loans.label(), adj.loans.put())) return adj.end();
     bool kept = false;

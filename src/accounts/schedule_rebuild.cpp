@@ -8,6 +8,7 @@
 #include "accounts/loan_account.h"
 #include "accounts/loan_rows.h"
 #include "dictionary/money.h"
+#include "dictionary/status_sets.h"
 #include "origination/schedule_creation.h"
 #include "origination/schedule_laying.h"
 #include "platform/busy_bar.h"
@@ -16,12 +17,6 @@
 
 namespace tova::accounts {
 namespace {
-
-bool skippedStatus(const rec::LOANS& loan) {
-    for (const char* s : {"DEL", "BAD", "REP", "SBX", "XOF"})
-        if (loan.STATUS == s) return true;
-    return false;
-}
 
 // The schedule creation's refusals stay unsaid in a run over many loans: a refused loan is
 // passed over. Everything else (the file-error report above all) reaches the user.
@@ -48,7 +43,7 @@ bool missingScheduleCandidate(const rec::LOANS& loan, DayNumber fromDate, const 
     const std::string b{clip(branch)};
     if (b.empty() || loan.CLIENT_ID.str().substr(0, 3) != b) return false;
     if (loan.LOAN_DATE < fromDate) return false;
-    return !skippedStatus(loan) && cents(loan.WRITEOFF_AMOUNT) != 0;
+    return !statusIn(loan.STATUS.view(), kLoanOutOfBook) && cents(loan.WRITEOFF_AMOUNT) != 0;
 }
 
 core::Result<> recreateMissingSchedules(
@@ -221,7 +216,7 @@ Step updatePayments(store::Database& db, BusyBar& bar, ScheduleRebuildCounts& co
             if (!flush()) return Step::Failed;
             loan = {t.CLIENT_ID.str(), t.LOAN_NO, t.LOAN_TYPE.str()};
         }
-        if (!(t.TYPE == "Payment") || t.STATUS == "DEL" || t.STATUS == "JNL" || writeOffHiddenRow(t)) continue;
+        if (!paymentCounts(t)) continue;
         if (cents(t.CREDIT) <= 0) continue;
         payments.push_back(t);
         ++counts.payments;

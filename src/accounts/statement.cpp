@@ -7,6 +7,7 @@
 #include "accounts/loan_rows.h"
 #include "core/config_row.h"
 #include "dictionary/money.h"
+#include "dictionary/status_sets.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -15,12 +16,7 @@ namespace {
 
 // Rows that are no money and no charge on a statement: deleted, journal and the rows of the
 // write-offs (by the status the row reads with).
-bool excluded(std::string_view status) {
-    status = clip(status);
-    for (const char* s : {"DEL", "JNL", "SBX", "XOF", "BAD"})
-        if (status == s) return true;
-    return false;
-}
+bool excluded(std::string_view status) { return statusIn(status, kNoMoneyReceived); }
 
 std::string chargeLabel(const rec::CSTAT& c, const rec::LOANS& loan) {
     if (c.TYPE == "Mth Fee") return "Monthly Fee";
@@ -331,7 +327,7 @@ core::Result<> prepareStatement(store::Database& db, Session& session, Prompter&
 core::Result<> Calc_Statement_Balance(ActionContext& ctx, Progress& progress) {
     Statement s;
     const auto prepared = prepareStatement(ctx.db, ctx.session, ctx.prompter, progress, s);
-    ctx.session.STATEMENT_BALANCE = prepared ? amount(s.balance) : 0.0;
+    ctx.session.STATEMENT_BALANCE = prepared ? fromCents(s.balance) : 0.0;
     return prepared;
 }
 

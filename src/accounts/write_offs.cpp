@@ -194,14 +194,14 @@ core::Result<> writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     const std::int64_t balance = cents(s.STATEMENT_BALANCE);
     rec::TRANSACT payment = writeOffRow(s, adj.key, k);
     payment.TYPE = "Payment";
-    payment.CREDIT = amount(balance);
+    payment.CREDIT = fromCents(balance);
     payment.HIDDEN = 1;
     setPaymentParts(payment, splitWriteOff(balance, out, cents(loan.VAT) != 0, s.VAT_RATE));
     if (!addWithCopy(db, s, payment, adj.f)) return adj.end();
 
     rec::TRANSACT admin = writeOffRow(s, adj.key, k);
     admin.TYPE = "Admin";
-    admin.DEBIT = amount(balance);
+    admin.DEBIT = fromCents(balance);
     admin.EXPENSE = k.adminText;
     if (!addWithCopy(db, s, admin, adj.f)) return adj.end();
 
@@ -260,7 +260,7 @@ core::Result<> reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
     }
 
     auto& loan = adj.loans.rec;
-    loan.AMOUNT_REPAID = amount(repaid);
+    loan.AMOUNT_REPAID = fromCents(repaid);
     loan.WRITEOFF_DATE = 0;
     loan.STATUS = "";
     copyParts(loan, kChargeFields, keep.rec, kKeptChargeFields);

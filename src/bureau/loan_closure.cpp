@@ -6,6 +6,7 @@
 #include "bureau/queue_rows.h"
 #include "bureau/row_frames.h"
 #include "dictionary/money.h"
+#include "dictionary/money_received.h"
 #include "store/error_report.h"
 #include "store/file.h"
 #include "store/walk.h"
@@ -13,15 +14,6 @@
 namespace tova::bureau {
 
 namespace {
-
-// A payment row that is money received (a write-off's hidden row and reversed or journalled
-// payments are not).
-bool countingPayment(const rec::TRANSACT& t) {
-    if (t.TYPE != "Payment") return false;
-    for (const char* status : {"DEL", "JNL", "SBX", "XOF", "BAD"})
-        if (t.STATUS == status) return false;
-    return true;
-}
 
 template <class F>
 store::Status failed(const F& file, store::Status st, std::string& failedFile) {
@@ -52,7 +44,7 @@ store::Status finalPayment(store::Database& db, const rec::LOANS& loan, const re
     CentSum paid;
     DayNumber last = 0;
     auto walked = store::forEachInRange(trans, rec::TRANSACT::Key::BY_CLIENT, 3, [&](const rec::TRANSACT& t) {
-        if (!countingPayment(t)) return;
+        if (!paymentCounts(t)) return;
         paid += t.CREDIT;
         last = t.ZDATE;
     });

@@ -31,8 +31,9 @@ bool termReaches2003(const rec::LOANS& loan);
 // 0.00 to the cent (0.004 counts as paid, 0.01 does not).
 bool paidUp(const rec::LOANS& loan);
 
-// The final-payment row of `loan`: its payments that count (type "Payment", none of the
-// statuses that are no money received) summed with the fraction dropped, dated on the last;
+// The final-payment row of `loan`: its payments that are money received (paymentCounts: a
+// payment re-coded by a write-off counts, the write-off's own hidden row does not) summed with
+// the fraction dropped, dated on the last;
 // LOAN_REF_NO is the loan's reference (bureau/loan_registration.h), PAYMENT_REF_NO "P" and it.
 // The failed read's status when the loan's rows cannot be read (`row` then unset).
 store::Status finalPayment(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client, DayNumber today,

@@ -8,6 +8,7 @@
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
+#include "dictionary/status_sets.h"
 #include "insurer/return_money.h"
 #include "platform/csv_writer.h"
 #include "store/file.h"
@@ -33,11 +34,7 @@ std::vector<CsvColumn> columns() {
 }
 
 // A transaction status that takes the loan out of the return (written off, deleted, ...).
-bool disqualifies(std::string_view status) {
-    for (const char* s : {"BAD", "DEL", "REP", "DIS", "SBX", "XOF"})
-        if (status == s) return true;
-    return false;
-}
+bool disqualifies(std::string_view status) { return statusIn(status, kOutOfCreditLifeReturn); }
 
 struct LoanScan {
     bool qualifies = true;
@@ -56,7 +53,7 @@ store::Status scanTransactions(store::File<rec::TRANSACT>& tra, const rec::LOANS
     while (st && (st = tra.next()) && tra.rec.CLIENT_ID == loan.CLIENT_ID.view() && tra.rec.LOAN_NO == loan.LOAN_NO &&
            tra.rec.LOAN_TYPE == loan.LOAN_TYPE.view()) {
         if (disqualifies(tra.rec.STATUS.view())) scan.qualifies = false;
-        if (tra.rec.TYPE == "Payment" && tra.rec.ZDATE <= end && accounts::paymentCounts(tra.rec))
+        if (tra.rec.TYPE == "Payment" && tra.rec.ZDATE <= end && paymentCounts(tra.rec))
             scan.paid += cents(tra.rec.CREDIT);
     }
     return st.code == store::Err::EndOfFile || st ? store::Status::success() : st;
@@ -119,7 +116,7 @@ ReturnOutcome writeCreditLifeReturn(store::Database& db, const std::filesystem::
     store::File<rec::CLIENT> clients(db);
     // Only what the return reads is decoded: the term, premium and date, the totals charged to
     // date (accounts::chargedToDate); a transaction's status, type, date, hidden mark and
-    // credit (accounts::paymentCounts); the client's columns of the line. Each handle reads by
+    // credit (paymentCounts); the client's columns of the line. Each handle reads by
     // its client key alone, so the fields of the files' other keys (a client's branch code far
     // along its row, a transaction's unique number) are not decoded either.
     (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT,

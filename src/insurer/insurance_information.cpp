@@ -4,6 +4,7 @@
 #include "accounts/loan_rows.h"
 #include "dictionary/loan_type.h"
 #include "dictionary/picture.h"
+#include "dictionary/status_sets.h"
 #include "platform/report_writer.h"
 #include "reports/book_reading.h"
 #include "platform/busy_bar.h"
@@ -26,7 +27,7 @@ constexpr const char* kCurrentSection = "CURRENT DEBTORS";
 constexpr const char* kNewSection = "NEW BUSINESS FOR THE MONTH";
 
 bool closedStatus(const rec::LOANS& loan) {
-    return reports::statusIn(loan.STATUS.view(), {"DEL", "BAD", "REP", "SBX", "XOF"});
+    return statusIn(loan.STATUS.view(), kLoanOutOfBook);
 }
 
 std::string money(Cents c, const char* picture) { return format(fromCents(c), picture); }
@@ -40,7 +41,7 @@ std::vector<std::string> valueCells(const CoverValues& v) {
 struct Payments {
     Cents paid = 0, paidBefore = 0;
     void see(const rec::TRANSACT& t, DayNumber periodStart) {
-        if (!accounts::paymentCounts(t)) return;
+        if (!paymentCounts(t)) return;
         paid += cents(t.CREDIT);
         if (t.ZDATE < periodStart) paidBefore += cents(t.CREDIT);
     }
@@ -55,7 +56,7 @@ public:
         // Only what the report reads is decoded: the client's line and the clients it passes
         // over; the loan's status, date and price, its totals charged to date
         // (accounts::chargedToDate), the contract figures a charge's kind is told by
-        // (accounts::chargeKind); a payment's fields (accounts::paymentCounts), a charge's,
+        // (accounts::chargeKind); a payment's fields (paymentCounts), a charge's,
         // and the last instalment's. A loan to write is read whole (retotalled_). Each handle
         // reads by one key only (the clients by branch, the rest by client), so the fields of
         // the files' other keys are not decoded either.

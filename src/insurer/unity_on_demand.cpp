@@ -3,6 +3,7 @@
 #include "dictionary/money.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
+#include "dictionary/status_sets.h"
 #include "insurer/return_money.h"
 #include "platform/csv_writer.h"
 #include "platform/report_writer.h"
@@ -30,7 +31,7 @@ std::vector<CsvColumn> onDemandColumns() {
 // The payments that carried a premium: "Payment" rows other than write-offs; a deleted
 // payment collected nothing.
 bool collectedPremium(const rec::TRANSACT& t) {
-    return t.TYPE == "Payment" && !reports::statusIn(t.STATUS.view(), {"BAD", "REP", "SBX", "XOF", "DEL"});
+    return t.TYPE == "Payment" && !statusIn(t.STATUS.view(), kPaymentWithoutPremium);
 }
 
 report::Layout pageLayout(const Period& period) {

@@ -7,6 +7,7 @@
 
 #include "dictionary/money.h"
 #include "dictionary/records.h"
+#include "dictionary/status_sets.h"
 #include "origination/holiday_calendar.h"
 #include "origination/row_stamp.h"
 #include "origination/schedule_laying.h"
@@ -17,12 +18,6 @@
 
 namespace tova::origination {
 namespace {
-
-bool refusedStatus(const rec::LOANS& loan) {
-    for (const char* s : {"DEL", "BAD", "REP", "SBX", "XOF"})
-        if (loan.STATUS == s) return true;
-    return false;
-}
 
 template <class R>
 bool sameLoan(const R& row, const rec::LOANS& loan) {
@@ -148,7 +143,7 @@ Step create(store::Database& db, const Session& s, std::optional<Message>& refus
     const rec::LOANS loan = loans.rec;
 
     const int term = static_cast<int>(std::trunc(loan.WRITEOFF_AMOUNT));
-    if (refusedStatus(loan) || term < 1 || cents(loan.LOAN_GRANTED) <= 0) {
+    if (statusIn(loan.STATUS.view(), kLoanOutOfBook) || term < 1 || cents(loan.LOAN_GRANTED) <= 0) {
         refusal = refusalMessage("Schedule Create", "This Schedule need not be updated", Icon::None);
         return Step::Refused;
     }

@@ -22,7 +22,7 @@ namespace {
 
 using accounts::LoanKey;
 
-bool liveLoan(const rec::LOANS& l) { return !statusIn(l.STATUS.view(), {"BAD", "REP", "SBX", "XOF", "DEL"}); }
+bool liveLoan(const rec::LOANS& l) { return !statusIn(l.STATUS.view(), kLoanOutOfBook); }
 // Cash sales carry neither an interest rate nor interest.
 bool chargesInterest(const rec::LOANS& l) { return l.INTEREST_RATE != 0 || cents(l.INTEREST_AMOUNT) != 0; }
 bool passedOver(const rec::CLIENT& c) {
@@ -30,7 +30,7 @@ bool passedOver(const rec::CLIENT& c) {
 }
 bool emptyRecord(double granted, double handFee) { return cents(granted) == 0 && cents(handFee) == 0; }
 // A credit voucher or lay-bye row the arrears and lay-bye sums read.
-bool countedRow(const rec::TRANSACT& t) { return !statusIn(t.STATUS.view(), {"DEL", "JNL", "SBX", "XOF", "BAD"}); }
+bool countedRow(const rec::TRANSACT& t) { return !statusIn(t.STATUS.view(), kNoMoneyReceived); }
 
 class AbcListRun {
 public:
@@ -376,7 +376,7 @@ private:
         // The payments that count are the loan account's: a write-off's own hidden row (and
         // the reversal of it) is no money received.
         if (t.TYPE == "Payment") {
-            if (!accounts::paymentCounts(t)) return;
+            if (!paymentCounts(t)) return;
             l.paid += cents(t.CREDIT);
             l.lastPaid = t.ZDATE;
             return;

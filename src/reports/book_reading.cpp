@@ -23,8 +23,4 @@ bool findQuote(store::File<rec::QLOANS>& quotes, const rec::LOANS& loan, store::
     return st.found() == store::Found::Row;
 }
 
-bool statusIn(std::string_view status, std::initializer_list<std::string_view> texts) {
-    return std::find(texts.begin(), texts.end(), status) != texts.end();
-}
-
 }  // namespace tova::reports

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dictionary/records.h"
+#include "dictionary/status_sets.h"
 #include "store/database.h"
 #include "store/file.h"
 #include "store/file_failure.h"
@@ -25,9 +26,6 @@ rec::CLIENT findClient(store::File<rec::CLIENT>& clients, std::string_view clien
 // The quotation of the loan (account number, number and type) into the handle's buffer; false
 // when there is none, or when the read failed (kept in `failure`).
 bool findQuote(store::File<rec::QLOANS>& quotes, const rec::LOANS& loan, store::FileFailure& failure);
-
-// Whether the status (without trailing blanks) is one of the texts.
-bool statusIn(std::string_view status, std::initializer_list<std::string_view> texts);
 
 // Calls `each(client)` for the clients of the branch code in CLI:BY_BRANCH_CODE order, read as
 // the range of that code. `each` answers as a store walk's callback (store/walk.h): nothing, a

@@ -38,7 +38,7 @@ std::vector<report::Column> laidOut(std::initializer_list<ColumnSpec> specs) {
 
 constexpr auto kRight = report::Align::Right;
 
-bool writtenOffOrDeleted(const rec::LOANS& l) { return statusIn(l.STATUS.view(), {"DEL", "SBX", "REP", "XOF", "BAD"}); }
+bool writtenOffOrDeleted(const rec::LOANS& l) { return statusIn(l.STATUS.view(), kLoanOutOfBook); }
 
 std::string loanNo(const rec::LOANS& l) { return std::to_string(l.LOAN_NO); }
 
@@ -65,7 +65,7 @@ const std::vector<CheckDef>& checks() {
                   {"Existing VAT", 70, kRight}, {"New Calculated VAT", 92, kRight}}),
          [](const CheckedLoan& c) -> Cells {
              return {c.loan.CLIENT_ID.str(), loanNo(c.loan), c.client.FIRSTNAME.str(), c.client.SURNAME.str(),
-                     report_kit::formatAmount(c.loan.VAT), report_kit::formatAmount(accounts::amount(accounts::feeVatCents(c.loan, c.vatRate)))};
+                     report_kit::formatAmount(c.loan.VAT), report_kit::formatAmount(fromCents(accounts::feeVatCents(c.loan, c.vatRate)))};
          }},
         {LoanCheck::PossibleCashSales, "Print_Possible_Cash_Sales", "Possible Cash Sales",
          "Printing Loan Errors, please wait ...", false, false, false, false, false,

@@ -33,7 +33,7 @@ Cents contractCosts(const rec::LOANS& loan) {
 bool givesTransactionLine(const rec::TRANSACT& t) {
     if (t.TYPE == "Loan" || t.TYPE == "Deposit" || t.TYPE == "LayBye") return false;
     if (t.REMARKS == "Bad Debt Write Off") return false;
-    if (t.TYPE == "Payment") return accounts::paymentCounts(t);
+    if (t.TYPE == "Payment") return paymentCounts(t);
     return !statusIn(t.STATUS.view(), {"DEL", "JNL"});
 }
 

@@ -26,7 +26,7 @@ using accounts::LoanKey;
 constexpr const char* kCashSale = "CASH SALE";
 
 // A loan whose status is none of the closed ones.
-bool isLive(const rec::LOANS& loan) { return !statusIn(loan.STATUS.view(), {"DEL", "SBX", "REP", "XOF", "BAD"}); }
+bool isLive(const rec::LOANS& loan) { return !statusIn(loan.STATUS.view(), kLoanOutOfBook); }
 
 // The VAT arithmetic of the report's period columns, at the configured rate. A loan's
 // balance is never worked out here: it is the loan account's, with LOA:VAT as stored.
@@ -243,7 +243,7 @@ private:
             if (atEnd) f.CLOS_BAL += accounts::balanceOfRows(loan, endRows.rows());
         }
         for (const auto& t : rows_.transactions) {
-            if (!(t.TYPE == "LayBye") || statusIn(t.STATUS.view(), {"DEL", "SBX", "REP", "XOF", "BAD"})) continue;
+            if (!(t.TYPE == "LayBye") || statusIn(t.STATUS.view(), kLayByeOutOfDebtors)) continue;
             if (t.ZDATE <= opening) f.OPEN_BAL -= cents(t.CREDIT);
             if (t.ZDATE <= end_) f.CLOS_BAL -= cents(t.CREDIT);
         }

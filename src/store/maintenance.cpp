@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "dictionary/text.h"
 #include "store/key_sql.h"
 #include "store/sqlite_backend.h"
 #include "store/sqlite_errors.h"
@@ -61,11 +62,6 @@ bool eachPragmaRow(sqlite3* db, const char* pragma, const std::string& name, Sta
     }
     while (s.step() == SQLITE_ROW) row(s);
     return true;
-}
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 const char* declaredType(dict::FieldType t) {

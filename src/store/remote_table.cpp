@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "dictionary/text.h"
 #include "store/key_sql.h"
 
 namespace tova::store {
@@ -114,7 +115,7 @@ std::string maskedConnectionString(const std::string& cs) {
         if (eq != std::string::npos) {
             std::string key = part.substr(0, eq);
             key.erase(std::remove_if(key.begin(), key.end(), [](unsigned char c) { return std::isspace(c); }), key.end());
-            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
+            key = upper(std::move(key));
             if (key == "PWD" || key == "PASSWORD") part = part.substr(0, eq + 1) + "****";
         }
         out += part;

@@ -79,7 +79,7 @@ void findBackupInstallDrive(Session& session, const DriveMap& drives) {
         auto local = drives.localPath(std::string(1, letter) + ":\\Public\\plexa\\Tova.EXE");
         std::error_code ec;
         if (local && fs::is_regular_file(*local, ec))
-            session.INSTALL_DRIVE = std::string(1, static_cast<char>(std::toupper(letter))) + ":\\";
+            session.INSTALL_DRIVE = std::string(1, upper(letter)) + ":\\";
     }
 }
 

@@ -161,7 +161,7 @@ ClientPanel Refresh_Client_Panel(store::Database& db, Session& session, Prompter
             break;
         }
         if (cents(loan.AMOUNT_REPAID) == 0 && ledger.repaid != 0) {
-            const double paid = accounts::amount(ledger.repaid);
+            const double paid = fromCents(ledger.repaid);
             repair<rec::LOANS>(db, prompter, loan, rec::LOANS::Key::BY_CLIENT,
                                [paid](rec::LOANS& l) { l.AMOUNT_REPAID = paid; });
             loan.AMOUNT_REPAID = paid;

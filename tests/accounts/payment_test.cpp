@@ -110,7 +110,7 @@ TEST_F(Payment, ProposalOfALoanThatOwesNothingIsZero) {
     auto writeOff = [&](WriteOffKind kind) {
         return [this, kind] {
             const LoanFigures f = figures();
-            session.STATEMENT_BALANCE = amount(f.settlement);
+            session.STATEMENT_BALANCE = fromCents(f.settlement);
             ScriptedPrompter quiet;
             ActionContext ctx{*db, session, quiet};
             ASSERT_EQ(writeOffLoan(ctx, kind).kind(), core::ResultKind::Done);
@@ -497,7 +497,7 @@ TEST_F(Payment, EveryWriterLeavesOneSetOfFigures) {
     agree("re-allocated");
 
     const std::int64_t settle = figures().settlement;
-    ASSERT_EQ(pay(amount(settle), ymd(2017, 7, 20)).kind(), core::ResultKind::Done);
+    ASSERT_EQ(pay(fromCents(settle), ymd(2017, 7, 20)).kind(), core::ResultKind::Done);
     LoanFigures closed = agree("settled");
     EXPECT_EQ(closed.settlement, 0);
     EXPECT_EQ(closed.amountLeft, 0);

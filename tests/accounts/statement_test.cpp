@@ -35,7 +35,7 @@ protected:
         t.LOAN_TYPE = "Short Term";
         t.ZDATE = date;
         t.TYPE = "Payment";
-        t.CREDIT = amount(parts.sum());
+        t.CREDIT = fromCents(parts.sum());
         t.STATUS = status;
         t.RECEIPT_NO = "R0001";
         t.ZUNIQUE = session.stamps->next();

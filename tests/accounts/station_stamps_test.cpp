@@ -66,7 +66,7 @@ TEST_F(TwoStationsOnAFrozenClock, AWriteOffAfterAnotherStationsDiscountTakesASta
     ScriptedPrompter quiet;
     ASSERT_TRUE(retotalLoan(*db, session, quiet, kClient, 1, "Short Term", current, figures)
                     .isDoneWith(LoanRetotal::Retotalled));
-    session.STATEMENT_BALANCE = amount(figures.settlement);
+    session.STATEMENT_BALANCE = fromCents(figures.settlement);
     ScriptedPrompter prompter;
     ActionContext ctx{*db, session, prompter};
     EXPECT_EQ(writeOffLoan(ctx, WriteOffKind::WriteOff).kind(), core::ResultKind::Done)

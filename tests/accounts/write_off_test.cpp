@@ -111,7 +111,7 @@ protected:
         ScriptedPrompter quiet;
         ASSERT_TRUE(retotalLoan(*db, session, quiet, kClient, 1, "Short Term", current, figures)
                         .isDoneWith(LoanRetotal::Retotalled));
-        session.STATEMENT_BALANCE = amount(figures.settlement);
+        session.STATEMENT_BALANCE = fromCents(figures.settlement);
     }
 
     core::Result<> writeOff(WriteOffKind kind) {

@@ -92,7 +92,7 @@ protected:
         session.END_DATE = date;
         const LoanFigures f = figures();
         PaymentDraft d = openPayment(*db, session, f, *moneyFile);
-        d.row.CREDIT = amount(credit);
+        d.row.CREDIT = fromCents(credit);
         prompter = ScriptedPrompter{};
         PaymentServices sv{*db, session, prompter, output, *moneyFile, ""};
         auto outcome = acceptPayment(sv, d);
@@ -146,7 +146,7 @@ protected:
         return report::pageText(receiptPages(*db, session, payment).pages.at(0));
     }
     static std::string owing(std::int64_t c) {
-        return "The Balance Owing on Loan No: 1 is R " + report_kit::formatAmount(amount(c));
+        return "The Balance Owing on Loan No: 1 is R " + report_kit::formatAmount(fromCents(c));
     }
 
     // The last account record queued for the bureau.
@@ -321,7 +321,7 @@ TEST_F(WrittenOffShapes, AReceiptLowersEveryFigureAlike) {
             const std::int64_t left = before.balance - 10000;
             expectOwes(left, before, "after a receipt of 100.00");
             const auto record = lastAccountRecord();
-            EXPECT_EQ(record.CURRENT_BALANCE, static_cast<std::int32_t>(roundRand(amount(left))));
+            EXPECT_EQ(record.CURRENT_BALANCE, static_cast<std::int32_t>(roundRand(fromCents(left))));
             EXPECT_EQ(record.SETTLEMENT_AMOUNT, record.CURRENT_BALANCE);
         }
     }
@@ -344,7 +344,7 @@ TEST_F(WrittenOffShapes, RefundsAndDiscountsWhileItStands) {
         expectOwes(owed, before, "refunded");
 
         // More than the loan owes is refused; what it owes is allowed.
-        const std::string tooMuch = report_kit::formatAmount(amount(owed + 1));
+        const std::string tooMuch = report_kit::formatAmount(fromCents(owed + 1));
         prompter = ScriptedPrompter{};
         prompter.answerText(tooMuch).answerText(std::nullopt);
         {
@@ -433,7 +433,7 @@ TEST_F(WrittenOffShapes, TheBureauExportSendsWhatAWrittenOffLoanOwes) {
     ASSERT_TRUE(bureau::exportForBureau(*db, session, "BR001", folder / "ComPExp.csv", progress, owedOf, failed))
         << failed;
     const auto record = lastAccountRecord();
-    EXPECT_EQ(record.CURRENT_BALANCE, static_cast<std::int32_t>(roundRand(amount(owed))));
+    EXPECT_EQ(record.CURRENT_BALANCE, static_cast<std::int32_t>(roundRand(fromCents(owed))));
     EXPECT_EQ(record.SETTLEMENT_AMOUNT, record.CURRENT_BALANCE);
     EXPECT_TRUE(record.STATUS_CODE.blank());
     // The write-off closed the loan at the bureau ("W"); the export closes nothing that owes.

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bureau/batch_lines.h"
@@ -170,6 +171,49 @@ TEST_F(BulkWriters, LoanClosureUtilityQueuesTheFinalPaymentOnce) {
                   R"("PABC0000123ST2      "|"ABC0000123ST2       ")"});
     ASSERT_TRUE(queueFinalPayments(*db, session, progress, failed)) << failed;   // nothing new
     EXPECT_EQ(lines<rec::C5REG_P1>().size(), 1u);
+}
+
+// The final payment is the money the loan received: a payment that a write-off re-coded to its
+// code still counts, whatever the kind; the write-off's own hidden row, a deleted and a
+// journalled payment do not.
+TEST_F(BulkWriters, LoanClosureSumsThePaymentsReceivedThroughAWriteOff) {
+    struct Row {
+        DayNumber day;
+        double credit;
+        const char* status;
+        std::uint8_t hidden;
+    };
+    const Row rows[] = {
+        {dayNumber(2010, 1, 5), 100, "", 0},
+        {dayNumber(2010, 2, 5), 200, "XOF", 0},   // re-coded by a write-off: received
+        {dayNumber(2010, 3, 5), 300, "SBX", 0},
+        {dayNumber(2010, 4, 5), 400, "BAD", 0},
+        {dayNumber(2010, 5, 5), 50, "REP", 0},
+        {dayNumber(2010, 6, 5), 999, "XOF", 1},   // the write-off's own row: nothing received
+        {dayNumber(2010, 6, 6), 888, "REP", 1},
+        {dayNumber(2010, 6, 7), 77, "DEL", 0},
+        {dayNumber(2010, 6, 8), 66, "JNL", 0},
+    };
+    rec::TRANSACT payment;
+    payment.CLIENT_ID = "ABC0000123";
+    payment.LOAN_NO = 2;
+    payment.LOAN_TYPE = "Short Term";
+    payment.TYPE = "Payment";
+    store::File<rec::TRANSACT> t(*db);
+    for (const Row& r : rows) {
+        t.rec = payment;
+        std::tie(t.rec.ZDATE, t.rec.CREDIT, t.rec.HIDDEN) = std::tuple(r.day, r.credit, r.hidden);
+        t.rec.STATUS = r.status;
+        t.rec.ZUNIQUE = std::to_string(r.day);
+        ASSERT_TRUE(t.add());
+    }
+    rec::CLIENT client;
+    client.ID_NUMBER = "8001015009087";
+    rec::C5REG_P1 row;
+    ASSERT_TRUE(finalPayment(*db, loan(2, "Short Term", dayNumber(2009, 12, 1), 12, 1050, 1050), client,
+                             session.today(), session.clock(), row));
+    EXPECT_EQ(row.PAYMENT_AMOUNT, 1050);
+    EXPECT_EQ(row.PAYMENT_DATE.str(), "20100505");
 }
 
 TEST_F(BulkWriters, WorkspaceClosureOfASale) {

@@ -121,7 +121,7 @@ protected:
         accounts::LoanFigures figures;
         ASSERT_TRUE(accounts::retotalLoan(*db, session, prompter, client, 1, "Short Term", current, figures)
                         .isDoneWith(accounts::LoanRetotal::Retotalled));
-        session.STATEMENT_BALANCE = accounts::amount(figures.balance);
+        session.STATEMENT_BALANCE = fromCents(figures.balance);
         ASSERT_EQ(accounts::writeOffLoan(ctx, kind).kind(), core::ResultKind::Done);
     }
     void reverseWriteOff(const std::string& client, DayNumber date, accounts::WriteOffKind kind) {

@@ -65,7 +65,7 @@ namespace {
 
 using accounts::ActionContext;
 using accounts::QueryRun;
-using accounts::amount;
+using tova::fromCents;
 
 constexpr const char* kBranch = "001";
 const DayNumber kFirstDay = dayNumber(2024, 1, 8);
@@ -231,7 +231,7 @@ protected:
         q.FREQUENCY = "Monthly";
         q.rates(7);
         q.firstRepaymentDate(28);
-        const double loan = amount(between(1000, 8000) * 100);
+        const double loan = fromCents(between(1000, 8000) * 100);
         q.CASHDEP = pick(2) ? roundCents(loan * 0.1) : 0;
         q.LOAN_AMOUNT = loan;
         q.PURCHASE = loan + q.CASHDEP;
@@ -267,7 +267,7 @@ protected:
         session.NEW_LOAN_NO = origination::nextSaleNumber(*db, id);
         origination::CashSale sale;
         sale.SALES_DESCRIP = "Table and chairs";
-        sale.PURCHASE = amount(between(20000, 300000));
+        sale.PURCHASE = fromCents(between(20000, 300000));
         sale.HAND_FEE = pick(2) ? 115 : 57.5;
         sale.INVNO = "CS" + std::to_string(++documents);
         sale.RECEIPT_NO = "R" + std::to_string(documents);
@@ -304,7 +304,7 @@ protected:
             case Pay::Outstanding: credit = std::min(f.amountLeft, f.settlement); break;
         }
         if (credit <= 0) return;
-        draft.row.CREDIT = amount(credit);
+        draft.row.CREDIT = fromCents(credit);
         report::RecordingReportOutput receipt;
         accounts::PaymentServices services{*db, session, prompter, receipt, *moneyIni, ""};
         const auto outcome = accounts::acceptPayment(services, draft);

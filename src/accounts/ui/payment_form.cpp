@@ -33,8 +33,8 @@ PaymentForm::PaymentForm(PaymentServices& services, PaymentDraft draft, bool vie
     tabs->addTab(general, "General");
 
     const auto& f = draft_.figures;
-    form->addRow("Outstanding Amount", new QLabel(shown(amount(f.amountLeft), false), general));
-    form->addRow("Settlement Amount", new QLabel(shown(amount(f.settlement), true), general));
+    form->addRow("Outstanding Amount", new QLabel(shown(fromCents(f.amountLeft), false), general));
+    form->addRow("Settlement Amount", new QLabel(shown(fromCents(f.settlement), true), general));
     amount_ = ui::numberEntry(general, "n-_12.2");
     amount_->setText(QString::fromStdString(format(draft_.row.CREDIT, "n-_12.2")).trimmed());
     form->addRow("Payment Amount", amount_);
