@@ -144,7 +144,8 @@ ReturnOutcome writeCreditLifeReturn(store::Database& db, const std::filesystem::
         const Cents retain = cents(fromCents(premium) * 0.64);
         const Cents payOver = premium - retain;
 
-        clients.clear();
+        // The key is the client number alone, so only it is set for the look-up: the fields
+        // the line prints are all read from the row found, and a client not found is not printed.
         clients.rec.CLIENT_ID = loan.CLIENT_ID;
         if (const store::ReadStatus read = clients.get(rec::CLIENT::Key::BY_CLIENT); !read) {
             // A client that could not be read ends the return with the read's failure.

@@ -77,9 +77,10 @@ private:
     bool listAll() {
         if (!repairBranchCodes()) return false;
         if (incomplete_.failed()) return true;
-        // What is read outside the corrections' frames is of one moment; each correction
-        // re-reads its loan inside its own frame, and that row is what is listed.
-        store::ReadSnapshot snapshot(db_);
+        // What is read between the corrections' batches is of one moment; each correction
+        // re-reads its loan inside its own frame, and that row is what is listed. The reads
+        // share the corrections' connection, so the pages both read are read once.
+        store::ReadSnapshot snapshot(db_, store::ReadSnapshot::Use::ReadsBetweenFrames);
         store::File<rec::BRANCH> branches(db_);
         bool stopped = false;
         auto st = store::forEach(branches, rec::BRANCH::Key::BY_BRANCHID, [&](const rec::BRANCH& row) {

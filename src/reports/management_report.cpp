@@ -491,9 +491,10 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
     }
     const bool known = branchRead.found() == store::Found::Row;
     progress.status(shortName, kQueriesStep);
-    // The search for what to correct reads one moment; each correction re-reads its loan in
-    // its own frame. The figures are read afterwards, under a snapshot of their own.
-    store::ReadSnapshot snapshot(db);
+    // The search for what to correct reads one moment between the corrections' batches; each
+    // correction re-reads its loan in its own frame. The figures are read afterwards, under a
+    // snapshot of their own on the same connection, whose page cache the search filled.
+    store::ReadSnapshot snapshot(db, store::ReadSnapshot::Use::ReadsBetweenFrames);
     store::File<rec::CLIENT> clients(db);
     readClientFields(clients);
     ClientRowReader reader(db);
@@ -553,7 +554,8 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
 std::optional<ManagementFigures> computeManagementFigures(store::Database& db, const std::string& branch,
                                                           DayNumber start, DayNumber end, DayNumber runDate,
                                                           double vatRate, Progress& progress, store::Status& error) {
-    store::ReadSnapshot snapshot(db);  // the figures of one moment
+    // The figures of one moment; nothing is written while they are read.
+    store::ReadSnapshot snapshot(db, store::ReadSnapshot::Use::ReadsOnly);
     ManagementFigures f;
     FigureReader reader(db, branch, start, end, runDate, vatRate, progress);
     const bool done = reader.read(f);

@@ -119,11 +119,11 @@ public:
     // snapshots reads the newest data throughout.
     virtual Status beginSnapshot() { return Status::success(); }
     virtual void endSnapshot() {}
-    // The same snapshot for a block that writes nothing while it lasts. A back-end may then
-    // keep it on its own connection, whose page cache already holds what the block's earlier
-    // reads and corrections read (SQLite: a read transaction; the other back-ends take
-    // beginSnapshot()'s). A frame begun inside it all the same ends it there, and the reads
-    // after that see the newest data.
+    // The same snapshot for a block that writes nothing while it lasts, or only in frames
+    // that re-read what they change. A back-end may then keep it on its own connection, whose
+    // page cache already holds what the block's earlier reads and corrections read (SQLite: a
+    // read frame; the other back-ends take beginSnapshot()'s). A frame begun inside it ends
+    // it there, and the reads after that frame see the newest data, then share that moment.
     virtual Status beginReadOnlySnapshot() { return beginSnapshot(); }
     virtual void endReadOnlySnapshot() { endSnapshot(); }
 
@@ -131,7 +131,8 @@ public:
     // outside a write frame and a snapshot share one read transaction instead of each taking
     // one of its own: a list's window read by two statements costs one. It is held only for
     // one short operation and takes no lock a writer of another connection waits for; a write
-    // frame begun inside it ends it first (the reads after that take their own again). A
+    // frame begun inside it ends it first, and once that frame ends the reads share one
+    // transaction again, whose moment is that of the first read after it (the newest data). A
     // back-end whose reads cost no transaction of their own ignores it.
     virtual void beginRead() {}
     virtual void endRead() {}

@@ -5,7 +5,8 @@
 // transaction instead of two (see Backend::beginRead). Hold it only while the operation
 // reads, never across a wait for the user: in WAL mode it holds off no writer of another
 // connection, but the write-ahead log is not checkpointed past it while it lasts. A write
-// frame begun inside it ends it first.
+// frame begun inside it ends it first; the reads after that frame share a new one, of the
+// moment of the first of them.
 //
 //   {
 //       store::ReadFrame frame(db);

@@ -17,13 +17,17 @@ class ReadSnapshot {
 public:
     // A block that writes nothing while the snapshot lasts says so (ReadsOnly): the snapshot
     // may then be kept on the connection the block reads through, whose page cache serves it.
-    enum class Use { ReadsAndWrites, ReadsOnly };
+    // So may a block whose writes are frames of its own that each re-read what they change (a
+    // report's corrections between its reads) and that needs one moment only between them
+    // (ReadsBetweenFrames): each write frame ends the moment there, and the reads after it
+    // share the newest one; the pages the block's reads and frames read are read once.
+    enum class Use { ReadsAndWrites, ReadsOnly, ReadsBetweenFrames };
 
     explicit ReadSnapshot(Database& db, Use use = Use::ReadsAndWrites)
         : db_(db), use_(use), status_(begin(db.backend(), use)) {}
     ~ReadSnapshot() {
         if (!status_.ok()) return;
-        if (use_ == Use::ReadsOnly)
+        if (use_ != Use::ReadsAndWrites)
             db_.backend().endReadOnlySnapshot();
         else
             db_.backend().endSnapshot();
@@ -36,7 +40,7 @@ public:
 
 private:
     static Status begin(Backend& backend, Use use) {
-        return use == Use::ReadsOnly ? backend.beginReadOnlySnapshot() : backend.beginSnapshot();
+        return use == Use::ReadsAndWrites ? backend.beginSnapshot() : backend.beginReadOnlySnapshot();
     }
 
     Database& db_;

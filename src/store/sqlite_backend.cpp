@@ -477,6 +477,13 @@ void SqliteBackend::endReadTransaction() {
     if (!run("COMMIT") && !sqlite3_get_autocommit(db_)) (void)exec("ROLLBACK");
 }
 
+void SqliteBackend::resumeRead() {
+    if (readFrames_ == 0 || readOpen_ || depth_ > 0 || snapshots_ > 0) return;
+    // The reads after the write frame share one transaction again; BEGIN takes no snapshot
+    // until the first of them, which therefore sees the newest data, the frame's rows too.
+    readOpen_ = run("BEGIN").ok();
+}
+
 Status SqliteBackend::beginReadOnlySnapshot() {
     beginRead();
     if (!readOpen_) return Status::success();   // inside a frame or another snapshot: read there
@@ -547,6 +554,7 @@ Status SqliteBackend::commit() {
     Status st = exec("COMMIT");
     if (!st) abandon();
     queue_.leave();
+    resumeRead();
     return st;
 }
 
@@ -561,10 +569,12 @@ void SqliteBackend::rollback() {
             depth_ = 0;
             abandon();
             queue_.leave();
+            resumeRead();
         }
     } else {
         abandon();
         queue_.leave();
+        resumeRead();
     }
 }
 

@@ -50,7 +50,8 @@ public:
     void endReadOnlySnapshot() override;
 
     // The read frame is a deferred transaction on this connection, begun when no write frame
-    // or snapshot is held; it ends when the outermost frame ends or a write frame begins.
+    // or snapshot is held; it ends when the outermost frame ends or a write frame begins, and
+    // begins again when that write frame ends while the read frame is still held.
     void beginRead() override;
     void endRead() override;
 
@@ -111,6 +112,8 @@ private:
     // Runs a prepared statement of no result (a transaction's start or end).
     Status run(const char* sql);
     void endReadTransaction();
+    // Begins the read frame's transaction again once the outermost write frame has ended.
+    void resumeRead();
     // Opens the snapshot's connection (reader_).
     Status openReader();
     Status runUpdate(sqlite3_stmt* s, const dict::FileDef& file, RowRef& ref, const void* record,

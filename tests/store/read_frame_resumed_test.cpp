@@ -1,0 +1,106 @@
+// A read frame on the local store, and a snapshot kept on the block's own connection, across a
+// write frame begun inside them: the write frame reads and writes the newest rows; once it
+// ends (landed or rolled back) the reads see the newest data, its own rows included, and
+// share that moment again while another station lands a change; the change is seen once the
+// frame or snapshot ends.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "store/read_frame.h"
+#include "store/read_snapshot.h"
+#include "store_fixture.h"
+
+namespace tova::store::testing {
+namespace {
+
+double amountSeen(Database& db, const std::string& code) {
+    ItemFile g(db);
+    g.clear();
+    g.rec.CODE = code;
+    return g.get(BY_CODE) ? g.rec.AMOUNT : -1;
+}
+
+// Sets the row's amount in a frame of its own, landed or rolled back; another station waits
+// only a short time for the lock.
+void landAmount(Database& db, const std::string& code, double amount, bool land = true) {
+    db.setBusyWait(std::chrono::milliseconds(500));
+    ItemFile g(db);
+    Transaction frame(db);
+    ASSERT_TRUE(frame.ok()) << frame.status().text;
+    g.clear();
+    g.rec.CODE = code;
+    ASSERT_TRUE(g.get(BY_CODE));
+    g.rec.AMOUNT = amount;
+    ASSERT_TRUE(g.put());
+    if (land) ASSERT_TRUE(frame.commit()) << "the frame could not land beside the reads";
+}
+
+class ReadFrameResumedTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        ItemFile f(*db);
+        ASSERT_TRUE(addItem(f, "C1", 1, "N", 1.0));
+        other = openDb();
+        ASSERT_TRUE(other);
+    }
+    void TearDown() override {
+        other.reset();
+        StoreTest::TearDown();
+    }
+    std::unique_ptr<Database> other;
+};
+
+TEST_F(ReadFrameResumedTest, TheReadsAfterAWriteFrameShareTheNewestMoment) {
+    enum class Hold { ReadFrame, SnapshotBetweenFrames, SnapshotReadsOnly };
+    struct Case {
+        const char* name;
+        Hold hold;
+        bool land;       // the write frame inside lands, or is rolled back
+        double after;    // what the reads after it see
+    };
+    const Case cases[] = {
+        {"read frame, write landed", Hold::ReadFrame, true, 5.0},
+        {"read frame, write rolled back", Hold::ReadFrame, false, 2.0},
+        {"snapshot between frames, write landed", Hold::SnapshotBetweenFrames, true, 5.0},
+        {"snapshot between frames, write rolled back", Hold::SnapshotBetweenFrames, false, 2.0},
+        {"snapshot for reads only, write landed", Hold::SnapshotReadsOnly, true, 5.0},
+    };
+    double amount = 1.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::optional<ReadFrame> frame;
+            std::optional<ReadSnapshot> snapshot;
+            if (c.hold == Hold::ReadFrame)
+                frame.emplace(*db);
+            else
+                snapshot.emplace(*db, c.hold == Hold::SnapshotBetweenFrames ? ReadSnapshot::Use::ReadsBetweenFrames
+                                                                           : ReadSnapshot::Use::ReadsOnly);
+            if (snapshot) ASSERT_TRUE(snapshot->ok()) << snapshot->status().text;
+            EXPECT_EQ(amountSeen(*db, "C1"), amount);
+            landAmount(*other, "C1", 2.0);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(amountSeen(*db, "C1"), amount) << "the reads before the write frame saw two moments";
+
+            landAmount(*db, "C1", 5.0, c.land);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(amountSeen(*db, "C1"), c.after) << "the reads after the write frame kept an old moment";
+            landAmount(*other, "C1", 7.0);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(amountSeen(*db, "C1"), c.after) << "the reads after the write frame saw two moments";
+        }
+        EXPECT_EQ(amountSeen(*db, "C1"), 7.0) << "the frame did not end with its scope";
+        landAmount(*other, "C1", 1.0);
+        if (HasFatalFailure()) return;
+        amount = 1.0;
+    }
+}
+
+}  // namespace
+}  // namespace tova::store::testing
