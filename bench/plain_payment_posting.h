@@ -97,7 +97,7 @@ public:
         }
         accounts::setPaymentParts(t, accounts::splitPayment(credit, loan, figures.outstanding, vatRate));
 
-        loan.AMOUNT_REPAID = accounts::amount(cents(loan.AMOUNT_REPAID) + credit);
+        loan.AMOUNT_REPAID = fromCents(cents(loan.AMOUNT_REPAID) + credit);
         repaid_.bind(1, loanRid).bind(2, static_cast<std::int64_t>(s_.END_DATE)).bind(3, loan.AMOUNT_REPAID).run();
 
         // The funeral policy of this loan stays active while it is paid.
