@@ -130,8 +130,8 @@ std::optional<report::PageSet> enquirySuccess(store::Database& db, const Session
                       {"Loan No", 252, 40, Align::Right},
                       {"Granted", 296, 60, Align::Right},
                       {"Enquiry", 362, 70},
-                      {"Registration", 436, 90},
-                      {"", 530, 60}};
+                      {"Registration", 436, 106},
+                      {"", 546, 60}};
     report::ReportWriter writer(layout);
     store::File<rec::LOANS> loans(db);
     store::File<rec::CLIENT> clients(db);

@@ -243,15 +243,38 @@ TEST_F(WideBook, BureauReports) {
     store::File<rec::C5ERROR> errors(*db);
     errors.rec = wideBureauError();
     ASSERT_TRUE(errors.add());
+    // A second loan of the month with both bureau numbers at their full 20 characters (the wide
+    // loan 1 has none, so the no-numbers list prints it).
+    auto registered = loan(kAccount, 2);
+    registered.LOAN_DATE = d26(12, 2);
+    registered.LOAN_GRANTED = kAmount;
+    registered.INTEREST_AMOUNT = kAmount;
+    registered.NLR_REG = "NLR99999999999999999";
+    registered.MFRC_REG = "REG99999999999999999";
+    addLoan(registered);
     session.START_DATE = d26(12, 1);
     session.END_DATE = d26(12, 31);
-    for (const BureauReport report : {BureauReport::EnquiryErrors, BureauReport::NoNlrNumbers, BureauReport::EnquirySuccess,
-                                      BureauReport::NlrEnquiries, BureauReport::NlrNumbers}) {
-        SCOPED_TRACE(static_cast<int>(report));
+    struct Case {
+        BureauReport report;
+        std::vector<std::string> whole;
+        std::vector<Shortened> shortened;
+    };
+    const Case cases[] = {
+        {BureauReport::EnquiryErrors, {}, {}},
+        {BureauReport::NoNlrNumbers, {kAccount}, {}},
+        {BureauReport::EnquirySuccess, {"REG99999999999999999"},
+         {{"NLR999999999", "the loans granted list prints the enquiry number's first 12 characters"}}},
+        {BureauReport::NlrEnquiries, {}, {}},
+        {BureauReport::NlrNumbers, {},
+         {{"NLR9999999999999", "the NLR numbers list prints each number's first 16 characters"},
+          {"REG9999999999999", "the NLR numbers list prints each number's first 16 characters"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.report));
         NullProgress progress;
-        auto pages = runBureauReport(report, *db, session, progress);
+        auto pages = runBureauReport(c.report, *db, session, progress);
         ASSERT_TRUE(pages);
-        expectPrintedWhole(*pages, {});
+        expectPrintedWhole(*pages, c.whole, c.shortened);
     }
 }
 
