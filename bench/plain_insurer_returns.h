@@ -225,16 +225,19 @@ private:
         report::Layout l;
         l.landscape = true;
         l.title = "INSURANCE INFORMATION  " + shortName;
-        l.columns = {{"Account #", 0, 50},
-                     {"Surname", 52, 120},
-                     {"", 174, 26},
-                     {"Address", 202, 200},
-                     {"|Sum|Insured", 406, 62, Align::Right},
-                     {"DEATH|Monthly|Premium", 470, 52, Align::Right},
-                     {"|Annual|Premium", 524, 52, Align::Right},
-                     {"|Sum|Insured", 582, 62, Align::Right},
-                     {"GOODS|Monthly|Premium", 646, 52, Align::Right},
-                     {"|Annual|Premium", 700, 52, Align::Right}};
+        // The report's own page: 6.8 points, the address wide enough for its whole text.
+        l.fontSize = 6.8;
+        l.lineHeight = 10;
+        l.columns = {{"Account #", 0, 44},
+                     {"Surname", 46, 112},
+                     {"", 160, 15},
+                     {"Address", 177, 288},
+                     {"|Sum|Insured", 469, 55, Align::Right},
+                     {"DEATH|Monthly|Premium", 526, 46, Align::Right},
+                     {"|Annual|Premium", 574, 46, Align::Right},
+                     {"|Sum|Insured", 624, 55, Align::Right},
+                     {"GOODS|Monthly|Premium", 681, 46, Align::Right},
+                     {"|Annual|Premium", 729, 46, Align::Right}};
         l.footer = report_kit::standardFooter(session_, session_.today(), session_.clock());
         l.footer.branchId = config_.BRANCH_ID.str();
         return l;
@@ -278,7 +281,7 @@ private:
         while (clients_.step())
             out.push_back({std::string(clients_.t(0)), std::string(clients_.t(1)), std::string(clients_.t(2)),
                            (std::string(clients_.t(3)) + ", " + std::string(clients_.t(4)) + ", " +
-                            std::to_string(clients_.i(5)))
+                            report_kit::postalCodeText(clients_.i(5)))
                                .substr(0, 90)});
         return out;
     }
