@@ -220,24 +220,9 @@ public:
     }
 
 private:
+    // The report's own page: the plain program differs in how it reads, not in what it prints.
     report::Layout layout(const std::string& shortName) const {
-        using report::Align;
-        report::Layout l;
-        l.landscape = true;
-        l.title = "INSURANCE INFORMATION  " + shortName;
-        // The report's own page: 6.8 points, the address wide enough for its whole text.
-        l.fontSize = 6.8;
-        l.lineHeight = 10;
-        l.columns = {{"Account #", 0, 44},
-                     {"Surname", 46, 112},
-                     {"", 160, 15},
-                     {"Address", 177, 288},
-                     {"|Sum|Insured", 469, 55, Align::Right},
-                     {"DEATH|Monthly|Premium", 526, 46, Align::Right},
-                     {"|Annual|Premium", 574, 46, Align::Right},
-                     {"|Sum|Insured", 624, 55, Align::Right},
-                     {"GOODS|Monthly|Premium", 681, 46, Align::Right},
-                     {"|Annual|Premium", 729, 46, Align::Right}};
+        report::Layout l = insurer::insuranceInformationPage(shortName);
         l.footer = report_kit::standardFooter(session_, session_.today(), session_.clock());
         l.footer.branchId = config_.BRANCH_ID.str();
         return l;

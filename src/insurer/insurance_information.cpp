@@ -95,25 +95,7 @@ public:
 
 private:
     report::Layout layout(const std::string& shortName) const {
-        using report::Align;
-        report::Layout l;
-        l.landscape = true;
-        l.title = "INSURANCE INFORMATION  " + shortName;
-        // At 6.8 points one line holds a surname of 25 capitals, an address of two 30-character
-        // lines and the postal code, and the six amounts at the widest their pictures print
-        // (bold on the totals lines).
-        l.fontSize = 6.8;
-        l.lineHeight = 10;
-        l.columns = {{"Account #", 0, 44},
-                     {"Surname", 46, 112},
-                     {"", 160, 15},
-                     {"Address", 177, 288},
-                     {"|Sum|Insured", 469, 55, Align::Right},
-                     {"DEATH|Monthly|Premium", 526, 46, Align::Right},
-                     {"|Annual|Premium", 574, 46, Align::Right},
-                     {"|Sum|Insured", 624, 55, Align::Right},
-                     {"GOODS|Monthly|Premium", 681, 46, Align::Right},
-                     {"|Annual|Premium", 729, 46, Align::Right}};
+        report::Layout l = insuranceInformationPage(shortName);
         l.footer = report_kit::standardFooter(session_, runDate_, runTime_);
         l.footer.branchId = config_.BRANCH_ID.str();
         return l;
@@ -356,6 +338,29 @@ CoverValues coverOf(Cents owed, Cents paidBefore, double purchase) {
     v.goodsMonthly = cents(purchase * 0.0065);
     v.goodsAnnual = v.goodsMonthly * 12;
     return v;
+}
+
+report::Layout insuranceInformationPage(const std::string& shortName) {
+    using report::Align;
+    report::Layout l;
+    l.landscape = true;
+    l.title = "INSURANCE INFORMATION  " + shortName;
+    // At 6.8 points one line holds a surname of 25 capitals, an address of two 30-character
+    // lines and the postal code, and the six amounts at the widest their pictures print
+    // (bold on the totals lines).
+    l.fontSize = 6.8;
+    l.lineHeight = 10;
+    l.columns = {{"Account #", 0, 44},
+                 {"Surname", 46, 112},
+                 {"", 160, 15},
+                 {"Address", 177, 288},
+                 {"|Sum|Insured", 469, 55, Align::Right},
+                 {"DEATH|Monthly|Premium", 526, 46, Align::Right},
+                 {"|Annual|Premium", 574, 46, Align::Right},
+                 {"|Sum|Insured", 624, 55, Align::Right},
+                 {"GOODS|Monthly|Premium", 681, 46, Align::Right},
+                 {"|Annual|Premium", 729, 46, Align::Right}};
+    return l;
 }
 
 std::string coverAddress(const rec::CLIENT& client) {

@@ -15,6 +15,7 @@
 #include "dictionary/records.h"
 #include "platform/progress.h"
 #include "platform/report_pages.h"
+#include "platform/report_writer.h"
 #include "store/database.h"
 
 namespace tova::insurer {
@@ -34,6 +35,10 @@ CoverValues coverOf(Cents owed, Cents paidBefore, double purchase);
 // The client's address text: first and third address lines and the postal code with its four
 // digits, as every printed address shows it, joined by ", ".
 std::string coverAddress(const rec::CLIENT& client);
+
+// The report's page for the branch `shortName`: its title, its font and its columns (the
+// footer is the caller's).
+report::Layout insuranceInformationPage(const std::string& shortName);
 
 // What one branch's report holds besides its pages.
 struct BranchCover {
