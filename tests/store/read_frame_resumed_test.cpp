@@ -13,6 +13,7 @@
 
 #include "store/read_frame.h"
 #include "store/read_snapshot.h"
+#include "one_row_fixture.h"
 #include "store_fixture.h"
 
 namespace tova::store::testing {
@@ -40,21 +41,7 @@ void landAmount(Database& db, const std::string& code, double amount, bool land 
     if (land) ASSERT_TRUE(frame.commit()) << "the frame could not land beside the reads";
 }
 
-class ReadFrameResumedTest : public StoreTest {
-protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        ItemFile f(*db);
-        ASSERT_TRUE(addItem(f, "C1", 1, "N", 1.0));
-        other = openDb();
-        ASSERT_TRUE(other);
-    }
-    void TearDown() override {
-        other.reset();
-        StoreTest::TearDown();
-    }
-    std::unique_ptr<Database> other;
-};
+class ReadFrameResumedTest : public OneRowAndAnotherStation {};
 
 TEST_F(ReadFrameResumedTest, TheReadsAfterAWriteFrameShareTheNewestMoment) {
     enum class Hold { ReadFrame, SnapshotBetweenFrames, SnapshotReadsOnly };

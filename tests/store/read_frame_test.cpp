@@ -9,6 +9,7 @@
 #include <string>
 
 #include "store/read_frame.h"
+#include "one_row_fixture.h"
 #include "store_fixture.h"
 
 namespace tova::store::testing {
@@ -36,21 +37,7 @@ void changeAmount(Database& other, const std::string& code, double amount) {
 }
 
 // One row, C1 at 1.00, and another station's connection.
-class ReadFrameTest : public StoreTest {
-protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        ItemFile f(*db);
-        ASSERT_TRUE(addItem(f, "C1", 1, "N", 1.0));
-        other = openDb();
-        ASSERT_TRUE(other);
-    }
-    void TearDown() override {
-        other.reset();
-        StoreTest::TearDown();
-    }
-    std::unique_ptr<Database> other;
-};
+class ReadFrameTest : public OneRowAndAnotherStation {};
 
 TEST_F(ReadFrameTest, KeepsOneMomentAndHoldsNoWriterOff) {
     {
