@@ -105,6 +105,18 @@ protected:
     }
 
     // The worked loan: dated 10/05/2017, never run, one payment of 500.00 on 01/06/2017.
+    // The worked loan, charged by the runs of 16/05 and 16/06/2017, read into `loans` to be
+    // changed and put back.
+    void chargedWorkedLoan(store::File<rec::LOANS>& loans) {
+        addWorkedLoan();
+        ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
+        loans.clear();
+        loans.rec.CLIENT_ID = "WRK0000001";
+        loans.rec.LOAN_NO = 1;
+        loans.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+    }
+
     void addWorkedLoan(const std::string& client = "WRK0000001") {
         addInterestClient(client);
         BookLoan b;

@@ -28,14 +28,8 @@ constexpr const char* kDeletedText =
 class RecalcTest : public InterestTest {
 protected:
     void chargedLoan(const std::string& status) {
-        addWorkedLoan();
-        ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
         store::File<rec::LOANS> loans(*db);
-        loans.clear();
-        loans.rec.CLIENT_ID = "WRK0000001";
-        loans.rec.LOAN_NO = 1;
-        loans.rec.LOAN_TYPE = "Short Term";
-        ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+        chargedWorkedLoan(loans);
         loans.rec.STATUS = status;
         ASSERT_TRUE(loans.put());
         session.VAT_RATE = 15;

@@ -39,14 +39,8 @@ TEST_F(InterestTest, RemoveRunSetDateBackAndRunAgainChargesTheDayOnce) {
 // A total that never counted one of the day's rows loses nothing for it: the totals are
 // the rows that remain.
 TEST_F(InterestTest, RemoveRunLeavesTheTotalsOfTheRowsThatRemain) {
-    addWorkedLoan();
-    ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
     store::File<rec::LOANS> loans(*db);
-    loans.clear();
-    loans.rec.CLIENT_ID = "WRK0000001";
-    loans.rec.LOAN_NO = 1;
-    loans.rec.LOAN_TYPE = "Short Term";
-    ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+    chargedWorkedLoan(loans);
     loans.rec.INSCALC = 10;   // the 16/06 "Insure" row was never counted
     ASSERT_TRUE(loans.put());
     NullProgress progress;
