@@ -13,8 +13,9 @@ namespace tova {
 
 // Drops trailing blanks; every text comparison in the system works on this form.
 inline std::string_view clip(std::string_view s) {
-    auto end = s.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1);
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return s.substr(0, n);
 }
 
 // Without leading and trailing blanks and tabs: a typed value, a line of a settings file.
@@ -82,9 +83,26 @@ public:
     std::string_view padded() const { return std::string_view(chars_.data(), N); }
     bool blank() const { return view().empty(); }
 
-    friend bool operator==(const Text& a, std::string_view b) { return a.view() == clip(b); }
+    // Equal when the stored bytes start with the value's and only blanks follow. Compared in
+    // place rather than through view(): the reports and the loan account test a row's type and
+    // status this way several times a row.
+    // Inlined, so that against a literal the loops unroll into a few byte tests.
+    [[gnu::always_inline]] friend bool operator==(const Text& a, std::string_view b) {
+        std::size_t n = b.size();
+        while (n > 0 && b[n - 1] == ' ') --n;
+        if (n > N) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (a.chars_[i] != b[i]) return false;
+        for (std::size_t i = n; i < N; ++i)
+            if (a.chars_[i] != ' ') return false;
+        return true;
+    }
+    // Of one width both are padded alike, so they are equal when their bytes are.
     template <std::size_t M>
-    friend bool operator==(const Text& a, const Text<M>& b) { return a.view() == b.view(); }
+    friend bool operator==(const Text& a, const Text<M>& b) {
+        if constexpr (M == N) return a.chars_ == b.chars_;
+        else return a == b.padded();
+    }
     friend auto operator<=>(const Text& a, std::string_view b) { return a.view() <=> clip(b); }
 
 private:

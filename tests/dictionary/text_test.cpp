@@ -33,6 +33,38 @@ TEST(Text, CutToTheWidthAtACharacterBoundary) {
     for (const auto& c : cases) EXPECT_EQ(fittingBytes(c.in, 5), c.kept.size()) << c.what;
 }
 
+// Comparisons ignore trailing blanks on both sides and nothing else: the stored bytes are
+// compared in place, which must agree with comparing the values without their blanks.
+TEST(Text, EqualIgnoresTrailingBlanksOnly) {
+    struct Case { const char* stored; std::string other; bool equal; };
+    const Case cases[] = {
+        {"Payment", "Payment", true},
+        {"Payment", "Payment   ", true},     // the other's blanks
+        {"Payment", "Paymen", false},        // a prefix
+        {"Paymen", "Payment", false},
+        {"Payment", "Payment X", false},
+        {"Pay ment", "Pay ment", true},      // inner blanks count
+        {"Pay ment", "Pay", false},
+        {"", "", true},
+        {"", "   ", true},
+        {"", "P", false},
+        {"Payment", "", false},
+        {"Payment12", "Payment123", false},  // longer than the width
+        {"Payment12", "Payment12", true},    // the whole width
+        {"DEL", std::string("DEL\0", 4), false},
+    };
+    for (const auto& c : cases) {
+        const Text<9> t(c.stored);
+        EXPECT_EQ(t == c.other, c.equal) << c.stored << " / " << c.other;
+        EXPECT_EQ(t == c.other, t.view() == clip(c.other)) << c.stored << " / " << c.other;
+        if (c.other.size() <= 9) {
+            EXPECT_EQ(t == Text<9>(c.other), c.equal) << c.stored << " / " << c.other;  // one width
+            EXPECT_EQ(t == Text<12>(c.other), c.equal) << c.stored << " / " << c.other; // another
+            EXPECT_EQ(Text<12>(c.other) == t, c.equal) << c.stored << " / " << c.other;
+        }
+    }
+}
+
 // A fixed-width cell of a bureau file or report keeps the first bytes, even part of a letter
 // (unlike a text field, which drops the letter whole).
 TEST(Text, FirstBytesCutAtTheWidth) {
