@@ -337,7 +337,7 @@ Status FileBase::fill(Dir dir) {
         return st;
     }
     pageEnd_ = static_cast<int>(page_.size()) < query.limit;
-    if (!limited && pageSize_ < 512) pageSize_ *= 4;
+    if (!limited && pageSize_ < largestPage()) pageSize_ = std::min(pageSize_ * 4, largestPage());
     return Status::success();
 }
 

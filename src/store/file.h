@@ -38,6 +38,7 @@
 //   store::File<rec::CLIENT> clients(db);
 //   clients.readFields({"SURNAME", "INITIALS"});       // REMARKS is never decoded nor copied
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -219,6 +220,14 @@ private:
     // The first page after a position: small, so single reads stay cheap, unless the cursor
     // holds a range, which is never read past.
     int firstPageSize() const { return rangeParts_ > 0 ? 64 : 8; }
+    // The largest page: 512 rows, or as many as fill kPageBytes of records when they are wide.
+    // A page's record buffers are written as its rows are read and read back soon after; a
+    // page of wide records that outgrows the processor's second-level cache (512 loans are
+    // over a megabyte) costs a cache miss on every field written and read. Never under 64
+    // rows, from which the SQLite back-end reads a page past a row by two statements rather
+    // than testing the whole key on every row.
+    static constexpr std::size_t kPageBytes = 128 * 1024;
+    int largestPage() const { return static_cast<int>(std::clamp<std::size_t>(kPageBytes / def_.recordSize, 64, 512)); }
     // A new position's reading: no page read ahead, the range held (0: none).
     void startPages(int rangeParts);
     // No position: the next next() or previous() fails until the handle is positioned again.
