@@ -30,20 +30,13 @@
 #include "reports/management_report.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "support/all_rows.h"
 #include "workspace/id_number.h"
 
 namespace tova::app {
 namespace {
 
-template <class R>
-std::vector<R> allRows(store::Database& db) {
-    store::File<R> f(db);
-    std::vector<R> out;
-    f.clear();
-    if (!f.setFileOrder()) return out;
-    while (f.next()) out.push_back(f.rec);
-    return out;
-}
+using test::allRows;
 
 TEST(DemoData, TheDemoFolderHoldsASmallBusinessWhoseFiguresAddUp) {
     std::random_device rd;

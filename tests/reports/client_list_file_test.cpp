@@ -35,21 +35,7 @@ protected:
         for (const char* surname : surnames) addClient("00100000" + std::to_string(10 + ++n), "001", surname, "A");
         // The last run's file, which every run replaces.
         std::ofstream(root / "ClientList.CSV", std::ios::binary) << "Surname,Firstname\r\nOLD,LIST\r\n";
-        db.reset();
-        book = root.parent_path() / (root.filename().string() + "-book");
-        test::copyWorkFolder(root, book);
-    }
-    void TearDown() override {
-        DebtorsBookTest::TearDown();
-        std::filesystem::remove_all(book);
-    }
-    store::Database& fresh() {
-        db.reset();
-        test::copyWorkFolder(book, root);
-        store::Status st;
-        db = store::Database::open(root, kOwnerPassword, store::Database::Mode::OpenExisting, st);
-        EXPECT_TRUE(db) << st.text;
-        return *db;
+        keepBook();
     }
     // Any file of the working folder whose name begins with the list's (the list or a part of it).
     std::string fileLeft() const {
@@ -58,8 +44,6 @@ protected:
                 return entry.path().filename().string();
         return {};
     }
-
-    std::filesystem::path book;
 };
 
 TEST_F(ClientListFileTest, AFailedReadLeavesNoFileAndSaysSo) {

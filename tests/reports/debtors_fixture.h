@@ -18,6 +18,8 @@
 #include "platform/report_pages.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "support/all_rows.h"
+#include "support/read_faults.h"
 
 namespace tova::reports::testing {
 
@@ -73,6 +75,24 @@ protected:
     void TearDown() override {
         db.reset();
         if (!std::getenv("TOVA_KEEP")) std::filesystem::remove_all(root);
+        if (!book.empty()) std::filesystem::remove_all(book);
+    }
+
+    // The book as set up, closed and kept beside the working folder, for tests that run a
+    // report many times, each from the same book (fresh()).
+    void keepBook() {
+        db.reset();
+        book = root.parent_path() / (root.filename().string() + "-book");
+        test::copyWorkFolder(root, book);
+    }
+    // The working folder copied back from the kept book and opened again.
+    store::Database& fresh() {
+        db.reset();
+        test::copyWorkFolder(book, root);
+        store::Status st;
+        db = store::Database::open(root, kOwnerPassword, store::Database::Mode::OpenExisting, st);
+        EXPECT_TRUE(db) << st.text;
+        return *db;
     }
 
     void addBranch(const std::string& id, const std::string& name) {
@@ -140,14 +160,11 @@ protected:
     // Every row of a file, in file order.
     template <class R>
     std::vector<R> all() {
-        store::File<R> f(*db);
-        std::vector<R> out;
-        if (!f.setFileOrder()) return out;
-        while (f.next()) out.push_back(f.rec);
-        return out;
+        return test::allRows<R>(*db);
     }
 
     std::filesystem::path root;
+    std::filesystem::path book;  // keepBook()'s copy, when a test keeps one
     std::unique_ptr<store::Database> db;
     Session session;
     int stamps = 0;

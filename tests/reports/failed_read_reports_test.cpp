@@ -75,22 +75,7 @@ protected:
         session.SHORTNAME = "Head Office";
 
         // The book as set up, kept closed beside the working folder: every run starts from it.
-        db.reset();
-        book = root.parent_path() / (root.filename().string() + "-book");
-        test::copyWorkFolder(root, book);
-    }
-    void TearDown() override {
-        DebtorsBookTest::TearDown();
-        std::filesystem::remove_all(book);
-    }
-
-    store::Database& fresh() {
-        db.reset();
-        test::copyWorkFolder(book, root);
-        store::Status st;
-        db = store::Database::open(root, kOwnerPassword, store::Database::Mode::OpenExisting, st);
-        EXPECT_TRUE(db) << st.text;
-        return *db;
+        keepBook();
     }
 
     void addCreditLoan(const char* client, DayNumber date, double granted) {
@@ -127,7 +112,6 @@ protected:
         ASSERT_TRUE(t.add());
     }
 
-    std::filesystem::path book;
 };
 
 const std::vector<ReportCase>& reportCases() {

@@ -1,5 +1,8 @@
 #pragma once
-// Every row of one data file, in the file's stored order.
+// Every row of one data file, in the file's stored order. A read that fails fails the test
+// instead of passing for the end of the file.
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -12,8 +15,19 @@ template <class R>
 std::vector<R> allRows(store::Database& db) {
     store::File<R> f(db);
     std::vector<R> out;
-    if (!f.setFileOrder()) return out;
-    while (f.next()) out.push_back(f.rec);
+    if (auto st = f.setFileOrder(); !st) {
+        ADD_FAILURE() << "file order of " << f.label() << ": " << st.text;
+        return out;
+    }
+    for (;;) {
+        auto st = f.next();
+        if (st.isEndOfFile()) break;
+        if (!st) {
+            ADD_FAILURE() << "read of " << f.label() << ": " << st.text;
+            break;
+        }
+        out.push_back(f.rec);
+    }
     return out;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/drive_map.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "support/all_rows.h"
 
 namespace tova::utilities::testing {
 
@@ -76,11 +77,7 @@ protected:
     // Every row of a file in row order.
     template <class R>
     std::vector<R> rows() {
-        store::File<R> f(*db);
-        std::vector<R> out;
-        if (!f.setFileOrder()) return out;
-        while (f.next()) out.push_back(f.rec);
-        return out;
+        return test::allRows<R>(*db);
     }
 
     std::filesystem::path root;
