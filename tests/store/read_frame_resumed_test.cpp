@@ -19,28 +19,6 @@
 namespace tova::store::testing {
 namespace {
 
-double amountSeen(Database& db, const std::string& code) {
-    ItemFile g(db);
-    g.clear();
-    g.rec.CODE = code;
-    return g.get(BY_CODE) ? g.rec.AMOUNT : -1;
-}
-
-// Sets the row's amount in a frame of its own, landed or rolled back; another station waits
-// only a short time for the lock.
-void landAmount(Database& db, const std::string& code, double amount, bool land = true) {
-    db.setBusyWait(std::chrono::milliseconds(500));
-    ItemFile g(db);
-    Transaction frame(db);
-    ASSERT_TRUE(frame.ok()) << frame.status().text;
-    g.clear();
-    g.rec.CODE = code;
-    ASSERT_TRUE(g.get(BY_CODE));
-    g.rec.AMOUNT = amount;
-    ASSERT_TRUE(g.put());
-    if (land) ASSERT_TRUE(frame.commit()) << "the frame could not land beside the reads";
-}
-
 class ReadFrameResumedTest : public OneRowAndAnotherStation {};
 
 TEST_F(ReadFrameResumedTest, TheReadsAfterAWriteFrameShareTheNewestMoment) {
@@ -70,19 +48,19 @@ TEST_F(ReadFrameResumedTest, TheReadsAfterAWriteFrameShareTheNewestMoment) {
                 snapshot.emplace(*db, c.hold == Hold::SnapshotBetweenFrames ? ReadSnapshot::Use::ReadsBetweenFrames
                                                                            : ReadSnapshot::Use::ReadsOnly);
             if (snapshot) ASSERT_TRUE(snapshot->ok()) << snapshot->status().text;
-            EXPECT_EQ(amountSeen(*db, "C1"), amount);
+            EXPECT_EQ(amountOf(*db, "C1"), amount);
             landAmount(*other, "C1", 2.0);
             if (HasFatalFailure()) return;
-            EXPECT_EQ(amountSeen(*db, "C1"), amount) << "the reads before the write frame saw two moments";
+            EXPECT_EQ(amountOf(*db, "C1"), amount) << "the reads before the write frame saw two moments";
 
             landAmount(*db, "C1", 5.0, c.land);
             if (HasFatalFailure()) return;
-            EXPECT_EQ(amountSeen(*db, "C1"), c.after) << "the reads after the write frame kept an old moment";
+            EXPECT_EQ(amountOf(*db, "C1"), c.after) << "the reads after the write frame kept an old moment";
             landAmount(*other, "C1", 7.0);
             if (HasFatalFailure()) return;
-            EXPECT_EQ(amountSeen(*db, "C1"), c.after) << "the reads after the write frame saw two moments";
+            EXPECT_EQ(amountOf(*db, "C1"), c.after) << "the reads after the write frame saw two moments";
         }
-        EXPECT_EQ(amountSeen(*db, "C1"), 7.0) << "the frame did not end with its scope";
+        EXPECT_EQ(amountOf(*db, "C1"), 7.0) << "the frame did not end with its scope";
         landAmount(*other, "C1", 1.0);
         if (HasFatalFailure()) return;
         amount = 1.0;

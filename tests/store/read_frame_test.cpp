@@ -15,27 +15,6 @@
 namespace tova::store::testing {
 namespace {
 
-double amountOf(Database& db, const std::string& code) {
-    ItemFile g(db);
-    g.clear();
-    g.rec.CODE = code;
-    return g.get(BY_CODE) ? g.rec.AMOUNT : -1;
-}
-
-// The other station changes the row in a frame of its own, with a short wait for the lock.
-void changeAmount(Database& other, const std::string& code, double amount) {
-    other.setBusyWait(std::chrono::milliseconds(500));
-    ItemFile g(other);
-    Transaction frame(other);
-    ASSERT_TRUE(frame.ok()) << frame.status().text;
-    g.clear();
-    g.rec.CODE = code;
-    ASSERT_TRUE(g.get(BY_CODE));
-    g.rec.AMOUNT = amount;
-    ASSERT_TRUE(g.put());
-    ASSERT_TRUE(frame.commit()) << "the other station waited for the read frame";
-}
-
 // One row, C1 at 1.00, and another station's connection.
 class ReadFrameTest : public OneRowAndAnotherStation {};
 
@@ -46,18 +25,18 @@ TEST_F(ReadFrameTest, KeepsOneMomentAndHoldsNoWriterOff) {
         {
             ReadFrame inner(*db);   // nested: shares the outer frame and does not end it
         }
-        changeAmount(*other, "C1", 2.0);
+        landAmount(*other, "C1", 2.0);
         EXPECT_EQ(amountOf(*db, "C1"), 1.0) << "the second read saw another moment than the first";
     }
     EXPECT_EQ(amountOf(*db, "C1"), 2.0) << "the frame did not end with its scope";
-    changeAmount(*other, "C1", 3.0);
+    landAmount(*other, "C1", 3.0);
     EXPECT_EQ(amountOf(*db, "C1"), 3.0);
 }
 
 TEST_F(ReadFrameTest, AWriteFrameInsideItWritesOnTheNewestRows) {
     ReadFrame frame(*db);
     EXPECT_EQ(amountOf(*db, "C1"), 1.0);
-    changeAmount(*other, "C1", 2.0);
+    landAmount(*other, "C1", 2.0);
     {
         Transaction write(*db);
         ASSERT_TRUE(write.ok()) << write.status().text;
@@ -71,7 +50,7 @@ TEST_F(ReadFrameTest, AWriteFrameInsideItWritesOnTheNewestRows) {
         ASSERT_TRUE(write.commit());
     }
     EXPECT_EQ(amountOf(*other, "C1"), 5.0);
-    changeAmount(*other, "C1", 6.0);
+    landAmount(*other, "C1", 6.0);
     EXPECT_EQ(amountOf(*db, "C1"), 6.0) << "the reads after the write frame kept an old moment";
 }
 
