@@ -67,6 +67,12 @@ protected:
         addClient("C001", "SMITH", "JOHN", dayNumber(1980, 1, 1), 12000);
         addLoan("C001", 1, 12, 1000, 120, 20);
     }
+    // The funeral and credit-life servers set, and the login.
+    static void setBothServers(WorkstationSettings& settings) {
+        setUploadServer(settings, InsurerServer::FuneralPlan, {"10.0.0.5", true, ""});
+        setUploadServer(settings, InsurerServer::CreditLife, {"credit.example.test", true, ""});
+        setUploadLogin(settings, {"tova0305", Secret(kPassword)});
+    }
     void run(WorkstationSettings& settings) {
         NullProgress progress;
         SendContext ctx{*db, session, prompter, settings, uploader, editor, progress};
@@ -153,9 +159,7 @@ TEST_F(SendCreditLifeTest, AnOldFtpScriptIsRemoved) {
 
 TEST_F(SendCreditLifeTest, TheFuneralReturnsGoToTheFuneralServerUnlessThePeriodIsCancelled) {
     WorkstationSettings settings(folder / "settings");
-    setUploadServer(settings, InsurerServer::FuneralPlan, {"10.0.0.5", true, ""});
-    setUploadServer(settings, InsurerServer::CreditLife, {"credit.example.test", true, ""});
-    setUploadLogin(settings, {"tova0305", Secret(kPassword)});
+    setBothServers(settings);
     struct Case {
         const char* name;
         void (*send)(SendContext&);
@@ -205,9 +209,7 @@ TEST_F(SendCreditLifeTest, TheFuneralReturnsGoToTheFuneralServerUnlessThePeriodI
 // with a blank branch and company name would go to the insurer as though it were whole.
 TEST_F(SendCreditLifeTest, AConfigurationThatCannotBeReadSendsNothing) {
     WorkstationSettings settings(folder / "settings");
-    setUploadServer(settings, InsurerServer::FuneralPlan, {"10.0.0.5", true, ""});
-    setUploadServer(settings, InsurerServer::CreditLife, {"credit.example.test", true, ""});
-    setUploadLogin(settings, {"tova0305", Secret(kPassword)});
+    setBothServers(settings);
     auto& faults = test::injectFaults(*db);
     struct Case {
         const char* name;
@@ -241,9 +243,7 @@ TEST_F(SendCreditLifeTest, AConfigurationThatCannotBeReadSendsNothing) {
 // file was neither written nor sent, and leaves no file of its name (last month's is gone too).
 TEST_F(SendCreditLifeTest, AReturnCutShortByAFailedReadLeavesNoFileAndSendsNothing) {
     WorkstationSettings settings(folder / "settings");
-    setUploadServer(settings, InsurerServer::FuneralPlan, {"10.0.0.5", true, ""});
-    setUploadServer(settings, InsurerServer::CreditLife, {"credit.example.test", true, ""});
-    setUploadLogin(settings, {"tova0305", Secret(kPassword)});
+    setBothServers(settings);
     auto& faults = test::injectFaults(*db);
     struct Case {
         void (*send)(SendContext&);
