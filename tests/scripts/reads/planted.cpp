@@ -91,6 +91,11 @@ store::Status keptAndExamined(store::File<rec::CONFIG>& f, int& n) {
     return !each() ? store::Status::success() : store::Status::success();
 }
 
+// A status its caller examines.
+void stepOn(store::File<rec::CONFIG>& f, store::Status& st, int& n) {
+    while (st && (st = f.next())) ++n;
+}
+
 int declared(void) { return 0; }
 
 }  // namespace tova::planted
