@@ -97,7 +97,8 @@ Status addStamped(RemoteTable& table, void* record, std::string_view field, Zuni
         for (int key : keys) {
             std::copy_n(static_cast<const char*>(record), def.recordSize, probe.data());
             dict::setFieldText(def, probe.data(), index, text);
-            if (table.get(key, probe.data()).found() == Found::Row) return true;
+            const ReadStatus look = table.get(key, probe.data());
+            if (look.found() == Found::Row) return true;
         }
         return false;
     };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-reads on planted reads (reads/planted.cpp): it fails and names exactly the
 # reads that take a failed read for the end of a file or a row (expected.txt), past the
-# look-alikes in comments, strings, the kept-status loop and the line reader.
+# look-alikes in comments and strings, the line reader, and the statuses kept from reads that
+# are looked at beyond a test for success (asked for the end or no row, or handed on).
 set -uo pipefail
 top=$1
 cd "$top/tests/scripts/reads" || exit 1

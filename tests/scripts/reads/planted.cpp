@@ -24,6 +24,32 @@ store::Status forms(store::File<rec::CONFIG>& f, int& n) {
         ++n;
     } while (f->next()
                  .found() == store::Found::Row);
+    if (f.get(rec::CONFIG::Key::BY_BRANCH).found() != store::Found::Row) return store::Status::success();
+    if (f->reget(n).code == store::Err::None) ++n;
+    return store::Status::success();
+}
+
+// A read's status sliced into a plain Status, or kept, and only ever tested for success.
+int onlyTested(store::File<rec::CONFIG>& f) {
+    store::Status st = f.get(rec::CONFIG::Key::BY_BRANCH);
+    return st ? 1 : 0;
+}
+
+int setLaterOnlyTested(store::File<rec::CONFIG>& f, int n) {
+    store::Status st;
+    if (n > 0) st = f.reget(n);
+    if (!st) return 0;
+    const auto again = f.next();
+    return again.ok() && n > 1;
+}
+
+// Loops that a failed read ends like the end of the file, their status never examined after.
+store::Status stepsUnexamined(store::File<rec::CONFIG>& f, int& n) {
+    auto st = f.next();
+    for (; st; st = f.next()) ++n;
+    store::Status kept = f.setFileOrder();
+    while (kept && (kept = f.previous())) ++n;
+    if (!kept) ++n;
     return store::Status::success();
 }
 
@@ -37,12 +63,37 @@ store::Status lookAlikes(store::File<rec::CONFIG>& f, LineReader& lines, std::st
         if (!step) return step;
         ++n;
     }
-    // A look whose failure counts as no row, on purpose, outside a loop.
-    if (f.get(rec::CONFIG::Key::BY_BRANCH).found() == store::Found::Row) ++n;
+    // A read's status asked what it found, then told apart.
+    if (auto look = f.get(rec::CONFIG::Key::BY_BRANCH); look.found() == store::Found::Failed) return look;
+    if (f.get(rec::CONFIG::Key::BY_BRANCH).failed()) return store::Status::error(store::Err::System);
     // Lines of a text file, and a result thrown away that is no read.
     while (lines.next(line)) ++n;
     (void)std::fflush(nullptr);
     return store::Status::success();
+}
+
+// Statuses kept from reads and looked at beyond a test for success: handed on, or asked for
+// the end or for no row.
+store::Status keptAndExamined(store::File<rec::CONFIG>& f, int& n) {
+    store::Status sliced = f.get(rec::CONFIG::Key::BY_BRANCH);
+    if (sliced.isNotFound()) return store::Status::success();
+    if (sliced) sliced = f.del();
+    if (!sliced) return sliced;
+    store::Status kept = f.setFileOrder();
+    while (kept && (kept = f.next())) ++n;
+    if (kept.code != store::Err::EndOfFile) return kept;
+    auto st = f.next();
+    for (; st; st = f.next()) ++n;
+    if (!st.isEndOfFile()) return st;
+    auto handed = f.get(rec::CONFIG::Key::BY_BRANCH);
+    if (!handed) return handed;
+    auto each = [&] { return f.next(); };
+    return !each() ? store::Status::success() : store::Status::success();
+}
+
+// A status its caller examines.
+void stepOn(store::File<rec::CONFIG>& f, store::Status& st, int& n) {
+    while (st && (st = f.next())) ++n;
 }
 
 int declared(void) { return 0; }
