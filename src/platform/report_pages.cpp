@@ -28,9 +28,6 @@ constexpr int kBoldAdvance[95] = {
 };
 constexpr int kRegularWidest = 2025, kBoldWidest = 2259;  // 'W'
 
-// The painter keeps a text whose advance exceeds its box by at most this much (rounding).
-constexpr double kCutTolerance = 0.01;
-
 }  // namespace
 
 double textWidth(std::string_view text, double size, bool bold) {

@@ -51,10 +51,13 @@ struct PageSet {
 inline constexpr const char* kPageFont = "DejaVu Sans";
 
 // The width in points of `text` drawn in the pages' face at `size` points, bold or not: the
-// sum of its characters' advances (kerning only narrows a line, so a text found to fit does
-// fit). A character outside the printable ASCII range counts as wide as the face's widest
-// letter.
+// sum of its characters' advances, as the painter draws it (at that very size, unkerned). A
+// character outside the printable ASCII range counts as wide as the face's widest letter, so
+// a text found to fit does fit.
 double textWidth(std::string_view text, double size, bool bold);
+
+// A text is drawn whole when it is at most this much wider than its box (rounding).
+inline constexpr double kCutTolerance = 0.01;
 
 // Whether the painter cuts `item` at its box's edge: its text is wider than the box.
 bool isCut(const TextItem& item);

@@ -15,7 +15,7 @@ namespace tova::report {
 namespace {
 
 // The measure is the drawn face's: every printable character alone, and words and amounts,
-// measured as the painter measures them (kerning can only make the drawn text narrower).
+// measured in the face itself (with its kerning, which narrows these; the painter leaves it out).
 TEST(TextWidth, AgreesWithTheFaceThePagesAreDrawnIn) {
     constexpr int kPixels = 1000;  // large, so that no advance is rounded to a device pixel
     for (const bool bold : {false, true}) {

@@ -4,6 +4,8 @@
 // where the report itself shortens a value, the case names it.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +40,9 @@
 #include "reports/loan_summary.h"
 #include "reports/management_report.h"
 #include "reports/view_schedule.h"
+#include "report_kit/pdf_words.h"
+#include "support/application_environment.h"
+#include "ui/report/page_painter.h"
 
 namespace tova::reports::testing {
 namespace {
@@ -53,8 +58,8 @@ constexpr const char* kPhone = "082 999 9999999";                 // 15 characte
 // A line's amount to the million; a total of several such lines reaches the ten millions.
 constexpr double kAmount = 999999.99;
 
-// A report's pages: none of its texts is cut, but those the case names; each of `whole` is on
-// a page as it stands.
+// A report's pages: none of its texts is cut, by the kit's measure nor by the painter that
+// draws them, but those the case names; each of `whole` is on a page as it stands.
 struct Shortened {
     std::string text;  // a text the report prints shortened on purpose, as it is printed
     const char* why;
@@ -66,8 +71,13 @@ void expectPrintedWhole(const report::PageSet& pages, const std::vector<std::str
         for (const report::TextItem* t : report::cutTexts(page))
             ADD_FAILURE() << "cut: \"" << t->text << "\" needs " << report::textWidth(t->text, t->size, t->bold)
                           << " pt" << (t->bold ? " (bold)" : "") << ", its box is " << t->width << " pt";
-        for (const auto& t : page.texts)
+        for (const auto& t : page.texts) {
             EXPECT_LE(t.x + t.width, pages.width) << "\"" << t.text << "\" runs off the paper";
+            if (t.text.empty()) continue;
+            const std::string drawn = ui::paintedText(t).toStdString();
+            EXPECT_EQ(drawn, t.text) << "drawn cut at " << t.size << " pt" << (t.bold ? " (bold)" : "")
+                                     << " in its box of " << t.width << " pt";
+        }
         all += report::pageText(page);
     }
     for (const auto& w : whole) EXPECT_NE(all.find(w), std::string::npos) << "not printed whole: " << w << "\n" << all;
@@ -564,6 +574,14 @@ TEST_F(WideBook, InsuranceInformation) {
     insurer::runInsuranceInformation(*db, session, progress, [&](report::PageSet&& pages, const insurer::BranchCover&) {
         ++printed;
         expectPrintedWhole(pages, {kAccount, kSurname, std::string("UNIT 9999 KWAGGASRAND HEIGHTS, ") + kTown + ", 0002"});
+        // The account number at 6.8 points, in the PDF file Print writes.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("fsb.pdf"));
+        QString error;
+        ASSERT_TRUE(ui::writePdf(pages, file, &error)) << error.toStdString();
+        std::vector<std::string> words;
+        for (const auto& word : report::pdfWords(file)) words.push_back(word.first);
+        EXPECT_NE(std::find(words.begin(), words.end(), kAccount), words.end()) << "the account number printed cut";
     });
     EXPECT_EQ(printed, 1);
 }

@@ -34,11 +34,15 @@ public:
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { out_ << "pixmap\n"; }
     Type type() const override { return User; }
 
+    // A text run's font size and width are written as they come out on paper, in points.
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
-        const QPointF p = state->transform().map(at);
+        const QTransform& m = state->transform();
+        const QPointF p = m.map(at);
         const QFont f = item.font();
-        line("text %.2f %.2f %s %.3f %d w=%.3f |", p.x(), p.y(), f.family().toUtf8().constData(), f.pointSizeF(),
-             f.bold() ? 1 : 0, item.width());
+        constexpr double kPointsPerUnit = 72.0 / 600;
+        const double em = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() / kPointsPerUnit;
+        line("text %.2f %.2f %s %.3f %d w=%.3f |", p.x(), p.y(), f.family().toUtf8().constData(),
+             em * m.m22() * kPointsPerUnit, f.bold() ? 1 : 0, item.width() * m.m11() * kPointsPerUnit);
         out_ << item.text().toStdString() << "|\n";
     }
     void drawLines(const QLineF* lines, int count) override {

@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -35,18 +38,22 @@ void keepPageBuffers() {
 #endif
 }
 
-// The part of `text` that fits in `width` (whole characters).
-QString cutToWidth(const QFontMetricsF& fm, const QString& text, double width) {
-    if (fm.horizontalAdvance(text) <= width + 0.01) return text;
-    qsizetype lo = 0, hi = text.size();
-    while (lo < hi) {
-        qsizetype mid = (lo + hi + 1) / 2;
-        if (fm.horizontalAdvance(text.left(mid)) <= width + 0.01)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return text.left(lo);
+// The face's font is this many times its size. Its texts are drawn under the scale that makes
+// the font exactly the face's size on paper; what the font engine still rounds (an advance to
+// a 64th of a pixel) is then a rounding of the large font, far below a hundredth of a point.
+constexpr double kMagnification = 100;
+
+QFont faceFont(double size, bool bold) {
+    QFont font(QString::fromLatin1(report::kPageFont));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * kMagnification))));
+    font.setBold(bold);
+    // Advances as the face gives them, not fitted to the pixels of a screen, and no kerning
+    // (the face's pairs widen some texts, "SA", as they narrow others): a text is as wide as
+    // the sum of its characters' advances, the report kit's measure.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    return font;
 }
 
 // The cuts a face remembers; past this many (a long list of names that never repeat) it
@@ -76,24 +83,36 @@ bool paintAll(const report::PageSource& pages, QPagedPaintDevice& device, QPaint
 
 }  // namespace
 
-PagePainter::PagePainter(QPainter& painter)
-    : painter_(painter), dpi_(painter.device() ? painter.device()->logicalDpiY() : 72.0) {}
+PageFace::PageFace(double size, bool bold)
+    : size_(size), bold_(bold), font_(faceFont(size, bold)), scale_(size / font_.pixelSize()), metrics_(font_) {}
+
+double PageFace::width(const QString& text) const { return metrics_.horizontalAdvance(text) * scale_; }
+
+QString PageFace::fitted(const QString& text, double width) const {
+    const double room = width + report::kCutTolerance;
+    if (this->width(text) <= room) return text;
+    qsizetype lo = 0, hi = text.size();
+    while (lo < hi) {
+        qsizetype mid = (lo + hi + 1) / 2;
+        if (this->width(text.left(mid)) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return text.left(lo);
+}
+
+QString paintedText(const report::TextItem& item) {
+    return PageFace(item.size, item.bold)
+        .fitted(QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())), item.width);
+}
+
+PagePainter::PagePainter(QPainter& painter) : painter_(painter) {}
 
 PagePainter::Face& PagePainter::face(double size, bool bold) {
     for (auto& f : faces_)
-        if (f.size == size && f.bold == bold) return f;
-    // Fonts are sized in points of the page: the painter's units are points, so the font's
-    // point size is corrected for the device's resolution.
-    QFont font(QString::fromLatin1(report::kPageFont));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(size * 72.0 / dpi_);
-    font.setBold(bold);
-    // The font as the painter resolves it for its device is the one the texts are measured in.
-    painter_.save();
-    painter_.setFont(font);
-    QFont drawn = painter_.font();
-    painter_.restore();
-    faces_.push_back(Face{size, bold, font, QFontMetricsF(drawn, painter_.device()), {}});
+        if (f.face.size() == size && f.face.bold() == bold) return f;
+    faces_.push_back(Face{PageFace(size, bold), {}});
     return faces_.back();
 }
 
@@ -102,7 +121,7 @@ const QString& PagePainter::fitted(Face& face, const QString& text, double width
     auto found = face.cut.constFind(key);
     if (found != face.cut.cend()) return *found;
     if (face.cut.size() >= kRememberedCuts) face.cut.clear();
-    return *face.cut.insert(key, cutToWidth(face.metrics, text, width));
+    return *face.cut.insert(key, face.face.fitted(text, width));
 }
 
 void PagePainter::paint(const report::Page& page, double pageWidth, double pageHeight, const QRectF& target) {
@@ -120,13 +139,17 @@ void PagePainter::paint(const report::Page& page, double pageWidth, double pageH
         painter_.drawLine(QPointF(r.x1, r.y1), QPointF(r.x2, r.y2));
     }
 
+    // Each face draws under its own scale, on top of the page's.
+    const QTransform pageTransform = painter_.worldTransform();
     Face* current = nullptr;
     painter_.setPen(Qt::black);
     for (const auto& t : page.texts) {
-        if (t.text.empty()) continue;
-        if (!current || t.size != current->size || t.bold != current->bold) {
+        if (t.text.empty() || t.size <= 0) continue;
+        if (!current || t.size != current->face.size() || t.bold != current->face.bold()) {
             current = &face(t.size, t.bold);
-            painter_.setFont(current->font);
+            painter_.setFont(current->face.font());
+            const double s = current->face.scale();
+            painter_.setWorldTransform(QTransform::fromScale(s, s) * pageTransform);
         }
         const QString& text =
             fitted(*current, QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size())), t.width);
@@ -134,7 +157,8 @@ void PagePainter::paint(const report::Page& page, double pageWidth, double pageH
         align |= t.align == report::Align::Right    ? Qt::AlignRight
                  : t.align == report::Align::Center ? Qt::AlignHCenter
                                                     : Qt::AlignLeft;
-        painter_.drawText(QRectF(t.x, t.y, t.width, t.height), align, text);
+        const double unit = 1 / current->face.scale();  // the face's units in a point
+        painter_.drawText(QRectF(t.x * unit, t.y * unit, t.width * unit, t.height * unit), align, text);
     }
     painter_.restore();
 }

@@ -20,11 +20,42 @@ class QPageSize;
 
 namespace tova::ui {
 
+// One face of the pages (a size in points and a weight) as the painter draws and measures it.
+// A font takes a whole number of pixels, so a font of the page's own size would be drawn and
+// measured at 7 points for 6.8 and cut texts the report kit measured as fitting. The face is a
+// font a hundred times as large, drawn under the inverse scale: its texts are drawn, and cut,
+// at the very size the kit measures them with, on every device and at every resolution.
+class PageFace {
+public:
+    PageFace(double size, bool bold);
+
+    double size() const { return size_; }
+    bool bold() const { return bold_; }
+    // The large font the texts are drawn in, and the points of the page per unit of it.
+    const QFont& font() const { return font_; }
+    double scale() const { return scale_; }
+    // The width in points of `text` as drawn.
+    double width(const QString& text) const;
+    // The part of `text` that fits in `width` points (whole characters).
+    QString fitted(const QString& text, double width) const;
+
+private:
+    double size_;
+    bool bold_;
+    QFont font_;
+    double scale_;
+    QFontMetricsF metrics_;
+};
+
+// The text of `item` as the painter draws it: whole when it fits its box, else cut at the
+// box's edge.
+QString paintedText(const report::TextItem& item);
+
 // Draws the pages of a report one after the other on one painter. Every text is cut to the
-// width of its box, which takes a measurement of the text in its font; the painter keeps the
-// font metrics of each size and the cut of each text it has measured, so a report whose
-// pages repeat the same headings, dates and names measures each of them once, not on every
-// page. The painter and its device must outlive it.
+// width of its box, which takes a measurement of the text in its face; the painter keeps the
+// faces it has made and the cut of each text it has measured, so a report whose pages repeat
+// the same headings, dates and names measures each of them once, not on every page. The
+// painter and its device must outlive it.
 class PagePainter {
 public:
     explicit PagePainter(QPainter& painter);
@@ -34,19 +65,14 @@ public:
     void paint(const report::Page& page, double pageWidth, double pageHeight, const QRectF& target);
 
 private:
-    // One font of the report (size and weight) as drawn on this device.
     struct Face {
-        double size;
-        bool bold;
-        QFont font;
-        QFontMetricsF metrics;
+        PageFace face;
         QHash<std::pair<double, QString>, QString> cut;  // (box width, text) -> the part that fits
     };
     Face& face(double size, bool bold);
     const QString& fitted(Face& face, const QString& text, double width);
 
     QPainter& painter_;
-    double dpi_;
     std::vector<Face> faces_;
 };
 
