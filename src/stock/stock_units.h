@@ -23,6 +23,9 @@ store::Status addMovement(store::Database& db, std::string_view stockCode, std::
 
 // "TV" and 123 give "TV123".
 std::string stockCode(std::string_view masterCode, std::int32_t number);
+// The characters of the longest stock code stockCode() makes from a master code (five) and a
+// unit number (ten digits); the field itself holds 25.
+inline constexpr int kStockCodeChars = 15;
 
 // The highest unit number in STOCK, 0 when it is empty: what a new line proposes plus one.
 store::Status highestUnitNumber(store::Database& db, std::int32_t& number);

@@ -10,6 +10,7 @@
 
 #include "dictionary/picture.h"
 #include "ui/field_binding.h"
+#include "ui/shown_amount.h"
 #include "ui/window_fit.h"
 
 namespace tova::ui {
@@ -22,7 +23,7 @@ int displayPictureChars(std::string_view picture) {
     case 's': return static_cast<int>(formatText(std::string(4096, 'W'), picture).size());   // cut to its width
     case 'd': return static_cast<int>(format(80781, picture).size());     // 28/02/2022: day and month of two digits
     case 't': return static_cast<int>(format(4320001, picture).size());   // 12:00, the widest hour
-    default: return static_cast<int>(format(0, picture).size());          // numbers fill their whole width
+    default: return shownNumberChars(picture);                            // numbers fill their whole width, and a sign
     }
 }
 

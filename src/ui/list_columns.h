@@ -14,7 +14,8 @@ class QTableView;
 
 namespace tova::ui {
 
-// The characters a display picture shows ("n-_12.2": 12, "d06": 10, "s13": 13).
+// The characters a display picture shows ("n-_12.2": 12, "d06": 10, "s13": 13; "n_10.2": 11,
+// an amount's minus sign counted, which the list shows whatever the picture).
 int displayPictureChars(std::string_view picture);
 
 // The width of the column's widest text: the column's picture, else its field's, in the

@@ -16,6 +16,7 @@
 #include "dictionary/picture.h"
 #include "ui/field_binding.h"
 #include "ui/list_columns.h"
+#include "ui/shown_amount.h"
 
 namespace tova::ui {
 namespace {
@@ -51,7 +52,7 @@ QString BrowseModel::text(int row, int column) const {
     const auto type = file.fields[static_cast<std::size_t>(f)].type;
     if (!c.picture.empty()) {
         if (type == dict::FieldType::Text) return toQt(formatText(dict::fieldText(file, record, f), c.picture));
-        return toQt(format(dict::fieldReal(file, record, f), c.picture)).trimmed();
+        return shownNumber(dict::fieldReal(file, record, f), c.picture);
     }
     switch (type) {
     case dict::FieldType::Text: return toQt(dict::fieldText(file, record, f));

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <algorithm>
+#include <string>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "stock/ui/form_support.h"
 #include "stock/ui/stock_windows.h"
 #include "ui/browse_window.h"
+#include "ui/field_binding.h"
 #include "ui/ranged_list.h"
 
 namespace tova::stock::ui {
@@ -35,7 +37,11 @@ Response Browse_Stock(WindowContext& ctx, store::FileBase& stock, Request reques
                    {"DESCRIP", "Description"},
                    {"DEPART", "Department"},
                    {"SHNAME", "Branch"},
-                   {"STOCKCODE", "Stock Code"},
+                   // Sized for the codes units get rather than the field's 25 characters, so
+                   // that every column shows whole at 1366 x 768; a longer code still shows
+                   // whole, the column widening to it.
+                   {"STOCKCODE", "Stock Code", Qt::AlignLeft, "s" + std::to_string(kStockCodeChars),
+                    [](const void* r) { return tova::ui::toQt(static_cast<const rec::STOCK*>(r)->STOCKCODE.view()); }},
                    {"COST", "Cost", Qt::AlignRight},
                    {"SELL", "Sell", Qt::AlignRight},
                    {"BRANCH", "Branch"}};

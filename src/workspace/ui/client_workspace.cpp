@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "dictionary/loan_type.h"
+#include "dictionary/picture.h"
 #include "store/error_report.h"
 #include "store/file.h"
 #include "core/config_row.h"

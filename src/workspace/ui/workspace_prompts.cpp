@@ -17,6 +17,7 @@
 #include "ui/calendar_popup.h"
 #include "ui/field_binding.h"
 #include "ui/number_entry.h"
+#include "ui/shown_amount.h"
 #include "ui/window_fit.h"
 #include "workspace/outstanding.h"
 #include "workspace/ui/client_windows.h"
@@ -40,7 +41,7 @@ void Outstanding(WindowContext& ctx) {
     for (int i = 0; i < static_cast<int>(loans.size()); ++i) {
         auto* no = new QTableWidgetItem(QString::number(loans[static_cast<std::size_t>(i)].loanNo));
         no->setTextAlignment(Qt::AlignCenter);
-        auto* due = new QTableWidgetItem(toQt(format(loans[static_cast<std::size_t>(i)].totalDue, "n~R~_12.2")).trimmed());
+        auto* due = new QTableWidgetItem(tova::ui::shownNumber(loans[static_cast<std::size_t>(i)].totalDue, "n~R~_12.2"));
         due->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         list->setItem(i, 0, no);
         list->setItem(i, 1, due);
