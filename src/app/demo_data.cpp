@@ -12,6 +12,7 @@
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/loan_type.h"
+#include "dictionary/money.h"
 #include "dictionary/records.h"
 #include "origination/holiday_calendar.h"
 #include "origination/quotation_calculator.h"
@@ -113,36 +114,69 @@ void postSale(store::Database& db, Session& session, Prompter& prompter, const o
     check(origination::postQuotation(db, session, prompter, q).isDone(), "the quotation");
 }
 
-void addStock(store::Database& db, const Session& session, std::int32_t day) {
+// The stock as the purchases windows capture it, through the routines their forms save with:
+// the department and the catalogue item (those two forms save their row as it is), the
+// supplier, made current as the purchases workspace makes it before its invoice form, the
+// invoice with the VAT its VAT-inclusive total shows, and two lines of one lounge suite each:
+// the cost VAT-inclusive with the VAT the line form shows, the item's description, department
+// and selling price taken from the catalogue and the receiving branch from the branch file, as
+// the line form takes them, and the unit number the purchases workspace proposes.
+void addStock(store::Database& db, Session& session, std::int32_t day) {
+    const std::string department = "Furniture";
+    store::File<rec::DEPAT> departments(db);
+    departments.clear();
+    departments.rec.NAME = department;
+    check(departments.add().ok(), "the department");
+
+    store::File<rec::STKMAS> master(db);
+    master.clear();
+    master.rec.CODE = "LNG";
+    master.rec.DESCRIP = "Three piece lounge suite";
+    master.rec.COST = 5200;
+    master.rec.SELL = 7999;
+    master.rec.DEPART = department;
+    check(master.add().ok(), "the stock master item");
+
     store::File<rec::SUPPLIER> supplier(db);
     supplier.clear();
     supplier.rec.NAME = "Demo Furniture Wholesalers";
     check(stock::addSupplier(db, supplier).ok(), "the supplier");
-    const auto code = supplier.rec.CODE;
+    session.SUPPLIER_CODE = supplier.rec.CODE;
+    session.PARTY_NAME = supplier.rec.NAME.str();
 
+    const double lineCost = 5200;
+    const int lineCount = 2;
     store::File<rec::INVH_S> header(db);
     header.clear();
     header.rec.INVNO = "DFW-0001";
-    header.rec.CODE = code;
+    header.rec.CODE = session.SUPPLIER_CODE;
+    header.rec.NAME = session.PARTY_NAME;
     header.rec.DATE = day;
-    header.rec.INV_TOT = 2 * 5200;
+    header.rec.INV_TOT = lineCount * lineCost;
+    header.rec.INV_VAT = vatIncluded(header.rec.INV_TOT, session.VAT_RATE);
     check(stock::addSupplierInvoice(db, session, header).ok(), "the supplier invoice");
 
-    for (int i = 0; i < 2; ++i) {
-        std::int32_t highest = 0;
-        check(stock::highestUnitNumber(db, highest).ok(), "the stock unit number");
+    store::File<rec::BRANCH> branch(db);
+    branch.clear();
+    branch.rec.BRANCH_ID = session.BRANCH_ID.substr(0, 3);
+    check(branch.get(rec::BRANCH::Key::BY_BRANCHID).found() == store::Found::Row, "the receiving branch");
+    const stock::LineUnit unit{branch.rec.BRANCH_ID.str(), branch.rec.SHORTNAME.str(), master.rec.DEPART.str(),
+                               master.rec.SELL};
+
+    for (int i = 0; i < lineCount; ++i) {
+        check(stock::highestUnitNumber(db, session.LAST_STOCK_NO).ok(), "the stock unit number");
+        const std::int32_t proposal = session.LAST_STOCK_NO + 1;
         store::File<rec::INVD_S> line(db);
         line.clear();
-        line.rec.INVNO = "DFW-0001";
-        line.rec.CODE = "LNG";
-        line.rec.DESCRIP = "Three piece lounge suite";
+        line.rec.INVNO = header.rec.INVNO.view();
+        line.rec.CODE = master.rec.CODE.view();
+        line.rec.DESCRIP = master.rec.DESCRIP.view();
         line.rec.QTY = 1;
-        line.rec.COST = 4521.74;
-        line.rec.VAT = 678.26;
-        line.rec.NUMBER = highest + 1;
-        line.rec.STOCKCODE = stock::stockCode("LNG", highest + 1);
-        check(stock::addInvoiceLine(db, session, line, highest + 1, {"001", "Demo Branch", "Furniture", 7999}).ok(),
-              "the invoice line");
+        line.rec.COST = lineCost;
+        line.rec.VAT = vatIncluded(lineCost, session.VAT_RATE);
+        line.rec.NUMBER = proposal;
+        line.rec.STOCKCODE = stock::stockCode(master.rec.CODE.view(), proposal);
+        check(stock::addInvoiceLine(db, session, line, proposal, unit).ok(), "the invoice line");
     }
 }
 

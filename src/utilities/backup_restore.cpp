@@ -6,7 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#include "core/startup.h"
 #include "dictionary/text.h"
 #include "platform/profile_file.h"
 #include "platform/zip_archive.h"
@@ -147,13 +146,13 @@ void removeBitmapArchive(const Session& session, const DriveMap& drives) {
     }
 }
 
-bool restoreMayRun(const Session& session, const DriveMap& drives, Prompter& prompter) {
+bool restoreMayRun(store::Database& db, const Session& session, Prompter& prompter) {
     if (session.SECURITY && session.RIGHT_U_REST != 1) {
         prompter.inform("Access Error", "You do not have access rights to this option.");
         return false;
     }
-    if (upper(core::windowsPathOf(session.WORK_FOLDER, drives)).find("C:\\PUBLIC\\PLEXA") == std::string::npos) {
-        prompter.inform("Restore Error", "Please run the Restore Process on the Server Machine Only");
+    if (!store::hasDataFile(db)) {
+        prompter.inform("Restore Error", kServerRestore);
         return false;
     }
     return true;

@@ -51,9 +51,17 @@ store::Status saveArchiveName(store::Database& db, const std::string& archiveNam
 // Closing the back-up window: "<install drive>Plexa\BMP.zip" is removed.
 void removeBitmapArchive(const Session& session, const DriveMap& drives);
 
-// The restore runs only in the server's folder "C:\PUBLIC\PLEXA" (seen through the drive
-// mapping) and, under security, only for a user with the restore right. Shows the refusal.
-bool restoreMayRun(const Session& session, const DriveMap& drives, Prompter& prompter);
+// Whether the restore may open its window, asked before anything is read or written: under
+// security only for a user with the restore right; and only where the data is kept in a data
+// file of the working folder, which is then on this machine (a working folder's data on a
+// network share is not supported). A store on a data server is told at once that the
+// server's own tools restore it. Shows the refusal.
+bool restoreMayRun(store::Database& db, const Session& session, Prompter& prompter);
+
+// What a store on a data server is told instead of the restore window.
+inline constexpr const char* kServerRestore =
+    "The data is kept on the data server, so there is no data file to restore here.|Restore it with the data "
+    "server's own tools (pg_restore). Nothing was restored.";
 
 // "&Process" of the restore window after the question was answered Yes: the archive must
 // hold only the database and "Dummy.Txt", the database must open with the owner password,

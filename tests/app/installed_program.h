@@ -25,15 +25,21 @@ protected:
     // Installs and opens the folder, with the demo's business up to `demoDay` when it is not
     // 0. Call it under ASSERT_NO_FATAL_FAILURE.
     void openProgram(const std::string& name, DayNumber demoDay = 0) {
-        folder_ = std::filesystem::temp_directory_path() / ("tova-" + name + "-" + std::to_string(std::random_device{}()));
+        makeFolder(name);
         ASSERT_TRUE(core::install(folder_, "owner-secret", core::demoInstallation(folder_, "admin-secret")).ok);
         if (demoDay != 0) ASSERT_TRUE(addDemoData(folder_, "owner-secret", demoDay).ok);
-        session.WORK_FOLDER = folder_;
-        settings_ = std::make_unique<WorkstationSettings>(folder_);
         store::Status st;
-        ctx_ = std::make_unique<AppContext>(AppContext{
-            session, prompter, *settings_,
-            store::Database::open(folder_, "owner-secret", store::Database::Mode::OpenExisting, st), {}, nullptr});
+        useData(store::Database::open(folder_, "owner-secret", store::Database::Mode::OpenExisting, st));
+        ASSERT_TRUE(ctx_->db) << st.text;
+    }
+    // Installs the same branch with its data on the data server `login` names, and opens it
+    // there as a workstation whose settings point at the server would.
+    void openProgramOnServer(const std::string& name, const store::ServerLogin& login) {
+        makeFolder(name);
+        const auto installed = core::installOnServer(folder_, login, core::demoInstallation(folder_, "admin-secret"));
+        ASSERT_TRUE(installed.ok) << installed.error;
+        store::Status st;
+        useData(store::Database::openServer(folder_, login, store::Database::Mode::OpenExisting, st));
         ASSERT_TRUE(ctx_->db) << st.text;
     }
     // Signs the session in as the installation's first user, with that user's rights.
@@ -59,6 +65,16 @@ protected:
     core::Procedures procedures;
 
 private:
+    void makeFolder(const std::string& name) {
+        folder_ = std::filesystem::temp_directory_path() / ("tova-" + name + "-" + std::to_string(std::random_device{}()));
+    }
+    // The program's context on the opened data (none when it could not be opened).
+    void useData(std::unique_ptr<store::Database> data) {
+        session.WORK_FOLDER = folder_;
+        settings_ = std::make_unique<WorkstationSettings>(folder_);
+        ctx_ = std::make_unique<AppContext>(AppContext{session, prompter, *settings_, std::move(data), {}, nullptr});
+    }
+
     std::filesystem::path folder_;
     std::unique_ptr<WorkstationSettings> settings_;
     std::unique_ptr<AppContext> ctx_;

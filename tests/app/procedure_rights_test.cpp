@@ -21,6 +21,7 @@
 #include "core/menu.h"
 #include "core/rights.h"
 #include "installed_program.h"
+#include "windows_closed.h"
 #include "workspace/ui/client_workspace.h"
 #include "workspace/workspace_buttons.h"
 
@@ -99,35 +100,6 @@ void menuItems(const std::vector<core::MenuItem>& items, std::vector<const core:
         menuItems(item.items, out);
     }
 }
-
-// While it lives, closes every modal window that opens and notes its caption: a procedure
-// that should not have run shows what it opened instead of waiting for a user.
-class WindowsClosed {
-public:
-    WindowsClosed() : state_(std::make_shared<State>()) { poll(state_); }
-    ~WindowsClosed() { state_->armed = false; }
-    WindowsClosed(const WindowsClosed&) = delete;
-    WindowsClosed& operator=(const WindowsClosed&) = delete;
-    std::vector<std::string> captions() const { return state_->captions; }
-
-private:
-    struct State {
-        bool armed = true;
-        std::vector<std::string> captions;
-    };
-    static void poll(std::weak_ptr<State> weak) {
-        QTimer::singleShot(0, [weak] {
-            auto state = weak.lock();
-            if (!state || !state->armed) return;
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                state->captions.push_back(w->windowTitle().toStdString());
-                w->close();
-            }
-            poll(weak);
-        });
-    }
-    std::shared_ptr<State> state_;
-};
 
 // A fresh installation without clients: the actions a case lets run find nothing highlighted
 // and return at once.

@@ -244,27 +244,23 @@ TEST_F(BackupRestoreTest, BadArchivesAreRefusedWithTheDataUntouched) {
     }
 }
 
-TEST_F(BackupRestoreTest, RestoreRunsOnlyOnTheServerAndWithTheRight) {
+// Under security the restore needs its right; a folder holding its own data file lets it run.
+TEST_F(BackupRestoreTest, RestoreRunsWhereTheDataFileIsAndWithTheRight) {
     struct Case {
         bool security;
         int right;
-        bool onServer;
         const char* refusal;  // nullptr: allowed
     };
     const Case cases[] = {
-        {false, 0, true, nullptr},
-        {true, 1, true, nullptr},
-        {true, 0, true, "Access Error: You do not have access rights to this option."},
-        {false, 0, false, "Restore Error: Please run the Restore Process on the Server Machine Only"},
+        {false, 0, nullptr},
+        {true, 1, nullptr},
+        {true, 0, "Access Error: You do not have access rights to this option."},
     };
     for (const auto& c : cases) {
         ScriptedPrompter p;
         session.SECURITY = c.security;
         session.RIGHT_U_REST = static_cast<std::uint8_t>(c.right);
-        DriveMap map;
-        map.set('C', c.onServer ? root / "C" : root);
-        map.set('F', root / "C");
-        EXPECT_EQ(restoreMayRun(session, map, p), c.refusal == nullptr);
+        EXPECT_EQ(restoreMayRun(*db, session, p), c.refusal == nullptr);
         EXPECT_EQ(p.texts(), c.refusal ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
     }
 }

@@ -112,7 +112,7 @@ void Backup_Data(WindowContext& ctx) {
 
 void Restore_Data(WindowContext& ctx) {
     const DriveMap drives = drivesOf(ctx);
-    if (!restoreMayRun(ctx.session, drives, ctx.prompter)) return;
+    if (!restoreMayRun(ctx.db, ctx.session, ctx.prompter)) return;
     ArchiveWindow window(ArchiveWindow::Kind::Restore, archiveNameOf(core::configForPage(ctx.db, ctx.prompter)),
                          [&ctx, &drives](ArchiveWindow& w) {
                              if (!ctx.prompter.confirm("Restore Data", kRestoreQuestion, Icon::Exclamation)) return;
