@@ -16,6 +16,7 @@
 #include "accounts/account_queries.h"
 #include "accounts/interest_run.h"
 #include "accounts/loan_account.h"
+#include "accounts/payment_bureau.h"
 #include "accounts/payment_entry.h"
 #include "accounts/payment_posting.h"
 #include "accounts/receipt.h"
@@ -429,8 +430,8 @@ TEST_F(WrittenOffShapes, TheBureauExportSendsWhatAWrittenOffLoanOwes) {
     session.WORK_FOLDER = folder.string();
     NullProgress progress;
     std::string failed;
-    const auto owedOf = [this](const rec::LOANS& l, std::optional<std::int64_t>& o) { return writtenOffOwed(*db, l, o); };
-    ASSERT_TRUE(bureau::exportForBureau(*db, session, "BR001", folder / "ComPExp.csv", progress, owedOf, failed))
+    ASSERT_TRUE(bureau::exportForBureau(*db, session, "BR001", folder / "ComPExp.csv", progress,
+                                        writtenOffForBureauOn(*db), failed))
         << failed;
     const auto record = lastAccountRecord();
     EXPECT_EQ(record.CURRENT_BALANCE, static_cast<std::int32_t>(roundRand(fromCents(owed))));

@@ -80,7 +80,11 @@ struct ResponsePosting : ::testing::Test {
         }
     }
 
-    ResponseContext context() { return {*db, *log, *session.stamps, session.today(), session.clock(), "BR01"}; }
+    // What the loan account would tell of a written-off loan: none is, unless a case says so.
+    WrittenOffOf writtenOffOf = test::noLoanWrittenOff();
+    ResponseContext context() {
+        return {*db, *log, *session.stamps, session.today(), session.clock(), "BR01", writtenOffOf};
+    }
 
     // Queues a registration of the Short Term loan and an enquiry of the Med Term loan, and
     // sends both; the bureau's answer for line 1 (the registration) as given.
@@ -562,7 +566,7 @@ TEST_P(RefusedRegistration, ResultRowAndQueueRowByCode) {
         if (c.recordsLoan) {
             store::File<rec::C5REG_LO> lo(*db);
             ASSERT_TRUE(lo.setFileOrder() && lo.next());
-            EXPECT_EQ(lo.rec.LOAN_TOT_AMT_REPAYABLE, 1445);
+            EXPECT_EQ(lo.rec.LOAN_TOT_AMT_REPAYABLE, 1254);   // 1000 and 25.4 % of it
             EXPECT_EQ(lo.rec.LOAN_INST_AMT, 402);
             EXPECT_EQ(lo.rec.LOAN_ISSUED_DATE, "20240215");
             EXPECT_EQ(lo.rec.LOAN_DUE_DATE, "20240314");
@@ -767,7 +771,8 @@ TEST_F(ResponsePosting, TwoStationsAtOncePostOnce) {
         auto ownLog = store::RemoteTable::open(
             "DRIVER=SQLite3;Database=" + (tmp.path / "resp.db").string() + ";Timeout=5000", rec::C5Resp::def(), st);
         if (!own || !ownLog) return;
-        ResponseContext ctx{*own, *ownLog, *session.stamps, session.today(), session.clock(), "BR01"};
+        ResponseContext ctx{*own, *ownLog, *session.stamps, session.today(), session.clock(), "BR01",
+                            test::noLoanWrittenOff()};
         outcomes[i] = postJobResponse(ctx, job, file).result;
     };
     std::thread a(station, 0), b(station, 1);
