@@ -23,6 +23,7 @@
 #include "accounts/refund.h"
 #include "accounts/sales_discount.h"
 #include "accounts/statement.h"
+#include "accounts/write_off_buttons.h"
 #include "accounts/write_offs.h"
 #include "bureau/bureau_export.h"
 #include "dictionary/money.h"
@@ -37,26 +38,9 @@ namespace tova::accounts {
 namespace {
 
 using testing::kClient;
+using testing::queryButton;
+using testing::reverseButton;
 using testing::ymd;
-
-// The Query button of each write-off ("&Bad|&Del Sale|&Del Tran|Re&fund|&Repo|&Disc|&S B
-// X-Off|&X-Off") and of its reversal ("&Bad|Re&f|&Repo|&Disc|&S B X-Off|&X-Off").
-int queryButton(WriteOffKind k) {
-    switch (k) {
-        case WriteOffKind::BadDebt: return 1;
-        case WriteOffKind::Repossession: return 5;
-        case WriteOffKind::SmallBalance: return 7;
-        default: return 8;
-    }
-}
-int reverseButton(WriteOffKind k) {
-    switch (k) {
-        case WriteOffKind::BadDebt: return 1;
-        case WriteOffKind::Repossession: return 3;
-        case WriteOffKind::SmallBalance: return 5;
-        default: return 6;
-    }
-}
 
 class WrittenOffLoan : public testing::AccountTest {
 protected:
