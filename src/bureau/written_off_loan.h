@@ -17,14 +17,13 @@
 namespace tova::bureau {
 
 struct WrittenOffLoan {
-    std::int64_t owed = 0;   // cents, never below 0
-    rec::LOANS charged;      // the loan with its charge totals as they stood before the write-off
+    std::int64_t owed = 0;  // cents, never below 0
+    rec::LOANS charged;     // the loan with its charge totals as they stood before the write-off
 };
 
 // Gives `writtenOff` for a loan its write-off figures, leaves it empty for any other loan; a
 // read that fails is returned.
-using WrittenOffOf =
-    std::function<store::Status(const rec::LOANS& loan, std::optional<WrittenOffLoan>& writtenOff)>;
+using WrittenOffOf = std::function<store::Status(const rec::LOANS& loan, std::optional<WrittenOffLoan>& writtenOff)>;
 
 // The loan whose charge totals a row sends: a written-off loan's as they stood before its
 // write-off, any other loan's as stored.

@@ -59,8 +59,8 @@ struct BookLoan {
     // fees, VAT), also the account records' (which add the diverse costs, none here), and the
     // interest charge; the credit charge is the total less the 1000 granted.
     std::int32_t total = 0, interest = 0;
-    std::int32_t registered = 0;     // the registrations' current balance and settlement amount
-    std::int32_t exported = 0;       // the export's account record's balance and settlement amount
+    std::int32_t registered = 0;      // the registrations' current balance and settlement amount
+    std::int32_t exported = 0;        // the export's account record's balance and settlement amount
     std::int32_t paymentRecord = -1;  // the last payment's account record's balance; -1: no payment
 };
 
@@ -86,8 +86,8 @@ const std::vector<BookLoan>& book() {
         {"BOOK000006", "bad debt owing", 100000, false, K::BadDebt, false, 10000, 1364, 150, 142, 142, 142},
         {"BOOK000007", "repossessed owing", 102300, false, K::Repossession, false, 0, 1364, 150, 219, 219, 341},
         {"BOOK000008", "written off in credit", 124200, true, K::WriteOff, false, 0, 1234, 90, 0, 0, 0},
-        {"BOOK000009", "small balance written off in credit", 124200, true, K::SmallBalance, false, 0, 1234, 90, 0,
-         0, 0},
+        {"BOOK000009", "small balance written off in credit", 124200, true, K::SmallBalance, false, 0, 1234, 90, 0, 0,
+         0},
         {"BOOK000010", "bad debt in credit", 124200, true, K::BadDebt, false, 0, 1234, 90, 0, 0, 0},
         {"BOOK000011", "repossessed in credit", 124200, true, K::Repossession, false, 0, 1234, 90, 0, 0, 0},
         {"BOOK000012", "written off and reversed", 30000, false, K::WriteOff, true, 0, 1364, 150, 1364, 1064, 1064},
@@ -193,9 +193,10 @@ protected:
             return true;
         };
         const rec::LOANS selected = loanOf(session.CLIENT_ID);
-        const auto outcome = reverse ? Reverse_Query_Action(ctx, selected, setDate, table)
-                                     : Query_Action(ctx, selected, setDate, table);
-        ASSERT_TRUE(outcome.isDoneWith(QueryRun::RoutineDone)) << (prompter.shown.empty() ? "" : prompter.texts().back());
+        const auto outcome =
+            reverse ? Reverse_Query_Action(ctx, selected, setDate, table) : Query_Action(ctx, selected, setDate, table);
+        ASSERT_TRUE(outcome.isDoneWith(QueryRun::RoutineDone))
+            << (prompter.shown.empty() ? "" : prompter.texts().back());
     }
 
     // The loan's story, told through the windows' routines.
@@ -203,8 +204,7 @@ protected:
         SCOPED_TRACE(l.story);
         session.CLIENT_ID = l.clientId;
         session.LOAN_NO = 1;
-        if (l.paid > 0)
-            pay(l.paid, ymd(2017, 6, 17), l.paid == 124200 ? PaymentPath::Settled : PaymentPath::Partial);
+        if (l.paid > 0) pay(l.paid, ymd(2017, 6, 17), l.paid == 124200 ? PaymentPath::Settled : PaymentPath::Partial);
         if (l.overpaid) {
             store::File<rec::TRANSACT> tra(*db);
             tra.clear();

@@ -10,7 +10,9 @@
 #include <set>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "bureau/batch_lines.h"
 #include "bureau/bureau_clock.h"
@@ -582,6 +584,35 @@ INSTANTIATE_TEST_SUITE_P(Codes, RefusedRegistration,
                                            RefusedCode{"21", false, false, false, true},
                                            RefusedCode{"23", false, false, true, false, true}),
                          [](const auto& info) { return std::string("code") + info.param.code; });
+
+// The registrations the posting queues for a written-off loan (a new one after a refusal with
+// code 21, and the enquired loan's) take what the loan account tells of it: what it owes, to
+// the nearest rand, as the balance and settlement amount, and its charges as they stood before
+// the write-off (interest 500 where the write-off left 300).
+TEST_F(ResponsePosting, RegistrationsOfAWrittenOffLoanTakeTheLoanAccountsFigures) {
+    writtenOffOf = [](const rec::LOANS& loan, std::optional<WrittenOffLoan>& written) {
+        written = WrittenOffLoan{21950, loan};
+        written->charged.INTEREST_AMOUNT = 500;
+        return store::Status::success();
+    };
+    sendBatch({.status = "ERROR", .errorCode = "21", .message = "Rejected"});
+    auto ctx = context();
+    ASSERT_TRUE(postJobResponse(ctx, job, deliver()).result.isDoneWith(JobResponse::Posted));
+    store::File<rec::C5NLR_LR> regs(*db);
+    ASSERT_TRUE(regs.setFileOrder());
+    ASSERT_TRUE(regs.next());   // the one refused
+    std::vector<std::string> queued;
+    while (regs.next()) {
+        SCOPED_TRACE(regs.rec.LOAN_TYPE1.str());
+        queued.push_back(regs.rec.LOAN_TYPE1.str());
+        EXPECT_EQ(regs.rec.TOTAL_AMOUNT_REPAYABLE, 1645);   // 1000 + 500 + 20 + 50 + 60 + 15.40
+        EXPECT_EQ(regs.rec.RAND_VALUE_INTEREST_CHARGE, 500);
+        EXPECT_EQ(regs.rec.RAND_VALUE_TOT_CHARGE_OF_CREDIT, 645);
+        EXPECT_EQ(regs.rec.CURRENT_BALANCE, 220);
+        EXPECT_EQ(regs.rec.SETTLEMENT_AMOUNT, 220);
+    }
+    EXPECT_EQ(queued, (std::vector<std::string>{"Short Term", "Med Term"}));
+}
 
 TEST_F(ResponsePosting, BadFileRefusedWithNothingWritten) {
     sendBatch({});
