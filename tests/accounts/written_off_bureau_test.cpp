@@ -131,30 +131,18 @@ protected:
         loans.rec = loan();
         loans.rec.CLIENT_ID = id;
         ASSERT_TRUE(loans.add());
-        for (auto row : allRows<rec::CSTAT>()) {
-            if (!(row.CLIENT_ID == kClient)) continue;
-            store::File<rec::CSTAT> charges(*db);
-            charges.rec = row;
-            charges.rec.CLIENT_ID = id;
-            ASSERT_TRUE(charges.add());
-        }
-        for (auto row : allRows<rec::SCHEDULE>()) {
-            if (!(row.CLIENT_ID == kClient)) continue;
-            store::File<rec::SCHEDULE> schedule(*db);
-            schedule.rec = row;
-            schedule.rec.CLIENT_ID = id;
-            ASSERT_TRUE(schedule.add());
-        }
+        copyRowsOfL1To<rec::CSTAT>(id);
+        copyRowsOfL1To<rec::SCHEDULE>(id);
     }
-
-    rec::LOANS loanOf(const std::string& id) {
-        store::File<rec::LOANS> loans(*db);
-        loans.clear();
-        loans.rec.CLIENT_ID = id;
-        loans.rec.LOAN_NO = 1;
-        loans.rec.LOAN_TYPE = "Short Term";
-        EXPECT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
-        return loans.rec;
+    template <class R>
+    void copyRowsOfL1To(const std::string& id) {
+        for (auto row : allRows<R>()) {
+            if (!(row.CLIENT_ID == kClient)) continue;
+            store::File<R> file(*db);
+            file.rec = row;
+            file.rec.CLIENT_ID = id;
+            ASSERT_TRUE(file.add());
+        }
     }
     rec::CLIENT clientOf(const std::string& id) {
         store::File<rec::CLIENT> clients(*db);
@@ -192,7 +180,7 @@ protected:
             s.END_DATE = date;
             return true;
         };
-        const rec::LOANS selected = loanOf(session.CLIENT_ID);
+        const rec::LOANS selected = loan(session.CLIENT_ID);
         const auto outcome =
             reverse ? Reverse_Query_Action(ctx, selected, setDate, table) : Query_Action(ctx, selected, setDate, table);
         ASSERT_TRUE(outcome.isDoneWith(QueryRun::RoutineDone))
@@ -206,26 +194,18 @@ protected:
         session.LOAN_NO = 1;
         if (l.paid > 0) pay(l.paid, ymd(2017, 6, 17), l.paid == 124200 ? PaymentPath::Settled : PaymentPath::Partial);
         if (l.overpaid) {
-            store::File<rec::TRANSACT> tra(*db);
-            tra.clear();
-            tra.rec.CLIENT_ID = l.clientId;
-            tra.rec.LOAN_NO = 1;
-            tra.rec.LOAN_TYPE = "Short Term";
-            tra.rec.ZDATE = ymd(2017, 6, 18);
-            tra.rec.TYPE = "Payment";
-            tra.rec.CREDIT = 12.45;
-            tra.rec.CAPITAL = 12.45;
-            tra.rec.BRANCH_ID = "0010";
-            tra.rec.ZUNIQUE = session.stamps->next();
-            ASSERT_TRUE(tra.add());
+            addTransaction(ymd(2017, 6, 18), "Payment", 12.45, "", 0, [&](rec::TRANSACT& t) {
+                t.CLIENT_ID = l.clientId;
+                t.CAPITAL = 12.45;
+            });
         }
         if (l.writtenOff) {
             query(false, testing::queryButton(*l.writtenOff), ymd(2017, 6, 20));
-            ASSERT_EQ(loanOf(l.clientId).STATUS.str(), writeOffText(*l.writtenOff).code);
+            ASSERT_EQ(loan(l.clientId).STATUS.str(), writeOffText(*l.writtenOff).code);
         }
         if (l.reversed) {
             query(true, testing::reverseButton(*l.writtenOff), ymd(2017, 6, 21));
-            ASSERT_EQ(loanOf(l.clientId).STATUS.str(), "");
+            ASSERT_EQ(loan(l.clientId).STATUS.str(), "");
         }
         if (l.receipt > 0) pay(l.receipt, ymd(2017, 6, 22), PaymentPath::WrittenOff);
     }
@@ -269,7 +249,7 @@ TEST_F(WrittenOffBureauBook, RegistrationsSendWhatEachLoanOwesAndWasCharged) {
     const auto writtenOffOf = writtenOffForBureauOn(*db);
     for (const auto& l : book()) {
         SCOPED_TRACE(l.story);
-        ASSERT_TRUE(bureau::queueRegistrationAfterEnquiry(*db, loanOf(l.clientId), clientOf(l.clientId), "NLR0000099",
+        ASSERT_TRUE(bureau::queueRegistrationAfterEnquiry(*db, loan(l.clientId), clientOf(l.clientId), "NLR0000099",
                                                           session.today(), session.clock(), *session.stamps,
                                                           writtenOffOf));
         const auto afterEnquiry = lastOfEachClient<rec::C5NLR_LR>().at(l.clientId);
