@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <sys/wait.h>
@@ -133,7 +134,13 @@ double storeRun(const Book& b) {
     session.fixedToday = kToday;
     session.fixedClock = clockCount(9, 0, 0);
     ZuniqueGenerator stamps(session);
-    bureau::ResponseContext ctx{*db, *log, stamps, kToday, clockCount(9, 0, 0), "0010"};
+    // The book holds no written-off loan, which the loan account tells by the loan's status
+    // without reading further: the posting is timed as the program runs it.
+    const bureau::WrittenOffOf noneWrittenOff = [](const rec::LOANS&, std::optional<bureau::WrittenOffLoan>& w) {
+        w.reset();
+        return store::Status::success();
+    };
+    bureau::ResponseContext ctx{*db, *log, stamps, kToday, clockCount(9, 0, 0), "0010", noneWrittenOff};
     auto a = Clock::now();
     auto posted = bureau::postJobResponse(ctx, kJob, b.response);
     auto z = Clock::now();

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "accounts/loan_account.h"
+#include "accounts/payment_bureau.h"
 #include "accounts/payment_entry.h"
 #include "accounts/payment_posting.h"
 #include "bureau/bureau_export.h"
@@ -151,12 +152,10 @@ int exportRun(store::Database& db, const fs::path& folder) {
     NullProgress progress;
     std::string failedFile;
     auto a = Clock::now();
-    // What a written-off loan owes comes from the loan account, as the export's window gives it.
-    const bureau::WrittenOffOwed owedOf = [&db](const rec::LOANS& loan, std::optional<std::int64_t>& owed) {
-        return accounts::writtenOffOwed(db, loan, owed);
-    };
-    auto st = bureau::exportForBureau(db, session, "BR0010", folder / bureau::kExportFileName, progress, owedOf,
-                                      failedFile);
+    // What the bureau is told of a written-off loan comes from the loan account, as the export's
+    // window gives it.
+    auto st = bureau::exportForBureau(db, session, "BR0010", folder / bureau::kExportFileName, progress,
+                                      accounts::writtenOffForBureauOn(db), failedFile);
     const std::string why = st ? "" : " on " + failedFile + ": " + st.text + " " + st.detail;
     std::printf("export: %s in %.1f s%s\n", st ? "done" : "FAILED", seconds(a, Clock::now()), why.c_str());
     std::ofstream(folder / "export.done") << (st ? "done\n" : "failed\n");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "accounts/loan_account.h"
 #include "bureau/bureau_codes.h"
 #include "bureau/queue_rows.h"
 #include "dictionary/loan_type.h"
@@ -53,10 +54,12 @@ store::Status closeLoanRecords(store::Database& db, Session& session, PaymentBur
     return store::Status::success();
 }
 
-// The full account record of the paid loan, as it stands after the payment.
-void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, bool medium) {
+// The full account record of the paid loan, as it stands after the payment; `charged` is the
+// loan whose charge totals it sends (a written-off loan's as they stood before its write-off).
+void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, const rec::LOANS& charged, bool medium) {
     const auto& t = f.payment;
     const auto& l = f.loan;
+    const auto& c = charged;
     const auto& cli = f.client;
     const bool foreign = !(cli.ZTITLE.blank() || cli.ZTITLE == "N");
     b.IDENTITY_NUMBER = foreign ? "" : cli.ID_NUMBER.view();
@@ -104,13 +107,13 @@ void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, bool mediu
     b.WORK_TEL_CELL_NO = cli.PHONE_WORK.view();
     b.EMPLOYER_NAME = cli.EMPLOYER.view().substr(0, 20);
     b.END_USE_CODE = bureau::purposeCode(l.PURPOSE.view());
-    b.TOTAL_AMOUNT_REPAYABLE = wholeRand(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.DIVERSE_COSTS + l.INIT_FEE +
-                                         l.INSURANCE_AMOUNT + l.MTH_FEE + l.VAT);
+    b.TOTAL_AMOUNT_REPAYABLE = wholeRand(c.LOAN_GRANTED + c.INTEREST_AMOUNT + c.DIVERSE_COSTS + c.INIT_FEE +
+                                         c.INSURANCE_AMOUNT + c.MTH_FEE + c.VAT);
     b.INTEREST_RATE_TYPE = "F";
     b.ANNUAL_RATE_FOR_TOT_CHARGE_OF_CREDIT = static_cast<std::int32_t>(std::trunc(l.INTEREST_RATE));
-    b.RAND_VALUE_INTEREST_CHARGE = wholeRand(l.INTEREST_AMOUNT);
+    b.RAND_VALUE_INTEREST_CHARGE = wholeRand(c.INTEREST_AMOUNT);
     b.RAND_VALUE_TOT_CHARGE_CREDIT =
-        wholeRand(l.INIT_FEE + l.MTH_FEE + l.VAT + l.INSURANCE_AMOUNT + l.INTEREST_AMOUNT + l.DIVERSE_COSTS);
+        wholeRand(c.INIT_FEE + c.MTH_FEE + c.VAT + c.INSURANCE_AMOUNT + c.INTEREST_AMOUNT + c.DIVERSE_COSTS);
     b.EMPLOYEMET_TYPE = "F";
     b.EMPLOYEE_NO = cli.EMPNUMBER.view().substr(0, 10);
     b.SETTLEMENT_AMOUNT = wholeRand(balance);
@@ -123,6 +126,27 @@ void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, bool mediu
 }
 
 }  // namespace
+
+store::Status writtenOffForBureau(store::Database& db, const rec::LOANS& loan,
+                                  std::optional<bureau::WrittenOffLoan>& writtenOff) {
+    writtenOff.reset();
+    if (!isWriteOffCode(loan.STATUS.view())) return store::Status::success();
+    LoanLedger ledger;
+    if (auto st = readLoanLedger(db, loan, ledger); !st) return st;
+    if (!accounts::writtenOff(loan, ledger)) return store::Status::success();
+    bureau::WrittenOffLoan w;
+    w.owed = outstandingCents(loan, ledger);
+    bool kept = false;
+    if (auto st = chargedBeforeWriteOff(db, loan, ledger, w.charged, kept); !st) return st;
+    writtenOff = std::move(w);
+    return store::Status::success();
+}
+
+bureau::WrittenOffOf writtenOffForBureauOn(store::Database& db) {
+    return [&db](const rec::LOANS& loan, std::optional<bureau::WrittenOffLoan>& writtenOff) {
+        return writtenOffForBureau(db, loan, writtenOff);
+    };
+}
 
 std::string loanKind(std::string_view loanType) { return clip(loanType) == kShortTerm ? "ST" : "MT"; }
 
@@ -167,9 +191,18 @@ store::Status queuePaymentRecords(store::Database& db, Session& session, Payment
         if (auto st = closeLoanRecords(db, session, f, medium, failedFile); !st) return st;
     }
 
+    // A payment taken while written off: the charges the bureau is sent are the loan's before
+    // its write-off, not the totals the write-off replaced.
+    std::optional<bureau::WrittenOffLoan> writtenOff;
+    if (f.owedAfter) {
+        if (auto st = writtenOffForBureau(db, l, writtenOff); !st) {
+            failedFile = rec::TRANSACT::def().label;
+            return st;
+        }
+    }
     store::File<rec::C5NLR_BB> accounts(db);
     bureau::startRow(accounts.rec, t.ZDATE, session.clock());
-    fillAccountRecord(accounts.rec, f, medium);
+    fillAccountRecord(accounts.rec, f, bureau::chargedTotals(l, writtenOff), medium);
     if (auto st = bureau::addQueueRow(accounts, *session.stamps); !st) {
         failedFile = accounts.label();
         return st;

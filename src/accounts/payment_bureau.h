@@ -9,12 +9,22 @@
 #include <string>
 #include <string_view>
 
+#include "bureau/written_off_loan.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "store/database.h"
 #include "store/status.h"
 
 namespace tova::accounts {
+
+// What the bureau is told of a written-off loan (bureau/written_off_loan.h), from the loan
+// account: what it owes by its standing write-off (writtenOffOwed) and its charge totals as
+// they stood just before the write-off (chargedBeforeWriteOff). Left empty for a loan that is
+// not written off; a read that fails is returned. Every bureau writer is handed this one.
+store::Status writtenOffForBureau(store::Database& db, const rec::LOANS& loan,
+                                  std::optional<bureau::WrittenOffLoan>& writtenOff);
+// The same on `db`, as the function the bureau's writers are handed.
+bureau::WrittenOffOf writtenOffForBureauOn(store::Database& db);
 
 // "ST" for a "Short Term" loan type, else "MT".
 std::string loanKind(std::string_view loanType);
@@ -45,7 +55,8 @@ struct PaymentBureauFacts {
 };
 
 // Writes the payment's queue rows (and, for a closing payment, the client row); the first
-// failure is returned with the file it concerns in `failedFile`.
+// failure is returned with the file it concerns in `failedFile`. A written-off loan's account
+// record sends its charges as they stood before its write-off (writtenOffForBureau).
 store::Status queuePaymentRecords(store::Database& db, Session& session, PaymentBureauFacts& facts,
                                   std::string& failedFile);
 

@@ -38,8 +38,8 @@ Cents repayableCents(const rec::LOANS& l) {
 
 std::int64_t loanTotalCents(const rec::LOANS& l) { return repayableCents(l) + cents(l.OPT_INS) + cents(l.HAND_FEE); }
 
-bool exportPaidUp(const rec::LOANS& l, const std::optional<std::int64_t>& owed) {
-    if (owed) return roundRand(fromCents(*owed)) <= 0;
+bool exportPaidUp(const rec::LOANS& l, const std::optional<WrittenOffLoan>& writtenOff) {
+    if (writtenOff) return roundRand(fromCents(writtenOff->owed)) <= 0;
     return roundRand(l.AMOUNT_REPAID + l.DISCOUNT) >= roundRand(fromCents(loanTotalCents(l)));
 }
 
@@ -51,8 +51,9 @@ std::int32_t monthlyEquivalent(double instalment, std::string_view paymentFreque
 
 rec::C5NLR_BB accountRecord(const rec::LOANS& l, const rec::CLIENT& cli, std::string_view branchCode,
                             std::int32_t monthlyInstalment, bool paidUp, DayNumber today, ClockCount now,
-                            const std::optional<std::int64_t>& owed) {
+                            const std::optional<WrittenOffLoan>& writtenOff) {
     rec::C5NLR_BB b;
+    const rec::LOANS& charged = chargedTotals(l, writtenOff);
     startRow(b, today, now);
     const bool foreign = !(cli.ZTITLE.blank() || cli.ZTITLE == "N");
     b.IDENTITY_NUMBER = foreign ? "" : cli.ID_NUMBER.view();
@@ -80,7 +81,8 @@ rec::C5NLR_BB accountRecord(const rec::LOANS& l, const rec::CLIENT& cli, std::st
     b.OPENING_BALANCE_INDICATOR = "O";
     // A balance sent to the bureau is never below nothing owed; a written-off loan's is what it
     // owes by its write-off.
-    const Cents balance = std::max<Cents>(0, owed ? *owed : repayableCents(l) - cents(l.AMOUNT_REPAID));
+    const Cents balance =
+        std::max<Cents>(0, writtenOff ? writtenOff->owed : repayableCents(l) - cents(l.AMOUNT_REPAID));
     b.CURRENT_BALANCE = wholeRand(balance);
     b.CURRENT_BALANCE_INDICATOR = "D";
     b.BALANCE_OVERDUE = 0;
@@ -96,12 +98,12 @@ rec::C5NLR_BB accountRecord(const rec::LOANS& l, const rec::CLIENT& cli, std::st
     b.WORK_TEL_CELL_NO = cli.PHONE_WORK.view();
     b.EMPLOYER_NAME = cli.EMPLOYER.view().substr(0, 20);
     b.END_USE_CODE = purposeCode(l.PURPOSE.view());
-    b.TOTAL_AMOUNT_REPAYABLE = wholeRand(repayableCents(l));
+    b.TOTAL_AMOUNT_REPAYABLE = wholeRand(repayableCents(charged));
     b.INTEREST_RATE_TYPE = "F";
     // The loan's rate is already annual: two decimals, then the fraction dropped.
     b.ANNUAL_RATE_FOR_TOT_CHARGE_OF_CREDIT = static_cast<std::int32_t>(std::trunc(roundTo(l.INTEREST_RATE, 2)));
-    b.RAND_VALUE_INTEREST_CHARGE = wholeRand(cents(l.INTEREST_AMOUNT));
-    b.RAND_VALUE_TOT_CHARGE_CREDIT = wholeRand(repayableCents(l) - cents(l.LOAN_GRANTED));
+    b.RAND_VALUE_INTEREST_CHARGE = wholeRand(cents(charged.INTEREST_AMOUNT));
+    b.RAND_VALUE_TOT_CHARGE_CREDIT = wholeRand(repayableCents(charged) - cents(charged.LOAN_GRANTED));
     b.EMPLOYEMET_TYPE = "F";
     b.EMPLOYEE_NO = cli.EMPNUMBER.view().substr(0, 10);
     b.SETTLEMENT_AMOUNT = b.CURRENT_BALANCE;
@@ -178,7 +180,7 @@ ExportLine exportLine(const rec::CLIENT& c, std::string_view branchCode, const S
 struct Run {
     store::Database& db;
     Session& session;
-    const WrittenOffOwed& owedOf;
+    const WrittenOffOf& writtenOffOf;
     std::string& failedFile;
 
     template <class R>
@@ -207,12 +209,12 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
     };
     auto walked = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& l) -> store::Status {
         if (l.STATUS == "DEL") return {};   // a deleted loan is no account
-        std::optional<Cents> owed;
-        if (auto s = run.owedOf(l, owed); !s) {
+        std::optional<WrittenOffLoan> writtenOff;
+        if (auto s = run.writtenOffOf(l, writtenOff); !s) {
             run.failedFile = "TRANSACT";
             return s;
         }
-        const bool paid = exportPaidUp(l, owed);
+        const bool paid = exportPaidUp(l, writtenOff);
         if (l.LOAN_TYPE == kShortTerm) {
             if (paid) {
                 st = ShortTermLoan{0, 0, 0, 0, 0, st.instalment, std::nullopt};
@@ -220,7 +222,7 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
                 st.total = loanTotalCents(l);
                 st.granted = cents(l.LOAN_GRANTED);
                 st.repaid = cents(l.AMOUNT_REPAID) + cents(l.DISCOUNT);
-                st.owed = owed;
+                st.owed = writtenOff ? std::optional<Cents>(writtenOff->owed) : std::nullopt;
                 st.issued = l.LOAN_DATE;
                 st.due = l.REPAY_DATE;
                 std::optional<double> first;
@@ -233,7 +235,7 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
         double firstAmount = 0;
         if (auto s = firstScheduleAmount(run.db, l, firstAmount); !s) return readFailed(s, rec::SCHEDULE::def().label);
         const std::int32_t monthly = monthlyEquivalent(firstAmount, l.PAYMENT_FREQUENCY.view());
-        return run.add(accountRecord(l, c, branchCode, monthly, paid, today, now, owed));
+        return run.add(accountRecord(l, c, branchCode, monthly, paid, today, now, writtenOff));
     });
     if (!walked) return readFailed(walked, loans.label());
     line = exportLine(c, branchCode, st, today);
@@ -243,7 +245,7 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
 }  // namespace
 
 store::Status exportForBureau(store::Database& db, Session& session, std::string_view branchCode,
-                              const std::filesystem::path& path, Progress& progress, const WrittenOffOwed& owedOf,
+                              const std::filesystem::path& path, Progress& progress, const WrittenOffOf& writtenOffOf,
                               std::string& failedFile) {
     const auto& def = rec::BUREAU_EXPORT_CSV::def();
     std::vector<CsvColumn> columns;
@@ -259,7 +261,7 @@ store::Status exportForBureau(store::Database& db, Session& session, std::string
     std::int64_t total = 0;
     if (auto st = countForRun(clients, total, failedFile); !st) return st;
     ProgressCounter counter(progress, total);
-    Run run{db, session, owedOf, failedFile};
+    Run run{db, session, writtenOffOf, failedFile};
     RowFrames frames(db, kExportClientsPerFrame);
     auto landed = [&](store::Status st) {
         if (!st) failedFile = "C5NLR_BB";
@@ -291,7 +293,7 @@ store::Status exportForBureau(store::Database& db, Session& session, std::string
 }
 
 void Comp_Export(store::Database& db, Session& session, Prompter& prompter, std::string_view pinKey,
-                 const OpenExportProgress& openProgress, const WrittenOffOwed& owedOf) {
+                 const OpenExportProgress& openProgress, const WrittenOffOf& writtenOffOf) {
     prompter.inform("CompuScan file",
                     "This process will produce a \"CompExp.CSV\" file. Please e-mail this file to CompuScan",
                     Icon::Information);
@@ -314,7 +316,7 @@ void Comp_Export(store::Database& db, Session& session, Prompter& prompter, std:
     store::File<rec::CLIENT> clients(db);
     auto progress = openProgress(clients.count());
     std::string failedFile;
-    auto st = exportForBureau(db, session, branchCode, path, *progress, owedOf, failedFile);
+    auto st = exportForBureau(db, session, branchCode, path, *progress, writtenOffOf, failedFile);
     progress.reset();
     if (st) return;
     if (failedFile == kExportFileName)

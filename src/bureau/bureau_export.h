@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bureau/written_off_loan.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
@@ -32,27 +33,22 @@ inline constexpr int kExportClientsPerFrame = 100;
 // The loan's contract total: granted and every charge of the contract.
 std::int64_t loanTotalCents(const rec::LOANS& loan);
 
-// What a written-off loan owes, in cents, from the loan account (the bureau keeps no ledger of
-// a loan); `owed` is left empty for a loan that is not written off. A read that fails is
-// returned. A written-off loan's charge totals are what was outstanding when it was written
-// off, so the bureau is sent what it owes instead of its totals less its repaid amount.
-using WrittenOffOwed = std::function<store::Status(const rec::LOANS& loan, std::optional<std::int64_t>& owed)>;
-
 // Paid up: what was repaid and discounted, in whole rand, is not below the loan total in
 // whole rand (so a discounted or overpaid loan is paid up); a written-off loan when it owes
-// nothing in whole rand (`owed` as WrittenOffOwed gives it).
-bool exportPaidUp(const rec::LOANS& loan, const std::optional<std::int64_t>& owed = std::nullopt);
+// nothing in whole rand (`writtenOff` as WrittenOffOf gives it).
+bool exportPaidUp(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff = std::nullopt);
 
 // The monthly equivalent of a schedule amount, whole rand with the fraction cut: four weekly
 // or two fortnightly instalments a month (LOA:PAYMENT_FREQUENCY), else one.
 std::int32_t monthlyEquivalent(double instalment, std::string_view paymentFrequency);
 
 // The account record of `loan` of `client` (head and tail filled, ZUNIQUE left to the add).
-// `branchCode` is MLC:BNCHCODE; `paidUp` marks it closed today; `owed`, for a written-off
-// loan, is its balance and settlement amount.
+// `branchCode` is MLC:BNCHCODE; `paidUp` marks it closed today. A written-off loan
+// (`writtenOff`) is sent what it owes as its balance and settlement amount, and its charges as
+// they stood before its write-off.
 rec::C5NLR_BB accountRecord(const rec::LOANS& loan, const rec::CLIENT& client, std::string_view branchCode,
                             std::int32_t monthlyInstalment, bool paidUp, DayNumber today, ClockCount now,
-                            const std::optional<std::int64_t>& owed = std::nullopt);
+                            const std::optional<WrittenOffLoan>& writtenOff = std::nullopt);
 
 // The closure record of a paid-up loan, close code "C".
 rec::C5NLR_LC closureRecord(const rec::LOANS& loan, DayNumber today, ClockCount now);
@@ -69,13 +65,13 @@ struct ExportLine {
 // export file; `failedFile` names the file (kExportFileName for the export file, the status's
 // detail then saying what failed).
 store::Status exportForBureau(store::Database& db, Session& session, std::string_view branchCode,
-                              const std::filesystem::path& file, Progress& progress, const WrittenOffOwed& owedOf,
+                              const std::filesystem::path& file, Progress& progress, const WrittenOffOf& writtenOffOf,
                               std::string& failedFile);
 
 // The whole menu procedure: the opening message, the bureau log-in check, the run under
 // "Generating File" (opened by `openProgress` with the number of clients).
 using OpenExportProgress = std::function<std::unique_ptr<Progress>(std::int64_t clients)>;
 void Comp_Export(store::Database& db, Session& session, Prompter& prompter, std::string_view pinKey,
-                 const OpenExportProgress& openProgress, const WrittenOffOwed& owedOf);
+                 const OpenExportProgress& openProgress, const WrittenOffOf& writtenOffOf);
 
 }  // namespace tova::bureau

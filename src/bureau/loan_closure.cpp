@@ -7,6 +7,7 @@
 #include "bureau/row_frames.h"
 #include "dictionary/money.h"
 #include "dictionary/money_received.h"
+#include "dictionary/status_sets.h"
 #include "store/error_report.h"
 #include "store/file.h"
 #include "store/walk.h"
@@ -88,6 +89,9 @@ store::Status queueFinalPayments(store::Database& db, const Session& session, Pr
         counter.step();
         const rec::LOANS& loan = loans.rec;
         if (!termReaches2003(loan)) continue;
+        // A written-off loan's write-off queued its closing payment; its charge totals are no
+        // longer what it was charged, so they cannot tell it paid up either.
+        if (statusIn(loan.STATUS.view(), kWriteOffCodes)) continue;
         clients.clear();
         clients.rec.CLIENT_ID = loan.CLIENT_ID;
         // A read that fails stops the run as a failed write does: the frame open lands what was

@@ -2,7 +2,8 @@
 // The end of a loan as the bureau hears of it:
 // - the Loan Closure Utility queues one final-payment record (C5REG_P1, "CSREG"/"PAYMENT",
 //   type "F") per paid-up loan whose term reached into 2003, which the job status request
-//   later sends as a batch of its own;
+//   later sends as a batch of its own (a written-off loan is passed over: its write-off
+//   queued its closing payment);
 // - the workspace's closure of a sale's registration on the National Loans Register
 //   (C5NLR_LC, "NLR"/"LOANCLOSE") with the reason the user gives.
 
@@ -39,8 +40,9 @@ bool paidUp(const rec::LOANS& loan);
 store::Status finalPayment(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client, DayNumber today,
                            ClockCount now, rec::C5REG_P1& row);
 
-// The whole utility: every loan in LOA:BY_CLIENT order; a loan that already has its final
-// payment queued is passed over, so a second run adds nothing. The first failed write stops
+// The whole utility: every loan in LOA:BY_CLIENT order; a written-off loan (LOA:STATUS one of
+// the write-off codes) and a loan that already has its final payment queued are passed over,
+// so a second run adds nothing. The first failed write stops
 // the run (the loans before it stay queued) and names its file in `failedFile`.
 store::Status queueFinalPayments(store::Database& db, const Session& session, Progress& progress,
                                  std::string& failedFile);

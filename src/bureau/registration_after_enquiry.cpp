@@ -5,6 +5,7 @@
 #include "bureau/bureau_codes.h"
 #include "bureau/queue_rows.h"
 #include "bureau/reregistration.h"
+#include "dictionary/money.h"
 #include "store/file.h"
 #include "store/walk.h"
 
@@ -16,18 +17,20 @@ std::int32_t rounded(double v) { return static_cast<std::int32_t>(std::lround(v)
 }  // namespace
 
 rec::C5NLR_LR registrationAfterEnquiry(const rec::LOANS& loan, const rec::CLIENT& client, const std::string& reference,
-                                       std::int32_t monthlyInstalment, DayNumber today, ClockCount now) {
+                                       std::int32_t monthlyInstalment, DayNumber today, ClockCount now,
+                                       const std::optional<WrittenOffLoan>& writtenOff) {
     rec::C5NLR_LR r;
     startRow(r, today, now);
-    const double total =
-        loan.LOAN_GRANTED + loan.INTEREST_AMOUNT + loan.INSURANCE_AMOUNT + loan.INIT_FEE + loan.MTH_FEE + loan.VAT;
+    const rec::LOANS& c = chargedTotals(loan, writtenOff);
+    const double total = c.LOAN_GRANTED + c.INTEREST_AMOUNT + c.INSURANCE_AMOUNT + c.INIT_FEE + c.MTH_FEE + c.VAT;
+    const std::int32_t balance = writtenOff ? rounded(fromCents(writtenOff->owed)) : rounded(total);
     r.ACCOUNT_NO = client.ID_NUMBER.view();
     r.LOAN_TYPE = loan.WRITEOFF_AMOUNT == 1 ? "1" : "2";
     r.DATE_LOAN_DISBURSED = createdDate(loan.LOAN_DATE);
     r.TOTAL_AMOUNT_REPAYABLE = rounded(total);
     r.MONTHLY_INSTALMENT = monthlyInstalment;
     r.LOAN_PURPOSE = purposeCode(loan.PURPOSE.view());
-    r.CURRENT_BALANCE = rounded(total);
+    r.CURRENT_BALANCE = balance;
     r.CURRENT_BALANCE_INDICATOR = "D";
     r.LOAN_AMOUNT = rounded(loan.LOAN_GRANTED);
     r.LOAN_AMOUNT_INDICATOR = "D";
@@ -35,9 +38,9 @@ rec::C5NLR_LR registrationAfterEnquiry(const rec::LOANS& loan, const rec::CLIENT
     r.INTEREST_RATE_TYPE = "F";
     // The loan's rate is already annual: its fraction is dropped.
     r.ANNUAL_RATE_FOR_TOT_CHARGE_OF_CREDIT = static_cast<std::int32_t>(loan.INTEREST_RATE);
-    r.RAND_VALUE_INTEREST_CHARGE = rounded(loan.INTEREST_AMOUNT);
-    r.RAND_VALUE_TOT_CHARGE_OF_CREDIT = rounded(total - loan.LOAN_GRANTED);
-    r.SETTLEMENT_AMOUNT = rounded(total);
+    r.RAND_VALUE_INTEREST_CHARGE = rounded(c.INTEREST_AMOUNT);
+    r.RAND_VALUE_TOT_CHARGE_OF_CREDIT = rounded(total - c.LOAN_GRANTED);
+    r.SETTLEMENT_AMOUNT = balance;
     r.NLR_ENQ_REF_NO = reference;
     r.CLIENT_ID = loan.CLIENT_ID;
     r.LOAN_NO = static_cast<std::int16_t>(loan.LOAN_NO);
@@ -61,11 +64,13 @@ store::Status firstScheduleAmount(store::Database& db, const rec::LOANS& loan, d
 
 store::Status queueRegistrationAfterEnquiry(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client,
                                             const std::string& reference, DayNumber today, ClockCount now,
-                                            ZuniqueGenerator& stamps) {
+                                            ZuniqueGenerator& stamps, const WrittenOffOf& writtenOffOf) {
     std::int32_t monthly = 0;
     if (auto st = monthlyInstalment(db, loan, monthly); !st) return st;
+    std::optional<WrittenOffLoan> writtenOff;
+    if (auto st = writtenOffOf(loan, writtenOff); !st) return st;
     store::File<rec::C5NLR_LR> regs(db);
-    regs.rec = registrationAfterEnquiry(loan, client, reference, monthly, today, now);
+    regs.rec = registrationAfterEnquiry(loan, client, reference, monthly, today, now, writtenOff);
     return addQueueRow(regs, stamps);
 }
 

@@ -2,8 +2,10 @@
 // The loan registration queued once a loan's enquiry number has arrived: the loan's figures as
 // the bureau's LOANREG line carries them, sent with the next batch.
 
+#include <optional>
 #include <string>
 
+#include "bureau/written_off_loan.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "dictionary/zunique.h"
@@ -13,17 +15,21 @@
 namespace tova::bureau {
 
 // The registration row of `loan` of `client`, its enquiry reference `reference`;
-// `monthlyInstalment` is the loan's first instalment as a monthly figure, whole rand.
+// `monthlyInstalment` is the loan's first instalment as a monthly figure, whole rand. The total
+// repayable and the credit charge are the loan's contract total and its charges; the current
+// balance and the settlement amount are that total for a live loan and what it owes for a
+// written-off one (`writtenOff`), whose charges are those it had before its write-off.
 rec::C5NLR_LR registrationAfterEnquiry(const rec::LOANS& loan, const rec::CLIENT& client, const std::string& reference,
-                                       std::int32_t monthlyInstalment, DayNumber today, ClockCount now);
+                                       std::int32_t monthlyInstalment, DayNumber today, ClockCount now,
+                                       const std::optional<WrittenOffLoan>& writtenOff = std::nullopt);
 
 // The loan's first non-zero schedule amount in stored order into `amount`, 0 without one; the
 // failed read's status when the schedule cannot be read.
 store::Status firstScheduleAmount(store::Database& db, const rec::LOANS& loan, double& amount);
 
-// Queues that row.
+// Queues that row, the loan's write-off figures asked of `writtenOffOf`.
 store::Status queueRegistrationAfterEnquiry(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client,
                                             const std::string& reference, DayNumber today, ClockCount now,
-                                            ZuniqueGenerator& stamps);
+                                            ZuniqueGenerator& stamps, const WrittenOffOf& writtenOffOf);
 
 }  // namespace tova::bureau

@@ -1,7 +1,5 @@
 #include "bureau/reregistration.h"
 
-#include <cmath>
-
 #include "bureau/client_registration.h"
 #include "bureau/loan_registration.h"
 #include "bureau/queue_rows.h"
@@ -48,14 +46,16 @@ store::Status monthlyInstalment(store::Database& db, const rec::LOANS& loan, std
 }
 
 store::Status queueLoanReregistration(store::Database& db, const LoanKey& key, DayNumber today, ClockCount now,
-                                      ZuniqueGenerator& stamps) {
+                                      ZuniqueGenerator& stamps, const WrittenOffOf& writtenOffOf) {
     rec::CLIENT client;
     rec::LOANS loan;
     if (auto st = readCurrentLoan(db, key, client, loan); !st) return st;
     std::int32_t monthly = 0;
     if (auto st = monthlyInstalment(db, loan, monthly); !st) return st;
+    std::optional<WrittenOffLoan> writtenOff;
+    if (auto st = writtenOffOf(loan, writtenOff); !st) return st;
     store::File<rec::C5NLR_LR> regs(db);
-    regs.rec = registrationAfterEnquiry(loan, client, loan.NLR_REG.str(), monthly, today, now);
+    regs.rec = registrationAfterEnquiry(loan, client, loan.NLR_REG.str(), monthly, today, now, writtenOff);
     regs.rec.DATE_LOAN_DISBURSED = createdDate(today);
     return addQueueRow(regs, stamps);
 }
@@ -73,12 +73,11 @@ rec::C5REG_LO loanRecordRow(const rec::LOANS& loan, const rec::CLIENT& client, s
                             ClockCount now) {
     rec::C5REG_LO r;
     startRow(r, today, now);
-    const Cents total = cents(loan.LOAN_GRANTED) + cents(loan.INTEREST_AMOUNT) + cents(loan.INSURANCE_AMOUNT) +
-                        cents(loan.INIT_FEE) + cents(loan.MTH_FEE) + cents(loan.VAT);
+    const double repayable = loan.LOAN_GRANTED + loan.LOAN_GRANTED * loan.INTEREST_RATE / 100;
     r.IDENTITY_NUMBER = client.ID_NUMBER.view();
     r.LOAN_ISSUED_DATE = createdDate(today);
     r.LOAN_DUE_DATE = createdDate(loan.REPAY_DATE);
-    r.LOAN_TOT_AMT_REPAYABLE = static_cast<std::int32_t>(std::lround(fromCents(total)));
+    r.LOAN_TOT_AMT_REPAYABLE = static_cast<std::int32_t>(roundRand(repayable));
     r.LOAN_INST_AMT = monthly;
     r.LOAN_REF_NO = loanReference(loan.CLIENT_ID.view(), loan.LOAN_TYPE.view(), loan.LOAN_NO);
     return r;

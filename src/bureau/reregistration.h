@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bureau/written_off_loan.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "dictionary/zunique.h"
@@ -32,16 +33,18 @@ store::Status readCurrentLoan(store::Database& db, const LoanKey& key, rec::CLIE
 // read's status when the schedule cannot be read.
 store::Status monthlyInstalment(store::Database& db, const rec::LOANS& loan, std::int32_t& monthly);
 
-// A new NLR registration of the loan (code 21): as after an enquiry, but disbursed today and
-// with the loan's own enquiry number.
+// A new NLR registration of the loan (code 21): as after an enquiry (a written-off loan's
+// figures asked of `writtenOffOf`), but disbursed today and with the loan's own enquiry number.
 store::Status queueLoanReregistration(store::Database& db, const LoanKey& loan, DayNumber today, ClockCount now,
-                                      ZuniqueGenerator& stamps);
+                                      ZuniqueGenerator& stamps, const WrittenOffOf& writtenOffOf);
 
 // The client's registration rows again (codes 10, 22 and 23).
 store::Status queueClientReregistration(store::Database& db, const std::string& clientId, DayNumber today,
                                         ClockCount now);
 
-// The loan record row of `loan` of `client` (code 23).
+// The loan record row of `loan` of `client` (code 23). Its total repayable is the amount granted
+// and its interest at the loan's rate (LOA:LOAN_GRANTED x (1 + rate / 100)), whole rand: no
+// charge total, so a write-off, which replaces them, leaves it as it was.
 rec::C5REG_LO loanRecordRow(const rec::LOANS& loan, const rec::CLIENT& client, std::int32_t monthly, DayNumber today,
                             ClockCount now);
 store::Status queueLoanRecord(store::Database& db, const LoanKey& loan, DayNumber today, ClockCount now);

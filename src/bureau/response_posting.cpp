@@ -199,7 +199,7 @@ private:
             return st.ok() || fail(st);
         }
         if (code == "21") {
-            auto st = queueLoanReregistration(ctx_.db, key, ctx_.today, ctx_.now, ctx_.stamps);
+            auto st = queueLoanReregistration(ctx_.db, key, ctx_.today, ctx_.now, ctx_.stamps, ctx_.writtenOffOf);
             return st.ok() || fail(st);
         }
         if (code == "10" || code == "22" || code == "99") {
@@ -412,7 +412,7 @@ bool JobPosting::enquiryNumber(store::File<rec::C5ENQ_GL>& enq) {
     // The loan can now be registered: queued when both loan and client were read.
     if (loanFound) {
         auto st = queueRegistrationAfterEnquiry(ctx_.db, loans.rec, clients.rec, reference, ctx_.today, ctx_.now,
-                                                ctx_.stamps);
+                                                ctx_.stamps, ctx_.writtenOffOf);
         if (!st.ok()) return fail(st);
     }
     return true;

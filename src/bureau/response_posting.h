@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bureau/written_off_loan.h"
 #include "core/result.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
@@ -27,6 +28,8 @@ struct ResponseContext {
     DayNumber today = 0;
     ClockCount now = 0;
     std::string branchId;     // GLO:BRANCH_ID
+    // A written-off loan's figures for the registrations the posting queues (the loan account's).
+    const WrittenOffOf& writtenOffOf;
     std::filesystem::path workingFolder;  // where "Test.CSV" goes; empty: not written
     // Where the received-data report of each posted job is shown; none: it is not made.
     report::ReportOutput* receivedOutput = nullptr;

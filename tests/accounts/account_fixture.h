@@ -195,10 +195,11 @@ protected:
         ASSERT_TRUE(loans.put());
     }
 
-    rec::LOANS loan() {
+    // L1, or the loan 1 of another client that holds a copy of it.
+    rec::LOANS loan(const std::string& clientId = kClient) {
         store::File<rec::LOANS> loans(*db);
         loans.clear();
-        loans.rec.CLIENT_ID = kClient;
+        loans.rec.CLIENT_ID = clientId;
         loans.rec.LOAN_NO = 1;
         loans.rec.LOAN_TYPE = "Short Term";
         EXPECT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));

@@ -16,12 +16,14 @@
 #include "accounts/account_queries.h"
 #include "accounts/interest_run.h"
 #include "accounts/loan_account.h"
+#include "accounts/payment_bureau.h"
 #include "accounts/payment_entry.h"
 #include "accounts/payment_posting.h"
 #include "accounts/receipt.h"
 #include "accounts/refund.h"
 #include "accounts/sales_discount.h"
 #include "accounts/statement.h"
+#include "accounts/write_off_buttons.h"
 #include "accounts/write_offs.h"
 #include "bureau/bureau_export.h"
 #include "dictionary/money.h"
@@ -36,26 +38,9 @@ namespace tova::accounts {
 namespace {
 
 using testing::kClient;
+using testing::queryButton;
+using testing::reverseButton;
 using testing::ymd;
-
-// The Query button of each write-off ("&Bad|&Del Sale|&Del Tran|Re&fund|&Repo|&Disc|&S B
-// X-Off|&X-Off") and of its reversal ("&Bad|Re&f|&Repo|&Disc|&S B X-Off|&X-Off").
-int queryButton(WriteOffKind k) {
-    switch (k) {
-        case WriteOffKind::BadDebt: return 1;
-        case WriteOffKind::Repossession: return 5;
-        case WriteOffKind::SmallBalance: return 7;
-        default: return 8;
-    }
-}
-int reverseButton(WriteOffKind k) {
-    switch (k) {
-        case WriteOffKind::BadDebt: return 1;
-        case WriteOffKind::Repossession: return 3;
-        case WriteOffKind::SmallBalance: return 5;
-        default: return 6;
-    }
-}
 
 class WrittenOffLoan : public testing::AccountTest {
 protected:
@@ -429,8 +414,8 @@ TEST_F(WrittenOffShapes, TheBureauExportSendsWhatAWrittenOffLoanOwes) {
     session.WORK_FOLDER = folder.string();
     NullProgress progress;
     std::string failed;
-    const auto owedOf = [this](const rec::LOANS& l, std::optional<std::int64_t>& o) { return writtenOffOwed(*db, l, o); };
-    ASSERT_TRUE(bureau::exportForBureau(*db, session, "BR001", folder / "ComPExp.csv", progress, owedOf, failed))
+    ASSERT_TRUE(bureau::exportForBureau(*db, session, "BR001", folder / "ComPExp.csv", progress,
+                                        writtenOffForBureauOn(*db), failed))
         << failed;
     const auto record = lastAccountRecord();
     EXPECT_EQ(record.CURRENT_BALANCE, static_cast<std::int32_t>(roundRand(fromCents(owed))));

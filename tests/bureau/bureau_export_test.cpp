@@ -29,8 +29,8 @@ struct Export : ::testing::Test {
     std::unique_ptr<store::Database> db;
     ScriptedPrompter prompter;
     std::string key = newSecretKey().reveal();
-    // What a written-off loan owes, as the loan account would answer (client id "#" loan no).
-    std::map<std::string, std::int64_t> writtenOff;
+    // What the loan account would tell of a written-off loan (client id "#" loan no).
+    std::map<std::string, WrittenOffLoan> writtenOff;
 
     void SetUp() override {
         session.fixedToday = dayNumber(2024, 4, 15);
@@ -114,10 +114,10 @@ struct Export : ::testing::Test {
     void run() {
         Comp_Export(
             *db, session, prompter, key, [](std::int64_t) { return std::make_unique<NullProgress>(); },
-            [this](const rec::LOANS& l, std::optional<std::int64_t>& owed) {
-                owed.reset();
+            [this](const rec::LOANS& l, std::optional<WrittenOffLoan>& written) {
+                written.reset();
                 if (auto it = writtenOff.find(l.CLIENT_ID.str() + "#" + std::to_string(l.LOAN_NO)); it != writtenOff.end())
-                    owed = it->second;
+                    written = it->second;
                 return store::Status::success();
             });
     }
@@ -211,8 +211,9 @@ TEST_F(Export, FileAndQueuedRecordsOfEveryLoan) {
 
 // A written-off loan's totals are what was outstanding when it was written off, so they say
 // paid up; the loan account says what it owes, and that is what the bureau is sent: its
-// balance and settlement amount, no closure while it owes, and an owing line in the file. A
-// written-off loan that owes nothing closes as a paid-up loan does.
+// balance and settlement amount, no closure while it owes, and an owing line in the file; its
+// charge figures are those it had before the write-off. A written-off loan that owes nothing
+// closes as a paid-up loan does.
 TEST_F(Export, AWrittenOffLoanIsSentWhatItOwes) {
     login("ABC123-1", "s3cret", "ABC123");
     client("ABC0000001", "Thabo", "Dlamini", "8001015009087");
@@ -222,12 +223,12 @@ TEST_F(Export, AWrittenOffLoanIsSentWhatItOwes) {
     written.INIT_FEE = written.HAND_FEE = written.VAT = 0;
     add(written);
     schedule(written, {255});
-    writtenOff["ABC0000001#1"] = 865406;
+    writtenOff["ABC0000001#1"] = {865406, loan("ABC0000001", 1, "Short Term", 900)};
     client("ABC0000002", "Lerato", "Nkosi", "9001015009083");
     auto cleared = loan("ABC0000002", 1, "Short Term", 0);
     cleared.STATUS = "SBX";
     add(cleared);
-    writtenOff["ABC0000002#1"] = 0;
+    writtenOff["ABC0000002#1"] = {0, cleared};
 
     run();
     const auto accounts = rows<rec::C5NLR_BB>();
@@ -235,6 +236,10 @@ TEST_F(Export, AWrittenOffLoanIsSentWhatItOwes) {
     EXPECT_EQ(accounts[0].CURRENT_BALANCE, 8654);
     EXPECT_EQ(accounts[0].SETTLEMENT_AMOUNT, 8654);
     EXPECT_EQ(accounts[0].STATUS_CODE.str(), "");
+    // Its charges as they stood before the write-off, not the totals the write-off replaced.
+    EXPECT_EQ(accounts[0].TOTAL_AMOUNT_REPAYABLE, 1445);   // 1000 + 300 + 20 + 50 + 60 + 15.40
+    EXPECT_EQ(accounts[0].RAND_VALUE_INTEREST_CHARGE, 300);
+    EXPECT_EQ(accounts[0].RAND_VALUE_TOT_CHARGE_CREDIT, 445);
     EXPECT_EQ(accounts[1].CURRENT_BALANCE, 0);
     EXPECT_EQ(accounts[1].STATUS_CODE.str(), "C");
     const auto closures = rows<rec::C5NLR_LC>();

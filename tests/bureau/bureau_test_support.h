@@ -5,9 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "bureau/written_off_loan.h"
 #include "dictionary/day_number.h"
 #include "platform/bureau/simulator.h"
 
@@ -27,6 +29,15 @@ struct TempFolder {
         std::filesystem::remove_all(path, ec);
     }
 };
+
+// The bureau's writers handed no loan account: no loan of these tests is written off.
+inline const bureau::WrittenOffOf& noLoanWrittenOff() {
+    static const bureau::WrittenOffOf none = [](const rec::LOANS&, std::optional<bureau::WrittenOffLoan>& w) {
+        w.reset();
+        return store::Status::success();
+    };
+    return none;
+}
 
 // The one clock of a test: the program's code and the simulator both read it.
 struct FixedClock {

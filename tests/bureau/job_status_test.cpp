@@ -80,7 +80,8 @@ struct JobStatus : ::testing::Test {
     }
     void runRequest() {
         BureauRun r{*db, session, prompter, bureau, drives, key};
-        ResponseContext ctx{*db, *log, *session.stamps, session.today(), session.clock(), "BR01"};
+        ResponseContext ctx{*db, *log, *session.stamps, session.today(), session.clock(), "BR01",
+                            test::noLoanWrittenOff()};
         BureauSteps steps(r, ctx, output, [] { return std::make_unique<NullProgress>(); }, nullptr);
         Comp_Job_Status(r, steps, [this](const std::string& caption, const std::string&) {
             windows.push_back(caption);

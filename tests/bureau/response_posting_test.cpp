@@ -10,7 +10,9 @@
 #include <set>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "bureau/batch_lines.h"
 #include "bureau/bureau_clock.h"
@@ -80,7 +82,11 @@ struct ResponsePosting : ::testing::Test {
         }
     }
 
-    ResponseContext context() { return {*db, *log, *session.stamps, session.today(), session.clock(), "BR01"}; }
+    // What the loan account would tell of a written-off loan: none is, unless a case says so.
+    WrittenOffOf writtenOffOf = test::noLoanWrittenOff();
+    ResponseContext context() {
+        return {*db, *log, *session.stamps, session.today(), session.clock(), "BR01", writtenOffOf};
+    }
 
     // Queues a registration of the Short Term loan and an enquiry of the Med Term loan, and
     // sends both; the bureau's answer for line 1 (the registration) as given.
@@ -562,7 +568,7 @@ TEST_P(RefusedRegistration, ResultRowAndQueueRowByCode) {
         if (c.recordsLoan) {
             store::File<rec::C5REG_LO> lo(*db);
             ASSERT_TRUE(lo.setFileOrder() && lo.next());
-            EXPECT_EQ(lo.rec.LOAN_TOT_AMT_REPAYABLE, 1445);
+            EXPECT_EQ(lo.rec.LOAN_TOT_AMT_REPAYABLE, 1254);   // 1000 and 25.4 % of it
             EXPECT_EQ(lo.rec.LOAN_INST_AMT, 402);
             EXPECT_EQ(lo.rec.LOAN_ISSUED_DATE, "20240215");
             EXPECT_EQ(lo.rec.LOAN_DUE_DATE, "20240314");
@@ -578,6 +584,35 @@ INSTANTIATE_TEST_SUITE_P(Codes, RefusedRegistration,
                                            RefusedCode{"21", false, false, false, true},
                                            RefusedCode{"23", false, false, true, false, true}),
                          [](const auto& info) { return std::string("code") + info.param.code; });
+
+// The registrations the posting queues for a written-off loan (a new one after a refusal with
+// code 21, and the enquired loan's) take what the loan account tells of it: what it owes, to
+// the nearest rand, as the balance and settlement amount, and its charges as they stood before
+// the write-off (interest 500 where the write-off left 300).
+TEST_F(ResponsePosting, RegistrationsOfAWrittenOffLoanTakeTheLoanAccountsFigures) {
+    writtenOffOf = [](const rec::LOANS& loan, std::optional<WrittenOffLoan>& written) {
+        written = WrittenOffLoan{21950, loan};
+        written->charged.INTEREST_AMOUNT = 500;
+        return store::Status::success();
+    };
+    sendBatch({.status = "ERROR", .errorCode = "21", .message = "Rejected"});
+    auto ctx = context();
+    ASSERT_TRUE(postJobResponse(ctx, job, deliver()).result.isDoneWith(JobResponse::Posted));
+    store::File<rec::C5NLR_LR> regs(*db);
+    ASSERT_TRUE(regs.setFileOrder());
+    ASSERT_TRUE(regs.next());   // the one refused
+    std::vector<std::string> queued;
+    while (regs.next()) {
+        SCOPED_TRACE(regs.rec.LOAN_TYPE1.str());
+        queued.push_back(regs.rec.LOAN_TYPE1.str());
+        EXPECT_EQ(regs.rec.TOTAL_AMOUNT_REPAYABLE, 1645);   // 1000 + 500 + 20 + 50 + 60 + 15.40
+        EXPECT_EQ(regs.rec.RAND_VALUE_INTEREST_CHARGE, 500);
+        EXPECT_EQ(regs.rec.RAND_VALUE_TOT_CHARGE_OF_CREDIT, 645);
+        EXPECT_EQ(regs.rec.CURRENT_BALANCE, 220);
+        EXPECT_EQ(regs.rec.SETTLEMENT_AMOUNT, 220);
+    }
+    EXPECT_EQ(queued, (std::vector<std::string>{"Short Term", "Med Term"}));
+}
 
 TEST_F(ResponsePosting, BadFileRefusedWithNothingWritten) {
     sendBatch({});
@@ -767,7 +802,8 @@ TEST_F(ResponsePosting, TwoStationsAtOncePostOnce) {
         auto ownLog = store::RemoteTable::open(
             "DRIVER=SQLite3;Database=" + (tmp.path / "resp.db").string() + ";Timeout=5000", rec::C5Resp::def(), st);
         if (!own || !ownLog) return;
-        ResponseContext ctx{*own, *ownLog, *session.stamps, session.today(), session.clock(), "BR01"};
+        ResponseContext ctx{*own, *ownLog, *session.stamps, session.today(), session.clock(), "BR01",
+                            test::noLoanWrittenOff()};
         outcomes[i] = postJobResponse(ctx, job, file).result;
     };
     std::thread a(station, 0), b(station, 1);

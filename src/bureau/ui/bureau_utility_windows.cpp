@@ -1,6 +1,6 @@
 #include "bureau/ui/bureau_utility_windows.h"
 
-#include "accounts/loan_account.h"
+#include "accounts/payment_bureau.h"
 #include "bureau/bureau_export.h"
 #include "bureau/loan_closure.h"
 #include "bureau/register_all.h"
@@ -34,16 +34,13 @@ void Comp_Register_All(core::ui::WindowContext& ctx) {
 void Comp_Export(WindowContext& ctx) {
     auto& w = ctx;
     const std::string key = ctx.settings->secret("Bureau", "PinKey").value_or(Secret{}).reveal();
-    auto& db = w.db;
     bureau::Comp_Export(
         w.db, w.session, w.prompter, key,
         [parent = w.parent](std::int64_t clients) {
             return std::unique_ptr<Progress>(
                 openProgress(parent, "Generating File", "Generating CompuScan file, please wait ...", clients));
         },
-        [&db](const rec::LOANS& loan, std::optional<std::int64_t>& owed) {
-            return accounts::writtenOffOwed(db, loan, owed);
-        });
+        accounts::writtenOffForBureauOn(w.db));
 }
 
 void Comp_Loan_Closures(core::ui::WindowContext& ctx) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "accounts/payment_bureau.h"
 #include "bureau/bureau_clock.h"
 #include "bureau/job_status.h"
 #include "core/session.h"
@@ -68,12 +69,14 @@ void Comp_Job_Status(WindowContext& ctx) {
                   ctx.settings->secret("Bureau", "PinKey").value_or(Secret{}).reveal()};
     QWidget* parent = w.parent;
     tova::ui::QtReportOutput output(w.prompter, parent);
+    const WrittenOffOf writtenOffOf = accounts::writtenOffForBureauOn(w.db);
     ResponseContext response{.db = w.db,
                              .log = *log,
                              .stamps = *w.session.stamps,
                              .today = w.session.today(),
                              .now = w.session.clock(),
                              .branchId = w.session.BRANCH_ID,
+                             .writtenOffOf = writtenOffOf,
                              .workingFolder = w.session.WORK_FOLDER,
                              // Each posted job's received-data report goes to the preview as well.
                              .receivedOutput = &output,
