@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 #include "accounts/account_fixture.h"
 #include "accounts/loan_account.h"
 #include "accounts/payment_entry.h"
+#include "accounts/write_offs.h"
+#include "dictionary/money.h"
 #include "platform/profile_file.h"
 #include "platform/prompter.h"
 
@@ -32,45 +33,60 @@ protected:
     }
 };
 
-// L1's contract asks 1376.00 and it was charged 1242.00 to date (fixture).
+// L1's contract asks 1376.00 and it was charged 1242.00 to date (fixture). A case charges more
+// interest on three later months and takes one payment.
 TEST_F(PenaltyText, ShowsOnlyForChargesAboveTheContract) {
     struct Case {
         const char* name;
-        std::function<void(PenaltyText&)> make;
+        double interestPerMonth;
+        double paid;
+        bool splitOverCharges;   // the payment pays every charge first; otherwise all of it is capital
         std::int64_t amountLeft;
         std::int64_t settlement;
         const char* info;
     };
     const Case cases[] = {
-        // Paid 1576.00: 200.00 more than the contract asks, and more than was charged.
-        {"a live loan in credit",
-         [](PenaltyText& t) {
-             t.addCashPayment(ymd(2017, 6, 16), 1576);
-             t.updateLoan([](rec::LOANS& l) { l.AMOUNT_REPAID = 1576; });
-         },
-         -20000, 0, ""},
-        // Interest of 100.00 on each of three later months: charged 1542.00, above the 1376.00
-        // the contract asks.
-        {"interest charged past the contract",
-         [](PenaltyText& t) {
-             for (DayNumber d : {ymd(2017, 7, 16), ymd(2017, 8, 16), ymd(2017, 9, 16)}) t.addCharge(d, "Int", 100);
-         },
-         137600, 154200, "Penalty Interest Added"},
-        // The same charges after 1400.00 paid: 142.00 still to settle, -24.00 on the contract.
-        {"interest charged past the contract of a loan in credit",
-         [](PenaltyText& t) {
-             for (DayNumber d : {ymd(2017, 7, 16), ymd(2017, 8, 16), ymd(2017, 9, 16)}) t.addCharge(d, "Int", 100);
-             t.addCashPayment(ymd(2017, 6, 16), 1400);
-             t.updateLoan([](rec::LOANS& l) { l.AMOUNT_REPAID = 1400; });
-         },
-         -2400, 14200, ""},
-        {"a loan charged less than its contract", [](PenaltyText&) {}, 137600, 124200, ""},
+        // 1576.00 paid, every charge in full and 1200.00 capital: 200.00 more than the contract
+        // asks and than was charged; nothing is left to settle.
+        {"a live loan in credit", 0, 1576, true, -20000, 0, ""},
+        // The same 1576.00 all taken as capital: 1000.00 of capital paid off, 576.00 beyond it
+        // settling nothing else (finance 90.00, insurance 20.00, optional insurance 8.00,
+        // initiation fee 100.00, VAT 24.00 to settle).
+        {"a live loan in credit with charges unpaid", 0, 1576, false, -20000, 24200, ""},
+        // 3 x 100.00 more interest: charged 1542.00, above the 1376.00 the contract asks.
+        {"interest charged past the contract", 100, 0, false, 137600, 154200, "Penalty Interest Added"},
+        // The same after 1100.00 paid as capital: 1376.00 - 1100.00 outstanding; finance 390.00,
+        // insurance 20.00, optional insurance 8.00, initiation fee 100.00, VAT 24.00 to settle.
+        {"interest charged past the contract, partly paid", 100, 1100, false, 27600, 54200, "Penalty Interest Added"},
+        {"a loan charged less than its contract", 0, 0, false, 137600, 124200, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        c.make(*this);
+        if (c.interestPerMonth > 0)
+            for (DayNumber d : {ymd(2017, 7, 16), ymd(2017, 8, 16), ymd(2017, 9, 16)})
+                addCharge(d, "Int", c.interestPerMonth);
+        if (c.splitOverCharges) {
+            rec::TRANSACT added;
+            addTransaction(ymd(2017, 6, 16), "Payment", c.paid, "", 0, [&](rec::TRANSACT& t) {
+                t.X_DATE = t.ZDATE;
+                t.ACCOUNT = "Cash";
+                Components parts;
+                parts[Part::Finance] = 9000;
+                parts[Part::Insurance] = 2000;
+                parts[Part::OptIns] = 800;
+                parts[Part::InitFee] = 10000;
+                parts[Part::Vat] = 2400;
+                parts[Part::Capital] = cents(c.paid) - 24200;
+                setPaymentParts(t, parts);
+                added = t;
+            });
+            ASSERT_TRUE(Copy_To_Paid(*db, added));
+        } else if (c.paid > 0) {
+            addCashPayment(ymd(2017, 6, 16), c.paid);
+        }
+        updateLoan([&](rec::LOANS& l) { l.AMOUNT_REPAID = c.paid; });
         const PaymentDraft d = open();
         EXPECT_EQ(d.figures.amountLeft, c.amountLeft);
         EXPECT_EQ(d.figures.settlement, c.settlement);

@@ -43,7 +43,7 @@ const KindButtons kKindButtons[] = {
 
 // The reversal's notice of rows the bureau already has.
 const char* kBureauHasThem =
-    "CompuScan: CompuScan already has the rows of this write-off:|they were sent before the reversal and stay as sent.";
+    "CompuScan already has the rows of this write-off:|they were sent before the reversal and stay as sent.";
 
 // L1 is settled at 1242.00 (fixture) on 20/06/2017: its write-off queues a payment of 1242 and,
 // L1 being registered, a closure "W".
@@ -132,6 +132,14 @@ protected:
         return rows;
     }
 
+    // What the clerk was told of the bureau.
+    std::vector<std::string> told() const {
+        std::vector<std::string> texts;
+        for (const auto& shown : prompter.shown)
+            if (shown.message.title == "CompuScan") texts.push_back(shown.message.text);
+        return texts;
+    }
+
     RoutineTable table;
     ScriptedPrompter prompter;
     int batches = 0;
@@ -149,7 +157,7 @@ TEST_F(WriteOffBureauRows, AReversalBeforeTheSendLeavesOnlyTheLoansOwnRows) {
         ASSERT_EQ(allRows<rec::C5NLR_LC>().size(), 1u);
         ASSERT_EQ(allRows<rec::C5REG_PA>().size(), 2u);
         ASSERT_NO_FATAL_FAILURE(reverse(k, clockCount(10, 45, 0)));
-        EXPECT_TRUE(prompter.texts().empty()) << prompter.texts().front();
+        EXPECT_TRUE(told().empty());
 
         // Head: type, sub-type, line, created date, created time, country; then identity,
         // payment date, amount, payment type, payment reference, loan reference.
@@ -180,7 +188,7 @@ TEST_F(WriteOffBureauRows, RowsTheBureauHasStayAndTheClerkIsTold) {
             const auto before = queued();
             ASSERT_NO_FATAL_FAILURE(reverse(k, clockCount(10, 45, 0)));
             EXPECT_EQ(queued(), before);
-            EXPECT_EQ(prompter.texts(), std::vector<std::string>{kBureauHasThem});
+            EXPECT_EQ(told(), std::vector<std::string>{kBureauHasThem});
         }
     }
 }
@@ -229,10 +237,10 @@ TEST_F(WriteOffBureauRows, EachStateOfTheRowsDecides) {
         ASSERT_NO_FATAL_FAILURE(reverse(k, clockCount(10, 45, 0)));
         if (s.stays) {
             EXPECT_EQ(queued(), before);
-            EXPECT_EQ(prompter.texts(), std::vector<std::string>{kBureauHasThem});
+            EXPECT_EQ(told(), std::vector<std::string>{kBureauHasThem});
         } else {
             EXPECT_TRUE(queued().empty());
-            EXPECT_TRUE(prompter.texts().empty());
+            EXPECT_TRUE(told().empty());
         }
     }
 }

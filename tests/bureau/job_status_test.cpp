@@ -246,7 +246,7 @@ TEST_F(JobStatus, AFailedReadOfTheLogInAsksTheBureauNothing) {
     };
     const std::vector<Case> cases = {
         {"MLCB cannot be read", true,
-         {"Corruption Dedected: Please run \"Qrevon.EXE\"for file MLCB. Error is injected: disk I/O error"}},
+         {"Corruption Dedected: Please run \"Qrevon.EXE\"for file MLCB. Error is File System Error"}},
         {"MLCB is empty", false, {"Status Error: Some of the parameters are empty. Job ID 4711"}},
     };
     sendRegistration();
