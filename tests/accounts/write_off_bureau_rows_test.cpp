@@ -70,30 +70,27 @@ protected:
                                              1242, true));
     }
 
-    void writeOff(const KindButtons& k, ClockCount time) {
+    using Action = core::Result<QueryRun> (*)(ActionContext&, const rec::LOANS&, const DateLoanPrompt&,
+                                              const RoutineTable&);
+    // The workspace's Query or Reverse Query on L1 at `time`, dated `date`: `button`, then Yes.
+    core::Result<QueryRun> act(Action action, int button, DayNumber date, ClockCount time) {
         session.fixedClock = time;
         prompter = ScriptedPrompter{};
-        prompter.answer(k.query).answer(1);
+        prompter.answer(button).answer(1);
         ActionContext ctx{*db, session, prompter};
-        const auto outcome = Query_Action(ctx, loan(), [](Session& s) {
+        return action(ctx, loan(), [date](Session& s) {
             s.LOAN_NO = 1;
-            s.END_DATE = ymd(2017, 6, 20);
+            s.END_DATE = date;
             return true;
         }, table);
-        ASSERT_TRUE(outcome.isDoneWith(QueryRun::RoutineDone)) << writeOffText(k.kind).routine;
     }
-
+    void writeOff(const KindButtons& k, ClockCount time) {
+        ASSERT_TRUE(act(Query_Action, k.query, ymd(2017, 6, 20), time).isDoneWith(QueryRun::RoutineDone))
+            << writeOffText(k.kind).routine;
+    }
     void reverse(const KindButtons& k, ClockCount time) {
-        session.fixedClock = time;
-        prompter = ScriptedPrompter{};
-        prompter.answer(k.reverse).answer(1);
-        ActionContext ctx{*db, session, prompter};
-        const auto outcome = Reverse_Query_Action(ctx, loan(), [](Session& s) {
-            s.LOAN_NO = 1;
-            s.END_DATE = ymd(2017, 6, 21);
-            return true;
-        }, table);
-        ASSERT_TRUE(outcome.isDoneWith(QueryRun::RoutineDone)) << writeOffText(k.kind).reversal;
+        ASSERT_TRUE(act(Reverse_Query_Action, k.reverse, ymd(2017, 6, 21), time).isDoneWith(QueryRun::RoutineDone))
+            << writeOffText(k.kind).reversal;
         ASSERT_TRUE(loan().STATUS.blank());
     }
 
