@@ -97,6 +97,29 @@ store::Status queueWriteOffRows(ActionContext& ctx, const rec::LOANS& loan, doub
                                     static_cast<std::int32_t>(roundRand(settlement)), true);
 }
 
+// Holds the session at one date and time while it lives (a session already held keeps its
+// own). A write-off's rows and the bureau rows queued after it carry that one date and time:
+// its reversal tells its bureau rows from the loan's own closing rows by them (bureau/
+// write_off_rows.h).
+class OneMoment {
+public:
+    explicit OneMoment(Session& s) : s_(s), day_(s.fixedToday), clock_(s.fixedClock) {
+        s.fixedToday = s.today();
+        s.fixedClock = s.clock();
+    }
+    ~OneMoment() {
+        s_.fixedToday = day_;
+        s_.fixedClock = clock_;
+    }
+    OneMoment(const OneMoment&) = delete;
+    OneMoment& operator=(const OneMoment&) = delete;
+
+private:
+    Session& s_;
+    std::int32_t day_;
+    std::int32_t clock_;
+};
+
 using QueryResult = core::Result<QueryRun>;
 
 // A missing loan ends the query silently; a failed read was reported.
@@ -115,6 +138,8 @@ QueryResult runRoutine(ActionContext& ctx, const Choice& c, const RoutineTable& 
     std::string failedFile;
     core::Result<> outcome = core::Result<>::cancelled();
     {
+        std::optional<OneMoment> now;
+        if (c.bureauRows) now.emplace(ctx.session);
         store::Transaction frame(ctx.db);
         if (!frame.ok()) {
             failure = frame.status();

@@ -77,9 +77,10 @@ std::optional<std::string> checkPaymentAmount(std::int64_t credit, const LoanFig
 }
 
 std::string penaltyInfo(const LoanFigures& f) {
-    // A written-off loan owes what was written off: a settlement above its outstanding amount
-    // is a credit written off (settled at 0.00), never penalty interest.
-    if (f.writtenOff) return "";
+    // A loan in credit settles at 0.00, above its negative outstanding amount without any
+    // penalty; a written-off loan owes what was written off, so its settlement is above its
+    // outstanding amount only for a credit written off.
+    if (f.writtenOff || f.amountLeft < 0) return "";
     return f.settlement > f.amountLeft ? "Penalty Interest Added" : "";
 }
 

@@ -37,7 +37,8 @@ std::int64_t creditCents(double credit);
 std::optional<std::string> checkPaymentAmount(std::int64_t credit, const LoanFigures& figures, bool onAccept);
 
 // "Penalty Interest Added" when the settlement amount exceeds the outstanding amount; never
-// for a written-off loan, whose settlement exceeds its outstanding amount only for a credit.
+// for a loan in credit (outstanding below 0.00) nor a written-off loan, whose settlement
+// exceeds its outstanding amount only for a credit.
 std::string penaltyInfo(const LoanFigures& figures);
 
 struct PaymentDraft {

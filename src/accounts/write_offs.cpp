@@ -7,6 +7,7 @@
 #include "accounts/adjustment_steps.h"
 #include "accounts/loan_rows.h"
 #include "accounts/payment_reallocation.h"
+#include "bureau/write_off_rows.h"
 #include "dictionary/file_def.h"
 #include "dictionary/loan_type.h"
 #include "dictionary/money.h"
@@ -272,9 +273,22 @@ core::Result<> reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
     if (!adj.f.set("TRANSACT", Post_Reversal_Row(db, s, payment, {}, posted))) return adj.end();
     if (!adj.f.set("TRANSACT", Post_Reversal_Row(db, s, admin, {}, posted))) return adj.end();
     if (!adj.f.set(keep.label(), keep.del())) return adj.end();
+
+    // The bureau is not to hear of a closure that no longer stands: the rows the write-off
+    // queued go with it, unless a batch has taken them to the bureau already.
+    const bureau::TakenBack taken = bureau::takeBackWriteOffRows(
+        db, {adj.key.clientId, adj.key.loanType, adj.key.loanNo, payment.X_DATE, payment.X_TIME});
+    if (!adj.f.set(taken.failure.file, taken.failure.status)) return adj.end();
+
     // The payments taken while the write-off stood were posted unsplit: with the loan's
     // totals back, every payment is split again, so their parts add up to the repaid total.
-    return resplitAndEnd(adj);
+    const core::Result<> reversed = resplitAndEnd(adj);
+    if (reversed && taken.withBureau)
+        ctx.prompter.inform("CompuScan",
+                            "CompuScan already has the rows of this write-off:|they were sent before the reversal "
+                            "and stay as sent.",
+                            Icon::Exclamation);
+    return reversed;
 }
 
 void registerWriteOffs(RoutineTable& table) {

@@ -60,4 +60,10 @@ BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey, Prompt
     return login;
 }
 
+std::optional<BureauLogin> loginForCall(store::Database& db, std::string_view pinKey, Prompter& prompter) {
+    BureauLogin login = readBureauLogin(db, pinKey, prompter);
+    if (!login.read) return std::nullopt;
+    return login;
+}
+
 }  // namespace tova::bureau

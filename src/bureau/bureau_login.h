@@ -48,6 +48,12 @@ BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey);
 // The same, reporting a failed write of the sealed password with the file-error report.
 BureauLogin readBureauLogin(store::Database& db, std::string_view pinKey, Prompter& prompter);
 
+// The log-in for a call of the bureau's libraries. nullopt when MLCB could not be read (the
+// file-error report was shown): the call is not made, since blank values in its place would
+// reach the bureau as this installation's log-in. An empty file gives blank values, and the
+// call is made: the bureau's answer tells the user.
+std::optional<BureauLogin> loginForCall(store::Database& db, std::string_view pinKey, Prompter& prompter);
+
 // Puts a password (its first 10 characters) into the row in sealed form; false when the key
 // is not usable, leaving the row unchanged.
 bool setBureauPassword(rec::MLCB& row, std::string_view pinKey, std::string_view password);

@@ -165,7 +165,9 @@ void Comp_Job_Status(BureauRun& run, JobStatusSteps& steps, const OpenNotice& op
     }
     if (steps.Send_Final_Payments()) return;
     auto connected = openNotice("Connected to CompuScan", "Waiting to receive CompuScan data, please wait...");
-    const BureauLogin login = readBureauLogin(run.db, run.pinKey, run.prompter);
+    const std::optional<BureauLogin> read = loginForCall(run.db, run.pinKey, run.prompter);
+    if (!read) return;
+    const BureauLogin& login = *read;
     const std::string folder = installFolder(s, run.drives).string();
 
     for (const rec::C5JOBID& job : unansweredJobs(run.db, run.prompter)) {

@@ -25,6 +25,7 @@
 #include "platform/report_output.h"
 #include "store/file.h"
 #include "store/remote_table.h"
+#include "support/fault_backend.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -233,6 +234,47 @@ TEST_F(JobStatus, NotConnectedAsksNothing) {
     runRequest();
     EXPECT_EQ(messages(), std::vector<std::string>{"Connect Error: Please first connect to the internet before trying again"});
     EXPECT_EQ(job().PROCESSED, 0);
+}
+
+// The log-in is read before the bureau is asked: a read of MLCB that failed is told with the
+// file-error report and the bureau is not asked (blank values would go out as the log-in); an
+// empty MLCB gives blank values, and the bureau's answer to them is shown.
+TEST_F(JobStatus, AFailedReadOfTheLogInAsksTheBureauNothing) {
+    struct Case {
+        const char* name;
+        bool failRead;   // the read of MLCB fails; otherwise the file is emptied
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"MLCB cannot be read", true,
+         {"Corruption Dedected: Please run \"Qrevon.EXE\"for file MLCB. Error is File System Error"}},
+        {"MLCB is empty", false, {"Status Error: Some of the parameters are empty. Job ID 4711"}},
+    };
+    sendRegistration();
+    auto& faults = test::injectFaults(*db);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.shown.clear();
+        if (!c.failRead) {
+            store::File<rec::MLCB> mlcb(*db);
+            ASSERT_TRUE(mlcb.setFileOrder());
+            while (mlcb.next()) ASSERT_TRUE(mlcb.del());
+        }
+        prompter.answer(1).answer(1);   // connected; clean up
+        BureauRun r{*db, session, prompter, bureau, drives, key};
+        ResponseContext ctx{*db, *log, *session.stamps, session.today(), session.clock(), "BR01"};
+        BureauSteps steps(r, ctx, output, [] { return std::make_unique<NullProgress>(); }, nullptr);
+        // The log-in is the first read once "Connected to CompuScan" is open.
+        Comp_Job_Status(r, steps, [&](const std::string& caption, const std::string&) {
+            if (c.failRead && caption == "Connected to CompuScan")
+                faults.failAt(test::FaultBackend::Op::Fetch, 1, test::FaultBackend::Fault::IoError);
+            return std::shared_ptr<void>();
+        });
+        if (c.failRead) EXPECT_EQ(faults.firedOn(), "MLCB");
+        EXPECT_EQ(messages(), c.shown);
+        EXPECT_EQ(job().DATE_REC, 0);
+        EXPECT_EQ(job().PROCESSED, 0);
+    }
 }
 
 // The menu procedure: the same run through the workstation's bureau, log-in key and the
