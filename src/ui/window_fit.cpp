@@ -481,6 +481,13 @@ void placeOnScreen(QWidget* window) {
     if (at.topLeft() != now.topLeft()) window->move(at.x() + frame.left() - drawn.left(), at.y() + frame.top() - drawn.top());
 }
 
+void showPlaced(QWidget* mainWindow) {
+    placeOnScreen(mainWindow);
+    // The place is the program's even where it is where the window already stood.
+    if (!mainWindow->testAttribute(Qt::WA_Moved)) mainWindow->move(mainWindow->pos());
+    mainWindow->show();
+}
+
 void settleWindow(QDialog* window) {
     fitToRoom(window);
     if (!window->property(kSettled).toBool()) {
