@@ -410,6 +410,26 @@ void collect(const std::vector<core::MenuItem>& items, const core::Procedures& t
     }
 }
 
+// A window manager, as far as the start-up meets it: a main window shown without a place of
+// its own is put where the manager chooses (here off the screen's centre) once it has shown;
+// one the program placed stays where it was put.
+class PlacingManager : public QObject {
+public:
+    explicit PlacingManager(QPoint chosen) : chosen_(chosen) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !window || !window->isWindow() || window->parentWidget()) return false;
+        if (qobject_cast<QDialog*>(window) || window->testAttribute(Qt::WA_Moved)) return false;
+        QTimer::singleShot(0, window, [window, at = chosen_] { window->move(at); });
+        return false;
+    }
+
+private:
+    QPoint chosen_;
+};
+
 TEST(WindowSizes, EveryWindowFitsTheSmallestScreenWithItsButtonsInSight) {
     std::random_device rd;
     const auto folder = std::filesystem::temp_directory_path() / ("tova-tour-" + std::to_string(rd()));
@@ -460,6 +480,23 @@ TEST(WindowSizes, EveryWindowFitsTheSmallestScreenWithItsButtonsInSight) {
     core::ui::Pass_Win(*ctx.db, session, prompter, &frame);
     QApplication::instance()->removeEventFilter(&tour);
 
+    // The start-up's own frame, shown as the program shows it just before the login, where a
+    // window manager would put a frame given no place: the login opens centred over the frame
+    // where the frame stands.
+    {
+        PlacingManager manager(QPoint(233, 91));
+        QApplication::instance()->installEventFilter(&manager);
+        core::ui::MainFrame menuFrame(session, prompter, procedures);
+        tova::ui::showPlaced(&menuFrame);
+        tova::test::whenModal([&](QWidget* login) {
+            EXPECT_EQ(login->objectName(), "Pass_Win");
+            for (auto& fault : faultsOf(login, "Pass_Win", true)) ADD_FAILURE() << "Pass_Win over the menu frame: " << fault;
+            qobject_cast<QDialog*>(login)->reject();
+        });
+        core::ui::Pass_Win(*ctx.db, session, prompter, &menuFrame);
+        QApplication::instance()->removeEventFilter(&manager);
+    }
+
     // The windows the issue names are among those opened.
     for (const char* window : {"Browse_Clients_Quote_New", "Browse_Clients_Quote_Filter", "Update the Client File",
                                "UpdateAfford", "Pass_Win"})
@@ -478,62 +515,6 @@ TEST(WindowSizes, EveryWindowFitsTheSmallestScreenWithItsButtonsInSight) {
         }
 
     ctx.db.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-}
-
-// A window manager, as far as the start-up meets it: a main window shown without a place of
-// its own is put where the manager chooses (here off the screen's centre) once it has shown;
-// one the program placed stays where it was put.
-class PlacingManager : public QObject {
-public:
-    explicit PlacingManager(QPoint chosen) : chosen_(chosen) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* window = qobject_cast<QWidget*>(watched);
-        if (event->type() != QEvent::Show || !window || !window->isWindow() || window->parentWidget()) return false;
-        if (qobject_cast<QDialog*>(window) || window->testAttribute(Qt::WA_Moved)) return false;
-        QTimer::singleShot(0, window, [window, at = chosen_] { window->move(at); });
-        return false;
-    }
-
-private:
-    QPoint chosen_;
-};
-
-// The start-up's frame, shown as the program shows it just before the login: the login opens
-// centred over the frame where the frame stands.
-TEST(WindowSizes, TheLoginOpensOverTheMenuFrame) {
-    std::random_device rd;
-    const auto folder = std::filesystem::temp_directory_path() / ("tova-login-" + std::to_string(rd()));
-    ASSERT_TRUE(core::install(folder, "owner-secret", core::demoInstallation(folder, "admin-secret")).ok);
-    store::Status st;
-    auto db = store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, st);
-    ASSERT_TRUE(db) << st.text;
-
-    Session session;
-    session.WORK_FOLDER = folder;
-    ScriptedPrompter prompter;
-    core::Procedures procedures;
-    PlacingManager manager(QPoint(233, 91));
-    QApplication::instance()->installEventFilter(&manager);
-    {
-        core::ui::MainFrame frame(session, prompter, procedures);
-        tova::ui::showPlaced(&frame);
-        std::vector<std::string> faults;
-        tova::test::whenModal([&](QWidget* login) {
-            EXPECT_EQ(login->objectName(), "Pass_Win");
-            faults = faultsOf(login, "Pass_Win", true);
-            qobject_cast<QDialog*>(login)->reject();
-        });
-        core::ui::Pass_Win(*db, session, prompter, &frame);
-        for (const auto& fault : faults) ADD_FAILURE() << fault;
-        frame.close();
-    }
-    QApplication::instance()->removeEventFilter(&manager);
-
-    db.reset();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
