@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     prompter.setParent(&frame);
 
     tova::core::StartupHooks hooks;
-    hooks.openFrame = [&] { frame.show(); };
+    hooks.openFrame = [&] { tova::ui::showPlaced(&frame); };
     hooks.login = [&](tova::store::Database& db) { return tova::core::ui::Pass_Win(db, session, prompter, &frame); };
     hooks.convertFiles = [&](tova::store::Database& db) { tova::utilities::ui::Convert_Files(db, prompter, &frame); };
 

@@ -179,11 +179,15 @@ void fitCaption(QDialog* window) {
 // the page shown is left, and when that field refuses what it holds (a refusal puts the focus
 // back on it) the page stays in front and the tabs keep naming it. Once left, the focus goes
 // on to the page that comes to the front, as it would have without the check.
+//
+// The bar is kept from the start: it outlives the sheet's own destructor (it is deleted with
+// the sheet's children, and tells its filters as it goes), when the sheet can no longer be
+// asked for it.
 class PageHold : public QObject {
 public:
-    explicit PageHold(QTabWidget* sheet) : QObject(sheet), sheet_(sheet) {
+    explicit PageHold(QTabWidget* sheet) : QObject(sheet), sheet_(sheet), bar_(sheet->tabBar()) {
         sheet->installEventFilter(this);
-        sheet->tabBar()->installEventFilter(this);
+        bar_->installEventFilter(this);
     }
 
 protected:
@@ -193,14 +197,13 @@ protected:
 
 private:
     bool asksForPage(QObject* watched, QEvent* event) const {
-        QTabBar* bar = sheet_->tabBar();
-        if (watched == bar) {
+        if (watched == bar_) {
             switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick: {
                 auto* mouse = static_cast<QMouseEvent*>(event);
-                const int tab = bar->tabAt(mouse->position().toPoint());
-                return mouse->button() == Qt::LeftButton && tab >= 0 && tab != bar->currentIndex();
+                const int tab = bar_->tabAt(mouse->position().toPoint());
+                return mouse->button() == Qt::LeftButton && tab >= 0 && tab != bar_->currentIndex();
             }
             case QEvent::Wheel:
             case QEvent::Shortcut: return true;
@@ -248,6 +251,7 @@ private:
     }
 
     QTabWidget* sheet_;
+    QTabBar* bar_;
 };
 
 void holdRefusedPages(QWidget* window) {
@@ -479,6 +483,13 @@ void placeOnScreen(QWidget* window) {
               std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - at.height())));
     // A window is moved by the corner of the frame drawn around it.
     if (at.topLeft() != now.topLeft()) window->move(at.x() + frame.left() - drawn.left(), at.y() + frame.top() - drawn.top());
+}
+
+void showPlaced(QWidget* mainWindow) {
+    placeOnScreen(mainWindow);
+    // The place is the program's even where it is where the window already stood.
+    if (!mainWindow->testAttribute(Qt::WA_Moved)) mainWindow->move(mainWindow->pos());
+    mainWindow->show();
 }
 
 void settleWindow(QDialog* window) {

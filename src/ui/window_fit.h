@@ -76,6 +76,12 @@ QWidget* openerOf(const QWidget* window);
 // the screen when it has none), moved only as far as it must to fit the screen.
 void placeOnScreen(QWidget* window);
 
+// Shows the program's main window placed by the program: centred on its screen (as far as
+// its size allows) before it is shown, not where a window manager would put it once it has
+// shown. A window opened over it at once (the login) so finds it where it stands; a window
+// manager keeps a place the program gave.
+void showPlaced(QWidget* mainWindow);
+
 // Applies the keyboard, hot-key and size rules above to a window about to be shown. Safe
 // to call again (it does each thing once).
 void settleWindow(QDialog* window);

@@ -2,10 +2,10 @@
 // 1366 x 740 screen (a 1366 x 768 screen less its task bar): it needs no more room than that,
 // it lies wholly on the screen with the frame and title bar a window manager adds (offscreen
 // there is none: 5 px a side and 25 px above are counted), centred over the window it was
-// opened from (the menu frame, off the screen's centre here) as far as the screen allows, and
-// its buttons stand inside it,
-// outside any scrolled part (the workspaces' buttons on their tabs too, for the lists give up
-// rows instead); its entries are as wide as the characters they take, and its lists, on
+// opened from (the menu frame, off the screen's centre here) as far as the screen allows, its
+// buttons stand inside it, outside any scrolled part (the workspaces' buttons on their tabs
+// too, for the lists give up rows instead), and no label or entry lies under another
+// control; its entries are as wide as the characters they take, and its lists, on
 // every tab, show their titles whole and five rows at least (or the test says why fewer).
 // The windows are found through the menu's procedure table and the workspaces' buttons, so a
 // new one is covered without being named here.
@@ -18,6 +18,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QStyle>
@@ -45,9 +46,12 @@
 #include "core/installation.h"
 #include "core/menu.h"
 #include "core/rights.h"
+#include "core/ui/login_window.h"
+#include "core/ui/main_frame.h"
 #include "origination/ui/afford_window.h"
 #include "dictionary/records.h"
 #include "store/file.h"
+#include "support/modal_window.h"
 #include "ui/browse_window.h"
 #include "ui/row_list.h"
 #include "ui/window_fit.h"
@@ -120,6 +124,53 @@ bool shortByDesign(const std::string& window, const QAbstractItemView& list) {
     return false;
 }
 
+// The part of `w` the window shows (cut by every widget that holds it), in the window's
+// coordinates.
+QRect shownPart(const QWidget* w, const QWidget* window) {
+    QRect part(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        part &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    return part;
+}
+
+// True when `over` is drawn on top of `under`: of the two widgets of their nearest common
+// holder that hold them, the one holding `over` comes later in its stacking order.
+bool drawnOver(const QWidget* over, const QWidget* under) {
+    for (const QWidget* a = under; a; a = a->parentWidget())
+        for (const QWidget* b = over; b; b = b->parentWidget())
+            if (a->parentWidget() && a->parentWidget() == b->parentWidget()) {
+                const QObjectList& order = a->parentWidget()->children();
+                return order.indexOf(b) > order.indexOf(a);
+            }
+    return false;
+}
+
+// The labels and entries of the window that another control covers, even in part.
+std::vector<std::string> coveredTexts(QWidget* window) {
+    std::vector<std::string> faults;
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (QWidget* shown : all) {
+        if (!shown->isVisible() || shown->window() != window) continue;
+        if (!qobject_cast<QLabel*>(shown) && !qobject_cast<QLineEdit*>(shown)) continue;
+        const QRect part = shownPart(shown, window);
+        if (part.isEmpty()) continue;
+        for (QWidget* other : all) {
+            if (other == shown || !other->isVisible() || other->window() != window) continue;
+            if (other->isAncestorOf(shown) || shown->isAncestorOf(other)) continue;
+            // A plain holder of other widgets draws nothing of its own.
+            if (other->metaObject() == &QWidget::staticMetaObject && !other->autoFillBackground()) continue;
+            if (!shownPart(other, window).intersects(part) || !drawnOver(other, shown)) continue;
+            const QString name = shown->objectName().isEmpty() ? QString::fromLatin1(shown->metaObject()->className())
+                                                               : shown->objectName();
+            const QString by = other->objectName().isEmpty() ? QString::fromLatin1(other->metaObject()->className())
+                                                             : other->objectName();
+            faults.push_back(name.toStdString() + " lies under " + by.toStdString());
+            break;
+        }
+    }
+    return faults;
+}
+
 // What is wrong with one window as it opens, or nothing. `name` says where it was seen.
 // `opening`: the window has just opened (its place is checked too).
 std::vector<std::string> faultsOf(QWidget* window, const std::string& name = {}, bool opening = false) {
@@ -146,6 +197,8 @@ std::vector<std::string> faultsOf(QWidget* window, const std::string& name = {},
                              " with its frame, not at " + std::to_string(want.left()) + "," +
                              std::to_string(want.top()) + " over the window it was opened from");
     }
+    // No label or entry lies under another control.
+    for (auto& covered : coveredTexts(window)) faults.push_back(covered);
     // Every list it shows has room for five rows at least.
     for (auto* list : window->findChildren<QAbstractItemView*>()) {
         if (!list->isVisible() || qobject_cast<QHeaderView*>(list) || list->window() != window) continue;
@@ -357,6 +410,26 @@ void collect(const std::vector<core::MenuItem>& items, const core::Procedures& t
     }
 }
 
+// A window manager, as far as the start-up meets it: a main window shown without a place of
+// its own is put where the manager chooses (here off the screen's centre) once it has shown;
+// one the program placed stays where it was put.
+class PlacingManager : public QObject {
+public:
+    explicit PlacingManager(QPoint chosen) : chosen_(chosen) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !window || !window->isWindow() || window->parentWidget()) return false;
+        if (qobject_cast<QDialog*>(window) || window->testAttribute(Qt::WA_Moved)) return false;
+        QTimer::singleShot(0, window, [window, at = chosen_] { window->move(at); });
+        return false;
+    }
+
+private:
+    QPoint chosen_;
+};
+
 TEST(WindowSizes, EveryWindowFitsTheSmallestScreenWithItsButtonsInSight) {
     std::random_device rd;
     const auto folder = std::filesystem::temp_directory_path() / ("tova-tour-" + std::to_string(rd()));
@@ -403,11 +476,30 @@ TEST(WindowSizes, EveryWindowFitsTheSmallestScreenWithItsButtonsInSight) {
         session.LOAN_TYPE = "Short Term";
         origination::ui::UpdateAfford(*ctx.db, session, prompter, nullptr, settings.moneyIni());
     }
+    // The login, over the frame.
+    core::ui::Pass_Win(*ctx.db, session, prompter, &frame);
     QApplication::instance()->removeEventFilter(&tour);
+
+    // The start-up's own frame, shown as the program shows it just before the login, where a
+    // window manager would put a frame given no place: the login opens centred over the frame
+    // where the frame stands.
+    {
+        PlacingManager manager(QPoint(233, 91));
+        QApplication::instance()->installEventFilter(&manager);
+        core::ui::MainFrame menuFrame(session, prompter, procedures);
+        tova::ui::showPlaced(&menuFrame);
+        tova::test::whenModal([&](QWidget* login) {
+            EXPECT_EQ(login->objectName(), "Pass_Win");
+            for (auto& fault : faultsOf(login, "Pass_Win", true)) ADD_FAILURE() << "Pass_Win over the menu frame: " << fault;
+            qobject_cast<QDialog*>(login)->reject();
+        });
+        core::ui::Pass_Win(*ctx.db, session, prompter, &menuFrame);
+        QApplication::instance()->removeEventFilter(&manager);
+    }
 
     // The windows the issue names are among those opened.
     for (const char* window : {"Browse_Clients_Quote_New", "Browse_Clients_Quote_Filter", "Update the Client File",
-                               "UpdateAfford"})
+                               "UpdateAfford", "Pass_Win"})
         EXPECT_TRUE(tour.seen.count(window)) << window << " was not opened";
     for (const auto& [window, faults] : tour.faults)
         for (const auto& fault : faults) ADD_FAILURE() << window << ": " << fault;

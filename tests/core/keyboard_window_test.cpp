@@ -1,5 +1,5 @@
 // The core windows driven from the keyboard as branch staff work: hot keys in the frame and
-// the lists, Enter in the login and password windows, the users form saved with Alt+O, and
+// the lists, Enter in the login and password windows (a wrong password refused once), the users form saved with Alt+O, and
 // decimal commas in the rate entries.
 
 #include <QAction>
@@ -7,8 +7,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <set>
 
 #include "core/configuration.h"
@@ -20,6 +23,7 @@
 #include "core_fixture.h"
 #include "ui/browse_window.h"
 #include "ui/field_binding.h"
+#include "ui/qt_prompter.h"
 #include "ui_support.h"
 
 namespace tova::core::testing {
@@ -43,6 +47,28 @@ QLineEdit* entryOf(UpdateForm* form, const char* field) {
 void closePopups() {
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 }
+
+// The program's own prompter, recording each message before its box is shown (a real box,
+// which takes the focus from the field as it opens); every box is closed with OK as soon as
+// it is up.
+class ShownBoxes : public tova::ui::QtPrompter {
+public:
+    ShownBoxes() {
+        closer_.setInterval(10);
+        QObject::connect(&closer_, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+        });
+        closer_.start();
+    }
+    int ask(const Message& message) override {
+        texts.push_back(message.title + ": " + message.text);
+        return QtPrompter::ask(message);
+    }
+    std::vector<std::string> texts;
+
+private:
+    QTimer closer_;
+};
 
 class KeyboardWindowTest : public CoreTest {
 protected:
@@ -287,6 +313,49 @@ TEST_F(KeyboardWindowTest, EnterLogsIn) {
         EXPECT_EQ(window.result(), QDialog::Accepted);
         EXPECT_EQ(fresh.USER_CODE, 2);
         EXPECT_EQ(quiet.texts(), std::vector<std::string>{});
+    }
+}
+
+// A wrong password, shown as the program shows its refusal: one Enter or click on the login,
+// one message, and the window stays open with the password to type again.
+TEST_F(KeyboardWindowTest, OneWrongPasswordOneMessage) {
+    addUser(2, "teller1", "teller-pass");
+    using Press = std::function<void(ui::LoginWindow&)>;
+    const struct {
+        const char* how;
+        Press press;
+    } cases[] = {
+        {"Enter in the password", [](ui::LoginWindow& w) { QTest::keyClick(w.password(), Qt::Key_Return); }},
+        {"a click on Login", [](ui::LoginWindow& w) { QTest::mouseClick(w.loginButton(), Qt::LeftButton); }},
+        {"Tab to Login, then Enter",
+         [](ui::LoginWindow& w) {
+             QTest::keyClick(w.password(), Qt::Key_Tab);
+             ASSERT_EQ(QApplication::focusWidget(), w.loginButton());
+             QTest::keyClick(w.loginButton(), Qt::Key_Return);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Session fresh = session;
+        fresh.USER_CODE = 0;
+        ShownBoxes boxes;
+        ui::LoginWindow window(*db, fresh, boxes);
+        boxes.setParent(&window);
+        window.show();
+        ASSERT_TRUE(activate(&window));
+        QTest::keyClicks(window.userName(), "teller1");
+        QTest::keyClick(window.userName(), Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), window.password());
+        QTest::keyClicks(window.password(), "wrong-pass");
+        c.press(window);
+        QTest::qWait(50);   // whatever the boxes' focus brings about once they are gone
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"Password ERROR: Incorrect Password"});
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(fresh.USER_CODE, 0);
+        // Offscreen no window manager activates the window again once the box is gone: the
+        // field it gives the focus to then is the window's own focus.
+        EXPECT_EQ(window.focusWidget(), window.password());
+        window.reject();
     }
 }
 

@@ -100,6 +100,9 @@ void LoginWindow::passwordLeft() {
 
 void LoginWindow::loginPressed() {
     if (closing_) return;
+    // The button checks the password as it stands, which so counts as accepted: the focus
+    // that a refusal's message takes from the entry does not check it a second time.
+    password_->setModified(false);
     handle(login_logic_.loginPressed(user_->text().toStdString(), password_->text().toStdString()));
 }
 

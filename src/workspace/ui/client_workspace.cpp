@@ -190,7 +190,7 @@ void ClientWorkspace::clientChanged() {
     rememberedClient_ = client ? client->CLIENT_ID.str() : std::string();
     ctx_.session.CLIENT_ID = rememberedClient_;
     if (remarks_) remarks_->setPlainText(client ? toQt(client->REMARKS.view()) : QString());
-    details_["CLI:CLIENT_ID:2"]->setText(toQt(rememberedClient_));
+    if (auto id = details_.find("CLI:CLIENT_ID:2"); id != details_.end()) id->second->setText(toQt(rememberedClient_));
 
     if (quotations_) {
         rec::QLOANS q;

@@ -26,10 +26,13 @@ using tova::ui::toQt;
 QWidget* ClientWorkspace::buildSalesTab() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
-    auto* idLabel = new QLabel(page);
-    idLabel->setObjectName("CLI:CLIENT_ID:2");
-    details_["CLI:CLIENT_ID:2"] = idLabel;
-    if (mode_ == Workspace::Full) layout->addWidget(idLabel);
+    // The client number above the sales list; the branch's workspace shows none there.
+    if (mode_ == Workspace::Full) {
+        auto* idLabel = new QLabel(page);
+        idLabel->setObjectName("CLI:CLIENT_ID:2");
+        details_["CLI:CLIENT_ID:2"] = idLabel;
+        layout->addWidget(idLabel);
+    }
 
     std::vector<BrowseColumn> saleColumns;
     int statusColumn = 0;
