@@ -33,7 +33,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -64,25 +63,18 @@ namespace {
 class SmallScreen : public ::testing::Environment {
 public:
     void SetUp() override {
-        config_ = std::filesystem::temp_directory_path() / ("tova-screen-" + std::to_string(std::random_device{}()) + ".json");
-        std::ofstream(config_) << R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1366, "height": 740,)"
-                                  R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config_.string()));
+        // The same screen as support/smallest_screen.h, which the other window test programs include.
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TOVA_FIXTURES "/screens/smallest.json");
         app_ = new QApplication(argc_, argv_);
         tova::ui::settleEveryWindow(*app_);
     }
-    void TearDown() override {
-        delete app_;
-        std::error_code ec;
-        std::filesystem::remove(config_, ec);
-    }
+    void TearDown() override { delete app_; }
 
 private:
     int argc_ = 1;
     char name_[9] = "test_app";
     char* argv_[2] = {name_, nullptr};
     QApplication* app_ = nullptr;
-    std::filesystem::path config_;
 };
 
 [[maybe_unused]] auto* const screen = ::testing::AddGlobalTestEnvironment(new SmallScreen);

@@ -40,7 +40,7 @@
 #include "reports/loan_summary.h"
 #include "reports/management_report.h"
 #include "reports/view_schedule.h"
-#include "report_kit/pdf_words.h"
+#include "text_widths/pdf_words.h"
 #include "support/application_environment.h"
 #include "ui/report/page_painter.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/report_pages.h"
-#include "report_kit/pdf_words.h"
+#include "text_widths/pdf_words.h"
 #include "support/application_environment.h"
 #include "ui/report/page_painter.h"
 
