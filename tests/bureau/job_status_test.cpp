@@ -262,7 +262,8 @@ TEST_F(JobStatus, AFailedReadOfTheLogInAsksTheBureauNothing) {
         }
         prompter.answer(1).answer(1);   // connected; clean up
         BureauRun r{*db, session, prompter, bureau, drives, key};
-        ResponseContext ctx{*db, *log, *session.stamps, session.today(), session.clock(), "BR01"};
+        ResponseContext ctx{*db, *log, *session.stamps, session.today(), session.clock(), "BR01",
+                            test::noLoanWrittenOff()};
         BureauSteps steps(r, ctx, output, [] { return std::make_unique<NullProgress>(); }, nullptr);
         // The log-in is the first read once "Connected to CompuScan" is open.
         Comp_Job_Status(r, steps, [&](const std::string& caption, const std::string&) {
