@@ -71,7 +71,7 @@ void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, const rec:
     b.SUB_ACCOUNT_NO = f.subAccount.substr(0, 4);
     b.SURNAME = cli.SURNAME.view();
     b.TITLE = "";
-    b.FORENAME1 = bureau::orDefault(cli.FIRSTNAME.view(), "Abc");
+    b.FORENAME1 = bureau::orDefault(cli.FIRSTNAME.view(), bureau::kFirstNameStandIn);
     b.FORENAME2 = cli.MIDDLENAME.view();
     b.RESIDENTIAL_ADDRESS_LINE_1 = bureau::orDefault(cli.H_ADDR1.view(), "XX");
     b.RESIDENTIAL_ADDRESS_LINE_2 = bureau::orDefault(cli.H_ADDR2.view(), "XX");

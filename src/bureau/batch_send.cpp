@@ -1,18 +1,17 @@
 #include "bureau/batch_send.h"
 
-#include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
 #include <system_error>
 #include <type_traits>
 
 #include "bureau/batch_lines.h"
+#include "bureau/batch_sections.h"
+#include "bureau/batch_settling.h"
+#include "bureau/bureau_codes.h"
 #include "bureau/bureau_login.h"
 #include "bureau/jobs.h"
 #include "bureau/queue_rows.h"
-#include "core/config_row.h"
-#include "core/drive_search.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
 #include "platform/report_writer.h"
@@ -23,10 +22,6 @@
 #include "store/walk.h"
 
 namespace tova::bureau {
-
-// The page cache a batch is built and stamped with, in KiB: both walk the queue rows in row
-// order, touching each page once, so a large cache would only fill with pages of this run.
-constexpr std::int64_t kBatchCacheKib = 2048;
 
 std::string batchFileName(DayNumber today, ClockCount now) {
     return std::to_string(std::stol(createdDate(today))) + std::to_string(std::stol(createdTime(now))) + ".txt";
@@ -48,19 +43,6 @@ std::optional<ClockCount> batchBegun(std::string_view fileName) {
 
 std::filesystem::path takenJobFile(const std::filesystem::path& batchFile) {
     return std::filesystem::path(batchFile).replace_extension(".job");
-}
-
-int Find_Install_Drive(Session& session, Prompter& prompter, const DriveMap& drives) {
-    core::Find_Program_Drive(session, prompter, drives,
-                             {"Quorvin Error",
-                              "More than one instance of the Quorvin executable program has been found on your PC. "
-                              "Please contact your IT technician to rectify!",
-                              Icon::Question, {"&OK"}, 1});
-    return 0;
-}
-
-std::filesystem::path installFolder(const Session& session, const DriveMap& drives) {
-    return core::installDriveFolder(session, drives, "PUBLIC\\PLEXA\\");
 }
 
 SendOutcome sendOutcome(std::int32_t result, std::int32_t lastJob) {
@@ -116,34 +98,13 @@ SendOutcome sendOutcome(std::int32_t result, std::int32_t lastJob) {
 
 namespace {
 
-template <class R>
-struct Type {
-    using type = R;
-};
-
-// The twelve queue files in the order their sections are written.
-template <class F>
-void forEachSection(F&& f) {
-    f(Type<rec::C5ENQ_CL>{});
-    f(Type<rec::C5ENQ_GL>{});
-    f(Type<rec::C5NLR_LC>{});
-    f(Type<rec::C5NLR_LR>{});
-    f(Type<rec::C5NLR_BB>{});
-    f(Type<rec::C5REG_AD>{});
-    f(Type<rec::C5REG_CL>{});
-    f(Type<rec::C5REG_EM>{});
-    f(Type<rec::C5REG_LO>{});
-    f(Type<rec::C5REG_PA>{});
-    f(Type<rec::C5REG_TE>{});
-    f(Type<rec::C5UPD_CL>{});
-}
-
-// Whether the row can go out; an enquiry without a first name goes out (and is kept) as "Abc".
+// Whether the row can go out; an enquiry without a first name goes out (and is kept) with the
+// bureau's stand-in first name.
 template <class R>
 bool prepare(R& row) {
     if constexpr (std::is_same_v<R, rec::C5ENQ_GL>) {
         if (row.IDENTITY_NUMBER.blank()) return false;
-        if (row.FORENAME1.blank()) row.FORENAME1 = "Abc";
+        if (row.FORENAME1.blank()) row.FORENAME1 = kFirstNameStandIn;
     } else if constexpr (std::is_same_v<R, rec::C5NLR_LC>) {
         if (row.CLIENT_ID.blank()) return false;
     }
@@ -203,23 +164,6 @@ std::int64_t queueRows(store::Database& db) {
 
 namespace {
 
-// The twelve queue files in the order the re-send writes them (the NLR files differ).
-template <class F>
-void forEachResendSection(F&& f) {
-    f(Type<rec::C5ENQ_CL>{});
-    f(Type<rec::C5ENQ_GL>{});
-    f(Type<rec::C5NLR_BB>{});
-    f(Type<rec::C5NLR_LC>{});
-    f(Type<rec::C5NLR_LR>{});
-    f(Type<rec::C5REG_AD>{});
-    f(Type<rec::C5REG_CL>{});
-    f(Type<rec::C5REG_EM>{});
-    f(Type<rec::C5REG_LO>{});
-    f(Type<rec::C5REG_PA>{});
-    f(Type<rec::C5REG_TE>{});
-    f(Type<rec::C5UPD_CL>{});
-}
-
 // The re-send's report: enquiries, closures and registrations (with the bureau's one-letter
 // loan type); account records print nothing.
 template <class R>
@@ -257,9 +201,9 @@ void writeSection(store::Database& db, BatchFile& out, WrittenRows& w, ProgressC
         std::int32_t line = 0;
         if (run == BatchRun::Resend) {
             if (file.rec.JOBID != job) return store::Walk::Next;
-            R copy = file.rec;   // a blank first name goes out as "Abc" and is not stored
+            R copy = file.rec;   // a blank first name goes out as the stand-in and is not stored
             if constexpr (std::is_same_v<R, rec::C5ENQ_GL>)
-                if (copy.FORENAME1.blank()) copy.FORENAME1 = "Abc";
+                if (copy.FORENAME1.blank()) copy.FORENAME1 = kFirstNameStandIn;
             line = out.write(copy, run);
             shown = resendReportLine(file.rec, line);
         } else {
@@ -299,18 +243,6 @@ void writeSection(store::Database& db, BatchFile& out, WrittenRows& w, ProgressC
     if (!written.rows.empty()) w.byFile.push_back(std::move(written));
 }
 
-// The unsent enquiry history of the client loans whose enquiries the batch carries.
-store::Status readHistory(store::Database& db, WrittenRows& w) {
-    if (w.enquiryLoans.empty()) return {};
-    if (auto st = db.ensureFile(rec::C5EHIST::def()); !st) return st;
-    store::File<rec::C5EHIST> history(db);
-    return store::forEachInFileOrder(history, [&](const rec::C5EHIST& h) {
-        if (h.JOBID == 0 && h.ONLINE == 0 &&
-            w.enquiryLoans.count({h.CLIENT_NO.str(), h.LOAN_TYPE.str(), static_cast<int>(h.LOAN_NO)}))
-            w.history.push_back(history.rowRef());
-    });
-}
-
 WrittenRows build(store::Database& db, const std::filesystem::path& path, Progress& progress, BatchRun run,
                   std::int32_t job, DayNumber today) {
     store::PageCacheLimit cache(db, kBatchCacheKib);
@@ -347,6 +279,25 @@ WrittenRows build(store::Database& db, const std::filesystem::path& path, Progre
 
 }  // namespace
 
+store::Status readHistory(store::Database& db, WrittenRows& w) {
+    if (w.enquiryLoans.empty()) return {};
+    if (auto st = db.ensureFile(rec::C5EHIST::def()); !st) return st;
+    store::File<rec::C5EHIST> history(db);
+    return store::forEachInFileOrder(history, [&](const rec::C5EHIST& h) {
+        if (h.JOBID == 0 && h.ONLINE == 0 &&
+            w.enquiryLoans.count({h.CLIENT_NO.str(), h.LOAN_TYPE.str(), static_cast<int>(h.LOAN_NO)}))
+            w.history.push_back(history.rowRef());
+    });
+}
+
+store::Status stampHistory(store::Database& db, const WrittenRows& rows, std::int32_t job) {
+    store::File<rec::C5EHIST> history(db);
+    history.rec.JOBID = job;
+    for (store::RowRef row : rows.history)
+        if (auto st = history.putFieldsAt(row, {"JOBID"}); !st) return st;
+    return {};
+}
+
 WrittenRows buildBatch(store::Database& db, const std::filesystem::path& path, Progress& progress, DayNumber today) {
     return build(db, path, progress, BatchRun::Send, 0, today);
 }
@@ -356,26 +307,6 @@ WrittenRows buildResend(store::Database& db, const std::filesystem::path& path, 
     return build(db, path, progress, BatchRun::Resend, job, today);
 }
 
-namespace {
-
-// The job number into a batch's job row; with `landed` its rows carry it too.
-store::Status writeJobRow(store::Database& db, store::RowRef row, std::int32_t job, bool landed) {
-    store::File<rec::C5JOBID> jobs(db);
-    jobs.rec.JOB_ID = job;
-    if (!landed) return jobs.putFieldsAt(row, {"JOB_ID"});
-    jobs.rec.PROCESSED = 0;
-    return jobs.putFieldsAt(row, {"JOB_ID", "PROCESSED"});
-}
-
-store::Status dropJobRow(store::Database& db, store::RowRef row) {
-    store::File<rec::C5JOBID> jobs(db);
-    const store::ReadStatus read = jobs.reget(row.rowId);
-    if (!read) return read;
-    return jobs.del();
-}
-
-}  // namespace
-
 store::FileFailure stampBatch(store::Database& db, const WrittenRows& rows, std::int32_t job) {
     store::FileFailure failure;
     const std::string jobFile = rec::C5JOBID::def().label;
@@ -383,10 +314,7 @@ store::FileFailure stampBatch(store::Database& db, const WrittenRows& rows, std:
     store::Transaction frame(db);
     if (!failure.set(jobFile, frame.status())) return failure;
     if (!failure.set(jobFile, writeJobRow(db, rows.jobRow, job, true))) return failure;
-    store::File<rec::C5EHIST> history(db);
-    history.rec.JOBID = job;
-    for (store::RowRef row : rows.history)
-        if (!failure.set(history.label(), history.putFieldsAt(row, {"JOBID"}))) return failure;
+    if (!failure.set(rec::C5EHIST::def().label, stampHistory(db, rows, job))) return failure;
     for (const auto& file : rows.byFile)
         if (!failure.set(file.label, file.stamp(db, file, job))) return failure;
     failure.set(jobFile, frame.commit());
@@ -430,176 +358,6 @@ bool recordJobAlone(store::Database& db, Prompter& prompter, store::RowRef jobRo
     return false;
 }
 
-namespace {
-
-// The rows a settled batch left marked: stamped with `job`, or unmarked (job 0). A send's rows
-// are the unsent ones, a re-send's those that carry a job.
-template <class R>
-store::Status settleRows(store::Database& db, BatchKind kind, std::int32_t job, WrittenRows& stamped) {
-    if (auto st = db.ensureFile(R::def()); !st) return st;
-    store::File<R> file(db);
-    return store::forEachInFileOrder(file, [&](R& row) -> store::Status {
-        if (!awaitingAnswer(row) || (kind == BatchKind::Send ? !isUnsent(row) : row.JOBID <= 0)) return {};
-        unmarkAwaiting(row);
-        if (job != 0) {
-            if constexpr (std::is_same_v<R, rec::C5ENQ_GL>)
-                if (kind == BatchKind::Send)
-                    stamped.enquiryLoans.insert({row.CLIENT_ID.str(), row.LOAN_TYPE.str(), static_cast<int>(row.LOAN_NO)});
-            stampJob(row, job);
-        }
-        return file.put();
-    });
-}
-
-// A final-payment batch's rows: those written into it and not yet sent (the batch's own mark).
-store::Status settleFinalPayments(store::Database& db, std::int32_t job) {
-    if (auto st = db.ensureFile(rec::C5REG_P1::def()); !st) return st;
-    store::File<rec::C5REG_P1> file(db);
-    return store::forEachInFileOrder(file, [&](rec::C5REG_P1& row) -> store::Status {
-        if (row.JOBID >= 1 || row.FINISHED == 0) return {};
-        if (job != 0)
-            stampJob(row, job);
-        else
-            row.FINISHED = 0;
-        return file.put();
-    });
-}
-
-// One batch an earlier run left: its rows stamped (the job recorded) or unmarked and its job row
-// removed (never answered), in one frame.
-store::FileFailure settle(store::Database& db, const rec::C5JOBID& batch, BatchKind kind, store::RowRef jobRow) {
-    store::FileFailure failure;
-    const std::int32_t job = batch.JOB_ID;
-    store::PageCacheLimit cache(db, kBatchCacheKib);
-    store::Transaction frame(db);
-    if (!failure.set(rec::C5JOBID::def().label, frame.status())) return failure;
-    if (kind == BatchKind::FinalPayments) {
-        if (!failure.set(rec::C5REG_P1::def().label, settleFinalPayments(db, job))) return failure;
-    } else {
-        WrittenRows stamped;
-        forEachSection([&](auto t) {
-            using R = typename decltype(t)::type;
-            if (!failure.failed()) failure.set(R::def().label, settleRows<R>(db, kind, job, stamped));
-        });
-        if (failure.failed()) return failure;
-        if (!failure.set(rec::C5EHIST::def().label, readHistory(db, stamped))) return failure;
-        store::File<rec::C5EHIST> history(db);
-        history.rec.JOBID = job;
-        for (store::RowRef row : stamped.history)
-            if (!failure.set(history.label(), history.putFieldsAt(row, {"JOBID"}))) return failure;
-    }
-    if (!failure.set(rec::C5JOBID::def().label, job != 0 ? writeJobRow(db, jobRow, job, true) : dropJobRow(db, jobRow)))
-        return failure;
-    failure.set(rec::C5JOBID::def().label, frame.commit());
-    return failure;
-}
-
-}  // namespace
-
-namespace {
-
-// The job number a run wrote beside its batch file when the store refused even the job row:
-// 0 when there is no such file, nullopt when it cannot be read.
-std::optional<std::int32_t> takenJobBeside(const std::filesystem::path& batchFile) {
-    const auto jobFile = takenJobFile(batchFile);
-    std::error_code ec;
-    if (!std::filesystem::exists(jobFile, ec)) return ec ? std::nullopt : std::optional<std::int32_t>(0);
-    std::ifstream in(jobFile, std::ios::binary);
-    std::int64_t job = 0;
-    if (!(in >> job) || job <= 0 || job > INT32_MAX) return std::nullopt;
-    return static_cast<std::int32_t>(job);
-}
-
-// How long a batch can be with the bureau at most: a batch of another station begun less long
-// ago may still be in its call.
-constexpr ClockCount kLongestBureauCall = 100 * 60 * 60;   // an hour, in hundredths
-
-// Whether a batch may still be with the bureau: begun (DATE_SENT, at the time its file's name
-// holds) less than the longest call ago.
-bool mayBeInCall(const rec::C5JOBID& batch, DayNumber today, ClockCount now) {
-    const std::optional<ClockCount> begun = batchBegun(batch.FILENAME.str());
-    if (!begun) return batch.DATE_SENT >= today;   // no time to go by: the day only
-    const std::int64_t since = static_cast<std::int64_t>(today - batch.DATE_SENT) * clockCount(24, 0, 0) + now - *begun;
-    return since < kLongestBureauCall;
-}
-
-}  // namespace
-
-bool settleBatches(BureauRun& run, std::optional<BatchKind> ownKind) {
-    struct Left {
-        rec::C5JOBID row;
-        BatchKind kind;
-        store::RowRef ref;
-        std::filesystem::path jobFile;   // the job number written beside the batch file, if any
-    };
-    store::Database& db = run.db;
-    Prompter& prompter = run.prompter;
-    const std::filesystem::path folder = installFolder(run.session, run.drives);
-    std::vector<Left> left;
-    if (auto st = db.ensureFile(rec::C5JOBID::def()); !st) {
-        store::reportFileError(prompter, rec::C5JOBID::def().label, st);
-        return false;
-    }
-    store::File<rec::C5JOBID> jobs(db);
-    bool unreadable = false;
-    std::set<BatchKind> busy;                   // kinds with a batch that may still be in its call
-    std::optional<rec::C5JOBID> elsewhere;      // such a batch of this run's own kind
-    auto walked = store::forEachInFileOrder(jobs, [&](const rec::C5JOBID& job) {
-        const auto kind = inFlightKind(job);
-        if (!kind) return;
-        if (job.JOB_ID > 0) {
-            left.push_back({job, *kind, jobs.rowRef(), {}});
-            return;
-        }
-        const auto batchFile = folder / job.FILENAME.str();
-        const std::optional<std::int32_t> taken = takenJobBeside(batchFile);
-        if (!taken) {
-            unreadable = true;
-            return;
-        }
-        if (*taken > 0) {
-            rec::C5JOBID recorded = job;
-            recorded.JOB_ID = *taken;
-            left.push_back({recorded, *kind, jobs.rowRef(), takenJobFile(batchFile)});
-        } else if (mayBeInCall(job, run.session.today(), run.session.clock())) {
-            busy.insert(*kind);
-            if (kind == ownKind) elsewhere = job;
-        } else if (kind == ownKind) {
-            left.push_back({job, *kind, jobs.rowRef(), {}});
-        }
-    });
-    if (!walked) {
-        store::reportFileError(prompter, jobs.label(), walked);
-        return false;
-    }
-    if (unreadable) {
-        prompter.inform("Batch Error", "The Job ID written beside a batch file in " + folder.string() +
-                                           " could not be read", Icon::Stop);
-        return false;
-    }
-    // A recorded job first: its rows are the ones still marked. A kind with a batch that may
-    // still be in its call is left alone: the marked rows of that kind may be that batch's.
-    std::stable_partition(left.begin(), left.end(), [](const Left& l) { return l.row.JOB_ID > 0; });
-    for (const auto& batch : left) {
-        if (busy.count(batch.kind)) continue;
-        if (auto failure = settle(db, batch.row, batch.kind, batch.ref); failure.failed()) {
-            store::reportFileError(prompter, failure.file, failure.status);
-            return false;
-        }
-        std::error_code ec;
-        if (!batch.jobFile.empty()) std::filesystem::remove(batch.jobFile, ec);
-    }
-    if (elsewhere) {
-        // Another station may be waiting for the bureau's answer to it: its rows stay as they are.
-        prompter.inform("Batch Information",
-                        "A batch is being sent from another station (" + elsewhere->FILENAME.str() +
-                            ").|Please try again once it has been answered.",
-                        Icon::Information);
-        return false;
-    }
-    return true;
-}
-
 report::PageSet sendReport(const Session& session, const std::string& branchId, DayNumber day, ClockCount time,
                            const SentLines& lines, std::optional<std::int32_t> job) {
     report::Layout layout;
@@ -620,14 +378,10 @@ report::PageSet sendReport(const Session& session, const std::string& branchId, 
 }
 
 std::optional<std::int32_t> sendFile(BureauRun& run, const std::filesystem::path& file) {
-    BureauLogin login = readBureauLogin(run.db, run.pinKey, run.prompter);
-    if (!login.read.ok()) return std::nullopt;   // a blank log-in is not sent in its place
-    return run.gateway.SendBatchData(login.user, login.password.reveal(), login.branch, file.string(), "PIPE", "HTML",
-                                     run.session.CS_VENDOR);
-}
-
-std::string configBranch(store::Database& db, Prompter& prompter) {
-    return core::configForPage(db, prompter).BRANCH_ID.str();
+    const std::optional<BureauLogin> login = loginForCall(run.db, run.pinKey, run.prompter);
+    if (!login) return std::nullopt;
+    return run.gateway.SendBatchData(login->user, login->password.reveal(), login->branch, file.string(), "PIPE",
+                                     "HTML", run.session.CS_VENDOR);
 }
 
 namespace {
@@ -641,27 +395,13 @@ void openJobFiles(BureauRun& run) {
 
 }  // namespace
 
-bool connectedToInternet(Prompter& prompter) {
-    if (prompter.ask({"Enquiry", "Are you connected to the internet?", Icon::Exclamation, {"&Yes", "&No"}, 2}) == 1)
-        return true;
-    prompter.inform("Connect Error", "Please first connect to the internet before trying again", Icon::Question);
-    return false;
+std::optional<std::int32_t> Sent::job() const {
+    return answer && *answer > 0 ? answer : std::nullopt;
 }
 
-namespace {
-
-// How a run ended: whether its report goes to the preview, and the job the bureau gave.
-struct Sent {
-    bool report = true;
-    std::int32_t job = 0;
-    std::optional<std::int32_t> shownJob() const { return job > 0 ? std::optional<std::int32_t>(job) : std::nullopt; }
-};
-
-// Sends what was built and acts on the answer: the job row and the stamps on a job number,
-// the marks undone on any other answer.
 Sent sendBuilt(BureauRun& run, const WrittenRows& rows, const std::filesystem::path& path,
-               std::unique_ptr<Progress>& progress, SendOutcome (*outcomeOf)(std::int32_t, std::int32_t)) {
-    Session& s = run.session;
+               std::unique_ptr<Progress>& progress, SendOutcome (*outcomeOf)(std::int32_t, std::int32_t),
+               EmptyBatch empty) {
     std::error_code ec;
     if (rows.failure.failed()) {
         // Nothing was kept and nothing is sent: the rows go out with the next batch, and the file,
@@ -679,32 +419,32 @@ Sent sendBuilt(BureauRun& run, const WrittenRows& rows, const std::filesystem::p
         return {};
     }
     if (rows.lines == 0) {
-        run.prompter.inform("Batch Information", "No data to send in Batch", Icon::Information);
-        std::filesystem::remove(path, ec);
-        progress.reset();
+        if (empty == EmptyBatch::Told) {
+            run.prompter.inform("Batch Information", "No data to send in Batch", Icon::Information);
+            std::filesystem::remove(path, ec);
+            progress.reset();
+        }
         return {};
     }
-    const std::optional<std::int32_t> sent = sendFile(run, path);
+    const std::optional<std::int32_t> answer = sendFile(run, path);
     progress.reset();
-    const std::int32_t result = sent.value_or(0);
     std::optional<SendOutcome> outcome;
-    if (sent) {
-        outcome = outcomeOf(result, s.CS_JOBID);
+    if (answer) {
+        outcome = outcomeOf(*answer, run.session.CS_JOBID);
         if (outcome->message) run.prompter.ask(*outcome->message);
     }
     if (!outcome || !outcome->isJob) {
         // Not sent (the log-in could not be read, told) or not taken: the rows go out again.
         if (auto failure = releaseBatch(run.db, rows); failure.failed())
             store::reportFileError(run.prompter, failure.file, failure.status);
-        return {!outcome || outcome->preview, 0};
+        return {answer, !outcome || outcome->preview};
     }
-    if (auto failure = stampBatch(run.db, rows, result); failure.failed())
-        if (!recordJobAlone(run.db, run.prompter, rows.jobRow, result, failure, path)) return {true, result};
-    run.prompter.inform("CompuScan Job ID", "Job ID " + std::to_string(result) + " successful", Icon::Information);
-    return {true, result};
+    const std::int32_t job = *answer;
+    if (auto failure = stampBatch(run.db, rows, job); failure.failed())
+        if (!recordJobAlone(run.db, run.prompter, rows.jobRow, job, failure, path)) return {answer, true};
+    run.prompter.inform("CompuScan Job ID", "Job ID " + std::to_string(job) + " successful", Icon::Information);
+    return {answer, true};
 }
-
-}  // namespace
 
 void Comp_Send_Batch(BureauRun& run, const OpenProgress& openProgress, report::ReportOutput& output) {
     Session& s = run.session;
@@ -723,8 +463,8 @@ void Comp_Send_Batch(BureauRun& run, const OpenProgress& openProgress, report::R
 
     auto progress = openProgress();
     WrittenRows rows = buildBatch(run.db, path, *progress, day);
-    Sent sent = sendBuilt(run, rows, path, progress, &sendOutcome);
-    if (sent.report) output.preview(sendReport(s, branch, day, time, rows.report, sent.shownJob()), s.PRINT_FLAG);
+    const Sent sent = sendBuilt(run, rows, path, progress, &sendOutcome, EmptyBatch::Told);
+    if (sent.report) output.preview(sendReport(s, branch, day, time, rows.report, sent.job()), s.PRINT_FLAG);
 }
 
 SendOutcome resendOutcome(std::int32_t result, std::int32_t lastJob) {
@@ -775,8 +515,8 @@ void Comp_Resend_Batch(BureauRun& run, const SelectJob& selectJob, const OpenPro
 
     auto progress = openProgress();
     WrittenRows rows = buildResend(run.db, path, *chosen, *progress, day);
-    Sent sent = sendBuilt(run, rows, path, progress, &resendOutcome);
-    if (sent.report) output.preview(sendReport(s, branch, day, time, rows.report, sent.shownJob()), s.PRINT_FLAG);
+    const Sent sent = sendBuilt(run, rows, path, progress, &resendOutcome, EmptyBatch::Told);
+    if (sent.report) output.preview(sendReport(s, branch, day, time, rows.report, sent.job()), s.PRINT_FLAG);
 }
 
 }  // namespace tova::bureau

@@ -15,12 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bureau/jobs.h"
+#include "bureau/bureau_run.h"
 #include "bureau/sent_lines.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "platform/bureau/gateway.h"
-#include "platform/drive_map.h"
 #include "platform/progress.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
@@ -31,27 +30,9 @@
 
 namespace tova::bureau {
 
-// What a send, a re-send and the status request work with.
-struct BureauRun {
-    store::Database& db;
-    Session& session;
-    Prompter& prompter;
-    Gateway& gateway;
-    const DriveMap& drives;
-    std::string pinKey;   // opens MLC:PIN
-};
-
 // The batch file's name: the date as yyyymmdd and the time as hhmmss, each taken as a number
 // (so the time loses its leading zeros), then ".txt".
 std::string batchFileName(DayNumber today, ClockCount now);
-
-// The installation drive search of the bureau procedures: the program's drive search with the
-// bureau's own warning when the program stands on more than one drive.
-int Find_Install_Drive(Session& session, Prompter& prompter, const DriveMap& drives);
-
-// The installation folder on this machine: INSTALL_DRIVE + "PUBLIC\PLEXA\" through the drive
-// map, the working folder when no drive was found or the drive is not mapped. Always absolute.
-std::filesystem::path installFolder(const Session& session, const DriveMap& drives);
 
 // What the library's answer to a send means for the run.
 struct SendOutcome {
@@ -70,11 +51,13 @@ struct WrittenFile {
     std::vector<store::RowRef> rows;
     std::vector<std::int32_t> lines;      // each row's line number in the file
     std::vector<std::uint8_t> finished;   // each row's FINISHED without the mark
-    // Job 0 undoes the marks; another job is stamped with the row's line number.
+    // Job 0 undoes the marks; another job is stamped (the queue files' stamp writes each row's
+    // line number with it; the final payments' keeps the one written at the build).
     store::Status (*stamp)(store::Database&, const WrittenFile&, std::int32_t job);
 };
 
-// The rows written into one batch file.
+// The rows written into one batch file: what Send Batch File, Re-send Batch and the final
+// payments of the status request build, and what the send path stamps or releases.
 struct WrittenRows {
     std::vector<WrittenFile> byFile;
     std::set<std::tuple<std::string, std::string, int>> enquiryLoans;   // client, loan type, loan no
@@ -102,6 +85,11 @@ store::FileFailure stampBatch(store::Database& db, const WrittenRows& rows, std:
 // The bureau took no job: the rows' marks undone and the job row removed, in one frame.
 store::FileFailure releaseBatch(store::Database& db, const WrittenRows& rows);
 
+// The unsent enquiry history of the client loans in `rows.enquiryLoans`, into `rows.history`.
+store::Status readHistory(store::Database& db, WrittenRows& rows);
+// The job number onto that history.
+store::Status stampHistory(store::Database& db, const WrittenRows& rows, std::int32_t job);
+
 // What a run does once the bureau has taken a batch as `job` and `stamp` (the job row and the
 // stamps in one frame) failed all the same: the failure is shown, and the job number alone is
 // written into the batch's job row in a frame of its own, so the next run stamps the rows still
@@ -119,35 +107,39 @@ std::filesystem::path takenJobFile(const std::filesystem::path& batchFile);
 // of another form.
 std::optional<ClockCount> batchBegun(std::string_view fileName);
 
-// Settles what earlier runs left with the bureau, before a run does anything else (the install
-// drive found): a batch whose job was recorded without its stamps, or whose job number was
-// written beside its batch file in the install folder, has them written onto its rows still
-// marked; a batch of `ownKind` that the bureau never answered (the program ended during the
-// call) has its marks undone and its job row removed, so its rows go out again. A batch begun
-// less than an hour ago (the longest a bureau call lasts) may still be in another station's
-// call: the batches of its kind are left alone, and when it is of `ownKind` the clerk is told
-// that a batch is being sent from another station and the run stops. Each batch settles in one
-// frame. A failure is shown and answers false: the run then stops, so that no batch takes those
-// rows.
-bool settleBatches(BureauRun& run, std::optional<BatchKind> ownKind);
-
 // The "CompuScan Send Results" pages.
 report::PageSet sendReport(const Session& session, const std::string& branchId, DayNumber day, ClockCount time,
                            const SentLines& lines, std::optional<std::int32_t> job);
-
-// The branch id of the configuration record, printed in the bureau reports' footers. A
-// configuration that cannot be read is told (the file-error report) and leaves the id blank.
-std::string configBranch(store::Database& db, Prompter& prompter);
 
 // Calls the library with the log-in of MLCB for the batch file at `file`. Nothing is sent when
 // the log-in could not be read (the file-error report was shown): nullopt.
 std::optional<std::int32_t> sendFile(BureauRun& run, const std::filesystem::path& file);
 
-// Opens the progress window "Processing Files"; the run closes it by dropping it.
-using OpenProgress = std::function<std::unique_ptr<Progress>()>;
+// What becomes of a batch that holds no line: Send Batch File and Re-send Batch tell the clerk
+// and remove its file; the final payments of the status request pass on in silence, the file
+// left where it is.
+enum class EmptyBatch { Told, Kept };
 
-// "Are you connected to the internet?"; on No tells the user to connect first.
-bool connectedToInternet(Prompter& prompter);
+// How a send ended: the library's answer (none when it was not called), and whether the run's
+// report still goes to the preview.
+struct Sent {
+    std::optional<std::int32_t> answer;
+    bool report = true;
+    // The job number the bureau gave, for the report.
+    std::optional<std::int32_t> job() const;
+};
+
+// The one send path of every batch: `rows` as built into `path` (by buildBatch, buildResend or
+// the final payments' build) is sent with the log-in of MLCB and the answer acted on. A build
+// that failed or a file that could not be written sends nothing: the file, cut short, is
+// removed and the clerk told. On a job number the job row and the stamps land in one frame
+// (recordJobAlone when they cannot); on any other answer, or when the log-in could not be
+// read, the marks are undone and the job row removed, so the rows go out again. `outcomeOf`
+// reads the answer (sendOutcome or resendOutcome); `progress` is closed before the call and
+// before anything is shown.
+Sent sendBuilt(BureauRun& run, const WrittenRows& rows, const std::filesystem::path& path,
+               std::unique_ptr<Progress>& progress, SendOutcome (*outcomeOf)(std::int32_t, std::int32_t),
+               EmptyBatch empty);
 
 // The whole Send Batch File run.
 void Comp_Send_Batch(BureauRun& run, const OpenProgress& openProgress, report::ReportOutput& output);

@@ -11,9 +11,13 @@
 namespace tova::bureau {
 
 // The value, or `fallback` when it is blank (the bureau refuses blank names and addresses).
-inline std::string orDefault(std::string_view value, const char* fallback) {
-    return value.empty() ? fallback : std::string(value);
+inline std::string orDefault(std::string_view value, std::string_view fallback) {
+    return std::string(value.empty() ? fallback : value);
 }
+
+// The first name a client without one goes to the bureau with, in every record that carries a
+// first name.
+inline constexpr std::string_view kFirstNameStandIn = "Abc";
 
 // A postal code as the bureau takes it: "0000" for none.
 inline std::string postCode(std::int16_t code) { return code == 0 ? "0000" : std::to_string(code); }

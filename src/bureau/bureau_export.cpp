@@ -63,7 +63,7 @@ rec::C5NLR_BB accountRecord(const rec::LOANS& l, const rec::CLIENT& cli, std::st
     b.BRANCH_CODE = branchCode.substr(0, 8);
     b.ACCOUNT_NO = cli.ID_NUMBER.view();
     b.SURNAME = cli.SURNAME.view();
-    b.FORENAME1 = orDefault(cli.FIRSTNAME.view().substr(0, 14), "Abc");
+    b.FORENAME1 = orDefault(cli.FIRSTNAME.view().substr(0, 14), kFirstNameStandIn);
     b.FORENAME2 = cli.MIDDLENAME.view().substr(0, 14);
     b.RESIDENTIAL_ADDRESS_LINE_1 = orDefault(cli.H_ADDR1.view().substr(0, 25), "XX");
     b.RESIDENTIAL_ADDRESS_LINE_2 = orDefault(cli.H_ADDR2.view().substr(0, 25), "XX");

@@ -1,6 +1,6 @@
 #include "bureau/enquiry_results.h"
 
-#include "bureau/batch_send.h"
+#include "bureau/bureau_run.h"
 #include "bureau/queue_rows.h"
 
 namespace tova::bureau {

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "bureau/batch_settling.h"
 #include "bureau/bureau_login.h"
 #include "bureau/final_payment_batch.h"
 #include "bureau/jobs.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "bureau/batch_send.h"
+#include "bureau/bureau_run.h"
 #include "bureau/response_posting.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"

@@ -15,12 +15,6 @@ rec::C5JOBID newJob(std::string_view batchFileName, std::int32_t job, DayNumber 
     return row;
 }
 
-store::Status recordJob(store::Database& db, std::string_view batchFileName, std::int32_t job, DayNumber today) {
-    store::File<rec::C5JOBID> jobs(db);
-    jobs.rec = newJob(batchFileName, job, today);
-    return jobs.add();
-}
-
 rec::C5JOBID batchInFlight(std::string_view batchFileName, BatchKind kind, DayNumber today) {
     rec::C5JOBID row = newJob(batchFileName, 0, today);
     row.PROCESSED = static_cast<std::uint8_t>(kind);
@@ -34,6 +28,21 @@ std::optional<BatchKind> inFlightKind(const rec::C5JOBID& job) {
     case static_cast<std::uint8_t>(BatchKind::FinalPayments): return BatchKind::FinalPayments;
     default: return std::nullopt;
     }
+}
+
+store::Status writeJobRow(store::Database& db, store::RowRef row, std::int32_t job, bool landed) {
+    store::File<rec::C5JOBID> jobs(db);
+    jobs.rec.JOB_ID = job;
+    if (!landed) return jobs.putFieldsAt(row, {"JOB_ID"});
+    jobs.rec.PROCESSED = 0;
+    return jobs.putFieldsAt(row, {"JOB_ID", "PROCESSED"});
+}
+
+store::Status dropJobRow(store::Database& db, store::RowRef row) {
+    store::File<rec::C5JOBID> jobs(db);
+    const store::ReadStatus read = jobs.reget(row.rowId);
+    if (!read) return read;
+    return jobs.del();
 }
 
 bool awaitingResponse(const rec::C5JOBID& job) {

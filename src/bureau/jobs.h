@@ -9,6 +9,7 @@
 
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
+#include "store/backend.h"
 #include "store/database.h"
 #include "store/status.h"
 
@@ -17,8 +18,6 @@ namespace tova::bureau {
 // The row of a batch the bureau took as `job` today: the file's name (its first 20
 // characters, without folder), nothing received yet.
 rec::C5JOBID newJob(std::string_view batchFileName, std::int32_t job, DayNumber today);
-// Adds that row to C5JOBID.
-store::Status recordJob(store::Database& db, std::string_view batchFileName, std::int32_t job, DayNumber today);
 
 // A batch with the bureau whose job is not yet recorded with its rows. Its job row is added
 // (JOB_ID 0, PROCESSED the batch's kind) in the frame that marks the batch's rows, before the
@@ -30,6 +29,12 @@ enum class BatchKind : std::uint8_t { Send = 2, Resend = 3, FinalPayments = 4 };
 rec::C5JOBID batchInFlight(std::string_view batchFileName, BatchKind kind, DayNumber today);
 // The kind of the batch whose stamps are still to land, if the row is one.
 std::optional<BatchKind> inFlightKind(const rec::C5JOBID& job);
+
+// The job number into a batch's job row kept from its add (`row`): with `landed` the batch's
+// rows carry it too and the row stops being in flight (PROCESSED 0); without, the kind stays.
+store::Status writeJobRow(store::Database& db, store::RowRef row, std::int32_t job, bool landed);
+// Removes a batch's job row: the bureau never took the batch.
+store::Status dropJobRow(store::Database& db, store::RowRef row);
 
 // The job status request asks about a job while nothing has been received for it: DATE_REC
 // not positive and PROCESSED not 1, and the job recorded with its rows.

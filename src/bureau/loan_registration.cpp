@@ -94,7 +94,7 @@ store::Status addBatchEnquiry(store::Database& db, Session& s, const LoanRegistr
     e.CON_ENQUIRY = "N";
     e.IDENTITY_NUMBER = c.ID_NUMBER.view();
     e.SURNAME = c.SURNAME.view();
-    e.FORENAME1 = c.FIRSTNAME.blank() ? std::string_view("Abc") : c.FIRSTNAME.view();
+    e.FORENAME1 = c.FIRSTNAME.blank() ? kFirstNameStandIn : c.FIRSTNAME.view();
     e.FORENAME2 = c.MIDDLENAME.view();
     e.FORENAME3 = "";
     e.CON_DATE_OF_BIRTH = createdDate(c.ZDOB);

@@ -4,6 +4,7 @@
 #include <map>
 #include <system_error>
 
+#include "bureau/bureau_codes.h"
 #include "bureau/bureau_login.h"
 #include "bureau/enquiry_reference.h"
 #include "core/drive_search.h"
@@ -42,7 +43,7 @@ EnquiryClient enquiryClient(const rec::CLIENT& c) {
     e.passport = c.PASSPORT == 1 ? "Y" : "N";
     e.dateOfBirth = yyyymmdd(c.ZDOB);
     e.forename1 = clipped(c.FIRSTNAME.view());
-    if (e.forename1.empty()) e.forename1 = "Abc";
+    if (e.forename1.empty()) e.forename1 = kFirstNameStandIn;
     e.forename2 = clipped(c.MIDDLENAME.view());
     e.surname = clipped(c.SURNAME.view());
     e.gender = clipped(c.GENDER.view(), 1);

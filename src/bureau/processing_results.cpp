@@ -1,6 +1,6 @@
 #include "bureau/processing_results.h"
 
-#include "bureau/batch_send.h"
+#include "bureau/bureau_run.h"
 #include "dictionary/picture.h"
 #include "dictionary/records.h"
 #include "dictionary/text.h"

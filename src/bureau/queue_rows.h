@@ -158,6 +158,13 @@ void unmarkAwaiting(R& row) {
     row.FINISHED = static_cast<std::uint8_t>(row.FINISHED & ~kAwaitingMark);
 }
 
+// A final payment (C5REG_P1) written into a final-payment batch carries FINISHED 1 while it is
+// unsent: the mark keeps it out of the next batch until the bureau's job number lands on it,
+// and is taken off again when the batch is given up. (FINISHED stays 1 once the job lands.)
+inline bool inFinalPaymentBatch(const rec::C5REG_P1& row) { return row.FINISHED != 0; }
+inline void markFinalPaymentBatch(rec::C5REG_P1& row) { row.FINISHED = 1; }
+inline void unmarkFinalPaymentBatch(rec::C5REG_P1& row) { row.FINISHED = 0; }
+
 // The row cannot be sent: out of every later batch for good.
 template <QueueRow R>
 void holdBack(R& row) {

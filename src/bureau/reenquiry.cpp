@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bureau/bureau_codes.h"
 #include "bureau/queue_rows.h"
 #include "bureau/reregistration.h"
 #include "store/file.h"
@@ -16,7 +17,7 @@ rec::C5ENQ_GL reenquiryRow(const rec::LOANS& loan, const rec::CLIENT& client, Da
     r.CON_ENQUIRY = "N";
     r.IDENTITY_NUMBER = client.ID_NUMBER.view();
     r.SURNAME = client.SURNAME.view();
-    r.FORENAME1 = client.FIRSTNAME.blank() ? std::string_view("Abc") : client.FIRSTNAME.view().substr(0, 15);
+    r.FORENAME1 = client.FIRSTNAME.blank() ? kFirstNameStandIn : client.FIRSTNAME.view().substr(0, 15);
     r.FORENAME2 = client.MIDDLENAME.view();
     r.CON_DATE_OF_BIRTH = createdDate(client.ZDOB);
     r.CON_CURR_ADD_1 = client.H_ADDR1.view().substr(0, 25);

@@ -1,17 +1,22 @@
 #pragma once
-// Small helpers of the bureau tests: a temporary folder, a clock the test sets, whole files.
+// Small helpers of the bureau tests: a temporary folder, a clock the test sets, whole files,
+// a job the bureau took.
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
+#include "bureau/jobs.h"
 #include "bureau/written_off_loan.h"
 #include "dictionary/day_number.h"
 #include "platform/bureau/simulator.h"
+#include "store/file.h"
 
 namespace tova::test {
 
@@ -47,6 +52,14 @@ struct FixedClock {
         return {[this] { return day; }, [this] { return time; }};
     }
 };
+
+// The job row of a batch the bureau took as `job` today, recorded with its rows.
+inline store::Status recordJob(store::Database& db, std::string_view batchFileName, std::int32_t job,
+                               DayNumber today) {
+    store::File<rec::C5JOBID> jobs(db);
+    jobs.rec = bureau::newJob(batchFileName, job, today);
+    return jobs.add();
+}
 
 inline std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

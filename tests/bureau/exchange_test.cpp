@@ -104,7 +104,7 @@ TEST_F(ProgramAndBureau, BatchSentAskedAboutAndAnswered) {
     auto job = bureau.SendBatchData(login.user, login.password.reveal(), login.branch, (work / name).string(),
                                     "PIPE", "HTML", "Quorvin Software");
     ASSERT_GT(job, 0) << simulator.lastRejection();
-    ASSERT_TRUE(recordJob(*db, name, job, session.today()));
+    ASSERT_TRUE(test::recordJob(*db, name, job, session.today()));
 
     store::File<rec::C5JOBID> jobs(*db);
     ASSERT_TRUE(jobs.setFileOrder());

@@ -88,6 +88,38 @@ TEST(QueueRows, StatesOfARow) {
     EXPECT_FALSE(isUnsent(enquiry));
 }
 
+// A final payment's batch mark is FINISHED 1 on an unsent row, the value stored rows of
+// earlier runs carry: the settling of a batch whose run died goes by it.
+TEST(QueueRows, FinalPaymentBatchMark) {
+    rec::C5REG_P1 row;
+    startRow(row, dayNumber(2024, 4, 15), clockCount(9, 30, 15));
+    EXPECT_FALSE(inFinalPaymentBatch(row));
+    setLineNumber(row, 3);
+    markFinalPaymentBatch(row);
+    EXPECT_EQ(row.FINISHED, 1);
+    EXPECT_TRUE(inFinalPaymentBatch(row));
+    EXPECT_TRUE(isUnsent(row)) << "marked, the row still waits for its job";
+    unmarkFinalPaymentBatch(row);   // the bureau took no job
+    EXPECT_EQ(row.FINISHED, 0);
+    EXPECT_EQ(row.REFERENCE_NO, 3) << "the line number stays";
+    markFinalPaymentBatch(row);
+    stampJob(row, 77);
+    EXPECT_FALSE(isUnsent(row));
+    EXPECT_EQ(row.FINISHED, 1) << "the mark stays once the job lands";
+
+    struct Case {
+        std::int32_t jobId;
+        std::uint8_t finished;
+        bool marked;   // what a settling takes as a row of a batch left unanswered
+    };
+    for (const auto& c : std::vector<Case>{{0, 1, true}, {-1, 1, true}, {0, 0, false}, {77, 1, false},
+                                           {ExcludedJob, 1, false}}) {
+        row.JOBID = c.jobId;
+        row.FINISHED = c.finished;
+        EXPECT_EQ(isUnsent(row) && inFinalPaymentBatch(row), c.marked) << c.jobId << "/" << int(c.finished);
+    }
+}
+
 TEST(QueueRows, JobRecord) {
     auto job = newJob("2024041593015.txt", 77, dayNumber(2024, 4, 15));
     EXPECT_EQ(job.FILENAME, "2024041593015.txt");

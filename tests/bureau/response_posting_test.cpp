@@ -136,7 +136,7 @@ struct ResponsePosting : ::testing::Test {
         simulator.scriptAnswer(1, registration);
         job = simulator.SendBatchData("u", "p", "b", (work / name).string(), "PIPE", "HTML", "v");
         ASSERT_GT(job, 0) << simulator.lastRejection();
-        ASSERT_TRUE(recordJob(*db, name, job, session.today()));
+        ASSERT_TRUE(test::recordJob(*db, name, job, session.today()));
         // The sender stamps the sent rows with their job.
         ASSERT_TRUE(regs.setFileOrder());
         while (regs.next()) {
@@ -388,7 +388,7 @@ struct RefusedJob : ResponsePosting {
         for (int line : {1, 2, 3}) simulator.scriptAnswer(line, {.status = "ERROR", .errorCode = "1", .message = "Rejected"});
         job = simulator.SendBatchData("u", "p", "b", (work / name).string(), "PIPE", "HTML", "v");
         ASSERT_GT(job, 0) << simulator.lastRejection();
-        ASSERT_TRUE(recordJob(*db, name, job, session.today()));
+        ASSERT_TRUE(test::recordJob(*db, name, job, session.today()));
         regs.rec.JOBID = accounts.rec.JOBID = closures.rec.JOBID = job;
         ASSERT_TRUE(regs.put());
         ASSERT_TRUE(accounts.put());

@@ -77,12 +77,6 @@ std::string padNumber(std::int64_t n, int width) {
     return digits;
 }
 
-std::string clip(std::string s) {
-    auto end = s.find_last_not_of(' ');
-    s.erase(end == std::string::npos ? 0 : end + 1);
-    return s;
-}
-
 std::string htmlEscape(const std::string& s) {
     std::string out;
     for (char c : s) {
