@@ -40,9 +40,9 @@ static_assert(TestedByOk<ReadStatus&>, "a kept status answers ok()");
 static_assert(AskedForTheEnd<ReadStatus&> && AskedForNoRow<const ReadStatus&>, "a kept status is asked for the end");
 static_assert(ToldApart<ReadStatus>, "the call's result is asked what it found");
 static_assert(AskedForTheEnd<Status> && AskedForNoRow<Status>, "every other status is as it was");
-// What the type cannot refuse, scripts/check-reads finds in the program's sources: a read cast
-// to void, a loop whose condition compares the read's own found() or code, and a status kept
-// only inside its for loop and tested as a bool there.
+// What the type cannot refuse, scripts/check-reads finds in the program's sources (a read cast
+// to void, a loop or an if that compares the read's own found() or code, a kept status only
+// ever tested for success, ...; the list is in docs/design.md, under Reading).
 static_assert(TestedAsBool<Status> && TestedByOk<Status>, "every other status is as it was");
 static_assert(std::is_convertible_v<ReadStatus, Status> && std::is_convertible_v<Status, ReadStatus>,
               "a read's status is returned and assigned as a Status");
