@@ -59,7 +59,6 @@ store::Status closeLoanRecords(store::Database& db, Session& session, PaymentBur
 void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, const rec::LOANS& charged, bool medium) {
     const auto& t = f.payment;
     const auto& l = f.loan;
-    const auto& c = charged;
     const auto& cli = f.client;
     const bool foreign = !(cli.ZTITLE.blank() || cli.ZTITLE == "N");
     b.IDENTITY_NUMBER = foreign ? "" : cli.ID_NUMBER.view();
@@ -87,13 +86,9 @@ void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, const rec:
     b.DATE_LAST_PAYMENT = bureau::createdDate(t.ZDATE);
     b.LOAN_AMOUNT = wholeRand(l.LOAN_GRANTED);
     b.OPENING_BALANCE_INDICATOR = "O";
-    // A written-off loan's totals are what was outstanding when it was written off: the bureau
-    // is sent what it owes by its write-off.
-    const double balance = f.owedAfter ? static_cast<double>(*f.owedAfter) / 100.0
-                                       : std::max(0.0, roundCents(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.INIT_FEE +
-                                                                  l.INSURANCE_AMOUNT + l.MTH_FEE + l.DIVERSE_COSTS +
-                                                                  l.VAT - l.AMOUNT_REPAID));
-    b.CURRENT_BALANCE = wholeRand(balance);
+    // A written-off loan is sent what it owes by its write-off after this payment.
+    const bureau::AccountFigures figures = bureau::accountFigures(l, charged, f.owedAfter);
+    b.CURRENT_BALANCE = wholeRand(fromCents(figures.balance));
     b.CURRENT_BALANCE_INDICATOR = "D";
     b.BALANCE_OVERDUE = 0;
     b.BALANCE_OVERDUE_INDICATOR = "D";
@@ -107,16 +102,14 @@ void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, const rec:
     b.WORK_TEL_CELL_NO = cli.PHONE_WORK.view();
     b.EMPLOYER_NAME = cli.EMPLOYER.view().substr(0, 20);
     b.END_USE_CODE = bureau::purposeCode(l.PURPOSE.view());
-    b.TOTAL_AMOUNT_REPAYABLE = wholeRand(c.LOAN_GRANTED + c.INTEREST_AMOUNT + c.DIVERSE_COSTS + c.INIT_FEE +
-                                         c.INSURANCE_AMOUNT + c.MTH_FEE + c.VAT);
+    b.TOTAL_AMOUNT_REPAYABLE = wholeRand(fromCents(figures.repayable));
     b.INTEREST_RATE_TYPE = "F";
     b.ANNUAL_RATE_FOR_TOT_CHARGE_OF_CREDIT = static_cast<std::int32_t>(std::trunc(l.INTEREST_RATE));
-    b.RAND_VALUE_INTEREST_CHARGE = wholeRand(c.INTEREST_AMOUNT);
-    b.RAND_VALUE_TOT_CHARGE_CREDIT =
-        wholeRand(c.INIT_FEE + c.MTH_FEE + c.VAT + c.INSURANCE_AMOUNT + c.INTEREST_AMOUNT + c.DIVERSE_COSTS);
+    b.RAND_VALUE_INTEREST_CHARGE = wholeRand(fromCents(figures.interest));
+    b.RAND_VALUE_TOT_CHARGE_CREDIT = wholeRand(fromCents(figures.chargeOfCredit));
     b.EMPLOYEMET_TYPE = "F";
     b.EMPLOYEE_NO = cli.EMPNUMBER.view().substr(0, 10);
-    b.SETTLEMENT_AMOUNT = wholeRand(balance);
+    b.SETTLEMENT_AMOUNT = b.CURRENT_BALANCE;
     b.NLR_ENQ_REF_NO = l.NLR_REG.view();
     b.SALARY_FREQUENCY = bureau::salaryFrequencyCode(cli.SALARY_FREQUENCY.view());
     b.NLR_LOAN_REG_NO = l.MFRC_REG.view();

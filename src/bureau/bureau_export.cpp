@@ -27,16 +27,9 @@ std::string ymd(DayNumber day) { return day > 0 ? createdDate(day) : std::string
 
 std::int32_t wholeRand(Cents c) { return static_cast<std::int32_t>(roundRand(fromCents(c))); }
 
-// Granted and the charges the bureau's balance counts (optional insurance and the handling
-// fee are not among them).
-Cents repayableCents(const rec::LOANS& l) {
-    return cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + cents(l.INIT_FEE) + cents(l.INSURANCE_AMOUNT) +
-           cents(l.MTH_FEE) + cents(l.DIVERSE_COSTS) + cents(l.VAT);
-}
-
 }  // namespace
 
-std::int64_t loanTotalCents(const rec::LOANS& l) { return repayableCents(l) + cents(l.OPT_INS) + cents(l.HAND_FEE); }
+std::int64_t loanTotalCents(const rec::LOANS& l) { return accountRepayableCents(l) + cents(l.OPT_INS) + cents(l.HAND_FEE); }
 
 bool exportPaidUp(const rec::LOANS& l, const std::optional<WrittenOffLoan>& writtenOff) {
     if (writtenOff) return roundRand(fromCents(writtenOff->owed)) <= 0;
@@ -53,7 +46,8 @@ rec::C5NLR_BB accountRecord(const rec::LOANS& l, const rec::CLIENT& cli, std::st
                             std::int32_t monthlyInstalment, bool paidUp, DayNumber today, ClockCount now,
                             const std::optional<WrittenOffLoan>& writtenOff) {
     rec::C5NLR_BB b;
-    const rec::LOANS& charged = chargedTotals(l, writtenOff);
+    const AccountFigures figures =
+        accountFigures(l, chargedTotals(l, writtenOff), writtenOff ? std::optional(writtenOff->owed) : std::nullopt);
     startRow(b, today, now);
     const bool foreign = !(cli.ZTITLE.blank() || cli.ZTITLE == "N");
     b.IDENTITY_NUMBER = foreign ? "" : cli.ID_NUMBER.view();
@@ -79,11 +73,7 @@ rec::C5NLR_BB accountRecord(const rec::LOANS& l, const rec::CLIENT& cli, std::st
     b.DATE_LAST_PAYMENT = ymd(l.LOAN_DATE);
     b.LOAN_AMOUNT = wholeRand(cents(l.LOAN_GRANTED));
     b.OPENING_BALANCE_INDICATOR = "O";
-    // A balance sent to the bureau is never below nothing owed; a written-off loan's is what it
-    // owes by its write-off.
-    const Cents balance =
-        std::max<Cents>(0, writtenOff ? writtenOff->owed : repayableCents(l) - cents(l.AMOUNT_REPAID));
-    b.CURRENT_BALANCE = wholeRand(balance);
+    b.CURRENT_BALANCE = wholeRand(figures.balance);
     b.CURRENT_BALANCE_INDICATOR = "D";
     b.BALANCE_OVERDUE = 0;
     b.BALANCE_OVERDUE_INDICATOR = "D";
@@ -98,12 +88,12 @@ rec::C5NLR_BB accountRecord(const rec::LOANS& l, const rec::CLIENT& cli, std::st
     b.WORK_TEL_CELL_NO = cli.PHONE_WORK.view();
     b.EMPLOYER_NAME = cli.EMPLOYER.view().substr(0, 20);
     b.END_USE_CODE = purposeCode(l.PURPOSE.view());
-    b.TOTAL_AMOUNT_REPAYABLE = wholeRand(repayableCents(charged));
+    b.TOTAL_AMOUNT_REPAYABLE = wholeRand(figures.repayable);
     b.INTEREST_RATE_TYPE = "F";
     // The loan's rate is already annual: two decimals, then the fraction dropped.
     b.ANNUAL_RATE_FOR_TOT_CHARGE_OF_CREDIT = static_cast<std::int32_t>(std::trunc(roundTo(l.INTEREST_RATE, 2)));
-    b.RAND_VALUE_INTEREST_CHARGE = wholeRand(cents(charged.INTEREST_AMOUNT));
-    b.RAND_VALUE_TOT_CHARGE_CREDIT = wholeRand(repayableCents(charged) - cents(charged.LOAN_GRANTED));
+    b.RAND_VALUE_INTEREST_CHARGE = wholeRand(figures.interest);
+    b.RAND_VALUE_TOT_CHARGE_CREDIT = wholeRand(figures.chargeOfCredit);
     b.EMPLOYEMET_TYPE = "F";
     b.EMPLOYEE_NO = cli.EMPNUMBER.view().substr(0, 10);
     b.SETTLEMENT_AMOUNT = b.CURRENT_BALANCE;

@@ -31,4 +31,20 @@ inline const rec::LOANS& chargedTotals(const rec::LOANS& loan, const std::option
     return writtenOff ? writtenOff->charged : loan;
 }
 
+// The money an account record (C5NLR_BB, the export's and a payment's) sends of a loan, in
+// cents, summed in whole cents. The total repayable is the amount granted and the contract's
+// charges the bureau's balance counts (optional insurance and the handling fee are not among
+// them), of `charged` (chargedTotals); the balance, sent as the settlement too, is `owed` for
+// a written-off loan (what it owes by its write-off), else that total of the loan as stored
+// less what it repaid; never below 0.
+struct AccountFigures {
+    std::int64_t repayable = 0;
+    std::int64_t interest = 0;
+    std::int64_t chargeOfCredit = 0;   // the total repayable less the amount granted
+    std::int64_t balance = 0;
+};
+AccountFigures accountFigures(const rec::LOANS& loan, const rec::LOANS& charged, std::optional<std::int64_t> owed);
+// That total repayable of a loan's totals as they stand.
+std::int64_t accountRepayableCents(const rec::LOANS& loan);
+
 }  // namespace tova::bureau

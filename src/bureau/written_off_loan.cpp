@@ -1,0 +1,23 @@
+#include "bureau/written_off_loan.h"
+
+#include <algorithm>
+
+#include "dictionary/money.h"
+
+namespace tova::bureau {
+
+std::int64_t accountRepayableCents(const rec::LOANS& l) {
+    return cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + cents(l.INIT_FEE) + cents(l.INSURANCE_AMOUNT) +
+           cents(l.MTH_FEE) + cents(l.DIVERSE_COSTS) + cents(l.VAT);
+}
+
+AccountFigures accountFigures(const rec::LOANS& loan, const rec::LOANS& charged, std::optional<std::int64_t> owed) {
+    AccountFigures f;
+    f.repayable = accountRepayableCents(charged);
+    f.interest = cents(charged.INTEREST_AMOUNT);
+    f.chargeOfCredit = f.repayable - cents(charged.LOAN_GRANTED);
+    f.balance = std::max<std::int64_t>(0, owed ? *owed : accountRepayableCents(loan) - cents(loan.AMOUNT_REPAID));
+    return f;
+}
+
+}  // namespace tova::bureau
