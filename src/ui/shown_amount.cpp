@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dictionary/picture.h"
+#include "dictionary/text.h"
 
 namespace tova::ui {
 namespace {
@@ -14,12 +15,7 @@ bool dropsSign(std::string_view picture) {
 }
 
 // The value through the picture without the blanks that align it.
-std::string trimmed(double value, std::string_view picture) {
-    std::string text = format(value, picture);
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string trimmed(double value, std::string_view picture) { return std::string(trim(format(value, picture))); }
 
 }  // namespace
 
