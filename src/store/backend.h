@@ -86,9 +86,22 @@ struct FetchSpec {
     }
 };
 
+// What a connection has cost in waits on a server across the network: `waits` counts the
+// times the program sent and then waited for the server's answer (a round trip), `statements`
+// the statements sent (several may share one wait). A back-end in the program's own process
+// waits on no server: both stay 0.
+struct ServerTraffic {
+    std::int64_t waits = 0;
+    std::int64_t statements = 0;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
+
+    // The traffic of this back-end's connections (a snapshot's second connection among them)
+    // since it was opened.
+    virtual ServerTraffic traffic() const { return {}; }
 
     virtual bool tableExists(const std::string& table) = 0;
     virtual Status createTable(const dict::FileDef& file, const std::string& table) = 0;

@@ -298,6 +298,8 @@ Status PostgresBackend::ready() {
 
 template <class Call>
 Status PostgresBackend::issue(Call call, Effect effect, Result& result, const std::string& what) {
+    ++traffic_.waits;
+    ++traffic_.statements;
     result.reset(call());
     const auto rs = PQresultStatus(result.get());
     if (rs == PGRES_COMMAND_OK || rs == PGRES_TUPLES_OK) return Status::success();
@@ -361,6 +363,16 @@ void PostgresBackend::forget() {
     if (!prepared_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
     prepared_.clear();
     known_.clear();
+}
+
+ServerTraffic PostgresBackend::traffic() const {
+    ServerTraffic all = traffic_;
+    if (reader_) {
+        const ServerTraffic reads = reader_->traffic();
+        all.waits += reads.waits;
+        all.statements += reads.statements;
+    }
+    return all;
 }
 
 bool PostgresBackend::tableExists(const std::string& table) {
@@ -475,6 +487,8 @@ int PostgresBackend::writersQueued() const {
     const std::string objectId = std::to_string(static_cast<std::uint32_t>(lockKey_));
     const char* values[] = {classId.c_str(), objectId.c_str()};
     Result res;
+    ++traffic_.waits;
+    ++traffic_.statements;
     res.reset(PQexecParams(conn_,
                            "SELECT count(*) FROM pg_catalog.pg_locks WHERE locktype = 'advisory' AND database = "
                            "(SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database()) AND "

@@ -105,6 +105,8 @@ public:
                        const std::string& high, std::string& value) override;
     bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) override;
 
+    ServerTraffic traffic() const override;
+
 private:
     // Operation codes of the per-file statement cache.
     enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000, kHighest = 1000000 };
@@ -154,6 +156,7 @@ private:
     bool transactionOpen_ = false;                             // a transaction outside the frames
     int busyWaitMs_ = 10000;                                   // the connection's lock wait
     std::int32_t lockKey_ = 0;                                 // the frame lock of this data
+    mutable ServerTraffic traffic_;                            // this connection's own waits (a const look-up counts too)
 };
 
 }  // namespace tova::store
