@@ -54,9 +54,15 @@ store::Status setIntCalcDate(store::Database& db, DayNumber day, Progress& progr
 store::Status removeInterestRun(store::Database& db, DayNumber day, Progress& progress) {
     store::Transaction frame(db);
     if (!frame.ok()) return frame.status();
-    if (db.fileExists(rec::CON_DATA::def().label))
+    // A file that is not there holds nothing to remove; one whose look-up fails is the
+    // routine's failure, never a file without the day's rows.
+    const store::TableStatus runs = db.fileExists(rec::CON_DATA::def().label);
+    if (runs.failed()) return runs;
+    if (runs.exists())
         if (auto st = setFirstRunDate(db, 0); !st) return st;
-    if (!db.fileExists(rec::CSTAT::def().label)) return frame.commit();
+    const store::TableStatus charged = db.fileExists(rec::CSTAT::def().label);
+    if (charged.failed()) return charged;
+    if (charged.absent()) return frame.commit();
 
     // The day's rows by loan: whether a month's charge goes (the totals are re-counted from
     // the rows that remain once the day's rows are deleted).
@@ -99,7 +105,9 @@ store::Status removeInterestRun(store::Database& db, DayNumber day, Progress& pr
         if (auto st = loans.put(); !st) return st;
         counter.step();
     }
-    if (db.fileExists(rec::PENINT::def().label)) {
+    const store::TableStatus penaltyFile = db.fileExists(rec::PENINT::def().label);
+    if (penaltyFile.failed()) return penaltyFile;
+    if (penaltyFile.exists()) {
         store::File<rec::PENINT> penalties(db);
         if (auto st = forEachRow(penalties, progress, [&](store::File<rec::PENINT>& f) {
                 return f.rec.DATE == day ? f.del() : store::Status::success();

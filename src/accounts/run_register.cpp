@@ -54,7 +54,10 @@ store::Status setFirstRunDate(store::Database& db, DayNumber day) {
 store::Status registerHolds(store::Database& db, DayNumber day, bool& holds) {
     DayNumber last = 0;
     holds = false;
-    if (!db.fileExists(rec::CON_DATA::def().label)) return store::Status::success();
+    // No register yet: no run registered. A look-up that fails answers nothing of the kind.
+    const store::TableStatus there = db.fileExists(rec::CON_DATA::def().label);
+    if (there.failed()) return there;
+    if (there.absent()) return store::Status::success();
     return findRunDate(db, day, holds, last);
 }
 

@@ -221,10 +221,15 @@ Startup::Outcome Startup::run() {
 
     // The configuration record. Without it the program would run with no branch, no VAT
     // rate and no login at all, so a missing record halts like a missing file.
-    // A row that cannot be read halts too, with the file-error report rather than as a
-    // missing file.
+    // A row or a file that cannot be read (its look-up failed) halts too, with the file-error
+    // report rather than as a missing file.
     {
-        if (!db_->fileExists("CONFIG")) return halt("Program Halted", "No Configuration File", Icon::Exclamation);
+        const store::TableStatus there = db_->fileExists(rec::CONFIG::def().label);
+        if (there.failed()) {
+            store::reportFileError(prompter_, rec::CONFIG::def().label, there);
+            return Outcome::Halt;
+        }
+        if (there.absent()) return halt("Program Halted", "No Configuration File", Icon::Exclamation);
         const store::ReadStatus read = readConfig(*db_, config_);
         if (read.failed()) {
             store::reportFileError(prompter_, rec::CONFIG::def().label, read);

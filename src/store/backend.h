@@ -103,7 +103,9 @@ public:
     // since it was opened.
     virtual ServerTraffic traffic() const { return {}; }
 
-    virtual bool tableExists(const std::string& table) = 0;
+    // Whether the table exists; a look-up that could not be made answers its failure, never
+    // that there is no such table.
+    virtual TableStatus tableExists(const std::string& table) = 0;
     virtual Status createTable(const dict::FileDef& file, const std::string& table) = 0;
     virtual Status dropTable(const std::string& table) = 0;
     virtual Status renameTable(const std::string& from, const std::string& to) = 0;
@@ -182,5 +184,13 @@ public:
     // Whether another row than `except` has the key values of `record` (finds which key clashed).
     virtual bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) = 0;
 };
+
+// A table a rename is to make must not be there yet: success when the look-up found none,
+// Err::AccessDenied when the table exists, the look-up's failure when it failed.
+inline Status refuseTaken(const TableStatus& there) {
+    if (there.failed()) return there;
+    if (there.exists()) return Status::error(Err::AccessDenied, there.detail + " exists");
+    return Status::success();
+}
 
 }  // namespace tova::store

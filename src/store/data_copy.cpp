@@ -81,13 +81,20 @@ CopyResult copyData(Database& from, Database& to, const std::vector<const dict::
                     const std::function<void(const std::string& label)>& progress) {
     if (sodium_init() < 0) return {false, {}, "libsodium could not be initialised", {}};
     CopyResult result;
+    // A file whose look-up fails is neither left out of the copy nor taken for one the target
+    // does not hold: the copy stops there, before anything is written.
     std::vector<const dict::FileDef*> present;
-    for (const auto* file : files)
-        if (from.fileExists(file->label)) present.push_back(file);
+    for (const auto* file : files) {
+        const TableStatus there = from.fileExists(file->label);
+        if (there.failed()) return {false, file->label, describe(there), {}};
+        if (there.exists()) present.push_back(file);
+    }
 
     // Nothing is written to a target that already holds rows of a file to be copied.
     for (const auto* file : present) {
-        if (!to.fileExists(file->label)) continue;
+        const TableStatus there = to.fileExists(file->label);
+        if (there.failed()) return {false, file->label, describe(there), {}};
+        if (there.absent()) continue;
         std::int64_t n = 0;
         if (auto st = to.backend().count(*file, n); !st) return {false, file->label, describe(st), {}};
         if (n > 0) return {false, {}, "the target already holds rows of " + file->label, {}};

@@ -78,13 +78,26 @@ std::unique_ptr<Database> Database::openServer(const std::filesystem::path& fold
     std::vector<std::string> labels{kServerMark};
     for (const auto* file : dict::allFiles())
         if (file->kind == dict::FileKind::Store) labels.push_back(file->label);
-    const bool marked = backend->tableExists(kServerMark);
-    if (mode == Mode::OpenExisting && !marked) {
-        status = Status::error(Err::NoFile, "the server's database holds no data of this program");
-        return nullptr;
+    // A look-up that fails is the start-up's failure: it says neither that the database holds
+    // no data nor that it holds none yet.
+    if (mode == Mode::OpenExisting) {
+        const TableStatus marked = backend->tableExists(kServerMark);
+        if (marked.failed()) {
+            status = marked;
+            return nullptr;
+        }
+        if (marked.absent()) {
+            status = Status::error(Err::NoFile, "the server's database holds no data of this program");
+            return nullptr;
+        }
     }
     if (mode == Mode::CreateNew) {
-        if (backend->holdsTable(labels)) {
+        const TableStatus held = backend->holdsTable(labels);
+        if (held.failed()) {
+            status = held;
+            return nullptr;
+        }
+        if (held.exists()) {
             status = Status::error(Err::AccessDenied, "the server's database already holds data");
             return nullptr;
         }
@@ -113,18 +126,26 @@ void Database::stopPageCheck() {
     if (pageCheck_) pageCheck_->stop();
 }
 
-bool Database::fileExists(const std::string& label) { return backend_->tableExists(label); }
+TableStatus Database::fileExists(const std::string& label) { return backend_->tableExists(label); }
 
 Status Database::createFile(const dict::FileDef& file) { return backend_->createTable(file, file.label); }
 
 Status Database::ensureFile(const dict::FileDef& file) {
-    if (backend_->tableExists(file.label)) return Status::success();
+    const TableStatus there = backend_->tableExists(file.label);
+    if (there.failed()) return there;   // a read that failed: no file is made in its place
+    if (there.exists()) return Status::success();
     Status st = backend_->createTable(file, file.label);
     st.creating = !st.ok();
     return st;
 }
 
 Status Database::removeFile(const std::string& label) { return backend_->dropTable(label); }
+
+Status Database::removeFileIfPresent(const std::string& label) {
+    const TableStatus there = backend_->tableExists(label);
+    if (there.failed()) return there;
+    return there.exists() ? backend_->dropTable(label) : Status::success();
+}
 
 Status Database::renameFile(const std::string& label, const std::string& newLabel) {
     return backend_->renameTable(label, newLabel);

@@ -51,11 +51,14 @@ public:
     const std::string& where() const { return where_; }
     bool onServer() const { return onServer_; }
 
-    // File-level operations by label.
-    bool fileExists(const std::string& label);
+    // File-level operations by label. fileExists answers whether the file is there, or the
+    // look-up's failure (never taken for a missing file).
+    TableStatus fileExists(const std::string& label);
     Status createFile(const dict::FileDef& file);           // no-op when it exists
-    Status ensureFile(const dict::FileDef& file);           // create when missing
+    Status ensureFile(const dict::FileDef& file);           // create when missing (not when the look-up fails)
     Status removeFile(const std::string& label);
+    // Removes the file when it is there; success when there is none.
+    Status removeFileIfPresent(const std::string& label);
     Status renameFile(const std::string& label, const std::string& newLabel);
     // Copies the rows of `label` into `newLabel` (created with `layout`'s columns and keys).
     Status copyFile(const std::string& label, const std::string& newLabel, const dict::FileDef& layout);

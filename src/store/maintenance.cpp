@@ -170,7 +170,7 @@ bool hasDataFile(Database& db) { return connectionOf(db) != nullptr; }
 
 Status checkLayout(Database& db, const dict::FileDef& file, const std::string& table) {
     const std::string& name = table.empty() ? file.label : table;
-    if (!db.fileExists(name)) return Status::error(Err::NoFile, name);
+    if (const TableStatus there = db.fileExists(name); !there.exists()) return there;
     sqlite3* handle = connectionOf(db);
     if (!handle) return Status::success();  // a data server keeps its own schema
     Status failure;
@@ -184,14 +184,13 @@ Status convertLayout(Database& db, const dict::FileDef& current, const std::stri
     count = {};
     sqlite3* handle = connectionOf(db);
     if (!handle) return Status::error(Err::NoFile, "the data is not kept in a file here");
-    if (!db.fileExists(current.label)) return Status::error(Err::NoFile, current.label);
+    if (const TableStatus there = db.fileExists(current.label); !there.exists()) return there;
     const std::string fresh = "n" + current.label;
 
     Transaction frame(db);
     if (!frame.ok()) return frame.status();
     for (const auto& label : {keptLabel, fresh})
-        if (db.fileExists(label))
-            if (auto st = db.removeFile(label); !st) return st;
+        if (auto st = db.removeFileIfPresent(label); !st) return st;
     if (auto st = db.backend().createTable(current, fresh); !st) return st;
 
     // The columns the old file has, in the new layout's order, then the added values.

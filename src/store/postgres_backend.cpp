@@ -375,19 +375,19 @@ ServerTraffic PostgresBackend::traffic() const {
     return all;
 }
 
-bool PostgresBackend::tableExists(const std::string& table) {
-    if (auto it = known_.find(table); it != known_.end() && it->second) return true;
+TableStatus PostgresBackend::tableExists(const std::string& table) {
+    if (auto it = known_.find(table); it != known_.end() && it->second) return TableStatus::exists(table);
     Result res;
-    const Status st = lookUp(kTableNamed, table, res);
-    const bool exists = st && res.rows() > 0;
-    if (exists) known_[table] = true;
-    return exists;
+    if (auto st = lookUp(kTableNamed, table, res); !st) return TableStatus::failure(st);
+    if (res.rows() == 0) return TableStatus::absent(table);
+    known_[table] = true;
+    return TableStatus::exists(table);
 }
 
-bool PostgresBackend::holdsTable(const std::vector<std::string>& tables) {
+TableStatus PostgresBackend::holdsTable(const std::vector<std::string>& tables) {
     for (const auto& t : tables)
-        if (tableExists(t)) return true;
-    return false;
+        if (TableStatus there = tableExists(t); !there.absent()) return there;
+    return TableStatus::absent(tables.empty() ? std::string() : tables.front());
 }
 
 Status PostgresBackend::createMark(const std::string& table) {
@@ -402,7 +402,9 @@ Status PostgresBackend::createIndexes(const FileDef& file, const std::string& ta
 }
 
 Status PostgresBackend::createTable(const FileDef& file, const std::string& table) {
-    if (tableExists(table)) return Status::success();
+    const TableStatus there = tableExists(table);
+    if (there.failed()) return there;
+    if (there.exists()) return Status::success();
     const std::string sql = sql::createTable(file, table, kPostgresColumns);
     // The table and its indexes appear together or not at all.
     const bool own = !inTransaction();
@@ -424,14 +426,14 @@ Status PostgresBackend::createTable(const FileDef& file, const std::string& tabl
 }
 
 Status PostgresBackend::dropTable(const std::string& table) {
-    if (!tableExists(table)) return Status::error(Err::NoFile, table);
+    if (const TableStatus there = tableExists(table); !there.exists()) return there;
     forget();
     return exec("DROP TABLE " + ident(table));
 }
 
 Status PostgresBackend::renameTable(const std::string& from, const std::string& to) {
-    if (!tableExists(from)) return Status::error(Err::NoFile, from);
-    if (tableExists(to)) return Status::error(Err::AccessDenied, to + " exists");
+    if (const TableStatus there = tableExists(from); !there.exists()) return there;
+    if (auto st = refuseTaken(tableExists(to)); !st) return st;
     forget();
     if (auto st = exec("ALTER TABLE " + ident(from) + " RENAME TO " + ident(to)); !st) return st;
     // Indexes keep their names after a rename: they follow the table's new name.
@@ -448,7 +450,7 @@ Status PostgresBackend::renameTable(const std::string& from, const std::string& 
 }
 
 Status PostgresBackend::copyTable(const std::string& from, const std::string& to, const FileDef& layout) {
-    if (!tableExists(from)) return Status::error(Err::NoFile, from);
+    if (const TableStatus there = tableExists(from); !there.exists()) return there;
     if (auto st = createTable(layout, to); !st) return st;
     // Copies the columns both tables have, in insertion order.
     Result res;
@@ -467,7 +469,7 @@ Status PostgresBackend::copyTable(const std::string& from, const std::string& to
 }
 
 Status PostgresBackend::rebuildIndexes(const FileDef& file, const std::string& table) {
-    if (!tableExists(table)) return Status::error(Err::NoFile, table);
+    if (const TableStatus there = tableExists(table); !there.exists()) return there;
     forget();
     for (const auto& k : file.keys)
         if (auto st = exec("DROP INDEX IF EXISTS " + sql::indexName(table, k)); !st) return st;

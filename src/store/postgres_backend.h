@@ -65,12 +65,13 @@ public:
     static std::unique_ptr<PostgresBackend> open(const ServerLogin& login, Status& status);
     ~PostgresBackend() override;
 
-    // Whether the connection's schema holds any of these tables.
-    bool holdsTable(const std::vector<std::string>& tables);
+    // Whether the connection's schema holds any of these tables: exists (naming the first
+    // found), absent, or the look-up's failure.
+    TableStatus holdsTable(const std::vector<std::string>& tables);
     // Creates an empty table of that name, which marks the schema as holding the data.
     Status createMark(const std::string& table);
 
-    bool tableExists(const std::string& table) override;
+    TableStatus tableExists(const std::string& table) override;
     Status createTable(const dict::FileDef& file, const std::string& table) override;
     Status dropTable(const std::string& table) override;
     Status renameTable(const std::string& from, const std::string& to) override;

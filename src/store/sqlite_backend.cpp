@@ -1,5 +1,6 @@
 #define SQLITE_HAS_CODEC 1
 #include "store/sqlite_backend.h"
+#include "dictionary/text.h"
 #include "store/cipher_key.h"
 #include "store/cipher_pages.h"
 #include "store/damage_mark.h"
@@ -302,16 +303,18 @@ void SqliteBackend::forget(const std::string& table) {
     known_.clear();
 }
 
-bool SqliteBackend::tableExists(const std::string& table) {
-    if (auto it = known_.find(table); it != known_.end() && it->second) return true;
+TableStatus SqliteBackend::tableExists(const std::string& table) {
+    if (auto it = known_.find(table); it != known_.end() && it->second) return TableStatus::exists(table);
     Status st;
     auto* s = prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE", st);
-    if (!s) return false;
+    if (!s) return TableStatus::failure(st);
     sqlite3_bind_text(s, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-    bool exists = sqlite3_step(s) == SQLITE_ROW;
+    const int rc = sqlite3_step(s);
     sqlite3_reset(s);
-    if (exists) known_[table] = true;
-    return exists;
+    if (rc == SQLITE_DONE) return TableStatus::absent(table);
+    if (rc != SQLITE_ROW) return TableStatus::failure(failure(rc, "look-up of " + table));
+    known_[table] = true;
+    return TableStatus::exists(table);
 }
 
 Status SqliteBackend::createIndexes(const FileDef& file, const std::string& table) {
@@ -322,7 +325,9 @@ Status SqliteBackend::createIndexes(const FileDef& file, const std::string& tabl
 }
 
 Status SqliteBackend::createTable(const FileDef& file, const std::string& table) {
-    if (tableExists(table)) return Status::success();
+    const TableStatus there = tableExists(table);
+    if (there.failed()) return there;
+    if (there.exists()) return Status::success();
     const std::string sql = sql::createTable(file, table, kSqliteColumns);
     Status st = framed([&] {
         Status made = exec(sql);
@@ -334,7 +339,7 @@ Status SqliteBackend::createTable(const FileDef& file, const std::string& table)
 
 Status SqliteBackend::dropTable(const std::string& table) {
     return framed([&]() -> Status {
-        if (!tableExists(table)) return Status::error(Err::NoFile, table);
+        if (const TableStatus there = tableExists(table); !there.exists()) return there;
         forget(table);
         return exec("DROP TABLE " + ident(table));
     });
@@ -342,8 +347,8 @@ Status SqliteBackend::dropTable(const std::string& table) {
 
 Status SqliteBackend::renameTable(const std::string& from, const std::string& to) {
     return framed([&]() -> Status {
-        if (!tableExists(from)) return Status::error(Err::NoFile, from);
-        if (tableExists(to)) return Status::error(Err::AccessDenied, to + " exists");
+        if (const TableStatus there = tableExists(from); !there.exists()) return there;
+        if (auto st = refuseTaken(tableExists(to)); !st) return st;
         forget(from);
         forget(to);
         // Indexes keep their old names after a rename; they are rebuilt under the new ones.
@@ -385,7 +390,7 @@ Status SqliteBackend::renameTable(const std::string& from, const std::string& to
 
 Status SqliteBackend::copyTable(const std::string& from, const std::string& to, const FileDef& layout) {
     return framed([&]() -> Status {
-        if (!tableExists(from)) return Status::error(Err::NoFile, from);
+        if (const TableStatus there = tableExists(from); !there.exists()) return there;
         if (auto st = createTable(layout, to); !st) return st;
         // Copies the columns both tables have, in insertion order.
         std::vector<std::string> fromColumns;
@@ -412,7 +417,7 @@ Status SqliteBackend::copyTable(const std::string& from, const std::string& to, 
 
 Status SqliteBackend::rebuildIndexes(const FileDef& file, const std::string& table) {
     return framed([&]() -> Status {
-        if (!tableExists(table)) return Status::error(Err::NoFile, table);
+        if (const TableStatus there = tableExists(table); !there.exists()) return there;
         forget(table);
         for (const auto& k : file.keys)
             if (auto st = exec("DROP INDEX IF EXISTS " + sql::indexName(table, k)); !st) return st;
@@ -505,15 +510,30 @@ Status SqliteBackend::beginSnapshot() {
     if (!reader_) {
         if (auto st = openReader(); !st) return st;
     }
-    // BEGIN alone takes no snapshot yet: the first read does, so the moment is now.
+    // BEGIN alone takes no snapshot yet: the first read does, so the moment is now. It reads
+    // which tables there are then, once: the snapshot's reads look no table up, so none of
+    // them can take a look-up that failed for a file that was not there.
     if (auto st = reader_->exec("BEGIN"); !st) return st;
-    if (auto st = reader_->exec("SELECT count(*) FROM sqlite_master"); !st) {
+    if (auto st = reader_->readTableNames(snapshotTables_); !st) {
         (void)reader_->exec("ROLLBACK");
         return st;
     }
     snapshots_ = 1;
     return Status::success();
 }
+
+Status SqliteBackend::readTableNames(std::unordered_set<std::string>& names) {
+    names.clear();
+    Status st;
+    auto* s = prepare("SELECT name FROM sqlite_master WHERE type='table'", st);
+    if (!s) return st;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) names.insert(tova::upper(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE ? Status::success() : failure(rc, "the list of files");
+}
+
+bool SqliteBackend::inSnapshot(const std::string& table) const { return snapshotTables_.contains(tova::upper(table)); }
 
 Status SqliteBackend::openReader() {
     // Keyed with the key the store's open derived: no second derivation (cipher_key.h).
@@ -832,7 +852,7 @@ bool SqliteBackend::readsPastInTwo(const FileDef& file, const FetchSpec& query) 
 Status SqliteBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
     // A file made after the snapshot began had no rows at its moment.
     if (auto* reader = snapshotReader()) {
-        if (reader->tableExists(file.label)) return reader->fetch(file, query, rows);
+        if (inSnapshot(file.label)) return reader->fetch(file, query, rows);
         rows.clear();
         return Status::success();
     }
@@ -976,7 +996,7 @@ Status SqliteBackend::fetchPage(const FileDef& file, const FetchSpec& query, Pag
 
 Status SqliteBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
     if (auto* reader = snapshotReader())
-        return reader->tableExists(file.label) ? reader->fetchRow(file, rowId, row) : Status::error(Err::NotFound);
+        return inSnapshot(file.label) ? reader->fetchRow(file, rowId, row) : Status::error(Err::NotFound);
     Status st;
     auto* s = prepareFor(
         file, kRow, [&] { return "SELECT _rid,_ver," + sql::columnList(file) + " FROM " + ident(file.label) + " WHERE _rid=?1"; },
@@ -993,7 +1013,7 @@ Status SqliteBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedR
 Status SqliteBackend::count(const FileDef& file, std::int64_t& n) {
     if (auto* reader = snapshotReader()) {
         n = 0;
-        return reader->tableExists(file.label) ? reader->count(file, n) : Status::success();
+        return inSnapshot(file.label) ? reader->count(file, n) : Status::success();
     }
     Status st;
     auto* s = prepareFor(

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,7 @@ public:
     const Secret& connectionKey() const { return key_; }
     ~SqliteBackend() override;
 
-    bool tableExists(const std::string& table) override;
+    TableStatus tableExists(const std::string& table) override;
     Status createTable(const dict::FileDef& file, const std::string& table) override;
     Status dropTable(const std::string& table) override;
     Status renameTable(const std::string& from, const std::string& to) override;
@@ -163,6 +164,10 @@ private:
     Status failure(int rc, const std::string& what);
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
     SqliteBackend* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }
+    // Whether the table was there at the snapshot's moment (a file made after it had no rows then).
+    bool inSnapshot(const std::string& table) const;
+    // The names of the data's tables (upper case), read on this connection.
+    Status readTableNames(std::unordered_set<std::string>& names);
     Status createIndexes(const dict::FileDef& file, const std::string& table);
     void forget(const std::string& table);
     void abandon();
@@ -173,6 +178,7 @@ private:
     Secret key_;                                   // keys the snapshot's connection (connectionKey)
     std::unique_ptr<SqliteBackend> reader_;        // the snapshot's connection, once opened
     int snapshots_ = 0;                            // snapshots begun and not yet ended
+    std::unordered_set<std::string> snapshotTables_;   // the tables at the snapshot's moment
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::unordered_map<const dict::FileDef*, std::unordered_map<int, sqlite3_stmt*>> fileStatements_;
     // Fetches of some fields only, per file, field mask and operation code. A file is read

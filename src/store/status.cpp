@@ -50,4 +50,18 @@ Status Status::error(Err code, std::string detail) {
     return s;
 }
 
+TableStatus TableStatus::exists(std::string table) {
+    TableStatus t(Table::Exists, Status::success());
+    t.detail = std::move(table);
+    return t;
+}
+
+TableStatus TableStatus::absent(std::string table) { return {Table::Absent, Status::error(Err::NoFile, std::move(table))}; }
+
+TableStatus TableStatus::failure(Status status) {
+    // A look-up that answers neither a table nor none has failed, whatever it was handed.
+    if (status.ok()) status = Status::error(Err::System, "the table look-up gave no answer");
+    return {Table::Failed, std::move(status)};
+}
+
 }  // namespace tova::store

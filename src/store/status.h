@@ -96,6 +96,43 @@ struct [[nodiscard]] ReadStatus : Status {
 #endif
 };
 
+// What a look-up of a table (a data file) found: the table, no such table, or neither,
+// because the look-up failed.
+enum class Table { Exists, Absent, Failed };
+
+// The answer of a table look-up (Backend::tableExists, Database::fileExists). As a Status it
+// is success when the table exists, Err::NoFile (naming the table) when there is none, and
+// the look-up's own failure otherwise, so a caller hands a failure (or an absence it refuses)
+// on as it is:
+//
+//   const auto table = db.fileExists(label);
+//   if (table.failed()) return table;      // the look-up failed: never "no such file"
+//   if (table.absent()) ...                // no such file
+//
+// A failed look-up taken for an absent table would create a file the store holds, skip a
+// guard or a file a run must cover, or read as an empty file. So the answer cannot be tested
+// as a bool (or by ok()), and exists() and absent() cannot be asked of the look-up's own
+// result (`if (!db.fileExists(x).exists())`): keep it in a variable, look at failed() first.
+struct [[nodiscard]] TableStatus : Status {
+    static TableStatus exists(std::string table);
+    static TableStatus absent(std::string table);
+    // The look-up failed with `status` (a failure).
+    static TableStatus failure(Status status);
+
+    Table table() const { return table_; }
+    bool failed() const { return table_ == Table::Failed; }
+    bool exists() const& { return table_ == Table::Exists; }
+    bool exists() const&& = delete;   // a failed look-up would pass for a missing table
+    bool absent() const& { return table_ == Table::Absent; }
+    bool absent() const&& = delete;   // a failed look-up would pass for a table there
+    explicit operator bool() const = delete;
+    bool ok() const = delete;
+
+private:
+    TableStatus(Table table, Status status) : Status(std::move(status)), table_(table) {}
+    Table table_ = Table::Failed;
+};
+
 // The standard text of an error code ("Record Not Found", ...).
 const char* errorText(Err code);
 

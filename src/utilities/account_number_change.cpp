@@ -20,14 +20,22 @@ struct Target {
     int sent;
 };
 
-std::vector<Target> targets(store::Database& db) {
-    std::vector<Target> out;
+// The files that hold account numbers and are there; a file whose look-up fails is the
+// failure (naming it in `failedFile`), never a file left out of the change.
+store::Status targets(store::Database& db, std::vector<Target>& out, std::string& failedFile) {
+    out.clear();
     for (const auto& f : accountFiles()) {
         const auto* def = dict::findFile(f.label);
-        if (!def || !db.fileExists(def->label)) continue;
+        if (!def) continue;
+        const store::TableStatus there = db.fileExists(def->label);
+        if (there.failed()) {
+            failedFile = def->label;
+            return there;
+        }
+        if (there.absent()) continue;
         out.push_back({def, &f, def->fieldIndex(f.numberField), f.sentField ? def->fieldIndex(f.sentField) : -1});
     }
-    return out;
+    return store::Status::success();
 }
 
 bool holds(const Target& t, const void* record, const std::string& id) {
@@ -118,11 +126,13 @@ bool changeAccountNumber(store::Database& db, const std::string& oldId, const st
         store::reportFileError(prompter, rec::CLIENT::def().label, read);
         return false;
     }
-    const auto files = targets(db);
     auto fail = [&](const std::string& text) {
         prompter.inform(kAccountNumberError, text + "|Nothing was changed.");
         return false;
     };
+    std::vector<Target> files;
+    std::string unread;
+    if (auto st = targets(db, files, unread); !st) return fail(unread + " could not be read (" + st.text + ").");
 
     // Every unique key that the new number would repeat is found before anything is written.
     for (const auto& t : files) {

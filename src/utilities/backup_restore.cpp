@@ -212,10 +212,14 @@ bool restoreArchive(store::Database& db, const Session& session, const std::stri
         if (!check || answer != "ok")
             return refuseRestore(prompter, status, archiveName, "its data is damaged (" +
                                                                     (check ? answer.substr(0, 200) : check.text) + ").");
-        for (const char* label : kRequiredFiles)
-            if (!restored->fileExists(label))
+        for (const char* label : kRequiredFiles) {
+            const store::TableStatus there = restored->fileExists(label);
+            if (there.failed())
+                return refuseRestore(prompter, status, archiveName, "its data could not be checked (" + there.text + ").");
+            if (there.absent())
                 return refuseRestore(prompter, status, archiveName,
                                      std::string("its data holds no ") + label + " file.");
+        }
         // The branch's own configuration survives the restore.
         store::Transaction frame(*restored);
         store::File<rec::CONFIG> live(db);

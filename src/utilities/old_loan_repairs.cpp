@@ -85,8 +85,7 @@ store::Status keepCopies(store::Database& db) {
     store::Transaction frame(db);
     if (!frame.ok()) return frame.status();
     for (const auto& [def, bag] : copies) {
-        if (db.fileExists(bag))
-            if (auto st = db.removeFile(bag); !st) return st;
+        if (auto st = db.removeFileIfPresent(bag); !st) return st;
         if (auto st = db.ensureFile(*def); !st) return st;
         if (auto st = db.copyFile(def->label, bag, *def); !st) return st;
     }

@@ -4,7 +4,10 @@
 
 #include "accounts/interest_recalc.h"
 #include "accounts/interest_utilities.h"
+#include "accounts/run_register.h"
 #include "interest_fixture.h"
+#include "support/read_faults.h"
+#include "support/store_snapshot.h"
 
 namespace tova::accounts::testing {
 namespace {
@@ -67,6 +70,50 @@ TEST_F(InterestTest, RemoveRunBacksOutFuneralPolicyAndPenaltyRows) {
     EXPECT_EQ(penalties[0].DATE, ymd(2017, 8, 16));
 }
 
+// A look-up of a file that fails is a failure, never a file that is not there: the register
+// is not taken to hold no run (the month would be charged twice), and a removal stops with
+// nothing removed, whichever look-up fails, rather than answer done having removed nothing or
+// left the register's date.
+TEST_F(InterestTest, AFailedLookUpNeitherHidesARunNorRemovesPartOfOne) {
+    addWorkedLoan();
+    ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
+    {
+        auto& faults = test::injectFaults(*db);
+        faults.failAt(test::FaultBackend::Op::LookUp, 1, test::FaultBackend::Fault::IoError, 1, "CON_DATA");
+        bool holds = false;
+        const store::Status st = registerHolds(*db, ymd(2017, 6, 16), holds);
+        EXPECT_TRUE(faults.fired());
+        EXPECT_EQ(st.code, store::Err::System) << "answered " << (holds ? "held" : "not held");
+        ASSERT_TRUE(registerHolds(*db, ymd(2017, 6, 16), holds));
+        EXPECT_TRUE(holds);
+    }
+
+    const auto kept = folder.parent_path() / (folder.filename().string() + "-template");
+    db.reset();
+    std::filesystem::remove_all(kept);
+    std::filesystem::copy(folder, kept, std::filesystem::copy_options::recursive);
+    auto fresh = [&]() -> store::Database& {
+        db.reset();
+        test::copyWorkFolder(kept, folder);
+        store::Status st;
+        db = store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, st);
+        EXPECT_TRUE(db) << st.text;
+        return *db;
+    };
+    const test::StoreSnapshot before = test::snapshot(fresh());
+    store::Status removed;
+    NullProgress progress;
+    const int lookUps = test::forEveryFailedRead(
+        fresh, [&](store::Database& d) { removed = removeInterestRun(d, ymd(2017, 6, 16), progress); },
+        [&](int) {
+            EXPECT_EQ(removed.code, store::Err::System);
+            EXPECT_EQ(test::snapshot(*db), before);
+        },
+        test::FaultBackend::Fault::IoError, test::FaultBackend::Op::LookUp);
+    EXPECT_GT(lookUps, 2);
+    std::filesystem::remove_all(kept);
+}
+
 TEST_F(InterestTest, SetIntCalcDateNeverBeforeTheLoanDate) {
     struct Case {
         const char* client;
@@ -98,7 +145,7 @@ TEST_F(InterestTest, RemoveAllInterestEmptiesTheChargesAndZeroesEveryLoan) {
     ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
     NullProgress progress;
     ASSERT_TRUE(removeAllInterest(*db, progress));
-    EXPECT_TRUE(db->fileExists("CSTAT"));
+    EXPECT_EQ(db->fileExists("CSTAT").table(), store::Table::Exists);
     EXPECT_TRUE(allRows<rec::CSTAT>().empty());
     EXPECT_TRUE(registerDays(*db).empty());
     for (const auto& l : allRows<rec::LOANS>()) {

@@ -14,6 +14,7 @@
 #include "store/damage_mark.h"
 #include "store/pg_test_server.h"
 #include "store/work_folder.h"
+#include "support/fault_backend.h"
 #include "support/faulty_files.h"
 
 namespace tova::core::testing {
@@ -48,6 +49,7 @@ protected:
             if (login.userNameAccepted(loginAs) == LoginResult::Halt) return false;
             return login.loginPressed(loginAs, password) != LoginResult::Halt;
         };
+        if (dataOpened) hooks.convertFiles = dataOpened;
         if (withSends) {
             hooks.sendUnityUnderwriter = [&] {
                 ++run.underwriterSends;
@@ -82,6 +84,8 @@ protected:
     }
 
     bool withSends = false;
+    // Given the data once the start-up has opened it.
+    std::function<void(store::Database&)> dataOpened;
 };
 
 const std::int32_t kToday = dayNumber(2024, 3, 15);
@@ -127,7 +131,7 @@ TEST_F(StartupTest, Halts) {
         ASSERT_FALSE(prompter.shown.empty());
         EXPECT_EQ(prompter.texts().back(), c.message);
         EXPECT_EQ(run.frameOpened, c.frameOpened);
-        if (db && db->fileExists("CONFIG") && c.alter == nullptr) {
+        if (db && db->fileExists("CONFIG").table() == store::Table::Exists && c.alter == nullptr) {
             // Nothing was written: the business day stands as installed.
             EXPECT_EQ(readConfig().DATE, in.businessDay);
         }
@@ -186,6 +190,23 @@ TEST_F(StartupTest, DamagedOrEmptyDataHaltsAsDamaged) {
                                         "damaged: restore it from a back-up."}));
         EXPECT_EQ(std::filesystem::file_size(data), keep);
     }
+}
+
+// The configuration file's look-up failing is no missing file: the start-up halts with the
+// file-error report of that failure, and starts once the look-up works again.
+TEST_F(StartupTest, AFailedLookUpOfTheConfigurationHaltsAsAFailure) {
+    installWork(standardInstallation());
+    db.reset();
+    dataOpened = [](store::Database& data) {
+        test::injectFaults(data).failAt(test::FaultBackend::Op::LookUp, 1, test::FaultBackend::Fault::IoError, 1,
+                                        "CONFIG");
+    };
+    EXPECT_EQ(start().outcome, Startup::Outcome::Halt);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Corruption Dedected: Please run \"Qrevon.EXE\"for file "
+                                                         "CONFIG. Error is File System Error"});
+    dataOpened = nullptr;
+    prompter = ScriptedPrompter{};
+    EXPECT_EQ(start().outcome, Startup::Outcome::Run) << ::testing::PrintToString(prompter.texts());
 }
 
 // A full disk, a drive that fails a write and an open the system refuses halt the start-up

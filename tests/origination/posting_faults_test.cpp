@@ -117,7 +117,7 @@ protected:
     std::map<std::string, std::vector<std::vector<char>>> records() {
         std::map<std::string, std::vector<std::vector<char>>> out;
         for (const dict::FileDef* def : dict::allFiles()) {
-            if (def->kind != dict::FileKind::Store || !db->fileExists(def->label)) continue;
+            if (def->kind != dict::FileKind::Store || db->fileExists(def->label).table() != store::Table::Exists) continue;
             std::vector<char> buffer(def->recordSize);
             store::FileBase file(*db, *def, buffer.data());
             EXPECT_TRUE(file.setFileOrder());
@@ -132,7 +132,7 @@ protected:
         store::Transaction frame(*db);
         ASSERT_TRUE(frame.ok());
         for (const dict::FileDef* def : dict::allFiles()) {
-            if (def->kind != dict::FileKind::Store || !db->fileExists(def->label)) continue;
+            if (def->kind != dict::FileKind::Store || db->fileExists(def->label).table() != store::Table::Exists) continue;
             std::vector<char> buffer(def->recordSize);
             store::FileBase file(*db, *def, buffer.data());
             ASSERT_TRUE(file.empty());

@@ -189,7 +189,7 @@ TEST_F(SupplierDocuments, FailedStatementWriteRollsTheDocumentBack) {
     // existing row already fills: the next statement row for it cannot be written.
     auto def = rec::STATS::def();
     def.keys[static_cast<std::size_t>(rec::STATS::Key::BY_CODE)].unique = true;
-    if (db->fileExists("STATS")) ASSERT_TRUE(db->removeFile("STATS"));
+    ASSERT_TRUE(db->removeFileIfPresent("STATS"));
     ASSERT_TRUE(db->backend().createTable(def, "STATS"));
     {
         store::File<rec::STATS> s(*db);

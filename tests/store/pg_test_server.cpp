@@ -95,4 +95,21 @@ void TestServer::dropRole(const std::string& role) const {
 
 void TestServer::dropSchema(const std::string& schema) const { execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE"); }
 
+OwnServer::OwnServer() {
+    std::random_device rd;
+    state_ = std::filesystem::temp_directory_path() / ("tova-pg-own-" + std::to_string(rd()));
+    started_ = script("start");
+    server_ = std::make_unique<TestServer>((state_ / "server.env").string());
+}
+
+OwnServer::~OwnServer() {
+    (void)script("stop");
+    std::filesystem::remove_all(state_);
+}
+
+bool OwnServer::script(const std::string& action) {
+    const std::string command = "bash '" TOVA_PG_TEST_SCRIPT "' " + action + " '" + state_.string() + "'";
+    return std::system(command.c_str()) == 0;
+}
+
 }  // namespace tova::store::testing

@@ -3,6 +3,8 @@
 // from the file TOVA_TEST_PG names, and one fresh schema per test so that cases running at
 // the same time never see each other's tables.
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "store/postgres_backend.h"
@@ -35,6 +37,30 @@ private:
     bool available_ = false;
     std::string reason_;
     ServerLogin admin_;
+};
+
+// A PostgreSQL server of a test's own (from the same script as the run's server), which it
+// stops and starts again: the run's server goes on serving the cases that run beside it.
+// (The test program defines TOVA_PG_TEST_SCRIPT, the script's path.)
+class OwnServer {
+public:
+    OwnServer();
+    ~OwnServer();
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+
+    const TestServer& server() const { return *server_; }
+    bool started() const { return started_; }
+    // Shuts the server down as an administrator does: it ends every connection.
+    bool halt() { return script("halt"); }
+    // Starts it again; returns once it takes connections.
+    bool resume() { return script("resume"); }
+
+private:
+    bool script(const std::string& action);
+    std::filesystem::path state_;
+    bool started_ = false;
+    std::unique_ptr<TestServer> server_;
 };
 
 }  // namespace tova::store::testing

@@ -149,40 +149,6 @@ TEST_F(ServerStore, ALostConnectionIsToldByWhereItWasLostAndTheNextPostingReconn
     }
 }
 
-// A PostgreSQL server of this test's own (from the same script as the run's server), which it
-// stops and starts again: the run's server goes on serving the cases that run beside it.
-class OwnServer {
-public:
-    OwnServer() {
-        std::random_device rd;
-        state_ = std::filesystem::temp_directory_path() / ("tova-pg-own-" + std::to_string(rd()));
-        started_ = script("start");
-        server_ = std::make_unique<TestServer>((state_ / "server.env").string());
-    }
-    ~OwnServer() {
-        (void)script("stop");
-        std::filesystem::remove_all(state_);
-    }
-    OwnServer(const OwnServer&) = delete;
-    OwnServer& operator=(const OwnServer&) = delete;
-
-    const TestServer& server() const { return *server_; }
-    bool started() const { return started_; }
-    // Shuts the server down as an administrator does: it ends every connection.
-    bool halt() { return script("halt"); }
-    // Starts it again; returns once it takes connections.
-    bool resume() { return script("resume"); }
-
-private:
-    bool script(const std::string& action) {
-        const std::string command = "bash '" TOVA_PG_TEST_SCRIPT "' " + action + " '" + state_.string() + "'";
-        return std::system(command.c_str()) == 0;
-    }
-    std::filesystem::path state_;
-    bool started_ = false;
-    std::unique_ptr<TestServer> server_;
-};
-
 TEST(ServerRestart, PostingsGoOnAfterTheServerRestartsAndAFrameItDroppedIsNotWritten) {
     OwnServer own;
     ASSERT_TRUE(own.started());

@@ -292,7 +292,7 @@ TEST_F(StoreTest, AFileThatCannotBeCreatedIsReportedSo) {
     const Message form = formErrorMessage(itemDef(), FormAction::Insert, st);
     EXPECT_EQ(form.title, "File Creation Error");
     EXPECT_EQ(form.text, "Error: (Disk Full) creating ITEM.");
-    EXPECT_FALSE(db->fileExists("ITEM"));
+    EXPECT_EQ(db->fileExists("ITEM").table(), store::Table::Absent);
     EXPECT_TRUE(addItem(f, "X", 1, "x")) << "created at the next use";
 }
 

@@ -507,16 +507,16 @@ TEST_F(StoreTest, NeverCreatesDataWhereItExpectedSome) {
 }
 
 TEST_P(BothStores, FileOperationsByLabel) {
-    EXPECT_FALSE(db->fileExists("ITEM"));
+    EXPECT_EQ(db->fileExists("ITEM").table(), store::Table::Absent);
     ItemFile f(*db);
     EXPECT_EQ(f.count(), 0);  // created empty on first use
-    EXPECT_TRUE(db->fileExists("ITEM"));
+    EXPECT_EQ(db->fileExists("ITEM").table(), store::Table::Exists);
     ASSERT_TRUE(addItem(f, "R1", 1, "A"));
     ASSERT_TRUE(addItem(f, "R2", 2, "B"));
 
     ASSERT_TRUE(db->copyFile("ITEM", "ITEMCOPY", itemDef()));
     ASSERT_TRUE(db->removeFile("ITEM"));
-    EXPECT_FALSE(db->fileExists("ITEM"));
+    EXPECT_EQ(db->fileExists("ITEM").table(), store::Table::Absent);
     ASSERT_TRUE(db->renameFile("ITEMCOPY", "ITEM"));
     ASSERT_TRUE(db->rebuildKeys(itemDef()));
     ItemFile g(*db);

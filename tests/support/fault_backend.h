@@ -1,8 +1,9 @@
 #pragma once
 // A store back-end for tests that fails on purpose: it passes every call to the real
-// back-end, except that the Nth insert, update, delete, commit, file creation, page read or
-// read of one row by its id (counted from when the fault is set) fails with a chosen error instead of reaching the
-// store. Failing a commit rolls the frame back, as a store that cannot write would.
+// back-end, except that the Nth insert, update, delete, commit, file creation, page read,
+// read of one row by its id or look-up of a file (counted from when the fault is set) fails
+// with a chosen error instead of reaching the store. Failing a commit rolls the frame back,
+// as a store that cannot write would.
 //
 //   auto& faults = test::injectFaults(*db);
 //   faults.failAt(test::FaultBackend::Op::Insert, 3, test::FaultBackend::Fault::DiskFull);
@@ -19,23 +20,24 @@ namespace tova::test {
 
 class FaultBackend : public store::Backend {
 public:
-    enum class Op { Insert, Update, Remove, Commit, Create, Fetch, FetchRow };
+    enum class Op { Insert, Update, Remove, Commit, Create, Fetch, FetchRow, LookUp };
     enum class Fault { IoError, DiskFull, Busy, Clash };
 
     explicit FaultBackend(std::unique_ptr<store::Backend> inner) : inner_(std::move(inner)) {}
 
     // Fails the nth call of `op` from now (1 = the next one) and the `times` - 1 calls of it
-    // after that; clears any earlier fault.
-    void failAt(Op op, int nth, Fault fault, int times = 1) {
+    // after that; clears any earlier fault. With `onFile`, only the calls on that file count.
+    void failAt(Op op, int nth, Fault fault, int times = 1, std::string onFile = {}) {
         op_ = op;
         left_ = nth;
         fault_ = fault;
         times_ = times;
+        onFile_ = std::move(onFile);
         fired_ = false;
     }
     void clear() { left_ = 0; }
     bool fired() const { return fired_; }
-    // The file whose row the fault refused (empty for a commit).
+    // The file whose row or look-up the fault refused (empty for a commit).
     const std::string& firedOn() const { return firedOn_; }
     // Calls of an operation that reached this back-end since it was put in place.
     int calls(Op op) const { return counts_[static_cast<int>(op)]; }
@@ -59,9 +61,12 @@ public:
         return store::Status::error(store::Err::System);
     }
 
-    bool tableExists(const std::string& table) override { return inner_->tableExists(table); }
+    store::TableStatus tableExists(const std::string& table) override {
+        if (auto st = injected(Op::LookUp, table); !st) return store::TableStatus::failure(st);
+        return inner_->tableExists(table);
+    }
     store::Status createTable(const dict::FileDef& file, const std::string& table) override {
-        if (auto st = injected(Op::Create, &file); !st) return st;
+        if (auto st = injected(Op::Create, file.label); !st) return st;
         return inner_->createTable(file, table);
     }
     store::Status dropTable(const std::string& table) override { return inner_->dropTable(table); }
@@ -83,7 +88,7 @@ public:
 
     store::Status begin() override { return inner_->begin(); }
     store::Status commit() override {
-        if (auto st = injected(Op::Commit, nullptr); !st) {
+        if (auto st = injected(Op::Commit, {}); !st) {
             inner_->rollback();
             return st;
         }
@@ -93,33 +98,33 @@ public:
     int depth() const override { return inner_->depth(); }
 
     store::Status insert(const dict::FileDef& file, const void* record, store::RowRef& ref) override {
-        if (auto st = injected(Op::Insert, &file); !st) return st;
+        if (auto st = injected(Op::Insert, file.label); !st) return st;
         return inner_->insert(file, record, ref);
     }
     store::Status update(const dict::FileDef& file, store::RowRef& ref, const void* record) override {
-        if (auto st = injected(Op::Update, &file); !st) return st;
+        if (auto st = injected(Op::Update, file.label); !st) return st;
         return inner_->update(file, ref, record);
     }
     store::Status updateChanged(const dict::FileDef& file, store::RowRef& ref, const void* record,
                                 const void* before) override {
-        if (auto st = injected(Op::Update, &file); !st) return st;
+        if (auto st = injected(Op::Update, file.label); !st) return st;
         return inner_->updateChanged(file, ref, record, before);
     }
     bool writesChangedFieldsOnly() const override { return inner_->writesChangedFieldsOnly(); }
     store::Status remove(const dict::FileDef& file, const store::RowRef& ref) override {
-        if (auto st = injected(Op::Remove, &file); !st) return st;
+        if (auto st = injected(Op::Remove, file.label); !st) return st;
         return inner_->remove(file, ref);
     }
     store::Status fetch(const dict::FileDef& file, const store::FetchSpec& query,
                         std::vector<store::FetchedRow>& rows) override {
-        if (auto st = injected(Op::Fetch, &file); !st) return st;
+        if (auto st = injected(Op::Fetch, file.label); !st) return st;
         auto st = inner_->fetch(file, query, rows);
         ++pageReads_;
         rowsFetched_ += static_cast<std::int64_t>(rows.size());
         return st;
     }
     store::Status fetchRow(const dict::FileDef& file, std::int64_t rowId, store::FetchedRow& row) override {
-        if (auto st = injected(Op::FetchRow, &file); !st) return st;
+        if (auto st = injected(Op::FetchRow, file.label); !st) return st;
         return inner_->fetchRow(file, rowId, row);
     }
     store::Status count(const dict::FileDef& file, std::int64_t& n) override { return inner_->count(file, n); }
@@ -142,12 +147,13 @@ public:
     }
 
 private:
-    store::Status injected(Op op, const dict::FileDef* file) {
+    store::Status injected(Op op, const std::string& file) {
         ++counts_[static_cast<int>(op)];
-        if (left_ <= 0 || op != op_ || --left_ > 0) return store::Status::success();
+        if (left_ <= 0 || op != op_ || (!onFile_.empty() && file != onFile_) || --left_ > 0)
+            return store::Status::success();
         if (--times_ > 0) left_ = 1;   // the next call fails too
         fired_ = true;
-        firedOn_ = file ? file->label : std::string();
+        firedOn_ = file;
         clashPending_ = fault_ == Fault::Clash;
         return statusOf(fault_);
     }
@@ -157,10 +163,11 @@ private:
     Fault fault_ = Fault::IoError;
     int left_ = 0;
     int times_ = 1;
+    std::string onFile_;
     bool fired_ = false;
     std::string firedOn_;
     bool clashPending_ = false;
-    int counts_[7] = {};
+    int counts_[8] = {};
     int pageReads_ = 0;
     std::int64_t rowsFetched_ = 0;
 };

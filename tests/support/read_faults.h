@@ -14,7 +14,8 @@
 // anew, or its working folder copied back from a template with copyWorkFolder): every run starts
 // from the same rows. The first run is clean and counts the page reads; the runs after it fail
 // read 1, 2, ... up to that count. The count is returned, so a test can assert that the run read
-// at all. With `op` FetchRow the reads of one row by its id are failed instead of the page reads.
+// at all. With `op` FetchRow the reads of one row by its id are failed instead of the page reads,
+// with LookUp the look-ups of a file.
 
 #include <filesystem>
 #include <functional>
@@ -40,7 +41,8 @@ inline int forEveryFailedRead(const std::function<store::Database&()>& fresh,
     }
     if (op == FaultBackend::Op::Fetch) EXPECT_GT(reads, 0) << "the clean run read no page";
     for (int nth = 1; nth <= reads; ++nth) {
-        SCOPED_TRACE(std::string(op == FaultBackend::Op::Fetch ? "page read " : "row read ") + std::to_string(nth) + " of " + std::to_string(reads) + " failed");
+        const char* what = op == FaultBackend::Op::Fetch ? "page read " : op == FaultBackend::Op::LookUp ? "look-up " : "row read ";
+        SCOPED_TRACE(what + std::to_string(nth) + " of " + std::to_string(reads) + " failed");
         store::Database& db = fresh();
         FaultBackend& faults = injectFaults(db);
         faults.failAt(op, nth, fault);

@@ -25,11 +25,13 @@ inline std::string rowText(const dict::FileDef& def, const void* record) {
 inline StoreSnapshot snapshot(store::Database& db) {
     StoreSnapshot rows;
     for (const dict::FileDef* def : dict::allFiles()) {
-        if (def->kind != dict::FileKind::Store || !db.fileExists(def->label)) continue;
+        if (def->kind != dict::FileKind::Store) continue;
+        const store::TableStatus there = db.fileExists(def->label);
+        if (there.absent()) continue;
         std::vector<char> buffer(def->recordSize);
         store::FileBase file(db, *def, buffer.data());
         auto& out = rows[def->label];
-        if (!file.setFileOrder()) {
+        if (there.failed() || !file.setFileOrder()) {
             out.push_back("<unreadable>");
             continue;
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/fault_backend.h"
 #include "utilities/account_number_change.h"
 #include "utilities_fixture.h"
 
@@ -122,6 +123,20 @@ TEST_F(AccountNumberChangeTest, RefusalsChangeNothing) {
         EXPECT_EQ(ids<rec::CLIENT>(), (std::vector<std::string>{"0010000001", "0010000009"}));
         for (const auto& l : rows<rec::LOANS>()) EXPECT_EQ(l.SENT, 1);
     }
+}
+
+// A file whose look-up fails is not left out of the change as a file that is not there (its
+// rows would keep the old number): the change stops, names it and changes nothing.
+TEST_F(AccountNumberChangeTest, AFailedLookUpOfAFileChangesNothing) {
+    test::injectFaults(*db).failAt(test::FaultBackend::Op::LookUp, 1, test::FaultBackend::Fault::IoError, 1,
+                                   "SCHEDULE");
+    EXPECT_FALSE(changeAccountNumber(*db, "0010000001", "0010000005", prompter, progress));
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Account Number Error: SCHEDULE could not be read (File "
+                                                         "System Error).|Nothing was changed."});
+    using V = std::vector<std::string>;
+    EXPECT_EQ(ids<rec::CLIENT>(), (V{"0010000001", "0010000009"}));
+    EXPECT_EQ(ids<rec::LOANS>(), (V{"0010000001", "0010000001"}));
+    EXPECT_EQ(ids<rec::SCHEDULE>(), (V{"0010000001", "0010000001"}));
 }
 
 }  // namespace

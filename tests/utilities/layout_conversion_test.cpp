@@ -54,8 +54,8 @@ TEST_F(LayoutConversionTest, CurrentFilesAreLeftAlone) {
     addClient("0010000001", "Mokoena");
     Convert_Files(*db, prompter, progress);
     EXPECT_TRUE(prompter.shown.empty()) << ::testing::PrintToString(prompter.texts());
-    EXPECT_FALSE(db->fileExists(kClientOld));
-    EXPECT_FALSE(db->fileExists(kCStatOld));
+    EXPECT_EQ(db->fileExists(kClientOld).table(), store::Table::Absent);
+    EXPECT_EQ(db->fileExists(kCStatOld).table(), store::Table::Absent);
     EXPECT_EQ(rows<rec::CLIENT>().size(), 1u);
 }
 
@@ -112,7 +112,7 @@ TEST_F(LayoutConversionTest, EmptyOldFileIsStillSwapped) {
     Convert_Files(*db, prompter, progress);
     EXPECT_TRUE(prompter.shown.empty()) << ::testing::PrintToString(prompter.texts());
     EXPECT_TRUE(store::checkLayout(*db, rec::CSTAT::def()));
-    EXPECT_TRUE(db->fileExists(kCStatOld));
+    EXPECT_EQ(db->fileExists(kCStatOld).table(), store::Table::Exists);
 }
 
 TEST_F(LayoutConversionTest, AFileOfNeitherLayoutIsReportedAndLeftAlone) {
@@ -126,7 +126,7 @@ TEST_F(LayoutConversionTest, AFileOfNeitherLayoutIsReportedAndLeftAlone) {
     EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Invalid Record Declaration: Invalid Client File",
                                                           "Invalid Record Declaration: Invalid CStat File"}));
     EXPECT_EQ(prompter.shown[0].message.icon, Icon::None);
-    EXPECT_FALSE(db->fileExists(kClientOld));
+    EXPECT_EQ(db->fileExists(kClientOld).table(), store::Table::Absent);
     EXPECT_TRUE(store::checkLayout(*db, rec::OLD_CSTAT::def(), "CLIENT"));
 }
 
@@ -149,7 +149,7 @@ TEST_F(LayoutConversionTest, AFailedSwapLeavesTheOldFileAsItWas) {
     EXPECT_EQ(prompter.last().title, "Invalid Record Declaration");
     EXPECT_EQ(prompter.last().text.rfind("The client file could not be converted: ", 0), 0u) << prompter.last().text;
     EXPECT_TRUE(store::checkLayout(*db, rec::OLD_CLIENT::def(), "CLIENT"));
-    EXPECT_FALSE(db->fileExists("nCLIENT"));
+    EXPECT_EQ(db->fileExists("nCLIENT").table(), store::Table::Absent);
     ASSERT_TRUE(db->renameFile("CLIENT", "OLD_CLIENT"));
     store::File<rec::OLD_CLIENT> old(*db);
     EXPECT_EQ(old.count(), 1);

@@ -143,8 +143,8 @@ TEST_F(LoanCorrectionsTest, LoanAmountBecomesPurchaseLessDepositAndTheLastInstal
     EXPECT_EQ(q1.LOAN_GRANTED, 800);
     EXPECT_EQ(q2.VAT, 0.50);
     EXPECT_EQ(q2.LOAN_GRANTED, 700);
-    EXPECT_TRUE(db->fileExists("Loans.Bag"));
-    EXPECT_TRUE(db->fileExists("Schedule.Bag"));
+    EXPECT_EQ(db->fileExists("Loans.Bag").table(), store::Table::Exists);
+    EXPECT_EQ(db->fileExists("Schedule.Bag").table(), store::Table::Exists);
 
     ASSERT_EQ(output.previewed.size(), 1u);
     const auto& pages = output.previewed[0];
@@ -162,6 +162,18 @@ TEST_F(LoanCorrectionsTest, LoanAmountBecomesPurchaseLessDepositAndTheLastInstal
     schedule.clear();
     for (const auto& s : rows<rec::SCHEDULE>()) schedule.push_back(s.AMOUNT);
     EXPECT_EQ(schedule, (std::vector<double>{300.00, 300.00, 310.00}));
+
+    // A back-up copy whose look-up fails is not copied onto again as if it were not there:
+    // the run stops, says so, and changes nothing.
+    const test::StoreSnapshot kept = test::snapshot(*db);
+    test::injectFaults(*db).failAt(test::FaultBackend::Op::LookUp, 1, test::FaultBackend::Fault::IoError, 1,
+                                   "Loans.Bag");
+    prompter = ScriptedPrompter{};
+    report::RecordingReportOutput stopped;
+    Correct_Loan_Amounts(*db, session, prompter, progress, stopped);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Correct Loan Amounts: The back-up copies (.Bag) could not be "
+                                                         "saved (File System Error).|Nothing of it was changed."});
+    EXPECT_EQ(test::snapshot(*db), kept);
 }
 
 TEST_F(LoanCorrectionsTest, ZeroVatTakesTheFeeVatIntoTheLoanItsCopiesAndItsLoanRows) {
