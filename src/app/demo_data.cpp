@@ -159,7 +159,8 @@ void addStock(store::Database& db, Session& session, std::int32_t day) {
     store::File<rec::BRANCH> branch(db);
     branch.clear();
     branch.rec.BRANCH_ID = session.BRANCH_ID.substr(0, 3);
-    check(branch.get(rec::BRANCH::Key::BY_BRANCHID).found() == store::Found::Row, "the receiving branch");
+    const store::ReadStatus branchRead = branch.get(rec::BRANCH::Key::BY_BRANCHID);
+    check(branchRead.found() == store::Found::Row, "the receiving branch");
     const stock::LineUnit unit{branch.rec.BRANCH_ID.str(), branch.rec.SHORTNAME.str(), master.rec.DEPART.str(),
                                master.rec.SELL};
 

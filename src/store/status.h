@@ -68,8 +68,9 @@ enum class Found { Row, NoRow, Failed };
 // and `while (!f.next().isEndOfFile())` stop compiling, since each takes any failure for "no
 // more rows", "no such row" or a row. Keep it in a variable and look at it, or walk with
 // store::forEach (walk.h). A variable so kept still tests as a bool. What the type cannot
-// refuse (a read cast to void, a loop or an if that compares the read's own found() or code, a
-// kept status only ever tested for success, ...) scripts/check-reads finds before the build;
+// refuse (a read cast to void, the read's own found() or code compared in a loop, an if, a
+// return, a ternary, an initialiser or a call's argument, a kept status only ever tested for
+// success, ...) scripts/check-reads finds before the build;
 // the forms it refuses are listed in docs/design.md, under Reading.
 struct [[nodiscard]] ReadStatus : Status {
     ReadStatus() = default;

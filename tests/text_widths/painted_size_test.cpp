@@ -7,8 +7,11 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/report_pages.h"
 #include "text_widths/pdf_words.h"
@@ -103,6 +106,55 @@ TEST(PaintedSize, ThePainterCutsWhereTheKitMeasures) {
                 }
             }
         }
+    }
+}
+
+// The text of a PDF file as pdftotext reads it, in the page's reading order.
+QString pdfText(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext (poppler-utils, installed by scripts/setup)";
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A PDF file's text is the text of its pages, letter for letter: "ff", "fi" and "fl" are drawn
+// as the letters they are, not as the face's ligatures (which a PDF reader copies and searches
+// as one character, "Oﬀ"), and each text is as wide on paper as the kit measures it.
+TEST(PaintedSize, APdfFilesTextIsThePagesText) {
+    const std::vector<std::string> texts = {"Totals for Write Off", "fi", "Affidavit filed", "Baffled"};
+    PageSet pages;
+    pages.width = 300;
+    pages.height = 200;
+    pages.pages.emplace_back();
+    double y = 40;
+    for (const bool bold : {false, true}) {
+        for (const auto& text : texts) {
+            pages.pages[0].texts.push_back({40, y, 200, 10, text, Align::Left, 8, bold});
+            y += 14;
+        }
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ligatures.pdf"));
+    QString error;
+    ASSERT_TRUE(ui::writePdf(pages, file, &error)) << error.toStdString();
+
+    std::vector<std::string> typed, read;
+    std::vector<std::pair<std::string, double>> expected;
+    for (const bool bold : {false, true}) {
+        for (const auto& line : texts) {
+            typed.push_back(line);
+            for (const auto& word : QString::fromStdString(line).split(QLatin1Char(' ')))
+                expected.emplace_back(word.toStdString(), textWidth(word.toStdString(), 8, bold));
+        }
+    }
+    for (const auto& line : pdfText(file).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.trimmed().isEmpty()) read.push_back(line.trimmed().toStdString());
+    EXPECT_EQ(read, typed);
+    const auto words = pdfWords(file);
+    ASSERT_EQ(words.size(), expected.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(words[i].first, expected[i].first);
+        EXPECT_NEAR(words[i].second, expected[i].second, kCutTolerance) << expected[i].first;
     }
 }
 

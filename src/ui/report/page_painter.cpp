@@ -48,11 +48,15 @@ QFont faceFont(double size, bool bold) {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * kMagnification))));
     font.setBold(bold);
-    // Advances as the face gives them, not fitted to the pixels of a screen, and no kerning
-    // (the face's pairs widen some texts, "SA", as they narrow others): a text is as wide as
-    // the sum of its characters' advances, the report kit's measure.
+    // Advances as the face gives them, not fitted to the pixels of a screen, no kerning (the
+    // face's pairs widen some texts, "SA", as they narrow others) and no shaping, so no
+    // ligatures: "ff", "fi" and "fl" are drawn as their letters, which a PDF reader then copies
+    // and finds as typed ("Write Off", not "Oﬀ"), and are as wide as their letters. A text is
+    // as wide as the sum of its characters' advances, the report kit's measure. The pages'
+    // face is Latin, which needs no shaping to be read.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

@@ -98,4 +98,37 @@ void stepOn(store::File<rec::CONFIG>& f, store::Status& st, int& n) {
 
 int declared(void) { return 0; }
 
+// The read's own found() or code asked in an expression, where a failure passes for a row or
+// for none: returned, in a ternary, an initialiser or an assignment, or handed to a call.
+bool askedInPlace(store::File<rec::CONFIG>& f, int& n) {
+    const bool there = f.get(rec::CONFIG::Key::BY_BRANCH).found() == store::Found::Row;
+    bool read{f.reget(n).code == store::Err::None};
+    n += f.next().found() == store::Found::Row ? 1 : 0;
+    check(f->previous().code == store::Err::None, "the row before");
+    if (n > 2) return (f.get(rec::CONFIG::Key::BY_BRANCH).found() != store::Found::NoRow);
+    read = there && f.next().code == store::Err::None;
+    const auto more = [&] { return f.next().found() == store::Found::Row; };
+    return more() && f.previous().code != store::Err::EndOfFile;
+}
+
+// The same asked of a status kept in a variable, which stays there to be examined; a read's
+// own status returned or handed on whole; a read asked whether it failed; a switch over what
+// it found.
+store::Status keptThenAsked(store::File<rec::CONFIG>& f, int& n) {
+    const auto look = f.get(rec::CONFIG::Key::BY_BRANCH);
+    check(look.found() == store::Found::Row, "the branch");
+    const bool there = look.code == store::Err::None;
+    n += there ? 1 : 0;
+    if (look.failed()) return look;
+    report(f.next());
+    const bool failed = f.get(rec::CONFIG::Key::BY_BRANCH).failed();
+    n += f->previous().failed() ? 1 : 0;
+    switch (f.next().found()) {
+        case store::Found::Row: ++n; break;
+        case store::Found::NoRow: break;
+        case store::Found::Failed: return store::Status::error(store::Err::System);
+    }
+    return failed ? store::Status::error(store::Err::System) : f.reget(n);
+}
+
 }  // namespace tova::planted
