@@ -142,7 +142,7 @@ bench::server::Round serverRuns(const store::ServerLogin& login, int loans, cons
     fs::remove_all(start);
     const std::vector<const dict::FileDef*> written{&rec::LOANS::def(), &rec::CSTAT::def(), &rec::PENINT::def()};
     return bench::server::race(
-        "Interest run " + std::to_string(loans), [&] { return bench::server::freshCopy(login, source, "run"); },
+        "Interest run " + std::to_string(loans), login, source,
         [&](const store::ServerLogin& copy, bench::server::Way way, const fs::path& out) {
             auto t = bench::server::run(copy, way, [&](const store::ServerLogin& reach, auto counted) {
                 auto db = bench::server::openRun(reach);

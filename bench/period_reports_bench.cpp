@@ -80,7 +80,7 @@ void plainOnServer(benchmark::State& state, const fs::path& folder, double embed
     const std::string book = serverBook(login, folder);
     const char* name = "Audit trail (plain server program)";
     const auto round = bench::server::race(
-        name, [&] { return bench::server::freshCopy(login, book, "run"); },
+        name, login, book,
         [&](const store::ServerLogin& copy, bench::server::Way way, const fs::path& out) {
             return bench::server::run(copy, way, [&](const store::ServerLogin& reach, auto counted) {
                 bench::plain::ServerDb db(reach);

@@ -374,10 +374,13 @@ inline double floor(const fs::path& folder, const std::vector<FloorRead>& reads)
     return isolated([&] { return floorTiming(folder, reads); }).ms;
 }
 
-// The book on the sitting's data server, copied there once a sitting: the source of every
+// The book in `folder` (a report book, or a bench's own book of that size) on the sitting's data
+// server, copied there once a sitting under the folder's name and the size: the source of every
 // server run's fresh copy.
 inline std::string serverBook(const store::ServerLogin& login, const fs::path& folder) {
-    const std::string name = "book_v3_" + std::to_string(loanCount());
+    std::string name = folder.filename().string() + "_" + std::to_string(loanCount());
+    for (char& c : name)
+        if (c == '-') c = '_';
     server::copyToServer(login, name, folder, kPassword);
     return name;
 }
@@ -391,7 +394,7 @@ std::optional<server::Round> onServer(const char* name, const fs::path& folder, 
     if (!login) return std::nullopt;
     const std::string book = serverBook(*login, folder);
     return server::race(
-        name, [&] { return server::freshCopy(*login, book, "run"); },
+        name, *login, book,
         [&](const store::ServerLogin& copy, server::Way way, const fs::path& out) {
             return server::run(copy, way, [&](const store::ServerLogin& reach, auto counted) {
                 auto db = server::openRun(reach);

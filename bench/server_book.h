@@ -10,6 +10,7 @@
 // gssencmode=disable), whatever a workstation's default is. The databases are the bench's own,
 // named by the bench, on a throw-away server; their names are quoted all the same.
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -156,15 +157,22 @@ inline void copyToServer(const store::ServerLogin& login, const std::string& nam
     std::fflush(stdout);
 }
 
-// A fresh database `copy` made from `source` (the one of the same name dropped first): the
-// login of a run's own data.
-inline store::ServerLogin freshCopy(const store::ServerLogin& login, const std::string& source, const std::string& copy) {
+// A fresh database made from `source` for a run of this process (the one of the same name
+// dropped first): the login of the run's own data.
+inline store::ServerLogin freshCopy(const store::ServerLogin& login, const std::string& source) {
+    const std::string copy = "run_" + std::to_string(getpid());
     Admin admin(login);
     admin.exec("DROP DATABASE IF EXISTS " + admin.quoted(copy));
     // A copy of the files (no write-ahead log of every page): the quick way for a server that
     // only lives for a sitting.
     admin.exec("CREATE DATABASE " + admin.quoted(copy) + " TEMPLATE " + admin.quoted(source) + " STRATEGY FILE_COPY");
     return onDatabase(login, copy);
+}
+
+// Drops a run's copy (`copy`'s database), once the run and its checks are done.
+inline void dropCopy(const store::ServerLogin& admin, const store::ServerLogin& copy) {
+    Admin a(admin);
+    a.exec("DROP DATABASE IF EXISTS " + a.quoted(copy.database));
 }
 
 // The data of a database on the server copied back into an embedded store in `folder` (made

@@ -47,11 +47,13 @@ inline const char* wayName(Way w) { return w == Way::Direct ? "server" : w == Wa
 // Runs `work(login, counted)` in a child process: `login` reaches the server the way asked
 // (through a proxy started in the child), and `counted(traffic, part)` times `part`, the
 // program's own count of its waits (`traffic()`, a store's Backend::traffic) and the proxy's
-// taken around it.
+// taken around it; a run that times several parts gets their sums.
 template <class Work>
 Timing run(const store::ServerLogin& login, Way way, Work work) {
     int fds[2];
     if (pipe(fds) != 0) return {};
+    // What the bench printed so far goes out once, not again from the child's copy of the buffer.
+    std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -62,19 +64,20 @@ Timing run(const store::ServerLogin& login, Way way, Work work) {
             reach = throughProxy(login, proxy->port());
         }
         Timing t;
+        if (proxy) t.turns = 0;
         auto counted = [&](auto traffic, auto part) {
             const store::ServerTraffic before = traffic();
             const auto turns = proxy ? proxy->turns() : 0;
             const double cpu = processProcessorMs();
             const auto a = std::chrono::steady_clock::now();
             auto result = part();
-            t.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
-            t.cpuMs = processProcessorMs() - cpu;
+            t.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+            t.cpuMs += processProcessorMs() - cpu;
             const store::ServerTraffic after = traffic();
-            t.waits = after.waits - before.waits;
-            t.statements = after.statements - before.statements;
+            t.waits += after.waits - before.waits;
+            t.statements += after.statements - before.statements;
             if (proxy) {
-                t.turns = proxy->turns() - turns;
+                t.turns += proxy->turns() - turns;
                 t.latenessUs = proxy->meanLatenessUs();
             }
             return result;
@@ -124,16 +127,20 @@ struct Round {
     bool tripsAgree() const { return lan.turns == lan.waits; }
 };
 
-// The three runs of a row: `fresh()` gives each run's login (a fresh copy of the row's data)
-// and `one(login, way, output)` makes the run, leaving its output in `output`, which is
-// compared with the embedded store's `embedded` (by `compare`, compareOutputs by default).
-template <class Fresh, class One, class Compare>
-Round race(const std::string& name, Fresh fresh, One one, const fs::path& embedded, Compare compare) {
+// The three runs of a row, each on a fresh copy of the database `source` (the row's data) on the
+// server of `login`, dropped once the run is checked: `one(copy, way, output)` makes the run,
+// leaving its output in `output`, which is compared with the embedded store's `embedded` (by
+// `compare`, compareOutputs by default).
+template <class One, class Compare>
+Round race(const std::string& name, const store::ServerLogin& login, const std::string& source, One one,
+           const fs::path& embedded, Compare compare) {
     Round r;
     for (Way way : {Way::Direct, Way::Proxy, Way::Lan}) {
         const fs::path out = outputPath(name, wayName(way));
         fs::remove_all(out);
-        const Timing t = one(fresh(), way, out);
+        const store::ServerLogin copy = freshCopy(login, source);
+        const Timing t = one(copy, way, out);
+        dropCopy(login, copy);
         (way == Way::Direct ? r.direct : way == Way::Proxy ? r.proxy : r.lan) = t;
         const OutputCheck c = t.failed ? OutputCheck{false, 0, 1, "the run failed"} : compare(embedded, out);
         if (r.failedWay.empty()) r.check = c;
@@ -142,26 +149,36 @@ Round race(const std::string& name, Fresh fresh, One one, const fs::path& embedd
     return r;
 }
 
-template <class Fresh, class One>
-Round race(const std::string& name, Fresh fresh, One one, const fs::path& embedded) {
-    return race(name, fresh, one, embedded,
+template <class One>
+Round race(const std::string& name, const store::ServerLogin& login, const std::string& source, One one,
+           const fs::path& embedded) {
+    return race(name, login, source, one, embedded,
                 [](const fs::path& a, const fs::path& b) { return compareOutputs(a, b); });
 }
 
 // The row's line: '<name> on the server  embedded X ms  server Y ms  proxy Z ms  lan W ms
-// waits ... statements ...  round trips agree  output the same (...)'.
+// waits ... statements ...  round trips agree  output the same (...)'; with `per` the times and
+// counts are those of one of `per` actions the runs repeated.
 inline std::string line(const std::string& name, double embeddedMs, const Round& r, const std::string& what = "output",
-                        const std::string& unit = "lines") {
-    char buf[640];
+                        const std::string& unit = "lines", int per = 1) {
+    char buf[768];
     const auto ratio = [&](double ms) { return embeddedMs > 0 ? ms / embeddedMs : 0.0; };
+    const auto count = [&](std::int64_t n) {
+        char c[32];
+        if (n % per == 0)
+            std::snprintf(c, sizeof c, "%lld", static_cast<long long>(n / per));
+        else
+            std::snprintf(c, sizeof c, "%.2f", static_cast<double>(n) / per);
+        return std::string(c);
+    };
     std::snprintf(buf, sizeof buf,
-                  "%s on the server  embedded %.1f ms  server %.1f ms  proxy %.1f ms  lan %.1f ms  "
-                  "server/embedded %.2f  lan/embedded %.2f  waits %lld  lan waits %lld  proxy turns %lld  "
-                  "statements %lld  processor %.1f ms  lateness %.0f us  peak %.1f MB  round trips %s  ",
-                  name.c_str(), embeddedMs, r.direct.ms, r.proxy.ms, r.lan.ms, ratio(r.direct.ms), ratio(r.lan.ms),
-                  static_cast<long long>(r.direct.waits), static_cast<long long>(r.lan.waits),
-                  static_cast<long long>(r.lan.turns), static_cast<long long>(r.lan.statements), r.direct.cpuMs,
-                  r.lan.latenessUs, r.direct.peakMb, r.tripsAgree() ? "agree" : "DIFFER");
+                  "%s on the server  embedded %.3f ms  server %.3f ms  proxy %.3f ms  lan %.3f ms  "
+                  "server/embedded %.2f  lan/embedded %.2f  waits %s  lan waits %s  proxy turns %s  "
+                  "statements %s  processor %.1f ms  lateness %.0f us  peak %.1f MB  round trips %s  ",
+                  name.c_str(), embeddedMs, r.direct.ms / per, r.proxy.ms / per, r.lan.ms / per, ratio(r.direct.ms / per),
+                  ratio(r.lan.ms / per), count(r.direct.waits).c_str(), count(r.lan.waits).c_str(),
+                  count(r.lan.turns).c_str(), count(r.lan.statements).c_str(), r.direct.cpuMs / per, r.lan.latenessUs,
+                  r.direct.peakMb, r.tripsAgree() ? "agree" : "DIFFER");
     std::string s = buf;
     s += r.failedWay.empty() ? r.check.text(what, unit) : r.failedWay + " " + r.check.text(what, unit);
     return s;
