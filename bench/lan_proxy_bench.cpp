@@ -27,19 +27,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTrips = 5000;
 constexpr int kPipelined = 500;
 
-PGconn* connect(const store::ServerLogin& login) {
-    const std::string password = login.password.reveal();
-    const char* keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "gssencmode", nullptr};
-    const char* values[] = {login.host.c_str(), login.port.c_str(), login.database.c_str(), login.user.c_str(),
-                            password.c_str(), "disable", "disable", nullptr};
-    PGconn* c = PQconnectdbParams(keys, values, 0);
-    if (PQstatus(c) != CONNECTION_OK) {
-        std::fprintf(stderr, "lan proxy bench: %s", PQerrorMessage(c));
-        std::exit(2);
-    }
-    return c;
-}
-
 struct Way {
     double usPerTrip = 0;
     std::int64_t turns = -1, pipelineTurns = -1;
@@ -54,7 +41,7 @@ Way measure(const store::ServerLogin& login, int delayUs) {
         proxy.emplace(bench::server::socketPath(login), std::chrono::microseconds(delayUs));
         reach = bench::server::throughProxy(login, proxy->port());
     }
-    PGconn* c = connect(reach);
+    PGconn* c = bench::server::connectPlain(reach);
     PQclear(PQprepare(c, "one", "SELECT 1", 0, nullptr));
     Way w;
     const auto before = proxy ? proxy->turns() : 0;

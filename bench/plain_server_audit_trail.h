@@ -20,21 +20,14 @@
 #include <vector>
 
 #include "plain_audit_trail.h"
+#include "server_book.h"
 #include "store/backend.h"
-#include "store/postgres_backend.h"
 
 namespace tova::bench::plain {
 
 class ServerDb {
 public:
-    explicit ServerDb(const store::ServerLogin& login) {
-        const std::string password = login.password.reveal();
-        const char* keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "gssencmode", nullptr};
-        const char* values[] = {login.host.c_str(), login.port.c_str(), login.database.c_str(), login.user.c_str(),
-                                password.c_str(), "disable", "disable", nullptr};
-        conn_ = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(conn_) != CONNECTION_OK) fail("connect");
-    }
+    explicit ServerDb(const store::ServerLogin& login) : conn_(server::connectPlain(login)) {}
     ~ServerDb() { PQfinish(conn_); }
     ServerDb(const ServerDb&) = delete;
     ServerDb& operator=(const ServerDb&) = delete;
@@ -189,31 +182,10 @@ inline report::PageSet serverAuditTrail(ServerDb& db, const Session& session) {
             const std::string surname(clients.t(n, 1).substr(0, 20));
             const bool cashSaleClient = clients.t(n, 1) == "CASH SALE";
             const std::string init(clients.t(n, 2));
-            auto entry = [&](const PeriodRow& r, std::string_view kind) {
-                reports::PeriodEntry e;
-                e.date = r.date;
-                e.clientId = clientId;
-                e.surname = surname;
-                e.init = init;
-                e.loanNo = r.loanNo;
-                e.docNo = r.receipt;
-                e.credit = r.credit;
-                e.debit = r.debit;
-                e.capital = r.capital;
-                e.finance = r.finance;
-                e.insurance = r.insurance;
-                e.optIns = r.optIns;
-                e.vat = r.vat;
-                e.initFee = r.initFee;
-                e.handFee = r.handFee;
-                e.type = kind;
-                e.branch = shortName;
-                e.stat = r.status;
-                return e;
-            };
             periodRows(clientId);
             for (const auto& r : rows)
-                if (auto kind = layByeKind(r, true); !kind.empty()) entries.push_back(entry(r, kind));
+                if (auto kind = layByeKind(r, true); !kind.empty())
+                    entries.push_back(periodEntry(r, clientId, surname, init, shortName, kind));
             const auto own = loansOf.find(clientId);
             if (own == loansOf.end()) continue;
             for (int l = own->second.first; l < own->second.second; ++l) {
@@ -223,32 +195,16 @@ inline report::PageSet serverAuditTrail(ServerDb& db, const Session& session) {
                 const DayNumber loanDate = static_cast<DayNumber>(loans.i(l, 4));
                 const double interest = loans.d(l, 5);
                 const bool hp = interest != 0 && !cashSaleClient;
-                if (loanDate >= from && loanDate <= to && !hp) {
-                    reports::PeriodEntry e;
-                    e.date = loanDate;
-                    e.clientId = clientId;
-                    e.surname = surname;
-                    e.init = init;
-                    e.loanNo = loanNo;
-                    e.docNo = loans.t(l, 7);
-                    e.debit = loans.d(l, 8);
-                    e.capital = loans.d(l, 8) - loans.d(l, 9);
-                    e.finance = interest;
-                    e.insurance = loans.d(l, 10);
-                    e.optIns = loans.d(l, 11);
-                    e.vat = loans.d(l, 12);
-                    e.initFee = loans.d(l, 13);
-                    e.handFee = loans.d(l, 14);
-                    e.type = "Cash Sales";
-                    e.branch = shortName;
-                    e.stat = loans.t(l, 3).substr(0, 3);
-                    entries.push_back(std::move(e));
-                }
+                if (loanDate >= from && loanDate <= to && !hp)
+                    entries.push_back(cashSaleEntry({loanDate, loanNo, loans.t(l, 7), loans.t(l, 3), loans.d(l, 8),
+                                                     loans.d(l, 9), interest, loans.d(l, 10), loans.d(l, 11),
+                                                     loans.d(l, 12), loans.d(l, 13), loans.d(l, 14)},
+                                                    clientId, surname, init, shortName));
                 for (const auto& r : rows) {
                     if (r.loanNo != loanNo || r.loanType != loanType) continue;
                     const auto kind = loanRowKind(r, hp);
                     if (kind.empty()) continue;
-                    auto e = entry(r, kind);
+                    auto e = periodEntry(r, clientId, surname, init, shortName, kind);
                     if (kind == "HP Sales") e.debit += loans.d(l, 6);
                     entries.push_back(std::move(e));
                 }

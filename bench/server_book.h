@@ -29,17 +29,16 @@ namespace tova::bench::server {
 
 namespace fs = std::filesystem;
 
-// The server of the sitting, or nothing when TOVA_BENCH_SERVER is not set (or names no server).
-inline std::optional<store::ServerLogin> sittingServer() {
-    const char* file = std::getenv("TOVA_BENCH_SERVER");
-    if (!file || !*file) return std::nullopt;
+// The login a server.env file names (the file scripts/pg-test-server writes), with the bench's
+// own connection settings; nothing when it names no server (`why` then says why).
+inline std::optional<store::ServerLogin> serverEnvLogin(const std::string& file, std::string& why) {
     std::ifstream in(file);
     std::map<std::string, std::string> v;
     for (std::string line; std::getline(in, line);)
         if (auto eq = line.find('='); eq != std::string::npos) v[line.substr(0, eq)] = line.substr(eq + 1);
     if (v["host"].empty()) {
-        std::fprintf(stderr, "TOVA_BENCH_SERVER names no server (%s): %s\n", file, v["unavailable"].c_str());
-        std::exit(2);
+        why = in ? v["unavailable"] : "no file " + file;
+        return std::nullopt;
     }
     store::ServerLogin login;
     login.host = v["host"];
@@ -50,6 +49,35 @@ inline std::optional<store::ServerLogin> sittingServer() {
     login.sslMode = "disable";
     login.extra = {{"gssencmode", "disable"}};
     return login;
+}
+
+// The server of the sitting, or nothing when TOVA_BENCH_SERVER is not set; a server.env that
+// names no server stops the bench.
+inline std::optional<store::ServerLogin> sittingServer() {
+    const char* file = std::getenv("TOVA_BENCH_SERVER");
+    if (!file || !*file) return std::nullopt;
+    std::string why;
+    auto login = serverEnvLogin(file, why);
+    if (!login) {
+        std::fprintf(stderr, "TOVA_BENCH_SERVER names no server (%s): %s\n", file, why.c_str());
+        std::exit(2);
+    }
+    return login;
+}
+
+// A libpq connection of the bench's own with the login's settings (no TLS), for what the bench
+// and its plain programs do on the server; a failure stops the bench.
+inline PGconn* connectPlain(const store::ServerLogin& login) {
+    const std::string password = login.password.reveal();
+    const char* keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "gssencmode", nullptr};
+    const char* values[] = {login.host.c_str(), login.port.c_str(), login.database.c_str(), login.user.c_str(),
+                            password.c_str(), "disable", "disable", nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::fprintf(stderr, "bench server: connect to %s: %s", login.database.c_str(), PQerrorMessage(conn));
+        std::exit(2);
+    }
+    return conn;
 }
 
 // The server's Unix socket (its host is the socket's folder): what the LAN proxy forwards to.
@@ -73,13 +101,7 @@ inline store::ServerLogin onDatabase(store::ServerLogin login, const std::string
 // dropping its databases); any failure stops the bench, which would otherwise time nothing.
 class Admin {
 public:
-    explicit Admin(const store::ServerLogin& login) {
-        const std::string password = login.password.reveal();
-        const char* keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "gssencmode", nullptr};
-        const char* values[] = {login.host.c_str(), login.port.c_str(), login.database.c_str(), login.user.c_str(),
-                                password.c_str(), "disable", "disable", nullptr};
-        conn_ = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(conn_) != CONNECTION_OK) fail("connect");
+    explicit Admin(const store::ServerLogin& login) : conn_(connectPlain(login)) {
         // "database ... does not exist, skipping" is no news to the bench.
         PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     }
