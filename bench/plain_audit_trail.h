@@ -112,6 +112,22 @@ inline reports::PeriodEntry cashSaleEntry(const CashSale& l, std::string_view cl
     return e;
 }
 
+// The entries of one loan's rows among a client's rows of the period; an HP sale's debit takes
+// the loan's deposit (`deposit()`, read only then).
+template <class Deposit>
+void addLoanRows(std::vector<reports::PeriodEntry>& entries, std::span<const PeriodRow> rows, int loanNo,
+                 std::string_view loanType, bool hp, Deposit deposit, std::string_view clientId,
+                 const std::string& surname, const std::string& init, const std::string& shortName) {
+    for (const auto& r : rows) {
+        if (r.loanNo != loanNo || r.loanType != loanType) continue;
+        const auto kind = loanRowKind(r, hp);
+        if (kind.empty()) continue;
+        auto e = periodEntry(r, clientId, surname, init, shortName, kind);
+        if (kind == "HP Sales") e.debit += deposit();
+        entries.push_back(std::move(e));
+    }
+}
+
 // The client's transactions of the period (from loan 0 on, in key order).
 class ClientPeriodRows {
 public:
@@ -212,14 +228,8 @@ inline report::PageSet auditTrail(Db& db, const Session& session, const rec::CON
                                                          interest, loans.d(9), loans.d(10), loans.d(11), loans.d(12),
                                                          loans.d(13)},
                                                         clientId, surname, init, shortName));
-                    for (const auto& r : rows) {
-                        if (r.loanNo != loanNo || r.loanType != loanType) continue;
-                        const auto kind = loanRowKind(r, hp);
-                        if (kind.empty()) continue;
-                        auto e = periodEntry(r, clientId, surname, init, shortName, kind);
-                        if (kind == "HP Sales") e.debit += loans.d(5);
-                        entries.push_back(std::move(e));
-                    }
+                    addLoanRows(entries, rows, loanNo, loanType, hp, [&] { return loans.d(5); }, clientId, surname, init,
+                                shortName);
                 }
             }
         }

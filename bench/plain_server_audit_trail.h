@@ -200,14 +200,8 @@ inline report::PageSet serverAuditTrail(ServerDb& db, const Session& session) {
                                                      loans.d(l, 9), interest, loans.d(l, 10), loans.d(l, 11),
                                                      loans.d(l, 12), loans.d(l, 13), loans.d(l, 14)},
                                                     clientId, surname, init, shortName));
-                for (const auto& r : rows) {
-                    if (r.loanNo != loanNo || r.loanType != loanType) continue;
-                    const auto kind = loanRowKind(r, hp);
-                    if (kind.empty()) continue;
-                    auto e = periodEntry(r, clientId, surname, init, shortName, kind);
-                    if (kind == "HP Sales") e.debit += loans.d(l, 6);
-                    entries.push_back(std::move(e));
-                }
+                addLoanRows(entries, rows, loanNo, loanType, hp, [&] { return loans.d(l, 6); }, clientId, surname, init,
+                            shortName);
             }
         }
     }
