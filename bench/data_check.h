@@ -1,9 +1,12 @@
 #pragma once
 // The output check of a run that writes: the tables it writes, compared row by row and column
 // by column (row ids and versions included) between the store's copy of the data and the plain
-// program's, each left by its own run on a copy of the same data.
+// program's, each left by its own run on a copy of the same data. Without `rowIdentity` the
+// rows are still compared in the order of their row ids, but the ids and versions themselves
+// are not (a copy of the data brought back from a server numbers its rows afresh).
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output_check.h"
@@ -12,7 +15,8 @@
 namespace tova::bench {
 
 inline OutputCheck compareTables(const std::filesystem::path& storeFolder, const std::filesystem::path& plainFolder,
-                                 const char* password, const std::vector<std::string>& tables) {
+                                 const char* password, const std::vector<std::string>& tables,
+                                 bool rowIdentity = true) {
     OutputCheck c;
     plain::Db a(storeFolder, password), b(plainFolder, password);
     for (const auto& table : tables) {
@@ -27,7 +31,8 @@ inline OutputCheck compareTables(const std::filesystem::path& storeFolder, const
                 diff = table + ": " + (moreX ? "the plain program's copy has fewer rows" : "the store's copy has fewer rows");
             } else {
                 for (int col = 0; col < x.columns(); ++col)
-                    if (x.t(col) != y.t(col)) {
+                    if (x.t(col) != y.t(col) && (rowIdentity || (x.name(col) != std::string_view("_rid") &&
+                                                                 x.name(col) != std::string_view("_ver")))) {
                         diff = table + " row " + std::string(x.t(0)) + " " + x.name(col) + ": store \"" +
                                std::string(x.t(col)) + "\" plain \"" + std::string(y.t(col)) + "\"";
                         break;

@@ -13,7 +13,11 @@
 // of the tables and keys the run reads) and the check: the loans, statement charges and
 // penalty rows each side left, compared row by row. Prints the times, the ratio, each side's
 // peak memory, the longest writer-lock hold of the run and the longest wait of a posting, the
-// processor time and the read and write calls of the run's own thread.
+// processor time and the read and write calls of the run's own thread. With the sitting's data
+// server (TOVA_BENCH_SERVER, server_race.h) the store's run is made there too, on a fresh copy of
+// the same data with the posting station beside it on a connection of its own (straight to the
+// server, so that the proxy counts the run's round trips alone), and the rows it left are
+// brought back and compared with the embedded store's.
 //   build/bench/bench/bench_interest_run_bench
 #include <atomic>
 #include <thread>
@@ -25,6 +29,7 @@
 #include "process_usage.h"
 #include "posting_beside.h"
 #include "report_book.h"
+#include "server_race.h"
 
 namespace {
 
@@ -127,6 +132,39 @@ Figures plainRun(const fs::path& folder) {
     });
 }
 
+// The store's run on the sitting's data server, three ways (server_race.h), each on a fresh copy
+// of the data the embedded runs started from, its rows checked against the embedded store's
+// (left in `storeCopy`).
+bench::server::Round serverRuns(const store::ServerLogin& login, int loans, const fs::path& storeCopy) {
+    const std::string source = "interest_" + std::to_string(loans);
+    const fs::path start = freshCopy(loans, "server");
+    bench::server::copyToServer(login, source, start, kPassword);
+    fs::remove_all(start);
+    const std::vector<const dict::FileDef*> written{&rec::LOANS::def(), &rec::CSTAT::def(), &rec::PENINT::def()};
+    return bench::server::race(
+        "Interest run " + std::to_string(loans), login, source,
+        [&](const store::ServerLogin& copy, bench::server::Way way, const fs::path& out) {
+            auto t = bench::server::run(copy, way, [&](const store::ServerLogin& reach, auto counted) {
+                auto db = bench::server::openRun(reach);
+                PostingBeside station([&] { return bench::server::openRun(copy); });
+                Session s = session();
+                NullProgress progress;
+                const auto run = counted(bench::server::trafficOf(*db), [&] {
+                    return accounts::runInterest(*db, s, accounts::monthlyRun(), kRunDate, progress, {}, kLoansPerFrame);
+                });
+                station.stop();
+                if (!run.failure.ok()) std::fprintf(stderr, "server run failed: %s\n", run.failure.text.c_str());
+                return run.failure.ok();
+            });
+            bench::server::copyFromServer(copy, out, kPassword, written);
+            return t;
+        },
+        storeCopy,
+        [](const fs::path& embedded, const fs::path& server) {
+            return bench::compareTables(embedded, server, kPassword, {"LOANS", "CSTAT", "PENINT"}, false);
+        });
+}
+
 // What the run reads: the loans in stored order, the clients by their key, the statement
 // charges, ledger rows and penalty rows by the loan key.
 std::vector<bench::FloorRead> runFloor() {
@@ -166,6 +204,15 @@ void BM_MonthlyInterestRun(benchmark::State& state) {
         state.counters["hold_ms"] = d.holdMs;
         state.counters["posting_wait_ms"] = d.waitMs;
         if (!check.same) state.SkipWithError(check.text("data", "rows").c_str());
+        if (const auto login = bench::server::sittingServer()) {
+            const auto round = serverRuns(*login, loans, storeCopy);
+            std::printf("%s\n", bench::server::line("Interest run " + std::to_string(loans) + " loans", d.ms, round,
+                                                    "data", "rows").c_str());
+            std::fflush(stdout);
+            state.counters["server_ms"] = round.direct.ms;
+            state.counters["lan_ms"] = round.lan.ms;
+            if (!round.check.same) state.SkipWithError(("server: " + round.check.text("data", "rows")).c_str());
+        }
         fs::remove_all(storeCopy);
         fs::remove_all(plainCopy);
     }

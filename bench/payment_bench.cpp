@@ -6,7 +6,9 @@
 // with the clock and the stamps fixed, so that both leave the same rows; the floor is a synced
 // commit of one changed row per posting. And "Update Transact file" over 100,000 loans against
 // its plain reads and writes. Prints the ratios, the postings' p99, their processor time, their
-// read and write calls and whether both sides left the same data.
+// read and write calls and whether both sides left the same data. With the sitting's data server
+// (TOVA_BENCH_SERVER, server_race.h) the store's postings are made there too, each posting's
+// waits counted, the data left compared with the embedded store's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "data_check.h"
 #include "plain_payment_posting.h"
 #include "process_usage.h"
+#include "server_race.h"
 #include "accounts/loan_account.h"
 #include "accounts/payment_posting.h"
 #include "accounts/transact_file_update.h"
@@ -142,28 +146,77 @@ Session postingSession() {
     return s;
 }
 
-Posting runStorePostings(const fs::path& folder) {
-    Posting r;
-    auto db = loanStore(folder);
+// The postings through the store on `db`, the form's Money.ini in `folder`; each posting's part
+// handed to `time` (the timing of the embedded run, or of a run on a data server).
+template <class Time>
+void postAll(store::Database& db, const fs::path& folder, Time time) {
     Session session = postingSession();
     ScriptedPrompter prompter;
     report::RecordingReportOutput output;
     ProfileFile money(folder / "Money.ini");
-    accounts::PaymentServices sv{*db, session, prompter, output, money, ""};
+    accounts::PaymentServices sv{db, session, prompter, output, money, ""};
     accounts::LoanFigures figures;
     rec::LOANS loan;
-    (void)accounts::retotalLoan(*db, session, prompter, session.CLIENT_ID, 1, "Short Term", loan, figures);
+    (void)accounts::retotalLoan(db, session, prompter, session.CLIENT_ID, 1, "Short Term", loan, figures);
     for (int i = 0; i < kPostings; ++i) {
-        accounts::PaymentDraft d = accounts::openPayment(*db, session, figures, money);
+        accounts::PaymentDraft d = accounts::openPayment(db, session, figures, money);
         d.row.CREDIT = 10;
-        timed(r, [&] {
+        time([&] {
             if (!accounts::acceptPayment(sv, d).isDone())
                 std::fprintf(stderr, "store: not posted\n");
         });
         figures.amountLeft -= 1000;
         figures.settlement -= 1000;
     }
+}
+
+Posting runStorePostings(const fs::path& folder) {
+    Posting r;
+    auto db = loanStore(folder);
+    postAll(*db, folder, [&](auto post) { timed(r, post); });
     return r;
+}
+
+const std::vector<std::string> kPostedTables{"LOANS", "SCHEDULE", "UNITY", "TRANSACT", "PAID", "CLIENT", "C5NLR_BB", "C5REG_PA"};
+
+// The postings through the store on the sitting's data server, three ways (server_race.h), each
+// on a fresh copy of the loan; the data each left (brought back) and its Money.ini compared with
+// the embedded store's (in `storeFolder`).
+bench::server::Round postingsOnServer(const store::ServerLogin& login, const fs::path& storeFolder) {
+    const std::string source = "tova_bench_payments";
+    const fs::path start = freshFolder("tova-bench-payments-server");
+    (void)loanStore(start);
+    bench::server::copyToServer(login, source, start, kPassword);
+    fs::remove_all(start);
+    std::vector<const dict::FileDef*> files;
+    for (const auto* f : store::storeFiles())
+        if (std::find(kPostedTables.begin(), kPostedTables.end(), f->label) != kPostedTables.end()) files.push_back(f);
+    return bench::server::race(
+        "payment posting", login, source,
+        [&](const store::ServerLogin& copy, bench::server::Way way, const fs::path& out) {
+            const fs::path work = freshFolder(("tova-bench-payments-" + std::string(bench::server::wayName(way))).c_str());
+            auto t = bench::server::run(copy, way, [&](const store::ServerLogin& reach, auto counted) {
+                auto db = bench::server::openRun(reach);
+                postAll(*db, work, [&](auto post) {
+                    counted(bench::server::trafficOf(*db), [&] {
+                        post();
+                        return 0;
+                    });
+                });
+                return true;
+            });
+            bench::server::copyFromServer(copy, out, kPassword, files);
+            fs::copy_file(work / "Money.ini", out / "Money.ini");
+            fs::remove_all(work);
+            return t;
+        },
+        storeFolder,
+        [](const fs::path& embedded, const fs::path& server) {
+            auto check = bench::compareTables(embedded, server, kPassword, kPostedTables, false);
+            const auto money = bench::compareOutputs(embedded / "Money.ini", server / "Money.ini");
+            if (!money.same) check.same = false, check.first = "Money.ini: " + money.text();
+            return check;
+        });
 }
 
 Posting runPlainPostings(const fs::path& folder) {
@@ -233,6 +286,7 @@ void BM_PaymentPosting(benchmark::State& state) {
     Posting s, p;
     double floor = 0;
     bench::OutputCheck check;
+    std::optional<bench::server::Round> server;
     for (auto _ : state) {
         const auto storeFolder = freshFolder("tova-bench-payments-store");
         const auto plainFolder = freshFolder("tova-bench-payments-plain");
@@ -244,6 +298,7 @@ void BM_PaymentPosting(benchmark::State& state) {
                                      {"LOANS", "SCHEDULE", "UNITY", "TRANSACT", "PAID", "CLIENT", "C5NLR_BB", "C5REG_PA"});
         const auto money = bench::compareOutputs(storeFolder / "Money.ini", plainFolder / "Money.ini");
         if (!money.same) check.same = false, check.first = "Money.ini: " + money.text();
+        if (const auto login = bench::server::sittingServer()) server = postingsOnServer(*login, storeFolder);
         for (const auto& f : {storeFolder, plainFolder, floorFolder}) fs::remove_all(f);
     }
     state.counters["ratio"] = s.total / p.total;
@@ -256,6 +311,12 @@ void BM_PaymentPosting(benchmark::State& state) {
     std::printf("%-32s %10.0f %10.0f\n", "write calls", s.writes, p.writes);
     std::printf("postings: %s\n", check.text("data", "rows").c_str());
     if (!check.same) state.SkipWithError(check.text("data", "rows").c_str());
+    if (server) {
+        std::printf("%s\n", bench::server::line("payment posting", s.total * 1000 / kPostings, *server, "data", "rows",
+                                                kPostings)
+                                 .c_str());
+        if (!server->check.same) state.SkipWithError(("server: " + server->check.text("data", "rows")).c_str());
+    }
 }
 BENCHMARK(BM_PaymentPosting)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -25,6 +25,7 @@
 #include "plain_audit_trail.h"
 #include "plain_interest_insurance.h"
 #include "plain_management_report.h"
+#include "plain_server_audit_trail.h"
 #include "platform/progress.h"
 #include "posting_beside.h"
 #include "report_book.h"
@@ -71,6 +72,33 @@ std::vector<FloorRead> branchFloor() {
             {&kSchedule, kScheduleByClient, accounts, true}};
 }
 
+// The audit trail's plain program for a server (plain_server_audit_trail.h) on the sitting's data
+// server, the three ways the store's row runs there, its pages checked against the embedded
+// store's: what the store's server row is read against.
+void plainOnServer(benchmark::State& state, const fs::path& folder, double embeddedMs) {
+    const auto login = *bench::server::sittingServer();
+    const std::string book = serverBook(login, folder);
+    const char* name = "Audit trail (plain server program)";
+    const auto round = bench::server::race(
+        name, login, book,
+        [&](const store::ServerLogin& copy, bench::server::Way way, const fs::path& out) {
+            return bench::server::run(copy, way, [&](const store::ServerLogin& reach, auto counted) {
+                bench::plain::ServerDb db(reach);
+                const Session s = session();
+                const auto pages = counted([&] { return db.traffic(); },
+                                           [&] { return bench::plain::serverAuditTrail(db, s); });
+                bench::writeOutput(out, bench::outputText(pages));
+                return true;
+            });
+        },
+        bench::outputPath("Audit trail", "store"));
+    std::printf("%s\n", bench::server::line(name, embeddedMs, round).c_str());
+    std::fflush(stdout);
+    state.counters["plain_server_ms"] = round.direct.ms;
+    state.counters["plain_lan_ms"] = round.lan.ms;
+    if (!round.check.same) state.SkipWithError(("plain server program: " + round.check.text()).c_str());
+}
+
 void BM_AuditTrail(benchmark::State& state) {
     const auto folder = makeBook(loanCount());
     const auto floor = bookFloor({{&kClients, kClientByBranch}, {&kLoans, kLoanByClient}, {&kLedger, kLedgerByClient}});
@@ -85,6 +113,7 @@ void BM_AuditTrail(benchmark::State& state) {
                 return bench::plain::auditTrail(db, s, plainConfig(db));
             });
         reportFigures(state, "Audit trail", round);
+        if (round.server) plainOnServer(state, folder, round.store.ms);
     }
 }
 

@@ -56,6 +56,78 @@ inline std::string_view loanRowKind(const PeriodRow& r, bool hp) {
     return {};
 }
 
+// A transaction's entry in the list.
+inline reports::PeriodEntry periodEntry(const PeriodRow& r, std::string_view clientId, const std::string& surname,
+                                        const std::string& init, const std::string& shortName, std::string_view kind) {
+    reports::PeriodEntry e;
+    e.date = r.date;
+    e.clientId = clientId;
+    e.surname = surname;
+    e.init = init;
+    e.loanNo = r.loanNo;
+    e.docNo = r.receipt;
+    e.credit = r.credit;
+    e.debit = r.debit;
+    e.capital = r.capital;
+    e.finance = r.finance;
+    e.insurance = r.insurance;
+    e.optIns = r.optIns;
+    e.vat = r.vat;
+    e.initFee = r.initFee;
+    e.handFee = r.handFee;
+    e.type = kind;
+    e.branch = shortName;
+    e.stat = r.status;
+    return e;
+}
+
+// A loan sold for cash in the period, as its entry needs it.
+struct CashSale {
+    DayNumber date = 0;
+    int loanNo = 0;
+    std::string_view invNo, status;
+    double purchase = 0, discount = 0, interest = 0, insurance = 0, optIns = 0, vat = 0, initFee = 0, handFee = 0;
+};
+
+inline reports::PeriodEntry cashSaleEntry(const CashSale& l, std::string_view clientId, const std::string& surname,
+                                          const std::string& init, const std::string& shortName) {
+    reports::PeriodEntry e;
+    e.date = l.date;
+    e.clientId = clientId;
+    e.surname = surname;
+    e.init = init;
+    e.loanNo = l.loanNo;
+    e.docNo = l.invNo;
+    e.debit = l.purchase;
+    e.capital = l.purchase - l.discount;
+    e.finance = l.interest;
+    e.insurance = l.insurance;
+    e.optIns = l.optIns;
+    e.vat = l.vat;
+    e.initFee = l.initFee;
+    e.handFee = l.handFee;
+    e.type = "Cash Sales";
+    e.branch = shortName;
+    e.stat = l.status.substr(0, 3);
+    return e;
+}
+
+// The entries of one loan's rows among a client's rows of the period; an HP sale's debit takes
+// the loan's deposit (`deposit()`, read only then).
+template <class Deposit>
+void addLoanRows(std::vector<reports::PeriodEntry>& entries, std::span<const PeriodRow> rows, int loanNo,
+                 std::string_view loanType, bool hp, Deposit deposit, std::string_view clientId,
+                 const std::string& surname, const std::string& init, const std::string& shortName) {
+    for (const auto& r : rows) {
+        if (r.loanNo != loanNo || r.loanType != loanType) continue;
+        const auto kind = loanRowKind(r, hp);
+        if (kind.empty()) continue;
+        auto e = periodEntry(r, clientId, surname, init, shortName, kind);
+        if (kind == "HP Sales") e.debit += deposit();
+        entries.push_back(std::move(e));
+    }
+}
+
 // The client's transactions of the period (from loan 0 on, in key order).
 class ClientPeriodRows {
 public:
@@ -130,29 +202,6 @@ inline report::PageSet auditTrail(Db& db, const Session& session, const rec::CON
         while (branches.step())
             if (session.BRANCH.empty() || branches.t(0) == session.BRANCH)
                 branchList.emplace_back(branches.t(0), branches.t(1));
-        auto entry = [&](const PeriodRow& r, std::string_view clientId, const std::string& surname,
-                         const std::string& init, const std::string& shortName, std::string_view kind) {
-            reports::PeriodEntry e;
-            e.date = r.date;
-            e.clientId = clientId;
-            e.surname = surname;
-            e.init = init;
-            e.loanNo = r.loanNo;
-            e.docNo = r.receipt;
-            e.credit = r.credit;
-            e.debit = r.debit;
-            e.capital = r.capital;
-            e.finance = r.finance;
-            e.insurance = r.insurance;
-            e.optIns = r.optIns;
-            e.vat = r.vat;
-            e.initFee = r.initFee;
-            e.handFee = r.handFee;
-            e.type = kind;
-            e.branch = shortName;
-            e.stat = r.status;
-            return e;
-        };
         std::string clientId, surname, init;
         for (const auto& [id, shortName] : branchList) {
             lastShortName = shortName;
@@ -165,7 +214,7 @@ inline report::PageSet auditTrail(Db& db, const Session& session, const rec::CON
                 const auto rows = periodRows.read(clientId, start, end);
                 for (const auto& r : rows)
                     if (auto kind = layByeKind(r, true); !kind.empty())
-                        entries.push_back(entry(r, clientId, surname, init, shortName, kind));
+                        entries.push_back(periodEntry(r, clientId, surname, init, shortName, kind));
                 loans.bind(1, std::string_view(clientId));
                 while (loans.step()) {
                     if (loans.t(2) == "DEL") continue;
@@ -174,35 +223,13 @@ inline report::PageSet auditTrail(Db& db, const Session& session, const rec::CON
                     const DayNumber loanDate = static_cast<DayNumber>(loans.i(3));
                     const double interest = loans.d(4);
                     const bool hp = interest != 0 && !cashSaleClient;
-                    if (loanDate >= start && loanDate <= end && !hp) {
-                        reports::PeriodEntry e;
-                        e.date = loanDate;
-                        e.clientId = clientId;
-                        e.surname = surname;
-                        e.init = init;
-                        e.loanNo = loanNo;
-                        e.docNo = loans.t(6);
-                        e.debit = loans.d(7);
-                        e.capital = loans.d(7) - loans.d(8);
-                        e.finance = interest;
-                        e.insurance = loans.d(9);
-                        e.optIns = loans.d(10);
-                        e.vat = loans.d(11);
-                        e.initFee = loans.d(12);
-                        e.handFee = loans.d(13);
-                        e.type = "Cash Sales";
-                        e.branch = shortName;
-                        e.stat = loans.t(2).substr(0, 3);
-                        entries.push_back(std::move(e));
-                    }
-                    for (const auto& r : rows) {
-                        if (r.loanNo != loanNo || r.loanType != loanType) continue;
-                        const auto kind = loanRowKind(r, hp);
-                        if (kind.empty()) continue;
-                        auto e = entry(r, clientId, surname, init, shortName, kind);
-                        if (kind == "HP Sales") e.debit += loans.d(5);
-                        entries.push_back(std::move(e));
-                    }
+                    if (loanDate >= start && loanDate <= end && !hp)
+                        entries.push_back(cashSaleEntry({loanDate, loanNo, loans.t(6), loans.t(2), loans.d(7), loans.d(8),
+                                                         interest, loans.d(9), loans.d(10), loans.d(11), loans.d(12),
+                                                         loans.d(13)},
+                                                        clientId, surname, init, shortName));
+                    addLoanRows(entries, rows, loanNo, loanType, hp, [&] { return loans.d(5); }, clientId, surname, init,
+                                shortName);
                 }
             }
         }

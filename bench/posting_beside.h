@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -21,7 +23,17 @@ namespace tova::bench::book {
 
 class PostingBeside {
 public:
-    explicit PostingBeside(const fs::path& folder) : thread_([this, folder] { post(folder); }) {
+    // Posts on the data of `folder` (the embedded store).
+    explicit PostingBeside(const fs::path& folder)
+        : PostingBeside([folder] {
+              store::Status st;
+              auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
+              if (db) db->waitForPageCheck();
+              return db;
+          }) {}
+    // Posts on the data `open` opens (on a data server, say); nothing when it opens none.
+    explicit PostingBeside(std::function<std::unique_ptr<store::Database>()> open)
+        : thread_([this, open = std::move(open)] { post(open); }) {
         ready_.wait(false);
     }
     ~PostingBeside() { stop(); }
@@ -36,10 +48,8 @@ public:
     }
 
 private:
-    void post(const fs::path& folder) {
-        store::Status st;
-        auto db = store::Database::open(folder, kPassword, store::Database::Mode::OpenExisting, st);
-        if (db) db->waitForPageCheck();
+    void post(const std::function<std::unique_ptr<store::Database>()>& open) {
+        auto db = open();
         ready_ = true;
         ready_.notify_all();
         if (!db) return;

@@ -36,6 +36,7 @@
 #include "platform/progress.h"
 #include "process_usage.h"
 #include "read_floor.h"
+#include "server_race.h"
 #include "store/database.h"
 #include "store/file.h"
 
@@ -327,6 +328,7 @@ struct Round {
     Measure store, plain;
     double floorMs = 0;
     OutputCheck check;
+    std::optional<server::Round> server;  // with the sitting's data server (server_book.h)
 };
 
 // One report run on the book through the store, in a process of its own, timed from when the
@@ -372,7 +374,42 @@ inline double floor(const fs::path& folder, const std::vector<FloorRead>& reads)
     return isolated([&] { return floorTiming(folder, reads); }).ms;
 }
 
-// A whole round: store, plain program, floor, and the check of the two outputs.
+// The book in `folder` (a report book, or a bench's own book of that size) on the sitting's data
+// server, copied there once a sitting under the folder's name and the size: the source of every
+// server run's fresh copy.
+inline std::string serverBook(const store::ServerLogin& login, const fs::path& folder) {
+    std::string name = folder.filename().string() + "_" + std::to_string(loanCount());
+    for (char& c : name)
+        if (c == '-') c = '_';
+    server::copyToServer(login, name, folder, kPassword);
+    return name;
+}
+
+// The store's run of a report on the sitting's data server, when there is one (server_race.h),
+// each of its runs checked against the embedded store's output `storeOut`.
+template <class StoreRun>
+std::optional<server::Round> onServer(const char* name, const fs::path& folder, StoreRun storeRun,
+                                      const fs::path& storeOut) {
+    const auto login = server::sittingServer();
+    if (!login) return std::nullopt;
+    const std::string book = serverBook(*login, folder);
+    return server::race(
+        name, *login, book,
+        [&](const store::ServerLogin& copy, server::Way way, const fs::path& out) {
+            return server::run(copy, way, [&](const store::ServerLogin& reach, auto counted) {
+                auto db = server::openRun(reach);
+                Session s = session();
+                NullProgress progress;
+                const auto result = counted(server::trafficOf(*db), [&] { return storeRun(*db, s, progress); });
+                writeOutput(out, outputText(result));
+                return true;
+            });
+        },
+        storeOut);
+}
+
+// A whole round: store, plain program, floor, and the check of the two outputs; then the store
+// on the sitting's data server, when there is one.
 template <class StoreRun, class PlainRun>
 Round race(const char* name, const fs::path& folder, const std::vector<FloorRead>& reads, StoreRun storeRun,
            PlainRun plainRun) {
@@ -385,6 +422,7 @@ Round race(const char* name, const fs::path& folder, const std::vector<FloorRead
     // Under callgrind only the two sides' instructions are wanted; the floor's time means nothing there.
     if (!underValgrind()) r.floorMs = floor(folder, reads);
     r.check = compareOutputs(storeOut, plainOut);
+    if (!underValgrind()) r.server = onServer(name, folder, storeRun, storeOut);
     return r;
 }
 
@@ -405,6 +443,15 @@ inline void reportFigures(benchmark::State& state, const char* name, const Round
     state.counters["plain_cpu_ms"] = r.plain.cpuMs;
     state.counters["peak_MB"] = r.store.peakMb;
     state.counters["plain_peak_MB"] = r.plain.peakMb;
+    if (r.server) {
+        std::printf("%s\n", server::line(name, r.store.ms, *r.server).c_str());
+        std::fflush(stdout);
+        state.counters["server_ms"] = r.server->direct.ms;
+        state.counters["lan_ms"] = r.server->lan.ms;
+        state.counters["waits"] = static_cast<double>(r.server->lan.waits);
+        state.counters["proxy_turns"] = static_cast<double>(r.server->lan.turns);
+        if (!r.server->check.same) state.SkipWithError(("server output check: " + r.server->check.text()).c_str());
+    }
     if (!r.check.same) state.SkipWithError(("output check: " + r.check.text()).c_str());
 }
 

@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +32,7 @@
 #include "store/database.h"
 #include "store/file.h"
 #include "store/postgres_backend.h"
+#include "server_book.h"
 
 namespace {
 
@@ -56,19 +55,10 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 // The server login of a server.env file (empty host when it names no server).
 store::ServerLogin serverLogin(const std::string& envFile) {
-    std::ifstream in(envFile);
-    std::map<std::string, std::string> v;
-    for (std::string line; std::getline(in, line);)
-        if (auto eq = line.find('='); eq != std::string::npos) v[line.substr(0, eq)] = line.substr(eq + 1);
-    store::ServerLogin login;
-    login.host = v["host"];
-    login.port = v["port"];
-    login.user = v["user"];
-    login.password = Secret(v["password"]);
-    login.database = v["database"];
-    login.sslMode = "disable";
-    if (login.host.empty()) std::fprintf(stderr, "no PostgreSQL server: %s\n", v["unavailable"].c_str());
-    return login;
+    std::string why;
+    if (auto login = bench::server::serverEnvLogin(envFile, why)) return *login;
+    std::fprintf(stderr, "no PostgreSQL server: %s\n", why.c_str());
+    return {};
 }
 
 std::unique_ptr<store::Database> openBook(const fs::path& folder, const std::string& envFile,

@@ -18,8 +18,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <random>
 #include <string>
 
@@ -27,6 +25,7 @@
 #include "dictionary/records.h"
 #include "plain_db.h"
 #include "plain_sqlite.h"
+#include "server_book.h"
 #include "store/database.h"
 #include "store/file.h"
 #include "store/postgres_backend.h"
@@ -416,17 +415,11 @@ struct BenchServer {
             started = std::system(start.c_str()) == 0;
             file = (state / "server.env").string();
         }
-        std::ifstream in(file);
-        std::map<std::string, std::string> v;
-        for (std::string line; std::getline(in, line);)
-            if (auto eq = line.find('='); eq != std::string::npos) v[line.substr(0, eq)] = line.substr(eq + 1);
-        benchServer.host = v["host"];
-        benchServer.port = v["port"];
-        benchServer.user = v["user"];
-        benchServer.password = Secret(v["password"]);
-        benchServer.database = v["database"];
-        benchServer.sslMode = "disable";
-        if (benchServer.host.empty()) std::fprintf(stderr, "no PostgreSQL server: %s\n", v["unavailable"].c_str());
+        std::string why;
+        if (auto login = bench::server::serverEnvLogin(file, why))
+            benchServer = *login;
+        else
+            std::fprintf(stderr, "no PostgreSQL server: %s\n", why.c_str());
     }
     ~BenchServer() {
         if (!started) return;

@@ -3,7 +3,9 @@
 // alone (the list's columns only, on a connection opened as the store opens its own); and one
 // client panel refresh for a client with 100 loans and 3,600 schedule rows against its plain
 // program (plain_client_panel.h). Both sides' windows and panels are compared. Prints the
-// figures. TOVA_BENCH_CLIENTS changes the number of clients (1,000,000).
+// figures. TOVA_BENCH_CLIENTS changes the number of clients (1,000,000). With the sitting's data
+// server (TOVA_BENCH_SERVER, server_race.h) the store's list windows are timed there too, each
+// action's round trips counted, the windows compared with the embedded store's.
 #define SQLITE_HAS_CODEC 1
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -21,6 +23,7 @@
 #include "instructions.h"
 #include "plain_client_panel.h"
 #include "plain_db.h"
+#include "server_race.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "platform/prompter.h"
@@ -142,6 +145,7 @@ std::string locateLabel(const char* side) {
 struct Times {
     double first = 0, locate = 0;
     std::string shown;   // the rows of both windows, the list's columns, one row a line
+    std::string firstWindow, locateWindow;  // each window's rows (the store's side)
 };
 
 // A row of the list as it shows it: the list's columns.
@@ -161,21 +165,25 @@ std::string shownRows(const ui::BrowseRows& rows) {
     return text;
 }
 
-Times runStore(const fs::path& folder, const std::string& lastId) {
-    auto db = openOrStop(folder, store::Database::Mode::OpenExisting);
-    // Opening starts the page check, which reads every page of the data on a thread of its
-    // own; the list is timed once it is done, as the plain program, which starts none, is.
-    db->waitForPageCheck();
-    ui::BrowseRows rows(*db, rec::CLIENT::def());
-    // The client workspace's list reads its columns and what its colouring tests (its key's
-    // fields and the client number come with them), not whole client rows; the inactive
-    // clients are left out by the store's bound on INACTIVE as it reads.
+// The client workspace's list reads its columns and what its colouring tests (its key's
+// fields and the client number come with them), not whole client rows; the inactive
+// clients are left out by the store's bound on INACTIVE as it reads.
+void setUpList(ui::BrowseRows& rows) {
     rows.readFields({"CLIENT_ID", "SURNAME", "FIRSTNAME", "INITIALS", "ID_NUMBER", "MIDDLENAME", "BLACKLISTED",
                      "INACTIVE"},
                     ui::BrowseRows::KeyFields::ListKey);
     rows.readBetween("INACTIVE", 0, 0);
     rows.setKey(static_cast<int>(rec::CLIENT::Key::BY_CLIENT));
     rows.setCapacity(kPage);
+}
+
+Times runStore(const fs::path& folder, const std::string& lastId) {
+    auto db = openOrStop(folder, store::Database::Mode::OpenExisting);
+    // Opening starts the page check, which reads every page of the data on a thread of its
+    // own; the list is timed once it is done, as the plain program, which starts none, is.
+    db->waitForPageCheck();
+    ui::BrowseRows rows(*db, rec::CLIENT::def());
+    setUpList(rows);
     Times t;
     // Both sides are timed warm: a tenth of the runs first, untimed (the page check has just
     // read the whole file through the processor's caches).
@@ -186,14 +194,16 @@ Times runStore(const fs::path& folder, const std::string& lastId) {
         for (int i = 0; i < kRepeats; ++i) (void)rows.first();
     }
     auto b = Clock::now();
-    t.shown = shownRows(rows);
+    t.firstWindow = shownRows(rows);
+    t.shown = t.firstWindow;
     auto c = Clock::now();
     {
         bench::CountedPart counted(locateLabel("store"));
         for (int i = 0; i < kRepeats; ++i) (void)rows.locateValue(lastId);
     }
     auto d = Clock::now();
-    t.shown += shownRows(rows);
+    t.locateWindow = shownRows(rows);
+    t.shown += t.locateWindow;
     t.first = millis(a, b) / kRepeats;
     t.locate = millis(c, d) / kRepeats;
     return t;
@@ -280,6 +290,33 @@ Times runPlain(const fs::path& folder, const std::string& lastId, bool floor = f
     return t;
 }
 
+// One of the list's actions (the first page, or the locator when `locate`) on the sitting's data
+// server, the three ways of server_race.h: the same warm-up as the embedded store's, then the
+// action repeated; its window compared with the embedded store's (`embedded`, a file).
+bench::server::Round listOnServer(const store::ServerLogin& login, const fs::path& folder, int clients,
+                                  const std::string& lastId, bool locate, const fs::path& embedded) {
+    const std::string source = "tova_bench_workspace_" + std::to_string(clients);
+    bench::server::copyToServer(login, source, folder, kPassword);
+    return bench::server::race(
+        locate ? "locator to the last client" : "first page of 20", login, source,
+        [&](const store::ServerLogin& copy, bench::server::Way way, const fs::path& out) {
+            return bench::server::run(copy, way, [&](const store::ServerLogin& reach, auto counted) {
+                auto db = bench::server::openRun(reach);
+                ui::BrowseRows rows(*db, rec::CLIENT::def());
+                setUpList(rows);
+                for (int i = 0; i < kRepeats / 10; ++i) (void)rows.first(), (void)rows.locateValue(lastId);
+                bool ok = true;
+                counted(bench::server::trafficOf(*db), [&] {
+                    for (int i = 0; i < kRepeats; ++i) ok = (locate ? rows.locateValue(lastId) : rows.first()) && ok;
+                    return 0;
+                });
+                bench::writeOutput(out, shownRows(rows));
+                return ok;
+            });
+        },
+        embedded);
+}
+
 void BM_ClientListAgainstPlainSqlite(benchmark::State& state) {
     const int clients = clientCount();
     std::string lastId;
@@ -300,6 +337,18 @@ void BM_ClientListAgainstPlainSqlite(benchmark::State& state) {
     state.counters["first_ratio"] = s.first / p.first;
     state.counters["locate_ratio"] = s.locate / p.locate;
     if (!same) state.SkipWithError("the windows differ");
+    if (const auto login = bench::server::sittingServer()) {
+        for (const bool locate : {false, true}) {
+            const auto embedded = bench::outputPath(locate ? "locator" : "first page", "store");
+            bench::writeOutput(embedded, locate ? s.locateWindow : s.firstWindow);
+            const auto round = listOnServer(*login, folder, clients, lastId, locate, embedded);
+            std::printf("%s\n", bench::server::line(locate ? "locator to the last client" : "first page of 20",
+                                                    locate ? s.locate : s.first, round, "windows", "lines", kRepeats)
+                                     .c_str());
+            if (!round.check.same) state.SkipWithError(("server: " + round.check.text("windows")).c_str());
+        }
+        std::fflush(stdout);
+    }
     fs::remove_all(folder);
 }
 BENCHMARK(BM_ClientListAgainstPlainSqlite)->Iterations(1)->Unit(benchmark::kSecond);

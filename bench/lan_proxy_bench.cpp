@@ -1,0 +1,114 @@
+// What the LAN proxy (lan_proxy.h) itself costs and whether it counts round trips right: on the
+// sitting's data server (TOVA_BENCH_SERVER, the server.env of scripts/pg-test-server), 5,000
+// round trips of one small statement each (SELECT 1), then 500 statements sent together in one
+// pipeline (one round trip), straight to the server's Unix socket, through the proxy with no
+// delay and through it at the LAN's delay (TOVA_BENCH_LAN_US, 250 µs). Prints each way's time a
+// round trip, the proxy's count of round trips against the statements' and the proxy's mean
+// lateness. Alternating rounds, medians of 5.
+//   TOVA_BENCH_SERVER=.../server.env build/bench/bench/bench_lan_proxy_bench
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "lan_proxy.h"
+#include "server_book.h"
+#include "server_race.h"
+
+namespace {
+
+using namespace tova;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTrips = 5000;
+constexpr int kPipelined = 500;
+
+struct Way {
+    double usPerTrip = 0;
+    std::int64_t turns = -1, pipelineTurns = -1;
+    double latenessUs = 0;
+};
+
+// One way's round trips; `delay` < 0: straight to the server.
+Way measure(const store::ServerLogin& login, int delayUs) {
+    std::optional<bench::LanProxy> proxy;
+    store::ServerLogin reach = login;
+    if (delayUs >= 0) {
+        proxy.emplace(bench::server::socketPath(login), std::chrono::microseconds(delayUs));
+        reach = bench::server::throughProxy(login, proxy->port());
+    }
+    PGconn* c = bench::server::connectPlain(reach);
+    PQclear(PQprepare(c, "one", "SELECT 1", 0, nullptr));
+    Way w;
+    const auto before = proxy ? proxy->turns() : 0;
+    const auto a = Clock::now();
+    for (int i = 0; i < kTrips; ++i) PQclear(PQexecPrepared(c, "one", 0, nullptr, nullptr, nullptr, 0));
+    w.usPerTrip = std::chrono::duration<double, std::micro>(Clock::now() - a).count() / kTrips;
+    if (proxy) w.turns = proxy->turns() - before;
+    // Statements whose answers nothing waits on, sent together: one round trip.
+    const auto pipelineBefore = proxy ? proxy->turns() : 0;
+    PQenterPipelineMode(c);
+    for (int i = 0; i < kPipelined; ++i) PQsendQueryPrepared(c, "one", 0, nullptr, nullptr, nullptr, 0);
+    PQpipelineSync(c);
+    for (int i = 0; i < kPipelined; ++i) {
+        while (PGresult* r = PQgetResult(c)) PQclear(r);
+    }
+    while (PGresult* r = PQgetResult(c)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync) break;
+    }
+    PQexitPipelineMode(c);
+    if (proxy) {
+        w.pipelineTurns = proxy->turns() - pipelineBefore;
+        w.latenessUs = proxy->meanLatenessUs();
+    }
+    PQfinish(c);
+    return w;
+}
+
+void BM_LanProxy(benchmark::State& state) {
+    const auto login = bench::server::sittingServer();
+    if (!login) {
+        state.SkipWithError("no data server: set TOVA_BENCH_SERVER");
+        for (auto _ : state) {}
+        return;
+    }
+    const int lan = static_cast<int>(bench::server::lanDelay().count());
+    std::vector<double> direct, zero, delayed;
+    Way z, d;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            direct.push_back(measure(*login, -1).usPerTrip);
+            z = measure(*login, 0);
+            zero.push_back(z.usPerTrip);
+            d = measure(*login, lan);
+            delayed.push_back(d.usPerTrip);
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("lan proxy  %d round trips of SELECT 1: straight %.1f us a trip  proxy, no delay %.1f us (+%.1f)  "
+                "proxy at %d us %.1f us (+%.1f, lateness %.0f us)  proxy turns %lld and %lld of %d  "
+                "pipeline of %d statements: %lld and %lld turns  round trips %s\n",
+                kTrips, median(direct), median(zero), median(zero) - median(direct), lan, median(delayed),
+                median(delayed) - median(direct), d.latenessUs, static_cast<long long>(z.turns),
+                static_cast<long long>(d.turns), kTrips, kPipelined, static_cast<long long>(z.pipelineTurns),
+                static_cast<long long>(d.pipelineTurns),
+                z.turns == kTrips && d.turns == kTrips && z.pipelineTurns == 1 && d.pipelineTurns == 1 ? "agree" : "DIFFER");
+    std::fflush(stdout);
+    state.counters["direct_us"] = median(direct);
+    state.counters["proxy_us"] = median(zero);
+    state.counters["lan_us"] = median(delayed);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LanProxy)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
