@@ -231,6 +231,9 @@ Status PostgresBackend::setUpSession() {
     // values in their exact shortest form. Waits for another station end after the busy wait.
     const char* serverEncoding = PQparameterStatus(conn_, "server_encoding");
     const std::string encoding = serverEncoding ? serverEncoding : "SQL_ASCII";
+    // Setting the encoding is a statement the connection waits on, like any other.
+    ++traffic_.waits;
+    ++traffic_.statements;
     if (PQsetClientEncoding(conn_, encoding.c_str()) != 0)
         return Status::error(Err::System, "the server's encoding " + encoding + " cannot be used");
     Result res;
