@@ -143,7 +143,7 @@ namespace {
 std::int64_t writtenOffBalance(const StandingWriteOff& wo) { return wo.amount + wo.refunds - wo.discounts - wo.received; }
 
 // The figures of a written-off loan (loanFigures).
-LoanFigures writtenOffFigures(const rec::LOANS& loan, const LoanLedger& ledger) {
+LoanFigures figuresByWriteOff(const rec::LOANS& loan, const LoanLedger& ledger) {
     const StandingWriteOff& wo = ledger.writeOff;
     LoanFigures f;
     Components owed = wo.parts;
@@ -411,7 +411,7 @@ bool applyLoanRows(rec::LOANS& loan, const LoanRows& rows) {
 }
 
 LoanFigures loanFigures(const rec::LOANS& loan, const LoanRows& rows) {
-    if (writtenOff(loan, rows)) return writtenOffFigures(loan, rows);
+    if (writtenOff(loan, rows)) return figuresByWriteOff(loan, rows);
     LoanFigures f;
     f.charged = chargedToDate(loan);
     // Money paid back to the client is owed again as capital, before the floor: a credit in
@@ -428,18 +428,7 @@ LoanFigures loanFigures(const rec::LOANS& loan, const LoanRows& rows) {
     return f;
 }
 
-store::Status writtenOffOwed(store::Database& db, const rec::LOANS& loan, std::optional<std::int64_t>& owed) {
-    owed.reset();
-    if (!isWriteOffCode(loan.STATUS.view())) return store::Status::success();
-    LoanLedger ledger;
-    if (auto st = readLoanLedger(db, loan, ledger); !st) return st;
-    if (writtenOff(loan, ledger)) owed = outstandingCents(loan, ledger);
-    return store::Status::success();
-}
-
-std::int64_t owedAfterReceipt(const LoanFigures& figures, std::int64_t credit) {
-    return std::max<std::int64_t>(0, figures.amountLeft - credit);
-}
+std::int64_t owedAfterReceipt(std::int64_t owed, std::int64_t credit) { return std::max<std::int64_t>(0, owed - credit); }
 
 store::Status chargedBeforeWriteOff(store::Database& db, const rec::LOANS& loan, const LoanLedger& ledger,
                                     rec::LOANS& before, bool& kept) {
@@ -463,6 +452,36 @@ store::Status chargedBeforeWriteOff(store::Database& db, const rec::LOANS& loan,
     const std::int64_t interest = cents(loan.INT1602) + cents(loan.INTCALC);
     before.INTEREST_AMOUNT = fromCents(std::max(cents(loan.INTEREST_AMOUNT), interest));
     return store::Status::success();
+}
+
+store::Status chargedBeforeWriteOff(store::Database& db, const rec::LOANS& loan, rec::LOANS& before) {
+    before = loan;
+    if (!isWriteOffCode(loan.STATUS.view())) return store::Status::success();
+    LoanLedger ledger;
+    if (auto st = readLoanLedger(db, loan, ledger); !st) return st;
+    bool kept = false;
+    return chargedBeforeWriteOff(db, loan, ledger, before, kept);
+}
+
+store::Status writtenOffFigures(store::Database& db, const rec::LOANS& loan, std::optional<WrittenOffLoan>& figures) {
+    figures.reset();
+    if (!isWriteOffCode(loan.STATUS.view())) return store::Status::success();
+    LoanLedger ledger;
+    if (auto st = readLoanLedger(db, loan, ledger); !st) return st;
+    if (!writtenOff(loan, ledger)) return store::Status::success();
+    WrittenOffLoan w;
+    w.owed = outstandingCents(loan, ledger);
+    bool kept = false;
+    if (auto st = chargedBeforeWriteOff(db, loan, ledger, w.charged, kept); !st) return st;
+    figures = std::move(w);
+    return store::Status::success();
+}
+
+store::Status writtenOffOwed(store::Database& db, const rec::LOANS& loan, std::optional<std::int64_t>& owed) {
+    std::optional<WrittenOffLoan> figures;
+    auto st = writtenOffFigures(db, loan, figures);
+    owed = figures ? std::optional(figures->owed) : std::nullopt;
+    return st;
 }
 
 store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFigures& figures) {

@@ -41,6 +41,7 @@
 #include "dictionary/money.h"
 #include "dictionary/money_received.h"
 #include "dictionary/records.h"
+#include "dictionary/written_off_loan.h"
 #include "platform/prompter.h"
 #include "store/database.h"
 #include "store/file.h"
@@ -333,14 +334,9 @@ struct LoanFigures {
 };
 LoanFigures loanFigures(const rec::LOANS& loan, const LoanRows& rows);
 
-// What the loan owes by its standing write-off (the loan as stored, its ledger read here), or
-// nothing when it is not written off: the figure a peer is sent for a written-off loan (the
-// bureau's account record, the funeral return's outstanding amount).
-store::Status writtenOffOwed(store::Database& db, const rec::LOANS& loan, std::optional<std::int64_t>& owed);
-
 // What a written-off loan owes once a receipt of `credit` cents is taken on it, never below
-// 0.00: the money received lowers what it owes. `figures` are the loan's before the receipt.
-std::int64_t owedAfterReceipt(const LoanFigures& figures, std::int64_t credit);
+// 0.00: the money received lowers what it owes. `owed` is what it owed before the receipt.
+std::int64_t owedAfterReceipt(std::int64_t owed, std::int64_t credit);
 
 // The loan as it was charged before the write-off that stands on it: its eight charge totals
 // put back from what the write-off kept (ADJKEEP, the kept row naming the write-off's rows). A
@@ -353,6 +349,19 @@ std::int64_t owedAfterReceipt(const LoanFigures& figures, std::int64_t credit);
 // found.
 store::Status chargedBeforeWriteOff(store::Database& db, const rec::LOANS& loan, const LoanLedger& ledger,
                                     rec::LOANS& before, bool& kept);
+// The same, the loan's ledger read here (nothing is read for a loan whose status is no
+// write-off code): the charges every client document prints of a loan.
+store::Status chargedBeforeWriteOff(store::Database& db, const rec::LOANS& loan, rec::LOANS& before);
+
+// What a written-off loan tells a peer (dictionary/written_off_loan.h): what it owes by its
+// standing write-off, never below 0.00, and its charges as they stood before the write-off
+// (chargedBeforeWriteOff); left empty for a loan that is not written off. The loan as stored,
+// its ledger read here. The one answer for the funeral return's outstanding amount and every
+// row for the bureau (the account records, the registrations); a payment taken while written
+// off takes it before its own row is posted and lowers the owed by the receipt.
+store::Status writtenOffFigures(store::Database& db, const rec::LOANS& loan, std::optional<WrittenOffLoan>& figures);
+// Its owed alone.
+store::Status writtenOffOwed(store::Database& db, const rec::LOANS& loan, std::optional<std::int64_t>& owed);
 
 // The figures of the loan as its rows stand now, without writing anything: what a list, a
 // panel or a report shows.

@@ -5,6 +5,7 @@
 
 #include "accounts/loan_account.h"
 #include "bureau/bureau_codes.h"
+#include "bureau/loan_registration.h"
 #include "bureau/queue_rows.h"
 #include "dictionary/loan_type.h"
 #include "dictionary/money.h"
@@ -54,9 +55,9 @@ store::Status closeLoanRecords(store::Database& db, Session& session, PaymentBur
     return store::Status::success();
 }
 
-// The full account record of the paid loan, as it stands after the payment; `charged` is the
-// loan whose charge totals it sends (a written-off loan's as they stood before its write-off).
-void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, const rec::LOANS& charged, bool medium) {
+// The full account record of the paid loan, as it stands after the payment: a written-off
+// loan's charge totals as they stood before its write-off and what it owes after the payment.
+void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, bool medium) {
     const auto& t = f.payment;
     const auto& l = f.loan;
     const auto& cli = f.client;
@@ -86,8 +87,9 @@ void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, const rec:
     b.DATE_LAST_PAYMENT = bureau::createdDate(t.ZDATE);
     b.LOAN_AMOUNT = wholeRand(l.LOAN_GRANTED);
     b.OPENING_BALANCE_INDICATOR = "O";
-    // A written-off loan is sent what it owes by its write-off after this payment.
-    const bureau::AccountFigures figures = bureau::accountFigures(l, charged, f.owedAfter);
+    const auto& w = f.writtenOff;
+    const bureau::AccountFigures figures = bureau::accountFigures(l, bureau::chargedTotals(l, w),
+                                                                  w ? std::optional(w->owed) : std::nullopt);
     b.CURRENT_BALANCE = wholeRand(fromCents(figures.balance));
     b.CURRENT_BALANCE_INDICATOR = "D";
     b.BALANCE_OVERDUE = 0;
@@ -120,28 +122,11 @@ void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, const rec:
 
 }  // namespace
 
-store::Status writtenOffForBureau(store::Database& db, const rec::LOANS& loan,
-                                  std::optional<bureau::WrittenOffLoan>& writtenOff) {
-    writtenOff.reset();
-    if (!isWriteOffCode(loan.STATUS.view())) return store::Status::success();
-    LoanLedger ledger;
-    if (auto st = readLoanLedger(db, loan, ledger); !st) return st;
-    if (!accounts::writtenOff(loan, ledger)) return store::Status::success();
-    bureau::WrittenOffLoan w;
-    w.owed = outstandingCents(loan, ledger);
-    bool kept = false;
-    if (auto st = chargedBeforeWriteOff(db, loan, ledger, w.charged, kept); !st) return st;
-    writtenOff = std::move(w);
-    return store::Status::success();
-}
-
 bureau::WrittenOffOf writtenOffForBureauOn(store::Database& db) {
     return [&db](const rec::LOANS& loan, std::optional<bureau::WrittenOffLoan>& writtenOff) {
-        return writtenOffForBureau(db, loan, writtenOff);
+        return writtenOffFigures(db, loan, writtenOff);
     };
 }
-
-std::string loanKind(std::string_view loanType) { return clip(loanType) == kShortTerm ? "ST" : "MT"; }
 
 store::Status queueLoanClosure(store::Database& db, Session& session, const rec::LOANS& loan, DayNumber created,
                                std::string_view closeCode) {
@@ -166,7 +151,7 @@ store::Status queuePaymentRegistration(store::Database& db, Session& session, co
     r.PAYMENT_DATE = bureau::createdDate(date);
     r.PAYMENT_AMOUNT = rand;
     r.PAYMENT_TYPE = closing ? "F" : "P";
-    const std::string loanRef = std::string(clip(clientId)) + loanKind(loanType) + std::to_string(loanNo);
+    const std::string loanRef = bureau::loanReference(clientId, loanType, loanNo);
     r.PAYMENT_REF_NO = "P" + loanRef;
     r.LOAN_REF_NO = loanRef;
     return bureau::addQueueRow(regs, *session.stamps);
@@ -184,18 +169,9 @@ store::Status queuePaymentRecords(store::Database& db, Session& session, Payment
         if (auto st = closeLoanRecords(db, session, f, medium, failedFile); !st) return st;
     }
 
-    // A payment taken while written off: the charges the bureau is sent are the loan's before
-    // its write-off, not the totals the write-off replaced.
-    std::optional<bureau::WrittenOffLoan> writtenOff;
-    if (f.owedAfter) {
-        if (auto st = writtenOffForBureau(db, l, writtenOff); !st) {
-            failedFile = rec::TRANSACT::def().label;
-            return st;
-        }
-    }
     store::File<rec::C5NLR_BB> accounts(db);
     bureau::startRow(accounts.rec, t.ZDATE, session.clock());
-    fillAccountRecord(accounts.rec, f, bureau::chargedTotals(l, writtenOff), medium);
+    fillAccountRecord(accounts.rec, f, medium);
     if (auto st = bureau::addQueueRow(accounts, *session.stamps); !st) {
         failedFile = accounts.label();
         return st;

@@ -17,17 +17,9 @@
 
 namespace tova::accounts {
 
-// What the bureau is told of a written-off loan (bureau/written_off_loan.h), from the loan
-// account: what it owes by its standing write-off (writtenOffOwed) and its charge totals as
-// they stood just before the write-off (chargedBeforeWriteOff). Left empty for a loan that is
-// not written off; a read that fails is returned. Every bureau writer is handed this one.
-store::Status writtenOffForBureau(store::Database& db, const rec::LOANS& loan,
-                                  std::optional<bureau::WrittenOffLoan>& writtenOff);
-// The same on `db`, as the function the bureau's writers are handed.
+// The loan account's written-off figures (writtenOffFigures) on `db`, as the function the
+// bureau's writers are handed.
 bureau::WrittenOffOf writtenOffForBureauOn(store::Database& db);
-
-// "ST" for a "Short Term" loan type, else "MT".
-std::string loanKind(std::string_view loanType);
 
 // Adds a loan closure row (close code "C" for a settled loan, "W" for a write-off),
 // created on `created`.
@@ -48,15 +40,15 @@ struct PaymentBureauFacts {
     std::int32_t monthlyInstalment = 0;  // whole rand; 0 on a live loan
     std::string branchCode;         // MLC:BNCHCODE
     std::string subAccount;         // the first 4 characters of MLC:PIN
-    // A written-off loan: what it owes once this payment is taken (the loan account's), the
-    // account record's balance and settlement amount. A live loan's are worked out from its
-    // contract totals as the posting left them.
-    std::optional<std::int64_t> owedAfter;
+    // A written-off loan's figures (writtenOffFigures), its owed being what it owes once this
+    // payment is taken: the account record's charges, balance and settlement amount. A live
+    // loan's are worked out from its contract totals as the posting left them.
+    std::optional<WrittenOffLoan> writtenOff;
 };
 
 // Writes the payment's queue rows (and, for a closing payment, the client row); the first
 // failure is returned with the file it concerns in `failedFile`. A written-off loan's account
-// record sends its charges as they stood before its write-off (writtenOffForBureau).
+// record sends its charges as they stood before its write-off (facts.writtenOff).
 store::Status queuePaymentRecords(store::Database& db, Session& session, PaymentBureauFacts& facts,
                                   std::string& failedFile);
 

@@ -195,7 +195,12 @@ bool post(PaymentServices& sv, PaymentDraft& d, Stop& stop, PaymentPath& taken) 
                              login.branchCode,
                              login.password.reveal().substr(0, 4),
                              std::nullopt};
-    if (path == PaymentPath::WrittenOff) facts.owedAfter = owedAfterReceipt(d.figures, credit);
+    // A payment taken while written off: the bureau is sent the loan's charges before its
+    // write-off and what it owes once this payment (not yet among its rows) is taken.
+    if (path == PaymentPath::WrittenOff) {
+        if (auto st = writtenOffFigures(db, loan, facts.writtenOff); !st) return fail(stop, "TRANSACT", st);
+        if (facts.writtenOff) facts.writtenOff->owed = owedAfterReceipt(facts.writtenOff->owed, credit);
+    }
     std::string failedFile;
     if (auto st = queuePaymentRecords(db, s, facts, failedFile); !st) return fail(stop, failedFile, st);
 

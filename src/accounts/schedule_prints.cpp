@@ -52,7 +52,14 @@ bool schedulePrintPages(store::Database& db, const Session& s, SchedulePrintKind
     }
 
     const bool repay = kind == SchedulePrintKind::RepaySchedule;
-    const auto figures = schedulePrintFigures(loan.rec, repay);
+    // A written-off loan is valued at its charges before the write-off, not the totals the
+    // write-off replaced.
+    rec::LOANS charged;
+    if (auto st = chargedBeforeWriteOff(db, loan.rec, charged); !st) {
+        error = "TRANSACT: " + st.text;
+        return false;
+    }
+    const auto figures = schedulePrintFigures(charged, repay);
     // The company's address heads the print; an empty configuration file leaves it blank.
     rec::CONFIG config;
     const auto configRead = core::readConfig(db, config);

@@ -36,6 +36,9 @@ std::string clientName(const rec::CLIENT& c) {
 
 report::PageSet statementPages(const Statement& s, const std::string& letterhead, DayNumber date) {
     const auto& l = s.loan;
+    // The charges as the lines take them: a written-off loan's as they stood before its
+    // write-off, not the totals the write-off replaced. Price, deposit and term are the loan's.
+    const auto& charged = s.charged;
     const auto& c = s.client;
     const auto& b = s.branch;
     report::Layout layout;
@@ -57,18 +60,18 @@ report::PageSet statementPages(const Statement& s, const std::string& letterhead
     w.text(join({{"Date of Invoice", report_kit::formatDate(l.LOAN_DATE)},
                  {"Purchase Price", report_kit::formatAmount(l.PURCHASE)},
                  {"Deposit", report_kit::formatAmount(l.DEPOSIT)}}));
-    w.text(join({{"Finance Charges", report_kit::formatAmount(l.INTEREST_AMOUNT)},
-                 {"Life Insurance", report_kit::formatAmount(l.INSURANCE_AMOUNT)},
-                 {"Funeral Policy", report_kit::formatAmount(l.OPT_INS)},
+    w.text(join({{"Finance Charges", report_kit::formatAmount(charged.INTEREST_AMOUNT)},
+                 {"Life Insurance", report_kit::formatAmount(charged.INSURANCE_AMOUNT)},
+                 {"Funeral Policy", report_kit::formatAmount(charged.OPT_INS)},
                  {"Term", std::to_string(static_cast<long long>(l.WRITEOFF_AMOUNT))}}));
     w.text(join({{"1st Installment Date", report_kit::formatDate(s.firstInstallmentDate)},
                  {"Installment", report_kit::formatAmount(fromCents(s.installment))},
                  {"Last Installment Date", report_kit::formatDate(s.lastInstallmentDate)},
                  {"Final Installment", report_kit::formatAmount(fromCents(s.finalInstallment))}}));
-    w.text(join({{"Initiation Fee (Excl)", report_kit::formatAmount(l.INIT_FEE)},
-                 {"Handling Fee (Excl)", report_kit::formatAmount(l.HAND_FEE)},
-                 {"VAT", report_kit::formatAmount(l.VAT)},
-                 {"Monthly Fee (Excl)", report_kit::formatAmount(l.MTH_FEE)}}));
+    w.text(join({{"Initiation Fee (Excl)", report_kit::formatAmount(charged.INIT_FEE)},
+                 {"Handling Fee (Excl)", report_kit::formatAmount(charged.HAND_FEE)},
+                 {"VAT", report_kit::formatAmount(charged.VAT)},
+                 {"Monthly Fee (Excl)", report_kit::formatAmount(charged.MTH_FEE)}}));
     w.text(join({{"Now Due", report_kit::formatAmount(fromCents(s.nowDue))},
                  {"Penalty Interest", report_kit::formatAmount(fromCents(s.penaltyInterest))},
                  {"Arrears", report_kit::formatAmount(fromCents(s.arrears))},

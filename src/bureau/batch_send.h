@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bureau/batch_rows.h"
 #include "bureau/bureau_run.h"
 #include "bureau/sent_lines.h"
 #include "core/session.h"
@@ -30,10 +31,6 @@
 
 namespace tova::bureau {
 
-// The batch file's name: the date as yyyymmdd and the time as hhmmss, each taken as a number
-// (so the time loses its leading zeros), then ".txt".
-std::string batchFileName(DayNumber today, ClockCount now);
-
 // What the library's answer to a send means for the run.
 struct SendOutcome {
     bool isJob = false;          // a positive result: the job number
@@ -42,35 +39,6 @@ struct SendOutcome {
 };
 // The answer to a send (`lastJob` is GLO:CS_JOBID for the "Server Error" texts).
 SendOutcome sendOutcome(std::int32_t result, std::int32_t lastJob);
-
-// The rows of one queue file written into a batch file, in file order, each as it was written
-// back with its mark (its identity and version, so that its stamp needs no read), and how to
-// stamp them.
-struct WrittenFile {
-    std::string label;
-    std::vector<store::RowRef> rows;
-    std::vector<std::int32_t> lines;      // each row's line number in the file
-    std::vector<std::uint8_t> finished;   // each row's FINISHED without the mark
-    // Job 0 undoes the marks; another job is stamped (the queue files' stamp writes each row's
-    // line number with it; the final payments' keeps the one written at the build).
-    store::Status (*stamp)(store::Database&, const WrittenFile&, std::int32_t job);
-};
-
-// The rows written into one batch file: what Send Batch File, Re-send Batch and the final
-// payments of the status request build, and what the send path stamps or releases.
-struct WrittenRows {
-    std::vector<WrittenFile> byFile;
-    std::set<std::tuple<std::string, std::string, int>> enquiryLoans;   // client, loan type, loan no
-    // The unsent enquiry history of those client loans, read before the bureau is called.
-    std::vector<store::RowRef> history;
-    store::RowRef jobRow;   // the batch's job row, added with the marks (none when nothing was written)
-    SentLines report;
-    std::int32_t lines = 0;
-    bool fileOk = true;
-    // A queue file that could not be read to its end, or a write-back or the frame that failed:
-    // the batch is not sent, and nothing of the build is kept.
-    store::FileFailure failure;
-};
 
 // Writes every unsent row of the twelve sections into `file` (created empty), numbering and
 // marking each row written and holding back the unsendable ones, reads the enquiry history the
@@ -85,11 +53,6 @@ store::FileFailure stampBatch(store::Database& db, const WrittenRows& rows, std:
 // The bureau took no job: the rows' marks undone and the job row removed, in one frame.
 store::FileFailure releaseBatch(store::Database& db, const WrittenRows& rows);
 
-// The unsent enquiry history of the client loans in `rows.enquiryLoans`, into `rows.history`.
-store::Status readHistory(store::Database& db, WrittenRows& rows);
-// The job number onto that history.
-store::Status stampHistory(store::Database& db, const WrittenRows& rows, std::int32_t job);
-
 // What a run does once the bureau has taken a batch as `job` and `stamp` (the job row and the
 // stamps in one frame) failed all the same: the failure is shown, and the job number alone is
 // written into the batch's job row in a frame of its own, so the next run stamps the rows still
@@ -98,14 +61,6 @@ store::Status stampHistory(store::Database& db, const WrittenRows& rows, std::in
 // and the file.
 bool recordJobAlone(store::Database& db, Prompter& prompter, store::RowRef jobRow, std::int32_t job,
                     const store::FileFailure& stamp, const std::filesystem::path& batchFile);
-
-// The file beside a batch file that holds the job number the bureau gave it, when the store
-// refused to record it: the batch file's name with ".job".
-std::filesystem::path takenJobFile(const std::filesystem::path& batchFile);
-
-// The time a batch file was begun, read back from its name (batchFileName); nullopt for a name
-// of another form.
-std::optional<ClockCount> batchBegun(std::string_view fileName);
 
 // The "CompuScan Send Results" pages.
 report::PageSet sendReport(const Session& session, const std::string& branchId, DayNumber day, ClockCount time,

@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "bureau/batch_rows.h"
 #include "bureau/batch_sections.h"
-#include "bureau/batch_send.h"
 #include "bureau/queue_rows.h"
 #include "dictionary/records.h"
 #include "store/error_report.h"

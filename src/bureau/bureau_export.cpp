@@ -7,6 +7,7 @@
 
 #include "bureau/bureau_codes.h"
 #include "bureau/bureau_login.h"
+#include "bureau/loan_totals.h"
 #include "bureau/queue_rows.h"
 #include "bureau/registration_after_enquiry.h"
 #include "bureau/row_frames.h"
@@ -25,15 +26,11 @@ namespace {
 // yyyymmdd of a date; blank for no date.
 std::string ymd(DayNumber day) { return day > 0 ? createdDate(day) : std::string(); }
 
-std::int32_t wholeRand(Cents c) { return static_cast<std::int32_t>(roundRand(fromCents(c))); }
-
 }  // namespace
-
-std::int64_t loanTotalCents(const rec::LOANS& l) { return accountRepayableCents(l) + cents(l.OPT_INS) + cents(l.HAND_FEE); }
 
 bool exportPaidUp(const rec::LOANS& l, const std::optional<WrittenOffLoan>& writtenOff) {
     if (writtenOff) return roundRand(fromCents(writtenOff->owed)) <= 0;
-    return roundRand(l.AMOUNT_REPAID + l.DISCOUNT) >= roundRand(fromCents(loanTotalCents(l)));
+    return roundRand(l.AMOUNT_REPAID + l.DISCOUNT) >= roundRand(fromCents(contractTotalCents(l)));
 }
 
 std::int32_t monthlyEquivalent(double instalment, std::string_view paymentFrequency) {
@@ -209,7 +206,7 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
             if (paid) {
                 st = ShortTermLoan{0, 0, 0, 0, 0, st.instalment, std::nullopt};
             } else {
-                st.total = loanTotalCents(l);
+                st.total = contractTotalCents(l);
                 st.granted = cents(l.LOAN_GRANTED);
                 st.repaid = cents(l.AMOUNT_REPAID) + cents(l.DISCOUNT);
                 st.owed = writtenOff ? std::optional<Cents>(writtenOff->owed) : std::nullopt;

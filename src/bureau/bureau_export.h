@@ -30,10 +30,8 @@ inline constexpr const char* kExportFileName = "ComPExp.csv";
 // Clients whose queue rows land together in one store frame.
 inline constexpr int kExportClientsPerFrame = 100;
 
-// The loan's contract total: granted and every charge of the contract.
-std::int64_t loanTotalCents(const rec::LOANS& loan);
-
-// Paid up: what was repaid and discounted, in whole rand, is not below the loan total in
+// Paid up: what was repaid and discounted, in whole rand, is not below the contract total
+// (contractTotalCents, bureau/loan_totals.h) in
 // whole rand (so a discounted or overpaid loan is paid up); a written-off loan when it owes
 // nothing in whole rand (`writtenOff` as WrittenOffOf gives it).
 bool exportPaidUp(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff = std::nullopt);

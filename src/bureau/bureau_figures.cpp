@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bureau/loan_totals.h"
 #include "dictionary/money.h"
 #include "store/file.h"
 
@@ -13,12 +14,7 @@ bool excluded(const rec::LOANS& loan) { return loan.STATUS == "BAD" || loan.STAT
 
 }  // namespace
 
-bool loanStillOwes(const rec::LOANS& l) {
-    const Cents charged = cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + cents(l.DIVERSE_COSTS) +
-                          cents(l.INSURANCE_AMOUNT) + cents(l.INIT_FEE) + cents(l.MTH_FEE) + cents(l.VAT) +
-                          cents(l.OPT_INS) + cents(l.HAND_FEE);
-    return charged > cents(l.AMOUNT_REPAID) + cents(l.DISCOUNT);
-}
+bool loanStillOwes(const rec::LOANS& l) { return contractTotalCents(l) > cents(l.AMOUNT_REPAID) + cents(l.DISCOUNT); }
 
 bool lacksNlrNumbersByStatus(const rec::LOANS& loan) {
     return !excluded(loan) && loan.NLR_REG.blank() && loan.MFRC_REG.blank();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "bureau/loan_registration.h"
+#include "bureau/loan_totals.h"
 #include "bureau/queue_rows.h"
 #include "bureau/row_frames.h"
 #include "dictionary/money.h"
@@ -29,10 +30,7 @@ bool termReaches2003(const rec::LOANS& loan) {
 }
 
 bool paidUp(const rec::LOANS& l) {
-    const Cents contract = cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + cents(l.INSURANCE_AMOUNT) +
-                           cents(l.OPT_INS) + cents(l.MTH_FEE) + cents(l.INIT_FEE) + cents(l.HAND_FEE) +
-                           cents(l.VAT) + cents(l.DIVERSE_COSTS);
-    return contract - cents(l.DISCOUNT) - cents(l.AMOUNT_REPAID) == 0;
+    return contractTotalCents(l) - cents(l.DISCOUNT) - cents(l.AMOUNT_REPAID) == 0;
 }
 
 store::Status finalPayment(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client, DayNumber today,

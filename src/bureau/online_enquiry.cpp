@@ -159,8 +159,11 @@ std::optional<BureauLogin> enquiryLogin(OnlineEnquiry& e) {
     }
     s.LOAN_TYPE = kShortTerm;
     s.LOAN_NO = 0;
-    BureauLogin login = readBureauLogin(e.db, e.pinKey, e.prompter);
-    if (login.user.empty() || login.password.empty()) {
+    // A log-in that cannot be read is a failed read (reported by loginForCall), not a log-in
+    // left blank: only blank values ask for the user name and password.
+    std::optional<BureauLogin> login = loginForCall(e.db, e.pinKey, e.prompter);
+    if (!login) return std::nullopt;
+    if (login->user.empty() || login->password.empty()) {
         e.prompter.inform("Compuscan Error", "Please enter your Compuscan Username and Password", Icon::Stop);
         return std::nullopt;
     }

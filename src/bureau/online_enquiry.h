@@ -66,8 +66,9 @@ std::int32_t onlineEnquiry(OnlineEnquiry& e, const rec::CLIENT& client, const st
 
 // The first steps of every enquiry the user starts: the installation drive, "Are you
 // connected to the internet?" (No: "Connect Error"), the session's loan set to "Short Term"
-// number 0, and the bureau log-in (none stored: "Compuscan Error"). Nothing when the action
-// ends there.
+// number 0, and the bureau log-in (loginForCall: a log-in that cannot be read is told with the
+// file-error report; a blank user name or password: "Compuscan Error"). Nothing when the
+// action ends there: the bureau is not called.
 std::optional<BureauLogin> enquiryLogin(OnlineEnquiry& e);
 
 // After a successful NLR enquiry: copies the NLR page to its ".TXT" twin and reads the

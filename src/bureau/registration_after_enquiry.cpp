@@ -1,20 +1,14 @@
 #include "bureau/registration_after_enquiry.h"
 
-#include <cmath>
-
 #include "bureau/bureau_codes.h"
+#include "bureau/loan_totals.h"
 #include "bureau/queue_rows.h"
-#include "bureau/reregistration.h"
 #include "dictionary/money.h"
+#include "origination/instalment_dates.h"
 #include "store/file.h"
 #include "store/walk.h"
 
 namespace tova::bureau {
-namespace {
-
-std::int32_t rounded(double v) { return static_cast<std::int32_t>(std::lround(v)); }
-
-}  // namespace
 
 rec::C5NLR_LR registrationAfterEnquiry(const rec::LOANS& loan, const rec::CLIENT& client, const std::string& reference,
                                        std::int32_t monthlyInstalment, DayNumber today, ClockCount now,
@@ -22,24 +16,24 @@ rec::C5NLR_LR registrationAfterEnquiry(const rec::LOANS& loan, const rec::CLIENT
     rec::C5NLR_LR r;
     startRow(r, today, now);
     const rec::LOANS& c = chargedTotals(loan, writtenOff);
-    const double total = c.LOAN_GRANTED + c.INTEREST_AMOUNT + c.INSURANCE_AMOUNT + c.INIT_FEE + c.MTH_FEE + c.VAT;
-    const std::int32_t balance = writtenOff ? rounded(fromCents(writtenOff->owed)) : rounded(total);
+    const std::int64_t total = registrationTotalCents(c);
+    const std::int32_t balance = wholeRand(writtenOff ? writtenOff->owed : total);
     r.ACCOUNT_NO = client.ID_NUMBER.view();
     r.LOAN_TYPE = loan.WRITEOFF_AMOUNT == 1 ? "1" : "2";
     r.DATE_LOAN_DISBURSED = createdDate(loan.LOAN_DATE);
-    r.TOTAL_AMOUNT_REPAYABLE = rounded(total);
+    r.TOTAL_AMOUNT_REPAYABLE = wholeRand(total);
     r.MONTHLY_INSTALMENT = monthlyInstalment;
     r.LOAN_PURPOSE = purposeCode(loan.PURPOSE.view());
     r.CURRENT_BALANCE = balance;
     r.CURRENT_BALANCE_INDICATOR = "D";
-    r.LOAN_AMOUNT = rounded(loan.LOAN_GRANTED);
+    r.LOAN_AMOUNT = wholeRand(cents(loan.LOAN_GRANTED));
     r.LOAN_AMOUNT_INDICATOR = "D";
     r.REPAYMENT_PERIOD = static_cast<std::int32_t>(loan.WRITEOFF_AMOUNT);
     r.INTEREST_RATE_TYPE = "F";
     // The loan's rate is already annual: its fraction is dropped.
     r.ANNUAL_RATE_FOR_TOT_CHARGE_OF_CREDIT = static_cast<std::int32_t>(loan.INTEREST_RATE);
-    r.RAND_VALUE_INTEREST_CHARGE = rounded(c.INTEREST_AMOUNT);
-    r.RAND_VALUE_TOT_CHARGE_OF_CREDIT = rounded(total - c.LOAN_GRANTED);
+    r.RAND_VALUE_INTEREST_CHARGE = wholeRand(cents(c.INTEREST_AMOUNT));
+    r.RAND_VALUE_TOT_CHARGE_OF_CREDIT = wholeRand(total - cents(c.LOAN_GRANTED));
     r.SETTLEMENT_AMOUNT = balance;
     r.NLR_ENQ_REF_NO = reference;
     r.CLIENT_ID = loan.CLIENT_ID;
@@ -60,6 +54,15 @@ store::Status firstScheduleAmount(store::Database& db, const rec::LOANS& loan, d
         amount = row.AMOUNT;
         return store::Walk::Stop;
     });
+}
+
+store::Status monthlyInstalment(store::Database& db, const rec::LOANS& loan, std::int32_t& monthly) {
+    const auto frequency = origination::salaryFrequency(loan.PAYMENT_FREQUENCY.view());
+    const int perMonth = frequency ? origination::instalmentsPerMonth(*frequency) : 1;
+    double first = 0;
+    if (auto st = firstScheduleAmount(db, loan, first); !st) return st;
+    monthly = static_cast<std::int32_t>(cents(first) * perMonth / 100);
+    return store::Status::success();
 }
 
 store::Status queueRegistrationAfterEnquiry(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client,

@@ -2,10 +2,9 @@
 
 #include "bureau/client_registration.h"
 #include "bureau/loan_registration.h"
+#include "bureau/loan_totals.h"
 #include "bureau/queue_rows.h"
-#include "bureau/registration_after_enquiry.h"
 #include "dictionary/money.h"
-#include "origination/instalment_dates.h"
 #include "store/file.h"
 
 namespace tova::bureau {
@@ -33,15 +32,6 @@ store::Status readCurrentLoan(store::Database& db, const LoanKey& key, rec::CLIE
     if (loanRead.failed()) return loanRead;
     if (loanRead.found() == store::Found::NoRow) keys();
     loan = loans.rec;
-    return store::Status::success();
-}
-
-store::Status monthlyInstalment(store::Database& db, const rec::LOANS& loan, std::int32_t& monthly) {
-    const auto frequency = origination::salaryFrequency(loan.PAYMENT_FREQUENCY.view());
-    const int perMonth = frequency ? origination::instalmentsPerMonth(*frequency) : 1;
-    double first = 0;
-    if (auto st = firstScheduleAmount(db, loan, first); !st) return st;
-    monthly = static_cast<std::int32_t>(cents(first) * perMonth / 100);
     return store::Status::success();
 }
 
@@ -73,11 +63,10 @@ rec::C5REG_LO loanRecordRow(const rec::LOANS& loan, const rec::CLIENT& client, s
                             ClockCount now) {
     rec::C5REG_LO r;
     startRow(r, today, now);
-    const double repayable = loan.LOAN_GRANTED + loan.LOAN_GRANTED * loan.INTEREST_RATE / 100;
     r.IDENTITY_NUMBER = client.ID_NUMBER.view();
     r.LOAN_ISSUED_DATE = createdDate(today);
     r.LOAN_DUE_DATE = createdDate(loan.REPAY_DATE);
-    r.LOAN_TOT_AMT_REPAYABLE = static_cast<std::int32_t>(roundRand(repayable));
+    r.LOAN_TOT_AMT_REPAYABLE = wholeRand(loanRecordRepayableCents(loan));
     r.LOAN_INST_AMT = monthly;
     r.LOAN_REF_NO = loanReference(loan.CLIENT_ID.view(), loan.LOAN_TYPE.view(), loan.LOAN_NO);
     return r;

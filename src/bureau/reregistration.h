@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bureau/registration_after_enquiry.h"
 #include "bureau/written_off_loan.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
@@ -27,11 +28,6 @@ struct LoanKey {
 // Reads the client and the loan; one that is not there is left cleared but for its keys. The
 // failed read's status when a read fails.
 store::Status readCurrentLoan(store::Database& db, const LoanKey& key, rec::CLIENT& client, rec::LOANS& loan);
-
-// The loan's first non-zero schedule amount as a monthly figure (times 4 for a weekly loan,
-// 2 for a fortnightly one), cut to whole rand, into `monthly`; 0 without a schedule. The failed
-// read's status when the schedule cannot be read.
-store::Status monthlyInstalment(store::Database& db, const rec::LOANS& loan, std::int32_t& monthly);
 
 // A new NLR registration of the loan (code 21): as after an enquiry (a written-off loan's
 // figures asked of `writtenOffOf`), but disbursed today and with the loan's own enquiry number.

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "bureau/loan_totals.h"
 #include "dictionary/money.h"
 
 namespace tova::bureau {
-
-std::int64_t accountRepayableCents(const rec::LOANS& l) {
-    return cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + cents(l.INIT_FEE) + cents(l.INSURANCE_AMOUNT) +
-           cents(l.MTH_FEE) + cents(l.DIVERSE_COSTS) + cents(l.VAT);
-}
 
 AccountFigures accountFigures(const rec::LOANS& loan, const rec::LOANS& charged, std::optional<std::int64_t> owed) {
     AccountFigures f;

@@ -104,6 +104,8 @@ LoanSummary readLoanSummary(store::Database& db, const std::string& clientId, in
     // The "Loan" postings first, then the other transactions; the sort below keeps that
     // order among lines of one date.
     std::vector<SummaryLine> loanLines, otherLines;
+    std::vector<rec::TRANSACT> loanRows;
+    accounts::LoanLedgerTally ledger;
     store::File<rec::TRANSACT> tra(db);
     tra.clear();
     tra.rec.CLIENT_ID = clientId;
@@ -112,13 +114,22 @@ LoanSummary readLoanSummary(store::Database& db, const std::string& clientId, in
     std::int64_t read = 0;
     auto st = store::forEachInRange(tra, rec::TRANSACT::Key::BY_CLIENT, 3, [&](const rec::TRANSACT& t) {
         progress.step(0, ++read);
+        ledger.see(t, tra.rowId());
         if (t.TYPE == "Loan") {
-            if (t.STATUS != "DEL") addLoanLines(t, found ? &loans.rec : nullptr, loanLines);
+            if (t.STATUS != "DEL") loanRows.push_back(t);
         } else if (givesTransactionLine(t)) {
             otherLines.push_back(transactionLine(t));
         }
     });
     s.incomplete.set(tra.label(), st);
+    // A written-off loan's costs are its charges before the write-off, not the totals the
+    // write-off replaced.
+    rec::LOANS charged = loans.rec;
+    bool kept = false;
+    if (found && st)
+        s.incomplete.set(rec::ADJKEEP::def().label,
+                         accounts::chargedBeforeWriteOff(db, loans.rec, ledger.ledger(), charged, kept));
+    for (const auto& t : loanRows) addLoanLines(t, found ? &charged : nullptr, loanLines);
     s.lines = std::move(loanLines);
     s.lines.insert(s.lines.end(), otherLines.begin(), otherLines.end());
     std::stable_sort(s.lines.begin(), s.lines.end(), [](const SummaryLine& a, const SummaryLine& b) {

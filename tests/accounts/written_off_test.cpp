@@ -22,7 +22,9 @@
 #include "accounts/receipt.h"
 #include "accounts/refund.h"
 #include "accounts/sales_discount.h"
+#include "accounts/schedule_prints.h"
 #include "accounts/statement.h"
+#include "accounts/statement_report.h"
 #include "accounts/write_off_buttons.h"
 #include "accounts/write_offs.h"
 #include "bureau/bureau_export.h"
@@ -400,6 +402,77 @@ TEST_F(WrittenOffShapes, ACreditWrittenOffAndReversedIsLiveAgain) {
         EXPECT_EQ(loan().STATUS.str(), "") << "no code from a write-off its reversal undid";
         EXPECT_EQ(statement().balance, -1245);
         EXPECT_EQ(loan().STATUS.str(), "");
+    }
+}
+
+// The client documents of a written-off loan print its charges as they stood before the
+// write-off, not the totals the write-off replaced (a loan paid beyond its total has them all
+// at 0.00), worked out by hand from L1: the statement's head band, its price, deposit, term
+// and balance as they are, and the two schedule prints' loan value, costs and balance (the
+// value less what was repaid). Owing: L1's contract. In credit: the settlement had set the
+// finance, insurance and optional insurance to what was charged (2 x 25.00 interest and
+// 2 x 20.00 monthly fees, 2 x 10.00, 2 x 4.00) and the monthly fee to 0.00.
+TEST_F(WrittenOffShapes, ItsDocumentsPrintTheChargesBeforeTheWriteOff) {
+    // The head band's line that begins with `label`.
+    auto headLine = [](const report::PageSet& pages, const std::string& label) {
+        for (const auto& item : pages.pages.at(0).texts)
+            if (item.text.rfind(label, 0) == 0) return item.text;
+        return std::string("(no line ") + label + ")";
+    };
+    auto amount = [](std::int64_t v) { return report_kit::formatAmount(fromCents(v)); };
+    struct Case {
+        const char* name;
+        std::int64_t paid;        // what the client paid before the write-off, in cents
+        std::int64_t balance;     // the statement's balance then
+        const char* charges;      // the head band's two lines of charges
+        const char* fees;
+        std::int64_t value;       // the schedule list's print's loan value (the workspace's: less optional insurance)
+        std::int64_t optIns;
+    };
+    const Case cases[] = {
+        {"owing: paid 300.00", 30000, 124200 - 30000,
+         "Finance Charges 150.00    Life Insurance 30.00    Funeral Policy 12.00    Term 3",
+         "Initiation Fee (Excl) 100.00    Handling Fee (Excl) 0.00    VAT 24.00    Monthly Fee (Excl) 60.00", 137600,
+         1200},
+        {"in credit: paid 12.45 beyond the settlement", 124200 + 1245, -1245,
+         "Finance Charges 90.00    Life Insurance 20.00    Funeral Policy 8.00    Term 3",
+         "Initiation Fee (Excl) 100.00    Handling Fee (Excl) 0.00    VAT 24.00    Monthly Fee (Excl) 0.00", 124200,
+         800},
+    };
+    for (const auto& k : writeOffKinds()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(k.routine) + ", " + c.name);
+            TearDown();   // L1 as issued
+            SetUp();
+            ASSERT_EQ(pay(std::min<std::int64_t>(c.paid, 124200), ymd(2017, 6, 17)).kind(), core::ResultKind::Done);
+            if (c.paid > 124200) addTransaction(ymd(2017, 6, 18), "Payment", fromCents(c.paid - 124200));
+            const std::int64_t before = contractTotalCents(loan());
+            writeOff(k.kind, ymd(2017, 6, 20));
+            if (HasFatalFailure()) return;
+            ASSERT_NE(contractTotalCents(loan()), before) << "the write-off replaced the stored totals";
+
+            const Statement s = statement();
+            ASSERT_EQ(s.balance, c.balance);
+            const auto pages = statementPages(session, s);
+            EXPECT_EQ(headLine(pages, "Finance Charges"), c.charges);
+            EXPECT_EQ(headLine(pages, "Initiation Fee"), c.fees);
+            EXPECT_EQ(headLine(pages, "Date of Invoice"),
+                      "Date of Invoice " + report_kit::formatDate(ymd(2017, 5, 16)) + "    Purchase Price 1000.00    Deposit 0.00");
+            EXPECT_NE(headLine(pages, "Now Due").find("Balance " + amount(c.balance)), std::string::npos)
+                << headLine(pages, "Now Due");
+
+            for (const auto kind : {SchedulePrintKind::Schedule, SchedulePrintKind::RepaySchedule}) {
+                const std::int64_t value = kind == SchedulePrintKind::Schedule ? c.value : c.value - c.optIns;
+                NullProgress progress;
+                report::PageSet printed;
+                std::string error;
+                ASSERT_TRUE(schedulePrintPages(*db, session, kind, progress, printed, error)) << error;
+                const std::string text = report::pageText(printed.pages.at(0));
+                EXPECT_NE(text.find("Loan Value: " + amount(value)), std::string::npos) << text;
+                EXPECT_NE(text.find("Loan Costs: " + amount(value - 100000)), std::string::npos) << text;
+                EXPECT_NE(text.find("Balance: " + amount(value - c.paid)), std::string::npos) << text;
+            }
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "core/session.h"
 #include "platform/bureau/simulator.h"
 #include "store/file.h"
+#include "support/fault_backend.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -211,6 +212,23 @@ TEST_F(OnlineEnquiryTest, WhereTheQuotationEnquiryStops) {
     EXPECT_EQ(prompter.texts().back(), "CompuScan Error:  Error connection to Compuscan Server");
     EXPECT_EQ(historyRows(), 0u);
     EXPECT_TRUE(viewer.opened.empty());
+}
+
+// A log-in that cannot be read is told as the failed read it is, with the file-error report:
+// the bureau is not called, and the clerk is not asked for a user name and password as if none
+// were stored.
+TEST_F(OnlineEnquiryTest, ALogInThatCannotBeReadIsToldAsAFailedRead) {
+    startOver(true, {1, 1, 1});   // an enquiry; connected; Enquiry
+    auto& faults = test::injectFaults(*db);
+    // The log-in is the first row read once the clerk says the internet is connected.
+    faults.failAt(test::FaultBackend::Op::Fetch, 1, test::FaultBackend::Fault::IoError);
+    EXPECT_FALSE(quotationNlrEnquiry(*enquiry, client()));
+    EXPECT_EQ(faults.firedOn(), "MLCB");
+    EXPECT_EQ(prompter.texts().back(),
+              "Corruption Dedected: Please run \"Qrevon.EXE\"for file MLCB. Error is File System Error");
+    for (const auto& text : prompter.texts()) EXPECT_EQ(text.find("Username"), std::string::npos) << text;
+    EXPECT_TRUE(bureau.calls.empty());
+    EXPECT_EQ(historyRows(), 0u);
 }
 
 }  // namespace

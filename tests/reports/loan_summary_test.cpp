@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "accounts/loan_account.h"
+#include "accounts/write_offs.h"
 #include "debtors_fixture.h"
 
 namespace tova::reports::testing {
@@ -122,6 +123,43 @@ TEST_F(LoanSummaryTest, LoanLineMarkers) {
         ASSERT_EQ(s.lines.size(), 1u);
         EXPECT_EQ(s.lines[0].marker, c.marker) << c.interestOrg << " " << c.loanRowStatus;
     }
+}
+
+// A written-off loan's "Loan" line costs its charges as they stood before the write-off (what
+// the write-off kept for its reversal), not the totals it replaced with what was outstanding
+// of them; and its interest then, as issued, marks no early settlement.
+TEST_F(LoanSummaryTest, AWrittenOffLoansLineCostsItsChargesBeforeTheWriteOff) {
+    const auto& k = accounts::writeOffText(accounts::WriteOffKind::WriteOff);
+    addRow(d26(6, 20), "Admin", 0, 900, k.code, k.remark);   // its stamp "T<stamps>", no branch
+    store::File<rec::LOANS> loans(*db);
+    loans.clear();
+    loans.rec.CLIENT_ID = "A1";
+    loans.rec.LOAN_NO = 1;
+    loans.rec.LOAN_TYPE = "Short Term";
+    ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
+    store::File<rec::ADJKEEP> keep(*db);
+    keep.clear();
+    keep.rec.CLIENT_ID = "A1";
+    keep.rec.LOAN_NO = 1;
+    keep.rec.LOAN_TYPE = "Short Term";
+    keep.rec.STATUS = k.code;
+    keep.rec.ADMIN_UNIQUE = "T" + std::to_string(stamps);
+    accounts::copyParts(keep.rec, accounts::kKeptChargeFields, loans.rec, accounts::kChargeFields);
+    ASSERT_TRUE(keep.add());
+    // What was outstanding of the charges when it was written off.
+    loans.rec.STATUS = k.code;
+    loans.rec.INTEREST_AMOUNT = 60;
+    loans.rec.INSURANCE_AMOUNT = 10;
+    loans.rec.OPT_INS = 4;
+    loans.rec.INIT_FEE = 0;
+    loans.rec.MTH_FEE = 0;
+    loans.rec.VAT = 0;
+    ASSERT_TRUE(loans.put());
+
+    const auto s = read();
+    EXPECT_FALSE(s.incomplete.failed());
+    ASSERT_FALSE(s.lines.empty());
+    EXPECT_EQ(describe(s.lines[0]), "Loan 100000/37600/0 ");
 }
 
 TEST_F(LoanSummaryTest, TransactionLinesAndTheirMarkers) {

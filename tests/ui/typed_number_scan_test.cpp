@@ -34,7 +34,7 @@ const Allowed kAllowed[] = {
     {"platform/bureau/batch_check.cpp", "stoi", "", "the bureau's batch layout description"},
     {"bureau/response_file.cpp", "from_chars", "", "the bureau's response files"},
     {"bureau/response_posting.cpp", "from_chars", "", "codes from the bureau's response files"},
-    {"bureau/batch_send.cpp", "stol", "", "dates and times the program formatted itself"},
+    {"bureau/batch_rows.cpp", "stol", "", "dates and times the program formatted itself"},
     {"workspace/client_record.cpp", "from_chars", "", "a postal code copied from the employer row"},
     {"origination/row_stamp.h", "stoll", "", "ZUNIQUE stamps the program wrote"},
     {"accounts/interest_run.cpp", "stoll", "", "ZUNIQUE stamps the program wrote"},
