@@ -138,7 +138,7 @@ int workstation(const std::filesystem::path& folder, const tova::WorkstationSett
         return 1;
     }
     std::cout << "tova-install: workstation folder made in " << folder.string() << " for branch " << made.branch
-              << " on " << login->describe() << "\n"
+              << " (data: " << login->describe() << ")\n"
               << "tova-install: its response log is " << (folder / "c5resp.db").string() << "\n";
     return 0;
 }
