@@ -196,14 +196,8 @@ void chargeMonth(store::Database& db, const Session& session, Prompter& prompter
     check(run.failure.ok() && run.charged > 0, "the monthly interest run " + run.failure.text);
 }
 
-}  // namespace
-
-DemoDataResult addDemoData(const std::filesystem::path& folder, const std::string& ownerPassword,
-                           std::int32_t businessDay) {
-    store::Status st;
-    auto db = store::Database::open(folder, ownerPassword, store::Database::Mode::OpenExisting, st);
-    if (!db) return {false, "the demo data could not be opened: " + st.text};
-
+// The session the demo's postings run in: the administrator at the demo branch on `businessDay`.
+Session demoSession(std::int32_t businessDay) {
     Session session;
     session.BRANCH_ID = "0010";
     session.LOGPROG = "sysadmin";
@@ -212,55 +206,94 @@ DemoDataResult addDemoData(const std::filesystem::path& folder, const std::strin
     session.VAT_RATE = 15;
     session.fixedToday = businessDay;
     session.stamps = std::make_shared<ZuniqueGenerator>(session);
+    return session;
+}
+
+// The sale day of the demo's quotations: 40 days before the business day.
+std::int32_t saleDayOf(std::int32_t businessDay) { return businessDay - 40; }
+
+// The clients, their quotations and loans, a charged month, a payment and the stock, on data
+// that holds the reference files. Throws Failure.
+void addBusiness(store::Database& db, const std::filesystem::path& folder, Session& session, Prompter& prompter,
+                 std::int32_t businessDay) {
+    const auto saleDay = saleDayOf(businessDay);
+    const origination::HolidayCalendar holidays(db);
+
+    std::vector<std::string> ids;
+    for (const auto& c : kClients)
+        ids.push_back(addClient(db, session, c, static_cast<int>(ids.size()) + 1));
+
+    // A quotation for each of the first three clients; the first two become loans.
+    for (std::size_t i = 0; i < 3; ++i) {
+        session.CLIENT_ID = ids[i];
+        session.NEW_LOAN_NO = origination::nextSaleNumber(db, ids[i]);
+        postSale(db, session, prompter, holidays, saleDay, 4000 + 1000 * static_cast<double>(i));
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        accounts::IssuedLoan issued;
+        check(accounts::issueQuotation(db, session, prompter, ids[i], 1, issued)
+                  .isDoneWith(accounts::QuotationIssue::Issued),
+              "the loan");
+    }
+
+    chargeMonth(db, session, prompter, businessDay);
+
+    // The first loan's first instalment, paid on the business day.
+    session.CLIENT_ID = ids[0];
+    session.END_DATE = businessDay;
+    rec::LOANS loan;
+    accounts::LoanFigures figures;
+    check(accounts::retotalLoan(db, session, prompter, ids[0], 1, kShortTerm, loan, figures)
+              .isDoneWith(accounts::LoanRetotal::Retotalled),
+          "the loan's figures");
+    ProfileFile money(folder / "Money.ini");
+    auto draft = accounts::openPayment(db, session, figures, money);
+    draft.row.CREDIT = 1000;
+    report::RecordingReportOutput receipt;
+    accounts::PaymentServices services{db, session, prompter, receipt, money, ""};
+    check(accounts::acceptPayment(services, draft).isDone(), "the payment");
+
+    addStock(db, session, saleDay);
+}
+
+// What stopped the demo data, with the messages the postings showed on the way.
+DemoDataResult stopped(const Failure& f, const ScriptedPrompter& prompter) {
+    std::string shown;
+    for (const auto& s : prompter.texts()) shown += "; " + s;
+    return {false, "the demo data could not be added: " + f.text + shown};
+}
+
+}  // namespace
+
+DemoDataResult addDemoData(const std::filesystem::path& folder, const std::string& ownerPassword,
+                           std::int32_t businessDay) {
+    store::Status st;
+    auto db = store::Database::open(folder, ownerPassword, store::Database::Mode::OpenExisting, st);
+    if (!db) return {false, "the demo data could not be opened: " + st.text};
+
+    Session session = demoSession(businessDay);
     ScriptedPrompter prompter;
-    const auto saleDay = businessDay - 40;
     try {
         // The reference files first: the clients take their employers from them, and the
         // holidays move the schedules' dates. The holidays run from the year of the sales to
         // the year after the business day, which the six-month schedules do not pass.
-        const auto reference = addDemoReferenceData(*db, prompter, yearOf(saleDay), yearOf(businessDay) + 1);
+        const auto reference =
+            addDemoReferenceData(*db, prompter, yearOf(saleDayOf(businessDay)), yearOf(businessDay) + 1);
         check(reference.ok, reference.error);
-        const origination::HolidayCalendar holidays(*db);
-
-        std::vector<std::string> ids;
-        for (const auto& c : kClients)
-            ids.push_back(addClient(*db, session, c, static_cast<int>(ids.size()) + 1));
-
-        // A quotation for each of the first three clients; the first two become loans.
-        for (std::size_t i = 0; i < 3; ++i) {
-            session.CLIENT_ID = ids[i];
-            session.NEW_LOAN_NO = origination::nextSaleNumber(*db, ids[i]);
-            postSale(*db, session, prompter, holidays, saleDay, 4000 + 1000 * static_cast<double>(i));
-        }
-        for (std::size_t i = 0; i < 2; ++i) {
-            accounts::IssuedLoan issued;
-            check(accounts::issueQuotation(*db, session, prompter, ids[i], 1, issued)
-                      .isDoneWith(accounts::QuotationIssue::Issued),
-                  "the loan");
-        }
-
-        chargeMonth(*db, session, prompter, businessDay);
-
-        // The first loan's first instalment, paid on the business day.
-        session.CLIENT_ID = ids[0];
-        session.END_DATE = businessDay;
-        rec::LOANS loan;
-        accounts::LoanFigures figures;
-        check(accounts::retotalLoan(*db, session, prompter, ids[0], 1, kShortTerm, loan, figures)
-                  .isDoneWith(accounts::LoanRetotal::Retotalled),
-              "the loan's figures");
-        ProfileFile money(folder / "Money.ini");
-        auto draft = accounts::openPayment(*db, session, figures, money);
-        draft.row.CREDIT = 1000;
-        report::RecordingReportOutput receipt;
-        accounts::PaymentServices services{*db, session, prompter, receipt, money, ""};
-        check(accounts::acceptPayment(services, draft).isDone(), "the payment");
-
-        addStock(*db, session, saleDay);
+        addBusiness(*db, folder, session, prompter, businessDay);
     } catch (const Failure& f) {
-        std::string shown;
-        for (const auto& s : prompter.texts()) shown += "; " + s;
-        return {false, "the demo data could not be added: " + f.text + shown};
+        return stopped(f, prompter);
+    }
+    return {true, {}};
+}
+
+DemoDataResult addDemoBusiness(store::Database& db, const std::filesystem::path& folder, std::int32_t businessDay) {
+    Session session = demoSession(businessDay);
+    ScriptedPrompter prompter;
+    try {
+        addBusiness(db, folder, session, prompter, businessDay);
+    } catch (const Failure& f) {
+        return stopped(f, prompter);
     }
     return {true, {}};
 }

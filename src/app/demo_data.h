@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "store/database.h"
+
 namespace tova::app {
 
 struct DemoDataResult {
@@ -15,9 +17,15 @@ struct DemoDataResult {
     std::string error;
 };
 
-// Adds the sample business to the freshly installed demo folder `folder` (opened with
-// `ownerPassword`), its dates counted from `businessDay`.
+// Adds the reference files (demo_reference.h) and the sample business to the freshly
+// installed demo folder `folder` (opened with `ownerPassword`), its dates counted from
+// `businessDay`.
 DemoDataResult addDemoData(const std::filesystem::path& folder, const std::string& ownerPassword,
                            std::int32_t businessDay);
+
+// The sample business alone, on data that holds the reference files already and whose
+// holidays reach from the year before `businessDay` to the year after it: a branch on the data
+// server made with it for a trial. `folder` is the working folder (its Money.ini).
+DemoDataResult addDemoBusiness(store::Database& db, const std::filesystem::path& folder, std::int32_t businessDay);
 
 }  // namespace tova::app

@@ -145,4 +145,8 @@ DemoDataResult addDemoReferenceData(store::Database& db, Prompter& prompter, int
     return {true, {}};
 }
 
+DemoDataResult addBranchReferenceData(store::Database& db, Prompter& prompter, DayNumber businessDay) {
+    return addDemoReferenceData(db, prompter, yearOf(businessDay) - 1, yearOf(businessDay) + 1);
+}
+
 }  // namespace tova::app

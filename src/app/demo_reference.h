@@ -29,4 +29,8 @@ std::vector<PublicHoliday> publicHolidays(int year);
 // and the public holidays of the years `firstYear` to `lastYear`.
 DemoDataResult addDemoReferenceData(store::Database& db, Prompter& prompter, int firstYear, int lastYear);
 
+// The same reference files for a branch made on the data server, its public holidays those of
+// the year before `businessDay`'s to the year after it.
+DemoDataResult addBranchReferenceData(store::Database& db, Prompter& prompter, DayNumber businessDay);
+
 }  // namespace tova::app

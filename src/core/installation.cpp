@@ -81,6 +81,8 @@ InstallResult fill(store::Database& db, const std::filesystem::path& folder, con
             users.rec.PASSWORD = hash;
             if (st = users.add(); !st) return failed("BUSERS: " + st.text);
         }
+        if (installation.startingRows)
+            if (auto why = installation.startingRows(db); !why.empty()) return failed(why);
         if (st = frame.commit(); !st) return failed("the data could not be written: " + st.text);
         written = true;
     }
@@ -122,10 +124,14 @@ InstallResult installOnServer(const std::filesystem::path& folder, const store::
     return result;
 }
 
-Installation demoInstallation(const std::filesystem::path& folder, const std::string& adminPassword) {
+std::string responseLogConnectString(const std::filesystem::path& folder) {
     std::error_code ec;
     auto absolute = std::filesystem::absolute(folder, ec);
     if (ec) absolute = folder;
+    return "DRIVER=SQLite3;Database=" + (absolute.lexically_normal() / "c5resp.db").string();
+}
+
+Installation demoInstallation(const std::filesystem::path& folder, const std::string& adminPassword) {
     Installation demo;
     demo.branchId = "0010";  // its first three characters name the branch "001" of its stock
     demo.name = "Demo Branch";
@@ -139,7 +145,7 @@ Installation demoInstallation(const std::filesystem::path& folder, const std::st
     // on the user file's ID number key.
     demo.administrator = {"sysadmin", adminPassword, "Administrator", "System", "7001015800080"};
     demo.branches = {{"001", "Demo Branch"}};
-    demo.connectString = "DRIVER=SQLite3;Database=" + (absolute.lexically_normal() / "c5resp.db").string();
+    demo.connectString = responseLogConnectString(folder);
     return demo;
 }
 

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "store/database.h"
 #include "store/postgres_backend.h"
 
 namespace tova::core {
@@ -44,6 +46,10 @@ struct Installation {
     InstallUser administrator;       // none when its user name is blank
     std::vector<InstallBranch> branches;
     std::string connectString;       // [Tova] Location of .\Location.ini
+    // Further rows the branch starts with (its reference files), written inside the
+    // installation's frame so that the branch lands whole or not at all; none when empty.
+    // Answers what failed, or an empty text.
+    std::function<std::string(store::Database&)> startingRows;
 };
 
 struct InstallResult {
@@ -64,6 +70,10 @@ InstallResult installOnServer(const std::filesystem::path& folder, const store::
 // "sysadmin" with `adminPassword` and an ID number of its own, security off, and the bureau's response table in a local
 // SQLite database of the folder reached over ODBC.
 Installation demoInstallation(const std::filesystem::path& folder, const std::string& adminPassword);
+
+// The connection of a working folder's own response log: "c5resp.db" in the folder, by its
+// absolute path, reached through the SQLite ODBC driver. Each workstation's folder has its own.
+std::string responseLogConnectString(const std::filesystem::path& folder);
 
 // A fresh random password for a first user (10 letters and digits).
 std::string newUserPassword();

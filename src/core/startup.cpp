@@ -6,6 +6,7 @@
 #include "core/config_row.h"
 #include "core/drive_search.h"
 #include "core/rights.h"
+#include "core/server_failure.h"
 #include "dictionary/picture.h"
 #include "dictionary/text.h"
 #include "platform/profile_file.h"
@@ -149,29 +150,9 @@ bool Startup::openData() {
     return false;
 }
 
-// Why the data server's data could not be opened. The texts name the server, the database
-// and the user, never the password.
+// Why the data server's data could not be opened.
 void Startup::reportServerFailure(const store::ServerLogin& server, const store::Status& st) {
-    const std::string where = server.describe();
-    switch (st.code) {
-        case store::Err::System:
-            prompter_.inform("Program Halted",
-                             "The data server could not be reached.|Data: " + where + "|" + st.detail, Icon::Stop);
-            break;
-        case store::Err::AccessDenied:
-            prompter_.inform("Program Halted",
-                             "The data server refused the login of " + server.user + ".|Data: " + where +
-                                 "|Check the User and Password of the [Data] section of the workstation settings.",
-                             Icon::Stop);
-            break;
-        case store::Err::NoFile:
-            prompter_.inform("Program Halted",
-                             "The data server's database holds no data of this program.|Data: " + where, Icon::Stop);
-            break;
-        default:
-            prompter_.inform("Program Halted", "The data files could not be opened.|Error is " + st.text, Icon::Stop);
-            break;
-    }
+    prompter_.inform("Program Halted", serverFailureText(server, st), Icon::Stop);
 }
 
 Startup::Outcome Startup::run() {

@@ -89,9 +89,7 @@ bool backupArchives(store::Database& db, const Session& session, const std::stri
         status = "Archive Failed";
         return false;
     };
-    if (!store::hasDataFile(db))
-        return fail("The data is kept on the data server, so there is no data file to copy here.|Back it up on the "
-                    "data server. No archive was written.");
+    if (!store::hasDataFile(db)) return fail(kServerBackup);
     const fs::path& folder = db.folder();
     const auto chosen = archivePath(archiveName, folder, drives);
     if (!chosen) return fail(archiveName + " could not be written:|the drive is not available.");
@@ -144,6 +142,12 @@ void removeBitmapArchive(const Session& session, const DriveMap& drives) {
         std::error_code ec;
         fs::remove(*local, ec);
     }
+}
+
+bool backupMayRun(store::Database& db, Prompter& prompter) {
+    if (store::hasDataFile(db)) return true;
+    prompter.inform("Backup Error", kServerBackup);
+    return false;
 }
 
 bool restoreMayRun(store::Database& db, const Session& session, Prompter& prompter) {

@@ -38,6 +38,16 @@ std::optional<std::filesystem::path> archivePath(const std::string& archiveName,
 // "X:\Public\plexa\Tova.EXE"; the last drive found wins.
 void findBackupInstallDrive(Session& session, const DriveMap& drives);
 
+// Whether the back-up may show its notice and open its window: only where the data is kept
+// in a data file of the working folder. A store on a data server is told at once, before the
+// notice, that the server's own tools back it up, and nothing is written. Shows the refusal.
+bool backupMayRun(store::Database& db, Prompter& prompter);
+
+// What a store on a data server is told instead of the back-up's notice and window.
+inline constexpr const char* kServerBackup =
+    "The data is kept on the data server, so there is no data file to copy here.|Back it up with the data "
+    "server's own tools (pg_dump). Nothing was backed up.";
+
 // "&Process" of the back-up window: the marker "Dummy.Txt", one copy of the data without its
 // configuration record, and both archives, each written whole or not at all. True and the
 // status "Archive Complete" when both were written; otherwise a message names the archive

@@ -2,7 +2,7 @@
 // folder keeps its data in a file of its own wherever the folder stands, so it is the machine
 // that keeps the data: its back-up restores, taking back what was added after it and keeping
 // the branch's configuration. A store on the data server is told at once that the server's
-// own tools restore it, and nothing is written.
+// own tools back it up and restore it, and nothing is written.
 
 #include <gtest/gtest.h>
 
@@ -97,6 +97,8 @@ TEST_F(RestoreData, TheDemoFolderRestoresItsOwnBackUpAndKeepsItsConfiguration) {
     EXPECT_EQ(ProfileFile(settings().winIni()).get("Windows", "xdata").rfind("Restored: ", 0), 0u);
 }
 
+// Backup Data and Restore Data on a store on the data server: one message naming the server's
+// tool, before any notice or window, and nothing written (not even the archive name).
 TEST_F(RestoreData, AStoreOnTheDataServerIsToldAtOnceAndNothingIsWritten) {
     const auto& server = store::testing::TestServer::get();
     if (!server.available()) GTEST_SKIP() << server.reason();
@@ -106,20 +108,40 @@ TEST_F(RestoreData, AStoreOnTheDataServerIsToldAtOnceAndNothingIsWritten) {
         std::string role;
         ~Cleanup() { store::testing::TestServer::get().dropRole(role); }
     } cleanup{role};
-    ASSERT_NO_FATAL_FAILURE(openProgramOnServer("restore-server", login));
+    ASSERT_NO_FATAL_FAILURE(openProgramOnServer("archive-server", login));
     registerProcedures(procedures, program());
+    {
+        store::File<rec::CONFIG> config(db());
+        ASSERT_TRUE(config.setFileOrder() && config.next());
+        config.rec.ARC_FILE = "Monday.zip";
+        ASSERT_TRUE(config.put());
+    }
     const auto before = test::snapshot(db());
 
-    std::vector<std::string> opened;
-    {
-        WindowsClosed closed;
-        procedures.call("Restore_Data");
-        opened = closed.captions();
+    struct Case {
+        const char* procedure;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Backup_Data", std::string("Backup Error: ") + utilities::kServerBackup},
+        {"Restore_Data", std::string("Restore Error: ") + utilities::kServerRestore},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        prompter.shown.clear();
+        std::vector<std::string> opened;
+        {
+            WindowsClosed closed;
+            procedures.call(c.procedure);
+            opened = closed.captions();
+        }
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(opened, std::vector<std::string>{});
+        EXPECT_EQ(test::snapshot(db()), before);
+        EXPECT_FALSE(std::filesystem::exists(settings().winIni()));
+        for (const char* left : {utilities::kFixedArchive, utilities::kMarkerEntry})
+            EXPECT_FALSE(std::filesystem::exists(session.WORK_FOLDER / left)) << left;
     }
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{std::string("Restore Error: ") + utilities::kServerRestore});
-    EXPECT_EQ(opened, std::vector<std::string>{});
-    EXPECT_EQ(test::snapshot(db()), before);
-    EXPECT_FALSE(std::filesystem::exists(settings().winIni()));
 }
 
 }  // namespace

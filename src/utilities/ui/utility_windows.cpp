@@ -89,6 +89,7 @@ void ArchiveWindow::statusUpdate() { setStatus(archiveNameStatus(archiveName()))
 static DriveMap drivesOf(const WindowContext& ctx) { return ctx.drives ? *ctx.drives : DriveMap::fromSettings(*ctx.settings); }
 
 void Backup_Data(WindowContext& ctx) {
+    if (!backupMayRun(ctx.db, ctx.prompter)) return;
     const DriveMap drives = drivesOf(ctx);
     findBackupInstallDrive(ctx.session, drives);
     ctx.prompter.inform("Backup Notification",
