@@ -131,8 +131,11 @@ Message formErrorMessage(const dict::FileDef& file, FormAction action, const Sta
         m.text = "Adding this record creates a duplicate entry for the key: " + status.key;
         break;
     case Err::Changed:
+        // A form keeps the figures it opened with and is refused again on every Accept: the
+        // clerk is told how to see the figures as they now stand.
         m.title = action == FormAction::Delete ? "Record was not deleted" : "Record Was Not Updated";
         m.text = "This record was changed by another station.";
+        if (action != FormAction::Delete) m.text += "|" + std::string(kOpenAgain);
         break;
     default:
         if (cannotOpen(status)) return fileAccessMessage(file.label, status);

@@ -60,9 +60,14 @@ Status addNumbered(FileBase& file, int key, Prompter& prompter);
 
 enum class FormAction { Insert, Change, Delete };
 
+// What a form refused because another station changed its record tells the clerk to do.
+inline constexpr const char* kOpenAgain = "Close the form and open it again to see the figures as they now stand.";
+
 // The title and text a form shows for a failed write ("Duplicate Key Error", "Record Was
 // Not Updated", ...); a busy store, a file that cannot be created or opened, a damaged data
-// file and the data server's outage get the frame's messages above.
+// file and the data server's outage get the frame's messages above. A record another
+// station changed meanwhile is refused with what to do: close the form and open it again
+// (the form is refused again on every Accept, never written over the other station's figures).
 Message formErrorMessage(const dict::FileDef& file, FormAction action, const Status& status);
 
 }  // namespace tova::store
