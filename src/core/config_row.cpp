@@ -25,7 +25,7 @@ bool readSessionVat(store::Database& db, Session& session, Prompter& prompter) {
     rec::CONFIG config;
     const store::ReadStatus st = readConfig(db, config);
     if (st.failed()) {
-        store::reportFileError(prompter, rec::CONFIG::def().label, st);
+        store::reportFileError(prompter, rec::CONFIG::def().label, st, store::Work::Read);
         return false;
     }
     if (st.found() == store::Found::Row) session.VAT_RATE = config.VATRATE;

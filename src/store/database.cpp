@@ -139,6 +139,15 @@ Status Database::ensureFile(const dict::FileDef& file) {
     return st;
 }
 
+Status Database::openFile(const dict::FileDef& file) {
+    if (auto st = ensureFile(file); !st) return st;
+    // A look-up the back-end answers from what it knows reaches no server: a read does.
+    FetchSpec first;
+    first.limit = 1;
+    std::vector<FetchedRow> rows;
+    return backend_->fetch(file, first, rows);
+}
+
 Status Database::removeFile(const std::string& label) { return backend_->dropTable(label); }
 
 Status Database::removeFileIfPresent(const std::string& label) {

@@ -56,6 +56,9 @@ public:
     TableStatus fileExists(const std::string& label);
     Status createFile(const dict::FileDef& file);           // no-op when it exists
     Status ensureFile(const dict::FileDef& file);           // create when missing (not when the look-up fails)
+    // Opens a file for a window before it shows: made when missing, its first row read, so
+    // that a file that cannot be read (a data server gone) is known before the window lists it.
+    Status openFile(const dict::FileDef& file);
     Status removeFile(const std::string& label);
     // Removes the file when it is there; success when there is none.
     Status removeFileIfPresent(const std::string& label);

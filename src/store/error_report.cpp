@@ -50,9 +50,42 @@ Message autoIncrementMessage(const dict::FileDef& file, int key, const Status& s
             1};
 }
 
-bool reportFileError(Prompter& prompter, const std::string& file, const Status& status) {
+bool isServerOutage(const Status& status) {
+    return status.code == Err::Unreachable || status.code == Err::OutcomeUnknown;
+}
+
+// The report of a file on this machine (a damaged file, a repair tool) would send the clerk
+// the wrong way when the data server is gone: the message says so first, and what became of
+// the work, so the clerk knows whether to do it again.
+Message serverMessage(const std::string& file, const Status& status, Work work) {
+    if (status.code == Err::OutcomeUnknown)
+        return stop("Data Server", "The connection to the data server was lost while it saved " + file +
+                                       ".|The change may or may not have been saved, and it was not tried again: look "
+                                       "whether it is there before you do it again.");
+    switch (work) {
+    case Work::Run:
+        return stop("Data Server", "The data server cannot be reached, so the run stopped at " + file +
+                                       ".|What it saved before it stopped stays saved. When the server is back, run "
+                                       "it again to finish it.");
+    case Work::Read:
+        return stop("Data Server", "The data server cannot be reached, so " + file +
+                                       " could not be read.|Nothing was changed. When the server is back, try again.");
+    case Work::Open:
+        return stop("Data Server", "The data server cannot be reached, so " + file +
+                                       " could not be read.|The window was not opened. When the server is back, open "
+                                       "it again.");
+    case Work::Change: break;
+    }
+    return stop("Data Server", "The data server cannot be reached, so " + file +
+                                   " could not be read or written.|Nothing of this change was saved. When the server "
+                                   "is back, do it again.");
+}
+
+bool reportFileError(Prompter& prompter, const std::string& file, const Status& status, Work work) {
     if (status.code == Err::Busy) return prompter.ask(busyMessage(file)) == 1;
-    if (status.creating)
+    if (isServerOutage(status))
+        prompter.ask(serverMessage(file, status, work));
+    else if (status.creating)
         prompter.ask(fileCreationMessage(file, status));
     else if (status.code == Err::Damaged)
         prompter.ask(damagedMessage(file));
@@ -86,6 +119,7 @@ Message formErrorMessage(const dict::FileDef& file, FormAction action, const Sta
                 Icon::Exclamation,
                 {"&OK"},
                 1};
+    if (isServerOutage(status)) return serverMessage(file.label, status, Work::Change);
     if (status.creating) return fileCreationMessage(file.label, status);
     if (status.code == Err::Damaged) return damagedMessage(file.label);
     Message m;
@@ -97,8 +131,11 @@ Message formErrorMessage(const dict::FileDef& file, FormAction action, const Sta
         m.text = "Adding this record creates a duplicate entry for the key: " + status.key;
         break;
     case Err::Changed:
+        // A form keeps the figures it opened with and is refused again on every Accept: the
+        // clerk is told how to see the figures as they now stand.
         m.title = action == FormAction::Delete ? "Record was not deleted" : "Record Was Not Updated";
         m.text = "This record was changed by another station.";
+        if (action != FormAction::Delete) m.text += "|" + std::string(kOpenAgain);
         break;
     default:
         if (cannotOpen(status)) return fileAccessMessage(file.label, status);

@@ -28,13 +28,29 @@ Message busyMessage(const std::string& file);
 // tries again.
 Message autoIncrementMessage(const dict::FileDef& file, int key, const Status& status);
 
+// What became of the work a failure on the data server met, which its message says.
+enum class Work {
+    Change,   // one frame: nothing of it was saved
+    Read,     // a read (a list's page, a value a window shows): nothing was changed
+    Run,      // a run that lands in batches: it stopped; what it saved before stays
+    Open,     // a window's files: the window does not open
+};
+
+// The data server cannot be reached (Err::Unreachable), or the connection went while the
+// server landed a change or not (Err::OutcomeUnknown): the failures told as an outage of the
+// server rather than as a file on this machine.
+bool isServerOutage(const Status& status);
+// "Data Server": the cause first, then what became of the work. (stop, OK)
+Message serverMessage(const std::string& file, const Status& status, Work work);
+
 // Reports a failed direct write of `file` with the message the failure calls for: a busy
 // store with busyMessage (the only one that offers another try), a missing file that could
 // not be created with fileCreationMessage, a file that cannot be opened or written with
-// fileAccessMessage, a damaged data file with damagedMessage, anything else with "Corruption Dedected": Please run "Qrevon.EXE"for
+// fileAccessMessage, a damaged data file with damagedMessage, the data server's outage with
+// serverMessage for `work`, anything else with "Corruption Dedected": Please run "Qrevon.EXE"for
 // file <file>. Error is <error> (stop icon, OK). Nothing written before is undone here;
 // true when the user asked to try again.
-bool reportFileError(Prompter& prompter, const std::string& file, const Status& status);
+bool reportFileError(Prompter& prompter, const std::string& file, const Status& status, Work work = Work::Change);
 
 // Adds the buffer under the next number of `key` (FileBase::addNumbered, three attempts);
 // when the numbering still clashes, asks with autoIncrementMessage and, on Yes, makes three
@@ -44,9 +60,14 @@ Status addNumbered(FileBase& file, int key, Prompter& prompter);
 
 enum class FormAction { Insert, Change, Delete };
 
+// What a form refused because another station changed its record tells the clerk to do.
+inline constexpr const char* kOpenAgain = "Close the form and open it again to see the figures as they now stand.";
+
 // The title and text a form shows for a failed write ("Duplicate Key Error", "Record Was
-// Not Updated", ...); a busy store, a file that cannot be created or opened and a damaged
-// data file get the frame's messages above.
+// Not Updated", ...); a busy store, a file that cannot be created or opened, a damaged data
+// file and the data server's outage get the frame's messages above. A record another
+// station changed meanwhile is refused with what to do: close the form and open it again
+// (the form is refused again on every Accept, never written over the other station's figures).
 Message formErrorMessage(const dict::FileDef& file, FormAction action, const Status& status);
 
 }  // namespace tova::store

@@ -19,6 +19,7 @@
 #include "ui/field_binding.h"
 #include "ui/message_box.h"
 #include "ui/qt_prompter.h"
+#include "ui/window_files.h"
 
 namespace tova::ui {
 namespace {
@@ -99,7 +100,7 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
     rows_->setEnterAction([this] { activate(); });
     rows_->setReadErrors([this](const store::Status& st) {
         QtPrompter own(this);
-        return store::reportFileError(def_.prompter ? *def_.prompter : own, buffer_.label(), st);
+        return store::reportFileError(def_.prompter ? *def_.prompter : own, buffer_.label(), st, store::Work::Read);
     });
     rows_->attachLocator(locator_, RowList::LocatorKeys::MovingAndEnter);
     connect(rows_, &RowList::shown, this, [this] {
@@ -139,6 +140,9 @@ void BrowseWindow::start() {
 }
 
 Response BrowseWindow::run() {
+    QtPrompter own(this);
+    if (!openWindowFiles(buffer_.database(), def_.prompter ? *def_.prompter : own, {&buffer_.def()}))
+        return response_;
     start();
     exec();
     return response_;

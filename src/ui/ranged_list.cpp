@@ -72,7 +72,7 @@ RangedList::RangedList(store::FileBase& buffer, RangedListDef def, QWidget* pare
     rows_->setForm({&buffer, def_.form, def_.link, def_.beforeForm});
     rows_->setReadErrors([this, &buffer](const store::Status& st) {
         QtPrompter own(this);
-        return store::reportFileError(def_.prompter ? *def_.prompter : own, buffer.label(), st);
+        return store::reportFileError(def_.prompter ? *def_.prompter : own, buffer.label(), st, store::Work::Read);
     });
     if (locator_) rows_->attachLocator(locator_, RowList::LocatorKeys::Moving);
     connect(rows_, &RowList::currentChanged, this, &RangedList::currentChanged);

@@ -15,6 +15,7 @@
 #include "platform/profile_file.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
+#include "support/store_snapshot.h"
 
 namespace tova::accounts {
 namespace {
@@ -428,16 +429,26 @@ TEST_F(Payment, RefusalsWriteNothing) {
     EXPECT_TRUE(allRows<rec::TRANSACT>().empty());
 }
 
-TEST_F(Payment, LoanChangedSinceTheFormOpenedIsRefused) {
-    PaymentDraft d = openPayment(*db, session, figures(), money());
-    d.row.CREDIT = 100;
-    addTransaction(ymd(2017, 6, 19), "Payment", 50);  // another station's payment
-    updateLoan([](rec::LOANS& l) { l.AMOUNT_REPAID = 50; });
+// Two stations' payment forms open on one loan; the first accepts. The second is told the loan
+// changed and what to do, and no later Accept of it lands over the first's figures.
+TEST_F(Payment, LoanChangedSinceTheFormOpenedIsRefusedOnEveryAccept) {
+    PaymentDraft first = openPayment(*db, session, figures(), money());
+    PaymentDraft second = openPayment(*db, session, figures(), money());
     PaymentServices sv{*db, session, prompter, output, money(), ""};
-    EXPECT_EQ(acceptPayment(sv, d).kind(), core::ResultKind::Refused);
-    EXPECT_EQ(prompter.texts().back(), "Record Was Not Updated: This record was changed by another station.");
-    EXPECT_EQ(allRows<rec::TRANSACT>().size(), 1u);
-    EXPECT_TRUE(allRows<rec::PAID>().empty());
+    first.row.CREDIT = 50;
+    ASSERT_TRUE(acceptPayment(sv, first)) << ::testing::PrintToString(prompter.texts());
+    const test::StoreSnapshot landed = test::snapshot(*db);
+    second.row.CREDIT = 100;
+    for (int accept = 1; accept <= 2; ++accept) {
+        SCOPED_TRACE("Accept " + std::to_string(accept));
+        prompter = ScriptedPrompter{};
+        EXPECT_EQ(acceptPayment(sv, second).kind(), core::ResultKind::Refused);
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Record Was Not Updated: This record was changed by "
+                                                             "another station.|Close the form and open it again to "
+                                                             "see the figures as they now stand."});
+        EXPECT_EQ(test::snapshot(*db), landed);
+    }
+    EXPECT_DOUBLE_EQ(loan().AMOUNT_REPAID, 50);
 }
 
 TEST_F(Payment, AFailingWriteTakesBackEveryRow) {

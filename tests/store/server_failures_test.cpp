@@ -32,6 +32,15 @@ std::string fileErrorText(const std::string& error) {
     return "Please run \"Qrevon.EXE\"for file ITEM. Error is " + error;
 }
 
+// The one message of the data server's outage after a posting of ITEM: the cause first, then
+// what became of the posting.
+const char* const kUnreachable =
+    "The data server cannot be reached, so ITEM could not be read or written.|Nothing of this change was saved. "
+    "When the server is back, do it again.";
+const char* const kOutcomeUnknown =
+    "The connection to the data server was lost while it saved ITEM.|The change may or may not have been saved, and "
+    "it was not tried again: look whether it is there before you do it again.";
+
 Status add(ItemFile& f, const std::string& code) {
     f.clear();
     f.rec.CODE = code;
@@ -61,7 +70,9 @@ TEST_F(ServerStore, EachRefusalOfTheServerIsToldByItsSqlstate) {
     struct Case {
         const char* state;
         Err code;
-        const char* error;  // named at the end of the file-error report; none: the busy question
+        const char* error;  // named at the end of the file-error report; none: the busy question,
+                            // or the data server's message when `server` is set
+        const char* server = nullptr;
     };
     ASSERT_TRUE(db->createFile(itemDef()));
     // The server refuses the posting at its commit, as it does a serialization failure.
@@ -72,11 +83,11 @@ TEST_F(ServerStore, EachRefusalOfTheServerIsToldByItsSqlstate) {
         schema));
     for (const Case& c : {Case{"40001", Err::Busy, nullptr}, Case{"40P01", Err::Busy, nullptr},
                           Case{"40002", Err::Refused, "Refused By The Data Server"},
-                          Case{"40003", Err::OutcomeUnknown, "Outcome Unknown: Check Whether It Was Written"},
-                          Case{"08006", Err::Unreachable, "Data Server Cannot Be Reached"},
-                          Case{"57P01", Err::Unreachable, "Data Server Cannot Be Reached"},
-                          Case{"57P02", Err::Unreachable, "Data Server Cannot Be Reached"},
-                          Case{"57P03", Err::Unreachable, "Data Server Cannot Be Reached"},
+                          Case{"40003", Err::OutcomeUnknown, nullptr, kOutcomeUnknown},
+                          Case{"08006", Err::Unreachable, nullptr, kUnreachable},
+                          Case{"57P01", Err::Unreachable, nullptr, kUnreachable},
+                          Case{"57P02", Err::Unreachable, nullptr, kUnreachable},
+                          Case{"57P03", Err::Unreachable, nullptr, kUnreachable},
                           Case{"53100", Err::ServerFull, "Data Server Disk Or Memory Full"},
                           Case{"53200", Err::ServerFull, "Data Server Disk Or Memory Full"},
                           Case{"XX000", Err::System, "File System Error"}}) {
@@ -89,7 +100,10 @@ TEST_F(ServerStore, EachRefusalOfTheServerIsToldByItsSqlstate) {
         const Status st = post(*db, "A");
         EXPECT_EQ(st.code, c.code) << st.detail;
         const Message shown = reported(st);
-        if (c.error) {
+        if (c.server) {
+            EXPECT_EQ(shown.title, "Data Server");
+            EXPECT_EQ(shown.text, c.server);
+        } else if (c.error) {
             EXPECT_EQ(shown.title, "Corruption Dedected");
             EXPECT_EQ(shown.text, fileErrorText(c.error));
         } else {
@@ -135,10 +149,8 @@ TEST_F(ServerStore, ALostConnectionIsToldByWhereItWasLostAndTheNextPostingReconn
         // A frame lost before its commit wrote nothing; a commit or a change the connection
         // went during is never reported as not written, nor tried again.
         const Message shown = reported(st);
-        EXPECT_EQ(shown.title, "Corruption Dedected");
-        EXPECT_EQ(shown.text,
-                  fileErrorText(st.code == Err::Unreachable ? "Data Server Cannot Be Reached"
-                                                            : "Outcome Unknown: Check Whether It Was Written"));
+        EXPECT_EQ(shown.title, "Data Server");
+        EXPECT_EQ(shown.text, st.code == Err::Unreachable ? kUnreachable : kOutcomeUnknown);
 
         ASSERT_TRUE(TestServer::get().execute("DROP TRIGGER drop_connection ON \"ITEM\"", schema));
         const std::string next = "NEXT" + std::to_string(++posted);
@@ -169,7 +181,7 @@ TEST(ServerRestart, PostingsGoOnAfterTheServerRestartsAndAFrameItDroppedIsNotWri
     ASSERT_TRUE(own.halt());
     const Status down = post(*db, "B");
     EXPECT_EQ(down.code, Err::Unreachable) << down.detail;
-    EXPECT_EQ(reported(down).text, fileErrorText("Data Server Cannot Be Reached"));
+    EXPECT_EQ(reported(down).text, kUnreachable);
     ASSERT_TRUE(own.resume());
     const Status after = post(*db, "C");
     EXPECT_TRUE(after) << after.text << ": " << after.detail;
@@ -193,7 +205,7 @@ TEST(ServerRestart, PostingsGoOnAfterTheServerRestartsAndAFrameItDroppedIsNotWri
         EXPECT_EQ(add(theirs, "E").code, Err::Unreachable);
         const Status committed = frame.commit();
         EXPECT_EQ(committed.code, Err::Unreachable) << committed.detail;
-        EXPECT_EQ(reported(committed).text, fileErrorText("Data Server Cannot Be Reached"));
+        EXPECT_EQ(reported(committed).text, kUnreachable);
         EXPECT_EQ(mine.count(rows).code, Err::Unreachable);
     }
     const Status next = post(*station, "F");

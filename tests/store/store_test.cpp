@@ -85,7 +85,9 @@ TEST_P(BothStores, ChangeByAnotherStationIsDetected) {
     EXPECT_EQ(st.code, Err::Changed);
     auto m = formErrorMessage(itemDef(), FormAction::Change, st);
     EXPECT_EQ(m.title, "Record Was Not Updated");
-    EXPECT_EQ(m.text, "This record was changed by another station.");
+    EXPECT_EQ(m.text,
+              "This record was changed by another station.|Close the form and open it again to see the figures as "
+              "they now stand.");
     EXPECT_EQ(mine.del().code, Err::Changed);
 
     // After reading again the change goes through.

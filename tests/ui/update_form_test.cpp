@@ -98,7 +98,9 @@ TEST_F(UpdateFormTest, ChangeWritesTheRowOrReportsAnotherStationsChange) {
     const Case cases[] = {
         {"plain change", false, {}, "Renamed", true},
         {"changed meanwhile", true,
-         {"Record Was Not Updated: This record was changed by another station."}, "Theirs", false},
+         {"Record Was Not Updated: This record was changed by another station.|Close the form and open it again to "
+          "see the figures as they now stand."},
+         "Theirs", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -42,8 +42,9 @@ struct StatusProgress {
     QLabel* line;
 };
 
-void reportFailure(WindowContext& ctx, const char* file, const store::Status& st) {
-    if (!st.ok() && !st.reported) store::reportFileError(ctx.prompter, file, st);
+void reportFailure(WindowContext& ctx, const char* file, const store::Status& st,
+                   store::Work work = store::Work::Change) {
+    if (!st.ok() && !st.reported) store::reportFileError(ctx.prompter, file, st, work);
 }
 
 void runInterestWindow(WindowContext& ctx, const RunSettings& settings, DayNumber preset) {
@@ -64,7 +65,8 @@ void runInterestWindow(WindowContext& ctx, const RunSettings& settings, DayNumbe
     const auto result = runInterest(ctx.db, ctx.session, settings, runDate, progress.window,
                                     [&](const std::string& line) { progress.status(line); });
     progress.window.close();
-    reportFailure(ctx, "LOANS", result.failure);
+    // The run lands in batches: what it charged before it stopped stays charged.
+    reportFailure(ctx, "LOANS", result.failure, store::Work::Run);
     if (const auto text = runReport(result); !text.empty())
         ctx.prompter.inform(settings.caption, text, result.failure.ok() ? Icon::Information : Icon::Stop);
 }

@@ -30,6 +30,7 @@
 #include "ui/field_binding.h"
 #include "ui/qt_prompter.h"
 #include "ui/ranged_list.h"
+#include "ui/window_files.h"
 #include "ui/report/qt_report_output.h"
 #include "workspace/client_record.h"
 #include "workspace/client_status.h"
@@ -74,6 +75,10 @@ public:
         : ctx_(ctx), windows_(windows), clients_(ctx.db), headerFile_(ctx.db), lineFile_(ctx.db) {}
 
     Response run() {
+        if (!tova::ui::openWindowFiles(ctx_.db, ctx_.prompter,
+                                       {&rec::CONFIG::def(), &rec::CLIENT::def(), &rec::INVH_C::def(),
+                                        &rec::INVD_C::def()}))
+            return Response::Cancelled;
         // The VAT rate of the configuration, for the lines' VAT.
         if (!core::readSessionVat(ctx_.db, ctx_.session, ctx_.prompter)) return Response::Cancelled;
 

@@ -15,6 +15,7 @@
 #include "stock/stock_units.h"
 #include "stock/ui/stock_windows.h"
 #include "ui/ranged_list.h"
+#include "ui/window_files.h"
 
 namespace tova::stock::ui {
 
@@ -99,6 +100,9 @@ public:
 }  // namespace
 
 void Browse_Supplier(WindowContext& ctx) {
+    if (!tova::ui::openWindowFiles(ctx.db, ctx.prompter,
+                                   {&rec::SUPPLIER::def(), &rec::INVH_S::def(), &rec::INVD_S::def(), &rec::PAYS::def()}))
+        return;
     Workspace window(ctx, "Browse_Supplier");
     WindowContext inner{ctx.db, ctx.session, ctx.prompter, ctx.history, &window};
     auto* suppliers = supplierList(inner, window.suppliers,
@@ -211,6 +215,9 @@ void Browse_Supplier(WindowContext& ctx) {
 }
 
 void Browse_Supplier_Acc(WindowContext& ctx) {
+    if (!tova::ui::openWindowFiles(ctx.db, ctx.prompter,
+                                   {&rec::SUPPLIER::def(), &rec::JNL_S::def(), &rec::AGES_S::def(), &rec::STATS::def()}))
+        return;
     Workspace window(ctx, "Browse_Supplier_Acc");
     WindowContext inner{ctx.db, ctx.session, ctx.prompter, ctx.history, &window};
     auto* suppliers = supplierList(inner, window.suppliers,

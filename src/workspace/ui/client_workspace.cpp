@@ -18,6 +18,7 @@
 #include "store/error_report.h"
 #include "store/file.h"
 #include "core/config_row.h"
+#include "ui/window_files.h"
 #include "workspace/ui/workspace_cells.h"
 
 namespace tova::workspace::ui {
@@ -85,12 +86,18 @@ ClientWorkspace::ClientWorkspace(WindowContext& ctx, Workspace mode)
         list->view()->viewport()->installEventFilter(this);
         list->view()->setProperty("tovaOwnEnter", true);   // Enter starts nothing here
         list->setReadErrors([this, list](const store::Status& st) {
-            return store::reportFileError(ctx_.prompter, list->rows().file().label, st);
+            return store::reportFileError(ctx_.prompter, list->rows().file().label, st, store::Work::Read);
         });
     }
 }
 
 Response ClientWorkspace::run() {
+    // The files its opening reads: the configuration's VAT rate, the clients and, on the
+    // Sales tab, their quotations, loans and ledger rows.
+    if (!tova::ui::openWindowFiles(ctx_.db, ctx_.prompter,
+                                   {&rec::CONFIG::def(), &rec::CLIENT::def(), &rec::QLOANS::def(), &rec::LOANS::def(),
+                                    &rec::TRANSACT::def()}))
+        return Response::Cancelled;
     start();
     exec();
     return result() == QDialog::Accepted ? Response::Completed : Response::Cancelled;
