@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "accounts/account_fixture.h"
@@ -38,7 +39,10 @@ protected:
         PaymentDraft d = openPayment(*db, session, figures(), money());
         d.row.CREDIT = credit;
         PaymentServices sv{*db, session, prompter, output, money(), ""};
+        const store::ServerTraffic before = db->backend().traffic();
         auto outcome = acceptPayment(sv, d);
+        const store::ServerTraffic after = db->backend().traffic();
+        postingCost = {after.waits - before.waits, after.statements - before.statements};
         posted = d.row;
         return outcome;
     }
@@ -61,6 +65,7 @@ protected:
     std::unique_ptr<ProfileFile> moneyFile;
     ProfileFile& money() { return *moneyFile; }
     rec::TRANSACT posted;
+    store::ServerTraffic postingCost;   // of the last posting, on the server
 };
 
 TEST_F(Payment, ProposalIsArrearsAndTheNextInstalmentWithinTheCaps) {
@@ -235,7 +240,18 @@ TEST_F(Payment, SplitWithoutVatTakesDiverseCostsBeforeInsurance) {
     EXPECT_EQ(got[Part::Vat], 0);
 }
 
-TEST_F(Payment, PartialPaymentPostsEveryRowTogether) {
+// A partial payment: every row of the posting lands together; the same on either store.
+class PartialPayment : public Payment {
+protected:
+    void postAndCheck();
+};
+
+class PartialPaymentOnServer : public PartialPayment {
+protected:
+    bool onServer() const override { return true; }
+};
+
+void PartialPayment::postAndCheck() {
     addPolicy(1);
     session.PRINT_RECEIPT = true;
     const auto accepted = pay(910);
@@ -307,6 +323,15 @@ TEST_F(Payment, PartialPaymentPostsEveryRowTogether) {
     LoanFigures after = figures();
     EXPECT_EQ(after.amountLeft, 46600);
     EXPECT_EQ(after.settlement, 33200);
+}
+
+TEST_F(PartialPayment, PostsEveryRowTogether) { postAndCheck(); }
+
+TEST_F(PartialPaymentOnServer, PostsEveryRowTogether) {
+    postAndCheck();
+    std::printf("payment posting on the server: %lld waits, %lld statements\n",
+                static_cast<long long>(postingCost.waits), static_cast<long long>(postingCost.statements));
+    RecordProperty("waits", static_cast<int>(postingCost.waits));
 }
 
 // The account record takes the bureau log-in's branch code whole, as stored (the 6-character
