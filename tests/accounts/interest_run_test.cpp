@@ -208,6 +208,7 @@ TEST_F(MixedBookOnServer, BookRunTwiceChargesLiveLoansAndLeavesTheRestAlone) {
     for (const auto& cost : runCost) {
         std::printf("monthly run on the server, 8 loans: %lld waits, %lld statements\n",
                     static_cast<long long>(cost.waits), static_cast<long long>(cost.statements));
+        std::fflush(stdout);
         RecordProperty("waits", static_cast<int>(cost.waits));
     }
 }

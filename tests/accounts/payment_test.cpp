@@ -329,9 +329,14 @@ TEST_F(PartialPayment, PostsEveryRowTogether) { postAndCheck(); }
 
 TEST_F(PartialPaymentOnServer, PostsEveryRowTogether) {
     postAndCheck();
-    std::printf("payment posting on the server: %lld waits, %lld statements\n",
-                static_cast<long long>(postingCost.waits), static_cast<long long>(postingCost.statements));
-    RecordProperty("waits", static_cast<int>(postingCost.waits));
+    const store::ServerTraffic first = postingCost;
+    // A second posting, on a connection that has looked up its tables and prepared its statements.
+    ASSERT_TRUE(pay(100));
+    for (const auto& [which, cost] : {std::pair{"first", first}, std::pair{"next", postingCost}}) {
+        std::printf("payment posting on the server, the %s: %lld waits, %lld statements\n", which,
+                    static_cast<long long>(cost.waits), static_cast<long long>(cost.statements));
+        RecordProperty(std::string(which) + " posting's waits", static_cast<int>(cost.waits));
+    }
 }
 
 // The account record takes the bureau log-in's branch code whole, as stored (the 6-character
