@@ -106,8 +106,9 @@ public:
     // earlier read or write of this file), leaving its other fields as they are; `ref` takes
     // the row's new version. For a run that must only write once an outside party has
     // answered: the reads were made before the call, and no read can then fail the write. A
-    // back-end that writes whole records (not the local store) reads the row first. Err::Changed
-    // when another connection changed or removed the row since; Err::System for a name the file
+    // back-end that writes whole records (neither the local store nor the server) reads the row
+    // first. Err::Changed when another connection changed or removed the row since (inside a
+    // frame on the server, perhaps at the frame's next wait); Err::System for a name the file
     // lacks. The handle's own position and last row are not touched.
     Status putFieldsAt(RowRef& ref, std::initializer_list<std::string_view> fields);
 

@@ -142,6 +142,7 @@ public:
     void integer(std::int64_t v) { values_.push_back(std::to_string(v)); }
     void text(std::string v) { values_.push_back(std::move(v)); }
     bool bad() const { return bad_; }
+    const std::vector<std::string>& values() const { return values_; }
     int size() const { return static_cast<int>(values_.size()); }
     std::vector<const char*> pointers() const {
         std::vector<const char*> p;
@@ -282,6 +283,7 @@ Status PostgresBackend::reconnect() {
     PQreset(conn_);
     // The server forgot the old session's statements; tables are looked up again.
     prepared_.clear();
+    changedShapes_.clear();
     known_.clear();
     if (PQstatus(conn_) != CONNECTION_OK)
         return Status::error(Err::Unreachable, "reconnecting: " + firstLine(PQerrorMessage(conn_)));
@@ -290,6 +292,7 @@ Status PostgresBackend::reconnect() {
 
 Status PostgresBackend::ready() {
     if (inTransaction()) {
+        if (!broken_.ok()) return broken_;
         if (PQstatus(conn_) == CONNECTION_OK) return Status::success();
         return Status::error(Err::Unreachable,
                              "the connection to the server was lost with the open transaction, which wrote nothing: " +
@@ -301,6 +304,10 @@ Status PostgresBackend::ready() {
 
 template <class Call>
 Status PostgresBackend::issue(Call call, Effect effect, Result& result, const std::string& what) {
+    // A statement that waits takes the deferred writes before it: their failure is its own.
+    if (!deferred_.empty())
+        if (auto st = settle(nullptr, nullptr, Effect::Writes, what); !st) return st;
+    if (sendHook_) sendHook_({false, effect == Effect::Commits, 1});
     ++traffic_.waits;
     ++traffic_.statements;
     result.reset(call());
@@ -310,6 +317,9 @@ Status PostgresBackend::issue(Call call, Effect effect, Result& result, const st
 }
 
 void PostgresBackend::abandonTransaction() {
+    // Writes not yet sent need no undoing; a failure of the frame ends with it.
+    deferred_.clear();
+    broken_ = Status::success();
     if (PQstatus(conn_) != CONNECTION_OK) return;
     Result res;
     (void)issue([&] { return PQexec(conn_, "ROLLBACK"); }, Effect::Reads, res, "roll-back");
@@ -337,10 +347,7 @@ Status PostgresBackend::lookUp(const char* sql, const std::string& table, Result
 }
 
 template <class Build>
-Status PostgresBackend::run(const FileDef& file, int op, Build build, const Params& params, Result& result) {
-    if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
-    if (auto st = ready(); !st) return st;
-    const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(op);
+const std::string* PostgresBackend::statement(const FileDef& file, const std::string& key, Build build, Status& status) {
     auto it = prepared_.find(key);
     if (it == prepared_.end()) {
         // Names are never used twice on a connection, so a statement that could not be
@@ -348,16 +355,32 @@ Status PostgresBackend::run(const FileDef& file, int op, Build build, const Para
         std::string name = "tova" + std::to_string(++nextStatement_);
         Result prep;
         const std::string sql = build();
-        if (auto st = issue([&] { return PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr); }, Effect::Reads,
-                            prep, file.label);
-            !st)
-            return st;
+        if (status = issue([&] { return PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr); }, Effect::Reads,
+                           prep, file.label);
+            !status)
+            return nullptr;
         it = prepared_.emplace(key, std::move(name)).first;
     }
+    return &it->second;
+}
+
+template <class Build>
+Status PostgresBackend::run(const FileDef& file, int op, Build build, const Params& params, Result& result) {
+    if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
+    if (auto st = ready(); !st) return st;
+    Status st;
+    const std::string* name =
+        statement(file, std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(op), build, st);
+    if (!name) return st;
     const Effect effect = op == kInsert || op == kUpdate || op == kDelete ? Effect::Writes : Effect::Reads;
+    // The writes deferred so far go out with it: one wait for all.
+    if (!deferred_.empty()) {
+        const PipedStatement piped{*name, {}, params.values()};
+        return settle(&piped, &result, effect, file.label);
+    }
     auto values = params.pointers();
     return issue(
-        [&] { return PQexecPrepared(conn_, it->second.c_str(), params.size(), values.data(), nullptr, nullptr, 0); },
+        [&] { return PQexecPrepared(conn_, name->c_str(), params.size(), values.data(), nullptr, nullptr, 0); },
         effect, result, file.label);
 }
 
@@ -365,6 +388,7 @@ Status PostgresBackend::run(const FileDef& file, int op, Build build, const Para
 void PostgresBackend::forget() {
     if (!prepared_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
     prepared_.clear();
+    changedShapes_.clear();
     known_.clear();
 }
 
@@ -542,7 +566,8 @@ Status PostgresBackend::begin() {
             return st;
         }
     } else {
-        if (auto st = exec("SAVEPOINT f" + std::to_string(depth_)); !st) return st;
+        // Nothing waits on a savepoint's answer: it goes with the frame's next wait.
+        if (auto st = defer({{}, "SAVEPOINT f" + std::to_string(depth_), {}}, "frame"); !st) return st;
     }
     ++depth_;
     return Status::success();
@@ -550,15 +575,16 @@ Status PostgresBackend::begin() {
 
 Status PostgresBackend::commit() {
     if (depth_ == 0) return Status::error(Err::System, "commit without a frame");
-    if (depth_ > 1) {
-        --depth_;
-        return exec("RELEASE f" + std::to_string(depth_));
-    }
+    if (depth_ > 1) return commitInner();
     // The frame counts as open until its commit has gone: a connection lost before it took
-    // the frame (nothing written), one lost during it leaves the outcome unknown.
+    // the frame (nothing written), one lost during it leaves the outcome unknown. The
+    // deferred writes go with the commit, which the server skips when one of them fails.
     Result res;
     Status st = ready();
-    if (st) st = issue([&] { return PQexec(conn_, "COMMIT"); }, Effect::Commits, res, "commit");
+    if (st) {
+        const PipedStatement commit{{}, "COMMIT", {}};
+        st = settle(&commit, &res, Effect::Commits, "commit");
+    }
     depth_ = 0;
     if (!st) {
         abandonTransaction();
@@ -573,12 +599,52 @@ Status PostgresBackend::commit() {
     return Status::success();
 }
 
+// An inner frame ends: its own deferred writes are answered first (the release goes with
+// them), so that a failure among them is its own: it is undone, and the frame around it goes
+// on as when a write of it is refused at once. With none of its writes outstanding the release
+// waits for nothing.
+Status PostgresBackend::commitInner() {
+    const int level = depth_;
+    --depth_;
+    const std::string savepoint = "f" + std::to_string(depth_);
+    const bool ownWrites = std::any_of(deferred_.begin(), deferred_.end(),
+                                       [&](const DeferredWrite& w) { return w.depth >= level; });
+    Status st = ready();
+    if (st) {
+        const PipedStatement release{{}, "RELEASE " + savepoint, {}};
+        if (ownWrites) {
+            Result res;
+            st = settle(&release, &res, Effect::Writes, "frame");
+        } else {
+            st = defer(release, "frame");
+        }
+    }
+    if (!st && !broken_.ok() && brokenDepth_ >= level) {
+        broken_ = Status::success();
+        deferred_.push_back({{{}, "ROLLBACK TO " + savepoint, {}}, "frame", depth_});
+        deferred_.push_back({{{}, "RELEASE " + savepoint, {}}, "frame", depth_});
+    }
+    return st;
+}
+
 void PostgresBackend::rollback() {
     if (depth_ == 0) return;
     if (depth_ > 1) {
+        const int level = depth_;
         --depth_;
-        (void)exec("ROLLBACK TO f" + std::to_string(depth_), Effect::Reads);
-        (void)exec("RELEASE f" + std::to_string(depth_), Effect::Reads);
+        const std::string savepoint = "f" + std::to_string(depth_);
+        // The frame's writes not yet sent are dropped (they are the last ones); a frame none of
+        // whose statements went, its savepoint among them, needs nothing from the server.
+        while (!deferred_.empty() && deferred_.back().depth >= level) deferred_.pop_back();
+        if (!deferred_.empty() && deferred_.back().statement.sql == "SAVEPOINT " + savepoint) {
+            deferred_.pop_back();
+        } else if (broken_.ok() || brokenDepth_ >= level) {
+            // A write of this frame that failed is undone with it; one of a frame around it
+            // (the savepoint never made) keeps that frame failed.
+            broken_ = Status::success();
+            deferred_.push_back({{{}, "ROLLBACK TO " + savepoint, {}}, "frame", depth_});
+            deferred_.push_back({{{}, "RELEASE " + savepoint, {}}, "frame", depth_});
+        }
     } else {
         abandonTransaction();  // a lost connection already took the frame
         depth_ = 0;
@@ -600,25 +666,76 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
     return Status::success();
 }
 
+namespace {
+
+// A key of the file with a part among the fields marked '1' in `changed` (every field when
+// null), which the change may make clash with another row.
+bool mayClash(const FileDef& file, const std::string* changed) {
+    for (const auto& k : file.keys) {
+        if (!k.unique) continue;
+        if (!changed) return true;
+        for (const auto& part : k.parts)
+            if ((*changed)[static_cast<std::size_t>(part.field)] == '1') return true;
+    }
+    return false;
+}
+
+// A change of the row of the version read, which fails when no row was changed (another
+// station changed or removed it): a failure, not an empty answer, so that the server skips
+// whatever was sent after it (a commit among them).
+std::string checked(const std::string& change) {
+    return "WITH w AS (" + change + " RETURNING 1) SELECT 1/count(*) FROM w";
+}
+
+// The most statements of changed fields a file keeps prepared; others go as they are.
+constexpr int kChangedShapes = 32;
+
+}  // namespace
+
 Status PostgresBackend::update(const FileDef& file, RowRef& ref, const void* record) {
+    return writeFields(file, ref, record, nullptr);
+}
+
+// Only the fields that differ are written, and the row is not read first: the version check
+// refuses a row another station changed since it was read.
+Status PostgresBackend::updateChanged(const FileDef& file, RowRef& ref, const void* record, const void* before) {
+    std::string changed(file.fields.size(), '0');
+    for (std::size_t i = 0; i < file.fields.size(); ++i) {
+        const auto& f = file.fields[i];
+        if (std::memcmp(static_cast<const char*>(record) + f.offset, static_cast<const char*>(before) + f.offset,
+                        static_cast<std::size_t>(f.width)) != 0)
+            changed[i] = '1';
+    }
+    return writeFields(file, ref, record, &changed);
+}
+
+Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void* record, const std::string* changed) {
     Params p;
-    for (const auto& f : file.fields) p.field(f, record);
+    for (std::size_t i = 0; i < file.fields.size(); ++i)
+        if (!changed || (*changed)[i] == '1') p.field(file.fields[i], record);
     p.integer(ref.rowId);
     p.integer(ref.version);
-    // Inside a frame a failed statement would fail the whole frame; a savepoint keeps a
-    // refused change (a duplicate key) to itself, as on the local store.
-    bool guarded = false;
-    for (const auto& k : file.keys) guarded = guarded || (depth_ > 0 && k.unique);
-    if (guarded)
-        if (auto st = exec("SAVEPOINT u", Effect::Reads); !st) return st;
-    Result res;
-    Status st = run(file, kUpdate, [&] { return sql::update(file, param); }, p, res);
-    if (guarded) {
-        if (!st) (void)exec("ROLLBACK TO u", Effect::Reads);
-        (void)exec("RELEASE u", Effect::Reads);
+    if (p.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
+    if (auto st = ready(); !st) return st;
+    const std::string fileKey = std::to_string(reinterpret_cast<std::uintptr_t>(&file));
+    const std::string key = fileKey + (changed ? "/u" + *changed : "/" + std::to_string(kUpdate));
+    const auto build = [&] { return checked(sql::update(file, param, changed)); };
+    PipedStatement piped{{}, {}, p.values()};
+    int& shapes = changedShapes_[fileKey];
+    const bool fresh = prepared_.count(key) == 0;
+    if (!changed || !fresh || shapes < kChangedShapes) {
+        Status st;
+        const std::string* name = statement(file, key, build, st);
+        if (!name) return st;
+        if (changed && fresh) ++shapes;
+        piped.prepared = *name;
+    } else {
+        piped.sql = build();
     }
+    Status st = depth_ == 0                     ? sendNow(piped, file.label)
+                : mayClash(file, changed)      ? guardedWrite(std::move(piped), file.label)
+                                               : defer(std::move(piped), file.label);
     if (!st) return st;
-    if (std::strcmp(PQcmdTuples(res.get()), "0") == 0) return Status::error(Err::Changed, file.label);
     ++ref.version;
     return Status::success();
 }
@@ -627,12 +744,14 @@ Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
     Params p;
     p.integer(ref.rowId);
     p.integer(ref.version);
-    Result res;
-    Status st = run(
-        file, kDelete, [&] { return "DELETE FROM " + ident(file.label) + " WHERE _rid=$1 AND _ver=$2"; }, p, res);
-    if (!st) return st;
-    if (std::strcmp(PQcmdTuples(res.get()), "0") == 0) return Status::error(Err::Changed, file.label);
-    return Status::success();
+    if (auto st = ready(); !st) return st;
+    Status st;
+    const std::string* name = statement(
+        file, std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(kDelete),
+        [&] { return checked("DELETE FROM " + ident(file.label) + " WHERE _rid=$1 AND _ver=$2"); }, st);
+    if (!name) return st;
+    PipedStatement piped{*name, {}, p.values()};
+    return depth_ == 0 ? sendNow(piped, file.label) : defer(std::move(piped), file.label);
 }
 
 void PostgresBackend::readRows(const FileDef& file, const Result& result, std::vector<FetchedRow>& rows) {
@@ -776,6 +895,104 @@ bool PostgresBackend::keyTaken(const FileDef& file, int key, const void* record,
         [&] { return sql::keyTaken(file, k, k.parts.size() + 1, param); },
         p, res);
     return st && res.rows() > 0;
+}
+
+// Writes whose answers nothing waits on.
+//
+// Inside a frame an update that cannot clash with another row's key, a removal and a
+// savepoint are not sent at once: they go out with the frame's next statement that waits (a
+// read, an add, a release, the commit), in one exchange (pg_pipeline.h), and their answers
+// come back with its own. The first of them that fails decides: the server skips what was sent
+// after it (the statement that waits, a commit), the statement that waited fails with that
+// failure, and the frame it was made in is broken: every statement of it fails the same way
+// until that frame is rolled back, and its commit lands nothing. An inner frame answers its own
+// writes at its end, so that its failure is its own and is undone with it.
+
+Status PostgresBackend::defer(PipedStatement statement, const std::string& what) {
+    if (auto st = ready(); !st) return st;
+    deferred_.push_back({std::move(statement), what, depth_});
+    // Bounded: a long exchange's answers would fill the connection both ways before they are read.
+    if (deferred_.size() >= kMostDeferred) return settle(nullptr, nullptr, Effect::Writes, what);
+    return Status::success();
+}
+
+// A write that failed: a row changed or removed since it was read is Err::Changed.
+Status PostgresBackend::writeFailure(const pg_result* res, const std::string& what, Effect effect) {
+    const char* state = res && PQstatus(conn_) == CONNECTION_OK ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && std::strcmp(state, "22012") == 0)
+        return Status::error(Err::Changed, what + ": the row was changed or removed by another station");
+    return failure(res, what, effect);
+}
+
+Status PostgresBackend::sendNow(const PipedStatement& statement, const std::string& what) {
+    std::vector<const char*> values;
+    for (const auto& v : statement.values) values.push_back(v.c_str());
+    const int n = static_cast<int>(values.size());
+    Result res;
+    const Status st = issue(
+        [&] {
+            return statement.prepared.empty()
+                       ? PQexecParams(conn_, statement.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0)
+                       : PQexecPrepared(conn_, statement.prepared.c_str(), n, values.data(), nullptr, nullptr, 0);
+        },
+        Effect::Writes, res, what);
+    return st ? st : writeFailure(res.get(), what, Effect::Writes);
+}
+
+// The savepoint, the write and the release go in one exchange; a refused write (a clash, a row
+// changed) is then undone to the savepoint, and the frame goes on.
+Status PostgresBackend::guardedWrite(PipedStatement statement, const std::string& what) {
+    if (auto st = ready(); !st) return st;
+    deferred_.push_back({{{}, "SAVEPOINT u", {}}, "frame", depth_});
+    deferred_.push_back({std::move(statement), what, depth_, true});
+    const PipedStatement release{{}, "RELEASE u", {}};
+    Result res;
+    return settle(&release, &res, Effect::Writes, what);
+}
+
+Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what) {
+    std::vector<DeferredWrite> writes;
+    writes.swap(deferred_);
+    std::vector<const PipedStatement*> batch;
+    for (const auto& w : writes) batch.push_back(&w.statement);
+    if (last) batch.push_back(last);
+    const bool commit = effect == Effect::Commits;
+    const int n = static_cast<int>(batch.size());
+    if (sendHook_) sendHook_({false, commit, n});
+    // A connection the server closed while the frame lay idle took the frame with it.
+    if (PQstatus(conn_) != CONNECTION_OK || closedByServer())
+        return Status::error(Err::Unreachable, what + ": the connection to the server was lost, nothing of the frame "
+                                                      "was written: " + firstLine(PQerrorMessage(conn_)));
+    ++traffic_.waits;
+    traffic_.statements += n;
+    PipelineAnswers answers;
+    std::function<void()> sent;
+    if (sendHook_) sent = [&] { sendHook_({true, commit, n}); };
+    const bool complete = exchange(conn_, batch, answers, sent);
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (answers.succeeded(i) || answers.skipped(i)) continue;
+        if (!answers.at(i)) break;   // no answer: the connection went before it came
+        const Status st = writeFailure(answers.at(i), writes[i].what, Effect::Writes);
+        if (writes[i].guarded && PQstatus(conn_) == CONNECTION_OK) {
+            // Undone to its own savepoint: the frame stands as before the write.
+            deferred_.push_back({{{}, "ROLLBACK TO u", {}}, "frame", depth_});
+            const PipedStatement release{{}, "RELEASE u", {}};
+            Result res;
+            if (auto restored = settle(&release, &res, Effect::Writes, "frame"); !restored) return restored;
+            return st;
+        }
+        broken_ = st;
+        brokenDepth_ = writes[i].depth;
+        return st;
+    }
+    const std::size_t at = writes.size();
+    if (!complete && (!last || !answers.at(at) || answers.succeeded(at)))
+        return failure(last ? answers.at(at) : nullptr, what, last ? effect : Effect::Writes);
+    if (!last) return Status::success();
+    lastResult->reset(answers.release(at));
+    if (PQresultStatus(lastResult->get()) == PGRES_COMMAND_OK || PQresultStatus(lastResult->get()) == PGRES_TUPLES_OK)
+        return Status::success();
+    return failure(lastResult->get(), what, effect);
 }
 
 }  // namespace tova::store

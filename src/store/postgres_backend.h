@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -34,6 +35,7 @@
 
 #include "platform/workstation_settings.h"
 #include "store/backend.h"
+#include "store/pg_pipeline.h"
 
 struct pg_conn;
 struct pg_result;
@@ -96,6 +98,9 @@ public:
 
     Status insert(const dict::FileDef& file, const void* record, RowRef& ref) override;
     Status update(const dict::FileDef& file, RowRef& ref, const void* record) override;
+    // Writes only the fields that differ from `before`, without reading the row first.
+    Status updateChanged(const dict::FileDef& file, RowRef& ref, const void* record, const void* before) override;
+    bool writesChangedFieldsOnly() const override { return true; }
     Status remove(const dict::FileDef& file, const RowRef& ref) override;
     Status fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) override;
     Status fetchRow(const dict::FileDef& file, std::int64_t rowId, FetchedRow& row) override;
@@ -107,6 +112,17 @@ public:
     bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) override;
 
     ServerTraffic traffic() const override;
+
+    // For tests: told each time statements go to the server, before they are sent (`sent`
+    // false) and, for an exchange of several, once they went and before their answers are read
+    // (`sent` true); `statements` of them, a frame's commit among them or not. A test stops
+    // the server there to lose the connection at a known point.
+    struct SendPoint {
+        bool sent = false;
+        bool commit = false;
+        int statements = 0;
+    };
+    void setSendHook(std::function<void(const SendPoint&)> hook) { sendHook_ = std::move(hook); }
 
 private:
     // Operation codes of the per-file statement cache.
@@ -141,6 +157,25 @@ private:
     // Ends the server's transaction after a failure, unless the connection already took it.
     void abandonTransaction();
     Status createIndexes(const dict::FileDef& file, const std::string& table);
+    // The name of a file's statement, prepared on first use under `key` (the file and its
+    // operation); null with `status` set when it could not be prepared.
+    template <class Build>
+    const std::string* statement(const dict::FileDef& file, const std::string& key, Build build, Status& status);
+    // A write inside a frame whose answer nothing waits on: sent with the next statement that
+    // waits (see pg_writes.cpp).
+    Status defer(PipedStatement statement, const std::string& what);
+    // Sends the deferred writes and then `last` (when given) in one exchange, and waits for
+    // every answer; a deferred write that failed fails the frame (see broken_).
+    Status settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what);
+    // A write that may clash with another row's unique key: inside a frame it is kept to a
+    // savepoint of its own and waited for, so that a refused change leaves the frame as it was.
+    Status guardedWrite(PipedStatement statement, const std::string& what);
+    // A write outside a frame: sent and waited for.
+    Status sendNow(const PipedStatement& statement, const std::string& what);
+    Status writeFailure(const pg_result* res, const std::string& what, Effect effect);
+    // The update of the fields marked '1' in `changed` (every field when null).
+    Status writeFields(const dict::FileDef& file, RowRef& ref, const void* record, const std::string* changed);
+    Status commitInner();
     void readRows(const dict::FileDef& file, const Result& result, std::vector<FetchedRow>& rows);
     void forget();
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
@@ -152,12 +187,24 @@ private:
     int snapshots_ = 0;                                        // snapshots begun and not yet ended
     std::unordered_map<std::string, std::string> prepared_;   // file and operation -> statement name
     std::unordered_map<std::string, bool> known_;             // table -> exists
+    std::unordered_map<std::string, int> changedShapes_;      // file -> statements of changed fields
     int nextStatement_ = 0;
     int depth_ = 0;
     bool transactionOpen_ = false;                             // a transaction outside the frames
     int busyWaitMs_ = 10000;                                   // the connection's lock wait
     std::int32_t lockKey_ = 0;                                 // the frame lock of this data
     mutable ServerTraffic traffic_;                            // this connection's own waits (a const look-up counts too)
+    struct DeferredWrite {
+        PipedStatement statement;
+        std::string what;                                      // the file, for its failure
+        int depth = 0;                                         // the frame depth it was made at
+        bool guarded = false;                                  // undone to savepoint u when refused
+    };
+    static constexpr std::size_t kMostDeferred = 64;
+    std::vector<DeferredWrite> deferred_;                      // writes sent with the next wait
+    Status broken_;                                            // a deferred write's failure
+    int brokenDepth_ = 0;                                      // the frame depth of that write
+    std::function<void(const SendPoint&)> sendHook_;
 };
 
 }  // namespace tova::store

@@ -21,6 +21,7 @@
 #include "store/database.h"
 #include "store/file.h"
 #include "accounts/write_offs.h"
+#include "pg_test_server.h"
 #include "support/all_rows.h"
 
 namespace tova::accounts::testing {
@@ -36,8 +37,14 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("tova-accounts-" + std::to_string(rd()));
         std::filesystem::create_directories(folder);
         store::Status st;
-        db = store::Database::open(folder, "owner-secret", store::Database::Mode::CreateNew, st);
-        ASSERT_TRUE(db) << st.text;
+        if (onServer()) {
+            const auto& server = store::testing::TestServer::get();
+            if (!server.available()) GTEST_SKIP() << server.reason();
+            db = store::Database::openServer(folder, server.freshSchema(schema), store::Database::Mode::CreateNew, st);
+        } else {
+            db = store::Database::open(folder, "owner-secret", store::Database::Mode::CreateNew, st);
+        }
+        ASSERT_TRUE(db) << st.text << ": " << st.detail;
 
         store::File<rec::CONFIG> config(*db);
         config.clear();
@@ -63,7 +70,10 @@ protected:
     void TearDown() override {
         db.reset();
         std::filesystem::remove_all(folder);
+        if (!schema.empty()) store::testing::TestServer::get().dropSchema(schema);
     }
+    // A fixture whose data is on the run's data server (a schema of its own) says so.
+    virtual bool onServer() const { return false; }
 
     void addClient() {
         store::File<rec::CLIENT> clients(*db);
@@ -225,6 +235,7 @@ protected:
     }
 
     std::filesystem::path folder;
+    std::string schema;   // on the server: the test's own schema
     std::unique_ptr<store::Database> db;
     Session session;
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 #include "accounts/run_register.h"
 #include "interest_fixture.h"
 #include "support/fault_backend.h"
@@ -95,7 +98,20 @@ TEST_F(InterestTest, RunSequencesChargeEachSixteenthOnce) {
     }
 }
 
-TEST_F(InterestTest, BookRunTwiceChargesLiveLoansAndLeavesTheRestAlone) {
+// A book of loans the run charges, passes over or names, run twice; the same on either store.
+class MixedBook : public InterestTest {
+protected:
+    void runTwiceAndCheck();
+    // What each run cost in waits on the server (none on the local store).
+    std::vector<store::ServerTraffic> runCost;
+};
+
+class MixedBookOnServer : public MixedBook {
+protected:
+    bool onServer() const override { return true; }
+};
+
+void MixedBook::runTwiceAndCheck() {
     addWorkedLoan("WRK0000001");
     addInterestClient("MID0000001");
     BookLoan mid;
@@ -145,8 +161,12 @@ TEST_F(InterestTest, BookRunTwiceChargesLiveLoansAndLeavesTheRestAlone) {
     addBookLoan(other);
 
     auto before = test::snapshot(*db);
-    ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
-    ASSERT_TRUE(run(ymd(2017, 7, 16)).failure.ok());
+    for (const DayNumber date : {ymd(2017, 6, 16), ymd(2017, 7, 16)}) {
+        const store::ServerTraffic before = db->backend().traffic();
+        ASSERT_TRUE(run(date).failure.ok());
+        const store::ServerTraffic after = db->backend().traffic();
+        runCost.push_back({after.waits - before.waits, after.statements - before.statements});
+    }
 
     EXPECT_EQ(chargesOf("WRK0000001"),
               (Rows{"16/05/2017 Insure 10.00", "16/05/2017 Mth Fee 20.00", "16/05/2017 Opt Ins 4.00",
@@ -179,6 +199,18 @@ TEST_F(InterestTest, BookRunTwiceChargesLiveLoansAndLeavesTheRestAlone) {
     EXPECT_EQ(untouched(after), untouched(before));
     EXPECT_EQ(registerDates(*db),
               (std::vector<DayNumber>{ymd(2009, 2, 16), ymd(2017, 6, 16), ymd(2017, 7, 16)}));
+}
+
+TEST_F(MixedBook, BookRunTwiceChargesLiveLoansAndLeavesTheRestAlone) { runTwiceAndCheck(); }
+
+TEST_F(MixedBookOnServer, BookRunTwiceChargesLiveLoansAndLeavesTheRestAlone) {
+    runTwiceAndCheck();
+    for (const auto& cost : runCost) {
+        std::printf("monthly run on the server, 8 loans: %lld waits, %lld statements\n",
+                    static_cast<long long>(cost.waits), static_cast<long long>(cost.statements));
+        std::fflush(stdout);
+        RecordProperty("waits", static_cast<int>(cost.waits));
+    }
 }
 
 TEST_F(InterestTest, LoanAfterJuly2017PostsFuneralPolicyAndNoInsurance) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "accounts/account_fixture.h"
@@ -39,7 +40,10 @@ protected:
         PaymentDraft d = openPayment(*db, session, figures(), money());
         d.row.CREDIT = credit;
         PaymentServices sv{*db, session, prompter, output, money(), ""};
+        const store::ServerTraffic before = db->backend().traffic();
         auto outcome = acceptPayment(sv, d);
+        const store::ServerTraffic after = db->backend().traffic();
+        postingCost = {after.waits - before.waits, after.statements - before.statements};
         posted = d.row;
         return outcome;
     }
@@ -62,6 +66,7 @@ protected:
     std::unique_ptr<ProfileFile> moneyFile;
     ProfileFile& money() { return *moneyFile; }
     rec::TRANSACT posted;
+    store::ServerTraffic postingCost;   // of the last posting, on the server
 };
 
 TEST_F(Payment, ProposalIsArrearsAndTheNextInstalmentWithinTheCaps) {
@@ -236,7 +241,18 @@ TEST_F(Payment, SplitWithoutVatTakesDiverseCostsBeforeInsurance) {
     EXPECT_EQ(got[Part::Vat], 0);
 }
 
-TEST_F(Payment, PartialPaymentPostsEveryRowTogether) {
+// A partial payment: every row of the posting lands together; the same on either store.
+class PartialPayment : public Payment {
+protected:
+    void postAndCheck();
+};
+
+class PartialPaymentOnServer : public PartialPayment {
+protected:
+    bool onServer() const override { return true; }
+};
+
+void PartialPayment::postAndCheck() {
     addPolicy(1);
     session.PRINT_RECEIPT = true;
     const auto accepted = pay(910);
@@ -308,6 +324,20 @@ TEST_F(Payment, PartialPaymentPostsEveryRowTogether) {
     LoanFigures after = figures();
     EXPECT_EQ(after.amountLeft, 46600);
     EXPECT_EQ(after.settlement, 33200);
+}
+
+TEST_F(PartialPayment, PostsEveryRowTogether) { postAndCheck(); }
+
+TEST_F(PartialPaymentOnServer, PostsEveryRowTogether) {
+    postAndCheck();
+    const store::ServerTraffic first = postingCost;
+    // A second posting, on a connection that has looked up its tables and prepared its statements.
+    ASSERT_TRUE(pay(100));
+    for (const auto& [which, cost] : {std::pair{"first", first}, std::pair{"next", postingCost}}) {
+        std::printf("payment posting on the server, the %s: %lld waits, %lld statements\n", which,
+                    static_cast<long long>(cost.waits), static_cast<long long>(cost.statements));
+        RecordProperty(std::string(which) + " posting's waits", static_cast<int>(cost.waits));
+    }
 }
 
 // The account record takes the bureau log-in's branch code whole, as stored (the 6-character

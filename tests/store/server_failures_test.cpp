@@ -217,5 +217,131 @@ TEST(ServerRestart, PostingsGoOnAfterTheServerRestartsAndAFrameItDroppedIsNotWri
     std::filesystem::remove_all(folder);
 }
 
+// A frame of many writes whose changes go out with its reads and its commit, its connection
+// lost at a known point (the server stopped as the frame sends): lost before the commit is
+// sent, nothing of it lands, every statement after says the server cannot be reached, and run
+// again once the server is back it lands whole, once. Lost while its commit is under way, the
+// outcome is unknown and nothing is sent again.
+TEST(ServerRestart, AFrameOfManyWritesLostAtAKnownPointIsToldAsTheStoreNamesIt) {
+    OwnServer own;
+    ASSERT_TRUE(own.started());
+    if (!own.server().available()) GTEST_SKIP() << own.server().reason();
+    std::string schema;
+    const ServerLogin login = own.server().freshSchema(schema);
+    const auto folder = std::filesystem::temp_directory_path() / ("tova-frame-lost-" + schema);
+    std::filesystem::create_directories(folder);
+    Status st;
+    auto db = Database::openServer(folder, login, Database::Mode::CreateNew, st);
+    ASSERT_TRUE(db) << st.detail;
+    auto& server = dynamic_cast<PostgresBackend&>(db->backend());
+    constexpr int kRows = 12;
+    auto code = [](int i) { return "R" + std::to_string(10 + i); };
+    {
+        ItemFile f(*db);
+        for (int i = 0; i < kRows; ++i) ASSERT_TRUE(add(f, code(i)));
+    }
+    // The frame: each row read, its amount raised by one and written (sent with the next
+    // read), then a row of its own added; the commit sends the last change.
+    auto runFrame = [&](const std::string& mark) -> Status {
+        ItemFile f(*db);
+        Transaction frame(*db);
+        if (!frame.ok()) return frame.status();
+        for (int i = 0; i < kRows; ++i) {
+            f.clear();
+            f.rec.CODE = code(i);
+            if (auto read = f.get(BY_CODE); !read) return read;
+            f.rec.AMOUNT += 1;
+            if (auto put = f.put(); !put) return put;
+        }
+        if (auto added = add(f, mark); !added) return added;
+        return frame.commit();
+    };
+    // What the data holds: each row's amount (-1 when the rows disagree) and the marks added.
+    auto landed = [&](double& amount, std::vector<std::string>& marks) {
+        amount = -2;
+        marks.clear();
+        for (const auto& c : codes(*db)) {
+            if (c[0] != 'R') {
+                marks.push_back(c);
+                continue;
+            }
+            ItemFile f(*db);
+            f.clear();
+            f.rec.CODE = c;
+            ASSERT_TRUE(f.get(BY_CODE));
+            amount = amount == -2 || amount == f.rec.AMOUNT ? f.rec.AMOUNT : -1;
+        }
+    };
+    // The statements the frame sends, counted on a run that is not stopped and whose statements
+    // the connection already prepared (as in each stopped run: the run after a restart
+    // prepares them again).
+    ASSERT_TRUE(runFrame("M0"));
+    const std::int64_t first = server.traffic().statements;
+    ASSERT_TRUE(runFrame("M1"));
+    const std::int64_t frameStatements = server.traffic().statements - first;
+    constexpr int kBefore = 2;   // the frames landed before the stopped ones
+    ASSERT_GT(frameStatements, 2 * kRows);
+    double amount = 0;
+    std::vector<std::string> marks;
+
+    // Stopped before the k-th statement goes, the commit not yet sent.
+    int round = 0;
+    for (const std::int64_t k : {std::int64_t{2}, frameStatements / 2, frameStatements - 1}) {
+        SCOPED_TRACE("stopped at statement " + std::to_string(k));
+        const std::string mark = "ML" + std::to_string(++round);
+        const std::int64_t start = server.traffic().statements;
+        bool stopped = false;
+        server.setSendHook([&](const PostgresBackend::SendPoint& at) {
+            if (stopped || at.sent || at.commit || server.traffic().statements + at.statements < start + k) return;
+            stopped = true;
+            ASSERT_TRUE(own.halt());
+        });
+        const Status lost = runFrame(mark);
+        server.setSendHook({});
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(lost.code, Err::Unreachable) << lost.detail;
+        EXPECT_EQ(reported(lost).text, fileErrorText("Data Server Cannot Be Reached"));
+        ASSERT_TRUE(own.resume());
+        landed(amount, marks);
+        const int frames = kBefore + round - 1;
+        EXPECT_EQ(amount, frames) << "nothing of the lost frame landed";
+        EXPECT_EQ(marks.size(), static_cast<std::size_t>(frames));
+        const Status again = runFrame(mark);
+        ASSERT_TRUE(again) << again.detail;
+        landed(amount, marks);
+        EXPECT_EQ(amount, frames + 1) << "run again, the frame landed whole, once";
+        EXPECT_EQ(marks.size(), static_cast<std::size_t>(frames + 1));
+    }
+
+    // Stopped once the commit went, before its answer came: the server holds the commit
+    // (a check at commit time sleeps) when it stops.
+    ASSERT_TRUE(own.server().execute(
+        "CREATE FUNCTION hold_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(30); "
+        "RETURN NULL; END $$; CREATE CONSTRAINT TRIGGER hold_commit AFTER INSERT ON \"ITEM\" DEFERRABLE "
+        "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION hold_commit()",
+        schema));
+    std::int64_t statementsAtCommit = -1;
+    server.setSendHook([&](const PostgresBackend::SendPoint& at) {
+        if (!at.sent || !at.commit) return;
+        statementsAtCommit = server.traffic().statements;
+        ASSERT_TRUE(own.halt());
+    });
+    const Status unknown = runFrame("MX");
+    server.setSendHook({});
+    EXPECT_EQ(unknown.code, Err::OutcomeUnknown) << unknown.detail;
+    EXPECT_EQ(reported(unknown).text, fileErrorText("Outcome Unknown: Check Whether It Was Written"));
+    EXPECT_EQ(server.traffic().statements, statementsAtCommit) << "nothing was sent again";
+    ASSERT_TRUE(own.resume());
+    ASSERT_TRUE(own.server().execute("DROP TRIGGER hold_commit ON \"ITEM\"", schema));
+    landed(amount, marks);
+    const int frames = kBefore + round;
+    EXPECT_TRUE((amount == frames && marks.size() == static_cast<std::size_t>(frames)) ||
+                (amount == frames + 1 && marks.size() == static_cast<std::size_t>(frames + 1)))
+        << "the frame landed whole or not at all: amount " << amount;
+
+    db.reset();
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace tova::store::testing

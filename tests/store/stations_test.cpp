@@ -121,6 +121,9 @@ TEST_F(ServerStore, AnotherStationsOpenFrameMakesTheSecondWaitThenRefuses) {
         ASSERT_TRUE(f.get(BY_CODE));
         f.rec.NAME = "Held";
         ASSERT_TRUE(f.put());
+        // The change goes to the server with the frame's next statement that waits.
+        std::int64_t rows = 0;
+        ASSERT_TRUE(f.count(rows));
 
         Transaction waiting(*second);
         EXPECT_EQ(waiting.status().code, Err::Busy);

@@ -1,0 +1,80 @@
+#include "store/pg_pipeline.h"
+
+#include <libpq-fe.h>
+
+namespace tova::store {
+
+PipelineAnswers::~PipelineAnswers() {
+    for (auto* r : results_) PQclear(r);
+}
+
+bool PipelineAnswers::succeeded(std::size_t i) const {
+    const auto rs = results_[i] ? PQresultStatus(results_[i]) : PGRES_FATAL_ERROR;
+    return rs == PGRES_COMMAND_OK || rs == PGRES_TUPLES_OK;
+}
+
+bool PipelineAnswers::skipped(std::size_t i) const {
+    return results_[i] && PQresultStatus(results_[i]) == PGRES_PIPELINE_ABORTED;
+}
+
+pg_result* PipelineAnswers::release(std::size_t i) {
+    pg_result* r = results_[i];
+    results_[i] = nullptr;
+    return r;
+}
+
+namespace {
+
+bool send(PGconn* conn, const PipedStatement& s) {
+    std::vector<const char*> values;
+    values.reserve(s.values.size());
+    for (const auto& v : s.values) values.push_back(v.c_str());
+    const int n = static_cast<int>(values.size());
+    if (s.prepared.empty())
+        return PQsendQueryParams(conn, s.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0) == 1;
+    return PQsendQueryPrepared(conn, s.prepared.c_str(), n, values.data(), nullptr, nullptr, 0) == 1;
+}
+
+// The answer of the next statement: its result, then the null that ends it (a statement of
+// this store returns one result).
+PGresult* nextAnswer(PGconn* conn) {
+    PGresult* r = PQgetResult(conn);
+    if (!r) return nullptr;
+    while (PGresult* more = PQgetResult(conn)) {
+        if (PQresultStatus(more) == PGRES_PIPELINE_SYNC) {
+            PQclear(more);
+            break;
+        }
+        PQclear(more);
+    }
+    return r;
+}
+
+}  // namespace
+
+bool exchange(PGconn* conn, const std::vector<const PipedStatement*>& statements, PipelineAnswers& answers,
+              const std::function<void()>& sent) {
+    for (auto* r : answers.results_) PQclear(r);
+    answers.results_.assign(statements.size(), nullptr);
+    if (PQenterPipelineMode(conn) != 1) return false;
+    bool ok = true;
+    for (const auto* s : statements)
+        if (ok) ok = send(conn, *s);
+    // The sync ends the exchange: it sends what is queued, and the server answers it last.
+    if (ok) ok = PQpipelineSync(conn) == 1;
+    if (ok && sent) sent();
+    for (std::size_t i = 0; ok && i < statements.size(); ++i) {
+        answers.results_[i] = nextAnswer(conn);
+        if (!answers.results_[i] || PQstatus(conn) != CONNECTION_OK) ok = false;
+    }
+    if (ok) {
+        PGresult* sync = PQgetResult(conn);
+        ok = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+        PQclear(sync);
+    }
+    // A connection that went stays in pipeline mode until it is reset, which ends it.
+    if (ok) ok = PQexitPipelineMode(conn) == 1;
+    return ok;
+}
+
+}  // namespace tova::store
