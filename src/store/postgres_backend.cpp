@@ -1,6 +1,7 @@
 #include "store/postgres_backend.h"
 #include "store/field_values.h"
 #include "store/key_sql.h"
+#include "store/pg_rows.h"
 #include "store/table_sql.h"
 
 #include <libpq-fe.h>
@@ -64,18 +65,6 @@ struct TextForm {
     }
 };
 
-// A value of a result in the server's text form, written into a record (takeField).
-struct ResultValue {
-    const char* value;
-    int length;
-    long long integer() const { return std::strtoll(value, nullptr, 10); }
-    double real() const { return std::strtod(value, nullptr); }
-    const char* text(int& n) const {
-        n = length;
-        return value;
-    }
-};
-
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The first line of a server or library message, for the log (never holds a password).
@@ -117,6 +106,11 @@ public:
         res_ = res;
     }
     PGresult* get() const { return res_; }
+    PgResult release() {
+        PgResult owned(res_);
+        res_ = nullptr;
+        return owned;
+    }
     int rows() const { return PQntuples(res_); }
     const char* value(int row, int column) const { return PQgetvalue(res_, row, column); }
     int length(int row, int column) const { return PQgetlength(res_, row, column); }
@@ -277,6 +271,7 @@ bool PostgresBackend::closedByServer() {
 
 Status PostgresBackend::reconnect() {
     PQreset(conn_);
+    readAhead_.dropAll();
     // The server forgot the old session's statements; tables are looked up again.
     prepared_.clear();
     known_.clear();
@@ -334,10 +329,12 @@ Status PostgresBackend::lookUp(const char* sql, const std::string& table, Result
 }
 
 template <class Build>
-Status PostgresBackend::run(const FileDef& file, int op, Build build, const Params& params, Result& result) {
+Status PostgresBackend::run(const FileDef& file, int op, Build build, const Params& params, Result& result,
+                            const std::string& variant, int format) {
     if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
     if (auto st = ready(); !st) return st;
-    const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(op);
+    const std::string key =
+        std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(op) + "/" + variant;
     auto it = prepared_.find(key);
     if (it == prepared_.end()) {
         // Names are never used twice on a connection, so a statement that could not be
@@ -354,15 +351,20 @@ Status PostgresBackend::run(const FileDef& file, int op, Build build, const Para
     const Effect effect = op == kInsert || op == kUpdate || op == kDelete ? Effect::Writes : Effect::Reads;
     auto values = params.pointers();
     return issue(
-        [&] { return PQexecPrepared(conn_, it->second.c_str(), params.size(), values.data(), nullptr, nullptr, 0); },
+        [&] { return PQexecPrepared(conn_, it->second.c_str(), params.size(), values.data(), nullptr, nullptr, format); },
         effect, result, file.label);
 }
 
 // Statements prepared on a table that changes shape must go.
 void PostgresBackend::forget() {
+    readAhead_.dropAll();
     if (!prepared_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
     prepared_.clear();
     known_.clear();
+}
+
+int PostgresBackend::mostRowsHeldAhead() const {
+    return std::max(readAhead_.mostRowsHeld(), reader_ ? reader_->mostRowsHeldAhead() : 0);
 }
 
 ServerTraffic PostgresBackend::traffic() const {
@@ -453,6 +455,7 @@ Status PostgresBackend::copyTable(const std::string& from, const std::string& to
     // Copies the columns both tables have, in insertion order.
     Result res;
     if (auto st = lookUp(kColumnsOf, from, res); !st) return st;
+    readAhead_.dropAll();
     std::string cols;
     for (const auto& f : layout.fields) {
         for (int i = 0; i < res.rows(); ++i) {
@@ -514,6 +517,7 @@ Status PostgresBackend::beginSnapshot() {
         return st;
     }
     reader_->transactionOpen_ = true;
+    reader_->readAhead_.open();
     snapshots_ = 1;
     return Status::success();
 }
@@ -522,6 +526,7 @@ void PostgresBackend::endSnapshot() {
     if (snapshots_ == 0 || --snapshots_ > 0) return;
     reader_->abandonTransaction();  // it read only: ending it either way is the same
     reader_->transactionOpen_ = false;
+    reader_->readAhead_.close();
 }
 
 Status PostgresBackend::begin() {
@@ -536,6 +541,9 @@ Status PostgresBackend::begin() {
             abandonTransaction();
             return st;
         }
+        // Until the frame ends no other station's frame nor single write lands: the frame's
+        // reads may read ahead.
+        readAhead_.open();
     } else {
         if (auto st = exec("SAVEPOINT f" + std::to_string(depth_)); !st) return st;
     }
@@ -555,6 +563,7 @@ Status PostgresBackend::commit() {
     Status st = ready();
     if (st) st = issue([&] { return PQexec(conn_, "COMMIT"); }, Effect::Commits, res, "commit");
     depth_ = 0;
+    readAhead_.close();  // the frame lock is released: other stations' writes land
     if (!st) {
         abandonTransaction();
         known_.clear();
@@ -570,6 +579,8 @@ Status PostgresBackend::commit() {
 
 void PostgresBackend::rollback() {
     if (depth_ == 0) return;
+    // Rows held may show what the frame rolled back.
+    readAhead_.dropAll();
     if (depth_ > 1) {
         --depth_;
         (void)exec("ROLLBACK TO f" + std::to_string(depth_), Effect::Reads);
@@ -577,11 +588,39 @@ void PostgresBackend::rollback() {
     } else {
         abandonTransaction();  // a lost connection already took the frame
         depth_ = 0;
+        readAhead_.close();
     }
     known_.clear();  // tables created inside the frame are gone
 }
 
+template <class Write>
+Status PostgresBackend::alone(Write write) {
+    Status st = exec("BEGIN; SELECT pg_advisory_xact_lock_shared(" + std::to_string(kFrameLockClass) + ", " +
+                         std::to_string(lockKey_) + ")",
+                     Effect::Reads);
+    if (!st) {
+        abandonTransaction();
+        return st;
+    }
+    depth_ = 1;
+    alone_ = true;
+    st = write();
+    alone_ = false;
+    if (!st) {
+        rollback();
+        return st;
+    }
+    return commit();
+}
+
 Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& ref) {
+    readAhead_.drop(file);
+    if (depth_ == 0) {
+        RowRef added;
+        Status st = alone([&] { return insert(file, record, added); });
+        if (st) ref = added;
+        return st;
+    }
     Params p;
     for (const auto& f : file.fields) p.field(f, record);
     Result res;
@@ -596,6 +635,14 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
 }
 
 Status PostgresBackend::update(const FileDef& file, RowRef& ref, const void* record) {
+    readAhead_.drop(file);
+    if (depth_ == 0) {
+        // The version is raised once the change has landed.
+        RowRef changed = ref;
+        Status st = alone([&] { return update(file, changed, record); });
+        if (st) ref = changed;
+        return st;
+    }
     Params p;
     for (const auto& f : file.fields) p.field(f, record);
     p.integer(ref.rowId);
@@ -603,7 +650,7 @@ Status PostgresBackend::update(const FileDef& file, RowRef& ref, const void* rec
     // Inside a frame a failed statement would fail the whole frame; a savepoint keeps a
     // refused change (a duplicate key) to itself, as on the local store.
     bool guarded = false;
-    for (const auto& k : file.keys) guarded = guarded || (depth_ > 0 && k.unique);
+    for (const auto& k : file.keys) guarded = guarded || (depth_ > 0 && !alone_ && k.unique);
     if (guarded)
         if (auto st = exec("SAVEPOINT u", Effect::Reads); !st) return st;
     Result res;
@@ -619,6 +666,8 @@ Status PostgresBackend::update(const FileDef& file, RowRef& ref, const void* rec
 }
 
 Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
+    readAhead_.drop(file);
+    if (depth_ == 0) return alone([&] { return remove(file, ref); });
     Params p;
     p.integer(ref.rowId);
     p.integer(ref.version);
@@ -630,27 +679,10 @@ Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
     return Status::success();
 }
 
-void PostgresBackend::readRows(const FileDef& file, const Result& result, std::vector<FetchedRow>& rows) {
-    for (int r = 0; r < result.rows(); ++r) {
-        FetchedRow row;
-        row.ref.rowId = result.integer(r, 0);
-        row.ref.version = result.integer(r, 1);
-        row.record.resize(file.recordSize);
-        file.clear(row.record.data());
-        for (std::size_t i = 0; i < file.fields.size(); ++i) {
-            const int column = static_cast<int>(i + 2);
-            ResultValue value{result.value(r, column), result.length(r, column)};
-            takeField(file.fields[i], row.record.data(), value);
-        }
-        rows.push_back(std::move(row));
-    }
-}
-
-Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
-    if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
-    rows.clear();
+Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgResult& rows) {
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
     const int op = query.shape() >= 0 ? kFetch + query.shape() : query.shape();
+    const FieldSubset* fields = query.fields && !query.fields->fields.empty() ? query.fields : nullptr;
     Params p;
     if (query.from != FetchSpec::From::Start) {
         if (key) {
@@ -671,7 +703,7 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
     Status st = run(
         file, op,
         [&] {
-            std::string sql = "SELECT _rid,_ver," + sql::columnList(file) + " FROM " + ident(file.label);
+            std::string sql = "SELECT " + selectedColumns(file, fields) + " FROM " + ident(file.label);
             switch (query.from) {
                 case FetchSpec::From::Start:
                     break;
@@ -698,10 +730,16 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
                        param(static_cast<std::size_t>(lowParam)) + " AND " + param(static_cast<std::size_t>(lowParam) + 1);
             return sql + orderBy(file, query.key, query.backward) + " LIMIT " + param(static_cast<std::size_t>(limitParam));
         },
-        p, res);
+        p, res, fields ? fields->mask : std::string(), 1);
     if (!st) return st;
-    readRows(file, res, rows);
+    rows = res.release();
     return Status::success();
+}
+
+Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
+    if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
+    return readAhead_.fetch(file, query, rows,
+                            [&](const FetchSpec& spec, PgResult& answer) { return select(file, spec, answer); });
 }
 
 Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
@@ -710,13 +748,12 @@ Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, Fetche
     p.integer(rowId);
     Result res;
     Status st = run(
-        file, kRow, [&] { return "SELECT _rid,_ver," + sql::columnList(file) + " FROM " + ident(file.label) + " WHERE _rid=$1"; },
-        p, res);
+        file, kRow,
+        [&] { return "SELECT " + selectedColumns(file, nullptr) + " FROM " + ident(file.label) + " WHERE _rid=$1"; },
+        p, res, std::string(), 1);
     if (!st) return st;
-    std::vector<FetchedRow> rows;
-    readRows(file, res, rows);
-    if (rows.empty()) return Status::error(Err::NotFound);
-    row = std::move(rows[0]);
+    if (res.rows() == 0) return Status::error(Err::NotFound);
+    decodeRow(file, res.get(), 0, columnsOfFields(file, nullptr), nullptr, row);
     return Status::success();
 }
 
@@ -728,7 +765,11 @@ Status PostgresBackend::count(const FileDef& file, std::int64_t& n) {
     return st;
 }
 
-Status PostgresBackend::clear(const FileDef& file) { return exec("DELETE FROM " + ident(file.label)); }
+Status PostgresBackend::clear(const FileDef& file) {
+    readAhead_.drop(file);
+    if (depth_ == 0) return alone([&] { return clear(file); });
+    return exec("DELETE FROM " + ident(file.label));
+}
 
 Status PostgresBackend::maxValue(const FileDef& file, int field, std::int64_t& value) {
     Result res;
