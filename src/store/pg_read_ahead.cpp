@@ -38,6 +38,7 @@ struct ReadAhead::Page {
 
     PgResult rows;
     int count = 0;
+    std::size_t bytes = 0;                 // about what the rows take (rowBytes)
     std::vector<int> columns;
 
     // The rows held are every row (that passes the filter) from `low` to `high` in the walk's order.
@@ -50,12 +51,21 @@ struct ReadAhead::Page {
     int highParts = 0;
 
     int ahead = 0;           // rows the last page read ahead asked (0: none yet)
-    int next = 0;            // the row after the ones the last read took
-    bool followed = false;   // a read took up the walk where the one before it ended
+    int taken = 0;           // rows the reads took from the page
     std::uint64_t used = 0;
     std::vector<char> scratch;   // a held row's key, decoded to compare
 
     const FieldSubset* fieldList() const { return allFields ? nullptr : &fields; }
+
+    // The size of the next page read ahead after this one: four times larger when the walk
+    // took a good part of it, smaller when it took little of it (a walk of a few keys among
+    // many, a branch's clients among the book's), so the rows read and not taken stay few.
+    int nextAhead() const {
+        if (ahead == 0) return std::min(cap, kFirstAhead);
+        if (taken * 4 >= count) return std::min(cap, ahead * 4);
+        if (taken * 16 >= count) return ahead;
+        return std::min(cap, std::max(kFirstAhead, ahead / 4));
+    }
 
     bool same(const dict::FileDef& f, const FetchSpec& q) const {
         const bool all = !q.fields || q.fields->fields.empty();
@@ -67,6 +77,7 @@ struct ReadAhead::Page {
         file = nullptr;
         rows.reset();
         count = 0;
+        bytes = 0;
     }
 
     // Compares key values in the walk's order (a backward walk reverses it); `parts` < 0: all.
@@ -161,7 +172,11 @@ ReadAhead::Page* ReadAhead::find(const dict::FileDef& file, const FetchSpec& que
             covers = true;
             return page.get();
         }
-        if (page->passed(start) && (!passed || page->used > passed->used)) passed = page.get();
+        // A walk may go through several runs of keys at once (a branch's clients by name, whose
+        // numbers come from several runs): the page whose last row lies nearest before the start
+        // is the run this read continues.
+        if (page->passed(start) && (!passed || page->compareKeys(page->highRecord.data(), passed->highRecord.data()) > 0))
+            passed = page.get();
     }
     covers = false;
     return passed;
@@ -177,6 +192,20 @@ ReadAhead::Page& ReadAhead::slot() {
     return **oldest;
 }
 
+void ReadAhead::keepWithinBytes(const Page& kept) {
+    for (;;) {
+        std::size_t held = 0;
+        Page* oldest = nullptr;
+        for (auto& page : pages_) {
+            if (!page->file) continue;
+            held += page->bytes;
+            if (page.get() != &kept && (!oldest || page->used < oldest->used)) oldest = page.get();
+        }
+        if (held <= kMostHeldBytes || !oldest) return;
+        oldest->free();
+    }
+}
+
 Status ReadAhead::readPage(Page& page, const FetchSpec& spec, const Select& select) {
     PgResult res;
     if (auto st = select(spec, res); !st) {
@@ -186,10 +215,11 @@ Status ReadAhead::readPage(Page& page, const FetchSpec& spec, const Select& sele
     const dict::FileDef& file = *page.file;
     page.rows = std::move(res);
     page.count = PQntuples(page.rows.get());
-    page.next = 0;
-    page.followed = false;
+    page.taken = 0;
+    page.bytes = static_cast<std::size_t>(page.count) * rowBytes(file, page.fieldList());
     mostRows_ = std::max(mostRows_, page.count);
-    mostBytes_ = std::max(mostBytes_, static_cast<std::size_t>(page.count) * rowBytes(file, page.fieldList()));
+    mostBytes_ = std::max(mostBytes_, page.bytes);
+    keepWithinBytes(page);
     const auto* anchor = static_cast<const char*>(spec.anchor);
     switch (spec.from) {
         case FetchSpec::From::Start:
@@ -239,26 +269,24 @@ Status ReadAhead::serve(Page& page, const FetchSpec& query, const Start& start, 
             lo = mid + 1;
     }
     int r = lo;
-    if (r > 0 && r == page.next) page.followed = true;
     std::size_t n = 0;
     for (;;) {
         for (; r < page.count && n < limit; ++r) {
             if (start.parts > 0 && page.compareKeys(page.keyOf(r), start.record, start.parts) != 0) break;
             if (rows.size() <= n) rows.emplace_back();
             decodeRow(*page.file, page.rows.get(), r, page.columns, query.test, rows[n++]);
+            ++page.taken;
         }
-        page.next = r;
         const bool rangeEnded = r < page.count;
         if (n == limit || rangeEnded || page.high != Page::High::Row) break;
-        // The read goes on past the rows held: the next page, from the last of them, larger.
-        page.followed = true;
+        // The read goes on past the rows held: the next page, from the last of them.
         FetchSpec more = query;
         more.from = FetchSpec::From::Row;
         const std::vector<char> last = page.highRecord;
         more.anchor = last.data();
         more.anchorRowId = page.highRowId;
         more.equalParts = 0;
-        page.ahead = std::min(page.cap, std::max(page.ahead, kFirstAhead) * 4);
+        page.ahead = page.nextAhead();
         more.limit = page.ahead;
         if (auto st = readPage(page, more, select); !st) {
             rows.clear();
@@ -327,12 +355,12 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
     if (page && covers) return serve(*page, query, start, rows, select);
     if (page) {
         // The walk has moved on past the rows held: read ahead from the read's start, past its
-        // range; a page the walk followed row after row is followed by a larger one.
+        // range.
         FetchSpec ahead = query;
         if (ahead.from == FetchSpec::From::Exact) ahead.from = FetchSpec::From::Values;
         ahead.equalParts = 0;
         ahead.test = nullptr;
-        page->ahead = std::min(cap, page->followed ? std::max(page->ahead, kFirstAhead) * 4 : kFirstAhead);
+        page->ahead = page->nextAhead();
         ahead.limit = std::max(page->ahead, query.limit);
         if (auto st = readPage(*page, ahead, select); !st) {
             rows.clear();

@@ -529,18 +529,20 @@ void PostgresBackend::endSnapshot() {
     reader_->readAhead_.close();
 }
 
+Status PostgresBackend::beginLocked(const char* lock) {
+    // Beginning writes nothing: a connection lost meanwhile is only unreachable.
+    Status st = exec(std::string("BEGIN; SELECT ") + lock + "(" + std::to_string(kFrameLockClass) + ", " +
+                         std::to_string(lockKey_) + ")",
+                     Effect::Reads);
+    if (!st) abandonTransaction();
+    return st;
+}
+
 Status PostgresBackend::begin() {
     if (depth_ == 0) {
         // The frame lock makes frames of different stations on the same data follow one
         // another, as on the local store, so that numbers taken inside are not taken twice.
-        // Beginning writes nothing: a connection lost meanwhile is only unreachable.
-        Status st = exec("BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(kFrameLockClass) + ", " +
-                             std::to_string(lockKey_) + ")",
-                         Effect::Reads);
-        if (!st) {
-            abandonTransaction();
-            return st;
-        }
+        if (auto st = beginLocked("pg_advisory_xact_lock"); !st) return st;
         // Until the frame ends no other station's frame nor single write lands: the frame's
         // reads may read ahead.
         readAhead_.open();
@@ -595,16 +597,10 @@ void PostgresBackend::rollback() {
 
 template <class Write>
 Status PostgresBackend::alone(Write write) {
-    Status st = exec("BEGIN; SELECT pg_advisory_xact_lock_shared(" + std::to_string(kFrameLockClass) + ", " +
-                         std::to_string(lockKey_) + ")",
-                     Effect::Reads);
-    if (!st) {
-        abandonTransaction();
-        return st;
-    }
+    if (auto st = beginLocked("pg_advisory_xact_lock_shared"); !st) return st;
     depth_ = 1;
     alone_ = true;
-    st = write();
+    Status st = write();
     alone_ = false;
     if (!st) {
         rollback();

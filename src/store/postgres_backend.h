@@ -155,6 +155,9 @@ private:
     // no write lands while a frame reads ahead.
     template <class Write>
     Status alone(Write write);
+    // Opens the server's transaction holding the frame lock of this data (`lock`: the
+    // exclusive or the shared advisory lock function).
+    Status beginLocked(const char* lock);
     void forget();
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
     PostgresBackend* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }

@@ -36,14 +36,9 @@ protected:
         serverDb = store::Database::openServer(folder / "server", login, store::Database::Mode::CreateNew, st);
         ASSERT_TRUE(serverDb) << st.text << ": " << st.detail;
         ASSERT_TRUE(serverDb->createAll());
-        onBoth([&] {
-            store::File<rec::CONFIG> config(*db);
-            config.clear();
-            config.rec.NAME = "Tova Furnishers and Appliances (Pty) Ltd";
-            config.rec.SH_NAME = "Tova Mall";
-            config.rec.BRANCH_ID = "0305";
-            ASSERT_TRUE(config.add());
-        });
+        std::swap(db, serverDb);
+        addConfig();   // the local store has its own
+        std::swap(db, serverDb);
     }
     void TearDown() override {
         serverDb.reset();
