@@ -1,8 +1,9 @@
 // Reading ahead on the data server: look-ups of one key after another inside a frame or a
 // snapshot are answered from rows read ahead without a wait, and never show a row older than
 // the server holds: not after this connection wrote the file, not after an inner frame rolled
-// back, not in the next frame; another station's single write waits for the frame instead of
-// landing under it. The same reads on both stores find the same rows.
+// back, not in the next frame, not after the connection went; another station's single write
+// waits for the frame instead of landing under it. The same reads on both stores find the same
+// rows.
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,51 @@ TEST_P(ReadAheadTest, AnotherStationsSingleWriteWaitsForTheFrameThatReadsAhead) 
     ASSERT_TRUE(frame.commit());
     EXPECT_TRUE(rename(theirs, 24, "THEIRS24"));
     EXPECT_EQ(nameOf(f, 24), "THEIRS24");
+}
+
+// A file of the same layout as the items, beside them.
+const dict::FileDef& otherDef() {
+    static const dict::FileDef def = [] {
+        dict::FileDef d = itemDef();
+        d.label = "OTHER";
+        return d;
+    }();
+    return def;
+}
+
+TEST_P(ReadAheadTest, ALostConnectionTakesTheRowsHeldWithIt) {
+    if (!server()) GTEST_SKIP() << "the local store reads nothing ahead";
+    // An add to the other file makes the server drop the connection that makes it.
+    ASSERT_TRUE(db->createFile(otherDef()));
+    ASSERT_TRUE(TestServer::get().execute(
+        "CREATE FUNCTION drop_connection() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(10); RETURN NULL; END $$; "
+        "CREATE TRIGGER drop_connection AFTER INSERT ON \"OTHER\" FOR EACH ROW EXECUTE FUNCTION drop_connection()",
+        schema));
+    ItemFile f(*db);
+    FileBase lost(*db, otherDef(), &f.rec);
+    {
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        ASSERT_EQ(nameOf(f, 30), "N30");
+        ASSERT_EQ(nameOf(f, 32), "N32");   // the rows after it are read ahead
+        EXPECT_EQ(lost.add().code, Err::Unreachable);
+        ItemFile names(*db);   // another field list: none of the rows held are its
+        ASSERT_TRUE(names.readFields({"NAME"}));
+        names.rec.CODE = aheadCode(34);
+        EXPECT_EQ(names.get(BY_CODE).code, Err::Unreachable) << "a read the rows held cannot answer needs the server";
+        EXPECT_EQ(frame.commit().code, Err::Unreachable);
+    }
+    auto other = openDb();
+    ASSERT_TRUE(other);
+    ItemFile theirs(*other);
+    ASSERT_TRUE(rename(theirs, 34, "THEIRS34"));
+    // The next frame reconnects and reads what the server holds now, not the rows held before.
+    Transaction next(*db);
+    ASSERT_TRUE(next.ok()) << next.status().text;
+    EXPECT_EQ(nameOf(f, 32), "N32");
+    EXPECT_EQ(nameOf(f, 34), "THEIRS34");
+    ASSERT_TRUE(next.commit());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ReadAheadTest, ::testing::Values(Where::Local, Where::Server), whereName);
