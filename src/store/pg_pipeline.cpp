@@ -31,8 +31,8 @@ bool send(PGconn* conn, const PipedStatement& s) {
     for (const auto& v : s.values) values.push_back(v.c_str());
     const int n = static_cast<int>(values.size());
     if (s.prepared.empty())
-        return PQsendQueryParams(conn, s.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0) == 1;
-    return PQsendQueryPrepared(conn, s.prepared.c_str(), n, values.data(), nullptr, nullptr, 0) == 1;
+        return PQsendQueryParams(conn, s.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, s.resultFormat) == 1;
+    return PQsendQueryPrepared(conn, s.prepared.c_str(), n, values.data(), nullptr, nullptr, s.resultFormat) == 1;
 }
 
 // The answer of the next statement: its result, then the null that ends it (a statement of

@@ -18,11 +18,13 @@ struct pg_result;
 namespace tova::store {
 
 // One statement of an exchange: a statement the connection prepared, by its name, or an SQL
-// text of one statement; its parameters in the server's text form.
+// text of one statement; its parameters in the server's text form, and the form of its answer
+// (0 text, 1 binary: a read's rows).
 struct PipedStatement {
     std::string prepared;
     std::string sql;
     std::vector<std::string> values;
+    int resultFormat = 0;
 };
 
 class PipelineAnswers;

@@ -1,6 +1,7 @@
 #include "store/postgres_backend.h"
 #include "store/field_values.h"
 #include "store/key_sql.h"
+#include "store/pg_rows.h"
 #include "store/table_sql.h"
 
 #include <libpq-fe.h>
@@ -64,18 +65,6 @@ struct TextForm {
     }
 };
 
-// A value of a result in the server's text form, written into a record (takeField).
-struct ResultValue {
-    const char* value;
-    int length;
-    long long integer() const { return std::strtoll(value, nullptr, 10); }
-    double real() const { return std::strtod(value, nullptr); }
-    const char* text(int& n) const {
-        n = length;
-        return value;
-    }
-};
-
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The first line of a server or library message, for the log (never holds a password).
@@ -117,6 +106,11 @@ public:
         res_ = res;
     }
     PGresult* get() const { return res_; }
+    PgResult release() {
+        PgResult owned(res_);
+        res_ = nullptr;
+        return owned;
+    }
     int rows() const { return PQntuples(res_); }
     const char* value(int row, int column) const { return PQgetvalue(res_, row, column); }
     int length(int row, int column) const { return PQgetlength(res_, row, column); }
@@ -281,6 +275,7 @@ bool PostgresBackend::closedByServer() {
 
 Status PostgresBackend::reconnect() {
     PQreset(conn_);
+    readAhead_.dropAll();
     // The server forgot the old session's statements; tables are looked up again.
     prepared_.clear();
     changedShapes_.clear();
@@ -365,31 +360,38 @@ const std::string* PostgresBackend::statement(const FileDef& file, const std::st
 }
 
 template <class Build>
-Status PostgresBackend::run(const FileDef& file, int op, Build build, const Params& params, Result& result) {
+Status PostgresBackend::run(const FileDef& file, int op, Build build, const Params& params, Result& result,
+                            const std::string& variant, int format) {
     if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
     if (auto st = ready(); !st) return st;
     Status st;
-    const std::string* name =
-        statement(file, std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(op), build, st);
+    const std::string* name = statement(
+        file, std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(op) + "/" + variant,
+        build, st);
     if (!name) return st;
     const Effect effect = op == kInsert || op == kUpdate || op == kDelete ? Effect::Writes : Effect::Reads;
     // The writes deferred so far go out with it: one wait for all.
     if (!deferred_.empty()) {
-        const PipedStatement piped{*name, {}, params.values()};
+        const PipedStatement piped{*name, {}, params.values(), format};
         return settle(&piped, &result, effect, file.label);
     }
     auto values = params.pointers();
     return issue(
-        [&] { return PQexecPrepared(conn_, name->c_str(), params.size(), values.data(), nullptr, nullptr, 0); },
+        [&] { return PQexecPrepared(conn_, name->c_str(), params.size(), values.data(), nullptr, nullptr, format); },
         effect, result, file.label);
 }
 
 // Statements prepared on a table that changes shape must go.
 void PostgresBackend::forget() {
+    readAhead_.dropAll();
     if (!prepared_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
     prepared_.clear();
     changedShapes_.clear();
     known_.clear();
+}
+
+int PostgresBackend::mostRowsHeldAhead() const {
+    return std::max(readAhead_.mostRowsHeld(), reader_ ? reader_->mostRowsHeldAhead() : 0);
 }
 
 ServerTraffic PostgresBackend::traffic() const {
@@ -482,6 +484,7 @@ Status PostgresBackend::copyTable(const std::string& from, const std::string& to
     // Copies the columns both tables have, in insertion order.
     Result res;
     if (auto st = lookUp(kColumnsOf, from, res); !st) return st;
+    readAhead_.dropAll();
     std::string cols;
     for (const auto& f : layout.fields) {
         for (int i = 0; i < res.rows(); ++i) {
@@ -543,6 +546,7 @@ Status PostgresBackend::beginSnapshot() {
         return st;
     }
     reader_->transactionOpen_ = true;
+    reader_->readAhead_.open();
     snapshots_ = 1;
     return Status::success();
 }
@@ -551,20 +555,26 @@ void PostgresBackend::endSnapshot() {
     if (snapshots_ == 0 || --snapshots_ > 0) return;
     reader_->abandonTransaction();  // it read only: ending it either way is the same
     reader_->transactionOpen_ = false;
+    reader_->readAhead_.close();
+}
+
+Status PostgresBackend::beginLocked(const char* lock) {
+    // Beginning writes nothing: a connection lost meanwhile is only unreachable.
+    Status st = exec(std::string("BEGIN; SELECT ") + lock + "(" + std::to_string(kFrameLockClass) + ", " +
+                         std::to_string(lockKey_) + ")",
+                     Effect::Reads);
+    if (!st) abandonTransaction();
+    return st;
 }
 
 Status PostgresBackend::begin() {
     if (depth_ == 0) {
         // The frame lock makes frames of different stations on the same data follow one
         // another, as on the local store, so that numbers taken inside are not taken twice.
-        // Beginning writes nothing: a connection lost meanwhile is only unreachable.
-        Status st = exec("BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(kFrameLockClass) + ", " +
-                             std::to_string(lockKey_) + ")",
-                         Effect::Reads);
-        if (!st) {
-            abandonTransaction();
-            return st;
-        }
+        if (auto st = beginLocked("pg_advisory_xact_lock"); !st) return st;
+        // Until the frame ends no other station's frame nor single write lands: the frame's
+        // reads may read ahead.
+        readAhead_.open();
     } else {
         // Nothing waits on a savepoint's answer: it goes with the frame's next wait.
         if (auto st = defer({{}, "SAVEPOINT f" + std::to_string(depth_), {}}, "frame"); !st) return st;
@@ -586,6 +596,7 @@ Status PostgresBackend::commit() {
         st = settle(&commit, &res, Effect::Commits, "commit");
     }
     depth_ = 0;
+    readAhead_.close();  // the frame lock is released: other stations' writes land
     if (!st) {
         abandonTransaction();
         known_.clear();
@@ -629,6 +640,8 @@ Status PostgresBackend::commitInner() {
 
 void PostgresBackend::rollback() {
     if (depth_ == 0) return;
+    // Rows held may show what the frame rolled back.
+    readAhead_.dropAll();
     if (depth_ > 1) {
         const int level = depth_;
         --depth_;
@@ -648,11 +661,33 @@ void PostgresBackend::rollback() {
     } else {
         abandonTransaction();  // a lost connection already took the frame
         depth_ = 0;
+        readAhead_.close();
     }
     known_.clear();  // tables created inside the frame are gone
 }
 
+template <class Write>
+Status PostgresBackend::alone(Write write) {
+    if (auto st = beginLocked("pg_advisory_xact_lock_shared"); !st) return st;
+    depth_ = 1;
+    alone_ = true;
+    Status st = write();
+    alone_ = false;
+    if (!st) {
+        rollback();
+        return st;
+    }
+    return commit();
+}
+
 Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& ref) {
+    readAhead_.drop(file);
+    if (depth_ == 0) {
+        RowRef added;
+        Status st = alone([&] { return insert(file, record, added); });
+        if (st) ref = added;
+        return st;
+    }
     Params p;
     for (const auto& f : file.fields) p.field(f, record);
     Result res;
@@ -710,6 +745,14 @@ Status PostgresBackend::updateChanged(const FileDef& file, RowRef& ref, const vo
 }
 
 Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void* record, const std::string* changed) {
+    readAhead_.drop(file);
+    if (depth_ == 0) {
+        // The version is raised once the change has landed.
+        RowRef changedRef = ref;
+        Status st = alone([&] { return writeFields(file, changedRef, record, changed); });
+        if (st) ref = changedRef;
+        return st;
+    }
     Params p;
     for (std::size_t i = 0; i < file.fields.size(); ++i)
         if (!changed || (*changed)[i] == '1') p.field(file.fields[i], record);
@@ -741,6 +784,8 @@ Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void
 }
 
 Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
+    readAhead_.drop(file);
+    if (depth_ == 0) return alone([&] { return remove(file, ref); });
     Params p;
     p.integer(ref.rowId);
     p.integer(ref.version);
@@ -754,27 +799,10 @@ Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
     return depth_ == 0 ? sendNow(piped, file.label) : defer(std::move(piped), file.label);
 }
 
-void PostgresBackend::readRows(const FileDef& file, const Result& result, std::vector<FetchedRow>& rows) {
-    for (int r = 0; r < result.rows(); ++r) {
-        FetchedRow row;
-        row.ref.rowId = result.integer(r, 0);
-        row.ref.version = result.integer(r, 1);
-        row.record.resize(file.recordSize);
-        file.clear(row.record.data());
-        for (std::size_t i = 0; i < file.fields.size(); ++i) {
-            const int column = static_cast<int>(i + 2);
-            ResultValue value{result.value(r, column), result.length(r, column)};
-            takeField(file.fields[i], row.record.data(), value);
-        }
-        rows.push_back(std::move(row));
-    }
-}
-
-Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
-    if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
-    rows.clear();
+Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgResult& rows) {
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
     const int op = query.shape() >= 0 ? kFetch + query.shape() : query.shape();
+    const FieldSubset* fields = query.fields && !query.fields->fields.empty() ? query.fields : nullptr;
     Params p;
     if (query.from != FetchSpec::From::Start) {
         if (key) {
@@ -795,7 +823,7 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
     Status st = run(
         file, op,
         [&] {
-            std::string sql = "SELECT _rid,_ver," + sql::columnList(file) + " FROM " + ident(file.label);
+            std::string sql = "SELECT " + selectedColumns(file, fields) + " FROM " + ident(file.label);
             switch (query.from) {
                 case FetchSpec::From::Start:
                     break;
@@ -822,10 +850,16 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
                        param(static_cast<std::size_t>(lowParam)) + " AND " + param(static_cast<std::size_t>(lowParam) + 1);
             return sql + orderBy(file, query.key, query.backward) + " LIMIT " + param(static_cast<std::size_t>(limitParam));
         },
-        p, res);
+        p, res, fields ? fields->mask : std::string(), 1);
     if (!st) return st;
-    readRows(file, res, rows);
+    rows = res.release();
     return Status::success();
+}
+
+Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
+    if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
+    return readAhead_.fetch(file, query, rows,
+                            [&](const FetchSpec& spec, PgResult& answer) { return select(file, spec, answer); });
 }
 
 Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
@@ -834,13 +868,12 @@ Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, Fetche
     p.integer(rowId);
     Result res;
     Status st = run(
-        file, kRow, [&] { return "SELECT _rid,_ver," + sql::columnList(file) + " FROM " + ident(file.label) + " WHERE _rid=$1"; },
-        p, res);
+        file, kRow,
+        [&] { return "SELECT " + selectedColumns(file, nullptr) + " FROM " + ident(file.label) + " WHERE _rid=$1"; },
+        p, res, std::string(), 1);
     if (!st) return st;
-    std::vector<FetchedRow> rows;
-    readRows(file, res, rows);
-    if (rows.empty()) return Status::error(Err::NotFound);
-    row = std::move(rows[0]);
+    if (res.rows() == 0) return Status::error(Err::NotFound);
+    decodeRow(file, res.get(), 0, columnsOfFields(file, nullptr), nullptr, row);
     return Status::success();
 }
 
@@ -852,7 +885,11 @@ Status PostgresBackend::count(const FileDef& file, std::int64_t& n) {
     return st;
 }
 
-Status PostgresBackend::clear(const FileDef& file) { return exec("DELETE FROM " + ident(file.label)); }
+Status PostgresBackend::clear(const FileDef& file) {
+    readAhead_.drop(file);
+    if (depth_ == 0) return alone([&] { return clear(file); });
+    return exec("DELETE FROM " + ident(file.label));
+}
 
 Status PostgresBackend::maxValue(const FileDef& file, int field, std::int64_t& value) {
     Result res;

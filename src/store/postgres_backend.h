@@ -7,8 +7,10 @@
 // Frames behave as on the local store: the outermost frame of a station waits for the frame
 // of any other station on the same data to end (the busy wait, then Err::Busy), in the order
 // the stations asked (the server's lock queue is first come, first served); inner frames
-// are savepoints. Data on the server is not encrypted by the store; its protection at rest
-// is the server's.
+// are savepoints. A single write outside any frame is made in a frame of its own that waits for
+// other stations' frames too (the frame lock, shared among single writes), so nothing another
+// station writes lands while a frame of this station holds rows read ahead (pg_read_ahead.h).
+// Data on the server is not encrypted by the store; its protection at rest is the server's.
 //
 // A lost connection (the server restarted, shut down or killed, the network gone) is taken
 // up again by the next operation made outside a frame: the connection is reset, its settings
@@ -17,7 +19,7 @@
 // connection, so the frame's statements, and its commit, fail with Err::Unreachable (nothing
 // of it was written) until it is rolled back; the reads of a snapshot whose connection went
 // fail the same way until it ends, rather than read on outside it. A connection lost while a
-// commit (or a change made outside a frame) was under way gives Err::OutcomeUnknown: the
+// commit (a single write's own included) was under way gives Err::OutcomeUnknown: the
 // server may have landed it or not, so it is reported and never tried again on a guess. The
 // server's other failures come back as the store's errors by their SQLSTATE: a serialization
 // failure or deadlock is Err::Busy (the user may try again), a refused transaction
@@ -36,6 +38,7 @@
 #include "platform/workstation_settings.h"
 #include "store/backend.h"
 #include "store/pg_pipeline.h"
+#include "store/pg_read_ahead.h"
 
 struct pg_conn;
 struct pg_result;
@@ -112,6 +115,8 @@ public:
     bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) override;
 
     ServerTraffic traffic() const override;
+    // The most rows one page read ahead has held on this back-end's connections (ReadAhead).
+    int mostRowsHeldAhead() const;
 
     // For tests: told each time statements go to the server, before they are sent (`sent`
     // false) and, for an exchange of several, once they went and before their answers are read
@@ -140,9 +145,11 @@ private:
     Status execParams(const std::string& sql, const Params& params, Result& result);
     // A question to the server's catalogue about one table, named by parameter $1.
     Status lookUp(const char* sql, const std::string& table, Result& result);
-    // A statement of a file's operation, prepared once per file and operation code.
+    // A statement of a file's operation, prepared once per file, operation code and `variant`
+    // (a read's field list); `format` 1 asks for the answer in binary form.
     template <class Build>
-    Status run(const dict::FileDef& file, int op, Build build, const Params& params, Result& result);
+    Status run(const dict::FileDef& file, int op, Build build, const Params& params, Result& result,
+               const std::string& variant = std::string(), int format = 0);
     // Before a statement: outside a transaction, a connection the server closed is reset;
     // inside one, a lost connection fails the statement (the transaction went with it).
     Status ready();
@@ -176,7 +183,17 @@ private:
     // The update of the fields marked '1' in `changed` (every field when null).
     Status writeFields(const dict::FileDef& file, RowRef& ref, const void* record, const std::string* changed);
     Status commitInner();
-    void readRows(const dict::FileDef& file, const Result& result, std::vector<FetchedRow>& rows);
+    // The rows of a fetch as the server answers them (pg_rows.h): the statement of its shape
+    // and field list, in binary form.
+    Status select(const dict::FileDef& file, const FetchSpec& query, PgResult& rows);
+    // A write outside any frame, made in a frame of its own that takes the frame lock beside
+    // the frames of other stations (shared: single writes do not wait for one another), so that
+    // no write lands while a frame reads ahead.
+    template <class Write>
+    Status alone(Write write);
+    // Opens the server's transaction holding the frame lock of this data (`lock`: the
+    // exclusive or the shared advisory lock function).
+    Status beginLocked(const char* lock);
     void forget();
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
     PostgresBackend* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }
@@ -193,6 +210,8 @@ private:
     bool transactionOpen_ = false;                             // a transaction outside the frames
     int busyWaitMs_ = 10000;                                   // the connection's lock wait
     std::int32_t lockKey_ = 0;                                 // the frame lock of this data
+    ReadAhead readAhead_;                                      // rows held in a snapshot or an outermost frame
+    bool alone_ = false;                                       // a single write's own frame is open
     mutable ServerTraffic traffic_;                            // this connection's own waits (a const look-up counts too)
     struct DeferredWrite {
         PipedStatement statement;

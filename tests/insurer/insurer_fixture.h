@@ -37,6 +37,9 @@ protected:
         db = store::Database::open(folder, "owner-secret", store::Database::Mode::CreateNew, st);
         ASSERT_TRUE(db) << st.text;
         ASSERT_TRUE(db->createAll());
+        addConfig();
+    }
+    void addConfig() {
         store::File<rec::CONFIG> config(*db);
         config.clear();
         config.rec.NAME = "Tova Furnishers and Appliances (Pty) Ltd";

@@ -125,8 +125,11 @@ TEST_F(ServerStore, ALostConnectionIsToldByWhereItWasLostAndTheNextPostingReconn
         "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(10); RETURN NULL; END $$",
         schema));
     int posted = 0;
+    // An add alone is made in a frame of its own: lost at its commit, its outcome is unknown;
+    // lost before, nothing of it was written.
     for (const Case& c : {Case{"DEFERRABLE INITIALLY DEFERRED", true, Err::None, Err::OutcomeUnknown},
-                          Case{"NOT DEFERRABLE", false, Err::OutcomeUnknown, Err::None},
+                          Case{"DEFERRABLE INITIALLY DEFERRED", false, Err::OutcomeUnknown, Err::None},
+                          Case{"NOT DEFERRABLE", false, Err::Unreachable, Err::None},
                           Case{"NOT DEFERRABLE", true, Err::Unreachable, Err::Unreachable}}) {
         SCOPED_TRACE(std::string(c.when) + (c.framed ? ", in a frame" : ", alone"));
         ASSERT_TRUE(TestServer::get().execute("CREATE CONSTRAINT TRIGGER drop_connection AFTER INSERT ON \"ITEM\" " +

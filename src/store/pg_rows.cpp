@@ -1,0 +1,107 @@
+#include "store/pg_rows.h"
+
+#include <libpq-fe.h>
+
+#include <cstring>
+
+#include "store/field_values.h"
+#include "store/key_sql.h"
+
+namespace tova::store {
+namespace {
+
+bool selected(const FieldSubset* fields, std::size_t i) {
+    return !fields || fields->fields.empty() || (i < fields->mask.size() && fields->mask[i] == '1');
+}
+
+std::uint64_t networkOrder(const char* p) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+// A value of a binary answer (bigint, double precision or text), written into a record (takeField).
+struct BinaryValue {
+    const char* value;
+    int length;
+    long long integer() const { return static_cast<long long>(networkOrder(value)); }
+    double real() const {
+        const std::uint64_t bits = networkOrder(value);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    const char* text(int& n) const {
+        n = length;
+        return value;
+    }
+};
+
+}  // namespace
+
+void PgResultFree::operator()(pg_result* res) const { PQclear(res); }
+
+std::string selectedColumns(const dict::FileDef& file, const FieldSubset* fields) {
+    std::string s = "_rid,_ver";
+    for (std::size_t i = 0; i < file.fields.size(); ++i)
+        if (selected(fields, i)) s += "," + sql::ident(file.fields[i].name);
+    return s;
+}
+
+std::vector<int> columnsOfFields(const dict::FileDef& file, const FieldSubset* fields) {
+    std::vector<int> columns(file.fields.size(), -1);
+    int next = 2;
+    for (std::size_t i = 0; i < file.fields.size(); ++i)
+        if (selected(fields, i)) columns[i] = next++;
+    return columns;
+}
+
+std::int64_t rowIdOf(const pg_result* res, int r) {
+    return static_cast<std::int64_t>(networkOrder(PQgetvalue(res, r, 0)));
+}
+
+void decodeFields(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,
+                  const std::string& mask, void* record) {
+    for (std::size_t i = 0; i < file.fields.size(); ++i) {
+        const int column = columns[i];
+        if (column < 0 || (!mask.empty() && mask[i] != '1')) continue;
+        BinaryValue value{PQgetvalue(res, r, column), PQgetlength(res, r, column)};
+        takeField(file.fields[i], record, value);
+    }
+}
+
+void decodeRow(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,
+               const RowTest* test, FetchedRow& row) {
+    row.ref.rowId = rowIdOf(res, r);
+    row.ref.version = static_cast<std::int64_t>(networkOrder(PQgetvalue(res, r, 1)));
+    if (row.record.size() != file.recordSize) {
+        row.record.assign(file.recordSize, 0);
+        file.clear(row.record.data());
+    }
+    row.keyRead = true;
+    if (!test || !test->passes) {
+        row.test = FetchedRow::Test::NotMade;
+        decodeFields(file, res, r, columns, {}, row.record.data());
+        return;
+    }
+    decodeFields(file, res, r, columns, test->first, row.record.data());
+    if (test->passes(row.record.data())) {
+        row.test = FetchedRow::Test::Passed;
+        decodeFields(file, res, r, columns, {}, row.record.data());
+    } else {
+        row.test = FetchedRow::Test::Failed;
+        decodeFields(file, res, r, columns, test->key, row.record.data());
+    }
+}
+
+std::size_t rowBytes(const dict::FileDef& file, const FieldSubset* fields) {
+    // libpq keeps, per row, a descriptor of each value (a pointer and a length) and the value
+    // itself with a terminating zero; the two row columns are numbers.
+    std::size_t bytes = 2 * (16 + 9) + 8;
+    for (std::size_t i = 0; i < file.fields.size(); ++i)
+        if (selected(fields, i))
+            bytes += 16 + 1 + (file.fields[i].type == dict::FieldType::Text ? static_cast<std::size_t>(file.fields[i].width) : 8);
+    return bytes;
+}
+
+}  // namespace tova::store

@@ -1,0 +1,51 @@
+#pragma once
+// The rows of a fetch on the data server: which columns its statement selects (the row's
+// identity and version, then only the fields the reader decodes) and how a row of the server's
+// binary answer is written into a record. Binary values need no parsing (a number is its eight
+// bytes in network order), and a reader's row test is made on its own fields before the rest
+// of the row is decoded.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dictionary/file_def.h"
+#include "store/backend.h"
+
+struct pg_result;
+
+namespace tova::store {
+
+// A server answer, cleared when it goes.
+struct PgResultFree {
+    void operator()(pg_result* res) const;
+};
+using PgResult = std::unique_ptr<pg_result, PgResultFree>;
+
+// The columns of a fetch: "_rid,_ver" and the fields the reader decodes (every field without
+// a field list), in the file's order.
+std::string selectedColumns(const dict::FileDef& file, const FieldSubset* fields);
+
+// Where each field of the file stands in such an answer: its column, or -1 when not selected.
+std::vector<int> columnsOfFields(const dict::FileDef& file, const FieldSubset* fields);
+
+// Row `r` of a binary answer selected as above, written into `row`: every selected field, or,
+// with a row test, the test's fields first and the rest only when the row passes (a row that
+// fails gets the key's fields too, from which the next read starts). A record buffer the row
+// already holds is reused; the fields not selected hold anything (FetchSpec::fields).
+void decodeRow(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,
+               const RowTest* test, FetchedRow& row);
+
+// Writes only the fields whose mask character is '1' (all with an empty mask) of row `r`.
+void decodeFields(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,
+                  const std::string& mask, void* record);
+
+// The identity of row `r` of such an answer.
+std::int64_t rowIdOf(const pg_result* res, int r);
+
+// About how much memory a row of such an answer takes in libpq (its values and their
+// descriptors): what bounds a page held ahead.
+std::size_t rowBytes(const dict::FileDef& file, const FieldSubset* fields);
+
+}  // namespace tova::store

@@ -1,0 +1,201 @@
+// Reading ahead on the data server: look-ups of one key after another inside a frame or a
+// snapshot are answered from rows read ahead without a wait, and never show a row older than
+// the server holds: not after this connection wrote the file, not after an inner frame rolled
+// back, not in the next frame, not after the connection went; another station's single write
+// waits for the frame instead of landing under it. The same reads on both stores find the same
+// rows.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "store/read_snapshot.h"
+#include "store_fixture.h"
+
+namespace tova::store::testing {
+namespace {
+
+std::string aheadCode(int i) { return "K" + std::to_string(1000 + i); }
+
+constexpr int kItems = 300;
+
+class ReadAheadTest : public BothStores {
+protected:
+    void SetUp() override {
+        BothStores::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(db->createFile(itemDef()));
+        ItemFile f(*db);
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int i = 0; i < kItems; i += 2) ASSERT_TRUE(addItem(f, aheadCode(i), i, "N" + std::to_string(i), i));
+        ASSERT_TRUE(frame.commit());
+    }
+    PostgresBackend* server() { return dynamic_cast<PostgresBackend*>(&db->backend()); }
+    std::int64_t waits() { return db->backend().traffic().waits; }
+
+    // The name the row of item `i` holds as read by a get, "-" when there is none.
+    std::string nameOf(ItemFile& f, int i) {
+        f.clear();
+        f.rec.CODE = aheadCode(i);
+        const ReadStatus st = f.get(BY_CODE);
+        EXPECT_FALSE(st.failed()) << st.text;
+        return st.isNotFound() ? std::string("-") : f.rec.NAME.str();
+    }
+    // Changes the name of item `i` through `other` (a handle of this or another station).
+    static Status rename(ItemFile& other, int i, const std::string& name) {
+        other.clear();
+        other.rec.CODE = aheadCode(i);
+        if (auto st = other.get(BY_CODE); !st) return st;
+        other.rec.NAME = name;
+        return other.put();
+    }
+};
+
+TEST_P(ReadAheadTest, LookUpsInKeyOrderFindWhatTheyFindWithoutReadAhead) {
+    // Every key from 0 on, half of them without a row: inside a frame, inside a snapshot, and
+    // outside both (where nothing is read ahead).
+    enum class Block { Frame, Snapshot, None };
+    for (const Block block : {Block::Frame, Block::Snapshot, Block::None}) {
+        SCOPED_TRACE(block == Block::Frame ? "frame" : block == Block::Snapshot ? "snapshot" : "none");
+        std::optional<Transaction> frame;
+        std::optional<ReadSnapshot> snapshot;
+        if (block == Block::Frame) frame.emplace(*db);
+        if (block == Block::Snapshot) snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
+        ItemFile f(*db);
+        const std::int64_t before = waits();
+        for (int i = 0; i < kItems; ++i)
+            ASSERT_EQ(nameOf(f, i), i % 2 == 0 ? "N" + std::to_string(i) : std::string("-")) << aheadCode(i);
+        // Ranges too: the rows from a key on, two at a time, in both directions.
+        for (const bool backward : {false, true}) {
+            f.clear();
+            f.rec.CODE = aheadCode(backward ? kItems - 1 : 0);
+            ASSERT_TRUE(f.set(BY_CODE));
+            int seen = 0;
+            for (;;) {
+                const ReadStatus st = backward ? f.previous() : f.next();
+                if (st.isEndOfFile()) break;
+                ASSERT_TRUE(st) << st.text;
+                ++seen;
+            }
+            EXPECT_EQ(seen, kItems / 2);
+        }
+        if (server() && block != Block::None) {
+            EXPECT_LE(waits() - before, 20) << "look-ups in key order are read ahead: a few waits, not one a look-up";
+            EXPECT_LE(server()->mostRowsHeldAhead(), ReadAhead::kMostRows);
+        }
+        if (server() && block == Block::None) EXPECT_GE(waits() - before, kItems) << "outside, each read asks";
+        if (frame) ASSERT_TRUE(frame->commit());
+    }
+}
+
+TEST_P(ReadAheadTest, ARowHeldAheadIsNeverServedAfterItChanged) {
+    if (!server()) GTEST_SKIP() << "the local store reads nothing ahead";
+    ItemFile f(*db), writer(*db);
+    {
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        ASSERT_EQ(nameOf(f, 0), "N0");
+        ASSERT_EQ(nameOf(f, 2), "N2");   // the walk moves on: the rows after it are read ahead
+        const std::int64_t held = waits();
+        ASSERT_EQ(nameOf(f, 4), "N4");
+        ASSERT_EQ(waits(), held) << "answered from the rows read ahead";
+
+        // This connection writes the file: the rows held are not served again.
+        ASSERT_TRUE(rename(writer, 6, "CHANGED6"));
+        EXPECT_EQ(nameOf(f, 6), "CHANGED6");
+
+        // An inner frame rolled back: what it wrote is not served from rows read inside it.
+        ASSERT_EQ(nameOf(f, 8), "N8");
+        {
+            Transaction inner(*db);
+            ASSERT_TRUE(rename(writer, 10, "UNDONE10"));
+            ASSERT_EQ(nameOf(f, 8), "N8");
+            ASSERT_EQ(nameOf(f, 10), "UNDONE10");
+            ASSERT_EQ(nameOf(f, 12), "N12");
+        }
+        EXPECT_EQ(nameOf(f, 10), "N10");
+        ASSERT_EQ(nameOf(f, 12), "N12");
+        ASSERT_TRUE(frame.commit());
+    }
+    // Another station's single write lands once the frame has ended; the next frame's reads
+    // show it, not the rows the last frame held.
+    auto other = openDb();
+    ASSERT_TRUE(other);
+    ItemFile theirs(*other);
+    ASSERT_TRUE(rename(theirs, 14, "THEIRS14"));
+    Transaction next(*db);
+    ASSERT_TRUE(next.ok());
+    EXPECT_EQ(nameOf(f, 12), "N12");
+    EXPECT_EQ(nameOf(f, 14), "THEIRS14");
+    ASSERT_TRUE(next.commit());
+}
+
+TEST_P(ReadAheadTest, AnotherStationsSingleWriteWaitsForTheFrameThatReadsAhead) {
+    auto other = openDb();
+    ASSERT_TRUE(other);
+    other->setBusyWait(std::chrono::milliseconds(300));
+    ItemFile f(*db), theirs(*other);
+    Transaction frame(*db);
+    ASSERT_TRUE(frame.ok());
+    ASSERT_EQ(nameOf(f, 20), "N20");
+    ASSERT_EQ(nameOf(f, 22), "N22");
+    // Outside any frame of its own, the other station's change cannot land under this frame.
+    EXPECT_EQ(rename(theirs, 24, "THEIRS24").code, Err::Busy);
+    EXPECT_EQ(nameOf(f, 24), "N24");
+    ASSERT_TRUE(frame.commit());
+    EXPECT_TRUE(rename(theirs, 24, "THEIRS24"));
+    EXPECT_EQ(nameOf(f, 24), "THEIRS24");
+}
+
+// A file of the same layout as the items, beside them.
+const dict::FileDef& otherDef() {
+    static const dict::FileDef def = [] {
+        dict::FileDef d = itemDef();
+        d.label = "OTHER";
+        return d;
+    }();
+    return def;
+}
+
+TEST_P(ReadAheadTest, ALostConnectionTakesTheRowsHeldWithIt) {
+    if (!server()) GTEST_SKIP() << "the local store reads nothing ahead";
+    // An add to the other file makes the server drop the connection that makes it.
+    ASSERT_TRUE(db->createFile(otherDef()));
+    ASSERT_TRUE(TestServer::get().execute(
+        "CREATE FUNCTION drop_connection() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(10); RETURN NULL; END $$; "
+        "CREATE TRIGGER drop_connection AFTER INSERT ON \"OTHER\" FOR EACH ROW EXECUTE FUNCTION drop_connection()",
+        schema));
+    ItemFile f(*db);
+    FileBase lost(*db, otherDef(), &f.rec);
+    {
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        ASSERT_EQ(nameOf(f, 30), "N30");
+        ASSERT_EQ(nameOf(f, 32), "N32");   // the rows after it are read ahead
+        EXPECT_EQ(lost.add().code, Err::Unreachable);
+        ItemFile names(*db);   // another field list: none of the rows held are its
+        ASSERT_TRUE(names.readFields({"NAME"}));
+        names.rec.CODE = aheadCode(34);
+        EXPECT_EQ(names.get(BY_CODE).code, Err::Unreachable) << "a read the rows held cannot answer needs the server";
+        EXPECT_EQ(frame.commit().code, Err::Unreachable);
+    }
+    auto other = openDb();
+    ASSERT_TRUE(other);
+    ItemFile theirs(*other);
+    ASSERT_TRUE(rename(theirs, 34, "THEIRS34"));
+    // The next frame reconnects and reads what the server holds now, not the rows held before.
+    Transaction next(*db);
+    ASSERT_TRUE(next.ok()) << next.status().text;
+    EXPECT_EQ(nameOf(f, 32), "N32");
+    EXPECT_EQ(nameOf(f, 34), "THEIRS34");
+    ASSERT_TRUE(next.commit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ReadAheadTest, ::testing::Values(Where::Local, Where::Server), whereName);
+
+}  // namespace
+}  // namespace tova::store::testing
