@@ -139,7 +139,7 @@ int workstation(const std::filesystem::path& folder, const tova::WorkstationSett
     }
     std::cout << "tova-install: workstation folder made in " << folder.string() << " for branch " << made.branch
               << " (data: " << login->describe() << ")\n"
-              << "tova-install: its response log is " << (folder / "c5resp.db").string() << "\n";
+              << "tova-install: its response log is " << tova::core::responseLogFile(folder).string() << "\n";
     return 0;
 }
 

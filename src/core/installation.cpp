@@ -124,11 +124,15 @@ InstallResult installOnServer(const std::filesystem::path& folder, const store::
     return result;
 }
 
-std::string responseLogConnectString(const std::filesystem::path& folder) {
+std::filesystem::path responseLogFile(const std::filesystem::path& folder) {
     std::error_code ec;
     auto absolute = std::filesystem::absolute(folder, ec);
     if (ec) absolute = folder;
-    return "DRIVER=SQLite3;Database=" + (absolute.lexically_normal() / "c5resp.db").string();
+    return absolute.lexically_normal() / "c5resp.db";
+}
+
+std::string responseLogConnectString(const std::filesystem::path& folder) {
+    return "DRIVER=SQLite3;Database=" + responseLogFile(folder).string();
 }
 
 Installation demoInstallation(const std::filesystem::path& folder, const std::string& adminPassword) {

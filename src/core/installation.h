@@ -71,8 +71,10 @@ InstallResult installOnServer(const std::filesystem::path& folder, const store::
 // SQLite database of the folder reached over ODBC.
 Installation demoInstallation(const std::filesystem::path& folder, const std::string& adminPassword);
 
-// The connection of a working folder's own response log: "c5resp.db" in the folder, by its
-// absolute path, reached through the SQLite ODBC driver. Each workstation's folder has its own.
+// A working folder's own response log: "c5resp.db" in the folder, by its absolute path. Each
+// workstation's folder has its own.
+std::filesystem::path responseLogFile(const std::filesystem::path& folder);
+// Its connection, through the SQLite ODBC driver.
 std::string responseLogConnectString(const std::filesystem::path& folder);
 
 // A fresh random password for a first user (10 letters and digits).

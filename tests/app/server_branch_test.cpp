@@ -301,7 +301,8 @@ TEST(ServerBranch, ASecondWorkstationMadeInOneStepWorksBesideTheFirst) {
     // Its response log is its own, in its folder.
     const auto location = ProfileFile(WorkstationSettings::locationIni(secondFolder)).get("Tova", "Location");
     EXPECT_EQ(location, core::responseLogConnectString(secondFolder));
-    EXPECT_TRUE(fs::is_regular_file(secondFolder / "c5resp.db"));
+    EXPECT_TRUE(fs::is_regular_file(core::responseLogFile(secondFolder)));
+    EXPECT_EQ(core::responseLogFile(secondFolder).parent_path(), fs::absolute(secondFolder).lexically_normal());
     EXPECT_FALSE(store::Database::exists(secondFolder));
 
     Workstation first(firstFolder, firstSettings), second(secondFolder, secondSettings);
