@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -181,15 +182,17 @@ TEST_F(ServerStore, AFramesChangesOfRowsItReadCostNoWaitOfTheirOwn) {
     EXPECT_EQ(rows, 40);
 }
 
-// A change the frame has not yet sent holds no row: another station's single write of that row
-// lands first, and the frame's change is then refused as a row another station changed at the
-// frame's next statement that waits; nothing of the frame lands and no change is lost.
+// A change the frame has not yet sent still loses nothing to another station: that station's
+// single write takes the frame lock beside the frames, so it waits for the frame and is refused
+// as busy while the frame holds; once the frame has landed, its write of the row it read before
+// the frame is refused as a row another station changed. The frame lands whole.
 TEST_F(ServerStore, AChangeNotYetSentLosesNothingToAnotherStationsSingleWrite) {
     ItemFile f(*db);
     ASSERT_TRUE(addItem(f, "R1", 1, "Row"));
     ASSERT_TRUE(addItem(f, "R2", 2, "Row"));
     auto second = openDb();
     ASSERT_TRUE(second);
+    second->backend().setBusyWait(std::chrono::milliseconds(300));
     ItemFile g(*second);
     g.clear();
     g.rec.CODE = "R1";
@@ -205,19 +208,16 @@ TEST_F(ServerStore, AChangeNotYetSentLosesNothingToAnotherStationsSingleWrite) {
             ASSERT_TRUE(f.put());
         }
         g.rec.NAME = "Theirs";
-        ASSERT_TRUE(g.put()) << "the frame's change of the row was not sent yet";
-        std::int64_t rows = 0;
-        EXPECT_EQ(f.count(rows).code, Err::Changed);
-        EXPECT_EQ(frame.commit().code, Err::Changed);
+        EXPECT_EQ(g.put().code, Err::Busy) << "the single write waits for the frame";
+        ASSERT_TRUE(frame.commit());
     }
-    f.clear();
-    f.rec.CODE = "R1";
-    ASSERT_TRUE(f.get(BY_CODE));
-    EXPECT_EQ(f.rec.NAME.str(), "Theirs");
-    f.clear();
-    f.rec.CODE = "R2";
-    ASSERT_TRUE(f.get(BY_CODE));
-    EXPECT_EQ(f.rec.NAME.str(), "Row") << "nothing of the refused frame landed";
+    EXPECT_EQ(g.put().code, Err::Changed) << "the row changed since that station read it";
+    for (const char* code : {"R1", "R2"}) {
+        f.clear();
+        f.rec.CODE = code;
+        ASSERT_TRUE(f.get(BY_CODE));
+        EXPECT_EQ(f.rec.NAME.str(), "Frame's") << code << ": the frame landed whole";
+    }
 }
 
 }  // namespace

@@ -303,7 +303,7 @@ TEST(ServerRestart, AFrameOfManyWritesLostAtAKnownPointIsToldAsTheStoreNamesIt) 
         server.setSendHook({});
         ASSERT_TRUE(stopped);
         EXPECT_EQ(lost.code, Err::Unreachable) << lost.detail;
-        EXPECT_EQ(reported(lost).text, fileErrorText("Data Server Cannot Be Reached"));
+        EXPECT_EQ(reported(lost).text, kUnreachable);
         ASSERT_TRUE(own.resume());
         landed(amount, marks);
         const int frames = kBefore + round - 1;
@@ -332,7 +332,7 @@ TEST(ServerRestart, AFrameOfManyWritesLostAtAKnownPointIsToldAsTheStoreNamesIt) 
     const Status unknown = runFrame("MX");
     server.setSendHook({});
     EXPECT_EQ(unknown.code, Err::OutcomeUnknown) << unknown.detail;
-    EXPECT_EQ(reported(unknown).text, fileErrorText("Outcome Unknown: Check Whether It Was Written"));
+    EXPECT_EQ(reported(unknown).text, kOutcomeUnknown);
     EXPECT_EQ(server.traffic().statements, statementsAtCommit) << "nothing was sent again";
     ASSERT_TRUE(own.resume());
     ASSERT_TRUE(own.server().execute("DROP TRIGGER hold_commit ON \"ITEM\"", schema));
