@@ -173,6 +173,14 @@ inline void copyToServer(const store::ServerLogin& login, const std::string& nam
         to.reset();
         fs::remove_all(work);
     }
+    // The copy's statistics, as the server's autovacuum would gather them a minute after a
+    // branch's copy: without them the planner takes a key's range for a few rows and sorts the
+    // whole table instead of walking its index, and a run's timing would hang on whether the
+    // autovacuum came before it. The runs' copies (freshCopy) take them along.
+    {
+        Admin copy(onDatabase(login, part));
+        copy.exec("ANALYZE");
+    }
     admin.exec("ALTER DATABASE " + admin.quoted(part) + " RENAME TO " + admin.quoted(name));
     std::printf("copied %s to the server as %s in %.1f s\n", folder.c_str(), name.c_str(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
