@@ -206,9 +206,9 @@ void ReadAhead::keepWithinBytes(const Page& kept) {
     }
 }
 
-Status ReadAhead::readPage(Page& page, const FetchSpec& spec, const Select& select) {
+Status ReadAhead::readPage(Page& page, const FetchSpec& wanted, const Select& select) {
     PgResult res;
-    if (auto st = select(spec, res); !st) {
+    if (auto st = select(wanted, res); !st) {
         page.free();
         return st;
     }
@@ -220,8 +220,8 @@ Status ReadAhead::readPage(Page& page, const FetchSpec& spec, const Select& sele
     mostRows_ = std::max(mostRows_, page.count);
     mostBytes_ = std::max(mostBytes_, page.bytes);
     keepWithinBytes(page);
-    const auto* anchor = static_cast<const char*>(spec.anchor);
-    switch (spec.from) {
+    const auto* anchor = static_cast<const char*>(wanted.anchor);
+    switch (wanted.from) {
         case FetchSpec::From::Start:
             page.lowKind = Start::Kind::First;
             break;
@@ -233,13 +233,13 @@ Status ReadAhead::readPage(Page& page, const FetchSpec& spec, const Select& sele
         case FetchSpec::From::Row:
             page.lowKind = Start::Kind::After;
             if (anchor) page.low.assign(anchor, anchor + file.recordSize);
-            page.lowRowId = spec.anchorRowId;
+            page.lowRowId = wanted.anchorRowId;
             break;
     }
-    const int parts = spec.from == FetchSpec::From::Exact
+    const int parts = wanted.from == FetchSpec::From::Exact
                           ? static_cast<int>(file.keys[static_cast<std::size_t>(page.key)].parts.size())
-                          : (spec.from == FetchSpec::From::Start ? 0 : spec.equalParts);
-    if (page.count == spec.limit) {
+                          : (wanted.from == FetchSpec::From::Start ? 0 : wanted.equalParts);
+    if (page.count == wanted.limit) {
         page.high = Page::High::Row;
         page.highRecord.assign(file.recordSize, 0);
         file.clear(page.highRecord.data());

@@ -50,9 +50,9 @@ public:
     static constexpr std::size_t kMostPages = 64;
     static constexpr std::size_t kMostHeldBytes = 16u << 20;
 
-    // Asks the server for the rows of `spec` (the file's key, direction, start, range, filter
-    // and limit), selected for the field list of `spec` (selectedColumns), in binary form.
-    using Select = std::function<Status(const FetchSpec& spec, PgResult& rows)>;
+    // Asks the server for the rows of `wanted` (the file's key, direction, start, range, filter
+    // and limit), selected for the field list of `wanted` (selectedColumns), in binary form.
+    using Select = std::function<Status(const FetchSpec& wanted, PgResult& rows)>;
 
     // From open() to close() reads may be answered from rows held; close() drops them all.
     void open() { open_ = true; }
@@ -79,7 +79,7 @@ private:
     Page& slot();
     // Frees the least recently used pages but `kept` while all of them take more than kMostHeldBytes.
     void keepWithinBytes(const Page& kept);
-    Status readPage(Page& page, const FetchSpec& spec, const Select& select);
+    Status readPage(Page& page, const FetchSpec& wanted, const Select& select);
     Status serve(Page& page, const FetchSpec& query, const Start& start, std::vector<FetchedRow>& rows,
                  const Select& select);
 

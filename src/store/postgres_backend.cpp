@@ -859,7 +859,7 @@ Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgRe
 Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
     if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
     return readAhead_.fetch(file, query, rows,
-                            [&](const FetchSpec& spec, PgResult& answer) { return select(file, spec, answer); });
+                            [&](const FetchSpec& wanted, PgResult& answer) { return select(file, wanted, answer); });
 }
 
 Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
