@@ -60,17 +60,6 @@ std::int64_t feeVatCents(const rec::LOANS& l, double ratePercent) {
     return cents(vatOn(l.INIT_FEE + l.MTH_FEE + l.HAND_FEE, ratePercent));
 }
 
-std::int64_t Components::sum() const {
-    std::int64_t s = 0;
-    for (auto c : cents) s += c;
-    return s;
-}
-
-Components& Components::operator+=(const Components& o) {
-    for (int i = 0; i < kParts; ++i) cents[i] += o.cents[i];
-    return *this;
-}
-
 bool writeOffOwnRow(const rec::TRANSACT& t) {
     if (!isWriteOffCode(t.STATUS.view())) return false;
     const auto& kinds = writeOffKinds();
@@ -96,10 +85,6 @@ const PartFields<rec::TRANSACT> kPaymentFields{
     &rec::TRANSACT::CAPITAL,  &rec::TRANSACT::FINANCE,  &rec::TRANSACT::INSURANCE,
     &rec::TRANSACT::OPT_INS,  &rec::TRANSACT::INIT_FEE, &rec::TRANSACT::HAND_FEE,
     &rec::TRANSACT::MTH_FEE,  &rec::TRANSACT::VAT_AMOUNT, &rec::TRANSACT::DIVERSE};
-const PartFields<rec::LOANS> kContractFields{
-    &rec::LOANS::LOAN_GRANTED, &rec::LOANS::INTEREST_AMOUNT, &rec::LOANS::INSURANCE_AMOUNT,
-    &rec::LOANS::OPT_INS,      &rec::LOANS::INIT_FEE,        &rec::LOANS::HAND_FEE,
-    &rec::LOANS::MTH_FEE,      &rec::LOANS::VAT,             &rec::LOANS::DIVERSE_COSTS};
 const PartFields<rec::LOANS> kChargeFields = [] {
     auto f = kContractFields;
     f[static_cast<int>(Part::Capital)] = nullptr;
@@ -118,8 +103,6 @@ Components paymentParts(const rec::TRANSACT& t) { return partsOf(t, kPaymentFiel
 
 void setPaymentParts(rec::TRANSACT& t, const Components& c) { setParts(t, kPaymentFields, c); }
 
-Components contractTotals(const rec::LOANS& l) { return partsOf(l, kContractFields); }
-
 Components chargedToDate(const rec::LOANS& l) {
     Components c;
     c[Part::Capital] = cents(l.LOAN_GRANTED);
@@ -133,8 +116,6 @@ Components chargedToDate(const rec::LOANS& l) {
     c[Part::Diverse] = cents(l.DIVERSE_COSTS);
     return c;
 }
-
-std::int64_t contractTotalCents(const rec::LOANS& loan) { return contractTotals(loan).sum(); }
 
 namespace {
 

@@ -38,6 +38,7 @@
 #include "core/result.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
+#include "dictionary/loan_components.h"
 #include "dictionary/money.h"
 #include "dictionary/money_received.h"
 #include "dictionary/records.h"
@@ -51,57 +52,27 @@ namespace tova::accounts {
 // The cut-over date: statement rows of this day are opening rows.
 DayNumber cutOverDate();
 
-// The nine components of a loan and of a payment, in whole cents.
-enum class Part { Capital, Finance, Insurance, OptIns, InitFee, HandFee, MthFee, Vat, Diverse };
-inline constexpr int kParts = 9;
-
-struct Components {
-    std::array<std::int64_t, kParts> cents{};
-
-    std::int64_t& operator[](Part p) { return cents[static_cast<int>(p)]; }
-    std::int64_t operator[](Part p) const { return cents[static_cast<int>(p)]; }
-    std::int64_t sum() const;
-    Components& operator+=(const Components& o);
-    friend bool operator==(const Components&, const Components&) = default;
-};
-
-// Where a record holds the nine components, in the order of Part: one table per record, so
-// every reader and writer of the components maps them field for field the same way. An entry
-// left null is a component the record does not hold there (reads as 0, is never written).
-template <class R>
-using PartFields = std::array<double R::*, kParts>;
+// The nine components, their tables and the contract totals' one sum are the dictionary's
+// (dictionary/loan_components.h), shared with the bureau's paid-up tests; the module's names.
+using tova::Components;
+using tova::contractTotalCents;
+using tova::contractTotals;
+using tova::copyParts;
+using tova::kContractFields;
+using tova::kParts;
+using tova::Part;
+using tova::PartFields;
+using tova::partsOf;
+using tova::setParts;
 
 // A payment row's parts: TRA:CAPITAL ... TRA:VAT_AMOUNT, TRA:DIVERSE.
 extern const PartFields<rec::TRANSACT> kPaymentFields;
-// The loan's contract totals: LOA:LOAN_GRANTED, LOA:INTEREST_AMOUNT ... LOA:DIVERSE_COSTS.
-extern const PartFields<rec::LOANS> kContractFields;
 // The contract totals a write-off replaces and its reversal puts back: all but the capital.
 extern const PartFields<rec::LOANS> kChargeFields;
 // The same charge totals as kept for the reversal.
 extern const PartFields<rec::ADJKEEP> kKeptChargeFields;
 // The outstanding amount per component the session carries (OUT_CAPITAL ... OUT_DIVERSE).
 extern const PartFields<Session> kOutstandingFields;
-
-// The components a record holds, in whole cents.
-template <class R>
-Components partsOf(const R& row, const PartFields<R>& fields) {
-    Components c;
-    for (int i = 0; i < kParts; ++i)
-        if (fields[i]) c.cents[i] = cents(row.*fields[i]);
-    return c;
-}
-// Sets the record's component fields from cents.
-template <class R>
-void setParts(R& row, const PartFields<R>& fields, const Components& c) {
-    for (int i = 0; i < kParts; ++i)
-        if (fields[i]) row.*fields[i] = static_cast<double>(c.cents[i]) / 100.0;
-}
-// Copies the component fields of one record to another as they stand (no rounding).
-template <class To, class From>
-void copyParts(To& to, const PartFields<To>& toFields, const From& from, const PartFields<From>& fromFields) {
-    for (int i = 0; i < kParts; ++i)
-        if (toFields[i] && fromFields[i]) to.*toFields[i] = from.*fromFields[i];
-}
 
 // Which payment rows are money received (paymentCounts) and which are a write-off's hidden
 // row (writeOffHiddenRow): dictionary/money_received.h, the one rule the re-total, the
@@ -185,15 +156,12 @@ store::Status readLoanLedger(store::Database& db, const rec::LOANS& loan, LoanLe
 // totals as before.
 bool writtenOff(const rec::LOANS& loan, const LoanLedger& ledger);
 
-// The contract totals of the loan as issued (a settlement or a write-off replaces them).
-Components contractTotals(const rec::LOANS& loan);
-// The contract totals' sum, what the contract still asks (that sum and the loan's refunds
-// less LOA:AMOUNT_REPAID; paid up at 0 or less) and a list's balance (charged to date and the
+// What the contract still asks (contractTotalCents and the loan's refunds less
+// LOA:AMOUNT_REPAID; paid up at 0 or less) and a list's balance (charged to date and the
 // refunds less LOA:AMOUNT_REPAID, sign kept), in cents, from the loan row as it stands. A
 // written-off loan asks what it owes by its standing write-off (never below 0.00), and its
 // list balance is that with its sign. A reader takes the ledger from rows it reads anyway, or
 // from readLoanLedger().
-std::int64_t contractTotalCents(const rec::LOANS& loan);
 std::int64_t outstandingCents(const rec::LOANS& loan, const LoanLedger& ledger);
 std::int64_t listBalanceCents(const rec::LOANS& loan, const LoanLedger& ledger);
 

@@ -206,6 +206,7 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
             if (paid) {
                 st = ShortTermLoan{0, 0, 0, 0, 0, st.instalment, std::nullopt};
             } else {
+                // A live loan's line alone reads it: a written-off one's goes by `owed` (exportLine).
                 st.total = contractTotalCents(l);
                 st.granted = cents(l.LOAN_GRANTED);
                 st.repaid = cents(l.AMOUNT_REPAID) + cents(l.DISCOUNT);

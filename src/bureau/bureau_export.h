@@ -31,9 +31,9 @@ inline constexpr const char* kExportFileName = "ComPExp.csv";
 inline constexpr int kExportClientsPerFrame = 100;
 
 // Paid up: what was repaid and discounted, in whole rand, is not below the contract total
-// (contractTotalCents, bureau/loan_totals.h) in
-// whole rand (so a discounted or overpaid loan is paid up); a written-off loan when it owes
-// nothing in whole rand (`writtenOff` as WrittenOffOf gives it).
+// (contractTotalCents, dictionary/loan_components.h) in whole rand (so a discounted or
+// overpaid loan is paid up); a written-off loan when it owes nothing in whole rand
+// (`writtenOff` as WrittenOffOf gives it).
 bool exportPaidUp(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff = std::nullopt);
 
 // The monthly equivalent of a schedule amount, whole rand with the fraction cut: four weekly

@@ -14,13 +14,18 @@ bool excluded(const rec::LOANS& loan) { return loan.STATUS == "BAD" || loan.STAT
 
 }  // namespace
 
-bool loanStillOwes(const rec::LOANS& l) { return contractTotalCents(l) > cents(l.AMOUNT_REPAID) + cents(l.DISCOUNT); }
+bool loanStillOwes(const rec::LOANS& l, const std::optional<WrittenOffLoan>& writtenOff) {
+    if (writtenOff) return writtenOff->owed > 0;
+    return contractTotalCents(l) > cents(l.AMOUNT_REPAID) + cents(l.DISCOUNT);
+}
 
 bool lacksNlrNumbersByStatus(const rec::LOANS& loan) {
     return !excluded(loan) && loan.NLR_REG.blank() && loan.MFRC_REG.blank();
 }
 
-bool lacksNlrNumbers(const rec::LOANS& loan) { return lacksNlrNumbersByStatus(loan) && loanStillOwes(loan); }
+bool lacksNlrNumbers(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff) {
+    return lacksNlrNumbersByStatus(loan) && loanStillOwes(loan, writtenOff);
+}
 
 bool countsForEnquirySuccess(const rec::LOANS& l, DayNumber start, DayNumber end) {
     return l.LOAN_DATE >= start && l.LOAN_DATE <= end && !excluded(l);

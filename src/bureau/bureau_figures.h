@@ -1,8 +1,10 @@
 #pragma once
 // The figures of the bureau reports: which loans they print and the enquiry success totals.
 
+#include <optional>
 #include <string>
 
+#include "bureau/written_off_loan.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "store/database.h"
@@ -10,13 +12,17 @@
 
 namespace tova::bureau {
 
-// The loan's charges (granted, finance and every fee) exceed what was repaid and discounted,
-// compared in whole cents.
-bool loanStillOwes(const rec::LOANS& loan);
+// The loan still owes: a written-off loan (`writtenOff`, as WrittenOffOf gives it) anything by
+// its write-off; any other, when its contract totals (granted, finance and every fee,
+// contractTotalCents) exceed what was repaid and discounted, compared in whole cents. A
+// write-off replaced the stored totals by what was outstanding of the charges, so they are
+// never set against what the loan repaid before it.
+bool loanStillOwes(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff);
 
 // Printed as a loan without bureau numbers: neither "BAD" nor "DEL", no enquiry and no
-// registration number, and still owing.
-bool lacksNlrNumbers(const rec::LOANS& loan);
+// registration number, and still owing (loanStillOwes). The figures of a loan whose status is a
+// write-off code are the loan account's (WrittenOffOf); any other loan has none.
+bool lacksNlrNumbers(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff = std::nullopt);
 // The part of lacksNlrNumbers() that reads STATUS, NLR_REG and MFRC_REG alone, which most
 // loans fail: a walk's first test.
 bool lacksNlrNumbersByStatus(const rec::LOANS& loan);

@@ -11,10 +11,6 @@ std::int64_t registrationTotalCents(const rec::LOANS& l) {
 
 std::int64_t accountRepayableCents(const rec::LOANS& l) { return registrationTotalCents(l) + cents(l.DIVERSE_COSTS); }
 
-std::int64_t contractTotalCents(const rec::LOANS& l) {
-    return accountRepayableCents(l) + cents(l.OPT_INS) + cents(l.HAND_FEE);
-}
-
 std::int64_t loanRecordRepayableCents(const rec::LOANS& l) {
     return cents(l.LOAN_GRANTED) + cents(l.LOAN_GRANTED * l.INTEREST_RATE / 100);
 }

@@ -7,15 +7,16 @@
 
 #include <cstdint>
 
+#include "dictionary/loan_components.h"
 #include "dictionary/records.h"
 
 namespace tova::bureau {
 
-// The whole contract: the amount granted and all eight charge totals. The paid-up tests take
-// it (the export's closing of a paid-up loan, the loan-closure utility's final payments, the
-// bureau reports' loans still owing): a loan is paid up only when every charge is repaid, the
-// optional insurance and handling fee that the other sets leave out among them.
-std::int64_t contractTotalCents(const rec::LOANS& loan);
+// The whole contract (the amount granted and all eight charge totals) is the loan's one sum,
+// contractTotalCents (dictionary/loan_components.h). The paid-up tests take it (the export's
+// closing of a paid-up loan, the loan-closure utility's final payments, the bureau reports'
+// loans still owing): a loan is paid up only when every charge is repaid, the optional
+// insurance and handling fee that the sets below leave out among them.
 
 // The account record's total repayable (C5NLR_BB, the export's and a payment's): the amount
 // granted, interest, insurance, initiation and monthly fees, VAT and diverse costs. Without

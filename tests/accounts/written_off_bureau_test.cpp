@@ -4,8 +4,9 @@
 // registration after an enquiry and the re-registration, the loan record, a payment's account
 // record, the export) sends a written-off loan what it owes by its write-off as its balance and
 // settlement amount (0 for a loan in credit) and its charges as they stood just before the
-// write-off; a live loan's rows are its contract's. The loan closure utility passes a
-// written-off loan over: its write-off queued its closing payment.
+// write-off; a live loan's rows are its contract's. The export's line and the report of loans
+// without bureau numbers take a written-off loan as owing while it owes by its write-off. The
+// loan closure utility passes a written-off loan over: its write-off queued its closing payment.
 //
 // Every loan is a copy of the fixture's L1 (account_fixture.h) on a client of its own: granted
 // 1000.00, interest 150.00, insurance 30.00, optional insurance 12.00, initiation fee 100.00,
@@ -14,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "accounts/write_off_buttons.h"
 #include "accounts/write_offs.h"
 #include "bureau/bureau_export.h"
+#include "bureau/bureau_figures.h"
 #include "bureau/loan_closure.h"
 #include "bureau/registration_after_enquiry.h"
 #include "bureau/reregistration.h"
@@ -69,11 +73,11 @@ struct BookLoan {
 // 8.00, so a settled loan's total repayable is 1000 + 90 + 20 + 100 + 24 = 1234.
 // Written off owing after 300.00 paid: it owes 942.00, 842.00 once 100.00 is received; after
 // 1000.00 paid, 242.00 and then 142.00; after 1023.00 paid, 219.00 (its last payment, made while
-// it was live, left 1364 - 1023 = 341 on its account record). Its charges are L1's as issued:
-// total 1364, interest 150. The 1023.00 loan's write-off leaves it the charges it still owed
-// (insurance 10.00, optional insurance 4.00, VAT 9.00), which with the amount granted add up to
-// what it repaid: its stored totals say it owes nothing, and the loan closure utility must not
-// take it for paid up.
+// it was live, left 1364 - 1023 = 341 on its account record), whichever write-off it had. Its
+// charges are L1's as issued: total 1364, interest 150. A 1023.00 loan's write-off leaves it the
+// charges it still owed (insurance 10.00, optional insurance 4.00, VAT 9.00), which with the
+// amount granted add up to what it repaid: its stored totals say it owes nothing, and neither
+// the loan closure utility nor a report may take it for paid up.
 const std::vector<BookLoan>& book() {
     using K = WriteOffKind;
     static const std::vector<BookLoan> loans = {
@@ -91,6 +95,12 @@ const std::vector<BookLoan>& book() {
         {"BOOK000010", "bad debt in credit", 124200, true, K::BadDebt, false, 0, 1234, 90, 0, 0, 0},
         {"BOOK000011", "repossessed in credit", 124200, true, K::Repossession, false, 0, 1234, 90, 0, 0, 0},
         {"BOOK000012", "written off and reversed", 30000, false, K::WriteOff, true, 0, 1364, 150, 1364, 1064, 1064},
+        {"BOOK000013", "written off owing, its charges repaid", 102300, false, K::WriteOff, false, 0, 1364, 150, 219,
+         219, 341},
+        {"BOOK000014", "small balance written off owing, its charges repaid", 102300, false, K::SmallBalance, false, 0,
+         1364, 150, 219, 219, 341},
+        {"BOOK000015", "bad debt owing, its charges repaid", 102300, false, K::BadDebt, false, 0, 1364, 150, 219, 219,
+         341},
     };
     return loans;
 }
@@ -218,6 +228,19 @@ protected:
         return last;
     }
 
+    // The STATUS of the client's line in the export file.
+    std::string exportStatus(const std::string& clientId) {
+        std::ifstream in(folder / bureau::kExportFileName);
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("\"" + clientId + "\"") == std::string::npos) continue;
+            std::vector<std::string> fields;
+            std::stringstream cells(line);
+            for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+            return fields.size() > 5 ? fields[5].substr(1, fields[5].size() - 2) : line;
+        }
+        return "no line";
+    }
+
     std::unique_ptr<ProfileFile> moneyFile;
     report::RecordingReportOutput output;
     RoutineTable table;
@@ -311,6 +334,29 @@ TEST_F(WrittenOffBureauBook, TheExportSendsWhatEachLoanOwesAndWasCharged) {
         expectAccountRecord(records.at(l.clientId), l, l.exported);
         if (l.writtenOff && !l.reversed && l.exported > 0)
             EXPECT_EQ(closedAfter[l.clientId], closedBefore[l.clientId]) << "no closure while it owes";
+        // Its line in the file: owing ("O": its last instalment fell due on 16/06/2017) while
+        // it owes, whatever the totals a write-off replaced say; "N" once it owes nothing.
+        EXPECT_EQ(exportStatus(l.clientId), l.exported > 0 ? "O" : "N");
+    }
+}
+
+// The report of loans without bureau numbers lists a loan that still owes, as the export's
+// balance tells it: a written-off loan by what it owes by its write-off (the loans written off
+// after 1023.00 paid owe 219.00, though their stored totals come to what they repaid), a live
+// loan by its contract; a bad debt never.
+TEST_F(WrittenOffBureauBook, TheReportOfLoansWithoutNumbersListsEachLoanThatOwes) {
+    const auto writtenOffOf = writtenOffForBureauOn(*db);
+    for (const auto& l : book()) {
+        SCOPED_TRACE(l.story);
+        rec::LOANS unnumbered = loan(l.clientId);
+        unnumbered.NLR_REG = "";
+        unnumbered.MFRC_REG = "";
+        std::optional<bureau::WrittenOffLoan> writtenOff;
+        ASSERT_TRUE(writtenOffOf(unnumbered, writtenOff));
+        const bool owes = l.exported > 0;
+        EXPECT_EQ(bureau::loanStillOwes(unnumbered, writtenOff), owes);
+        const bool badDebt = l.writtenOff == WriteOffKind::BadDebt && !l.reversed;
+        EXPECT_EQ(bureau::lacksNlrNumbers(unnumbered, writtenOff), owes && !badDebt);
     }
 }
 

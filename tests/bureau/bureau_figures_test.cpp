@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "bureau/bureau_figures.h"
 #include "bureau_test_support.h"
@@ -26,27 +27,46 @@ rec::LOANS owing(double granted, double repaid, double discount) {
     return l;
 }
 
+// What the loan account says a written-off loan owes by its write-off, in cents.
+std::optional<WrittenOffLoan> owesByWriteOff(std::int64_t owed) {
+    WrittenOffLoan w;
+    w.owed = owed;
+    return w;
+}
+
+// A live loan owes what its contract totals ask beyond what was repaid and discounted. A
+// written-off loan's stored totals are what was outstanding of its charges when it was written
+// off, so set against everything it ever repaid they say nothing of what it owes: it owes what
+// the loan account says it owes by its write-off.
 TEST(BureauFigures, LoansWithoutNumbersThatStillOwe) {
     struct Case {
         const char* name;
         rec::LOANS loan;
         const char* status;
         const char* enquiry;
+        std::optional<WrittenOffLoan> writtenOff;
         bool printed;
     };
     const Case cases[] = {
-        {"owes one cent", owing(1000, 1014.39, 100), "", "", true},
-        {"repaid with discount to the cent", owing(1000, 1014.40, 100), "", "", false},
-        {"overpaid", owing(1000, 1200, 0), "", "", false},
-        {"owing but has an enquiry number", owing(1000, 0, 0), "", "ENQ1", false},
-        {"owing but deleted", owing(1000, 0, 0), "DEL", "", false},
-        {"owing but bad", owing(1000, 0, 0), "BAD", "", false},
+        {"owes one cent", owing(1000, 1014.39, 100), "", "", {}, true},
+        {"repaid with discount to the cent", owing(1000, 1014.40, 100), "", "", {}, false},
+        {"overpaid", owing(1000, 1200, 0), "", "", {}, false},
+        {"owing but has an enquiry number", owing(1000, 0, 0), "", "ENQ1", {}, false},
+        {"owing but deleted", owing(1000, 0, 0), "DEL", "", {}, false},
+        {"owing but bad", owing(1000, 0, 0), "BAD", "", {}, false},
+        // Its totals left no more than it repaid, but it owes 219.00 by its write-off.
+        {"repossessed owing", owing(1000, 1114.40, 0), "REP", "", owesByWriteOff(21900), true},
+        {"written off owing", owing(1000, 1114.40, 0), "XOF", "", owesByWriteOff(21900), true},
+        {"small balance written off owing one cent", owing(1000, 1114.40, 0), "SBX", "", owesByWriteOff(1), true},
+        // Its totals ask more than it repaid, but it owes nothing by its write-off.
+        {"written off owing nothing", owing(1000, 0, 0), "XOF", "", owesByWriteOff(0), false},
+        {"bad debt owing", owing(1000, 1114.40, 0), "BAD", "", owesByWriteOff(21900), false},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.name);
         c.loan.STATUS = c.status;
         c.loan.NLR_REG = c.enquiry;
-        EXPECT_EQ(lacksNlrNumbers(c.loan), c.printed);
+        EXPECT_EQ(lacksNlrNumbers(c.loan, c.writtenOff), c.printed);
     }
 }
 
