@@ -1,8 +1,9 @@
-// The demo branch on a data server that stops and starts again. While it is down, the client
-// workspace says so once, naming the data server, and does not open (no empty branch in its
-// place); a payment says the server cannot be reached and that nothing of it was saved, and
-// nothing is. Once the server is back the same window opens with the clients and the same
-// payment lands, once, without a restart.
+// The demo branch on a data server that stops and starts again. While it is down, the program
+// does not start (one message, whichever step of the start-up meets it), the client workspace
+// says so once, naming the data server, and does not open (no empty branch in its place); a
+// payment says the server cannot be reached and that nothing of it was saved, and nothing is.
+// Once the server is back the program starts, the same window opens with the clients and the
+// same payment lands, once, without a restart.
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,16 @@
 #include "accounts/payment_posting.h"
 #include "app/demo_data.h"
 #include "app/procedures.h"
+#include "core/config_row.h"
 #include "core/installation.h"
 #include "core/rights.h"
+#include "core/single_instance.h"
+#include "core/startup.h"
 #include "core/menu.h"
 #include "platform/profile_file.h"
 #include "platform/report_output.h"
 #include "store/data_copy.h"
+#include "store/data_source.h"
 #include "store/pg_test_server.h"
 #include "support/all_rows.h"
 #include "support/modal_window.h"
@@ -46,7 +51,8 @@ protected:
         ASSERT_TRUE(addDemoData(folder, "owner-secret", kBusinessDay).ok);
         // The demo branch's data, moved onto the server as a branch that outgrew one
         // workstation moves it.
-        login = own.server().freshSchema(schema);
+        // A role of its own, whose login the workstation settings can name as they are.
+        login = own.server().freshRole(role);
         store::Status st;
         {
             auto local = store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, st);
@@ -91,17 +97,99 @@ protected:
         return closed.captions();
     }
 
+    // The start-up as the program runs it, on the server's data this workstation's settings
+    // name; `hooks` stand in for the frame, the login and the file conversion.
+    core::Startup::Outcome startProgram(core::StartupHooks hooks) {
+        core::SingleInstance instance(folder / "locks");
+        core::Startup startup(session, prompter, *settings, instance, std::move(hooks));
+        return startup.run();
+    }
+
     const DayNumber kBusinessDay = dayNumber(2026, 12, 8);
     OwnServer own;
     std::filesystem::path folder;
     store::ServerLogin login;
-    std::string schema;
+    std::string role;
     Session session;
     ScriptedPrompter prompter;
     core::Procedures procedures;
     std::unique_ptr<WorkstationSettings> settings;
     std::unique_ptr<AppContext> ctx;
 };
+
+// Wherever the start-up meets the outage (the connection refused, or lost after the data
+// opened, after the frame opened, at the login before the business day is written) it says
+// so once as the server's outage and halts: no file report, no frame going on into an empty
+// branch. Back, the program starts.
+TEST_F(ServerOutage, TheProgramSaysSoOnceAndStartsWhenTheServerIsBack) {
+    ASSERT_TRUE(store::setServerLogin(*settings, login));
+    enum class Step { BeforeStart, DataOpened, FrameOpened, Login };
+    struct Case {
+        const char* name;
+        Step haltAt;
+        bool frameOpens;
+    };
+    const Case cases[] = {
+        {"server down before the start", Step::BeforeStart, false},
+        {"lost once the data opened", Step::DataOpened, false},
+        {"lost once the frame opened", Step::FrameOpened, true},
+        {"lost at the login, the business day still to write", Step::Login, true},
+    };
+    const std::string says = "Data Server: The data server cannot be reached, so the program cannot start.|Nothing "
+                             "was changed. When the server is back, start the program again.|Data: " +
+                             login.describe();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.haltAt == Step::Login) {
+            // Security on, and a business day before today's: the start-up writes the day
+            // after the login.
+            store::File<rec::CONFIG> config(db());
+            config.clear();
+            ASSERT_TRUE(config.setFileOrder());
+            const auto read = config.next();
+            ASSERT_TRUE(read);
+            config.rec.SECURITY = 1;
+            config.rec.DATE = kBusinessDay - 1;
+            ASSERT_TRUE(config.put());
+        }
+        bool frameOpened = false;
+        core::StartupHooks hooks;
+        hooks.convertFiles = [&](store::Database&) {
+            if (c.haltAt == Step::DataOpened) ASSERT_TRUE(own.halt());
+        };
+        hooks.openFrame = [&] {
+            frameOpened = true;
+            if (c.haltAt == Step::FrameOpened) ASSERT_TRUE(own.halt());
+        };
+        hooks.login = [&](store::Database&) {
+            if (c.haltAt == Step::Login) EXPECT_TRUE(own.halt());
+            session.CANCELLED = false;
+            return true;
+        };
+        if (c.haltAt == Step::BeforeStart) ASSERT_TRUE(own.halt());
+        prompter = ScriptedPrompter{};
+        EXPECT_EQ(startProgram(hooks), core::Startup::Outcome::Halt);
+        EXPECT_EQ(frameOpened, c.frameOpens);
+        ASSERT_EQ(prompter.texts().size(), 1u) << ::testing::PrintToString(prompter.texts());
+        EXPECT_EQ(prompter.texts().front().rfind(says, 0), 0u) << prompter.texts().front();
+        EXPECT_EQ(prompter.texts().front().find(login.password.reveal()), std::string::npos);
+
+        ASSERT_TRUE(own.resume());
+        prompter = ScriptedPrompter{};
+        hooks.convertFiles = nullptr;
+        hooks.openFrame = nullptr;
+        hooks.login = [&](store::Database&) {
+            session.CANCELLED = false;
+            return true;
+        };
+        EXPECT_EQ(startProgram(hooks), core::Startup::Outcome::Run) << ::testing::PrintToString(prompter.texts());
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+    }
+    rec::CONFIG config;
+    const auto read = core::readConfig(db(), config);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(config.DATE, kBusinessDay) << "the business day once the server was back";
+}
 
 TEST_F(ServerOutage, TheClientWorkspaceSaysSoOnceAndOpensWhenTheServerIsBack) {
     const auto clients = test::allRows<rec::CLIENT>(db()).size();
