@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
 #include <QWidget>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -17,8 +20,10 @@
 #include "accounts/loan_account.h"
 #include "accounts/payment_entry.h"
 #include "accounts/payment_posting.h"
+#include "accounts/ui/schedule_windows.h"
 #include "app/demo_data.h"
 #include "app/procedures.h"
+#include "bureau/ui/nlr_numbers_window.h"
 #include "core/config_row.h"
 #include "core/installation.h"
 #include "core/rights.h"
@@ -27,6 +32,7 @@
 #include "core/menu.h"
 #include "platform/profile_file.h"
 #include "platform/report_output.h"
+#include "reports/ui/selection_dialogs.h"
 #include "store/data_copy.h"
 #include "store/data_source.h"
 #include "store/pg_test_server.h"
@@ -207,6 +213,108 @@ TEST_F(ServerOutage, TheClientWorkspaceSaysSoOnceAndOpensWhenTheServerIsBack) {
     EXPECT_EQ(openWorkspace(listed), std::vector<std::string>{"Browse Clients "});
     EXPECT_EQ(listed, static_cast<int>(clients));
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+}
+
+// Windows of their own making, and list windows started in two halves, open their files before
+// they read anything: with the server down none opens, one message names the server and the
+// first file; back, each opens on its rows.
+TEST_F(ServerOutage, EveryWindowOfTheBranchsDataSaysSoOnceAndOpensWhenTheServerIsBack) {
+    const auto loans = test::allRows<rec::LOANS>(db());
+    ASSERT_FALSE(loans.empty());
+    const rec::LOANS loan = loans.front();
+    session.CLIENT_ID = loan.CLIENT_ID.str();
+    session.LOAN_NO = loan.LOAN_NO;
+    session.LOAN_TYPE = loan.LOAN_TYPE.str();
+    tova::ui::WindowContext wc{db(), session, prompter};
+    wc.settings = settings.get();
+    // NLR numbers opens without waiting: the caption of each window of it left shown.
+    auto shownNlrWindows = [] {
+        std::vector<std::string> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "NLR Enquiry and Registration No's") {
+                shown.push_back(w->windowTitle().toStdString());
+                w->close();
+            }
+        return shown;
+    };
+    // The message through the window's prompter; a list window of the menu tells it in a
+    // message box of its own, seen here by its caption.
+    const std::string box = "Data Server";
+    auto message = [](const std::string& file) {
+        return "Data Server: The data server cannot be reached, so " + file +
+               " could not be read.|The window was not opened. When the server is back, open it again.";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::string caption;   // of the window once the server is back
+        std::string said;      // with the server down: the one message, nothing else
+    };
+    const Case cases[] = {
+        {"employers, the details under the list", [&] { procedures.call("Browse_Employers"); },
+         "Browse the Employer File", box},
+        {"job ids, started at the last", [&] { procedures.call("CompJobID"); }, "Browse the Job ID file", box},
+        {"enquiry results", [&] { procedures.call("Comp_View_Enq"); }, "View Enquiry Results", box},
+        {"stock with its movements", [&] { procedures.call("Browse_Stock"); }, "Browse the Stock file", box},
+        {"a loan's schedule", [&] { accounts::ui::Browse_SchedMan(wc, loan); }, "Browse the Schedule File",
+         message("SCHEDULE")},
+        {"NLR numbers", [&] { bureau::ui::Insert_NLR(db(), prompter, session.CLIENT_ID, kBusinessDay, nullptr); },
+         "NLR Enquiry and Registration No's", message("CLIENT")},
+    };
+    auto opened = [&](const Case& c) {
+        WindowsClosed closed;
+        c.open();
+        auto captions = closed.captions();
+        for (const auto& shown : shownNlrWindows()) captions.push_back(shown);
+        return captions;
+    };
+
+    ASSERT_TRUE(own.halt());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter = ScriptedPrompter{};
+        auto said = opened(c);
+        for (const auto& text : prompter.texts()) said.push_back(text);
+        EXPECT_EQ(said, std::vector<std::string>{c.said});
+    }
+    ASSERT_TRUE(own.resume());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter = ScriptedPrompter{};
+        EXPECT_EQ(opened(c), std::vector<std::string>{c.caption});
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+    }
+}
+
+// The monthly interest run lands in batches. Stopped by the outage part-way, it says so once as
+// a run that stopped (what it saved stays, running it again finishes it), and shows no closing
+// report that could pass for the whole run. Back, the same run finishes without a word of it.
+TEST_F(ServerOutage, AnInterestRunStoppedPartWaySaysSoOnceAndFinishesWhenRunAgain) {
+    // Runs the monthly interest from the menu on the date it offers; with `haltOnTheWay` the
+    // server goes once the run is under way (its progress window up).
+    auto runInterest = [&](bool haltOnTheWay) {
+        prompter = ScriptedPrompter{};
+        test::whenModal([&](QWidget* w) {
+            auto* date = qobject_cast<reports::SelectionDialog*>(w);
+            ASSERT_NE(date, nullptr) << w->windowTitle().toStdString();
+            if (haltOnTheWay)
+                test::whenModal([&](QWidget*) { ASSERT_TRUE(own.halt()); }, date);
+            date->acceptButton()->click();
+        });
+        procedures.call("Calc_Monthly_Interest");
+    };
+    runInterest(true);
+    EXPECT_EQ(prompter.texts(),
+              std::vector<std::string>{"Data Server: The data server cannot be reached, so the run stopped at "
+                                       "LOANS.|What it saved before it stopped stays saved. When the server is back, "
+                                       "run it again to finish it."});
+
+    ASSERT_TRUE(own.resume());
+    runInterest(false);
+    for (const auto& text : prompter.texts()) {
+        EXPECT_EQ(text.find("Data Server"), std::string::npos) << text;
+        EXPECT_EQ(text.find("stopped"), std::string::npos) << text;
+    }
 }
 
 TEST_F(ServerOutage, APaymentSavesNothingWhileTheServerIsDownAndLandsOnceWhenItIsBack) {
