@@ -286,34 +286,54 @@ TEST_F(ServerOutage, EveryWindowOfTheBranchsDataSaysSoOnceAndOpensWhenTheServerI
     }
 }
 
-// The monthly interest run lands in batches. Stopped by the outage part-way, it says so once as
-// a run that stopped (what it saved stays, running it again finishes it), and shows no closing
-// report that could pass for the whole run. Back, the same run finishes without a word of it.
-TEST_F(ServerOutage, AnInterestRunStoppedPartWaySaysSoOnceAndFinishesWhenRunAgain) {
-    // Runs the monthly interest from the menu on the date it offers; with `haltOnTheWay` the
-    // server goes once the run is under way (its progress window up).
-    auto runInterest = [&](bool haltOnTheWay) {
-        prompter = ScriptedPrompter{};
-        test::whenModal([&](QWidget* w) {
-            auto* date = qobject_cast<reports::SelectionDialog*>(w);
-            ASSERT_NE(date, nullptr) << w->windowTitle().toStdString();
-            if (haltOnTheWay)
-                test::whenModal([&](QWidget*) { ASSERT_TRUE(own.halt()); }, date);
-            date->acceptButton()->click();
-        });
-        procedures.call("Calc_Monthly_Interest");
+// A run that lands in batches (the monthly interest, the bureau's loan closures), stopped by
+// the outage part-way, says so once as a run that stopped (what it saved stays, running it
+// again finishes it): no "nothing was saved", no closing report that could pass for the whole
+// run. Back, the same run finishes without a word of it.
+TEST_F(ServerOutage, ARunStoppedPartWaySaysSoOnceAndFinishesWhenRunAgain) {
+    struct Case {
+        const char* procedure;
+        bool asksADate;          // its date dialog comes first (accepted as it is offered)
+        std::string stoppedAt;   // the file the message names
     };
-    runInterest(true);
-    EXPECT_EQ(prompter.texts(),
-              std::vector<std::string>{"Data Server: The data server cannot be reached, so the run stopped at "
-                                       "LOANS.|What it saved before it stopped stays saved. When the server is back, "
-                                       "run it again to finish it."});
+    const Case cases[] = {
+        {"Calc_Monthly_Interest", true, "LOANS"},
+        {"Comp_Loan_Closures", false, "LOANS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        // Runs the procedure from the menu; with `haltOnTheWay` the server goes once the run is
+        // under way (its progress window up).
+        auto run = [&](bool haltOnTheWay) {
+            prompter = ScriptedPrompter{};
+            auto haltInProgress = [&](const QWidget* below) {
+                if (haltOnTheWay) test::whenModal([&](QWidget*) { ASSERT_TRUE(own.halt()); }, below);
+            };
+            if (c.asksADate) {
+                test::whenModal([&](QWidget* w) {
+                    auto* date = qobject_cast<reports::SelectionDialog*>(w);
+                    ASSERT_NE(date, nullptr) << w->windowTitle().toStdString();
+                    haltInProgress(date);
+                    date->acceptButton()->click();
+                });
+            } else {
+                haltInProgress(nullptr);
+            }
+            procedures.call(c.procedure);
+        };
+        run(true);
+        EXPECT_EQ(prompter.texts(),
+                  std::vector<std::string>{"Data Server: The data server cannot be reached, so the run stopped at " +
+                                           c.stoppedAt +
+                                           ".|What it saved before it stopped stays saved. When the server is back, "
+                                           "run it again to finish it."});
 
-    ASSERT_TRUE(own.resume());
-    runInterest(false);
-    for (const auto& text : prompter.texts()) {
-        EXPECT_EQ(text.find("Data Server"), std::string::npos) << text;
-        EXPECT_EQ(text.find("stopped"), std::string::npos) << text;
+        ASSERT_TRUE(own.resume());
+        run(false);
+        for (const auto& text : prompter.texts()) {
+            EXPECT_EQ(text.find("Data Server"), std::string::npos) << text;
+            EXPECT_EQ(text.find("stopped"), std::string::npos) << text;
+        }
     }
 }
 
