@@ -98,9 +98,10 @@ Message startupOutageMessage(const std::string& where, const std::string& detail
 
 // A file's report at start-up would speak of a file on this machine (or go on into the frame
 // after a failed write) where the server is simply gone: the one outage message instead, for
-// a failure at any step.
+// a failure at any step. A commit cut off (Outcome Unknown) keeps its own message, which does
+// not claim that nothing was changed.
 bool Startup::outage(const store::Status& st) {
-    if (serverWhere_.empty() || !store::isServerOutage(st)) return false;
+    if (serverWhere_.empty() || st.code != store::Err::Unreachable) return false;
     prompter_.ask(startupOutageMessage(serverWhere_, st.detail));
     return true;
 }

@@ -66,7 +66,8 @@ private:
     Outcome halt(const std::string& title, const std::string& text, Icon icon);
     bool openData();
     void reportServerFailure(const store::ServerLogin& server, const store::Status& st);
-    // True when `st` is the data server out of reach, told once (startupOutageMessage).
+    // True when `st` is the data server out of reach (Err::Unreachable), told once
+    // (startupOutageMessage).
     bool outage(const store::Status& st);
     bool startBusinessDay();
     void resendFuneralPlanFiles();
