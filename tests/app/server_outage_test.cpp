@@ -20,6 +20,7 @@
 #include "accounts/loan_account.h"
 #include "accounts/payment_entry.h"
 #include "accounts/payment_posting.h"
+#include "accounts/ui/payment_form.h"
 #include "accounts/ui/schedule_windows.h"
 #include "app/demo_data.h"
 #include "app/procedures.h"
@@ -227,6 +228,14 @@ TEST_F(ServerOutage, EveryWindowOfTheBranchsDataSaysSoOnceAndOpensWhenTheServerI
     session.LOAN_TYPE = loan.LOAN_TYPE.str();
     tova::ui::WindowContext wc{db(), session, prompter};
     wc.settings = settings.get();
+    rec::LOANS retotalled;
+    accounts::LoanFigures figures;
+    ASSERT_TRUE(accounts::retotalLoan(db(), session, prompter, session.CLIENT_ID, session.LOAN_NO, session.LOAN_TYPE,
+                                      retotalled, figures)
+                    .isDoneWith(accounts::LoanRetotal::Retotalled));
+    ProfileFile money(folder / "Money.ini");
+    report::RecordingReportOutput receipt;
+    accounts::PaymentServices services{db(), session, prompter, receipt, money, ""};
     // NLR numbers opens without waiting: the caption of each window of it left shown.
     auto shownNlrWindows = [] {
         std::vector<std::string> shown;
@@ -260,6 +269,9 @@ TEST_F(ServerOutage, EveryWindowOfTheBranchsDataSaysSoOnceAndOpensWhenTheServerI
          message("SCHEDULE")},
         {"NLR numbers", [&] { bureau::ui::Insert_NLR(db(), prompter, session.CLIENT_ID, kBusinessDay, nullptr); },
          "NLR Enquiry and Registration No's", message("CLIENT")},
+        {"a payment form, its loan's figures read first",
+         [&] { (void)accounts::Update_Payment_New(services, figures, tova::ui::Request::Insert, nullptr, nullptr); },
+         "Make a Payment - Record Will Be Added", message("SCHEDULE")},
     };
     auto opened = [&](const Case& c) {
         WindowsClosed closed;
