@@ -26,6 +26,7 @@
 #include "app/procedures.h"
 #include "bureau/ui/nlr_numbers_window.h"
 #include "core/config_row.h"
+#include "core/ui/settings_windows.h"
 #include "core/installation.h"
 #include "core/rights.h"
 #include "core/single_instance.h"
@@ -269,6 +270,8 @@ TEST_F(ServerOutage, EveryWindowOfTheBranchsDataSaysSoOnceAndOpensWhenTheServerI
          message("SCHEDULE")},
         {"NLR numbers", [&] { bureau::ui::Insert_NLR(db(), prompter, session.CLIENT_ID, kBusinessDay, nullptr); },
          "NLR Enquiry and Registration No's", message("CLIENT")},
+        {"the configuration", [&] { core::ui::Update_Config(db(), session, prompter, nullptr); }, "Update Config Data",
+         message("CONFIG")},
         {"a payment form, its loan's figures read first",
          [&] { (void)accounts::Update_Payment_New(services, figures, tova::ui::Request::Insert, nullptr, nullptr); },
          "Make a Payment - Record Will Be Added", message("SCHEDULE")},
