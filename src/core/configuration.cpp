@@ -16,7 +16,7 @@ bool ConfigForm::open() {
     rec::CONFIG config;
     const store::ReadStatus read = readConfig(db_, config);
     if (read.failed()) {
-        store::reportFileError(prompter_, rec::CONFIG::def().label, read);
+        store::reportFileError(prompter_, rec::CONFIG::def().label, read, store::Work::Open);
         return false;
     }
     hasRecord_ = read.found() == store::Found::Row;

@@ -88,6 +88,24 @@ Startup::Outcome Startup::halt(const std::string& title, const std::string& text
     return Outcome::Halt;
 }
 
+Message startupOutageMessage(const std::string& where, const std::string& detail) {
+    std::string text = "The data server cannot be reached, so the program cannot start.|Nothing was changed. When "
+                       "the server is back, start the program again.|Data: " +
+                       where;
+    if (!detail.empty()) text += "|" + detail;
+    return {"Data Server", text, Icon::Stop, {"&OK"}, 1};
+}
+
+// A file's report at start-up would speak of a file on this machine (or go on into the frame
+// after a failed write) where the server is simply gone: the one outage message instead, for
+// a failure at any step. A commit cut off (Outcome Unknown) keeps its own message, which does
+// not claim that nothing was changed.
+bool Startup::outage(const store::Status& st) {
+    if (serverWhere_.empty() || st.code != store::Err::Unreachable) return false;
+    prompter_.ask(startupOutageMessage(serverWhere_, st.detail));
+    return true;
+}
+
 bool Startup::openData() {
     const auto password = settings_.ownerPassword();
     session_.OWNER_PASSWORD = password ? *password : Secret();
@@ -97,6 +115,7 @@ bool Startup::openData() {
         prompter_.inform("Program Halted", problem, Icon::Stop);
         return false;
     }
+    if (server) serverWhere_ = server->describe();
     store::Status st;
     db_ = server ? store::Database::openServer(session_.WORK_FOLDER, *server, store::Database::Mode::OpenExisting, st)
                  : store::Database::open(session_.WORK_FOLDER, session_.OWNER_PASSWORD.reveal(),
@@ -150,8 +169,15 @@ bool Startup::openData() {
     return false;
 }
 
-// Why the data server's data could not be opened.
+// Why the data server's data could not be opened. A connection that could not be made (the
+// store's System failure of a connection) is the server out of reach, as a connection lost
+// afterwards is.
 void Startup::reportServerFailure(const store::ServerLogin& server, const store::Status& st) {
+    if (st.code == store::Err::System) {
+        prompter_.ask(startupOutageMessage(serverWhere_, st.detail));
+        return;
+    }
+    if (outage(st)) return;
     prompter_.inform("Program Halted", serverFailureText(server, st), Icon::Stop);
 }
 
@@ -178,7 +204,7 @@ Startup::Outcome Startup::run() {
             if (st) session_.CLIBRANCH = branch.rec.BRANCH_ID.str();
         }
         if (!st) {
-            prompter_.ask(store::fileAccessMessage("BRANCH", st));
+            if (!outage(st)) prompter_.ask(store::fileAccessMessage("BRANCH", st));
             return Outcome::Halt;
         }
         session_.USER_BRANCH = branches > 1 ? "All" : "";
@@ -188,7 +214,9 @@ Startup::Outcome Startup::run() {
     for (const auto* def : {&rec::BDETAL::def(), &rec::BUSERS::def(), &rec::BALANCE::def(), &rec::BRANCH::def(),
                             &rec::CON_DATA::def()}) {
         if (auto st = db_->ensureFile(*def); !st) {
-            prompter_.ask(st.creating ? store::fileCreationMessage(def->label, st) : store::fileAccessMessage(def->label, st));
+            if (!outage(st))
+                prompter_.ask(st.creating ? store::fileCreationMessage(def->label, st)
+                                          : store::fileAccessMessage(def->label, st));
             return Outcome::Halt;
         }
     }
@@ -207,13 +235,13 @@ Startup::Outcome Startup::run() {
     {
         const store::TableStatus there = db_->fileExists(rec::CONFIG::def().label);
         if (there.failed()) {
-            store::reportFileError(prompter_, rec::CONFIG::def().label, there);
+            if (!outage(there)) store::reportFileError(prompter_, rec::CONFIG::def().label, there);
             return Outcome::Halt;
         }
         if (there.absent()) return halt("Program Halted", "No Configuration File", Icon::Exclamation);
         const store::ReadStatus read = readConfig(*db_, config_);
         if (read.failed()) {
-            store::reportFileError(prompter_, rec::CONFIG::def().label, read);
+            if (!outage(read)) store::reportFileError(prompter_, rec::CONFIG::def().label, read);
             return Outcome::Halt;
         }
         if (read.found() == store::Found::NoRow)
@@ -287,8 +315,9 @@ bool Startup::startBusinessDay() {
         if (st) st = frame.commit();
     }
     if (!st) {
-        // Nothing was written; a busy store may be tried again, otherwise the program runs
-        // on the day as read.
+        // Nothing was written. Without its server the program cannot run at all; a busy store
+        // may be tried again, otherwise the program runs on the day as read.
+        if (outage(st)) return false;
         if (store::reportFileError(prompter_, "CONFIG", st)) return startBusinessDay();
         return true;
     }

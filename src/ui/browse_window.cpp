@@ -122,9 +122,16 @@ BrowseWindow::BrowseWindow(store::FileBase& buffer, BrowseDef def, Request reque
 
 BrowseWindow::~BrowseWindow() = default;
 
-void BrowseWindow::start() {
-    if (started_) return;
+bool BrowseWindow::start() {
+    if (started_) return opened_;
     started_ = true;
+    // Every list window passes here before it shows: a window whose files the data server
+    // cannot give does not open, rather than show the branch's data as an empty list.
+    std::vector<const dict::FileDef*> files{&buffer_.def()};
+    files.insert(files.end(), def_.alsoShows.begin(), def_.alsoShows.end());
+    QtPrompter own(this);
+    if (!openWindowFiles(buffer_.database(), def_.prompter ? *def_.prompter : own, files)) return false;
+    opened_ = true;
     tab_ = 0;
     rows().setKey(keyOf(buffer_.def(), def_.tabs[0]));
     setLocatorFor(0);
@@ -137,13 +144,11 @@ void BrowseWindow::start() {
     }
     rows_->showLocated();
     list()->setFocus();
+    return true;
 }
 
 Response BrowseWindow::run() {
-    QtPrompter own(this);
-    if (!openWindowFiles(buffer_.database(), def_.prompter ? *def_.prompter : own, {&buffer_.def()}))
-        return response_;
-    start();
+    if (!start()) return response_;
     exec();
     return response_;
 }

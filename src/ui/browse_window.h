@@ -87,6 +87,9 @@ struct BrowseDef {
     // Where a read the list could not make is reported (the file-error report); unset: a
     // message box over the list.
     Prompter* prompter = nullptr;
+    // The other files the window shows besides the list's own (the movements under a stock
+    // list): opened with the list's before the window opens.
+    std::vector<const dict::FileDef*> alsoShows;
 };
 
 class BrowseWindow : public Dialog {
@@ -97,8 +100,10 @@ public:
 
     // Shows the list modally; the answer by the request/response convention.
     Response run();
-    // The same in two halves: start() opens the rows (then show() or exec()).
-    void start();
+    // The same in two halves: start() opens the window's files and its rows, then show() or
+    // exec(). False when the data server cannot give the files (its one message shown, see
+    // openWindowFiles): the window is not to be shown, and its answer stays Cancelled.
+    [[nodiscard]] bool start();
     Response response() const { return response_; }
 
     // The buttons' actions.
@@ -157,6 +162,7 @@ private:
     QPushButton* close_ = nullptr;
     QLabel* message_ = nullptr;
     bool started_ = false;
+    bool opened_ = false;   // its files opened: the window may show
 };
 
 }  // namespace tova::ui

@@ -4,12 +4,13 @@
 
 namespace tova::ui {
 
-bool openWindowFiles(store::Database& db, Prompter& prompter, std::initializer_list<const dict::FileDef*> files) {
+bool openWindowFiles(store::Database& db, Prompter& prompter, const std::vector<const dict::FileDef*>& files) {
     for (const auto* file : files) {
-        const store::Status st = db.openFile(*file);
-        if (!store::isServerOutage(st)) continue;
-        prompter.ask(store::serverMessage(file->label, st, store::Work::Open));
-        return false;
+        for (;;) {
+            const store::Status st = db.openFile(*file);
+            if (st) break;
+            if (!store::reportFileError(prompter, file->label, st, store::Work::Open)) return false;
+        }
     }
     return true;
 }

@@ -105,7 +105,7 @@ TEST_F(RecalcTest, AWrittenOffOrDeletedLoanIsRefusedAndLeftAsItIs) {
 struct StatList {
     StatList(store::Database& db, Session& session, Prompter& prompter)
         : ctx{db, session, prompter, nullptr}, stat(db), list(stat, ui::statBrowse(ctx, stat), tova::ui::Request::None) {
-        list.start();
+        EXPECT_TRUE(list.start());
         list.show();
     }
     // Each row shown: client, date, debit.

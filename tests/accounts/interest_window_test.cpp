@@ -23,7 +23,7 @@ TEST_F(InterestTest, StatListShowsInterestRowsAndRefusesInsertAndChange) {
     ui::WindowContext ctx{*db, session, prompter, nullptr};
     store::File<rec::CSTAT> stat(*db);
     tova::ui::BrowseWindow list(stat, ui::statBrowse(ctx, stat), tova::ui::Request::None);
-    list.start();
+    ASSERT_TRUE(list.start());
     list.show();
     EXPECT_EQ(list.windowTitle(), "Browse the Stat file");
     // The fixture loan's two "Int" rows and the worked loan's two, nothing else.

@@ -1,12 +1,16 @@
-// The demo branch on a data server that stops and starts again. While it is down, the client
-// workspace says so once, naming the data server, and does not open (no empty branch in its
-// place); a payment says the server cannot be reached and that nothing of it was saved, and
-// nothing is. Once the server is back the same window opens with the clients and the same
-// payment lands, once, without a restart.
+// The demo branch on a data server that stops and starts again. While it is down, the program
+// does not start (one message, whichever step of the start-up meets it), the client workspace
+// says so once, naming the data server, and does not open (no empty branch in its place); a
+// payment says the server cannot be reached and that nothing of it was saved, and nothing is.
+// Once the server is back the program starts, the same window opens with the clients and the
+// same payment lands, once, without a restart.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
 #include <QWidget>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -16,14 +20,23 @@
 #include "accounts/loan_account.h"
 #include "accounts/payment_entry.h"
 #include "accounts/payment_posting.h"
+#include "accounts/ui/payment_form.h"
+#include "accounts/ui/schedule_windows.h"
 #include "app/demo_data.h"
 #include "app/procedures.h"
+#include "bureau/ui/nlr_numbers_window.h"
+#include "core/config_row.h"
+#include "core/ui/settings_windows.h"
 #include "core/installation.h"
 #include "core/rights.h"
+#include "core/single_instance.h"
+#include "core/startup.h"
 #include "core/menu.h"
 #include "platform/profile_file.h"
 #include "platform/report_output.h"
+#include "reports/ui/selection_dialogs.h"
 #include "store/data_copy.h"
+#include "store/data_source.h"
 #include "store/pg_test_server.h"
 #include "support/all_rows.h"
 #include "support/modal_window.h"
@@ -46,7 +59,8 @@ protected:
         ASSERT_TRUE(addDemoData(folder, "owner-secret", kBusinessDay).ok);
         // The demo branch's data, moved onto the server as a branch that outgrew one
         // workstation moves it.
-        login = own.server().freshSchema(schema);
+        // A role of its own, whose login the workstation settings can name as they are.
+        login = own.server().freshRole(role);
         store::Status st;
         {
             auto local = store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, st);
@@ -91,17 +105,99 @@ protected:
         return closed.captions();
     }
 
+    // The start-up as the program runs it, on the server's data this workstation's settings
+    // name; `hooks` stand in for the frame, the login and the file conversion.
+    core::Startup::Outcome startProgram(core::StartupHooks hooks) {
+        core::SingleInstance instance(folder / "locks");
+        core::Startup startup(session, prompter, *settings, instance, std::move(hooks));
+        return startup.run();
+    }
+
     const DayNumber kBusinessDay = dayNumber(2026, 12, 8);
     OwnServer own;
     std::filesystem::path folder;
     store::ServerLogin login;
-    std::string schema;
+    std::string role;
     Session session;
     ScriptedPrompter prompter;
     core::Procedures procedures;
     std::unique_ptr<WorkstationSettings> settings;
     std::unique_ptr<AppContext> ctx;
 };
+
+// Wherever the start-up meets the outage (the connection refused, or lost after the data
+// opened, after the frame opened, at the login before the business day is written) it says
+// so once as the server's outage and halts: no file report, no frame going on into an empty
+// branch. Back, the program starts.
+TEST_F(ServerOutage, TheProgramSaysSoOnceAndStartsWhenTheServerIsBack) {
+    ASSERT_TRUE(store::setServerLogin(*settings, login));
+    enum class Step { BeforeStart, DataOpened, FrameOpened, Login };
+    struct Case {
+        const char* name;
+        Step haltAt;
+        bool frameOpens;
+    };
+    const Case cases[] = {
+        {"server down before the start", Step::BeforeStart, false},
+        {"lost once the data opened", Step::DataOpened, false},
+        {"lost once the frame opened", Step::FrameOpened, true},
+        {"lost at the login, the business day still to write", Step::Login, true},
+    };
+    const std::string says = "Data Server: The data server cannot be reached, so the program cannot start.|Nothing "
+                             "was changed. When the server is back, start the program again.|Data: " +
+                             login.describe();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.haltAt == Step::Login) {
+            // Security on, and a business day before today's: the start-up writes the day
+            // after the login.
+            store::File<rec::CONFIG> config(db());
+            config.clear();
+            ASSERT_TRUE(config.setFileOrder());
+            const auto read = config.next();
+            ASSERT_TRUE(read);
+            config.rec.SECURITY = 1;
+            config.rec.DATE = kBusinessDay - 1;
+            ASSERT_TRUE(config.put());
+        }
+        bool frameOpened = false;
+        core::StartupHooks hooks;
+        hooks.convertFiles = [&](store::Database&) {
+            if (c.haltAt == Step::DataOpened) ASSERT_TRUE(own.halt());
+        };
+        hooks.openFrame = [&] {
+            frameOpened = true;
+            if (c.haltAt == Step::FrameOpened) ASSERT_TRUE(own.halt());
+        };
+        hooks.login = [&](store::Database&) {
+            if (c.haltAt == Step::Login) EXPECT_TRUE(own.halt());
+            session.CANCELLED = false;
+            return true;
+        };
+        if (c.haltAt == Step::BeforeStart) ASSERT_TRUE(own.halt());
+        prompter = ScriptedPrompter{};
+        EXPECT_EQ(startProgram(hooks), core::Startup::Outcome::Halt);
+        EXPECT_EQ(frameOpened, c.frameOpens);
+        ASSERT_EQ(prompter.texts().size(), 1u) << ::testing::PrintToString(prompter.texts());
+        EXPECT_EQ(prompter.texts().front().rfind(says, 0), 0u) << prompter.texts().front();
+        EXPECT_EQ(prompter.texts().front().find(login.password.reveal()), std::string::npos);
+
+        ASSERT_TRUE(own.resume());
+        prompter = ScriptedPrompter{};
+        hooks.convertFiles = nullptr;
+        hooks.openFrame = nullptr;
+        hooks.login = [&](store::Database&) {
+            session.CANCELLED = false;
+            return true;
+        };
+        EXPECT_EQ(startProgram(hooks), core::Startup::Outcome::Run) << ::testing::PrintToString(prompter.texts());
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+    }
+    rec::CONFIG config;
+    const auto read = core::readConfig(db(), config);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(config.DATE, kBusinessDay) << "the business day once the server was back";
+}
 
 TEST_F(ServerOutage, TheClientWorkspaceSaysSoOnceAndOpensWhenTheServerIsBack) {
     const auto clients = test::allRows<rec::CLIENT>(db()).size();
@@ -119,6 +215,141 @@ TEST_F(ServerOutage, TheClientWorkspaceSaysSoOnceAndOpensWhenTheServerIsBack) {
     EXPECT_EQ(openWorkspace(listed), std::vector<std::string>{"Browse Clients "});
     EXPECT_EQ(listed, static_cast<int>(clients));
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+}
+
+// Windows of their own making, and list windows started in two halves, open their files before
+// they read anything: with the server down none opens, one message names the server and the
+// first file; back, each opens on its rows.
+TEST_F(ServerOutage, EveryWindowOfTheBranchsDataSaysSoOnceAndOpensWhenTheServerIsBack) {
+    const auto loans = test::allRows<rec::LOANS>(db());
+    ASSERT_FALSE(loans.empty());
+    const rec::LOANS loan = loans.front();
+    session.CLIENT_ID = loan.CLIENT_ID.str();
+    session.LOAN_NO = loan.LOAN_NO;
+    session.LOAN_TYPE = loan.LOAN_TYPE.str();
+    tova::ui::WindowContext wc{db(), session, prompter};
+    wc.settings = settings.get();
+    rec::LOANS retotalled;
+    accounts::LoanFigures figures;
+    ASSERT_TRUE(accounts::retotalLoan(db(), session, prompter, session.CLIENT_ID, session.LOAN_NO, session.LOAN_TYPE,
+                                      retotalled, figures)
+                    .isDoneWith(accounts::LoanRetotal::Retotalled));
+    ProfileFile money(folder / "Money.ini");
+    report::RecordingReportOutput receipt;
+    accounts::PaymentServices services{db(), session, prompter, receipt, money, ""};
+    // NLR numbers opens without waiting: the caption of each window of it left shown.
+    auto shownNlrWindows = [] {
+        std::vector<std::string> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "NLR Enquiry and Registration No's") {
+                shown.push_back(w->windowTitle().toStdString());
+                w->close();
+            }
+        return shown;
+    };
+    // The message through the window's prompter; a list window of the menu tells it in a
+    // message box of its own, seen here by its caption.
+    const std::string box = "Data Server";
+    auto message = [](const std::string& file) {
+        return "Data Server: The data server cannot be reached, so " + file +
+               " could not be read.|The window was not opened. When the server is back, open it again.";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::string caption;   // of the window once the server is back
+        std::string said;      // with the server down: the one message, nothing else
+    };
+    const Case cases[] = {
+        {"employers, the details under the list", [&] { procedures.call("Browse_Employers"); },
+         "Browse the Employer File", box},
+        {"job ids, started at the last", [&] { procedures.call("CompJobID"); }, "Browse the Job ID file", box},
+        {"enquiry results", [&] { procedures.call("Comp_View_Enq"); }, "View Enquiry Results", box},
+        {"stock with its movements", [&] { procedures.call("Browse_Stock"); }, "Browse the Stock file", box},
+        {"a loan's schedule", [&] { accounts::ui::Browse_SchedMan(wc, loan); }, "Browse the Schedule File",
+         message("SCHEDULE")},
+        {"NLR numbers", [&] { bureau::ui::Insert_NLR(db(), prompter, session.CLIENT_ID, kBusinessDay, nullptr); },
+         "NLR Enquiry and Registration No's", message("CLIENT")},
+        {"the configuration", [&] { core::ui::Update_Config(db(), session, prompter, nullptr); }, "Update Config Data",
+         message("CONFIG")},
+        {"a payment form, its loan's figures read first",
+         [&] { (void)accounts::Update_Payment_New(services, figures, tova::ui::Request::Insert, nullptr, nullptr); },
+         "Make a Payment - Record Will Be Added", message("SCHEDULE")},
+    };
+    auto opened = [&](const Case& c) {
+        WindowsClosed closed;
+        c.open();
+        auto captions = closed.captions();
+        for (const auto& shown : shownNlrWindows()) captions.push_back(shown);
+        return captions;
+    };
+
+    ASSERT_TRUE(own.halt());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter = ScriptedPrompter{};
+        auto said = opened(c);
+        for (const auto& text : prompter.texts()) said.push_back(text);
+        EXPECT_EQ(said, std::vector<std::string>{c.said});
+    }
+    ASSERT_TRUE(own.resume());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter = ScriptedPrompter{};
+        EXPECT_EQ(opened(c), std::vector<std::string>{c.caption});
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+    }
+}
+
+// A run that lands in batches (the monthly interest, the bureau's loan closures), stopped by
+// the outage part-way, says so once as a run that stopped (what it saved stays, running it
+// again finishes it): no "nothing was saved", no closing report that could pass for the whole
+// run. Back, the same run finishes without a word of it.
+TEST_F(ServerOutage, ARunStoppedPartWaySaysSoOnceAndFinishesWhenRunAgain) {
+    struct Case {
+        const char* procedure;
+        bool asksADate;          // its date dialog comes first (accepted as it is offered)
+        std::string stoppedAt;   // the file the message names
+    };
+    const Case cases[] = {
+        {"Calc_Monthly_Interest", true, "LOANS"},
+        {"Comp_Loan_Closures", false, "LOANS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        // Runs the procedure from the menu; with `haltOnTheWay` the server goes once the run is
+        // under way (its progress window up).
+        auto run = [&](bool haltOnTheWay) {
+            prompter = ScriptedPrompter{};
+            auto haltInProgress = [&](const QWidget* below) {
+                if (haltOnTheWay) test::whenModal([&](QWidget*) { ASSERT_TRUE(own.halt()); }, below);
+            };
+            if (c.asksADate) {
+                test::whenModal([&](QWidget* w) {
+                    auto* date = qobject_cast<reports::SelectionDialog*>(w);
+                    ASSERT_NE(date, nullptr) << w->windowTitle().toStdString();
+                    haltInProgress(date);
+                    date->acceptButton()->click();
+                });
+            } else {
+                haltInProgress(nullptr);
+            }
+            procedures.call(c.procedure);
+        };
+        run(true);
+        EXPECT_EQ(prompter.texts(),
+                  std::vector<std::string>{"Data Server: The data server cannot be reached, so the run stopped at " +
+                                           c.stoppedAt +
+                                           ".|What it saved before it stopped stays saved. When the server is back, "
+                                           "run it again to finish it."});
+
+        ASSERT_TRUE(own.resume());
+        run(false);
+        for (const auto& text : prompter.texts()) {
+            EXPECT_EQ(text.find("Data Server"), std::string::npos) << text;
+            EXPECT_EQ(text.find("stopped"), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_F(ServerOutage, APaymentSavesNothingWhileTheServerIsDownAndLandsOnceWhenItIsBack) {

@@ -528,7 +528,9 @@ TEST_F(StartupTest, DataServerSettingsThatCannotWorkHalt) {
          "Program Halted: The workstation settings name the data server " + nowhere.string() +
              " but not its Database and User."},
         {"server down", "branch",
-         "Program Halted: The data server could not be reached.|Data: branch on " + nowhere.string() + ":5432|"},
+         "Data Server: The data server cannot be reached, so the program cannot start.|Nothing was changed. When the "
+         "server is back, start the program again.|Data: branch on " +
+             nowhere.string() + ":5432|"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -88,7 +88,7 @@ protected:
 
     std::unique_ptr<BrowseWindow> open(store::FileBase& buffer, Request request) {
         auto w = std::make_unique<BrowseWindow>(buffer, def(), request);
-        w->start();
+        EXPECT_TRUE(w->start());
         w->show();
         QApplication::processEvents();
         return w;
@@ -322,7 +322,7 @@ TEST(BrowseWithForm, InsertChangeDeleteThroughTheForm) {
     };
     store::File<BRANCH> buffer(store.db());
     BrowseWindow list(buffer, def, Request::None);
-    list.start();
+    ASSERT_TRUE(list.start());
     list.show();
     EXPECT_FALSE(list.selectButton()->isVisible());
     auto name = [&] { return list.model().text(list.currentRow(), 1).toStdString(); };
@@ -392,7 +392,7 @@ TEST(BrowseWithForm, ButtonsOfferedByRequest) {
         def.tabs = {{"By Branch ID", "BY_BRANCHID", "Branch ID"}};
         def.form = [](Request, store::FileBase&) { return Response::Cancelled; };
         BrowseWindow list(buffer, def, c.request);
-        list.start();
+        ASSERT_TRUE(list.start());
         list.show();
         EXPECT_EQ(list.selectButton()->isVisible(), c.select);
         for (auto* b : {list.insertButton(), list.changeButton(), list.deleteButton()})

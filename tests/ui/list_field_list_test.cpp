@@ -227,7 +227,7 @@ TEST_F(ListFieldListTest, TheHighlightedRowIsGivenWholeAndWrittenBackWhole) {
     };
     store::File<rec::CLIENT> buffer(store_.db());
     BrowseWindow list(buffer, def, Request::Select);
-    list.start();
+    ASSERT_TRUE(list.start());
     expectListed(list.current()->record.data());   // the list itself read only its fields
     EXPECT_EQ(followed.back(), "remark 0");
 

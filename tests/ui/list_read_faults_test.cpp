@@ -12,6 +12,7 @@
 #include "dictionary/records.h"
 #include "platform/prompter.h"
 #include "store/file.h"
+#include "support/fault_backend.h"
 #include "support/read_faults.h"
 #include "ui/browse_window.h"
 #include "ui_test_support.h"
@@ -110,7 +111,8 @@ TEST_F(ListReadFaultsTest, AListWhosePageReadFailsKeepsItsRowsAndSaysSoOnce) {
             prompter.emplace();
             store::File<AUDIT> buffer(db);
             BrowseWindow w(buffer, def(*prompter), Request::None);
-            w.start();   // unshown, its view holds one row: six rows make pages of the forty
+            // A failed read of its files keeps the window shut, said once.
+            if (!w.start()) return;   // unshown, its view holds one row: six rows make pages of the forty
             w.rows().setCapacity(6);
             w.toFirst();
             for (const auto& move : moves) {
@@ -130,6 +132,46 @@ TEST_F(ListReadFaultsTest, AListWhosePageReadFailsKeepsItsRowsAndSaysSoOnce) {
         });
     EXPECT_GT(reads, 5);
     EXPECT_GT(cleanRows, 0);
+}
+
+// A list window opens the files it shows before it shows: the list's own and those it shows
+// besides (a list of movements under it). A read of any of them that fails is said once with
+// its report and the window stays shut; a busy store is asked about, and tried again when the
+// user says so.
+TEST_F(ListReadFaultsTest, AListWindowOpensOnlyWhenEveryFileItShowsCanBeRead) {
+    using Fault = test::FaultBackend::Fault;
+    struct Case {
+        const char* name;
+        std::string file;   // the file whose first read fails
+        Fault fault;
+        int answer;         // to the question a busy store asks; 0: none asked
+        bool opens;
+        std::string said;   // the title of the one message
+    };
+    const Case cases[] = {
+        {"its own file fails", "AUDIT", Fault::IoError, 0, false, "Corruption Dedected"},
+        {"a file it shows besides fails", "STKHIS", Fault::DiskFull, 0, false, "Corruption Dedected"},
+        {"busy, tried again", "STKHIS", Fault::Busy, 1, true, "Data Files Busy"},
+        {"busy, given up", "AUDIT", Fault::Busy, 2, false, "Data Files Busy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& db = fresh();
+        auto& faults = test::injectFaults(db);
+        faults.failAt(test::FaultBackend::Op::Fetch, 1, c.fault, 1, c.file);
+        ScriptedPrompter prompter;
+        if (c.answer) prompter.answer(c.answer);
+        store::File<AUDIT> buffer(db);
+        auto withMovements = def(prompter);
+        withMovements.alsoShows = {&rec::STKHIS::def()};
+        BrowseWindow w(buffer, withMovements, Request::None);
+        EXPECT_EQ(w.start(), c.opens);
+        EXPECT_TRUE(faults.fired());
+        ASSERT_EQ(prompter.shown.size(), 1u) << ::testing::PrintToString(prompter.texts());
+        EXPECT_EQ(prompter.shown[0].message.title, c.said);
+        EXPECT_EQ(w.response(), Response::Cancelled);
+        if (c.opens) EXPECT_EQ(w.rows().rows().empty(), false) << "opened on its rows";
+    }
 }
 
 }  // namespace

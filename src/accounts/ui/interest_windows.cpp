@@ -67,6 +67,10 @@ void runInterestWindow(WindowContext& ctx, const RunSettings& settings, DayNumbe
     progress.window.close();
     // The run lands in batches: what it charged before it stopped stays charged.
     reportFailure(ctx, "LOANS", result.failure, store::Work::Run);
+    // Stopped by the data server's outage, its one message says all there is to tell: a
+    // closing report after it (the loans it lists are those of the part that ran) could pass
+    // for the whole run.
+    if (store::isServerOutage(result.failure)) return;
     if (const auto text = runReport(result); !text.empty())
         ctx.prompter.inform(settings.caption, text, result.failure.ok() ? Icon::Information : Icon::Stop);
 }

@@ -111,7 +111,8 @@ ui::Response Update_Payment_New(PaymentServices& services, const LoanFigures& fi
     }
     PaymentDraft draft = openPayment(services.db, services.session, figures, services.money);
     if (draft.read.failed()) {
-        store::reportFileError(services.prompter, draft.read.file, draft.read.status);
+        // The form does not open on figures it could not read.
+        store::reportFileError(services.prompter, draft.read.file, draft.read.status, store::Work::Open);
         return ui::Response::Cancelled;
     }
     if (request == ui::Request::View && viewRow) draft.row = *viewRow;

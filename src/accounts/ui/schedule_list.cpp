@@ -11,6 +11,7 @@
 #include "accounts/loan_rows.h"
 #include "accounts/ui/schedule_windows.h"
 #include "report_kit/report_format.h"
+#include "ui/window_files.h"
 
 namespace tova::accounts::ui {
 namespace {
@@ -157,6 +158,8 @@ void ScheduleList::printSchedule() {
 }
 
 void Browse_SchedMan(WindowContext& ctx, const rec::LOANS& loan) {
+    // The list reads its lines as it is made: its file first, or no window.
+    if (!tova::ui::openWindowFiles(ctx.db, ctx.prompter, {&rec::SCHEDULE::def()})) return;
     ScheduleList list(ctx, loan);
     list.exec();
 }

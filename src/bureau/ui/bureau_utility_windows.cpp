@@ -54,7 +54,9 @@ void Comp_Loan_Closures(core::ui::WindowContext& ctx) {
         st = queueFinalPayments(ctx.db, ctx.session, *progress, failed);
     }
     progress.reset();
-    if (!st) store::reportFileError(ctx.prompter, failed, st);
+    // The run lands in frames: the loans queued before a stop stay queued, and a second run
+    // passes over them.
+    if (!st) store::reportFileError(ctx.prompter, failed, st, store::Work::Run);
 }
 
 workspace::ui::After closeSaleFromWorkspace(tova::ui::WindowContext& action) {

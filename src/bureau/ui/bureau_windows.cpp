@@ -83,7 +83,7 @@ Response CompJobID(core::ui::WindowContext& ctx, store::FileBase& jobs, Request 
     def.tabs = {{"By Job ID", "BY_JOBID", "Job ID"}};
     def.form = [&ctx](Request r, store::FileBase& row) { return UpdateC5JobID(ctx, row, r); };
     BrowseWindow list(jobs, std::move(def), request, ctx.parent);
-    list.start();
+    if (!list.start()) return list.response();
     list.toLast();
     list.exec();
     return list.response();

@@ -38,7 +38,7 @@ void Comp_View_Enq(WindowContext& ctx, BrowserLauncher* browser) {
                     }}};
     BrowseWindow list(jobs, std::move(def), Request::None, w.parent);
     list.list()->setToolTip(QStringLiteral("Browsing the C5JobID file"));
-    list.start();
+    if (!list.start()) return;
     list.exec();
 }
 

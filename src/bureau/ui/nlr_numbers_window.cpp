@@ -9,9 +9,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dictionary/records.h"
 #include "store/error_report.h"
 #include "ui/calendar_popup.h"
 #include "ui/field_binding.h"
+#include "ui/window_files.h"
 
 namespace tova::bureau::ui {
 
@@ -105,6 +107,7 @@ void NlrNumbersWindow::okPressed() {
 
 void Insert_NLR(store::Database& db, Prompter& prompter, const std::string& clientId, DayNumber today,
                 QWidget* parent) {
+    if (!tova::ui::openWindowFiles(db, prompter, {&rec::CLIENT::def()})) return;
     auto* window = new NlrNumbersWindow(db, prompter, clientId, today, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setModal(false);

@@ -53,6 +53,7 @@ Response Browse_Stock(WindowContext& ctx, store::FileBase& stock, Request reques
                 {"By Stock Code", "BY_STOCKCODE", "Stock Code"}};
     // A lookup is asked by stock code: it opens in that order, on the code it was given.
     if (request == Request::Select) std::rotate(def.tabs.begin(), def.tabs.end() - 1, def.tabs.end());
+    def.alsoShows = {&rec::STKHIS::def()};   // the movements under the list
     BrowseWindow* shown = nullptr;
     WindowContext inner{ctx.db, ctx.session, ctx.prompter, ctx.history, ctx.parent};
     def.form = [&inner, &shown](Request r, store::FileBase& row) {

@@ -74,7 +74,7 @@ Response employerList(WindowContext& ctx, store::FileBase& employer, Request req
         values[6]->setText(toQt(e.STATUS.view()));
         name->setText(toQt(e.NAME.view()));
     };
-    list.start();
+    if (!list.start()) return list.response();
     QObject::connect(list.list()->selectionModel(), &QItemSelectionModel::currentChanged, &list, follow);
     follow();
     list.exec();
