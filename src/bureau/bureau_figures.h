@@ -21,8 +21,9 @@ bool loanStillOwes(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& 
 
 // Printed as a loan without bureau numbers: neither "BAD" nor "DEL", no enquiry and no
 // registration number, and still owing (loanStillOwes). The figures of a loan whose status is a
-// write-off code are the loan account's (WrittenOffOf); any other loan has none.
-bool lacksNlrNumbers(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff = std::nullopt);
+// write-off code are the loan account's (WrittenOffOf); any other loan has none. They are asked
+// for, not defaulted: a caller that left them out would drop every written-off loan that owes.
+bool lacksNlrNumbers(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff);
 // The part of lacksNlrNumbers() that reads STATUS, NLR_REG and MFRC_REG alone, which most
 // loans fail: a walk's first test.
 bool lacksNlrNumbersByStatus(const rec::LOANS& loan);

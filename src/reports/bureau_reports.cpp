@@ -1,5 +1,6 @@
 #include "reports/bureau_reports.h"
 
+#include "accounts/payment_bureau.h"
 #include "bureau/bureau_figures.h"
 #include "dictionary/money.h"
 #include "dictionary/text.h"
@@ -103,15 +104,19 @@ std::optional<report::PageSet> noNlrNumbers(store::Database& db, const Session& 
     report::ReportWriter writer(layout);
     store::File<rec::LOANS> loans(db);
     // The line's fields and those lacksNlrNumbers() weighs (the status, the numbers, the
-    // contract totals against the repaid and discount), with the fields of the walk's key
-    // only: the other key's (the write-off date) would be decoded for nothing.
+    // contract totals against the repaid, and for a written-off loan the charges to date its
+    // figures may read), with the fields of the walk's key only: the other key's (the
+    // write-off date) would be decoded for nothing.
     (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT, {"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS", "INTEREST_AMOUNT",
                             "DIVERSE_COSTS", "INSURANCE_AMOUNT", "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE",
-                            "AMOUNT_REPAID", "DISCOUNT"});
+                            "AMOUNT_REPAID", "DISCOUNT", "INT1602", "INTCALC", "INS1602", "INSCALC", "OPTINS1602", "OPTINSCALC"});
     (void)loans.readWhere({"STATUS", "NLR_REG", "MFRC_REG"}, bureau::lacksNlrNumbersByStatus);
+    const bureau::WrittenOffOf writtenOffOf = accounts::writtenOffForBureauOn(db);
     const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
     bool done = walkRows(loans, positioned, progress, incomplete, [&](const rec::LOANS& l) {
-        if (bureau::lacksNlrNumbers(l))
+        std::optional<bureau::WrittenOffLoan> writtenOff;
+        if (!incomplete.set(rec::TRANSACT::def().label, writtenOffOf(l, writtenOff))) return false;
+        if (bureau::lacksNlrNumbers(l, writtenOff))
             writer.detail({l.CLIENT_ID.str(), l.LOAN_TYPE.str(), std::to_string(l.LOAN_NO), report_kit::formatDate(l.LOAN_DATE),
                            report_kit::formatAmount(l.LOAN_GRANTED), l.NLR_REG.str()});
         return true;
