@@ -177,6 +177,15 @@ TEST_F(BureauReportsTest, NoNumbersPrintsAWrittenOffLoanThatOwesByItsWriteOff) {
     EXPECT_TRUE(has(out, "A1 Short Term 5 02/12/2026 1000.00")) << ::testing::PrintToString(out);
 }
 
+// A written-off loan's line gives its charges as they stood before the write-off, not the
+// totals the write-off replaced: finance 100.00; diverse 30.00 + 12.00 + 100.00 + 60.00 + 5.00
+// + 7.00 + 15.40 = 229.40; total 1000.00 + 100.00 + 229.40 = 1329.40.
+TEST_F(BureauReportsTest, NumbersPrintAWrittenOffLoansChargesBeforeItsWriteOff) {
+    addWrittenOffLoan(5, d26(12, 9));
+    auto out = run(BureauReport::NlrNumbers, d26(12, 9), d26(12, 9));
+    EXPECT_TRUE(has(out, "09/12/2026 A1 ADAMS, AB 1000.00 100.00 229.40 1329.40")) << ::testing::PrintToString(out);
+}
+
 TEST_F(BureauReportsTest, EnquiriesAndErrorsOfThePeriod) {
     store::File<rec::C5EHIST> history(*db);
     const struct {
