@@ -13,8 +13,9 @@
 namespace tova::bureau {
 
 // The loan still owes: a written-off loan (`writtenOff`, as WrittenOffOf gives it) anything by
-// its write-off; any other, when its contract totals (granted, finance and every fee,
-// contractTotalCents) exceed what was repaid and discounted, compared in whole cents. A
+// its write-off; any other, when its contract totals (granted, finance and every fee) still ask
+// something beyond what was repaid (contractOwedCents: a sales discount is in the capital
+// already), compared in whole cents. A
 // write-off replaced the stored totals by what was outstanding of the charges, so they are
 // never set against what the loan repaid before it.
 bool loanStillOwes(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff);

@@ -111,7 +111,7 @@ std::optional<report::PageSet> noNlrNumbers(store::Database& db, const Session& 
     // write-off date) would be decoded for nothing.
     (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT, {"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS", "INTEREST_AMOUNT",
                             "DIVERSE_COSTS", "INSURANCE_AMOUNT", "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE",
-                            "AMOUNT_REPAID", "DISCOUNT", "INT1602", "INTCALC", "INS1602", "INSCALC", "OPTINS1602", "OPTINSCALC"});
+                            "AMOUNT_REPAID", "INT1602", "INTCALC", "INS1602", "INSCALC", "OPTINS1602", "OPTINSCALC"});
     (void)loans.readWhere({"STATUS", "NLR_REG", "MFRC_REG"}, bureau::lacksNlrNumbersByStatus);
     const bureau::WrittenOffOf writtenOffOf = accounts::writtenOffForBureauOn(db);
     const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
