@@ -169,7 +169,7 @@ bool writtenOff(const rec::LOANS& loan, const LoanLedger& ledger) {
 
 std::int64_t outstandingCents(const rec::LOANS& loan, const LoanLedger& ledger) {
     if (writtenOff(loan, ledger)) return std::max<std::int64_t>(0, writtenOffBalance(ledger.writeOff));
-    return contractTotalCents(loan) + ledger.refunds - cents(loan.AMOUNT_REPAID);
+    return contractOwedCents(loan) + ledger.refunds;
 }
 
 std::int64_t listBalanceCents(const rec::LOANS& loan, const LoanLedger& ledger) {
@@ -187,7 +187,7 @@ SchedulePrintFigures schedulePrintFigures(const rec::LOANS& loan, bool repayPrin
     SchedulePrintFigures f;
     f.loanValue = c.sum();
     f.loanCosts = f.loanValue - c[Part::Capital];
-    f.balance = f.loanValue - cents(loan.AMOUNT_REPAID) - (repayPrint ? 0 : cents(loan.DISCOUNT));
+    f.balance = f.loanValue - contractPaidCents(loan);
     return f;
 }
 

@@ -166,10 +166,11 @@ std::int64_t outstandingCents(const rec::LOANS& loan, const LoanLedger& ledger);
 std::int64_t listBalanceCents(const rec::LOANS& loan, const LoanLedger& ledger);
 
 // The header figures of the two repayment schedule prints, in cents. The schedule list's
-// print (repayPrint false) values the loan at its contract totals without the handling fee
-// and takes the discount off its balance; the workspace's print (repayPrint true) leaves out
-// optional insurance, diverse costs and the handling fee and takes off only the repaid amount.
-// Costs are the value less the capital.
+// print (repayPrint false) values the loan at its contract totals without the handling fee;
+// the workspace's print (repayPrint true) leaves out optional insurance, diverse costs and the
+// handling fee. Each balance is the value less what was repaid (contractPaidCents): a sales
+// discount lowered the capital, so it is not taken off again. Costs are the value less the
+// capital.
 struct SchedulePrintFigures {
     std::int64_t loanValue = 0;
     std::int64_t loanCosts = 0;

@@ -30,7 +30,7 @@ std::string ymd(DayNumber day) { return day > 0 ? createdDate(day) : std::string
 
 bool exportPaidUp(const rec::LOANS& l, const std::optional<WrittenOffLoan>& writtenOff) {
     if (writtenOff) return roundRand(fromCents(writtenOff->owed)) <= 0;
-    return roundRand(l.AMOUNT_REPAID + l.DISCOUNT) >= roundRand(fromCents(contractTotalCents(l)));
+    return roundRand(fromCents(contractPaidCents(l))) >= roundRand(fromCents(contractTotalCents(l)));
 }
 
 std::int32_t monthlyEquivalent(double instalment, std::string_view paymentFrequency) {
@@ -209,7 +209,7 @@ store::Status exportClient(Run& run, const rec::CLIENT& c, std::string_view bran
                 // A live loan's line alone reads it: a written-off one's goes by `owed` (exportLine).
                 st.total = contractTotalCents(l);
                 st.granted = cents(l.LOAN_GRANTED);
-                st.repaid = cents(l.AMOUNT_REPAID) + cents(l.DISCOUNT);
+                st.repaid = contractPaidCents(l);
                 st.owed = writtenOff ? std::optional<Cents>(writtenOff->owed) : std::nullopt;
                 st.issued = l.LOAN_DATE;
                 st.due = l.REPAY_DATE;

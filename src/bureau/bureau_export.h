@@ -30,10 +30,10 @@ inline constexpr const char* kExportFileName = "ComPExp.csv";
 // Clients whose queue rows land together in one store frame.
 inline constexpr int kExportClientsPerFrame = 100;
 
-// Paid up: what was repaid and discounted, in whole rand, is not below the contract total
-// (contractTotalCents, dictionary/loan_components.h) in whole rand (so a discounted or
-// overpaid loan is paid up); a written-off loan when it owes nothing in whole rand
-// (`writtenOff` as WrittenOffOf gives it).
+// Paid up: what was repaid (contractPaidCents, dictionary/loan_components.h: a sales discount
+// is in the capital already), in whole rand, is not below the contract total
+// (contractTotalCents) in whole rand (so an overpaid loan is paid up); a written-off loan when
+// it owes nothing in whole rand (`writtenOff` as WrittenOffOf gives it).
 bool exportPaidUp(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff = std::nullopt);
 
 // The monthly equivalent of a schedule amount, whole rand with the fraction cut: four weekly

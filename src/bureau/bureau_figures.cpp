@@ -16,7 +16,7 @@ bool excluded(const rec::LOANS& loan) { return loan.STATUS == "BAD" || loan.STAT
 
 bool loanStillOwes(const rec::LOANS& l, const std::optional<WrittenOffLoan>& writtenOff) {
     if (writtenOff) return writtenOff->owed > 0;
-    return contractTotalCents(l) > cents(l.AMOUNT_REPAID) + cents(l.DISCOUNT);
+    return contractOwedCents(l) > 0;
 }
 
 bool lacksNlrNumbersByStatus(const rec::LOANS& loan) {

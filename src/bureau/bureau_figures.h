@@ -13,16 +13,18 @@
 namespace tova::bureau {
 
 // The loan still owes: a written-off loan (`writtenOff`, as WrittenOffOf gives it) anything by
-// its write-off; any other, when its contract totals (granted, finance and every fee,
-// contractTotalCents) exceed what was repaid and discounted, compared in whole cents. A
+// its write-off; any other, when its contract totals (granted, finance and every fee) still ask
+// something beyond what was repaid (contractOwedCents: a sales discount is in the capital
+// already), compared in whole cents. A
 // write-off replaced the stored totals by what was outstanding of the charges, so they are
 // never set against what the loan repaid before it.
 bool loanStillOwes(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff);
 
 // Printed as a loan without bureau numbers: neither "BAD" nor "DEL", no enquiry and no
 // registration number, and still owing (loanStillOwes). The figures of a loan whose status is a
-// write-off code are the loan account's (WrittenOffOf); any other loan has none.
-bool lacksNlrNumbers(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff = std::nullopt);
+// write-off code are the loan account's (WrittenOffOf); any other loan has none. They are asked
+// for, not defaulted: a caller that left them out would drop every written-off loan that owes.
+bool lacksNlrNumbers(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff);
 // The part of lacksNlrNumbers() that reads STATUS, NLR_REG and MFRC_REG alone, which most
 // loans fail: a walk's first test.
 bool lacksNlrNumbersByStatus(const rec::LOANS& loan);

@@ -30,7 +30,7 @@ bool termReaches2003(const rec::LOANS& loan) {
 }
 
 bool paidUp(const rec::LOANS& l) {
-    return contractTotalCents(l) - cents(l.DISCOUNT) - cents(l.AMOUNT_REPAID) == 0;
+    return contractOwedCents(l) == 0;
 }
 
 store::Status finalPayment(store::Database& db, const rec::LOANS& loan, const rec::CLIENT& client, DayNumber today,

@@ -28,8 +28,9 @@ inline constexpr int kLoansPerFrame = 200;
 // its term (LOA:WRITEOFF_AMOUNT) falls on or after 1 January 2003.
 bool termReaches2003(const rec::LOANS& loan);
 
-// Nothing is left to pay: the contract totals less what was repaid and discounted come to
-// 0.00 to the cent (0.004 counts as paid, 0.01 does not).
+// Nothing is left to pay: the contract totals less what was repaid (contractOwedCents: a sales
+// discount is in the capital already) come to 0.00 to the cent (0.004 counts as paid, 0.01
+// does not).
 bool paidUp(const rec::LOANS& loan);
 
 // The final-payment row of `loan`: its payments that are money received (paymentCounts: a

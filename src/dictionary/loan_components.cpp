@@ -17,4 +17,8 @@ Components contractTotals(const rec::LOANS& loan) { return partsOf(loan, kContra
 
 std::int64_t contractTotalCents(const rec::LOANS& loan) { return contractTotals(loan).sum(); }
 
+std::int64_t contractPaidCents(const rec::LOANS& loan) { return cents(loan.AMOUNT_REPAID); }
+
+std::int64_t contractOwedCents(const rec::LOANS& loan) { return contractTotalCents(loan) - contractPaidCents(loan); }
+
 }  // namespace tova

@@ -64,4 +64,13 @@ inline constexpr PartFields<rec::LOANS> kContractFields{
 Components contractTotals(const rec::LOANS& loan);
 std::int64_t contractTotalCents(const rec::LOANS& loan);
 
+// What is set against the contract totals as paid: LOA:AMOUNT_REPAID alone. A sales discount
+// lowers LOA:LOAN_GRANTED when it is given (its reversal puts it back) and LOA:DISCOUNT only
+// records it, so the totals hold it already: taking LOA:DISCOUNT off as well would count it
+// twice and take a loan that still owes up to its discount for paid up.
+std::int64_t contractPaidCents(const rec::LOANS& loan);
+// What the contract totals still ask: contractTotalCents less contractPaidCents, below 0 for a
+// loan repaid beyond them.
+std::int64_t contractOwedCents(const rec::LOANS& loan);
+
 }  // namespace tova

@@ -1,6 +1,9 @@
 #include "reports/bureau_reports.h"
 
+#include "accounts/loan_account.h"
+#include "accounts/payment_bureau.h"
 #include "bureau/bureau_figures.h"
+#include "dictionary/loan_components.h"
 #include "dictionary/money.h"
 #include "dictionary/text.h"
 #include "reports/book_reading.h"
@@ -103,15 +106,19 @@ std::optional<report::PageSet> noNlrNumbers(store::Database& db, const Session& 
     report::ReportWriter writer(layout);
     store::File<rec::LOANS> loans(db);
     // The line's fields and those lacksNlrNumbers() weighs (the status, the numbers, the
-    // contract totals against the repaid and discount), with the fields of the walk's key
-    // only: the other key's (the write-off date) would be decoded for nothing.
+    // contract totals against the repaid, and for a written-off loan the charges to date its
+    // figures may read), with the fields of the walk's key only: the other key's (the
+    // write-off date) would be decoded for nothing.
     (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT, {"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS", "INTEREST_AMOUNT",
                             "DIVERSE_COSTS", "INSURANCE_AMOUNT", "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE",
-                            "AMOUNT_REPAID", "DISCOUNT"});
+                            "AMOUNT_REPAID", "INT1602", "INTCALC", "INS1602", "INSCALC", "OPTINS1602", "OPTINSCALC"});
     (void)loans.readWhere({"STATUS", "NLR_REG", "MFRC_REG"}, bureau::lacksNlrNumbersByStatus);
+    const bureau::WrittenOffOf writtenOffOf = accounts::writtenOffForBureauOn(db);
     const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
     bool done = walkRows(loans, positioned, progress, incomplete, [&](const rec::LOANS& l) {
-        if (bureau::lacksNlrNumbers(l))
+        std::optional<bureau::WrittenOffLoan> writtenOff;
+        if (!incomplete.set(rec::TRANSACT::def().label, writtenOffOf(l, writtenOff))) return false;
+        if (bureau::lacksNlrNumbers(l, writtenOff))
             writer.detail({l.CLIENT_ID.str(), l.LOAN_TYPE.str(), std::to_string(l.LOAN_NO), report_kit::formatDate(l.LOAN_DATE),
                            report_kit::formatAmount(l.LOAN_GRANTED), l.NLR_REG.str()});
         return true;
@@ -214,19 +221,27 @@ std::optional<report::PageSet> nlrNumbers(store::Database& db, const Session& s,
     report::ReportWriter writer(layout);
     store::File<rec::LOANS> loans(db);
     store::File<rec::CLIENT> clients(db);
+    // The line's fields, the status that tells a written-off loan, and the charges to date its
+    // charges before the write-off may be worked out from.
     (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT, {"LOAN_DATE", "LOAN_GRANTED", "INTEREST_AMOUNT", "DIVERSE_COSTS", "INSURANCE_AMOUNT",
-                            "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE", "NLR_REG", "MFRC_REG"});
+                            "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE", "NLR_REG", "MFRC_REG", "STATUS",
+                            "INT1602", "INTCALC", "INS1602", "INSCALC", "OPTINS1602", "OPTINSCALC"});
     (void)clients.readFieldsByKey(rec::CLIENT::Key::BY_CLIENT, {"SURNAME", "INITIALS"});
     (void)loans.readWhere({"LOAN_DATE"}, [&](const rec::LOANS& l) { return inPeriod(l.LOAN_DATE, s); });
     const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
     bool done = walkRows(loans, positioned, progress, incomplete, [&](const rec::LOANS& l) {
         if (!inPeriod(l.LOAN_DATE, s)) return true;
-        const Cents diverse = cents(l.DIVERSE_COSTS) + cents(l.INSURANCE_AMOUNT) + cents(l.INIT_FEE) +
-                              cents(l.MTH_FEE) + cents(l.VAT) + cents(l.OPT_INS) + cents(l.HAND_FEE);
-        const Cents total = cents(l.LOAN_GRANTED) + cents(l.INTEREST_AMOUNT) + diverse;
+        // A write-off replaced the charge totals with what was outstanding of them; the loan was
+        // charged what they were before it.
+        rec::LOANS charged;
+        if (!incomplete.set(rec::TRANSACT::def().label, accounts::chargedBeforeWriteOff(db, l, charged))) return false;
+        const Components contract = contractTotals(charged);
+        const Cents total = contract.sum();
+        const Cents diverse = total - contract[Part::Capital] - contract[Part::Finance];
         writer.detail({report_kit::formatDate(l.LOAN_DATE), firstBytes(l.CLIENT_ID.view(), 8),
                        clientName(clients, l.CLIENT_ID.view(), true, incomplete),
-                       report_kit::formatAmount(l.LOAN_GRANTED), report_kit::formatAmount(l.INTEREST_AMOUNT),
+                       report_kit::formatAmount(fromCents(contract[Part::Capital])),
+                       report_kit::formatAmount(fromCents(contract[Part::Finance])),
                        report_kit::formatAmount(fromCents(diverse)), report_kit::formatAmount(fromCents(total)),
                        firstBytes(l.NLR_REG.view(), 16), firstBytes(l.MFRC_REG.view(), 16)});
         return true;

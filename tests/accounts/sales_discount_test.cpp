@@ -4,6 +4,9 @@
 #include "accounts/refund.h"
 #include "accounts/sales_discount.h"
 #include "accounts/write_offs.h"
+#include "bureau/bureau_export.h"
+#include "bureau/bureau_figures.h"
+#include "bureau/loan_closure.h"
 #include "dictionary/money.h"
 #include "platform/prompter.h"
 #include "support/fault_backend.h"
@@ -77,6 +80,37 @@ TEST_F(SalesDiscount, GivesTheDiscountWithoutVatAndSpreadsItOverTheSchedule) {
     EXPECT_EQ(t.HIDDEN, 1);
     EXPECT_EQ(t.ZDATE, ymd(2017, 6, 20));
     EXPECT_EQ(allRows<rec::PAID>().size(), 1u);
+}
+
+// L1 (1376.00 of contract totals) given a discount of 115.00 (100.00 without VAT) is charged
+// 1276.00: the discount is in the capital, so what the loan still owes is 1276.00 less what it
+// repaid, never less the discount a second time. A loan owing exactly its discount, or less,
+// still owes, is not paid up for the bureau, and its schedule prints show what it owes.
+TEST_F(SalesDiscount, ADiscountedLoanOwesItsContractLessWhatItRepaidOnly) {
+    ASSERT_EQ(give({"115.00"}).kind(), core::ResultKind::Done);
+    struct Case {
+        const char* name;
+        double repaid;
+        bool owes;
+        std::int64_t listBalance, repayBalance;   // the schedule prints' header balances
+    };
+    const Case cases[] = {
+        {"owes exactly its discount", 1176, true, 10000, 8800},
+        {"owes less than its discount", 1226, true, 5000, 3800},
+        {"paid up", 1276, false, 0, -1200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        updateLoan([&](rec::LOANS& l) { l.AMOUNT_REPAID = c.repaid; });
+        const auto l = loan();
+        ASSERT_EQ(cents(l.LOAN_GRANTED), 90000);
+        ASSERT_EQ(cents(l.DISCOUNT), 10000);
+        EXPECT_EQ(bureau::loanStillOwes(l, std::nullopt), c.owes);
+        EXPECT_EQ(bureau::paidUp(l), !c.owes);
+        EXPECT_EQ(bureau::exportPaidUp(l, std::nullopt), !c.owes);
+        EXPECT_EQ(schedulePrintFigures(l, false).balance, c.listBalance);
+        EXPECT_EQ(schedulePrintFigures(l, true).balance, c.repayBalance);
+    }
 }
 
 TEST_F(SalesDiscount, EachInstalmentsCutIsRoundedAndTheReversalRestoresItExactly) {

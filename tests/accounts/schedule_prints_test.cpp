@@ -108,10 +108,19 @@ TEST_F(SchedulePrints, HeaderFiguresAndBalanceColumnOfEach) {
     }
 }
 
-TEST_F(SchedulePrints, TheListsPrintTakesTheDiscountOffItsBalance) {
-    updateLoan([](rec::LOANS& l) { l.DISCOUNT = 100; });
-    EXPECT_NE(text(SchedulePrintKind::Schedule).find("Balance: 371.00"), std::string::npos);
-    EXPECT_NE(text(SchedulePrintKind::RepaySchedule).find("Balance: 454.00"), std::string::npos);
+// A discount of 100.00 lowered the capital when it was given: both prints value the loan
+// 100.00 lower, and neither takes the discount off its balance a second time.
+TEST_F(SchedulePrints, ADiscountLowersTheBalanceOnceThroughTheCapital) {
+    updateLoan([](rec::LOANS& l) {
+        l.LOAN_GRANTED -= 100;
+        l.DISCOUNT = 100;
+    });
+    const std::string list = text(SchedulePrintKind::Schedule);
+    EXPECT_NE(list.find("Loan Value: 1281.00"), std::string::npos) << list;
+    EXPECT_NE(list.find("Balance: 371.00"), std::string::npos) << list;
+    const std::string repay = text(SchedulePrintKind::RepaySchedule);
+    EXPECT_NE(repay.find("Loan Value: 1264.00"), std::string::npos) << repay;
+    EXPECT_NE(repay.find("Balance: 354.00"), std::string::npos) << repay;
 }
 
 // The header's company line leaves the branch's blank address lines out.

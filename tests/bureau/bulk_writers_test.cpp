@@ -118,10 +118,14 @@ TEST_F(BulkWriters, LoanClosureRulesOfTermAndPaidAmount) {
         const auto l = loan(1, "Short Term", c.date, c.term, 1000, c.repaid);
         EXPECT_EQ(termReaches2003(l) && paidUp(l), c.taken) << c.date << " " << c.term << " " << c.repaid;
     }
-    // Discount counts as paid; optional insurance and the handling fee are owed like any charge.
-    auto discounted = loan(1, "Short Term", dayNumber(2024, 1, 1), 1, 1000, 900);
+    // A discount of 100.00 lowered the capital it was given on: the loan is paid up once its
+    // repaid meets the lowered capital, and owes while it falls short by the discount.
+    auto discounted = loan(1, "Short Term", dayNumber(2024, 1, 1), 1, 900, 900);
     discounted.DISCOUNT = 100;
     EXPECT_TRUE(paidUp(discounted));
+    discounted.AMOUNT_REPAID = 800;
+    EXPECT_FALSE(paidUp(discounted));
+    // Optional insurance and the handling fee are owed like any charge.
     auto insured = loan(1, "Short Term", dayNumber(2024, 1, 1), 1, 1000, 1000);
     insured.OPT_INS = 10;
     EXPECT_FALSE(paidUp(insured));
@@ -131,8 +135,7 @@ TEST_F(BulkWriters, LoanClosureUtilityQueuesTheFinalPaymentOnce) {
     addClient("ABC0000123", "8001015009087", "Dlamini");
     {
         store::File<rec::LOANS> loans(*db);
-        loans.rec = loan(2, "Short Term", dayNumber(2002, 4, 1), 12, 1000, 1000.75);
-        loans.rec.DISCOUNT = -0.75;   // the overpaid cents given back
+        loans.rec = loan(2, "Short Term", dayNumber(2002, 4, 1), 12, 1000.75, 1000.75);
         ASSERT_TRUE(loans.add());
         loans.rec = loan(3, "Short Term", dayNumber(2024, 1, 1), 1, 1000, 400);   // still owing
         ASSERT_TRUE(loans.add());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -147,7 +148,9 @@ TEST_F(Export, FileAndQueuedRecordsOfEveryLoan) {
     older.REPAY_DATE = dayNumber(2024, 3, 1);
     add(older);
     add(loan("ABC0000003", 2, "Short Term", 1460.40));
+    // Its discount of 60.40 lowered the capital: 1400.00 repaid meets its contract total.
     auto medium = loan("ABC0000003", 1, "Med Term", 1400);
+    medium.LOAN_GRANTED -= 60.40;
     medium.DISCOUNT = 60.40;
     medium.PAYMENT_FREQUENCY = "Weekly";
     add(medium);
@@ -189,7 +192,7 @@ TEST_F(Export, FileAndQueuedRecordsOfEveryLoan) {
     EXPECT_EQ(accounts[1].MONTHLY_INSTALMENT, 322);
     EXPECT_EQ(accounts[1].STATUS_CODE.str(), "C");
     EXPECT_EQ(accounts[1].STATUS_DATE.str(), "20240415");
-    EXPECT_EQ(accounts[1].CURRENT_BALANCE, 45);
+    EXPECT_EQ(accounts[1].CURRENT_BALANCE, 0);        // repaid beyond what the bureau counts
     EXPECT_EQ(accounts[2].STATUS_CODE.str(), "");   // the older owing loan
     EXPECT_EQ(accounts[3].STATUS_CODE.str(), "C");   // the newer paid one
     EXPECT_EQ(accounts[3].CURRENT_BALANCE, 0);       // overpaid against what the bureau counts
@@ -248,6 +251,47 @@ TEST_F(Export, AWrittenOffLoanIsSentWhatItOwes) {
     const std::string file = test::readFile(tmp.path / kExportFileName);
     EXPECT_NE(file.find(R"("ABC0000001","Thabo","Dlamini","8001015009087","C")"), std::string::npos) << file;
     EXPECT_NE(file.find(R"("ABC0000002","Lerato","Nkosi","9001015009083","N")"), std::string::npos) << file;
+}
+
+// A Short Term loan given a discount of 60.40, which lowered its capital to 939.60 (1400.00 of
+// contract totals): owing exactly its discount or less it still owes, so its export line is
+// current and it is not closed; repaid to its totals it is paid up and closed.
+TEST_F(Export, ADiscountedLoanOwingUpToItsDiscountStillOwes) {
+    login("ABC123-1", "s3cret", "ABC123");
+    struct Case {
+        const char* client;
+        double repaid;
+        const char* line;          // the client's export line
+        const char* statusCode;    // its account record's
+    };
+    const Case cases[] = {
+        {"ABC0000001", 1339.60, R"("ABC0000001","Thabo","Dlamini","8001015009087","C","20240401","20240515","940","255")", ""},
+        {"ABC0000002", 1369.60, R"("ABC0000002","Thabo","Dlamini","8001015009087","C","20240401","20240515","940","255")", ""},
+        {"ABC0000003", 1400.00, R"("ABC0000003","Thabo","Dlamini","8001015009087","N","","","","")", "C"},
+    };
+    for (const auto& c : cases) {
+        client(c.client, "Thabo", "Dlamini", "8001015009087");
+        auto l = loan(c.client, 1, "Short Term", c.repaid);
+        l.LOAN_GRANTED -= 60.40;
+        l.DISCOUNT = 60.40;
+        add(l);
+        schedule(l, {255});
+    }
+    run();
+    const std::string file = test::readFile(tmp.path / kExportFileName);
+    const auto accounts = rows<rec::C5NLR_BB>();
+    const auto closures = rows<rec::C5NLR_LC>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client);
+        EXPECT_NE(file.find(c.line), std::string::npos) << file;
+        const auto account = std::find_if(accounts.begin(), accounts.end(),
+                                          [&](const rec::C5NLR_BB& a) { return a.CLIENT_ID == c.client; });
+        ASSERT_NE(account, accounts.end());
+        EXPECT_EQ(account->STATUS_CODE.str(), c.statusCode);
+        const bool closed = std::any_of(closures.begin(), closures.end(),
+                                        [&](const rec::C5NLR_LC& r) { return r.CLIENT_ID == c.client; });
+        EXPECT_EQ(closed, *c.statusCode != '\0');
+    }
 }
 
 TEST_F(Export, AnIncompleteLogInStopsWithAnEmptyFile) {

@@ -16,9 +16,10 @@ namespace fs = std::filesystem;
 namespace tova::bureau::testing {
 namespace {
 
+// A loan of `granted` given a discount of `discount`, which lowered its capital.
 rec::LOANS owing(double granted, double repaid, double discount) {
     rec::LOANS l{};
-    l.LOAN_GRANTED = granted;
+    l.LOAN_GRANTED = granted - discount;
     l.INTEREST_AMOUNT = 100.10;
     l.VAT = 14.01;
     l.HAND_FEE = 0.29;
@@ -34,7 +35,8 @@ std::optional<WrittenOffLoan> owesByWriteOff(std::int64_t owed) {
     return w;
 }
 
-// A live loan owes what its contract totals ask beyond what was repaid and discounted. A
+// A live loan owes what its contract totals ask beyond what was repaid (a discount is in its
+// capital, so it is not taken off again). A
 // written-off loan's stored totals are what was outstanding of its charges when it was written
 // off, so set against everything it ever repaid they say nothing of what it owes: it owes what
 // the loan account says it owes by its write-off.
@@ -50,6 +52,7 @@ TEST(BureauFigures, LoansWithoutNumbersThatStillOwe) {
     const Case cases[] = {
         {"owes one cent", owing(1000, 1014.39, 100), "", "", {}, true},
         {"repaid with discount to the cent", owing(1000, 1014.40, 100), "", "", {}, false},
+        {"owes exactly its discount", owing(1000, 914.40, 100), "", "", {}, true},
         {"overpaid", owing(1000, 1200, 0), "", "", {}, false},
         {"owing but has an enquiry number", owing(1000, 0, 0), "", "ENQ1", {}, false},
         {"owing but deleted", owing(1000, 0, 0), "DEL", "", {}, false},

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "accounts/write_offs.h"
 #include "debtors_fixture.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
@@ -52,6 +53,55 @@ protected:
         loans.rec.VAT = 15.40;
         loans.rec.AMOUNT_REPAID = l.repaid;
         ASSERT_TRUE(loans.add());
+    }
+    // Loan `no` of A1, dated `date`, without bureau numbers, charged 1000.00 granted, 100.00
+    // finance and 229.40 of other charges (1329.40), repaid 1264.00 and written off: the
+    // write-off took the 65.40 it still owed and replaced the charge totals with what was
+    // outstanding of them (the finance alone, 40.00), keeping them as they stood before.
+    void addWrittenOffLoan(int no, DayNumber date) {
+        const auto& k = accounts::writeOffText(accounts::WriteOffKind::WriteOff);
+        store::File<rec::LOANS> loans(*db);
+        loans.clear();
+        auto& l = loans.rec;
+        l.CLIENT_ID = "A1";
+        l.LOAN_NO = static_cast<std::int16_t>(no);
+        l.LOAN_TYPE = "Short Term";
+        l.LOAN_DATE = date;
+        l.LOAN_GRANTED = 1000;
+        l.INTEREST_AMOUNT = 100;
+        l.INSURANCE_AMOUNT = 30;
+        l.OPT_INS = 12;
+        l.INIT_FEE = 100;
+        l.MTH_FEE = 60;
+        l.HAND_FEE = 5;
+        l.DIVERSE_COSTS = 7;
+        l.VAT = 15.40;
+        l.AMOUNT_REPAID = 1264;
+        store::File<rec::ADJKEEP> keep(*db);
+        keep.clear();
+        keep.rec.CLIENT_ID = "A1";
+        keep.rec.LOAN_NO = l.LOAN_NO;
+        keep.rec.LOAN_TYPE = "Short Term";
+        keep.rec.STATUS = k.code;
+        keep.rec.ADMIN_UNIQUE = "W" + std::to_string(no);
+        accounts::copyParts(keep.rec, accounts::kKeptChargeFields, l, accounts::kChargeFields);
+        ASSERT_TRUE(keep.add());
+        l.STATUS = k.code;
+        l.INTEREST_AMOUNT = 40;
+        l.INSURANCE_AMOUNT = l.OPT_INS = l.INIT_FEE = l.MTH_FEE = l.HAND_FEE = l.DIVERSE_COSTS = l.VAT = 0;
+        ASSERT_TRUE(loans.add());
+        store::File<rec::TRANSACT> tra(*db);
+        tra.clear();
+        tra.rec.CLIENT_ID = "A1";
+        tra.rec.LOAN_NO = l.LOAN_NO;
+        tra.rec.LOAN_TYPE = "Short Term";
+        tra.rec.ZDATE = d26(12, 10);
+        tra.rec.TYPE = "Admin";
+        tra.rec.DEBIT = 65.40;
+        tra.rec.STATUS = k.code;
+        tra.rec.REMARKS = k.remark;
+        tra.rec.ZUNIQUE = keep.rec.ADMIN_UNIQUE;
+        ASSERT_TRUE(tra.add());
     }
     std::vector<std::string> run(BureauReport report, DayNumber start, DayNumber end) {
         session.START_DATE = start;
@@ -117,6 +167,23 @@ TEST_F(BureauReportsTest, NoNumbersPrintsOwingLoansOnly) {
     EXPECT_TRUE(has(out, "NO NLR ENQUIRY/ NLR REGISTRATION No's"));
     EXPECT_TRUE(has(out, "A1 Short Term 1 01/12/2026 1000.00")) << ::testing::PrintToString(out);
     for (const char* no : {" 2 ", " 3 ", " 4 "}) EXPECT_FALSE(has(out, std::string("Short Term") + no)) << no;
+}
+
+// Its replaced totals (1040.00) ask less than it repaid (1264.00), but it owes 65.40 by its
+// write-off.
+TEST_F(BureauReportsTest, NoNumbersPrintsAWrittenOffLoanThatOwesByItsWriteOff) {
+    addWrittenOffLoan(5, d26(12, 2));
+    auto out = run(BureauReport::NoNlrNumbers, 0, 0);
+    EXPECT_TRUE(has(out, "A1 Short Term 5 02/12/2026 1000.00")) << ::testing::PrintToString(out);
+}
+
+// A written-off loan's line gives its charges as they stood before the write-off, not the
+// totals the write-off replaced: finance 100.00; diverse 30.00 + 12.00 + 100.00 + 60.00 + 5.00
+// + 7.00 + 15.40 = 229.40; total 1000.00 + 100.00 + 229.40 = 1329.40.
+TEST_F(BureauReportsTest, NumbersPrintAWrittenOffLoansChargesBeforeItsWriteOff) {
+    addWrittenOffLoan(5, d26(12, 9));
+    auto out = run(BureauReport::NlrNumbers, d26(12, 9), d26(12, 9));
+    EXPECT_TRUE(has(out, "09/12/2026 A1 ADAMS, AB 1000.00 100.00 229.40 1329.40")) << ::testing::PrintToString(out);
 }
 
 TEST_F(BureauReportsTest, EnquiriesAndErrorsOfThePeriod) {
