@@ -196,7 +196,19 @@ inline store::ServerLogin freshCopy(const store::ServerLogin& login, const std::
     // A copy of the files (no write-ahead log of every page): the quick way for a server that
     // only lives for a sitting.
     admin.exec("CREATE DATABASE " + admin.quoted(copy) + " TEMPLATE " + admin.quoted(source) + " STRATEGY FILE_COPY");
-    return onDatabase(login, copy);
+    const store::ServerLogin run = onDatabase(login, copy);
+    // The copy's tables and indexes in the server's cache, as a branch's data is on a server
+    // that works on it all day (and as the embedded row finds its file in the system's cache):
+    // a fresh copy is read from disk first, which timed the disk, not the store.
+    {
+        Admin warm(run);
+        warm.exec("CREATE EXTENSION IF NOT EXISTS pg_prewarm");
+        warm.exec("SELECT pg_catalog.count(pg_prewarm(c.oid)) FROM pg_catalog.pg_class c "
+                  "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                  "WHERE c.relkind IN ('r', 'i') AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                  "AND n.nspname NOT LIKE 'pg_toast%'");
+    }
+    return run;
 }
 
 // Drops a run's copy (`copy`'s database), once the run and its checks are done.

@@ -80,7 +80,8 @@ bool inactiveTickEnabled(store::Database& db, const std::string& clientId) {
     bool enabled = true;
     auto st = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& l) {
         if (l.STATUS == "DEL" || l.STATUS == "BAD") return store::Walk::Next;
-        enabled = cents(l.AMOUNT_REPAID + l.DISCOUNT) >= cents(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.DIVERSE_COSTS);
+        // The discount is counted once, through the capital it lowered: not added to the payments.
+        enabled = cents(l.AMOUNT_REPAID) >= cents(l.LOAN_GRANTED + l.INTEREST_AMOUNT + l.DIVERSE_COSTS);
         return store::Walk::Stop;
     });
     // Loans that cannot be read may still owe: the tick stays off.

@@ -197,10 +197,18 @@ TEST_F(ClientRecordTest, AccountNumberIsNotChangedHere) {
 }
 
 TEST_F(ClientRecordTest, InactiveTickFollowsTheFirstLiveLoan) {
+    // A sales discount lowers the capital it came off (and is kept in DISCOUNT besides): paid
+    // up at 950.00 repaid, still owing its 50.00 at 900.00.
     auto paid = [](rec::LOANS& l) {
-        l.LOAN_GRANTED = 900;
+        l.LOAN_GRANTED = 850;
         l.INTEREST_AMOUNT = 100;
         l.AMOUNT_REPAID = 950;
+        l.DISCOUNT = 50;
+    };
+    auto owingItsDiscount = [](rec::LOANS& l) {
+        l.LOAN_GRANTED = 850;
+        l.INTEREST_AMOUNT = 100;
+        l.AMOUNT_REPAID = 900;
         l.DISCOUNT = 50;
     };
     auto owing = [](rec::LOANS& l) {
@@ -215,6 +223,8 @@ TEST_F(ClientRecordTest, InactiveTickFollowsTheFirstLiveLoan) {
     addLoan("0010000003", 1, owing);
     addLoan("0010000003", 2, paid);
     EXPECT_FALSE(inactiveTickEnabled(*db, "0010000003"));
+    addLoan("0010000004", 1, owingItsDiscount);
+    EXPECT_FALSE(inactiveTickEnabled(*db, "0010000004"));
 }
 
 TEST_F(ClientRecordTest, ActivationAndEmployerChoice) {
