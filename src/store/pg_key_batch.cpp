@@ -17,8 +17,6 @@ const char* arrayType(dict::FieldType type) {
     }
 }
 
-std::string param(std::size_t i) { return "$" + std::to_string(i); }
-
 }  // namespace
 
 bool rangeName(const dict::FileDef& file, int key, int parts, const void* record, std::string& name) {
@@ -61,6 +59,7 @@ std::vector<std::string> rangeArrays(const std::vector<const std::string*>& name
 std::string rangesSelect(const dict::FileDef& file, int key, int parts, const FieldSubset* fields,
                          const FetchSpec::Between& between) {
     const auto& k = file.keys[static_cast<std::size_t>(key)];
+    const auto param = [](std::size_t i) { return "$" + std::to_string(i); };
     std::string arrays, names, join;
     for (int i = 0; i < parts; ++i) {
         const auto& f = file.fields[static_cast<std::size_t>(k.parts[static_cast<std::size_t>(i)].field)];

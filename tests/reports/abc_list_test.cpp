@@ -20,6 +20,7 @@
 #include "reports/ui/selection_dialogs.h"
 #include "support/fault_backend.h"
 #include "support/store_snapshot.h"
+#include "store/server_copy.h"
 #include "ui/report/report_preview.h"
 
 namespace tova::reports::testing {
@@ -439,6 +440,68 @@ TEST_F(AbcListTest, OnScreenThePreviewShowsThePagesAsTheyAreMade) {
     EXPECT_TRUE(printable);
     EXPECT_TRUE(landscape);
     EXPECT_EQ(branchOf("0010000002"), "001");
+}
+
+// On the data server the list prints the same pages, and its round trips grow with the rows it
+// reads, not with the clients and loans: each client's quotation, loans, charges, transactions
+// and schedule are read for many clients at once, scattered as they are in the files' key order.
+TEST_F(AbcListTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheLoans) {
+    if (!store::testing::TestServer::get().available()) GTEST_SKIP() << store::testing::TestServer::get().reason();
+    constexpr int kRows = 40;
+    // Rows the list reads per client: the client, its loan, two charges, the loan's
+    // transactions and instalments (the quotation and the issue-time copy it looks up are none).
+    constexpr std::int64_t kRowsPerClient = 1 + 1 + 2 + 2 * kRows;
+    int added = 0;
+    const auto addClients = [&](int clients) {
+        store::Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int i = added; i < added + clients; ++i) {
+            // Numbered against the names' order, so that each client's rows lie apart.
+            const std::string id = "001" + std::to_string(9000000 - i * 7);
+            addClient(id, "001", "SURNAME" + std::to_string(100000 + i), "S");
+            addLoan(creditLoan(id.c_str(), 1, d26(1, 10), 1000 + i));
+            addCharge(id, 1, "Int", d26(2, 16), 25);
+            addCharge(id, 1, "Int", d26(3, 16), 25);
+            for (int k = 0; k < kRows; ++k) {
+                addRow(id.c_str(), 1, "Payment", d26(1, 16) + k * 3, 5);
+                addInstalment(id.c_str(), 1, d26(1, 16) + k * 7, 30);
+            }
+            storedLoanRetotalled(id);
+        }
+        ASSERT_TRUE(frame.commit());
+        added += clients;
+    };
+    store::testing::ServerCopy copy;
+    struct Ran {
+        std::vector<std::string> lines;
+        std::int64_t waits = 0;
+    };
+    const auto runBoth = [&](const char* where) -> Ran {
+        store::Database* server = copy.copyOf(*db, root / where);
+        if (!server) return {};
+        NullProgress progress;
+        const auto before = server->backend().traffic().waits;
+        const AbcRun onServer = runAbcList(*server, session, progress);
+        Ran ran{{}, server->backend().traffic().waits - before};
+        const AbcRun local = runAbcList(*db, session, progress);
+        EXPECT_TRUE(onServer.failures.empty());
+        if (!onServer.pages || !local.pages) {
+            ADD_FAILURE() << where << ": a run printed nothing";
+            return ran;
+        }
+        ran.lines = lines(*local.pages);
+        EXPECT_EQ(lines(*onServer.pages), ran.lines) << where << ": the pages equal the local store's";
+        return ran;
+    };
+    addClients(40);
+    const Ran small = runBoth("small");
+    addClients(360);
+    const Ran large = runBoth("large");
+    RecordProperty("waits_at_40", static_cast<int>(small.waits));
+    RecordProperty("waits_at_400", static_cast<int>(large.waits));
+    EXPECT_GT(large.lines.size(), small.lines.size());
+    EXPECT_LE(large.waits - small.waits, 360 * kRowsPerClient / 200)
+        << "40 clients: " << small.waits << " waits, 400 clients: " << large.waits;
 }
 
 }  // namespace
