@@ -480,38 +480,19 @@ TEST_F(InsuranceInformationTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWith
         ASSERT_TRUE(frame.commit());
         added += clients;
     };
-    store::testing::ServerCopy copy;
-    struct Ran {
-        std::vector<std::string> lines;
-        std::int64_t waits = 0;
-    };
-    const auto runBoth = [&](const char* where) -> Ran {
-        store::Database* server = copy.copyOf(*db, folder / where);
-        if (!server) return {};
-        NullProgress progress;
-        const auto before = server->backend().traffic().waits;
-        const auto onServer = runOn(*server, progress);
-        Ran ran{{}, server->backend().traffic().waits - before};
-        const auto local = run(progress);
-        EXPECT_EQ(onServer.size(), 1u);
-        EXPECT_EQ(local.size(), 1u);
-        if (onServer.size() == 1 && local.size() == 1) {
-            EXPECT_EQ(onServer[0].lines, local[0].lines) << where << ": the pages equal the local store's";
-            ran.lines = local[0].lines;
-        }
-        return ran;
-    };
     if (!store::testing::TestServer::get().available()) GTEST_SKIP() << store::testing::TestServer::get().reason();
     session.BRANCH = "001";
-    addClients(40);
-    const Ran small = runBoth("small");
-    addClients(360);
-    const Ran large = runBoth("large");
-    RecordProperty("waits_at_40", static_cast<int>(small.waits));
-    RecordProperty("waits_at_400", static_cast<int>(large.waits));
-    EXPECT_GT(large.lines.size(), small.lines.size());
-    EXPECT_LE(large.waits - small.waits, 360 * kRowsPerClient / 200)
-        << "40 clients: " << small.waits << " waits, 400 clients: " << large.waits;
+    const auto trips = store::testing::roundTripsAtTwoSizes(*db, folder, addClients, [&](store::Database& where) {
+        NullProgress progress;
+        const auto printed = runOn(where, progress);
+        EXPECT_EQ(printed.size(), 1u);
+        return printed.empty() ? std::vector<std::string>{} : printed[0].lines;
+    });
+    RecordProperty("waits_at_40", static_cast<int>(trips.at40));
+    RecordProperty("waits_at_400", static_cast<int>(trips.at400));
+    EXPECT_GT(trips.linesAt400, trips.linesAt40);
+    EXPECT_LE(trips.at400 - trips.at40, 360 * kRowsPerClient / 200)
+        << "40 clients: " << trips.at40 << " waits, 400 clients: " << trips.at400;
 }
 
 }  // namespace

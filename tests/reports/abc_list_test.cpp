@@ -471,37 +471,18 @@ TEST_F(AbcListTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheLoans) {
         ASSERT_TRUE(frame.commit());
         added += clients;
     };
-    store::testing::ServerCopy copy;
-    struct Ran {
-        std::vector<std::string> lines;
-        std::int64_t waits = 0;
-    };
-    const auto runBoth = [&](const char* where) -> Ran {
-        store::Database* server = copy.copyOf(*db, root / where);
-        if (!server) return {};
+    const auto trips = store::testing::roundTripsAtTwoSizes(*db, root, addClients, [&](store::Database& where) {
         NullProgress progress;
-        const auto before = server->backend().traffic().waits;
-        const AbcRun onServer = runAbcList(*server, session, progress);
-        Ran ran{{}, server->backend().traffic().waits - before};
-        const AbcRun local = runAbcList(*db, session, progress);
-        EXPECT_TRUE(onServer.failures.empty());
-        if (!onServer.pages || !local.pages) {
-            ADD_FAILURE() << where << ": a run printed nothing";
-            return ran;
-        }
-        ran.lines = lines(*local.pages);
-        EXPECT_EQ(lines(*onServer.pages), ran.lines) << where << ": the pages equal the local store's";
-        return ran;
-    };
-    addClients(40);
-    const Ran small = runBoth("small");
-    addClients(360);
-    const Ran large = runBoth("large");
-    RecordProperty("waits_at_40", static_cast<int>(small.waits));
-    RecordProperty("waits_at_400", static_cast<int>(large.waits));
-    EXPECT_GT(large.lines.size(), small.lines.size());
-    EXPECT_LE(large.waits - small.waits, 360 * kRowsPerClient / 200)
-        << "40 clients: " << small.waits << " waits, 400 clients: " << large.waits;
+        const AbcRun run = runAbcList(where, session, progress);
+        EXPECT_TRUE(run.failures.empty());
+        EXPECT_TRUE(run.pages) << "a run printed nothing";
+        return run.pages ? lines(*run.pages) : std::vector<std::string>{};
+    });
+    RecordProperty("waits_at_40", static_cast<int>(trips.at40));
+    RecordProperty("waits_at_400", static_cast<int>(trips.at400));
+    EXPECT_GT(trips.linesAt400, trips.linesAt40);
+    EXPECT_LE(trips.at400 - trips.at40, 360 * kRowsPerClient / 200)
+        << "40 clients: " << trips.at40 << " waits, 400 clients: " << trips.at400;
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace tova::store::testing {
 namespace {
 
 // The group of a row (the first part of BY_NAME): group g holds g % 4 rows, so some hold none.
-std::string group(int g) { return "G" + std::to_string(10 + g); }
-std::string code(int g, int i) { return "C" + std::to_string(100 + g) + "-" + std::to_string(i); }
+std::string rangeGroup(int g) { return "G" + std::to_string(10 + g); }
+std::string groupCode(int g, int i) { return "C" + std::to_string(100 + g) + "-" + std::to_string(i); }
 constexpr int kGroups = 20;
 
 class PlannedRangesTest : public BothStores {
@@ -31,7 +31,7 @@ protected:
         Transaction frame(*db);
         ASSERT_TRUE(frame.ok());
         for (int g = 0; g < kGroups; ++g)
-            for (int i = 0; i < g % 4; ++i) ASSERT_TRUE(addItem(f, code(g, i), g * 10 + i, group(g), i));
+            for (int i = 0; i < g % 4; ++i) ASSERT_TRUE(addItem(f, groupCode(g, i), g * 10 + i, rangeGroup(g), i));
         ASSERT_TRUE(frame.commit());
     }
     PostgresBackend* server() { return dynamic_cast<PostgresBackend*>(&db->backend()); }
@@ -39,14 +39,14 @@ protected:
 
     static void plan(ItemFile& f, const std::vector<int>& groups) {
         f.expectRanges(BY_NAME, 1, static_cast<int>(groups.size()),
-                       [&](int i) { f.rec.NAME = group(groups[static_cast<std::size_t>(i)]); });
+                       [&](int i) { f.rec.NAME = rangeGroup(groups[static_cast<std::size_t>(i)]); });
     }
     // The codes and amounts of group g's rows as a walk of its range reads them: forward, backward,
     // or forward a row a page (each page after the first read on from the row before it).
     enum class Walk { Forward, Backward, RowByRow };
     static std::string walk(ItemFile& f, int g, Walk how) {
         f.clear();
-        f.rec.NAME = group(g);
+        f.rec.NAME = rangeGroup(g);
         if (how == Walk::Backward) f.rec.CODE = "~";   // past every code of the group
         if (auto st = f.setRange(BY_NAME, 1); !st) return "set failed: " + st.text;
         std::string seen;
@@ -61,7 +61,7 @@ protected:
     // What a get by the whole key finds: the row's number, or "-".
     static std::string get(ItemFile& f, int g, const std::string& c) {
         f.clear();
-        f.rec.NAME = group(g);
+        f.rec.NAME = rangeGroup(g);
         f.rec.CODE = c;
         const ReadStatus st = f.get(BY_NAME);
         if (st.failed()) return "failed: " + st.text;
@@ -71,7 +71,7 @@ protected:
         std::string seen;
         for (int k = 0; k < g % 4; ++k) {
             const int i = how == Walk::Backward ? g % 4 - 1 - k : k;
-            seen += code(g, i) + "=" + std::to_string(i) + " ";
+            seen += groupCode(g, i) + "=" + std::to_string(i) + " ";
         }
         return seen;
     }
@@ -91,13 +91,13 @@ TEST_P(PlannedRangesTest, PlannedReadsFindWhatTheyFindWithoutAPlan) {
         plan(f, order);
         const std::int64_t before = waits();
         for (const int g : order) {
-            SCOPED_TRACE(group(g));
+            SCOPED_TRACE(rangeGroup(g));
             EXPECT_EQ(walk(f, g, Walk::Forward), expected(g, Walk::Forward));
             EXPECT_EQ(walk(f, g, Walk::Backward), expected(g, Walk::Backward));
             EXPECT_EQ(walk(f, g, Walk::RowByRow), expected(g, Walk::Forward));
-            EXPECT_EQ(get(f, g, code(g, 0)), g % 4 > 0 ? std::to_string(g * 10) : "-");
-            EXPECT_EQ(get(f, g, code(g, 9)), "-") << "a key the range does not hold";
-            EXPECT_EQ(get(f, g, code(g + 1, 1)), "-") << "another group's code";
+            EXPECT_EQ(get(f, g, groupCode(g, 0)), g % 4 > 0 ? std::to_string(g * 10) : "-");
+            EXPECT_EQ(get(f, g, groupCode(g, 9)), "-") << "a key the range does not hold";
+            EXPECT_EQ(get(f, g, groupCode(g + 1, 1)), "-") << "another group's code";
         }
         if (server())
             EXPECT_LE(waits() - before, 2) << "every planned range's rows came in one statement (prepared once)";
@@ -111,8 +111,8 @@ TEST_P(PlannedRangesTest, APlannedRangeIsNeverServedAfterItChanged) {
     ItemFile f(*db), writer(*db);
     const auto renumber = [](ItemFile& w, int g, int i, int number) -> Status {
         w.clear();
-        w.rec.NAME = group(g);
-        w.rec.CODE = code(g, i);
+        w.rec.NAME = rangeGroup(g);
+        w.rec.CODE = groupCode(g, i);
         if (auto st = w.get(BY_NAME); !st) return st;
         w.rec.NUMBER = number;
         return w.put();
@@ -121,25 +121,25 @@ TEST_P(PlannedRangesTest, APlannedRangeIsNeverServedAfterItChanged) {
     {
         Transaction frame(*db);
         ASSERT_TRUE(frame.ok());
-        ASSERT_EQ(get(f, 1, code(1, 0)), "10");
+        ASSERT_EQ(get(f, 1, groupCode(1, 0)), "10");
         const std::int64_t held = waits();
-        ASSERT_EQ(get(f, 2, code(2, 0)), "20");
+        ASSERT_EQ(get(f, 2, groupCode(2, 0)), "20");
         ASSERT_EQ(waits(), held) << "answered from the planned ranges' rows";
 
         // This connection writes the file: its rows held are not served again.
         ASSERT_TRUE(renumber(writer, 2, 1, 921));
-        EXPECT_EQ(get(f, 2, code(2, 1)), "921");
-        ASSERT_TRUE(addItem(writer, code(3, 7), 937, group(3)));
-        EXPECT_EQ(get(f, 3, code(3, 7)), "937") << "a row added to a planned range";
+        EXPECT_EQ(get(f, 2, groupCode(2, 1)), "921");
+        ASSERT_TRUE(addItem(writer, groupCode(3, 7), 937, rangeGroup(3)));
+        EXPECT_EQ(get(f, 3, groupCode(3, 7)), "937") << "a row added to a planned range";
 
         // An inner frame rolled back: what it wrote is not served from rows read inside it.
         {
             Transaction inner(*db);
             ASSERT_TRUE(renumber(writer, 5, 0, 950));
-            ASSERT_EQ(get(f, 5, code(5, 0)), "950");
-            ASSERT_EQ(get(f, 6, code(6, 0)), "60");
+            ASSERT_EQ(get(f, 5, groupCode(5, 0)), "950");
+            ASSERT_EQ(get(f, 6, groupCode(6, 0)), "60");
         }
-        EXPECT_EQ(get(f, 5, code(5, 0)), "50");
+        EXPECT_EQ(get(f, 5, groupCode(5, 0)), "50");
         ASSERT_TRUE(frame.commit());
     }
     // Another station writes once the frame has ended; the next frame's reads show it, not
@@ -150,8 +150,8 @@ TEST_P(PlannedRangesTest, APlannedRangeIsNeverServedAfterItChanged) {
     ASSERT_TRUE(renumber(theirs, 7, 2, 972));
     Transaction next(*db);
     ASSERT_TRUE(next.ok());
-    EXPECT_EQ(get(f, 6, code(6, 1)), "61");
-    EXPECT_EQ(get(f, 7, code(7, 2)), "972");
+    EXPECT_EQ(get(f, 6, groupCode(6, 1)), "61");
+    EXPECT_EQ(get(f, 7, groupCode(7, 2)), "972");
     ASSERT_TRUE(next.commit());
 }
 
