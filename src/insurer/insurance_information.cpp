@@ -114,89 +114,94 @@ private:
     // commit of its own; a kill loses the open batch whole, and the next run re-totals those
     // loans again.
     bool walk(const std::string& id, BranchCover& cover, report::ReportWriter& writer) {
-        clients_.clear();
-        clients_.rec.BRANCH_CODE = id;
         // A read that fails ends the branch's report: its pages are not made (error).
-        if (auto st = clients_.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1); !st) {
-            error = st;
+        bool cancelled = false;
+        auto walked = reports::forEachBranchClient(
+            clients_, id,
+            [&](const rec::CLIENT& client) {
+                // Between clients the window repaints and its Cancel is heard.
+                if (!bar_.step()) {
+                    cancelled = true;
+                    return store::Walk::Stop;
+                }
+                return listClient(client, cover, writer) ? store::Walk::Next : store::Walk::Stop;
+            },
+            [&](const std::vector<const rec::CLIENT*>& ahead) {
+                // Each client's loans, their payments, charges and schedules are read in turn.
+                reports::expectClientRows(loans_, rec::LOANS::Key::BY_CLIENT, ahead);
+                reports::expectClientRows(tra_, rec::TRANSACT::Key::BY_CLIENT, ahead);
+                reports::expectClientRows(charges_, rec::CSTAT::Key::BY_CLIENT, ahead);
+                reports::expectClientRows(schedule_, rec::SCHEDULE::Key::BY_CLIENT, ahead);
+            });
+        if (!walked) error = walked;
+        if (cancelled) run_.cancelled = true;
+        return !cancelled && error.ok();
+    }
+
+    // One client's lines; false when a read failed (error).
+    bool listClient(const rec::CLIENT& client, BranchCover& cover, report::ReportWriter& writer) {
+        // The reading between re-totals does not keep the writer lock.
+        if (auto st = batch_.landIfDue(); !st) run_.failures.push_back("Corrections: " + st.text);
+        if (!batch_.open()) ++landings_;
+        if (client.INACTIVE == 1 || client.FIRSTNAME == "CASH SALE" || client.SURNAME == "CASH SALE") return true;
+        const std::string address = coverAddress(client);
+        // The client's loans are read inside the batch, so that a loan's re-total can take
+        // them as they stand while the batch stays open (readIn: the landings before).
+        if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+        const int readIn = landings_;
+        const bool inBatch = batch_.open();
+        // Kept from client to client: a loan's record is too large to allocate for each, and
+        // only the fields read are copied into it (the others stay blank).
+        std::size_t count = 0;
+        loans_.clear();
+        loans_.rec.CLIENT_ID = client.CLIENT_ID;
+        loans_.rec.LOAN_NO = 0;
+        loans_.rec.LOAN_TYPE = kShortTerm;
+        auto read = store::forEachInRange(loans_, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& l) {
+            if (l.STATUS == "DEL") return;
+            if (count == clientLoans_.size()) clientLoans_.emplace_back();
+            loans_.copyFieldsRead(&clientLoans_[count++]);
+        });
+        if (!read) {
+            error = read;
             return false;
         }
-        for (;;) {
-            if (store::ReadStatus st = clients_.next(); !st) {
-                if (st.isEndOfFile()) break;
-                error = st;
-                return false;
-            }
-            // Between clients the window repaints and its Cancel is heard.
-            if (!bar_.step()) {
-                run_.cancelled = true;
-                return false;
-            }
-            // The reading between re-totals does not keep the writer lock.
-            if (auto st = batch_.landIfDue(); !st) run_.failures.push_back("Corrections: " + st.text);
-            if (!batch_.open()) ++landings_;
-            // The client's buffer holds the client until the next one is read.
-            const rec::CLIENT& client = clients_.rec;
-            if (client.INACTIVE == 1 || client.FIRSTNAME == "CASH SALE" || client.SURNAME == "CASH SALE") continue;
-            const std::string address = coverAddress(client);
-            // The client's loans are read inside the batch, so that a loan's re-total can take
-            // them as they stand while the batch stays open (readIn: the landings before).
+        for (std::size_t i = 0; i < count; ++i) {
+            rec::LOANS& loan = clientLoans_[i];
+            // The re-total walks the loan's payments too; when it fails they are read again.
+            std::optional<Payments> payments;
             if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
-            const int readIn = landings_;
-            const bool inBatch = batch_.open();
-            // Kept from client to client: a loan's record is too large to allocate for each, and
-            // only the fields read are copied into it (the others stay blank).
-            std::size_t count = 0;
-            loans_.clear();
-            loans_.rec.CLIENT_ID = client.CLIENT_ID;
-            loans_.rec.LOAN_NO = 0;
-            loans_.rec.LOAN_TYPE = kShortTerm;
-            auto read = store::forEachInRange(loans_, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& l) {
-                if (l.STATUS == "DEL") return;
-                if (count == clientLoans_.size()) clientLoans_.emplace_back();
-                loans_.copyFieldsRead(&clientLoans_[count++]);
-            });
-            if (!read) {
-                error = read;
-                return false;
+            payments.emplace();
+            if (auto st = retotalCharges(loan, inBatch && landings_ == readIn && batch_.open(), *payments); !st) {
+                payments.reset();
+                run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
+                                        ": " + st.text);
             }
-            for (std::size_t i = 0; i < count; ++i) {
-                rec::LOANS& loan = clientLoans_[i];
-                // The re-total walks the loan's payments too; when it fails they are read again.
-                std::optional<Payments> payments;
-                if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
-                payments.emplace();
-                if (auto st = retotalCharges(loan, inBatch && landings_ == readIn && batch_.open(), *payments); !st) {
-                    payments.reset();
-                    run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
-                                            ": " + st.text);
-                }
-                if (auto st = batch_.endUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
-                if (!batch_.open()) ++landings_;
+            if (auto st = batch_.endUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+            if (!batch_.open()) ++landings_;
 
-                if (closedStatus(loan)) continue;
-                const bool current = loan.LOAN_DATE < session_.START_DATE;
-                if (!current && loan.LOAN_DATE > session_.END_DATE) continue;
-                CoverValues values;
-                bool paidUp = false;
-                const bool shown = evaluate(loan, payments, values, paidUp);
-                if (!error.ok()) return false;
-                if (!shown) continue;
-                if (paidUp) {
-                    cover.paidUp += values;
-                    ++cover.paidUpCount;
-                }
-                std::vector<std::string> cells = {client.CLIENT_ID.str(), client.SURNAME.str(),
-                                                  client.INITIALS.str(), address};
-                for (auto& v : valueCells(values)) cells.push_back(std::move(v));
-                if (current)
-                    writer.detail(cells);
-                else
-                    newLines_.push_back(std::move(cells));
-                (current ? cover.current : cover.newBusiness) += values;
-                ++(current ? cover.currentCount : cover.newCount);
-                ++cover.totalCount;
+            if (closedStatus(loan)) continue;
+            const bool current = loan.LOAN_DATE < session_.START_DATE;
+            if (!current && loan.LOAN_DATE > session_.END_DATE) continue;
+            CoverValues values;
+            bool paidUp = false;
+            const bool shown = evaluate(loan, payments, values, paidUp);
+            if (!error.ok()) return false;
+            if (!shown) continue;
+            if (paidUp) {
+                cover.paidUp += values;
+                ++cover.paidUpCount;
             }
+            std::vector<std::string> cells = {client.CLIENT_ID.str(), client.SURNAME.str(),
+                                              client.INITIALS.str(), address};
+            for (auto& v : valueCells(values)) cells.push_back(std::move(v));
+            if (current)
+                writer.detail(cells);
+            else
+                newLines_.push_back(std::move(cells));
+            (current ? cover.current : cover.newBusiness) += values;
+            ++(current ? cover.currentCount : cover.newCount);
+            ++cover.totalCount;
         }
         return error.ok();
     }

@@ -182,6 +182,15 @@ private:
             if (!batch_.open()) ++landings_;
             if (!passedOver(client) && !listClient(client, totals)) stopped = true;
             return stopped || incomplete_.failed() ? store::Walk::Stop : store::Walk::Next;
+        }, [&](const std::vector<const rec::CLIENT*>& ahead) {
+            // Each client's quotation and issue-time copy are looked up, then its loans, their
+            // charges, transactions and schedules read in turn.
+            expectClientRows(quotes_, rec::QLOANS::Key::BY_CLIENT, ahead);
+            expectClientRows(copies_, rec::ORIGLOAN::Key::BY_CLIENT, ahead);
+            expectClientRows(loans_, rec::LOANS::Key::BY_CLIENT, ahead);
+            expectClientRows(charges_, rec::CSTAT::Key::BY_CLIENT, ahead);
+            expectClientRows(ledger_, rec::TRANSACT::Key::BY_CLIENT, ahead);
+            expectClientRows(schedule_, rec::SCHEDULE::Key::BY_CLIENT, ahead);
         });
         keepReadFailure(clients, st);
         if (stopped) return false;

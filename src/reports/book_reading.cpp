@@ -23,4 +23,11 @@ bool findQuote(store::File<rec::QLOANS>& quotes, const rec::LOANS& loan, store::
     return st.found() == store::Found::Row;
 }
 
+std::vector<const rec::CLIENT*> clientsAhead(const store::File<rec::CLIENT>& clients) {
+    std::vector<const rec::CLIENT*> ahead{&clients.rec};
+    for (std::size_t i = 0; i < clients.rowsAhead(); ++i)
+        if (const void* row = clients.rowAhead(i)) ahead.push_back(static_cast<const rec::CLIENT*>(row));
+    return ahead;
+}
+
 }  // namespace tova::reports

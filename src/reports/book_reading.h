@@ -39,6 +39,37 @@ store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::
     return store::forEachInRange(clients, rec::CLIENT::Key::BY_BRANCH_CODE, 1, std::forward<Each>(each));
 }
 
+// The clients of a branch walk whose rows the walk reads next: the client in the handle's
+// buffer (the one last read) and those read from the store and not yet handed on.
+std::vector<const rec::CLIENT*> clientsAhead(const store::File<rec::CLIENT>& clients);
+
+// Tells `file` that its rows of these clients (by `key`, whose first part is the client's
+// account number) are read next, in this order: on the data server their rows come in a few
+// statements instead of one per client (store::FileBase::expectRanges). A key that does not
+// begin with the account number is told nothing.
+template <class R>
+void expectClientRows(store::File<R>& file, typename R::Key key, const std::vector<const rec::CLIENT*>& clients) {
+    if (store::keyBeginsWith(file.def(), static_cast<int>(key), {"CLIENT_ID"}) != 1) return;
+    file.expectRanges(static_cast<int>(key), 1, static_cast<int>(clients.size()),
+                      [&](int i) { file.rec.CLIENT_ID = clients[static_cast<std::size_t>(i)]->CLIENT_ID; });
+}
+
+// forEachBranchClient, which also calls `ahead(clientsAhead(clients))` each time a page of the
+// branch's clients comes from the store, before the first of them is handed to `each`: the
+// moment to tell the files whose rows `each` reads per client (expectClientRows).
+template <class Each, class Ahead>
+store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::string& code, Each&& each,
+                                  Ahead&& ahead) {
+    std::size_t left = 0;
+    return forEachBranchClient(clients, code, [&](const rec::CLIENT& client) {
+        // More rows ahead than before this one: it came with a new page.
+        const std::size_t now = clients.rowsAhead();
+        if (now >= left) ahead(clientsAhead(clients));
+        left = now;
+        return each(client);
+    });
+}
+
 // The rows of `all` that belong to the loan (client id, loan number and type), in their order.
 template <class R>
 void rowsOfLoan(const std::vector<R>& all, const rec::LOANS& loan, std::vector<const R*>& found) {

@@ -51,6 +51,13 @@ ClientRowReader::ClientRowReader(store::Database& db) : loans_(db), tra_(db), cs
                                     {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "ZDATE", "AMOUNT", "RECEIVED"});
 }
 
+void ClientRowReader::expect(const std::vector<const rec::CLIENT*>& clients, ClientRowFiles files) {
+    expectClientRows(loans_, rec::LOANS::Key::BY_CLIENT, clients);
+    if (files.transactions) expectClientRows(tra_, rec::TRANSACT::Key::BY_CLIENT, clients);
+    if (files.charges) expectClientRows(cstat_, rec::CSTAT::Key::BY_CLIENT, clients);
+    if (files.schedule) expectClientRows(schedule_, rec::SCHEDULE::Key::BY_CLIENT, clients);
+}
+
 store::Status ClientRowReader::read(const rec::CLIENT& client, ClientRowFiles files, ClientRows& rows) {
     if (auto st = readClientRange(loans_, rec::LOANS::Key::BY_CLIENT, client, rows.loans); !st) return st;
     rows.transactions.clear();

@@ -37,6 +37,9 @@ public:
     // Replaces `rows` with the client's rows of the files asked for (the others are left
     // empty). A failed read is returned; the rows are then incomplete.
     store::Status read(const rec::CLIENT& client, ClientRowFiles files, ClientRows& rows);
+    // Tells the files asked for that these clients' rows are read next, in this order
+    // (expectClientRows): the `ahead` of forEachBranchClient.
+    void expect(const std::vector<const rec::CLIENT*>& clients, ClientRowFiles files);
 
 private:
     store::File<rec::LOANS> loans_;

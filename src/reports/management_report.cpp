@@ -181,7 +181,7 @@ public:
             }
             if (!salesReceiptsQueries(f, client)) stopped = true;
             return stopped ? store::Walk::Stop : store::Walk::Next;
-        });
+        }, [&](const std::vector<const rec::CLIENT*>& ahead) { rowReader_.expect(ahead, files); });
         // A walk cut short by a failed read is never the branch's figures.
         if (!walked) error_ = walked;
         if (stopped || !error_.ok()) return false;
@@ -539,7 +539,7 @@ bool correctManagementData(store::Database& db, const std::string& branch, DayNu
                 });
         }
         return store::Walk::Next;
-    });
+    }, [&](const std::vector<const rec::CLIENT*>& ahead) { reader.expect(ahead, {.charges = known}); });
     if (auto st = batch.finish(); !st) failures.push_back("Corrections: " + st.text);
     // A read that failed ends the corrections there: the figures are not worked out from a
     // book only partly corrected.

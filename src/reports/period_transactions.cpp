@@ -285,6 +285,9 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
             });
             if (!failure.set(loans.label(), st) || failure.failed()) return store::Walk::Stop;
             return run.cancelled ? store::Walk::Stop : store::Walk::Next;
+        }, [&](const std::vector<const rec::CLIENT*>& ahead) {
+            expectClientRows(tra, rec::TRANSACT::Key::BY_CLIENT, ahead);
+            expectClientRows(loans, rec::LOANS::Key::BY_CLIENT, ahead);
         });
         failure.set(clients.label(), read);
         return !run.cancelled && !failure.failed();

@@ -172,6 +172,20 @@ public:
     // it held before (a cursor refilling its page).
     virtual Status fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) = 0;
     virtual Status fetchRow(const dict::FileDef& file, std::int64_t rowId, FetchedRow& row) = 0;
+    // Reads to come: `count` ranges of the file by key `reads.key`, range i the rows whose
+    // first `parts` key values are those of `record(i)`, to be read about in that order by
+    // fetches with the field list and filter of `reads` (a walk of a branch's clients that reads
+    // each client's loans). A back-end that waits on a server for every read may read the rows
+    // of many of them in one exchange and answer those fetches from them, each as it would
+    // have answered it; one in the program's own process does nothing.
+    virtual void expectRanges(const dict::FileDef& file, const FetchSpec& reads, int parts, int count,
+                              const std::function<const void*(int)>& record) {
+        (void)file;
+        (void)reads;
+        (void)parts;
+        (void)count;
+        (void)record;
+    }
     virtual Status count(const dict::FileDef& file, std::int64_t& n) = 0;
     virtual Status clear(const dict::FileDef& file) = 0;
     virtual Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) = 0;

@@ -383,6 +383,22 @@ Status FileBase::step(Dir dir) {
     }
 }
 
+void FileBase::expectRanges(int key, int parts, int count, const std::function<void(int)>& place) {
+    if (key < 0 || key >= static_cast<int>(def_.keys.size()) || !keyReadable(key)) return;
+    if (parts < 1 || parts > static_cast<int>(def_.keys[static_cast<std::size_t>(key)].parts.size())) return;
+    FetchSpec reads;
+    reads.key = key;
+    reads.fields = fieldsRead();
+    reads.between = between_;
+    std::vector<char> saved;
+    db_.backend().expectRanges(def_, reads, parts, count, [&](int i) -> const void* {
+        if (saved.empty()) saved = saveBuffer();
+        place(i);
+        return buffer_;
+    });
+    if (!saved.empty()) restoreBuffer(saved);
+}
+
 int keyBeginsWith(const dict::FileDef& def, int key, std::initializer_list<std::string_view> fields) {
     if (key < 0 || key >= static_cast<int>(def.keys.size())) return 0;
     const auto& parts = def.keys[static_cast<std::size_t>(key)].parts;

@@ -139,6 +139,23 @@ public:
     // sizeNextPage().
     bool pageUsedUp() const { return pageNext_ >= page_.size() && !pageEnd_; }
 
+    // The rows the cursor has read from the store and not yet handed on (they follow the row
+    // last read, in its direction): what a walk that drives reads of other files by the rows it
+    // reads tells those files (expectRanges). rowAhead(i) is a record of the file, the fields
+    // of the field list decoded, or null for a row the row test passes over.
+    std::size_t rowsAhead() const { return page_.size() - std::min(pageNext_, page_.size()); }
+    const void* rowAhead(std::size_t i) const {
+        const FetchedRow& row = page_[pageNext_ + i];
+        return row.test == FetchedRow::Test::Failed ? nullptr : row.record.data();
+    }
+    // Tells the store the ranges this handle's reads by `key` are about to read, in that order:
+    // `count` of them, range i the rows whose first `parts` key values `place(i)` sets in the
+    // buffer (a client's loans, while a walk reads the branch's clients). On the data server
+    // the rows of many ranges then come in one exchange (Backend::expectRanges); every read
+    // still answers what it would have answered. The local store ignores it, and `place` is
+    // not called. The buffer and the position are as before the call.
+    void expectRanges(int key, int parts, int count, const std::function<void(int)>& place);
+
     // Sits on the row `other` (a handle on the same file) last read by next() or previous(),
     // in `other`'s order, as though this handle had read that row itself, without reading
     // it again: next() and previous() go on from there. Err::NotOpen when `other` has read

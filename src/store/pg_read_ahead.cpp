@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "store/key_order.h"
+#include "store/pg_key_batch.h"
 
 namespace tova::store {
 namespace {
@@ -13,6 +15,10 @@ namespace {
 // The first page read ahead after a read that did not follow the one before it: small, so
 // look-ups scattered over a file read little more than they ask.
 constexpr int kFirstAhead = 16;
+
+// Planned ranges one statement asks for: at first, and at most.
+constexpr std::size_t kFirstRanges = 32;
+constexpr std::size_t kMostRanges = 512;
 
 }  // namespace
 
@@ -50,6 +56,12 @@ struct ReadAhead::Page {
     std::int64_t highRowId = 0;
     int highParts = 0;
 
+    // A page of planned ranges (ReadAhead::expect): the rows of whole ranges, range after
+    // range, not a stretch of the key's order; `spans` gives each range's rows.
+    bool ranges = false;
+    int rangeParts = 0;
+    std::unordered_map<std::string, std::pair<int, int>> spans;   // range name -> rows [first, end)
+
     int ahead = 0;           // rows the last page read ahead asked (0: none yet)
     int taken = 0;           // rows the reads took from the page
     std::uint64_t used = 0;
@@ -67,12 +79,13 @@ struct ReadAhead::Page {
         return std::min(cap, std::max(kFirstAhead, ahead / 4));
     }
 
-    bool same(const dict::FileDef& f, const FetchSpec& q) const {
+    // The same file, key, filter and field list as the fetch, in either direction.
+    bool sameReads(const dict::FileDef& f, const FetchSpec& q) const {
         const bool all = !q.fields || q.fields->fields.empty();
-        return file == &f && key == q.key && backward == q.backward && between.field == q.between.field &&
-               between.low == q.between.low && between.high == q.between.high && allFields == all &&
-               (all || fields.mask == q.fields->mask);
+        return file == &f && key == q.key && between.field == q.between.field && between.low == q.between.low &&
+               between.high == q.between.high && allFields == all && (all || fields.mask == q.fields->mask);
     }
+    bool same(const dict::FileDef& f, const FetchSpec& q) const { return !ranges && sameReads(f, q) && backward == q.backward; }
     void free() {
         file = nullptr;
         rows.reset();
@@ -121,7 +134,7 @@ struct ReadAhead::Page {
     }
     // The read's rows are all among the rows held, or start among them and go on past them.
     bool covers(const Start& s) const {
-        if (!startsInside(s)) return false;
+        if (ranges || !startsInside(s)) return false;
         switch (high) {
             case High::End:
                 return true;
@@ -135,7 +148,7 @@ struct ReadAhead::Page {
     }
     // The read starts past every row held: the walk has moved on.
     bool passed(const Start& s) const {
-        if (s.kind == Start::Kind::First) return false;
+        if (ranges || s.kind == Start::Kind::First) return false;
         switch (high) {
             case High::End:
                 return false;
@@ -145,6 +158,35 @@ struct ReadAhead::Page {
                 return compareKeys(s.record, highRecord.data(), highParts) > 0;
         }
         return false;
+    }
+};
+
+// The ranges reads are about to read (expect), by their names (rangeName), in that order.
+struct ReadAhead::Plan {
+    const dict::FileDef* file = nullptr;
+    int key = -1;
+    FetchSpec::Between between;
+    FieldSubset fields;
+    bool allFields = true;
+    int parts = 0;
+    std::vector<std::string> names;
+    std::unordered_map<std::string, std::size_t> at;   // name -> its first place in `names`
+    std::size_t rangesRead = 0;                         // ranges read whole so far, and their rows
+    std::size_t rowsRead = 0;
+    std::uint64_t used = 0;
+
+    bool reads(const dict::FileDef& f, const FetchSpec& q) const {
+        const bool all = !q.fields || q.fields->fields.empty();
+        return file == &f && key == q.key && between.field == q.between.field && between.low == q.between.low &&
+               between.high == q.between.high && allFields == all && (all || fields.mask == q.fields->mask);
+    }
+    // How many ranges one statement asks: a first guess, then as many as about fill three
+    // quarters of a page by the rows a range has held so far, so that an answer is seldom cut
+    // short (the ranges past the cut are read again).
+    std::size_t batch(int cap) const {
+        if (rangesRead == 0) return kFirstRanges;
+        const double perRange = std::max(1.0, static_cast<double>(rowsRead) / static_cast<double>(rangesRead));
+        return std::clamp<std::size_t>(static_cast<std::size_t>(cap * 0.75 / perRange), 1, kMostRanges);
     }
 };
 
@@ -298,8 +340,175 @@ Status ReadAhead::serve(Page& page, const FetchSpec& query, const Start& start, 
     return Status::success();
 }
 
+void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int parts, std::vector<std::string> names) {
+    auto it = std::find_if(plans_.begin(), plans_.end(),
+                           [&](const auto& p) { return p->reads(file, reads) && p->parts == parts; });
+    if (names.empty()) {
+        if (it != plans_.end()) plans_.erase(it);
+        return;
+    }
+    if (it == plans_.end()) {
+        if (plans_.size() >= kMostPlans)
+            plans_.erase(std::min_element(plans_.begin(), plans_.end(),
+                                          [](const auto& a, const auto& b) { return a->used < b->used; }));
+        auto plan = std::make_unique<Plan>();
+        plan->file = &file;
+        plan->key = reads.key;
+        plan->between = reads.between;
+        plan->allFields = !reads.fields || reads.fields->fields.empty();
+        if (!plan->allFields) plan->fields = *reads.fields;
+        plan->parts = parts;
+        it = plans_.insert(plans_.end(), std::move(plan));
+    }
+    Plan& plan = **it;
+    if (names.size() > kMostPlanned) names.resize(kMostPlanned);
+    plan.names = std::move(names);
+    plan.at.clear();
+    for (std::size_t i = 0; i < plan.names.size(); ++i) plan.at.emplace(plan.names[i], i);
+    plan.used = ++uses_;
+}
+
+bool ReadAhead::fetchPlanned(const dict::FileDef& file, const FetchSpec& query, const Start& start,
+                             std::vector<FetchedRow>& rows, const SelectRanges& selectRanges, Status& status) {
+    std::string name;
+    for (auto& plan : plans_) {
+        if (!plan->reads(file, query) || plan->parts > start.parts) continue;
+        if (!rangeName(file, query.key, plan->parts, query.anchor, name)) continue;
+        plan->used = ++uses_;
+        Page* page = nullptr;
+        for (auto& p : pages_)
+            if (p->ranges && p->rangeParts == plan->parts && p->sameReads(file, query)) page = p.get();
+        if (page) {
+            if (auto span = page->spans.find(name); span != page->spans.end()) {
+                serveRange(*page, span->second.first, span->second.second, query, start, rows);
+                return true;
+            }
+        }
+        const auto at = plan->at.find(name);
+        if (at == plan->at.end()) continue;
+        page = readRanges(*plan, at->second, query, selectRanges, status);
+        if (!status) {
+            rows.clear();
+            return true;
+        }
+        if (!page) return false;
+        const auto span = page->spans.find(name);
+        if (span == page->spans.end()) return false;   // its rows alone fill more than a page
+        serveRange(*page, span->second.first, span->second.second, query, start, rows);
+        return true;
+    }
+    return false;
+}
+
+ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const FetchSpec& query,
+                                       const SelectRanges& selectRanges, Status& status) {
+    status = Status::success();
+    const dict::FileDef& file = *plan.file;
+    const FieldSubset* fields = plan.allFields ? nullptr : &plan.fields;
+    const int cap = static_cast<int>(std::min<std::size_t>(
+        kMostRows, std::max<std::size_t>(1, kMostBytes / rowBytes(file, fields))));
+    std::vector<int> columns = columnsOfFields(file, fields);
+    std::string keyMask(file.fields.size(), '0');
+    for (const auto& part : file.keys[static_cast<std::size_t>(plan.key)].parts) {
+        if (columns[static_cast<std::size_t>(part.field)] < 0) return nullptr;
+        keyMask[static_cast<std::size_t>(part.field)] = '1';
+    }
+    const std::size_t n = std::min(plan.names.size() - from, plan.batch(cap));
+    std::vector<const std::string*> names;
+    for (std::size_t i = from; i < from + n; ++i) names.push_back(&plan.names[i]);
+    FetchSpec reads;
+    reads.key = plan.key;
+    reads.fields = fields;
+    reads.between = plan.between;
+    PgResult res;
+    if (status = selectRanges(reads, plan.parts, rangeArrays(names, plan.parts), cap, res); !status) return nullptr;
+
+    // The plan's page takes the new rows (the ranges it held were read).
+    Page* page = nullptr;
+    for (auto& p : pages_)
+        if (p->ranges && p->rangeParts == plan.parts && p->sameReads(file, query)) page = p.get();
+    if (!page) page = &slot();
+    page->file = &file;
+    page->key = plan.key;
+    page->backward = false;
+    page->between = plan.between;
+    page->allFields = plan.allFields;
+    page->fields = plan.fields;
+    page->keyMask = std::move(keyMask);
+    page->columns = std::move(columns);
+    page->cap = cap;
+    page->ranges = true;
+    page->rangeParts = plan.parts;
+    page->spans.clear();
+    page->high = Page::High::End;
+    page->scratch.assign(file.recordSize, 0);
+    file.clear(page->scratch.data());
+    page->rows = std::move(res);
+    page->count = PQntuples(page->rows.get());
+    page->bytes = static_cast<std::size_t>(page->count) * rowBytes(file, fields);
+    page->used = ++uses_;
+    mostRows_ = std::max(mostRows_, page->count);
+    mostBytes_ = std::max(mostBytes_, page->bytes);
+    keepWithinBytes(*page);
+
+    // Ranges come whole in their order; an answer cut at the limit holds the ranges before its
+    // last one whole, not that one.
+    const pg_result* answer = page->rows.get();
+    const int place = PQnfields(answer) - 1;
+    const bool cut = page->count == cap;
+    const std::size_t whole =
+        cut ? static_cast<std::size_t>(bigintAt(answer, page->count - 1, place) - 1) : n;
+    int r = 0;
+    for (std::size_t i = 0; i < whole; ++i) {
+        const int first = r;
+        while (r < page->count && bigintAt(answer, r, place) == static_cast<std::int64_t>(i + 1)) ++r;
+        page->spans.emplace(*names[i], std::make_pair(first, r));
+    }
+    plan.rangesRead += std::max<std::size_t>(whole, 1);
+    plan.rowsRead += whole > 0 ? static_cast<std::size_t>(r) : static_cast<std::size_t>(page->count);
+    return page;
+}
+
+void ReadAhead::serveRange(Page& page, int begin, int end, const FetchSpec& query, const Start& start,
+                           std::vector<FetchedRow>& rows) {
+    page.used = ++uses_;
+    const dict::FileDef& file = *page.file;
+    const int parts = static_cast<int>(file.keys[static_cast<std::size_t>(page.key)].parts.size());
+    // Whether row r lies past the start in the key's order: forward the first row wanted,
+    // backward the row after the last one wanted.
+    const auto past = [&](int r) {
+        const int c = compareKeyParts(file, page.key, parts, page.keyOf(r), start.record);
+        if (start.kind == Start::Kind::Values) return query.backward ? c > 0 : c >= 0;
+        if (c != 0) return c > 0;
+        const std::int64_t id = rowIdOf(page.rows.get(), r);
+        return query.backward ? id >= start.rowId : id > start.rowId;
+    };
+    int lo = begin, hi = end;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (past(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const auto inRange = [&](int r) {
+        return start.parts == 0 || compareKeyParts(file, page.key, start.parts, page.keyOf(r), start.record) == 0;
+    };
+    const auto limit = static_cast<std::size_t>(query.limit);
+    std::size_t n = 0;
+    const auto take = [&](int r) {
+        if (rows.size() <= n) rows.emplace_back();
+        decodeRow(file, page.rows.get(), r, page.columns, query.test, rows[n++]);
+    };
+    if (!query.backward)
+        for (int r = lo; r < end && n < limit && inRange(r); ++r) take(r);
+    else
+        for (int r = lo - 1; r >= begin && n < limit && inRange(r); --r) take(r);
+    rows.resize(n);
+}
+
 Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows,
-                        const Select& select) {
+                        const Select& select, const SelectRanges& selectRanges) {
     const auto direct = [&]() -> Status {
         PgResult res;
         if (auto st = select(query, res); !st) {
@@ -350,6 +559,12 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
             break;
     }
 
+    // A read of a planned range (a client's loans among the clients a walk has read).
+    if (!plans_.empty() && keyed && start.kind != Start::Kind::First && start.parts > 0) {
+        Status st;
+        if (fetchPlanned(file, query, start, rows, selectRanges, st)) return st;
+    }
+
     bool covers = false;
     Page* page = find(file, query, start, covers);
     if (page && covers) return serve(*page, query, start, rows, select);
@@ -379,6 +594,8 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
     fresh.keyMask = std::move(keyMask);
     fresh.columns = columns;
     fresh.cap = cap;
+    fresh.ranges = false;
+    fresh.spans.clear();
     fresh.ahead = 0;
     fresh.scratch.assign(file.recordSize, 0);
     file.clear(fresh.scratch.data());

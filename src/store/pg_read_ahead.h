@@ -63,9 +63,28 @@ public:
     void drop(const dict::FileDef& file);
     void dropAll();
 
-    // Answers a fetch (as Backend::fetch), from rows held where it can, reading through `select`.
+    // Asks the server for the rows of the ranges named (rangeName, pg_key_batch.h), of the
+    // file and key of `reads`, selected for its field list and filter, at most `limit` rows,
+    // by rangesSelect, whose arrays are `arrays`.
+    using SelectRanges = std::function<Status(const FetchSpec& reads, int parts, const std::vector<std::string>& arrays,
+                                              int limit, PgResult& rows)>;
+
+    // The ranges reads are about to read, in that order (Backend::expectRanges): a plan kept
+    // (not rows) until another plan for the same reads replaces it, at most kMostPlanned ranges
+    // and kMostPlans plans (the least recently used go). A read inside the block of the
+    // plan's file, key, field list and filter whose range (or exact key) lies in a planned
+    // range is answered from rows held for it; when none are held, the rows of that range and
+    // of the planned ranges after it are read in one statement (as many as about fill a page
+    // by the ranges read so far: rows at most kMostRows and about kMostBytes), held as a
+    // page like the others and dropped with them.
+    static constexpr std::size_t kMostPlanned = 1024;
+    static constexpr std::size_t kMostPlans = 16;
+    void expect(const dict::FileDef& file, const FetchSpec& reads, int parts, std::vector<std::string> names);
+
+    // Answers a fetch (as Backend::fetch), from rows held where it can, reading through
+    // `select`, and the planned ranges through `selectRanges`.
     Status fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows,
-                 const Select& select);
+                 const Select& select, const SelectRanges& selectRanges);
 
     // The most rows one page held ahead has held since the connection opened, and the most
     // bytes (rowBytes): what the bounds keep.
@@ -75,6 +94,15 @@ public:
 private:
     struct Page;
     struct Start;
+    struct Plan;
+    // Answers the fetch from the planned ranges' rows (reading them when not held): false when
+    // its range lies in no planned range (or its rows could not be held), to be read otherwise.
+    bool fetchPlanned(const dict::FileDef& file, const FetchSpec& query, const Start& start,
+                      std::vector<FetchedRow>& rows, const SelectRanges& selectRanges, Status& status);
+    Page* readRanges(Plan& plan, std::size_t from, const FetchSpec& query, const SelectRanges& selectRanges,
+                     Status& status);
+    void serveRange(Page& page, int begin, int end, const FetchSpec& query, const Start& start,
+                    std::vector<FetchedRow>& rows);
     Page* find(const dict::FileDef& file, const FetchSpec& query, const Start& start, bool& covers);
     Page& slot();
     // Frees the least recently used pages but `kept` while all of them take more than kMostHeldBytes.
@@ -85,6 +113,7 @@ private:
 
     bool open_ = false;
     std::vector<std::unique_ptr<Page>> pages_;
+    std::vector<std::unique_ptr<Plan>> plans_;
     std::uint64_t uses_ = 0;
     int mostRows_ = 0;
     std::size_t mostBytes_ = 0;

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "store/field_values.h"
@@ -56,8 +57,38 @@ std::vector<int> columnsOfFields(const dict::FileDef& file, const FieldSubset* f
     return columns;
 }
 
-std::int64_t rowIdOf(const pg_result* res, int r) {
-    return static_cast<std::int64_t>(networkOrder(PQgetvalue(res, r, 0)));
+std::int64_t rowIdOf(const pg_result* res, int r) { return bigintAt(res, r, 0); }
+
+std::int64_t bigintAt(const pg_result* res, int r, int column) {
+    return static_cast<std::int64_t>(networkOrder(PQgetvalue(res, r, column)));
+}
+
+namespace {
+
+// A field's value in the server's text form (giveField).
+struct TextForm {
+    std::string& out;
+    bool integer(int v) {
+        out = std::to_string(v);
+        return true;
+    }
+    bool real(double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.17g", v);  // round-trips exactly
+        out = buf;
+        return true;
+    }
+    bool text(const char* p, int n) {
+        out.assign(p, static_cast<std::size_t>(n));
+        return out.find('\0') == std::string::npos;
+    }
+};
+
+}  // namespace
+
+bool fieldText(const dict::FieldDef& field, const void* record, std::string& out) {
+    TextForm form{out};
+    return giveField(field, record, form);
 }
 
 void decodeFields(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,

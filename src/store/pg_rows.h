@@ -44,6 +44,13 @@ void decodeFields(const dict::FileDef& file, const pg_result* res, int r, const 
 // The identity of row `r` of such an answer.
 std::int64_t rowIdOf(const pg_result* res, int r);
 
+// The bigint in column `column` of row `r` of a binary answer.
+std::int64_t bigintAt(const pg_result* res, int r, int column);
+
+// A field's value in the server's text form, as a statement parameter: false when a text holds
+// a zero byte, which the server cannot keep.
+bool fieldText(const dict::FieldDef& field, const void* record, std::string& out);
+
 // About how much memory a row of such an answer takes in libpq (its values and their
 // descriptors): what bounds a page held ahead.
 std::size_t rowBytes(const dict::FileDef& file, const FieldSubset* fields);

@@ -1,6 +1,7 @@
 #include "store/postgres_backend.h"
 #include "store/field_values.h"
 #include "store/key_sql.h"
+#include "store/pg_key_batch.h"
 #include "store/pg_rows.h"
 #include "store/table_sql.h"
 
@@ -44,26 +45,6 @@ const sql::Columns kPostgresColumns = {
     "bigint NOT NULL DEFAULT 0", "double precision NOT NULL DEFAULT 0", "text COLLATE \"C\" NOT NULL DEFAULT ''"};
 
 std::string param(std::size_t i) { return "$" + std::to_string(i); }
-
-// A field's value in the server's text form (giveField): false when a text holds a zero byte,
-// which the server cannot keep.
-struct TextForm {
-    std::string& out;
-    bool integer(int v) {
-        out = std::to_string(v);
-        return true;
-    }
-    bool real(double v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.17g", v);  // round-trips exactly
-        out = buf;
-        return true;
-    }
-    bool text(const char* p, int n) {
-        out.assign(p, static_cast<std::size_t>(n));
-        return out.find('\0') == std::string::npos;
-    }
-};
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -126,7 +107,7 @@ public:
     // False (and nothing added) when the field's value cannot be stored on the server.
     bool field(const FieldDef& f, const void* record) {
         std::string v;
-        if (TextForm form{v}; !giveField(f, record, form)) {
+        if (!fieldText(f, record, v)) {
             bad_ = true;
             return false;
         }
@@ -856,10 +837,45 @@ Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgRe
     return Status::success();
 }
 
+Status PostgresBackend::selectRanges(const FileDef& file, const FetchSpec& reads, int parts,
+                                     const std::vector<std::string>& arrays, int limit, PgResult& rows) {
+    const FieldSubset* fields = reads.fields && !reads.fields->fields.empty() ? reads.fields : nullptr;
+    Params p;
+    for (const auto& a : arrays) p.text(a);
+    if (reads.between.field >= 0) {
+        p.integer(reads.between.low);
+        p.integer(reads.between.high);
+    }
+    p.integer(limit);
+    Result res;
+    const int op = kRanges + reads.key * 100000 + parts * 1000 + reads.between.field + 1;
+    Status st = run(
+        file, op, [&] { return rangesSelect(file, reads.key, parts, fields, reads.between); }, p, res,
+        fields ? fields->mask : std::string(), 1);
+    if (!st) return st;
+    rows = res.release();
+    return Status::success();
+}
+
 Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
     if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
-    return readAhead_.fetch(file, query, rows,
-                            [&](const FetchSpec& wanted, PgResult& answer) { return select(file, wanted, answer); });
+    return readAhead_.fetch(
+        file, query, rows, [&](const FetchSpec& wanted, PgResult& answer) { return select(file, wanted, answer); },
+        [&](const FetchSpec& reads, int parts, const std::vector<std::string>& arrays, int limit, PgResult& answer) {
+            return selectRanges(file, reads, parts, arrays, limit, answer);
+        });
+}
+
+void PostgresBackend::expectRanges(const FileDef& file, const FetchSpec& reads, int parts, int count,
+                                   const std::function<const void*(int)>& record) {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(std::min<int>(count, static_cast<int>(ReadAhead::kMostPlanned))));
+    std::string name;
+    for (int i = 0; i < count && names.size() < ReadAhead::kMostPlanned; ++i)
+        if (rangeName(file, reads.key, parts, record(i), name)) names.push_back(name);
+    // A snapshot's reads go to its own connection.
+    if (reader_) reader_->readAhead_.expect(file, reads, parts, names);
+    readAhead_.expect(file, reads, parts, std::move(names));
 }
 
 Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {

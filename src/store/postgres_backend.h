@@ -107,6 +107,10 @@ public:
     Status remove(const dict::FileDef& file, const RowRef& ref) override;
     Status fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) override;
     Status fetchRow(const dict::FileDef& file, std::int64_t rowId, FetchedRow& row) override;
+    // Kept for the reads of a frame or a snapshot (ReadAhead::expect): the rows of many ranges
+    // in one statement.
+    void expectRanges(const dict::FileDef& file, const FetchSpec& reads, int parts, int count,
+                      const std::function<const void*(int)>& record) override;
     Status count(const dict::FileDef& file, std::int64_t& n) override;
     Status clear(const dict::FileDef& file) override;
     Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) override;
@@ -131,7 +135,7 @@ public:
 
 private:
     // Operation codes of the per-file statement cache.
-    enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000, kHighest = 1000000 };
+    enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000, kHighest = 1000000, kRanges = 20000000 };
     class Result;
     class Params;
     // What a statement does, which decides what losing the connection during it means.
@@ -186,6 +190,9 @@ private:
     // The rows of a fetch as the server answers them (pg_rows.h): the statement of its shape
     // and field list, in binary form.
     Status select(const dict::FileDef& file, const FetchSpec& query, PgResult& rows);
+    // The rows of many ranges (rangesSelect), in binary form.
+    Status selectRanges(const dict::FileDef& file, const FetchSpec& reads, int parts,
+                        const std::vector<std::string>& arrays, int limit, PgResult& rows);
     // A write outside any frame, made in a frame of its own that takes the frame lock beside
     // the frames of other stations (shared: single writes do not wait for one another), so that
     // no write lands while a frame reads ahead.

@@ -10,6 +10,7 @@
 #include "core/session.h"
 #include "insurer/insurance_information.h"
 #include "insurer_fixture.h"
+#include "store/server_copy.h"
 #include "support/fault_backend.h"
 
 namespace tova::insurer {
@@ -129,8 +130,11 @@ protected:
         BranchCover cover;
     };
     std::vector<Printed> run(Progress& progress, InsuranceInformationRun* result = nullptr) {
+        return runOn(*db, progress, result);
+    }
+    std::vector<Printed> runOn(store::Database& where, Progress& progress, InsuranceInformationRun* result = nullptr) {
         std::vector<Printed> printed;
-        auto r = runInsuranceInformation(*db, session, progress, [&](report::PageSet&& pages, const BranchCover& c) {
+        auto r = runInsuranceInformation(where, session, progress, [&](report::PageSet&& pages, const BranchCover& c) {
             Printed p{{}, c};
             for (const auto& page : pages.pages) {
                 std::string text = report::pageText(page);
@@ -450,6 +454,45 @@ TEST_F(InsuranceInformationTest, AFaultInsideABatchLeavesEachLoanWholeOrUntouche
     EXPECT_EQ(printed[0].cover.currentCount, kLoans);
     ASSERT_EQ(brokenPrinted.size(), 1u);
     EXPECT_EQ(brokenPrinted[0].lines, printed[0].lines);
+}
+
+// On the data server the report prints the same pages, and its round trips grow with the rows it
+// reads, not with the clients and loans: each client's loans and payments are read for many
+// clients at once, scattered as they are in the files' key order (the clients come by name).
+TEST_F(InsuranceInformationTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheLoans) {
+    constexpr int kPayments = 40;
+    // Rows the report reads per client: the client, two loans and their payments.
+    constexpr std::int64_t kRowsPerClient = 1 + 2 + 2 * kPayments;
+    const DayNumber start = session.START_DATE;
+    int added = 0;
+    const auto addClients = [&](int clients) {
+        store::Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int i = added; i < added + clients; ++i) {
+            // Numbered against the names' order, so that each client's rows lie apart.
+            const std::string id = "S" + std::to_string(900000 - i * 7);
+            client(id, "001", "SURNAME" + std::to_string(100000 + i));
+            for (int no = 1; no <= 2; ++no) {
+                loan(id, no, start - 40 - i % 30, 2000 + i, 1000);
+                for (int k = 0; k < kPayments; ++k) paid(id, no, start - 35 + k % 30, 10);
+            }
+        }
+        ASSERT_TRUE(frame.commit());
+        added += clients;
+    };
+    if (!store::testing::TestServer::get().available()) GTEST_SKIP() << store::testing::TestServer::get().reason();
+    session.BRANCH = "001";
+    const auto trips = store::testing::roundTripsAtTwoSizes(*db, folder, addClients, [&](store::Database& where) {
+        NullProgress progress;
+        const auto printed = runOn(where, progress);
+        EXPECT_EQ(printed.size(), 1u);
+        return printed.empty() ? std::vector<std::string>{} : printed[0].lines;
+    });
+    RecordProperty("waits_at_40", static_cast<int>(trips.at40));
+    RecordProperty("waits_at_400", static_cast<int>(trips.at400));
+    EXPECT_GT(trips.linesAt400, trips.linesAt40);
+    EXPECT_LE(trips.at400 - trips.at40, 360 * kRowsPerClient / 200)
+        << "40 clients: " << trips.at40 << " waits, 400 clients: " << trips.at400;
 }
 
 }  // namespace

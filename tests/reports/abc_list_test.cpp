@@ -20,6 +20,7 @@
 #include "reports/ui/selection_dialogs.h"
 #include "support/fault_backend.h"
 #include "support/store_snapshot.h"
+#include "store/server_copy.h"
 #include "ui/report/report_preview.h"
 
 namespace tova::reports::testing {
@@ -439,6 +440,49 @@ TEST_F(AbcListTest, OnScreenThePreviewShowsThePagesAsTheyAreMade) {
     EXPECT_TRUE(printable);
     EXPECT_TRUE(landscape);
     EXPECT_EQ(branchOf("0010000002"), "001");
+}
+
+// On the data server the list prints the same pages, and its round trips grow with the rows it
+// reads, not with the clients and loans: each client's quotation, loans, charges, transactions
+// and schedule are read for many clients at once, scattered as they are in the files' key order.
+TEST_F(AbcListTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheLoans) {
+    if (!store::testing::TestServer::get().available()) GTEST_SKIP() << store::testing::TestServer::get().reason();
+    constexpr int kRows = 40;
+    // Rows the list reads per client: the client, its loan, two charges, the loan's
+    // transactions and instalments (the quotation and the issue-time copy it looks up are none).
+    constexpr std::int64_t kRowsPerClient = 1 + 1 + 2 + 2 * kRows;
+    int added = 0;
+    const auto addClients = [&](int clients) {
+        store::Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int i = added; i < added + clients; ++i) {
+            // Numbered against the names' order, so that each client's rows lie apart.
+            const std::string id = "001" + std::to_string(9000000 - i * 7);
+            addClient(id, "001", "SURNAME" + std::to_string(100000 + i), "S");
+            addLoan(creditLoan(id.c_str(), 1, d26(1, 10), 1000 + i));
+            addCharge(id, 1, "Int", d26(2, 16), 25);
+            addCharge(id, 1, "Int", d26(3, 16), 25);
+            for (int k = 0; k < kRows; ++k) {
+                addRow(id.c_str(), 1, "Payment", d26(1, 16) + k * 3, 5);
+                addInstalment(id.c_str(), 1, d26(1, 16) + k * 7, 30);
+            }
+            storedLoanRetotalled(id);
+        }
+        ASSERT_TRUE(frame.commit());
+        added += clients;
+    };
+    const auto trips = store::testing::roundTripsAtTwoSizes(*db, root, addClients, [&](store::Database& where) {
+        NullProgress progress;
+        const AbcRun run = runAbcList(where, session, progress);
+        EXPECT_TRUE(run.failures.empty());
+        EXPECT_TRUE(run.pages) << "a run printed nothing";
+        return run.pages ? lines(*run.pages) : std::vector<std::string>{};
+    });
+    RecordProperty("waits_at_40", static_cast<int>(trips.at40));
+    RecordProperty("waits_at_400", static_cast<int>(trips.at400));
+    EXPECT_GT(trips.linesAt400, trips.linesAt40);
+    EXPECT_LE(trips.at400 - trips.at40, 360 * kRowsPerClient / 200)
+        << "40 clients: " << trips.at40 << " waits, 400 clients: " << trips.at400;
 }
 
 }  // namespace

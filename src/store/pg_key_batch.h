@@ -1,0 +1,31 @@
+#pragma once
+// The statement that reads the rows of many key ranges of a file at once on the data server:
+// the ranges' leading key values travel as one array per key part, joined to the table by
+// the key's index, and the rows come back range after range in the order the ranges were
+// given (each range in key order), so that an answer cut short at its limit holds the first
+// ranges whole.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "dictionary/file_def.h"
+#include "store/backend.h"
+
+namespace tova::store {
+
+// The first `parts` key values of `record` (key `key`) in the server's text form, joined by
+// zero bytes: a range's name, equal for two records exactly when the server finds their
+// values equal. False when a text holds a zero byte.
+bool rangeName(const dict::FileDef& file, int key, int parts, const void* record, std::string& name);
+
+// The arrays of a batch of ranges named as above, one array literal per key part.
+std::vector<std::string> rangeArrays(const std::vector<const std::string*>& names, int parts);
+
+// SELECT of the rows of the ranges (parameters 1..parts: the arrays, then the filter's low and
+// high when it has one, then the limit): the columns of selectedColumns and last the range's
+// place in the arrays (1 for the first), in that order and then the key's.
+std::string rangesSelect(const dict::FileDef& file, int key, int parts, const FieldSubset* fields,
+                         const FetchSpec::Between& between);
+
+}  // namespace tova::store

@@ -1,0 +1,206 @@
+// Ranges a reader tells the store it is about to read (FileBase::expectRanges): on the data
+// server their rows come in a few statements inside a frame or a snapshot, and every read of
+// them answers what it answers without the plan, in either direction, page by page, by exact
+// key; never a row older than the server holds (not after this connection wrote the file, not
+// after an inner frame rolled back, not in the next frame). The local store ignores the plan.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/read_snapshot.h"
+#include "store_fixture.h"
+
+namespace tova::store::testing {
+namespace {
+
+// The group of a row (the first part of BY_NAME): group g holds g % 4 rows, so some hold none.
+std::string rangeGroup(int g) { return "G" + std::to_string(10 + g); }
+std::string groupCode(int g, int i) { return "C" + std::to_string(100 + g) + "-" + std::to_string(i); }
+constexpr int kGroups = 20;
+
+class PlannedRangesTest : public BothStores {
+protected:
+    void SetUp() override {
+        BothStores::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(db->createFile(itemDef()));
+        ItemFile f(*db);
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int g = 0; g < kGroups; ++g)
+            for (int i = 0; i < g % 4; ++i) ASSERT_TRUE(addItem(f, groupCode(g, i), g * 10 + i, rangeGroup(g), i));
+        ASSERT_TRUE(frame.commit());
+    }
+    PostgresBackend* server() { return dynamic_cast<PostgresBackend*>(&db->backend()); }
+    std::int64_t waits() { return db->backend().traffic().waits; }
+
+    static void plan(ItemFile& f, const std::vector<int>& groups) {
+        f.expectRanges(BY_NAME, 1, static_cast<int>(groups.size()),
+                       [&](int i) { f.rec.NAME = rangeGroup(groups[static_cast<std::size_t>(i)]); });
+    }
+    // The codes and amounts of group g's rows as a walk of its range reads them: forward, backward,
+    // or forward a row a page (each page after the first read on from the row before it).
+    enum class Walk { Forward, Backward, RowByRow };
+    static std::string walk(ItemFile& f, int g, Walk how) {
+        f.clear();
+        f.rec.NAME = rangeGroup(g);
+        if (how == Walk::Backward) f.rec.CODE = "~";   // past every code of the group
+        if (auto st = f.setRange(BY_NAME, 1); !st) return "set failed: " + st.text;
+        std::string seen;
+        for (;;) {
+            if (how == Walk::RowByRow && f.pageUsedUp()) f.sizeNextPage(1);
+            const ReadStatus st = how == Walk::Backward ? f.previous() : f.next();
+            if (st.isEndOfFile()) return seen;
+            if (!st) return seen + " failed: " + st.text;
+            seen += f.rec.CODE.str() + "=" + std::to_string(static_cast<int>(f.rec.AMOUNT)) + " ";
+        }
+    }
+    // What a get by the whole key finds: the row's number, or "-".
+    static std::string get(ItemFile& f, int g, const std::string& c) {
+        f.clear();
+        f.rec.NAME = rangeGroup(g);
+        f.rec.CODE = c;
+        const ReadStatus st = f.get(BY_NAME);
+        if (st.failed()) return "failed: " + st.text;
+        return st.isNotFound() ? std::string("-") : std::to_string(f.rec.NUMBER);
+    }
+    static std::string expected(int g, Walk how) {
+        std::string seen;
+        for (int k = 0; k < g % 4; ++k) {
+            const int i = how == Walk::Backward ? g % 4 - 1 - k : k;
+            seen += groupCode(g, i) + "=" + std::to_string(i) + " ";
+        }
+        return seen;
+    }
+};
+
+TEST_P(PlannedRangesTest, PlannedReadsFindWhatTheyFindWithoutAPlan) {
+    // Scattered in the key's order, a group planned twice, one never planned (19), empty groups.
+    const std::vector<int> order = {7, 2, 15, 0, 11, 3, 2, 9, 14, 5, 13, 6};
+    enum class Block { Frame, Snapshot };
+    for (const Block block : {Block::Frame, Block::Snapshot}) {
+        SCOPED_TRACE(block == Block::Frame ? "frame" : "snapshot");
+        std::optional<Transaction> frame;
+        std::optional<ReadSnapshot> snapshot;
+        if (block == Block::Frame) frame.emplace(*db);
+        if (block == Block::Snapshot) snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
+        ItemFile f(*db);
+        plan(f, order);
+        const std::int64_t before = waits();
+        for (const int g : order) {
+            SCOPED_TRACE(rangeGroup(g));
+            EXPECT_EQ(walk(f, g, Walk::Forward), expected(g, Walk::Forward));
+            EXPECT_EQ(walk(f, g, Walk::Backward), expected(g, Walk::Backward));
+            EXPECT_EQ(walk(f, g, Walk::RowByRow), expected(g, Walk::Forward));
+            EXPECT_EQ(get(f, g, groupCode(g, 0)), g % 4 > 0 ? std::to_string(g * 10) : "-");
+            EXPECT_EQ(get(f, g, groupCode(g, 9)), "-") << "a key the range does not hold";
+            EXPECT_EQ(get(f, g, groupCode(g + 1, 1)), "-") << "another group's code";
+        }
+        if (server())
+            EXPECT_LE(waits() - before, 2) << "every planned range's rows came in one statement (prepared once)";
+        EXPECT_EQ(walk(f, 19, Walk::Forward), expected(19, Walk::Forward)) << "a range not planned";
+        if (frame) ASSERT_TRUE(frame->commit());
+    }
+}
+
+TEST_P(PlannedRangesTest, APlannedRangeIsNeverServedAfterItChanged) {
+    if (!server()) GTEST_SKIP() << "the local store reads nothing ahead";
+    ItemFile f(*db), writer(*db);
+    const auto renumber = [](ItemFile& w, int g, int i, int number) -> Status {
+        w.clear();
+        w.rec.NAME = rangeGroup(g);
+        w.rec.CODE = groupCode(g, i);
+        if (auto st = w.get(BY_NAME); !st) return st;
+        w.rec.NUMBER = number;
+        return w.put();
+    };
+    plan(f, {1, 2, 3, 5, 6, 7});
+    {
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        ASSERT_EQ(get(f, 1, groupCode(1, 0)), "10");
+        const std::int64_t held = waits();
+        ASSERT_EQ(get(f, 2, groupCode(2, 0)), "20");
+        ASSERT_EQ(waits(), held) << "answered from the planned ranges' rows";
+
+        // This connection writes the file: its rows held are not served again.
+        ASSERT_TRUE(renumber(writer, 2, 1, 921));
+        EXPECT_EQ(get(f, 2, groupCode(2, 1)), "921");
+        ASSERT_TRUE(addItem(writer, groupCode(3, 7), 937, rangeGroup(3)));
+        EXPECT_EQ(get(f, 3, groupCode(3, 7)), "937") << "a row added to a planned range";
+
+        // An inner frame rolled back: what it wrote is not served from rows read inside it.
+        {
+            Transaction inner(*db);
+            ASSERT_TRUE(renumber(writer, 5, 0, 950));
+            ASSERT_EQ(get(f, 5, groupCode(5, 0)), "950");
+            ASSERT_EQ(get(f, 6, groupCode(6, 0)), "60");
+        }
+        EXPECT_EQ(get(f, 5, groupCode(5, 0)), "50");
+        ASSERT_TRUE(frame.commit());
+    }
+    // Another station writes once the frame has ended; the next frame's reads show it, not
+    // the rows the last frame held.
+    auto other = openDb();
+    ASSERT_TRUE(other);
+    ItemFile theirs(*other);
+    ASSERT_TRUE(renumber(theirs, 7, 2, 972));
+    Transaction next(*db);
+    ASSERT_TRUE(next.ok());
+    EXPECT_EQ(get(f, 6, groupCode(6, 1)), "61");
+    EXPECT_EQ(get(f, 7, groupCode(7, 2)), "972");
+    ASSERT_TRUE(next.commit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PlannedRangesTest, ::testing::Values(Where::Local, Where::Server), whereName);
+
+// Ranges whose rows do not fit one page: each is still read whole, a range larger than a
+// page by the usual reads.
+class LargePlannedRangesTest : public BothStores {};
+
+TEST_P(LargePlannedRangesTest, RangesLargerThanAPageAreReadWhole) {
+    ASSERT_TRUE(db->createFile(itemDef()));
+    const std::vector<int> sizes = {1500, 2100, 3, 700};
+    {
+        ItemFile f(*db);
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        int number = 0;
+        for (std::size_t g = 0; g < sizes.size(); ++g)
+            for (int i = 0; i < sizes[g]; ++i, ++number)
+                ASSERT_TRUE(addItem(f, "X" + std::to_string(100000 + number), number, "L" + std::to_string(g)));
+        ASSERT_TRUE(frame.commit());
+    }
+    Transaction frame(*db);
+    ASSERT_TRUE(frame.ok());
+    ItemFile f(*db);
+    f.expectRanges(BY_NAME, 1, static_cast<int>(sizes.size()),
+                   [&](int g) { f.rec.NAME = "L" + std::to_string(g); });
+    for (std::size_t g = 0; g < sizes.size(); ++g) {
+        f.clear();
+        f.rec.NAME = "L" + std::to_string(g);
+        ASSERT_TRUE(f.setRange(BY_NAME, 1));
+        int rows = 0;
+        std::string last;
+        for (;;) {
+            const ReadStatus st = f.next();
+            if (st.isEndOfFile()) break;
+            ASSERT_TRUE(st) << st.text;
+            EXPECT_LT(last, f.rec.CODE.str()) << "in key order";
+            last = f.rec.CODE.str();
+            ++rows;
+        }
+        EXPECT_EQ(rows, sizes[g]) << "L" << g;
+    }
+    if (auto* server = dynamic_cast<PostgresBackend*>(&db->backend()))
+        EXPECT_LE(server->mostRowsHeldAhead(), ReadAhead::kMostRows);
+    ASSERT_TRUE(frame.commit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, LargePlannedRangesTest, ::testing::Values(Where::Local, Where::Server), whereName);
+
+}  // namespace
+}  // namespace tova::store::testing
