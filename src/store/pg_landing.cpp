@@ -36,9 +36,10 @@ std::optional<ServerSnapshot> ServerSnapshot::parse(std::string_view text) {
     return s;
 }
 
-std::optional<FrameLanding> readLanding(const pg_result* answer) {
+std::optional<FrameLanding> readLanding(const pg_result* answer, const ServerSnapshot& began) {
     if (PQntuples(answer) != 1 || PQnfields(answer) != 2 || PQgetisnull(answer, 0, 1)) return std::nullopt;
     FrameLanding landing;
+    landing.began = began;
     if (!PQgetisnull(answer, 0, 0)) {
         const std::string_view text(PQgetvalue(answer, 0, 0), static_cast<std::size_t>(PQgetlength(answer, 0, 0)));
         std::uint64_t xid = 0;
@@ -54,7 +55,8 @@ std::optional<FrameLanding> readLanding(const pg_result* answer) {
 }
 
 bool nothingElseLanded(const FrameLanding& landing, const ServerSnapshot& next) {
-    if (!next.inProgress.empty()) return false;
+    if (!landing.began.inProgress.empty() || !next.inProgress.empty()) return false;
+    if (landing.before.xmax != landing.began.xmax) return false;   // something ended while the frame ran
     for (const std::uint64_t id : landing.before.inProgress)
         if (!landing.xid || id != *landing.xid) return false;
     if (!landing.xid) return next.xmax == landing.before.xmax;

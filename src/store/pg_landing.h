@@ -8,15 +8,17 @@
 // The server numbers the transactions that write (a transaction that writes nothing takes no
 // number) from one counter. A snapshot of the server (pg_current_snapshot) tells, of every
 // number below its `xmax`, whether that transaction was still in progress (listed) or had
-// ended; every number from `xmax` on had not ended yet. Two snapshots are taken for free in
-// exchanges already made: one just before the frame's commit, in the same exchange, with the
-// frame's own number (or none), and one when the next frame begins, once it holds the frame
-// lock. A transaction that ended between them had not ended at the first and had at the second:
-// with nothing in progress at either, it lies in [first xmax, second xmax). When the frame wrote
-// nothing that span must be empty; when it wrote, the span must be the frame's own number alone
-// (first xmax = the frame's number, second = the number after it). Anything else (another
-// number, a transaction in progress, a savepoint of the frame that wrote and so took numbers of
-// its own, an answer not understood) counts as a landing, and the rows held are dropped.
+// ended; every number from `xmax` on had not ended yet. The snapshots are taken in exchanges
+// already made: one as each frame begins, once it holds the frame lock, and one just before
+// the frame's commit, in the same exchange, with the frame's own number (or none). A
+// transaction that ended between two snapshots had not ended at the first and had at the
+// second: with nothing in progress at either, it lies in [first xmax, second xmax). While the
+// frame ran (its begin to its commit) that span must be empty: nothing that holds no frame lock
+// ended under it. From its commit to the next frame's begin, when the frame wrote nothing the
+// span must be empty; when it wrote, it must be the frame's own number alone (xmax at the commit
+// = the frame's number, at the next begin the number after it). Anything else (another number, a
+// transaction in progress, a savepoint of the frame that wrote and so took numbers of its own,
+// an answer not understood) counts as a landing, and the rows held are dropped.
 
 #include <cstdint>
 #include <optional>
@@ -37,9 +39,10 @@ struct ServerSnapshot {
     static std::optional<ServerSnapshot> parse(std::string_view text);
 };
 
-// What the server answered just before a frame's commit: the frame's transaction number (none
-// when it wrote nothing) and the snapshot taken then.
+// A frame's landing: the snapshot it began with, and what the server answered just before its
+// commit: the frame's transaction number (none when it wrote nothing) and the snapshot then.
 struct FrameLanding {
+    ServerSnapshot began;
     std::optional<std::uint64_t> xid;
     ServerSnapshot before;
 };
@@ -52,11 +55,12 @@ inline constexpr const char* kBeginSnapshotQuery = "SELECT pg_current_snapshot()
 // The server version from which both are understood (PQserverVersion).
 inline constexpr int kLandingServerVersion = 130000;
 
-// The answer of kLandingQuery; nothing when it is not understood.
-std::optional<FrameLanding> readLanding(const pg_result* answer);
+// The landing of a frame that began with `began`, from the answer of kLandingQuery; nothing
+// when it is not understood.
+std::optional<FrameLanding> readLanding(const pg_result* answer, const ServerSnapshot& began);
 
-// True only when no transaction but the landed frame's own ended between its commit and the
-// snapshot `next`, and none is in progress (see above).
+// True only when no transaction but the landed frame's own ended from its begin to the snapshot
+// `next`, and none was in progress at any of the three (see above).
 bool nothingElseLanded(const FrameLanding& landing, const ServerSnapshot& next);
 
 }  // namespace tova::store

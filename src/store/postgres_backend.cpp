@@ -582,12 +582,13 @@ Status PostgresBackend::begin() {
         // another, as on the local store, so that numbers taken inside are not taken twice.
         // The rows the last frame held are kept only when nothing else landed since it did.
         const std::optional<FrameLanding> landing = std::exchange(landing_, std::nullopt);
-        std::optional<ServerSnapshot> now;
-        if (auto st = beginLocked("pg_advisory_xact_lock", landing ? &now : nullptr); !st) {
+        began_.reset();
+        const bool proves = PQserverVersion(conn_) >= kLandingServerVersion;
+        if (auto st = beginLocked("pg_advisory_xact_lock", proves ? &began_ : nullptr); !st) {
             readAhead_.close();
             return st;
         }
-        if (!landing || !now || !nothingElseLanded(*landing, *now)) readAhead_.dropAll();
+        if (!landing || !began_ || !nothingElseLanded(*landing, *began_)) readAhead_.dropAll();
         // Until the frame ends no other station's frame nor single write lands: the frame's
         // reads may read ahead.
         readAhead_.open();
@@ -611,7 +612,7 @@ Status PostgresBackend::commit() {
     // anything else landed in between (pg_landing.h); a single write's own frame held nothing.
     PgResult landed;
     if (st) {
-        if (readAhead_.isOpen() && PQserverVersion(conn_) >= kLandingServerVersion)
+        if (readAhead_.isOpen() && began_)
             deferred_.push_back({{{}, kLandingQuery, {}}, "commit", depth_, false, &landed});
         const PipedStatement commit{{}, "COMMIT", {}};
         st = settle(&commit, &res, Effect::Commits, "commit");
@@ -622,7 +623,7 @@ Status PostgresBackend::commit() {
     // for the next frame to show whether any did.
     if (st && landed && PQresultStatus(landed.get()) == PGRES_TUPLES_OK &&
         std::strcmp(PQcmdStatus(res.get()), "COMMIT") == 0)
-        landing_ = readLanding(landed.get());
+        landing_ = readLanding(landed.get(), *began_);
     if (landing_)
         readAhead_.land();
     else

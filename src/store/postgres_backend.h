@@ -228,7 +228,9 @@ private:
     Status broken_;                                            // a deferred write's failure
     int brokenDepth_ = 0;                                      // the frame depth of that write
     std::function<void(const SendPoint&)> sendHook_;
-    // The last frame's landing, while its rows held wait for the next frame (pg_landing.h).
+    // The snapshot the outermost frame began with, and the last frame's landing, while its rows
+    // held wait for the next frame (pg_landing.h).
+    std::optional<ServerSnapshot> began_;
     std::optional<FrameLanding> landing_;
 };
 
