@@ -488,37 +488,43 @@ void ReadAhead::updated(const dict::FileDef& file, std::int64_t rowId, std::int6
             page.free();
             continue;
         }
-        bool keyMayChange = false;
+        bool keyMarked = false;
         if (page.key >= 0)
             for (const auto& part : file.keys[static_cast<std::size_t>(page.key)].parts)
-                keyMayChange = keyMayChange || marked(part.field);
-        // Held under its new key: the key did not change, the row keeps its place.
-        const int r = !keyMayChange || !changed ? heldRow(page, rowId, record) : -1;
-        if (r >= 0) {
+                keyMarked = keyMarked || marked(part.field);
+        if (changed) {
+            // Only the fields marked are known (the record's others hold anything): a row whose
+            // key changes may move anywhere in this order, and a held row is found by its
+            // identity alone.
+            if (keyMarked) {
+                page.free();
+                continue;
+            }
+            const int r = page.key < 0 ? heldRow(page, rowId, record) : rowHolding(page, rowId);
+            if (r >= 0 && !patch(page, r, version, record, changed)) page.free();
+            continue;
+        }
+        // The whole row was written: held under its key as it is now, it kept its place.
+        if (const int r = heldRow(page, rowId, record); r >= 0) {
             if (!patch(page, r, version, record, changed)) page.free();
             continue;
         }
-        if (!keyMayChange) continue;   // not held, and its key keeps it out
-        // The row's place in this order may have moved: out of the rows held, or into them.
-        bool holds = false;
-        for (int i = 0; i < page.count && !holds; ++i) holds = rowIdOf(page.rows.get(), i) == rowId;
-        if (holds || spans(page, record)) page.free();
+        // Not held there: it may have left the rows held under its old key, or entered them.
+        if (page.key >= 0 && (rowHolding(page, rowId) >= 0 || spans(page, record))) page.free();
     }
     keepWithinBytes(Page{});
 }
 
-void ReadAhead::removed(const dict::FileDef& file, std::int64_t rowId) {
-    for (auto& held : pages_) {
-        Page& page = *held;
-        if (page.file != &file) continue;
-        for (int i = 0; i < page.count; ++i)
-            if (rowIdOf(page.rows.get(), i) == rowId) {
-                page.free();
-                break;
-            }
-    }
+int ReadAhead::rowHolding(Page& page, std::int64_t rowId) {
+    for (int i = 0; i < page.count; ++i)
+        if (rowIdOf(page.rows.get(), i) == rowId) return i;
+    return -1;
 }
 
+void ReadAhead::removed(const dict::FileDef& file, std::int64_t rowId) {
+    for (auto& held : pages_)
+        if (held->file == &file && rowHolding(*held, rowId) >= 0) held->free();
+}
 void ReadAhead::adding(const dict::FileDef& file, const void* record) {
     for (auto& held : pages_)
         if (held->file == &file && spans(*held, record)) held->free();

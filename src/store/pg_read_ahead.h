@@ -102,10 +102,11 @@ public:
     // The frame landed: the rows held are kept, but no read is answered from them until open()
     // (the next frame, once the server showed that nothing else landed in between) or close().
     void land() { open_ = false; }
-    // This connection changed the row `rowId` of `file` to `record`, now at `version`; `changed`
-    // marks the fields that differ ('1'; every field may when null). A held row whose place in
-    // its page's order stays is patched (its fields and version); a page where the row leaves or
-    // enters the rows held goes.
+    // This connection changed the row `rowId` of `file`, now at `version`: the fields marked '1'
+    // in `changed` to the values `record` holds (its other fields hold anything), or, when
+    // `changed` is null, the whole row to `record`. A held row whose place in its page's order
+    // stays is patched (its fields and version); a page where the row may leave or enter the
+    // rows held goes.
     void updated(const dict::FileDef& file, std::int64_t rowId, std::int64_t version, const void* record,
                  const std::string* changed);
     // This connection removes the row `rowId` of `file`: the pages that hold it go.
@@ -117,6 +118,8 @@ private:
     // The held row of `page` with identity `rowId`, found by `record`'s key (a row held with
     // that key and identity), or -1.
     int heldRow(Page& page, std::int64_t rowId, const void* record);
+    // The held row of `page` with identity `rowId`, looked for row by row, or -1.
+    int rowHolding(Page& page, std::int64_t rowId);
     // Whether a row with `record`'s key lies within the span of rows `page` holds.
     bool spans(Page& page, const void* record);
     // Writes the fields of `record` marked in `changed` (every one when null) and `version` into

@@ -174,7 +174,7 @@ TEST_P(ReadAheadTest, ThisConnectionsWritesReadBackFromTheRowsHeldAsTheServerAns
     };
     // The writes read their rows by identity, which leaves the rows held as they are.
     std::map<int, std::int64_t> ids;
-    for (int i : {124, 126, 128, 150, 200}) {
+    for (int i : {122, 124, 126, 128, 150, 200}) {
         writer.clear();
         writer.rec.CODE = aheadCode(i);
         ASSERT_TRUE(writer.get(BY_CODE));
@@ -201,6 +201,14 @@ TEST_P(ReadAheadTest, ThisConnectionsWritesReadBackFromTheRowsHeldAsTheServerAns
         if (server()) EXPECT_EQ(waits(), before) << "answered from the rows held, brought up to date";
         // Written again from what was read back: the row's version held is the server's.
         ASSERT_TRUE(change(124, [](Item& r) { r.AMOUNT = 8.5; }));
+        // A field named for a row kept from an earlier read, the buffer holding another row.
+        ASSERT_TRUE(writer.reget(ids[122]));
+        RowRef kept = writer.rowRef();
+        ASSERT_TRUE(writer.reget(ids[126]));
+        writer.rec.AMOUNT = 9.25;
+        ASSERT_TRUE(writer.putFieldsAt(kept, {"AMOUNT"}));
+        EXPECT_EQ(lookUp(Code, 122), "K1122 122 9.250000 N122");
+        EXPECT_EQ(lookUp(Code, 126), "K1126 126 126.000000 N126");
 
         // A row that moves by its key into the rows held, and one held that moves out of them
         // (the walk reads its rows ahead again in between).
