@@ -92,20 +92,8 @@ protected:
     }
     PostgresBackend& server() { return dynamic_cast<PostgresBackend&>(db->backend()); }
     std::int64_t waits() { return db->backend().traffic().waits; }
-    static std::string nameOf(ItemFile& f, int i) {
-        f.clear();
-        f.rec.CODE = landedCode(i);
-        const ReadStatus st = f.get(BY_CODE);
-        EXPECT_FALSE(st.failed()) << st.text;
-        return st.isNotFound() ? std::string("-") : f.rec.NAME.str();
-    }
-    static Status rename(ItemFile& f, int i, const std::string& name) {
-        f.clear();
-        f.rec.CODE = landedCode(i);
-        if (auto st = f.get(BY_CODE); !st) return st;
-        f.rec.NAME = name;
-        return f.put();
-    }
+    static std::string nameOf(ItemFile& f, int i) { return nameByCode(f, landedCode(i)); }
+    static Status rename(ItemFile& f, int i, const std::string& name) { return renameByCode(f, landedCode(i), name); }
 
     ServerLogin login;
     std::string schema;

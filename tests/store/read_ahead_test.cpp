@@ -38,20 +38,10 @@ protected:
     std::int64_t waits() { return db->backend().traffic().waits; }
 
     // The name the row of item `i` holds as read by a get, "-" when there is none.
-    std::string nameOf(ItemFile& f, int i) {
-        f.clear();
-        f.rec.CODE = aheadCode(i);
-        const ReadStatus st = f.get(BY_CODE);
-        EXPECT_FALSE(st.failed()) << st.text;
-        return st.isNotFound() ? std::string("-") : f.rec.NAME.str();
-    }
+    static std::string nameOf(ItemFile& f, int i) { return nameByCode(f, aheadCode(i)); }
     // Changes the name of item `i` through `other` (a handle of this or another station).
     static Status rename(ItemFile& other, int i, const std::string& name) {
-        other.clear();
-        other.rec.CODE = aheadCode(i);
-        if (auto st = other.get(BY_CODE); !st) return st;
-        other.rec.NAME = name;
-        return other.put();
+        return renameByCode(other, aheadCode(i), name);
     }
 };
 
