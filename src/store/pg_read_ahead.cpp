@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "store/field_values.h"
 #include "store/key_order.h"
 #include "store/pg_key_batch.h"
 
@@ -606,6 +607,150 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
         return st;
     }
     return serve(fresh, query, start, rows, select);
+}
+
+}  // namespace tova::store
+
+// Rows held that outlive this connection's own writes.
+namespace tova::store {
+namespace {
+
+// A field's value in the binary form of the server's answer (giveField): a whole number or a
+// real as its eight bytes in network order, a text as its bytes.
+struct BinaryForm {
+    char bytes[8];
+    const char* value = bytes;
+    int length = 8;
+    void put(std::uint64_t v) {
+        for (int i = 7; i >= 0; --i, v >>= 8) bytes[i] = static_cast<char>(v & 0xff);
+    }
+    bool integer(std::int64_t v) {
+        put(static_cast<std::uint64_t>(v));
+        return true;
+    }
+    bool real(double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        put(bits);
+        return true;
+    }
+    bool text(const char* p, int n) {
+        value = p;
+        length = n;
+        return true;
+    }
+};
+
+}  // namespace
+
+int ReadAhead::heldRow(Page& page, std::int64_t rowId, const void* record) {
+    const auto* rec = static_cast<const char*>(record);
+    // The first row held at or past the row's place: by its key, then its identity (the rows of
+    // one key are in the order of their identities, as the server orders them).
+    int lo = 0, hi = page.count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int c = page.compareKeys(page.keyOf(mid), rec);
+        if (c > 0 || (c == 0 && page.compareIds(rowIdOf(page.rows.get(), mid), rowId) >= 0))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    if (lo == page.count || rowIdOf(page.rows.get(), lo) != rowId) return -1;
+    return page.compareKeys(page.keyOf(lo), rec) == 0 ? lo : -1;
+}
+
+bool ReadAhead::spans(Page& page, const void* record) {
+    const auto* rec = static_cast<const char*>(record);
+    // Without a key the rows are in the order of their identities, which a new row's comes last
+    // in: whether it falls in a span is not told by its fields.
+    if (page.key < 0) return true;
+    if (page.lowKind != Start::Kind::First && page.compareKeys(rec, page.low.data()) < 0) return false;
+    switch (page.high) {
+        case Page::High::End:
+            return true;
+        case Page::High::Row:
+            return page.compareKeys(rec, page.highRecord.data()) <= 0;
+        case Page::High::Group:
+            return page.compareKeys(rec, page.highRecord.data(), page.highParts) <= 0;
+    }
+    return true;
+}
+
+bool ReadAhead::patch(Page& page, int r, std::int64_t version, const void* record, const std::string* changed) {
+    const dict::FileDef& file = *page.file;
+    for (std::size_t i = 0; i < file.fields.size(); ++i) {
+        const int column = page.columns[i];
+        if (column < 0 || (changed && (*changed)[i] != '1')) continue;
+        BinaryForm form;
+        giveField(file.fields[i], record, form);
+        if (PQsetvalue(page.rows.get(), r, column, const_cast<char*>(form.value), form.length) == 0) return false;
+        page.bytes += static_cast<std::size_t>(form.length) + 1;
+    }
+    BinaryForm form;
+    form.integer(version);
+    if (PQsetvalue(page.rows.get(), r, 1, const_cast<char*>(form.value), form.length) == 0) return false;
+    page.bytes += 9;
+    return true;
+}
+
+void ReadAhead::updated(const dict::FileDef& file, std::int64_t rowId, std::int64_t version, const void* record,
+                        const std::string* changed) {
+    const auto marked = [&](int field) { return !changed || (*changed)[static_cast<std::size_t>(field)] == '1'; };
+    for (auto& held : pages_) {
+        Page& page = *held;
+        if (page.file != &file) continue;
+        // A change of the filter's field may move the row into or out of the rows held.
+        if (page.between.field >= 0 && marked(page.between.field)) {
+            page.free();
+            continue;
+        }
+        bool keyMarked = false;
+        if (page.key >= 0)
+            for (const auto& part : file.keys[static_cast<std::size_t>(page.key)].parts)
+                keyMarked = keyMarked || marked(part.field);
+        // Planned ranges are held range after range, not in one key order: a row whose key may
+        // have changed may have entered any of them.
+        if (page.ranges && (!changed || keyMarked)) {
+            page.free();
+            continue;
+        }
+        if (changed) {
+            // Only the fields marked are known (the record's others hold anything): a row whose
+            // key changes may move anywhere in this order, and a held row is found by its
+            // identity alone.
+            if (keyMarked) {
+                page.free();
+                continue;
+            }
+            const int r = page.key < 0 ? heldRow(page, rowId, record) : rowHolding(page, rowId);
+            if (r >= 0 && !patch(page, r, version, record, changed)) page.free();
+            continue;
+        }
+        // The whole row was written: held under its key as it is now, it kept its place.
+        if (const int r = heldRow(page, rowId, record); r >= 0) {
+            if (!patch(page, r, version, record, changed)) page.free();
+            continue;
+        }
+        // Not held there: it may have left the rows held under its old key, or entered them.
+        if (page.key >= 0 && (rowHolding(page, rowId) >= 0 || spans(page, record))) page.free();
+    }
+    keepWithinBytes(Page{});
+}
+
+int ReadAhead::rowHolding(Page& page, std::int64_t rowId) {
+    for (int i = 0; i < page.count; ++i)
+        if (rowIdOf(page.rows.get(), i) == rowId) return i;
+    return -1;
+}
+
+void ReadAhead::removed(const dict::FileDef& file, std::int64_t rowId) {
+    for (auto& held : pages_)
+        if (held->file == &file && rowHolding(*held, rowId) >= 0) held->free();
+}
+void ReadAhead::adding(const dict::FileDef& file, const void* record) {
+    for (auto& held : pages_)
+        if (held->file == &file && (held->ranges || spans(*held, record))) held->free();
 }
 
 }  // namespace tova::store

@@ -25,9 +25,11 @@
 // kMostBytes bytes (rowBytes); all pages together about kMostHeldBytes, at most kMostPages (the
 // least recently used go first).
 //
-// Every read answers what the server would answer at that moment: held rows are dropped when
-// the block ends (close), when this connection writes their file, when an inner frame is
-// rolled back, on a change of a table's shape and on a reconnect.
+// Every read answers what the server would answer at that moment: this connection's own writes
+// bring the rows held up to date, or drop the pages they cannot (updated, removed, adding); held
+// rows are dropped when the block ends (close; a frame's landing keeps them, unserved, until the
+// next frame shows that nothing else landed in between, see pg_landing.h), when an inner frame
+// is rolled back, on a change of a table's shape and on a reconnect.
 
 #include <cstddef>
 #include <cstdint>
@@ -123,6 +125,35 @@ public:
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Rows held that outlive a landing and this connection's own writes.
+public:
+    // The frame landed: the rows held are kept, but no read is answered from them until open()
+    // (the next frame, once the server showed that nothing else landed in between) or close().
+    void land() { open_ = false; }
+    // This connection changed the row `rowId` of `file`, now at `version`: the fields marked '1'
+    // in `changed` to the values `record` holds (its other fields hold anything), or, when
+    // `changed` is null, the whole row to `record`. A held row whose place in its page's order
+    // stays is patched (its fields and version); a page where the row may leave or enter the
+    // rows held goes.
+    void updated(const dict::FileDef& file, std::int64_t rowId, std::int64_t version, const void* record,
+                 const std::string* changed);
+    // This connection removes the row `rowId` of `file`: the pages that hold it go.
+    void removed(const dict::FileDef& file, std::int64_t rowId);
+    // This connection adds `record` to `file`: the pages whose span of rows it falls in go.
+    void adding(const dict::FileDef& file, const void* record);
+
+private:
+    // The held row of `page` with identity `rowId`, found by `record`'s key (a row held with
+    // that key and identity), or -1.
+    int heldRow(Page& page, std::int64_t rowId, const void* record);
+    // The held row of `page` with identity `rowId`, looked for row by row, or -1.
+    int rowHolding(Page& page, std::int64_t rowId);
+    // Whether a row with `record`'s key lies within the span of rows `page` holds.
+    bool spans(Page& page, const void* record);
+    // Writes the fields of `record` marked in `changed` (every one when null) and `version` into
+    // held row `r`; false when the answer could not take them.
+    bool patch(Page& page, int r, std::int64_t version, const void* record, const std::string* changed);
 };
 
 }  // namespace tova::store

@@ -539,12 +539,21 @@ void PostgresBackend::endSnapshot() {
     reader_->readAhead_.close();
 }
 
-Status PostgresBackend::beginLocked(const char* lock) {
-    // Beginning writes nothing: a connection lost meanwhile is only unreachable.
-    Status st = exec(std::string("BEGIN; SELECT ") + lock + "(" + std::to_string(kFrameLockClass) + ", " +
-                         std::to_string(lockKey_) + ")",
-                     Effect::Reads);
-    if (!st) abandonTransaction();
+Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot) {
+    // Beginning writes nothing: a connection lost meanwhile is only unreachable. The statements
+    // run in order, so the snapshot is taken once the lock is held; the last one answers.
+    std::string sql = std::string("BEGIN; SELECT ") + lock + "(" + std::to_string(kFrameLockClass) + ", " +
+                      std::to_string(lockKey_) + ")";
+    if (snapshot) sql += std::string("; ") + kBeginSnapshotQuery;
+    Status st = ready();
+    Result res;
+    if (st) st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "statement");
+    if (!st) {
+        abandonTransaction();
+        return st;
+    }
+    if (snapshot && res.rows() == 1 && !PQgetisnull(res.get(), 0, 0))
+        *snapshot = ServerSnapshot::parse(std::string_view(res.value(0, 0), static_cast<std::size_t>(res.length(0, 0))));
     return st;
 }
 
@@ -552,7 +561,15 @@ Status PostgresBackend::begin() {
     if (depth_ == 0) {
         // The frame lock makes frames of different stations on the same data follow one
         // another, as on the local store, so that numbers taken inside are not taken twice.
-        if (auto st = beginLocked("pg_advisory_xact_lock"); !st) return st;
+        // The rows the last frame held are kept only when nothing else landed since it did.
+        const std::optional<FrameLanding> landing = std::exchange(landing_, std::nullopt);
+        began_.reset();
+        const bool proves = PQserverVersion(conn_) >= kLandingServerVersion;
+        if (auto st = beginLocked("pg_advisory_xact_lock", proves ? &began_ : nullptr); !st) {
+            readAhead_.close();
+            return st;
+        }
+        if (!landing || !began_ || !nothingElseLanded(*landing, *began_)) readAhead_.dropAll();
         // Until the frame ends no other station's frame nor single write lands: the frame's
         // reads may read ahead.
         readAhead_.open();
@@ -572,12 +589,26 @@ Status PostgresBackend::commit() {
     // deferred writes go with the commit, which the server skips when one of them fails.
     Result res;
     Status st = ready();
+    // A frame that read ahead asks, just before its commit, what tells the next frame whether
+    // anything else landed in between (pg_landing.h); a single write's own frame held nothing.
+    PgResult landed;
     if (st) {
+        if (readAhead_.isOpen() && began_)
+            deferred_.push_back({{{}, kLandingQuery, {}}, "commit", depth_, false, &landed});
         const PipedStatement commit{{}, "COMMIT", {}};
         st = settle(&commit, &res, Effect::Commits, "commit");
     }
     depth_ = 0;
-    readAhead_.close();  // the frame lock is released: other stations' writes land
+    landing_.reset();
+    // The frame lock is released: other stations' writes may land. The rows held wait, unserved,
+    // for the next frame to show whether any did.
+    if (st && landed && PQresultStatus(landed.get()) == PGRES_TUPLES_OK &&
+        std::strcmp(PQcmdStatus(res.get()), "COMMIT") == 0)
+        landing_ = readLanding(landed.get(), *began_);
+    if (landing_)
+        readAhead_.land();
+    else
+        readAhead_.close();
     if (!st) {
         abandonTransaction();
         known_.clear();
@@ -642,6 +673,7 @@ void PostgresBackend::rollback() {
     } else {
         abandonTransaction();  // a lost connection already took the frame
         depth_ = 0;
+        landing_.reset();
         readAhead_.close();
     }
     known_.clear();  // tables created inside the frame are gone
@@ -662,7 +694,7 @@ Status PostgresBackend::alone(Write write) {
 }
 
 Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& ref) {
-    readAhead_.drop(file);
+    readAhead_.adding(file, record);
     if (depth_ == 0) {
         RowRef added;
         Status st = alone([&] { return insert(file, record, added); });
@@ -726,7 +758,6 @@ Status PostgresBackend::updateChanged(const FileDef& file, RowRef& ref, const vo
 }
 
 Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void* record, const std::string* changed) {
-    readAhead_.drop(file);
     if (depth_ == 0) {
         // The version is raised once the change has landed.
         RowRef changedRef = ref;
@@ -761,11 +792,13 @@ Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void
                                                : defer(std::move(piped), file.label);
     if (!st) return st;
     ++ref.version;
+    // The rows held show the change as the server will once it has gone (with the frame's next wait).
+    readAhead_.updated(file, ref.rowId, ref.version, record, changed);
     return Status::success();
 }
 
 Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
-    readAhead_.drop(file);
+    readAhead_.removed(file, ref.rowId);
     if (depth_ == 0) return alone([&] { return remove(file, ref); });
     Params p;
     p.integer(ref.rowId);
@@ -1023,7 +1056,11 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
     if (sendHook_) sent = [&] { sendHook_({true, commit, n}); };
     const bool complete = exchange(conn_, batch, answers, sent);
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (answers.succeeded(i) || answers.skipped(i)) continue;
+        if (answers.succeeded(i)) {
+            if (writes[i].answer) writes[i].answer->reset(answers.release(i));
+            continue;
+        }
+        if (answers.skipped(i)) continue;
         if (!answers.at(i)) break;   // no answer: the connection went before it came
         const Status st = writeFailure(answers.at(i), writes[i].what, Effect::Writes);
         if (writes[i].guarded && PQstatus(conn_) == CONNECTION_OK) {

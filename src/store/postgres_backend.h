@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -37,6 +38,7 @@
 
 #include "platform/workstation_settings.h"
 #include "store/backend.h"
+#include "store/pg_landing.h"
 #include "store/pg_pipeline.h"
 #include "store/pg_read_ahead.h"
 
@@ -199,8 +201,9 @@ private:
     template <class Write>
     Status alone(Write write);
     // Opens the server's transaction holding the frame lock of this data (`lock`: the
-    // exclusive or the shared advisory lock function).
-    Status beginLocked(const char* lock);
+    // exclusive or the shared advisory lock function); with `snapshot`, the server's snapshot
+    // taken once the lock is held, in the same exchange (none when its answer is not understood).
+    Status beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot = nullptr);
     void forget();
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
     PostgresBackend* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }
@@ -225,12 +228,17 @@ private:
         std::string what;                                      // the file, for its failure
         int depth = 0;                                         // the frame depth it was made at
         bool guarded = false;                                  // undone to savepoint u when refused
+        PgResult* answer = nullptr;                            // takes the statement's answer
     };
     static constexpr std::size_t kMostDeferred = 64;
     std::vector<DeferredWrite> deferred_;                      // writes sent with the next wait
     Status broken_;                                            // a deferred write's failure
     int brokenDepth_ = 0;                                      // the frame depth of that write
     std::function<void(const SendPoint&)> sendHook_;
+    // The snapshot the outermost frame began with, and the last frame's landing, while its rows
+    // held wait for the next frame (pg_landing.h).
+    std::optional<ServerSnapshot> began_;
+    std::optional<FrameLanding> landing_;
 };
 
 }  // namespace tova::store

@@ -45,6 +45,18 @@ TestServer::TestServer(const std::string& file) {
 }
 
 bool TestServer::execute(const std::string& sql, const std::string& schema) const {
+    PGconn* conn = session(schema);
+    bool ok = conn != nullptr;
+    if (ok) {
+        PGresult* res = PQexec(conn, sql.c_str());
+        ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
+        PQclear(res);
+    }
+    PQfinish(conn);
+    return ok;
+}
+
+PGconn* TestServer::session(const std::string& schema) const {
     ServerLogin login = admin_;
     std::vector<const char*> keywords{"host", "port", "user", "password", "dbname", "sslmode"};
     std::vector<const char*> values{login.host.c_str(),     login.port.c_str(),     login.user.c_str(),
@@ -57,15 +69,12 @@ bool TestServer::execute(const std::string& sql, const std::string& schema) cons
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 0);
-    bool ok = PQstatus(conn) == CONNECTION_OK;
-    if (ok) PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-    if (ok) {
-        PGresult* res = PQexec(conn, sql.c_str());
-        ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
-        PQclear(res);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        PQfinish(conn);
+        return nullptr;
     }
-    PQfinish(conn);
-    return ok;
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    return conn;
 }
 
 ServerLogin TestServer::freshSchema(std::string& schema) const {

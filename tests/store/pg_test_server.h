@@ -9,6 +9,8 @@
 
 #include "store/postgres_backend.h"
 
+struct pg_conn;
+
 namespace tova::store::testing {
 
 class TestServer {
@@ -32,6 +34,9 @@ public:
     void dropRole(const std::string& role) const;
     // Runs SQL as the superuser; false when it fails.
     bool execute(const std::string& sql, const std::string& schema = {}) const;
+    // A superuser's connection of its own (in `schema` when given), for SQL the store never
+    // sends (a transaction held open); the caller finishes it. Null when it could not connect.
+    pg_conn* session(const std::string& schema = {}) const;
 
 private:
     bool available_ = false;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -37,20 +38,10 @@ protected:
     std::int64_t waits() { return db->backend().traffic().waits; }
 
     // The name the row of item `i` holds as read by a get, "-" when there is none.
-    std::string nameOf(ItemFile& f, int i) {
-        f.clear();
-        f.rec.CODE = aheadCode(i);
-        const ReadStatus st = f.get(BY_CODE);
-        EXPECT_FALSE(st.failed()) << st.text;
-        return st.isNotFound() ? std::string("-") : f.rec.NAME.str();
-    }
+    static std::string nameOf(ItemFile& f, int i) { return nameByCode(f, aheadCode(i)); }
     // Changes the name of item `i` through `other` (a handle of this or another station).
     static Status rename(ItemFile& other, int i, const std::string& name) {
-        other.clear();
-        other.rec.CODE = aheadCode(i);
-        if (auto st = other.get(BY_CODE); !st) return st;
-        other.rec.NAME = name;
-        return other.put();
+        return renameByCode(other, aheadCode(i), name);
     }
 };
 
@@ -148,6 +139,93 @@ TEST_P(ReadAheadTest, AnotherStationsSingleWriteWaitsForTheFrameThatReadsAhead) 
     ASSERT_TRUE(frame.commit());
     EXPECT_TRUE(rename(theirs, 24, "THEIRS24"));
     EXPECT_EQ(nameOf(f, 24), "THEIRS24");
+}
+
+TEST_P(ReadAheadTest, ThisConnectionsWritesReadBackFromTheRowsHeldAsTheServerAnswers) {
+    ItemFile f(*db), writer(*db);
+    // Look-ups under each key, each answer "code number amount name" or "-": by code and by
+    // name upwards, by number downwards (its key runs from high to low).
+    enum Key { Code, Number, Name };
+    auto lookUp = [&](Key key, int i) -> std::string {
+        f.clear();
+        f.rec.CODE = aheadCode(i);
+        f.rec.NUMBER = i;
+        f.rec.NAME = "N" + std::to_string(i);
+        const ReadStatus st = f.get(key == Code ? BY_CODE : key == Number ? BY_NUMBER : BY_NAME);
+        EXPECT_FALSE(st.failed()) << st.text;
+        if (st.isNotFound()) return "-";
+        return f.rec.CODE.str() + " " + std::to_string(f.rec.NUMBER) + " " + std::to_string(f.rec.AMOUNT) + " " +
+               f.rec.NAME.str();
+    };
+    auto walk = [&](Key key, int from, int to) {
+        std::string seen;
+        for (int i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1) seen += lookUp(key, i) + "\n";
+        return seen;
+    };
+    // The writes read their rows by identity, which leaves the rows held as they are.
+    std::map<int, std::int64_t> ids;
+    for (int i : {122, 124, 126, 128, 150, 200}) {
+        writer.clear();
+        writer.rec.CODE = aheadCode(i);
+        ASSERT_TRUE(writer.get(BY_CODE));
+        ids[i] = writer.rowId();
+    }
+    auto change = [&](int i, auto edit) -> Status {
+        if (auto st = writer.reget(ids[i]); !st) return st;
+        edit(writer.rec);
+        return writer.put();
+    };
+    std::string inFrame[3];
+    {
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        // Each walk stops short of the rows the writes touch, which it has read ahead.
+        walk(Code, 100, 120);
+        walk(Number, 140, 132);
+        walk(Name, 100, 120);
+
+        // A field of no key: the rows held are patched, and read again without a wait.
+        ASSERT_TRUE(change(124, [](Item& r) { r.AMOUNT = 7.5; }));
+        const std::int64_t before = waits();
+        EXPECT_EQ(lookUp(Code, 124), "K1124 124 7.500000 N124");
+        if (server()) EXPECT_EQ(waits(), before) << "answered from the rows held, brought up to date";
+        // Written again from what was read back: the row's version held is the server's.
+        ASSERT_TRUE(change(124, [](Item& r) { r.AMOUNT = 8.5; }));
+        // A field named for a row kept from an earlier read, the buffer holding another row.
+        ASSERT_TRUE(writer.reget(ids[122]));
+        RowRef kept = writer.rowRef();
+        ASSERT_TRUE(writer.reget(ids[126]));
+        writer.rec.AMOUNT = 9.25;
+        ASSERT_TRUE(writer.putFieldsAt(kept, {"AMOUNT"}));
+        EXPECT_EQ(lookUp(Code, 122), "K1122 122 9.250000 N122");
+        EXPECT_EQ(lookUp(Code, 126), "K1126 126 126.000000 N126");
+
+        // A row that moves by its key into the rows held, and one held that moves out of them
+        // (the walk reads its rows ahead again in between).
+        ASSERT_TRUE(change(200, [](Item& r) { r.NUMBER = 129; }));
+        EXPECT_EQ(lookUp(Number, 129), "K1200 129 200.000000 N200");
+        walk(Number, 140, 132);
+        ASSERT_TRUE(change(128, [](Item& r) { r.NUMBER = 500; }));
+        EXPECT_EQ(lookUp(Number, 128), "-");
+        ASSERT_TRUE(change(126, [](Item& r) { r.NAME = "N127"; }));   // a field of the name key
+        // A row added inside the rows held.
+        ASSERT_TRUE(addItem(writer, aheadCode(125), 125, "N125", 1.25));
+        EXPECT_EQ(lookUp(Code, 125), "K1125 125 1.250000 N125");
+
+        inFrame[Code] = walk(Code, 121, 140);
+        inFrame[Number] = walk(Number, 131, 100);
+        inFrame[Name] = walk(Name, 121, 140);
+        // A row the code walk read ahead, removed.
+        ASSERT_TRUE(writer.reget(ids[150]));
+        ASSERT_TRUE(writer.del());
+        EXPECT_EQ(lookUp(Code, 150), "-");
+        ASSERT_TRUE(frame.commit());
+    }
+    // Outside a frame every read asks the server.
+    EXPECT_EQ(inFrame[Code], walk(Code, 121, 140));
+    EXPECT_EQ(inFrame[Number], walk(Number, 131, 100));
+    EXPECT_EQ(inFrame[Name], walk(Name, 121, 140));
+    EXPECT_NE(inFrame[Number].find("K1200 129"), std::string::npos);
 }
 
 // A file of the same layout as the items, beside them.

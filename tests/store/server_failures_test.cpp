@@ -239,20 +239,23 @@ TEST(ServerRestart, AFrameOfManyWritesLostAtAKnownPointIsToldAsTheStoreNamesIt) 
     auto& server = dynamic_cast<PostgresBackend&>(db->backend());
     constexpr int kRows = 12;
     auto code = [](int i) { return "R" + std::to_string(10 + i); };
+    std::vector<std::int64_t> ids;   // the rows' identities
     {
         ItemFile f(*db);
-        for (int i = 0; i < kRows; ++i) ASSERT_TRUE(add(f, code(i)));
+        for (int i = 0; i < kRows; ++i) {
+            ASSERT_TRUE(add(f, code(i)));
+            ids.push_back(f.rowId());
+        }
     }
-    // The frame: each row read, its amount raised by one and written (sent with the next
-    // read), then a row of its own added; the commit sends the last change.
+    // The frame: each row read by its identity (a read the server answers, not the rows held
+    // ahead), its amount raised by one and written (sent with the next read), then a row of its
+    // own added (sent with the last change).
     auto runFrame = [&](const std::string& mark) -> Status {
         ItemFile f(*db);
         Transaction frame(*db);
         if (!frame.ok()) return frame.status();
         for (int i = 0; i < kRows; ++i) {
-            f.clear();
-            f.rec.CODE = code(i);
-            if (auto read = f.get(BY_CODE); !read) return read;
+            if (auto read = f.reget(ids[static_cast<std::size_t>(i)]); !read) return read;
             f.rec.AMOUNT += 1;
             if (auto put = f.put(); !put) return put;
         }
@@ -275,13 +278,18 @@ TEST(ServerRestart, AFrameOfManyWritesLostAtAKnownPointIsToldAsTheStoreNamesIt) 
             amount = amount == -2 || amount == f.rec.AMOUNT ? f.rec.AMOUNT : -1;
         }
     };
-    // The statements the frame sends, counted on a run that is not stopped and whose statements
-    // the connection already prepared (as in each stopped run: the run after a restart
-    // prepares them again).
+    // The statements the frame sends before its commit's exchange, counted on a run that is not
+    // stopped and whose statements the connection already prepared (as in each stopped run: the
+    // run after a restart prepares them again).
     ASSERT_TRUE(runFrame("M0"));
     const std::int64_t first = server.traffic().statements;
+    std::int64_t beforeCommit = -1;
+    server.setSendHook([&](const PostgresBackend::SendPoint& at) {
+        if (at.commit && !at.sent) beforeCommit = server.traffic().statements;
+    });
     ASSERT_TRUE(runFrame("M1"));
-    const std::int64_t frameStatements = server.traffic().statements - first;
+    server.setSendHook({});
+    const std::int64_t frameStatements = beforeCommit - first;
     constexpr int kBefore = 2;   // the frames landed before the stopped ones
     ASSERT_GT(frameStatements, 2 * kRows);
     double amount = 0;
@@ -289,7 +297,7 @@ TEST(ServerRestart, AFrameOfManyWritesLostAtAKnownPointIsToldAsTheStoreNamesIt) 
 
     // Stopped before the k-th statement goes, the commit not yet sent.
     int round = 0;
-    for (const std::int64_t k : {std::int64_t{2}, frameStatements / 2, frameStatements - 1}) {
+    for (const std::int64_t k : {std::int64_t{2}, frameStatements / 2, frameStatements}) {
         SCOPED_TRACE("stopped at statement " + std::to_string(k));
         const std::string mark = "ML" + std::to_string(++round);
         const std::int64_t start = server.traffic().statements;

@@ -55,6 +55,24 @@ public:
     Item rec;
 };
 
+// The name the item of `code` holds, read by its code; "-" when there is none.
+inline std::string nameByCode(ItemFile& f, const std::string& code) {
+    f.clear();
+    f.rec.CODE = code;
+    const ReadStatus st = f.get(BY_CODE);
+    EXPECT_FALSE(st.failed()) << st.text;
+    return st.isNotFound() ? std::string("-") : f.rec.NAME.str();
+}
+
+// Changes the name of the item of `code`, read and written through `f`.
+inline Status renameByCode(ItemFile& f, const std::string& code, const std::string& name) {
+    f.clear();
+    f.rec.CODE = code;
+    if (auto st = f.get(BY_CODE); !st) return st;
+    f.rec.NAME = name;
+    return f.put();
+}
+
 // Where a test's data lives: the working folder's own database, or a schema of its own on
 // the run's PostgreSQL server.
 enum class Where { Local, Server };
