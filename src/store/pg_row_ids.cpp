@@ -1,9 +1,7 @@
 #include "store/pg_row_ids.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
-#include <cstdlib>
+#include <functional>
 
 #include "store/key_sql.h"
 
@@ -64,12 +62,11 @@ std::vector<std::pair<const dict::FileDef*, int>> RowIdBlocks::wantedNow(const d
     return {{&file, std::clamp(sofar, kLeast, kMost)}};
 }
 
-void RowIdBlocks::hold(const pg_result* answer, const std::vector<std::pair<const dict::FileDef*, int>>& asked) {
-    for (int r = 0; r < PQntuples(answer); ++r) {
-        const long long i = std::strtoll(PQgetvalue(answer, r, 0), nullptr, 10);
-        if (i < 1 || i > static_cast<long long>(asked.size())) continue;
-        held_[asked[static_cast<std::size_t>(i - 1)].first].push_back(std::strtoll(PQgetvalue(answer, r, 1), nullptr, 10));
-    }
+void RowIdBlocks::hold(const std::vector<std::pair<std::int64_t, std::int64_t>>& answer,
+                       const std::vector<std::pair<const dict::FileDef*, int>>& asked) {
+    for (const auto& [i, id] : answer)
+        if (i >= 1 && i <= static_cast<std::int64_t>(asked.size()))
+            held_[asked[static_cast<std::size_t>(i - 1)].first].push_back(id);
     // Handed out lowest first: the rows of one frame are stored in the order it added them.
     for (auto& [file, ids] : held_) std::sort(ids.begin(), ids.end(), std::greater<>());
 }

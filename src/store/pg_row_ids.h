@@ -17,8 +17,6 @@
 
 #include "dictionary/file_def.h"
 
-struct pg_result;
-
 namespace tova::store {
 
 class RowIdBlocks {
@@ -42,8 +40,10 @@ public:
     std::vector<std::pair<const dict::FileDef*, int>> wantedAhead() const;
     // For a file whose identities ran out in the open frame: a block as large as its adds so far.
     std::vector<std::pair<const dict::FileDef*, int>> wantedNow(const dict::FileDef& file) const;
-    // Keeps the identities of an answer to ask() for the files it was asked for.
-    void hold(const pg_result* answer, const std::vector<std::pair<const dict::FileDef*, int>>& asked);
+    // Keeps the identities of an answer to ask() for the files it was asked for: its rows as
+    // (the file's place in `asked`, from 1; the identity).
+    void hold(const std::vector<std::pair<std::int64_t, std::int64_t>>& answer,
+              const std::vector<std::pair<const dict::FileDef*, int>>& asked);
 
     // The frame ended (landed or rolled back): its identities go, and its adds are what the
     // next frame takes ahead.

@@ -72,6 +72,15 @@ std::string insertWithId(const FileDef& file) {
     return sql + ")";
 }
 
+// The rows of an answer of two whole numbers each (taken row identities: RowIdBlocks::ask).
+std::vector<std::pair<std::int64_t, std::int64_t>> numberPairs(const PGresult* answer) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+    for (int r = 0; r < PQntuples(answer); ++r)
+        rows.emplace_back(std::strtoll(PQgetvalue(answer, r, 0), nullptr, 10),
+                          std::strtoll(PQgetvalue(answer, r, 1), nullptr, 10));
+    return rows;
+}
+
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The first line of a server or library message, for the log (never holds a password).
@@ -785,7 +794,7 @@ Status PostgresBackend::reserveRowIds(const std::vector<std::pair<const FileDef*
     const PipedStatement piped{{}, ask.sql, ask.values};
     Result res;
     if (auto st = settle(&piped, &res, Effect::Reads, "row identities"); !st) return st;
-    rowIds_.hold(res.get(), wanted);
+    rowIds_.hold(numberPairs(res.get()), wanted);
     return Status::success();
 }
 
@@ -796,7 +805,7 @@ void PostgresBackend::reserveAhead() {
     if (wanted.empty()) return;
     const RowIdBlocks::Ask ask = RowIdBlocks::ask(wanted);
     DeferredWrite take{{{}, ask.sql, ask.values}, "row identities", depth_};
-    take.answered = [this, wanted](const pg_result* answer) { rowIds_.hold(answer, wanted); };
+    take.answered = [this, wanted](const pg_result* answer) { rowIds_.hold(numberPairs(answer), wanted); };
     deferred_.push_back(std::move(take));
 }
 
