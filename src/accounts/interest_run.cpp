@@ -122,7 +122,7 @@ private:
     // The loan's client, looked up by its key: its one row, read when the client changes.
     store::File<rec::CLIENT> clients_;
     // The rows that feed the calculation: the loan's rows of each file, read as the range of
-    // its key inside the frame that charges it. The loans come in stored order, which is not
+    // its key inside the frame that charges it (the charges by their unique key, forEachCharge). The loans come in stored order, which is not
     // the files' key order (client numbers begin with the branch), so a loan's rows seldom
     // follow the last loan's: a range ends where the loan's rows end, where a forward read
     // would read on into rows of loans that come later in the walk, if at all. The "Insure"
@@ -139,7 +139,7 @@ private:
 
 store::Status Engine::readOnlyWhatCounts() {
     if (auto st = clients_.readFieldsByKey(rec::CLIENT::Key::BY_CLIENT, {"CALC_INT"}); !st) return st;
-    if (auto st = chargeRows_.readFieldsByKey(rec::CSTAT::Key::BY_CLIENT, {"ZDATE", "TYPE", "DEBIT"}); !st) return st;
+    if (auto st = chargeRows_.readFieldsByKey(rec::CSTAT::Key::BY_ALL, {"LOAN_TYPE", "DEBIT"}); !st) return st;
     if (auto st = paymentRows_.readFieldsByKey(rec::TRANSACT::Key::BY_CLIENT,
                                                {"ZDATE", "TYPE", "STATUS", "HIDDEN", "CREDIT"});
         !st)
@@ -166,6 +166,18 @@ store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found,
     return store::Status::success();
 }
 
+// Calls `each(row)` for the loan's statement charges, read as the rows of its client and loan
+// number by the charges' unique key (client, loan number, date, type), those of another loan
+// type passed over: every charge the run may add for the loan lies in that range, so on the data
+// server the rows just read answer whether it is already posted, and the add waits for nothing.
+template <class F>
+store::Status forEachCharge(store::File<rec::CSTAT>& f, const LoanKey& k, F each) {
+    keyTo(f, k);
+    return store::forEachInRange(f, rec::CSTAT::Key::BY_ALL, 2, [&](const rec::CSTAT& c) {
+        if (c.LOAN_TYPE == k.loanType) each(c);
+    });
+}
+
 // The loan's statement charges: what each total holds in rows, by type. Loans made after
 // 31/07/2017 carry no credit-life insurance: with `clearInsure` their "Insure" rows are
 // cleared to 0 (and counted so), each written as it is read: the range read goes on by the
@@ -173,7 +185,7 @@ store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found,
 store::Status Engine::readCharges(rec::LOANS& l, const LoanKey& k, bool clearInsure, ChargeRows& rows) {
     const DayNumber opening = cutOverDate();
     store::Status cleared;
-    if (auto st = forEachLoanRow(chargeRows_, rec::CSTAT::Key::BY_CLIENT, k, [&](const rec::CSTAT& c) {
+    if (auto st = forEachCharge(chargeRows_, k, [&](const rec::CSTAT& c) {
             const bool insure = c.TYPE == "Insure";
             if (clearInsure && insure) {
                 if (cents(c.DEBIT) != 0 && cleared) cleared = clearInsureRow();

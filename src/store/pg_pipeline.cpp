@@ -26,6 +26,7 @@ pg_result* PipelineAnswers::release(std::size_t i) {
 namespace {
 
 bool send(PGconn* conn, const PipedStatement& s) {
+    if (s.prepare) return PQsendPrepare(conn, s.prepared.c_str(), s.sql.c_str(), 0, nullptr) == 1;
     std::vector<const char*> values;
     values.reserve(s.values.size());
     for (const auto& v : s.values) values.push_back(v.c_str());

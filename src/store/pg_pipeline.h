@@ -19,12 +19,14 @@ namespace tova::store {
 
 // One statement of an exchange: a statement the connection prepared, by its name, or an SQL
 // text of one statement; its parameters in the server's text form, and the form of its answer
-// (0 text, 1 binary: a read's rows).
+// (0 text, 1 binary: a read's rows). With `prepare` it is the preparation of `sql` under the
+// name `prepared` instead, so that a statement's first use goes out with its preparation.
 struct PipedStatement {
     std::string prepared;
     std::string sql;
     std::vector<std::string> values;
     int resultFormat = 0;
+    bool prepare = false;
 };
 
 class PipelineAnswers;

@@ -609,6 +609,45 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
     return serve(fresh, query, start, rows, select);
 }
 
+// An exact look-up answered from rows held, for an add's clash with a unique key. Only a page
+// that holds every row of its span does: no filter, in the key's forward order, covering the
+// look-up's values as a read of them would be covered.
+ReadAhead::Held ReadAhead::lookUp(const dict::FileDef& file, int key, const void* record) {
+    if (!open_) return Held::Unknown;
+    Start start;
+    start.kind = Start::Kind::Values;
+    start.record = static_cast<const char*>(record);
+    start.parts = static_cast<int>(file.keys[static_cast<std::size_t>(key)].parts.size());
+    for (auto& page : pages_) {
+        if (page->file != &file || page->key != key || page->backward || page->between.field >= 0) continue;
+        if (!page->covers(start)) continue;
+        int lo = 0, hi = page->count;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (page->wanted(mid, start))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        const bool there = lo < page->count && page->compareKeys(page->keyOf(lo), start.record) == 0;
+        return there ? Held::Present : Held::Absent;
+    }
+    return Held::Unknown;
+}
+
+bool ReadAhead::rowById(const dict::FileDef& file, std::int64_t rowId, FetchedRow& row) {
+    if (!open_) return false;
+    for (auto& page : pages_) {
+        if (page->file != &file || !page->allFields || page->between.field >= 0) continue;
+        for (int r = 0; r < page->count; ++r)
+            if (rowIdOf(page->rows.get(), r) == rowId) {
+                decodeRow(file, page->rows.get(), r, page->columns, nullptr, row);
+                return true;
+            }
+    }
+    return false;
+}
+
 }  // namespace tova::store
 
 // Rows held that outlive this connection's own writes.

@@ -121,6 +121,16 @@ private:
     std::size_t mostBytes_ = 0;
 
 public:
+    // Whether the rows held answer an exact look-up of key `key` at the key values of `record`
+    // (the pages held of the file in that key's order, whatever their field list, that cover
+    // those values): Unknown when none does, else whether a row there holds them. An add's
+    // clash with a unique key is answered from it without asking the server.
+    enum class Held { Unknown, Absent, Present };
+    Held lookUp(const dict::FileDef& file, int key, const void* record);
+    // The row of that identity whole, when a page held of every field holds it (a row read
+    // again by its identity after a walk read it); false when none does.
+    bool rowById(const dict::FileDef& file, std::int64_t rowId, FetchedRow& row);
+
     ReadAhead();
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;

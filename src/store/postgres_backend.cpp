@@ -46,6 +46,22 @@ const sql::Columns kPostgresColumns = {
 
 std::string param(std::size_t i) { return "$" + std::to_string(i); }
 
+// An add whose row identity is given (parameter 1), the fields following.
+std::string insertWithId(const FileDef& file) {
+    std::string sql = "INSERT INTO " + ident(file.label) + "(_rid," + sql::columnList(file) + ") VALUES($1";
+    for (std::size_t i = 0; i < file.fields.size(); ++i) sql += "," + param(i + 2);
+    return sql + ")";
+}
+
+// The rows of an answer of two whole numbers each (taken row identities: RowIdBlocks::ask).
+std::vector<std::pair<std::int64_t, std::int64_t>> numberPairs(const PGresult* answer) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+    for (int r = 0; r < PQntuples(answer); ++r)
+        rows.emplace_back(std::strtoll(PQgetvalue(answer, r, 0), nullptr, 10),
+                          std::strtoll(PQgetvalue(answer, r, 1), nullptr, 10));
+    return rows;
+}
+
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The first line of a server or library message, for the log (never holds a password).
@@ -257,6 +273,8 @@ bool PostgresBackend::closedByServer() {
 Status PostgresBackend::reconnect() {
     PQreset(conn_);
     readAhead_.dropAll();
+    rowIds_.dropAll();
+    freeKeys_.dropAll();
     // The server forgot the old session's statements; tables are looked up again.
     prepared_.clear();
     changedShapes_.clear();
@@ -294,6 +312,7 @@ Status PostgresBackend::issue(Call call, Effect effect, Result& result, const st
 
 void PostgresBackend::abandonTransaction() {
     // Writes not yet sent need no undoing; a failure of the frame ends with it.
+    for (const auto& w : deferred_) unprepared(w);
     deferred_.clear();
     broken_ = Status::success();
     if (PQstatus(conn_) != CONNECTION_OK) return;
@@ -324,20 +343,24 @@ Status PostgresBackend::lookUp(const char* sql, const std::string& table, Result
 
 template <class Build>
 const std::string* PostgresBackend::statement(const FileDef& file, const std::string& key, Build build, Status& status) {
+    status = Status::success();
     auto it = prepared_.find(key);
     if (it == prepared_.end()) {
         // Names are never used twice on a connection, so a statement that could not be
-        // released (in a failed frame) cannot clash with a new one.
+        // released (in a failed frame) cannot clash with a new one. Nothing waits for the
+        // preparation: it goes in the exchange of the statement's first use, before it.
         std::string name = "tova" + std::to_string(++nextStatement_);
-        Result prep;
-        const std::string sql = build();
-        if (status = issue([&] { return PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr); }, Effect::Reads,
-                           prep, file.label);
-            !status)
-            return nullptr;
+        DeferredWrite prepare{{name, build(), {}}, file.label, depth_};
+        prepare.statement.prepare = true;
+        prepare.preparedKey = key;
+        deferred_.push_back(std::move(prepare));
         it = prepared_.emplace(key, std::move(name)).first;
     }
     return &it->second;
+}
+
+void PostgresBackend::unprepared(const DeferredWrite& w) {
+    if (!w.preparedKey.empty()) prepared_.erase(w.preparedKey);
 }
 
 template <class Build>
@@ -365,6 +388,8 @@ Status PostgresBackend::run(const FileDef& file, int op, Build build, const Para
 // Statements prepared on a table that changes shape must go.
 void PostgresBackend::forget() {
     readAhead_.dropAll();
+    rowIds_.dropAll();
+    freeKeys_.dropAll();
     if (!prepared_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
     prepared_.clear();
     changedShapes_.clear();
@@ -573,11 +598,13 @@ Status PostgresBackend::begin() {
         // Until the frame ends no other station's frame nor single write lands: the frame's
         // reads may read ahead.
         readAhead_.open();
+        exclusive_ = true;
     } else {
         // Nothing waits on a savepoint's answer: it goes with the frame's next wait.
         if (auto st = defer({{}, "SAVEPOINT f" + std::to_string(depth_), {}}, "frame"); !st) return st;
     }
     ++depth_;
+    if (depth_ == 1) reserveAhead();
     return Status::success();
 }
 
@@ -591,10 +618,13 @@ Status PostgresBackend::commit() {
     Status st = ready();
     // A frame that read ahead asks, just before its commit, what tells the next frame whether
     // anything else landed in between (pg_landing.h); a single write's own frame held nothing.
-    PgResult landed;
+    std::optional<FrameLanding> landed;
     if (st) {
-        if (readAhead_.isOpen() && began_)
-            deferred_.push_back({{{}, kLandingQuery, {}}, "commit", depth_, false, &landed});
+        if (readAhead_.isOpen() && began_) {
+            DeferredWrite ask{{{}, kLandingQuery, {}}, "commit", depth_};
+            ask.answered = [&](const pg_result* answer) { landed = readLanding(answer, *began_); };
+            deferred_.push_back(std::move(ask));
+        }
         const PipedStatement commit{{}, "COMMIT", {}};
         st = settle(&commit, &res, Effect::Commits, "commit");
     }
@@ -602,13 +632,8 @@ Status PostgresBackend::commit() {
     landing_.reset();
     // The frame lock is released: other stations' writes may land. The rows held wait, unserved,
     // for the next frame to show whether any did.
-    if (st && landed && PQresultStatus(landed.get()) == PGRES_TUPLES_OK &&
-        std::strcmp(PQcmdStatus(res.get()), "COMMIT") == 0)
-        landing_ = readLanding(landed.get(), *began_);
-    if (landing_)
-        readAhead_.land();
-    else
-        readAhead_.close();
+    if (st && landed && std::strcmp(PQcmdStatus(res.get()), "COMMIT") == 0) landing_ = std::move(landed);
+    frameEnded(landing_.has_value());
     if (!st) {
         abandonTransaction();
         known_.clear();
@@ -660,7 +685,10 @@ void PostgresBackend::rollback() {
         const std::string savepoint = "f" + std::to_string(depth_);
         // The frame's writes not yet sent are dropped (they are the last ones); a frame none of
         // whose statements went, its savepoint among them, needs nothing from the server.
-        while (!deferred_.empty() && deferred_.back().depth >= level) deferred_.pop_back();
+        while (!deferred_.empty() && deferred_.back().depth >= level) {
+            unprepared(deferred_.back());
+            deferred_.pop_back();
+        }
         if (!deferred_.empty() && deferred_.back().statement.sql == "SAVEPOINT " + savepoint) {
             deferred_.pop_back();
         } else if (broken_.ok() || brokenDepth_ >= level) {
@@ -674,7 +702,7 @@ void PostgresBackend::rollback() {
         abandonTransaction();  // a lost connection already took the frame
         depth_ = 0;
         landing_.reset();
-        readAhead_.close();
+        frameEnded(false);
     }
     known_.clear();  // tables created inside the frame are gone
 }
@@ -694,8 +722,8 @@ Status PostgresBackend::alone(Write write) {
 }
 
 Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& ref) {
-    readAhead_.adding(file, record);
     if (depth_ == 0) {
+        // The add's identity comes back with the commit: it is set once that landed.
         RowRef added;
         Status st = alone([&] { return insert(file, record, added); });
         if (st) ref = added;
@@ -703,6 +731,50 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
     }
     Params p;
     for (const auto& f : file.fields) p.field(f, record);
+    if (p.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
+    // Asked before the rows held of the file go with the write.
+    const bool sure = exclusiveFrame() && cannotClash(file, record);
+    readAhead_.adding(file, record);
+    freeKeys_.drop(file);
+    if (auto st = ready(); !st) return st;
+    const std::string fileKey = std::to_string(reinterpret_cast<std::uintptr_t>(&file));
+    if (sure) {
+        // No clash can refuse it: its identity is taken from those held, and it goes with the
+        // frame's next wait. Should the server refuse it after all, the frame fails with it.
+        rowIds_.counted(file);
+        std::int64_t id = 0;
+        if (!rowIds_.take(file, id)) {
+            if (auto st = reserveRowIds(rowIds_.wantedNow(file)); !st) return st;
+        }
+        if (id != 0 || rowIds_.take(file, id)) {
+            Status st;
+            const std::string* name = statement(file, fileKey + "/ins-id", [&] { return insertWithId(file); }, st);
+            if (!name) return st;
+            PipedStatement piped{*name, {}, {}};
+            piped.values.reserve(file.fields.size() + 1);
+            piped.values.push_back(std::to_string(id));
+            for (const auto& v : p.values()) piped.values.push_back(v);
+            if (auto sent = defer(std::move(piped), file.label); !sent) return sent;
+            ref.rowId = id;
+            ref.version = 1;
+            return Status::success();
+        }
+    }
+    if (alone_) {
+        // A single write: its add and its commit go in one exchange, the identity coming back
+        // with them (RowRef set by the answer); a clash fails the add, and the commit with it.
+        Status st;
+        const std::string* name = statement(
+            file, fileKey + "/ins-ret", [&] { return sql::insert(file, param) + " RETURNING _rid"; }, st);
+        if (!name) return st;
+        DeferredWrite add{{*name, {}, p.values()}, file.label, depth_};
+        add.answered = [&ref](const pg_result* answer) {
+            ref.rowId = PQntuples(answer) > 0 ? std::strtoll(PQgetvalue(answer, 0, 0), nullptr, 10) : 0;
+            ref.version = 1;
+        };
+        deferred_.push_back(std::move(add));
+        return Status::success();
+    }
     Result res;
     // A clash with a unique key adds nothing and returns no row, without failing the frame.
     Status st = run(
@@ -712,6 +784,52 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
     ref.rowId = res.integer(0, 0);
     ref.version = 1;
     return Status::success();
+}
+
+// A unique key's clash is ruled out when the rows held cover the key's values and none holds
+// them, or when a look the frame made found the span free (a stamp passed the stamps taken).
+bool PostgresBackend::cannotClash(const FileDef& file, const void* record) {
+    for (std::size_t k = 0; k < file.keys.size(); ++k) {
+        const auto& key = file.keys[k];
+        if (!key.unique) continue;
+        if (readAhead_.lookUp(file, static_cast<int>(k), record) == ReadAhead::Held::Absent) continue;
+        Params values;
+        for (const auto& part : key.parts) values.field(file.fields[static_cast<std::size_t>(part.field)], record);
+        if (values.bad() || !freeKeys_.free(file, static_cast<int>(k), values.values())) return false;
+    }
+    return true;
+}
+
+Status PostgresBackend::reserveRowIds(const std::vector<std::pair<const FileDef*, int>>& wanted) {
+    const RowIdBlocks::Ask ask = RowIdBlocks::ask(wanted);
+    const PipedStatement piped{{}, ask.sql, ask.values};
+    Result res;
+    if (auto st = settle(&piped, &res, Effect::Reads, "row identities"); !st) return st;
+    rowIds_.hold(numberPairs(res.get()), wanted);
+    return Status::success();
+}
+
+// The identities the frame is likely to need are asked with its first wait, as the last frame
+// added: the usual frame then waits for none.
+void PostgresBackend::reserveAhead() {
+    const auto wanted = rowIds_.wantedAhead();
+    if (wanted.empty()) return;
+    const RowIdBlocks::Ask ask = RowIdBlocks::ask(wanted);
+    DeferredWrite take{{{}, ask.sql, ask.values}, "row identities", depth_};
+    take.answered = [this, wanted](const pg_result* answer) { rowIds_.hold(numberPairs(answer), wanted); };
+    deferred_.push_back(std::move(take));
+}
+
+void PostgresBackend::frameEnded(bool landed) {
+    // The frame lock is released: other stations' writes may land. Rows held after a landing
+    // wait, unserved, for the next frame to show that none did.
+    if (landed)
+        readAhead_.land();
+    else
+        readAhead_.close();
+    if (exclusive_) rowIds_.endFrame();
+    exclusive_ = false;
+    freeKeys_.dropAll();
 }
 
 namespace {
@@ -758,6 +876,7 @@ Status PostgresBackend::updateChanged(const FileDef& file, RowRef& ref, const vo
 }
 
 Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void* record, const std::string* changed) {
+    freeKeys_.drop(file);
     if (depth_ == 0) {
         // The version is raised once the change has landed.
         RowRef changedRef = ref;
@@ -799,6 +918,7 @@ Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void
 
 Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
     readAhead_.removed(file, ref.rowId);
+    freeKeys_.drop(file);
     if (depth_ == 0) return alone([&] { return remove(file, ref); });
     Params p;
     p.integer(ref.rowId);
@@ -913,6 +1033,7 @@ void PostgresBackend::expectRanges(const FileDef& file, const FetchSpec& reads, 
 
 Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
     if (auto* reader = snapshotReader()) return reader->fetchRow(file, rowId, row);
+    if (readAhead_.rowById(file, rowId, row)) return Status::success();
     Params p;
     p.integer(rowId);
     Result res;
@@ -936,6 +1057,7 @@ Status PostgresBackend::count(const FileDef& file, std::int64_t& n) {
 
 Status PostgresBackend::clear(const FileDef& file) {
     readAhead_.drop(file);
+    freeKeys_.drop(file);
     if (depth_ == 0) return alone([&] { return clear(file); });
     return exec("DELETE FROM " + ident(file.label));
 }
@@ -967,6 +1089,11 @@ Status PostgresBackend::highestText(const FileDef& file, int key, int field, con
     Status st = run(file, kHighest + key * 1000 + field, [&] { return sql::highestText(file, field, equal, param); }, p,
                     res);
     if (st && res.rows() > 0) value.assign(res.value(0, 0), static_cast<std::size_t>(res.length(0, 0)));
+    // While the frame holds the lock alone, what lies above the highest stays free for its adds.
+    if (st && exclusiveFrame()) {
+        std::vector<std::string> prefix(p.values().begin(), p.values().begin() + static_cast<std::ptrdiff_t>(equal.size()));
+        freeKeys_.learn(file, key, field, std::move(prefix), low, high, value);
+    }
     return st;
 }
 
@@ -1055,12 +1182,13 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
     std::function<void()> sent;
     if (sendHook_) sent = [&] { sendHook_({true, commit, n}); };
     const bool complete = exchange(conn_, batch, answers, sent);
+    // A preparation that did not run (skipped after a failure, or lost) is made again at the
+    // statement's next use.
+    for (std::size_t i = 0; i < writes.size(); ++i)
+        if (!answers.succeeded(i)) unprepared(writes[i]);
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (answers.succeeded(i)) {
-            if (writes[i].answer) writes[i].answer->reset(answers.release(i));
-            continue;
-        }
-        if (answers.skipped(i)) continue;
+        if (answers.succeeded(i) && writes[i].answered) writes[i].answered(answers.at(i));
+        if (answers.succeeded(i) || answers.skipped(i)) continue;
         if (!answers.at(i)) break;   // no answer: the connection went before it came
         const Status st = writeFailure(answers.at(i), writes[i].what, Effect::Writes);
         if (writes[i].guarded && PQstatus(conn_) == CONNECTION_OK) {
@@ -1071,8 +1199,11 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
             if (auto restored = settle(&release, &res, Effect::Writes, "frame"); !restored) return restored;
             return st;
         }
-        broken_ = st;
-        brokenDepth_ = writes[i].depth;
+        // Outside a transaction (a statement's preparation that failed) nothing is left broken.
+        if (inTransaction()) {
+            broken_ = st;
+            brokenDepth_ = writes[i].depth;
+        }
         return st;
     }
     const std::size_t at = writes.size();

@@ -38,9 +38,11 @@
 
 #include "platform/workstation_settings.h"
 #include "store/backend.h"
+#include "store/pg_free_keys.h"
 #include "store/pg_landing.h"
 #include "store/pg_pipeline.h"
 #include "store/pg_read_ahead.h"
+#include "store/pg_row_ids.h"
 
 struct pg_conn;
 struct pg_result;
@@ -186,6 +188,17 @@ private:
     // A write outside a frame: sent and waited for.
     Status sendNow(const PipedStatement& statement, const std::string& what);
     Status writeFailure(const pg_result* res, const std::string& what, Effect effect);
+    // Adds (insert()): whether no row can clash with the record on a unique key, answered
+    // without the server, from rows held and spans known free; the identities of the table
+    // asked for `wanted` files, waited for; the same asked with the frame's next wait.
+    bool cannotClash(const dict::FileDef& file, const void* record);
+    Status reserveRowIds(const std::vector<std::pair<const dict::FileDef*, int>>& wanted);
+    void reserveAhead();
+    // Inside an outermost frame of this connection, which holds the frame lock alone.
+    bool exclusiveFrame() const { return exclusive_ && depth_ > 0; }
+    // The outermost frame ended: what only its lock kept true goes; the rows held ahead are
+    // kept, unserved, when it `landed` with what shows the next frame whether anything else did.
+    void frameEnded(bool landed);
     // The update of the fields marked '1' in `changed` (every field when null).
     Status writeFields(const dict::FileDef& file, RowRef& ref, const void* record, const std::string* changed);
     Status commitInner();
@@ -222,14 +235,21 @@ private:
     std::int32_t lockKey_ = 0;                                 // the frame lock of this data
     ReadAhead readAhead_;                                      // rows held in a snapshot or an outermost frame
     bool alone_ = false;                                       // a single write's own frame is open
+    bool exclusive_ = false;                                   // an outermost frame (begin()) is open
+    RowIdBlocks rowIds_;                                       // identities held for adds
+    FreeKeySpans freeKeys_;                                    // unique keys' spans known free
     mutable ServerTraffic traffic_;                            // this connection's own waits (a const look-up counts too)
     struct DeferredWrite {
         PipedStatement statement;
         std::string what;                                      // the file, for its failure
         int depth = 0;                                         // the frame depth it was made at
         bool guarded = false;                                  // undone to savepoint u when refused
-        PgResult* answer = nullptr;                            // takes the statement's answer
+        // Told the statement's answer when it succeeded (an add's identity, identities taken).
+        std::function<void(const pg_result*)> answered = {};
+        std::string preparedKey = {};                          // a preparation: its statement's key
     };
+    // Forgets the statements whose preparation went with writes that were never sent or failed.
+    void unprepared(const DeferredWrite& w);
     static constexpr std::size_t kMostDeferred = 64;
     std::vector<DeferredWrite> deferred_;                      // writes sent with the next wait
     Status broken_;                                            // a deferred write's failure

@@ -77,12 +77,13 @@ protected:
         ASSERT_TRUE(loans.add());
     }
 
-    void addRow(const std::string& client, DayNumber date, const char* type, double debit, int loanNo = 1) {
+    void addRow(const std::string& client, DayNumber date, const char* type, double debit, int loanNo = 1,
+                const char* loanType = "Short Term") {
         store::File<rec::CSTAT> charges(*db);
         charges.clear();
         charges.rec.CLIENT_ID = client;
         charges.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-        charges.rec.LOAN_TYPE = "Short Term";
+        charges.rec.LOAN_TYPE = loanType;
         charges.rec.ZDATE = date;
         charges.rec.TYPE = type;
         charges.rec.DEBIT = debit;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -228,6 +229,53 @@ TEST_F(InterestTest, LoanAfterJuly2017PostsFuneralPolicyAndNoInsurance) {
                     "16/09/2017 Int 31.01"}));
     EXPECT_EQ(totalsOf("FUN0000001"), "77.01 0.00 8.00 1 16/09/2017");
 }
+
+// A client's other loan of the same number (another loan type) with charges of its own: the run
+// neither counts nor clears them, and a charge it would post on a day and of a type such a row
+// holds is refused by the charges' unique key, which spans the loan types, and named; the same
+// on either store (on the server the rows read of the loan's number answer the clash).
+class OtherLoanType : public InterestTest {
+protected:
+    void runAndCheck() {
+        addInterestClient("FUN0000002");
+        BookLoan funeral;
+        funeral.client = "FUN0000002";
+        funeral.loanDate = ymd(2017, 8, 10);
+        funeral.insCalc = 5;
+        addBookLoan(funeral);
+        addRow("FUN0000002", ymd(2017, 8, 16), "Insure", 5);
+        addRow("FUN0000002", ymd(2017, 7, 16), "Insure", 7, 1, "Lay-Bye");
+        addRow("FUN0000002", ymd(2017, 7, 16), "Mth Fee", 60, 1, "Lay-Bye");
+        addInterestClient("DUP0000001");
+        BookLoan older;
+        older.client = "DUP0000001";
+        older.loanDate = ymd(2017, 5, 10);
+        addBookLoan(older);
+        addRow("DUP0000001", ymd(2017, 9, 16), "Int", 1, 1, "Lay-Bye");
+        const auto result = run(ymd(2017, 9, 16));
+        ASSERT_TRUE(result.failure.ok()) << result.failure.detail;
+        EXPECT_EQ(chargesOf("FUN0000002"),
+                  (Rows{"16/08/2017 Insure 0.00", "16/07/2017 Insure 7.00", "16/07/2017 Mth Fee 60.00",
+                        "16/08/2017 Mth Fee 20.00", "16/08/2017 Funeral Po 4.00", "16/08/2017 Int 6.00",
+                        "16/09/2017 Mth Fee 20.00", "16/09/2017 Funeral Po 4.00", "16/09/2017 Int 31.01"}));
+        EXPECT_EQ(totalsOf("FUN0000002"), "77.01 0.00 8.00 1 16/09/2017");
+        const Rows older16 = chargesOf("DUP0000001");
+        EXPECT_EQ(std::count_if(older16.begin(), older16.end(),
+                                [](const std::string& r) { return r.rfind("16/09/2017 Int", 0) == 0; }),
+                  1)
+            << "the other loan type's row stands alone";
+        EXPECT_EQ(runReport(result), "A charge of these loans was already posted and was not posted again:|Client "
+                                     "DUP0000001 # 1");
+    }
+};
+
+class OtherLoanTypeOnServer : public OtherLoanType {
+protected:
+    bool onServer() const override { return true; }
+};
+
+TEST_F(OtherLoanType, ChargesOfAnotherLoanTypeNeitherCountNorClear) { runAndCheck(); }
+TEST_F(OtherLoanTypeOnServer, ChargesOfAnotherLoanTypeNeitherCountNorClear) { runAndCheck(); }
 
 TEST_F(InterestTest, TermOfZeroPostsInterestOnlyAndIsNamed) {
     addInterestClient("ZER0000001");
