@@ -24,6 +24,7 @@
 #include "accounts/ui/schedule_windows.h"
 #include "app/demo_data.h"
 #include "app/procedures.h"
+#include "bureau/bureau_login.h"
 #include "bureau/ui/nlr_numbers_window.h"
 #include "core/config_row.h"
 #include "core/ui/settings_windows.h"
@@ -301,19 +302,36 @@ TEST_F(ServerOutage, EveryWindowOfTheBranchsDataSaysSoOnceAndOpensWhenTheServerI
     }
 }
 
-// A run that lands in batches (the monthly interest, the bureau's loan closures), stopped by
-// the outage part-way, says so once as a run that stopped (what it saved stays, running it
-// again finishes it): no "nothing was saved", no closing report that could pass for the whole
-// run. Back, the same run finishes without a word of it.
+// A run that lands in batches (the monthly interest, the bureau's loan closures, Register All
+// Clients, the bureau export), stopped by the outage part-way, says so once as a run that
+// stopped (what it saved stays, running it again finishes it): no "nothing was saved", no
+// closing report that could pass for the whole run. Back, the same run finishes without a word
+// of it.
 TEST_F(ServerOutage, ARunStoppedPartWaySaysSoOnceAndFinishesWhenRunAgain) {
+    // The bureau log-in the export needs before it runs.
+    {
+        auto key = bureau::bureauPinKey(*settings);
+        ASSERT_TRUE(key);
+        store::File<rec::MLCB> mlcb(db());
+        ASSERT_TRUE(mlcb.empty());
+        mlcb.rec.ACC = "ABC123-1";
+        ASSERT_TRUE(bureau::setBureauPassword(mlcb.rec, key->reveal(), "s3cret"));
+        mlcb.rec.BNCHCODE = "ABC123";
+        ASSERT_TRUE(mlcb.add());
+    }
+    const std::vector<std::string> exportNotice = {
+        "CompuScan file: This process will produce a \"CompExp.CSV\" file. Please e-mail this file to CompuScan"};
     struct Case {
         const char* procedure;
         bool asksADate;          // its date dialog comes first (accepted as it is offered)
         std::string stoppedAt;   // the file the message names
+        std::vector<std::string> before;   // what it says before the run
     };
     const Case cases[] = {
-        {"Calc_Monthly_Interest", true, "LOANS"},
-        {"Comp_Loan_Closures", false, "LOANS"},
+        {"Calc_Monthly_Interest", true, "LOANS", {}},
+        {"Comp_Loan_Closures", false, "LOANS", {}},
+        {"Comp_Register_All", false, "C5REG_CL", {}},
+        {"Comp_Export", false, "C5NLR_BB", exportNotice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.procedure);
@@ -337,11 +355,11 @@ TEST_F(ServerOutage, ARunStoppedPartWaySaysSoOnceAndFinishesWhenRunAgain) {
             procedures.call(c.procedure);
         };
         run(true);
-        EXPECT_EQ(prompter.texts(),
-                  std::vector<std::string>{"Data Server: The data server cannot be reached, so the run stopped at " +
-                                           c.stoppedAt +
-                                           ".|What it saved before it stopped stays saved. When the server is back, "
-                                           "run it again to finish it."});
+        auto says = c.before;
+        says.push_back("Data Server: The data server cannot be reached, so the run stopped at " + c.stoppedAt +
+                       ".|What it saved before it stopped stays saved. When the server is back, run it again to "
+                       "finish it.");
+        EXPECT_EQ(prompter.texts(), says);
 
         ASSERT_TRUE(own.resume());
         run(false);

@@ -28,7 +28,9 @@ void Comp_Register_All(core::ui::WindowContext& ctx) {
     std::string failed;
     auto st = registerAllClients(ctx.db, ctx.session, *progress, failed);
     progress.reset();
-    if (!st) store::reportFileError(ctx.prompter, failed, st);
+    // The run lands in frames: the clients queued before a stop stay queued, and a second run
+    // passes over them.
+    if (!st) store::reportFileError(ctx.prompter, failed, st, store::Work::Run);
 }
 
 void Comp_Export(WindowContext& ctx) {
