@@ -309,8 +309,8 @@ void Comp_Export(store::Database& db, Session& session, Prompter& prompter, std:
     if (st) return;
     if (failedFile == kExportFileName)
         prompter.inform("File Error", st.detail, Icon::Question);   // as every CSV file that fails
-    else   // the loans queued before a stop stay queued, and a second run passes over them
-        store::reportFileError(prompter, failedFile, st, store::Work::Run);
+    else   // the records queued before a stop stay queued; a second run queues every one again
+        store::reportFileError(prompter, failedFile, st, store::Work::Requeue);
 }
 
 }  // namespace tova::bureau

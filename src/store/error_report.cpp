@@ -67,6 +67,11 @@ Message serverMessage(const std::string& file, const Status& status, Work work) 
         return stop("Data Server", "The data server cannot be reached, so the run stopped at " + file +
                                        ".|What it saved before it stopped stays saved. When the server is back, run "
                                        "it again to finish it.");
+    case Work::Requeue:
+        return stop("Data Server", "The data server cannot be reached, so the run stopped at " + file +
+                                       ".|What it queued before it stopped stays queued. When the server is back, "
+                                       "run it again: it queues everything again, what is already queued "
+                                       "included.");
     case Work::Read:
         return stop("Data Server", "The data server cannot be reached, so " + file +
                                        " could not be read.|Nothing was changed. When the server is back, try again.");

@@ -33,6 +33,8 @@ enum class Work {
     Change,   // one frame: nothing of it was saved
     Read,     // a read (a list's page, a value a window shows): nothing was changed
     Run,      // a run that lands in batches: it stopped; what it saved before stays
+    Requeue,  // a run that queues rows for a peer in batches, and queues all of them on every
+              // run: it stopped; what it queued stays, and a second run queues it all again
     Open,     // a window's files: the window does not open
 };
 

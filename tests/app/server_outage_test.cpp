@@ -304,9 +304,10 @@ TEST_F(ServerOutage, EveryWindowOfTheBranchsDataSaysSoOnceAndOpensWhenTheServerI
 
 // A run that lands in batches (the monthly interest, the bureau's loan closures, Register All
 // Clients, the bureau export), stopped by the outage part-way, says so once as a run that
-// stopped (what it saved stays, running it again finishes it): no "nothing was saved", no
-// closing report that could pass for the whole run. Back, the same run finishes without a word
-// of it.
+// stopped and what became of its work (what it saved stays; running it again finishes it, or,
+// for the two that queue everything on every run, queues it all again): no "nothing was saved",
+// no closing report that could pass for the whole run. Back, the same run finishes without a
+// word of it.
 TEST_F(ServerOutage, ARunStoppedPartWaySaysSoOnceAndFinishesWhenRunAgain) {
     // The bureau log-in the export needs before it runs.
     {
@@ -326,12 +327,13 @@ TEST_F(ServerOutage, ARunStoppedPartWaySaysSoOnceAndFinishesWhenRunAgain) {
         bool asksADate;          // its date dialog comes first (accepted as it is offered)
         std::string stoppedAt;   // the file the message names
         std::vector<std::string> before;   // what it says before the run
+        bool requeues;                     // every run queues all its rows again
     };
     const Case cases[] = {
-        {"Calc_Monthly_Interest", true, "LOANS", {}},
-        {"Comp_Loan_Closures", false, "LOANS", {}},
-        {"Comp_Register_All", false, "C5REG_CL", {}},
-        {"Comp_Export", false, "C5NLR_BB", exportNotice},
+        {"Calc_Monthly_Interest", true, "LOANS", {}, false},
+        {"Comp_Loan_Closures", false, "LOANS", {}, false},
+        {"Comp_Register_All", false, "C5REG_CL", {}, true},
+        {"Comp_Export", false, "C5NLR_BB", exportNotice, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.procedure);
@@ -356,9 +358,12 @@ TEST_F(ServerOutage, ARunStoppedPartWaySaysSoOnceAndFinishesWhenRunAgain) {
         };
         run(true);
         auto says = c.before;
-        says.push_back("Data Server: The data server cannot be reached, so the run stopped at " + c.stoppedAt +
-                       ".|What it saved before it stopped stays saved. When the server is back, run it again to "
-                       "finish it.");
+        const std::string stopped = "Data Server: The data server cannot be reached, so the run stopped at " + c.stoppedAt;
+        says.push_back(stopped + (c.requeues ? ".|What it queued before it stopped stays queued. When the server is "
+                                               "back, run it again: it queues everything again, what is already "
+                                               "queued included."
+                                             : ".|What it saved before it stopped stays saved. When the server is "
+                                               "back, run it again to finish it."));
         EXPECT_EQ(prompter.texts(), says);
 
         ASSERT_TRUE(own.resume());

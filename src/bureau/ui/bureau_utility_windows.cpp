@@ -29,8 +29,8 @@ void Comp_Register_All(core::ui::WindowContext& ctx) {
     auto st = registerAllClients(ctx.db, ctx.session, *progress, failed);
     progress.reset();
     // The run lands in frames: the clients queued before a stop stay queued, and a second run
-    // passes over them.
-    if (!st) store::reportFileError(ctx.prompter, failed, st, store::Work::Run);
+    // queues every client again (as every run does).
+    if (!st) store::reportFileError(ctx.prompter, failed, st, store::Work::Requeue);
 }
 
 void Comp_Export(WindowContext& ctx) {
