@@ -332,8 +332,8 @@ TEST_F(ServerOutage, ARunStoppedPartWaySaysSoOnceAndFinishesWhenRunAgain) {
     const Case cases[] = {
         {"Calc_Monthly_Interest", true, "LOANS", {}, false},
         {"Comp_Loan_Closures", false, "LOANS", {}, false},
-        {"Comp_Register_All", false, "C5REG_CL", {}, true},
-        {"Comp_Export", false, "C5NLR_BB", exportNotice, true},
+        {"Comp_Register_All", false, "CLIENT", {}, true},
+        {"Comp_Export", false, "CLIENT", exportNotice, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.procedure);
