@@ -159,10 +159,10 @@ void Engine::expectRowsOf(const store::File<rec::LOANS>& walk) {
     for (std::size_t i = 0; i < walk.rowsAhead(); ++i)
         if (const void* row = walk.rowAhead(i)) loans.push_back(static_cast<const rec::LOANS*>(row));
     expectLoanRows(chargeRows_, rec::CSTAT::Key::BY_ALL, kChargeRangeParts, loans);
-    expectLoanRows(paymentRows_, rec::TRANSACT::Key::BY_CLIENT, loanKeyParts<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT),
-                   loans);
-    expectLoanRows(penaltyRows_, rec::PENINT::Key::BY_CLIENT, loanKeyParts<rec::PENINT>(rec::PENINT::Key::BY_CLIENT),
-                   loans);
+    constexpr auto payments = rec::TRANSACT::Key::BY_CLIENT;
+    expectLoanRows(paymentRows_, payments, loanKeyParts<rec::TRANSACT>(payments), loans);
+    constexpr auto penalties = rec::PENINT::Key::BY_CLIENT;
+    expectLoanRows(penaltyRows_, penalties, loanKeyParts<rec::PENINT>(penalties), loans);
     // A client's loans follow each other: each client once, as it is looked up.
     std::vector<const rec::LOANS*> clients;
     for (const auto* l : loans)
