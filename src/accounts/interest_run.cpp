@@ -46,6 +46,9 @@ private:
     long long value_ = 0;
 };
 
+// The parts of the charges' unique key a loan's range holds: its client and loan number.
+constexpr int kChargeRangeParts = 2;
+
 // What a loan's statement charges hold, by kind (its "Insure" rows left out when they are
 // cleared), and every charge dated up to the run date.
 struct ChargeRows {
@@ -93,6 +96,10 @@ public:
     store::Status readOnlyWhatCounts();
     // A new frame opened: the client is looked up again inside it.
     void newFrame() { clientId_.clear(); }
+    // The walk read a page of loans: the loan in hand and those the page holds after it read
+    // their rows of the other files next, in that order. Each file is told the ranges, so that
+    // on the data server a batch's rows come in a few statements rather than one a loan.
+    void expectRowsOf(const store::File<rec::LOANS>& walk);
 
 private:
     bool billingDay(DayNumber d) const { return d == runDate_ || dayOf(d) == settings_.billingDay; }
@@ -147,6 +154,23 @@ store::Status Engine::readOnlyWhatCounts() {
     return penaltyRows_.readFieldsByKey(rec::PENINT::Key::BY_CLIENT, {"AMOUNT"});
 }
 
+void Engine::expectRowsOf(const store::File<rec::LOANS>& walk) {
+    std::vector<const rec::LOANS*> loans{&walk.rec};
+    for (std::size_t i = 0; i < walk.rowsAhead(); ++i)
+        if (const void* row = walk.rowAhead(i)) loans.push_back(static_cast<const rec::LOANS*>(row));
+    expectLoanRows(chargeRows_, rec::CSTAT::Key::BY_ALL, kChargeRangeParts, loans);
+    constexpr auto payments = rec::TRANSACT::Key::BY_CLIENT;
+    expectLoanRows(paymentRows_, payments, loanKeyParts<rec::TRANSACT>(payments), loans);
+    constexpr auto penalties = rec::PENINT::Key::BY_CLIENT;
+    expectLoanRows(penaltyRows_, penalties, loanKeyParts<rec::PENINT>(penalties), loans);
+    // A client's loans follow each other: each client once, as it is looked up.
+    std::vector<const rec::LOANS*> clients;
+    for (const auto* l : loans)
+        if (clients.empty() || !(clients.back()->CLIENT_ID == l->CLIENT_ID.view())) clients.push_back(l);
+    clients_.expectRanges(static_cast<int>(rec::CLIENT::Key::BY_CLIENT), 1, static_cast<int>(clients.size()),
+                          [&](int i) { clients_.rec.CLIENT_ID = clients[static_cast<std::size_t>(i)]->CLIENT_ID; });
+}
+
 store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found, bool& calcInt) {
     if (clientId_.empty() || !(l.CLIENT_ID == clientId_)) {
         clientFound_ = clientCalcInt_ = false;
@@ -173,7 +197,7 @@ store::Status Engine::clientCalculatesInterest(const rec::LOANS& l, bool& found,
 template <class F>
 store::Status forEachCharge(store::File<rec::CSTAT>& f, const LoanKey& k, F each) {
     keyTo(f, k);
-    return store::forEachInRange(f, rec::CSTAT::Key::BY_ALL, 2, [&](const rec::CSTAT& c) {
+    return store::forEachInRange(f, rec::CSTAT::Key::BY_ALL, kChargeRangeParts, [&](const rec::CSTAT& c) {
         if (c.LOAN_TYPE == k.loanType) each(c);
     });
 }
@@ -539,6 +563,7 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
         result.failure = st;
         return result;
     }
+    std::size_t loansLeft = 0;   // in the walk's page, after the loan in hand
     while (!result.cancelled) {
         bool newFrame = false, atEnd = false;
         auto st = nextLoan(batch, walk, unitsPerBatch, newFrame, atEnd);
@@ -549,6 +574,9 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
         }
         // Another station may have changed the client between two frames.
         if (newFrame) engine.newFrame();
+        // More loans ahead than before this one: it came with a new page.
+        if (walk.rowsAhead() >= loansLeft) engine.expectRowsOf(walk);
+        loansLeft = walk.rowsAhead();
         bool changed = false;
         if (st = engine.chargeLoan(changed); !st) {
             result.failure = st;

@@ -62,6 +62,10 @@ struct ReadAhead::Page {
     bool ranges = false;
     int rangeParts = 0;
     std::unordered_map<std::string, std::pair<int, int>> spans;   // range name -> rows [first, end)
+    // The rows this connection added to a range held, by its name: the range is no longer
+    // served (a read of it is asked again), but its rows and these still answer an exact
+    // look-up (lookUp), so a loan's charges added one after the other wait for nothing.
+    std::unordered_map<std::string, std::vector<std::vector<char>>> addedTo;
 
     int ahead = 0;           // rows the last page read ahead asked (0: none yet)
     int taken = 0;           // rows the reads took from the page
@@ -89,6 +93,7 @@ struct ReadAhead::Page {
     bool same(const dict::FileDef& f, const FetchSpec& q) const { return !ranges && sameReads(f, q) && backward == q.backward; }
     void free() {
         file = nullptr;
+        addedTo.clear();
         rows.reset();
         count = 0;
         bytes = 0;
@@ -379,7 +384,7 @@ bool ReadAhead::fetchPlanned(const dict::FileDef& file, const FetchSpec& query, 
         Page* page = nullptr;
         for (auto& p : pages_)
             if (p->ranges && p->rangeParts == plan->parts && p->sameReads(file, query)) page = p.get();
-        if (page) {
+        if (page && !page->addedTo.count(name)) {
             if (auto span = page->spans.find(name); span != page->spans.end()) {
                 serveRange(*page, span->second.first, span->second.second, query, start, rows);
                 return true;
@@ -441,6 +446,7 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Fetch
     page->ranges = true;
     page->rangeParts = plan.parts;
     page->spans.clear();
+    page->addedTo.clear();
     page->high = Page::High::End;
     page->scratch.assign(file.recordSize, 0);
     file.clear(page->scratch.data());
@@ -618,8 +624,14 @@ ReadAhead::Held ReadAhead::lookUp(const dict::FileDef& file, int key, const void
     start.kind = Start::Kind::Values;
     start.record = static_cast<const char*>(record);
     start.parts = static_cast<int>(file.keys[static_cast<std::size_t>(key)].parts.size());
+    std::string name;
     for (auto& page : pages_) {
         if (page->file != &file || page->key != key || page->backward || page->between.field >= 0) continue;
+        if (page->ranges) {
+            const auto held = heldInRange(*page, record, name);
+            if (held != Held::Unknown) return held;
+            continue;
+        }
         if (!page->covers(start)) continue;
         int lo = 0, hi = page->count;
         while (lo < hi) {
@@ -788,8 +800,35 @@ void ReadAhead::removed(const dict::FileDef& file, std::int64_t rowId) {
         if (held->file == &file && rowHolding(*held, rowId) >= 0) held->free();
 }
 void ReadAhead::adding(const dict::FileDef& file, const void* record) {
-    for (auto& held : pages_)
-        if (held->file == &file && (held->ranges || spans(*held, record))) held->free();
+    std::string name;
+    for (auto& held : pages_) {
+        if (held->file != &file) continue;
+        if (!held->ranges) {
+            if (spans(*held, record)) held->free();
+            continue;
+        }
+        // A row of none of the ranges held changes none of them.
+        if (!rangeName(file, held->key, held->rangeParts, record, name)) {
+            held->free();
+            continue;
+        }
+        if (!held->spans.count(name)) continue;
+        const auto* bytes = static_cast<const char*>(record);
+        held->addedTo[name].emplace_back(bytes, bytes + file.recordSize);
+    }
+}
+
+ReadAhead::Held ReadAhead::heldInRange(Page& page, const void* record, std::string& name) {
+    if (!rangeName(*page.file, page.key, page.rangeParts, record, name)) return Held::Unknown;
+    const auto span = page.spans.find(name);
+    if (span == page.spans.end()) return Held::Unknown;
+    const auto* rec = static_cast<const char*>(record);
+    for (int r = span->second.first; r < span->second.second; ++r)
+        if (page.compareKeys(page.keyOf(r), rec) == 0) return Held::Present;
+    if (const auto added = page.addedTo.find(name); added != page.addedTo.end())
+        for (const auto& row : added->second)
+            if (page.compareKeys(row.data(), rec) == 0) return Held::Present;
+    return Held::Absent;
 }
 
 }  // namespace tova::store

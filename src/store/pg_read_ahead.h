@@ -150,7 +150,8 @@ public:
                  const std::string* changed);
     // This connection removes the row `rowId` of `file`: the pages that hold it go.
     void removed(const dict::FileDef& file, std::int64_t rowId);
-    // This connection adds `record` to `file`: the pages whose span of rows it falls in go.
+    // This connection adds `record` to `file`: the pages whose span of rows it falls in go; a
+    // page of planned ranges keeps it as added to its range (Page::addedTo).
     void adding(const dict::FileDef& file, const void* record);
 
 private:
@@ -159,6 +160,9 @@ private:
     int heldRow(Page& page, std::int64_t rowId, const void* record);
     // The held row of `page` with identity `rowId`, looked for row by row, or -1.
     int rowHolding(Page& page, std::int64_t rowId);
+    // An exact look-up (lookUp) in a page of planned ranges: Unknown when `record`'s range is
+    // none of those it holds; `name` is scratch.
+    Held heldInRange(Page& page, const void* record, std::string& name);
     // Whether a row with `record`'s key lies within the span of rows `page` holds.
     bool spans(Page& page, const void* record);
     // Writes the fields of `record` marked in `changed` (every one when null) and `version` into

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -424,6 +426,60 @@ TEST_F(InterestBookTest, InterruptedRunThenRunAgainEqualsAnUninterruptedRun) {
         ASSERT_TRUE(runInterest(*db, session, monthlyRun(), ymd(2017, 6, 16), none).failure.ok());
         EXPECT_EQ(difference(whole, test::snapshot(*db)), Rows{});
     }
+}
+
+// The book on the data server: the run's waits grow with the rows it reads and writes and with
+// its batches, not with its loans (a batch's rows of each file come in a few statements, and its
+// charges, read ahead by their unique key, tell each add that it cannot clash).
+class InterestBookOnServer : public InterestBookTest {
+protected:
+    bool onServer() const override { return true; }
+
+    static constexpr int kLoansPerBatch = 100;
+    struct Cost {
+        std::int64_t waits = 0;
+        std::int64_t rowsRead = 0;      // each loan, its client and its payment rows
+        std::int64_t rowsWritten = 0;   // the loans charged, their charges and penalty rows
+        std::int64_t batches = 0;
+    };
+    // A run over a fresh book of `loans` loans (in a store of its own), in batches of
+    // kLoansPerBatch that land by their loans alone.
+    Cost runOverFreshBook(int loans) {
+        TearDown();
+        SetUp();
+        Cost cost;
+        if (HasFatalFailure()) return cost;
+        addBook(loans);
+        ScriptedPrompter yes;
+        yes.answer(1);
+        EXPECT_TRUE(startRun(*db, yes, ymd(2017, 6, 16)).isDone());
+        NullProgress progress;
+        const auto before = db->backend().traffic().waits;
+        const RunResult result = runInterest(*db, session, monthlyRun(), ymd(2017, 6, 16), progress, {},
+                                             kLoansPerBatch, std::chrono::hours(1));
+        cost.waits = db->backend().traffic().waits - before;
+        EXPECT_TRUE(result.failure.ok()) << result.failure.text;
+        EXPECT_EQ(result.charged, loans);
+        const int withFixtureLoan = loans + 1;
+        cost.rowsRead = 2 * withFixtureLoan + loans / 2;
+        cost.rowsWritten = result.charged + static_cast<std::int64_t>(allRows<rec::CSTAT>().size()) +
+                           static_cast<std::int64_t>(allRows<rec::PENINT>().size());
+        cost.batches = (withFixtureLoan + kLoansPerBatch - 1) / kLoansPerBatch;
+        return cost;
+    }
+};
+
+TEST_F(InterestBookOnServer, WaitsGrowWithTheRowsAndTheBatchesNotWithTheLoans) {
+    // Reads come about 200 rows a wait; writes go 64 to a wait (the store's deferred writes); a
+    // batch opens and lands its frame, takes row identities and reads each file's first ranges
+    // by a first guess of their size, then the rest: a few waits per file.
+    constexpr std::int64_t kWaitsPerBatch = 16;
+    const Cost small = runOverFreshBook(100);
+    const Cost large = runOverFreshBook(500);
+    EXPECT_LE(large.waits - small.waits, (large.rowsRead - small.rowsRead) / 200 +
+                                             (large.rowsWritten - small.rowsWritten) / 64 +
+                                             kWaitsPerBatch * (large.batches - small.batches))
+        << "101 loans: " << small.waits << " waits, 501 loans: " << large.waits;
 }
 
 }  // namespace

@@ -155,6 +155,37 @@ TEST_P(PlannedRangesTest, APlannedRangeIsNeverServedAfterItChanged) {
     ASSERT_TRUE(next.commit());
 }
 
+// Keys planned by the unique key: an add inside the frame is told whether it clashes by the
+// rows held of its range and by the rows this connection added to it, without a wait when it
+// cannot; the range is read again after the add, not served as it was held.
+TEST_P(PlannedRangesTest, AnAddToAPlannedRangeIsToldItsClashByTheRowsHeld) {
+    if (!server()) GTEST_SKIP() << "the local store reads nothing ahead";
+    ItemFile f(*db), writer(*db);
+    const std::vector<std::string> codes = {groupCode(1, 0), "N-1", "N-2", "N-3"};   // a row's, three free
+    const auto number = [&](const std::string& code) {
+        f.clear();
+        f.rec.CODE = code;
+        const ReadStatus st = f.get(BY_CODE);
+        if (st.failed()) return "failed: " + st.text;
+        return st.isNotFound() ? std::string("-") : std::to_string(f.rec.NUMBER);
+    };
+    Transaction frame(*db);
+    ASSERT_TRUE(frame.ok());
+    f.expectRanges(BY_CODE, 1, static_cast<int>(codes.size()),
+                   [&](int i) { f.rec.CODE = codes[static_cast<std::size_t>(i)]; });
+    ASSERT_EQ(number(codes[0]), "10");
+    ASSERT_TRUE(addItem(writer, "N-3", 903, rangeGroup(1)));   // the frame's row identities taken
+    const std::int64_t held = waits();
+    ASSERT_TRUE(addItem(writer, "N-1", 901, rangeGroup(1)));
+    EXPECT_EQ(waits(), held) << "free by the rows held: the add waited for nothing";
+    EXPECT_EQ(addItem(writer, "N-1", 902, rangeGroup(1)).code, Err::DupKey) << "the row this connection added";
+    EXPECT_EQ(addItem(writer, codes[0], 904, rangeGroup(1)).code, Err::DupKey) << "a row held";
+    EXPECT_EQ(number("N-1"), "901");
+    EXPECT_EQ(number("N-2"), "-");
+    EXPECT_EQ(number("N-3"), "903");
+    ASSERT_TRUE(frame.commit());
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, PlannedRangesTest, ::testing::Values(Where::Local, Where::Server), whereName);
 
 // Ranges whose rows do not fit one page: each is still read whole, a range larger than a
