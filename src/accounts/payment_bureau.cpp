@@ -87,9 +87,7 @@ void fillAccountRecord(rec::C5NLR_BB& b, const PaymentBureauFacts& f, bool mediu
     b.DATE_LAST_PAYMENT = bureau::createdDate(t.ZDATE);
     b.LOAN_AMOUNT = wholeRand(l.LOAN_GRANTED);
     b.OPENING_BALANCE_INDICATOR = "O";
-    const auto& w = f.writtenOff;
-    const bureau::AccountFigures figures = bureau::accountFigures(l, bureau::chargedTotals(l, w),
-                                                                  w ? std::optional(w->owed) : std::nullopt);
+    const bureau::AccountFigures figures = bureau::accountFigures(l, f.writtenOff);
     b.CURRENT_BALANCE = wholeRand(fromCents(figures.balance));
     b.CURRENT_BALANCE_INDICATOR = "D";
     b.BALANCE_OVERDUE = 0;

@@ -43,8 +43,7 @@ rec::C5NLR_BB accountRecord(const rec::LOANS& l, const rec::CLIENT& cli, std::st
                             std::int32_t monthlyInstalment, bool paidUp, DayNumber today, ClockCount now,
                             const std::optional<WrittenOffLoan>& writtenOff) {
     rec::C5NLR_BB b;
-    const AccountFigures figures =
-        accountFigures(l, chargedTotals(l, writtenOff), writtenOff ? std::optional(writtenOff->owed) : std::nullopt);
+    const AccountFigures figures = accountFigures(l, writtenOff);
     startRow(b, today, now);
     const bool foreign = !(cli.ZTITLE.blank() || cli.ZTITLE == "N");
     b.IDENTITY_NUMBER = foreign ? "" : cli.ID_NUMBER.view();

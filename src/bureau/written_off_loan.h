@@ -28,16 +28,17 @@ inline const rec::LOANS& chargedTotals(const rec::LOANS& loan, const std::option
 }
 
 // The money an account record (C5NLR_BB, the export's and a payment's) sends of a loan, in
-// cents. The total repayable is accountRepayableCents (bureau/loan_totals.h) of `charged`
-// (chargedTotals); the balance, sent as the settlement too, is `owed` for
-// a written-off loan (what it owes by its write-off), else that total of the loan as stored
-// less what it repaid; never below 0.
+// cents, from the loan and what the loan account module says of its write-off (`writtenOff`,
+// none for a live loan). The total repayable is accountRepayableCents (bureau/loan_totals.h) of
+// the loan's charges (chargedTotals); the balance, sent as the settlement too, is what a
+// written-off loan owes by its write-off, else that total less what the loan repaid; never
+// below 0.
 struct AccountFigures {
     std::int64_t repayable = 0;
     std::int64_t interest = 0;
     std::int64_t chargeOfCredit = 0;   // the total repayable less the amount granted
     std::int64_t balance = 0;
 };
-AccountFigures accountFigures(const rec::LOANS& loan, const rec::LOANS& charged, std::optional<std::int64_t> owed);
+AccountFigures accountFigures(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff);
 
 }  // namespace tova::bureau
