@@ -393,6 +393,7 @@ void PostgresBackend::forget() {
     if (!prepared_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
     prepared_.clear();
     changedShapes_.clear();
+    shapes_.clear();
     known_.clear();
 }
 
@@ -754,7 +755,9 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
             piped.values.reserve(file.fields.size() + 1);
             piped.values.push_back(std::to_string(id));
             for (const auto& v : p.values()) piped.values.push_back(v);
-            if (auto sent = defer(std::move(piped), file.label); !sent) return sent;
+            const std::string key = fileKey + "/ins-id";
+            RowWrite add{id, shape(key, [&] { return addShape(file, key); })};
+            if (auto sent = defer(std::move(piped), file.label, std::move(add)); !sent) return sent;
             ref.rowId = id;
             ref.version = 1;
             return Status::success();
@@ -897,18 +900,21 @@ Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void
     PipedStatement piped{{}, {}, p.values()};
     int& shapes = changedShapes_[fileKey];
     const bool fresh = prepared_.count(key) == 0;
+    // A change of a shape with a statement of its own may go with others of its shape.
+    RowWrite write{ref.rowId, nullptr};
     if (!changed || !fresh || shapes < kChangedShapes) {
         Status st;
         const std::string* name = statement(file, key, build, st);
         if (!name) return st;
         if (changed && fresh) ++shapes;
         piped.prepared = *name;
+        write.shape = shape(key, [&] { return updateShape(file, key, changed); });
     } else {
         piped.sql = build();
     }
     Status st = depth_ == 0                     ? sendNow(piped, file.label)
                 : mayClash(file, changed)      ? guardedWrite(std::move(piped), file.label)
-                                               : defer(std::move(piped), file.label);
+                                               : defer(std::move(piped), file.label, std::move(write));
     if (!st) return st;
     ++ref.version;
     // The rows held show the change as the server will once it has gone (with the frame's next wait).
@@ -930,7 +936,7 @@ Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
         [&] { return checked("DELETE FROM " + ident(file.label) + " WHERE _rid=$1 AND _ver=$2"); }, st);
     if (!name) return st;
     PipedStatement piped{*name, {}, p.values()};
-    return depth_ == 0 ? sendNow(piped, file.label) : defer(std::move(piped), file.label);
+    return depth_ == 0 ? sendNow(piped, file.label) : defer(std::move(piped), file.label, RowWrite{ref.rowId, nullptr});
 }
 
 Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgResult& rows) {
@@ -1121,12 +1127,44 @@ bool PostgresBackend::keyTaken(const FileDef& file, int key, const void* record,
 // until that frame is rolled back, and its commit lands nothing. An inner frame answers its own
 // writes at its end, so that its failure is its own and is undone with it.
 
-Status PostgresBackend::defer(PipedStatement statement, const std::string& what) {
+Status PostgresBackend::defer(PipedStatement statement, const std::string& what, std::optional<RowWrite> write) {
     if (auto st = ready(); !st) return st;
-    deferred_.push_back({std::move(statement), what, depth_});
-    // Bounded: a long exchange's answers would fill the connection both ways before they are read.
-    if (deferred_.size() >= kMostDeferred) return settle(nullptr, nullptr, Effect::Writes, what);
+    DeferredWrite w{std::move(statement), what, depth_};
+    w.write = std::move(write);
+    deferred_.push_back(std::move(w));
+    // Bounded: a long exchange's answers would fill the connection both ways before they are
+    // read, and its values the program's memory. Looked at once every kMostDeferred writes.
+    if (deferred_.size() < kMostDeferred || deferred_.size() % kMostDeferred != 0) return Status::success();
+    std::size_t bytes = 0;
+    for (const auto& d : deferred_)
+        for (const auto& v : d.statement.values) bytes += v.size();
+    if (deferred_.size() >= kMostDeferredWrites || bytes >= kMostDeferredBytes ||
+        planWrites(planned(deferred_)).size() >= kMostDeferred)
+        return settle(nullptr, nullptr, Effect::Writes, what);
     return Status::success();
+}
+
+template <class Make>
+std::shared_ptr<const WriteShape> PostgresBackend::shape(const std::string& key, Make make) {
+    auto& kept = shapes_[key];
+    if (!kept) kept = std::make_shared<const WriteShape>(make());
+    return kept;
+}
+
+std::vector<PlannedWrite> PostgresBackend::planned(const std::vector<DeferredWrite>& writes) {
+    std::vector<PlannedWrite> plan(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const DeferredWrite& w = writes[i];
+        if (w.statement.prepare) {
+            plan[i].kind = PlannedWrite::Kind::Preparation;
+        } else if (w.write && !w.guarded && !w.answered) {
+            plan[i].kind = PlannedWrite::Kind::Write;
+            plan[i].table = &w.what;
+            plan[i].shape = w.write->shape.get();
+            plan[i].row = w.write->row;
+        }
+    }
+    return plan;
 }
 
 // A write that failed: a row changed or removed since it was read is Err::Changed.
@@ -1166,8 +1204,41 @@ Status PostgresBackend::guardedWrite(PipedStatement statement, const std::string
 Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what) {
     std::vector<DeferredWrite> writes;
     writes.swap(deferred_);
+    // The statements sent: each deferred write's own, or one of a group of writes of one shape,
+    // preceded by its preparation the first time.
+    struct Sent {
+        std::vector<std::size_t> writes;   // the deferred writes it makes (a preparation: its group's)
+        std::string preparedKey;           // a group statement's preparation: its key
+    };
+    const auto plan = planWrites(planned(writes));
+    std::vector<Sent> sent;
+    std::vector<PipedStatement> grouped;
+    grouped.reserve(2 * plan.size());   // the batch points into it
     std::vector<const PipedStatement*> batch;
-    for (const auto& w : writes) batch.push_back(&w.statement);
+    for (const auto& statement : plan) {
+        if (statement.size() == 1) {
+            batch.push_back(&writes[statement.front()].statement);
+            sent.push_back({statement, {}});
+            continue;
+        }
+        const WriteShape& shape = *writes[statement.front()].write->shape;
+        const std::string key = shape.key + "/many";
+        auto name = prepared_.find(key);
+        if (name == prepared_.end()) {
+            name = prepared_.emplace(key, "tova" + std::to_string(++nextStatement_)).first;
+            PipedStatement prepare{name->second, shape.sql, {}};
+            prepare.prepare = true;
+            grouped.push_back(std::move(prepare));
+            batch.push_back(&grouped.back());
+            sent.push_back({statement, key});
+        }
+        std::vector<const std::vector<std::string>*> rows;
+        rows.reserve(statement.size());
+        for (std::size_t i : statement) rows.push_back(&writes[i].statement.values);
+        grouped.push_back({name->second, {}, arrayParameters(rows)});
+        batch.push_back(&grouped.back());
+        sent.push_back({statement, {}});
+    }
     if (last) batch.push_back(last);
     const bool commit = effect == Effect::Commits;
     const int n = static_cast<int>(batch.size());
@@ -1179,19 +1250,29 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
     ++traffic_.waits;
     traffic_.statements += n;
     PipelineAnswers answers;
-    std::function<void()> sent;
-    if (sendHook_) sent = [&] { sendHook_({true, commit, n}); };
-    const bool complete = exchange(conn_, batch, answers, sent);
+    std::function<void()> onSent;
+    if (sendHook_) onSent = [&] { sendHook_({true, commit, n}); };
+    const bool complete = exchange(conn_, batch, answers, onSent);
     // A preparation that did not run (skipped after a failure, or lost) is made again at the
     // statement's next use.
-    for (std::size_t i = 0; i < writes.size(); ++i)
-        if (!answers.succeeded(i)) unprepared(writes[i]);
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (answers.succeeded(i) && writes[i].answered) writes[i].answered(answers.at(i));
-        if (answers.succeeded(i) || answers.skipped(i)) continue;
-        if (!answers.at(i)) break;   // no answer: the connection went before it came
-        const Status st = writeFailure(answers.at(i), writes[i].what, Effect::Writes);
-        if (writes[i].guarded && PQstatus(conn_) == CONNECTION_OK) {
+    for (std::size_t j = 0; j < sent.size(); ++j) {
+        if (answers.succeeded(j)) continue;
+        if (!sent[j].preparedKey.empty()) prepared_.erase(sent[j].preparedKey);
+        else
+            for (std::size_t i : sent[j].writes) unprepared(writes[i]);
+    }
+    for (std::size_t j = 0; j < sent.size(); ++j) {
+        if (answers.succeeded(j)) {
+            if (sent[j].preparedKey.empty())
+                for (std::size_t i : sent[j].writes)
+                    if (writes[i].answered) writes[i].answered(answers.at(j));
+            continue;
+        }
+        if (answers.skipped(j)) continue;
+        if (!answers.at(j)) break;   // no answer: the connection went before it came
+        const DeferredWrite& failed = writes[sent[j].writes.front()];
+        const Status st = writeFailure(answers.at(j), failed.what, Effect::Writes);
+        if (failed.guarded && PQstatus(conn_) == CONNECTION_OK) {
             // Undone to its own savepoint: the frame stands as before the write.
             deferred_.push_back({{{}, "ROLLBACK TO u", {}}, "frame", depth_});
             const PipedStatement release{{}, "RELEASE u", {}};
@@ -1202,11 +1283,11 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
         // Outside a transaction (a statement's preparation that failed) nothing is left broken.
         if (inTransaction()) {
             broken_ = st;
-            brokenDepth_ = writes[i].depth;
+            brokenDepth_ = failed.depth;
         }
         return st;
     }
-    const std::size_t at = writes.size();
+    const std::size_t at = sent.size();
     if (!complete && (!last || !answers.at(at) || answers.succeeded(at)))
         return failure(last ? answers.at(at) : nullptr, what, last ? effect : Effect::Writes);
     if (!last) return Status::success();
