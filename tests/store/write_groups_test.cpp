@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "store/pg_write_groups.h"
 #include "store_fixture.h"
 
 namespace tova::store::testing {
@@ -51,6 +52,45 @@ public:
 
 // Texts an array of values must carry as they are.
 const char* const kAwkward[] = {"a \"quoted\" one", "back\\slash", "{braces},comma", "NULL", "", " spaced "};
+
+// Which deferred writes go in one statement, and in what order the statements go: writes of a
+// shape join its last group unless that would move them past a write of their own row or of
+// their table that goes alone, or past a statement that stands alone.
+TEST(WritePlan, WritesJoinTheirShapesGroupOnlyWhereTheirOrderCannotMatter) {
+    using Kind = PlannedWrite::Kind;
+    const std::string item = "ITEM", line = "LINE";
+    const WriteShape amount{"item/amount", item, ""}, name{"item/name", item, ""}, add{"line/add", line, ""};
+    auto write = [](const std::string& table, const WriteShape* shape, std::int64_t row) {
+        return PlannedWrite{Kind::Write, &table, shape, row};
+    };
+    const PlannedWrite alone{Kind::Alone}, preparation{Kind::Preparation};
+    struct Case {
+        const char* name;
+        std::vector<PlannedWrite> writes;
+        std::vector<std::vector<std::size_t>> statements;
+    };
+    const Case cases[] = {
+        {"one shape, other rows", {write(item, &amount, 1), write(item, &amount, 2)}, {{0, 1}}},
+        {"a row twice", {write(item, &amount, 1), write(item, &amount, 1), write(item, &amount, 2)}, {{0}, {1, 2}}},
+        {"shapes and tables interleaved",
+         {write(item, &amount, 1), write(line, &add, 9), write(item, &name, 1), write(item, &amount, 2),
+          write(line, &add, 10), write(item, &name, 2)},
+         {{0, 3}, {1, 4}, {2, 5}}},
+        {"a row added, then changed",
+         {write(item, &amount, 1), write(item, &name, 7), write(item, &amount, 7)}, {{0}, {1}, {2}}},
+        {"a write of the table that goes alone",
+         {write(item, &amount, 1), write(line, &add, 9), write(item, nullptr, 5), write(item, &amount, 2),
+          write(line, &add, 10)},
+         {{0}, {1, 4}, {2}, {3}}},
+        {"a statement that stands alone", {write(item, &amount, 1), alone, write(item, &amount, 2)}, {{0}, {1}, {2}}},
+        {"preparations where they are",
+         {preparation, write(item, &amount, 1), preparation, write(item, &amount, 2)}, {{0}, {1, 3}, {2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(planWrites(c.writes), c.statements);
+    }
+}
 
 // What the server holds, in the server's own words: every item by code with its version, and
 // every line in stored order (identities differ between runs, their order does not).
@@ -102,7 +142,7 @@ private:
 
 // A frame of many writes over two files: changes of one field and of two, interleaved; a row
 // changed twice with no wait between; lines added with texts an array must quote, one of them
-// changed after its add; an item removed and one of its code added again. With `alone` each
+// changed after its add; an item added, then one removed and its code added again. With `alone` each
 // write goes by itself (a read the server answers follows it).
 Status manyWrites(Database& data, bool alone) {
     ItemFile walk(data), item(data), twice(data);
@@ -130,6 +170,13 @@ Status manyWrites(Database& data, bool alone) {
         lines.rec.SUM = 1.0 / (i + 3);
         if (auto st = lines.add(); !st) return st;
         if (auto st = wait(); !st) return st;
+        if (i == 2) {
+            // An item the rows held show no other holds the code of: its add waits for nothing.
+            item.clear();
+            item.rec.CODE = "I1005";
+            if (auto st = item.add(); !st) return st;
+            if (auto st = wait(); !st) return st;
+        }
         if (i % 7 == 0) {
             lines.rec.SEQ = 1000 + i;
             RowRef added = lines.rowRef();
