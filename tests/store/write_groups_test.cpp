@@ -365,3 +365,108 @@ TEST_F(WriteGroups, ARowAnotherStationChangedFailsTheWholeGroupAndFrame) {
 
 }  // namespace
 }  // namespace tova::store::testing
+
+namespace tova::store::testing {
+namespace {
+
+// A frame whose writes go together over several exchanges, its connection lost as it sends its
+// k-th statement (the server stopped there): nothing of it lands, and run again once the server
+// is back it lands whole, once.
+TEST(WriteGroupsLost, AFrameLostAtItsKthStatementLandsNothingAndOnceRunAgain) {
+    OwnServer own;
+    ASSERT_TRUE(own.started());
+    if (!own.server().available()) GTEST_SKIP() << own.server().reason();
+    std::string schema;
+    const ServerLogin login = own.server().freshSchema(schema);
+    const auto folder = std::filesystem::temp_directory_path() / ("tova-groups-lost-" + schema);
+    std::filesystem::create_directories(folder);
+    Status st;
+    auto db = Database::openServer(folder, login, Database::Mode::CreateNew, st);
+    ASSERT_TRUE(db) << st.detail;
+    auto& server = dynamic_cast<PostgresBackend&>(db->backend());
+    constexpr int kItems = 60;
+    {
+        ItemFile f(*db);
+        for (int i = 0; i < kItems; ++i) {
+            f.clear();
+            f.rec.CODE = "I" + std::to_string(100 + i);
+            ASSERT_TRUE(f.add());
+        }
+        LineFile lines(*db);
+        std::int64_t n = 0;
+        ASSERT_TRUE(lines.count(n));
+    }
+    // Every item's amount raised by one and a line of the frame's mark added with it; a count
+    // (a statement the server answers) after every 20 items sends what waits.
+    auto runFrame = [&](const std::string& mark) -> Status {
+        ItemFile walk(*db), probe(*db);
+        LineFile lines(*db);
+        Transaction frame(*db);
+        if (!frame.ok()) return frame.status();
+        if (auto s = walk.setFirst(BY_CODE); !s) return s;
+        int i = 0;
+        while (walk.next()) {
+            walk.rec.AMOUNT += 1;
+            if (auto s = walk.putFieldsRead(); !s) return s;
+            lines.clear();
+            lines.rec.WHO = mark;
+            lines.rec.SEQ = i;
+            if (auto s = lines.add(); !s) return s;
+            std::int64_t n = 0;
+            if (++i % 20 == 0)
+                if (auto s = probe.count(n); !s) return s;
+        }
+        return frame.commit();
+    };
+    // The items' amount (-1 when they disagree) and the lines added, read by the server.
+    auto landed = [&](double& amount, std::int64_t& lines) {
+        amount = -2;
+        ItemFile f(*db);
+        ASSERT_TRUE(f.setFirst(BY_CODE));
+        while (f.next()) amount = amount == -2 || amount == f.rec.AMOUNT ? f.rec.AMOUNT : -1;
+        LineFile l(*db);
+        ASSERT_TRUE(l.count(lines));
+    };
+    ASSERT_TRUE(runFrame("M0"));   // prepares the connection's statements
+    std::int64_t start = server.traffic().statements, beforeCommit = -1;
+    server.setSendHook([&](const PostgresBackend::SendPoint& at) {
+        if (at.commit && !at.sent) beforeCommit = server.traffic().statements;
+    });
+    ASSERT_TRUE(runFrame("M1"));
+    server.setSendHook({});
+    const std::int64_t frameStatements = beforeCommit - start;
+    ASSERT_LT(frameStatements, kItems) << "the writes went together";
+    int frames = 2;
+    double amount = 0;
+    std::int64_t lines = 0;
+    for (const std::int64_t k : {std::int64_t{1}, frameStatements / 2, frameStatements}) {
+        SCOPED_TRACE("stopped at statement " + std::to_string(k));
+        const std::string mark = "L" + std::to_string(k);
+        start = server.traffic().statements;
+        bool stopped = false;
+        server.setSendHook([&](const PostgresBackend::SendPoint& at) {
+            if (stopped || at.sent || at.commit || server.traffic().statements + at.statements < start + k) return;
+            stopped = true;
+            ASSERT_TRUE(own.halt());
+        });
+        const Status lost = runFrame(mark);
+        server.setSendHook({});
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(lost.code, Err::Unreachable) << lost.detail;
+        ASSERT_TRUE(own.resume());
+        landed(amount, lines);
+        EXPECT_EQ(amount, frames) << "nothing of the lost frame landed";
+        EXPECT_EQ(lines, frames * kItems);
+        const Status again = runFrame(mark);
+        ASSERT_TRUE(again) << again.detail;
+        ++frames;
+        landed(amount, lines);
+        EXPECT_EQ(amount, frames) << "run again, the frame landed whole, once";
+        EXPECT_EQ(lines, frames * kItems);
+    }
+    db.reset();
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tova::store::testing
