@@ -92,14 +92,13 @@ TEST(WritePlan, WritesJoinTheirShapesGroupOnlyWhereTheirOrderCannotMatter) {
     }
 }
 
-// What the server holds, in the server's own words: every item by code with its version, and
-// every line in stored order (identities differ between runs, their order does not).
-std::vector<std::string> dump(const std::string& schema) {
+// The rows of the statements' answers, each its values joined by '|', read by a connection
+// of the test's own.
+std::vector<std::string> serverRows(const std::string& schema, std::initializer_list<const char*> statements) {
     std::vector<std::string> rows;
     PGconn* conn = TestServer::get().session(schema);
     if (!conn) return {"no connection"};
-    for (const char* sql : {"SELECT 'item', \"CODE\", _ver, \"NUMBER\", \"AMOUNT\", \"NAME\" FROM \"ITEM\" ORDER BY \"CODE\"",
-                            "SELECT 'line', \"WHO\", _ver, \"SEQ\", \"SUM\" FROM \"LINE\" ORDER BY _rid"}) {
+    for (const char* sql : statements) {
         PGresult* res = PQexec(conn, sql);
         if (PQresultStatus(res) != PGRES_TUPLES_OK) rows.push_back(std::string("failed: ") + PQresultErrorMessage(res));
         for (int r = 0; r < PQntuples(res); ++r) {
@@ -111,6 +110,14 @@ std::vector<std::string> dump(const std::string& schema) {
     }
     PQfinish(conn);
     return rows;
+}
+
+// What the server holds: every item by code with its version, and every line in stored order
+// (identities differ between runs, their order does not).
+std::vector<std::string> dump(const std::string& schema) {
+    return serverRows(schema,
+                      {"SELECT 'item', \"CODE\", _ver, \"NUMBER\", \"AMOUNT\", \"NAME\" FROM \"ITEM\" ORDER BY \"CODE\"",
+                       "SELECT 'line', \"WHO\", _ver, \"SEQ\", \"SUM\" FROM \"LINE\" ORDER BY _rid"});
 }
 
 class WriteGroups : public ServerStore {
@@ -361,6 +368,30 @@ TEST_F(WriteGroups, ARowAnotherStationChangedFailsTheWholeGroupAndFrame) {
                 std::to_string(c.stale) + "')",
             schema));
     }
+}
+
+// A change of fields no index holds keeps the row's new version on its page, where it touches
+// none of the table's indexes: the table's pages keep room for it as rows are added.
+TEST_F(WriteGroups, AChangeOfFieldsNoIndexHoldsKeepsTheRowOnItsPage) {
+    addItems(*db, 300);
+    const char* const firstPage =
+        "SELECT \"CODE\" FROM \"ITEM\" WHERE (ctid::text::point)[0] = 0 ORDER BY \"CODE\" LIMIT 10";
+    const auto before = serverRows(schema, {firstPage});
+    ASSERT_EQ(before.size(), 10u);
+    {
+        ItemFile f(*db);
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (const auto& c : before) {
+            f.clear();
+            f.rec.CODE = c;
+            ASSERT_TRUE(f.get(BY_CODE));
+            f.rec.AMOUNT = 5;
+            ASSERT_TRUE(f.putFieldsRead());
+        }
+        ASSERT_TRUE(frame.commit());
+    }
+    EXPECT_EQ(serverRows(schema, {firstPage}), before);
 }
 
 }  // namespace
