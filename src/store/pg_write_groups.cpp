@@ -1,6 +1,7 @@
 #include "store/pg_write_groups.h"
 
-#include <map>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -67,17 +68,34 @@ WriteShape addShape(const dict::FileDef& file, const std::string& key) {
                 arrays + ")"};
 }
 
+namespace {
+
+// A table's row, for the last statement that writes it.
+struct TableRow {
+    std::string_view table;
+    std::int64_t row;
+    bool operator==(const TableRow&) const = default;
+};
+
+struct TableRowHash {
+    std::size_t operator()(const TableRow& r) const {
+        return std::hash<std::string_view>()(r.table) ^ (std::hash<std::int64_t>()(r.row) * 31);
+    }
+};
+
+}  // namespace
+
 std::vector<std::vector<std::size_t>> planWrites(const std::vector<PlannedWrite>& writes) {
     std::vector<std::vector<std::size_t>> statements;
     // The groups a write may still join: per table, the last group of each shape (its statement).
-    std::map<std::string, std::unordered_map<const WriteShape*, std::size_t>> open;
+    std::unordered_map<std::string_view, std::unordered_map<const WriteShape*, std::size_t>> open;
     // The last statement that writes a row, per table and row.
-    std::map<std::pair<std::string, std::int64_t>, std::size_t> lastOfRow;
+    std::unordered_map<TableRow, std::size_t, TableRowHash> lastOfRow;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const PlannedWrite& w = writes[i];
         if (w.kind == PlannedWrite::Kind::Write && w.shape) {
             auto& groups = open[*w.table];
-            const auto row = std::make_pair(*w.table, w.row);
+            const TableRow row{*w.table, w.row};
             const auto group = groups.find(w.shape);
             const auto last = lastOfRow.find(row);
             if (group != groups.end() && (last == lastOfRow.end() || last->second < group->second)) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 namespace tova::store {
 namespace {
@@ -1139,13 +1140,17 @@ Status PostgresBackend::defer(PipedStatement statement, const std::string& what,
     w.write = std::move(write);
     deferred_.push_back(std::move(w));
     // Bounded: a long exchange's answers would fill the connection both ways before they are
-    // read, and its values the program's memory. Looked at once every kMostDeferred writes.
+    // read, and its values the program's memory. Looked at once every kMostDeferred writes; the
+    // statements counted as those that go alone and one a shape (a group split by a row written
+    // twice counts once).
     if (deferred_.size() < kMostDeferred || deferred_.size() % kMostDeferred != 0) return Status::success();
-    std::size_t bytes = 0;
-    for (const auto& d : deferred_)
+    std::size_t bytes = 0, statements = 0;
+    std::unordered_set<const WriteShape*> shapes;
+    for (const auto& d : deferred_) {
         for (const auto& v : d.statement.values) bytes += v.size();
-    if (deferred_.size() >= kMostDeferredWrites || bytes >= kMostDeferredBytes ||
-        planWrites(planned(deferred_)).size() >= kMostDeferred)
+        if (!d.write || !d.write->shape || shapes.insert(d.write->shape.get()).second) ++statements;
+    }
+    if (deferred_.size() >= kMostDeferredWrites || bytes >= kMostDeferredBytes || statements >= kMostDeferred)
         return settle(nullptr, nullptr, Effect::Writes, what);
     return Status::success();
 }
