@@ -43,6 +43,7 @@
 #include "store/pg_pipeline.h"
 #include "store/pg_read_ahead.h"
 #include "store/pg_row_ids.h"
+#include "store/pg_write_groups.h"
 
 struct pg_conn;
 struct pg_result;
@@ -177,8 +178,16 @@ private:
     template <class Build>
     const std::string* statement(const dict::FileDef& file, const std::string& key, Build build, Status& status);
     // A write inside a frame whose answer nothing waits on: sent with the next statement that
-    // waits (see pg_writes.cpp).
-    Status defer(PipedStatement statement, const std::string& what);
+    // waits. A write of a table's row (`row`) is planned with the others sent with it; one of a
+    // `shape` may go in one statement with the others of its shape (pg_write_groups.h).
+    struct RowWrite {
+        std::int64_t row = 0;
+        std::shared_ptr<const WriteShape> shape;
+    };
+    Status defer(PipedStatement statement, const std::string& what, std::optional<RowWrite> write = std::nullopt);
+    // The shape of a file's writes kept under `key`, made by `make` the first time.
+    template <class Make>
+    std::shared_ptr<const WriteShape> shape(const std::string& key, Make make);
     // Sends the deferred writes and then `last` (when given) in one exchange, and waits for
     // every answer; a deferred write that failed fails the frame (see broken_).
     Status settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what);
@@ -247,11 +256,19 @@ private:
         // Told the statement's answer when it succeeded (an add's identity, identities taken).
         std::function<void(const pg_result*)> answered = {};
         std::string preparedKey = {};                          // a preparation: its statement's key
+        std::optional<RowWrite> write = {};                    // a write of a table's row
     };
+    // The writes as the planner sees them (pg_write_groups.h).
+    static std::vector<PlannedWrite> planned(const std::vector<DeferredWrite>& writes);
     // Forgets the statements whose preparation went with writes that were never sent or failed.
     void unprepared(const DeferredWrite& w);
+    // Deferred writes are sent once they would go as kMostDeferred statements, or are
+    // kMostDeferredWrites writes or hold kMostDeferredBytes of values: an exchange stays bounded.
     static constexpr std::size_t kMostDeferred = 64;
+    static constexpr std::size_t kMostDeferredWrites = 1024;
+    static constexpr std::size_t kMostDeferredBytes = 256 * 1024;
     std::vector<DeferredWrite> deferred_;                      // writes sent with the next wait
+    std::unordered_map<std::string, std::shared_ptr<const WriteShape>> shapes_;  // key -> writes' shape
     Status broken_;                                            // a deferred write's failure
     int brokenDepth_ = 0;                                      // the frame depth of that write
     std::function<void(const SendPoint&)> sendHook_;

@@ -168,7 +168,8 @@ TEST_F(ServerStore, AFramesChangesOfRowsItReadCostNoWaitOfTheirOwn) {
     }
     EXPECT_EQ(cost["whole, changed"].waits, cost["whole, read"].waits);
     EXPECT_EQ(cost["in part, changed"].waits, cost["in part, read"].waits);
-    EXPECT_EQ(cost["in part, changed"].statements, cost["in part, read"].statements + 40) << "one statement a change";
+    // The changes of the same fields go together, not one statement a change.
+    EXPECT_LE(cost["in part, changed"].statements, cost["in part, read"].statements + 4);
 
     // Each row changed four times, its name (never read in part) as it was.
     ItemFile check(*db);
