@@ -12,10 +12,16 @@
 // A login without TLS is assumed (sslmode=disable, gssencmode=disable): the first client
 // message is the untyped startup packet and the server answers with typed messages only.
 //
-// A timer wakes a sleeping thread late (tens of microseconds on a virtual machine, more under
-// load): the delay line aims early by the lateness its own wake-ups have shown (a running
-// mean), so that chunks are delivered at their due time on average; the mean of delivery less
-// due time, of the chunks that found the line empty, is kept for the bench to show.
+// Its own cost is kept small, so that a run through it with no delay times what a run straight
+// to the server times: one thread serves both directions of a connection on non-blocking
+// sockets, so that a round trip is one thread's work rather than hand-offs between four, and
+// with no delay it goes on polling without sleeping for a short while after each chunk (kSpin),
+// so that the answer to a quick statement and the client's next statement are taken at once:
+// waking a blocked thread costs tens of microseconds on a virtual machine, more under load.
+// With a delay, a chunk's delivery is waited for by sleeping until shortly before it is due
+// (aiming early by the lateness the thread's own wake-ups have shown, a running mean) and
+// polling the rest of the way; the mean of delivery less due time, of the chunks that found the
+// line empty, is kept for the bench to show.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -31,13 +37,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,134 +124,220 @@ private:
         }
     };
 
-    // One direction of a connection: a reader that stamps each chunk with its arrival and a
-    // writer that delivers it when due (with no delay the reader writes it at once).
+    // With no delay, how long the connection's thread polls on without sleeping after a chunk
+    // came or went. With a delay it sleeps between chunks (polling on then made the runs slower
+    // here, the other programs' wake-ups the later) and polls only the last stretch before a
+    // delivery: from kMargin and the lateness its wake-ups have shown before the chunk is due.
+    static constexpr std::chrono::microseconds kSpin{200};
+    static constexpr std::chrono::microseconds kMargin{30};
+
+    // One direction of a connection: the chunks read and not yet due, and the bytes due that the
+    // receiver has not taken yet.
     struct Direction {
         int from = -1, to = -1;
-        std::mutex m;
-        std::condition_variable cv;
         struct Chunk {
             Clock::time_point due;
             std::vector<unsigned char> bytes;
-            bool alone = false;  // the line was empty when it arrived
+            bool alone = false;  // nothing was in flight or waiting when it arrived
         };
         std::deque<Chunk> line;
-        bool writing = false;  // a chunk is being written
-        bool ended = false;
+        std::vector<unsigned char> out;  // due, not taken yet: out[sent...]
+        std::size_t sent = 0;
+        bool ended = false;   // `from` closed: nothing more comes
+        bool broken = false;  // `to` failed: nothing more goes (what comes is dropped)
+        bool shut = false;    // `to` told that nothing more comes
+
+        bool idle() const { return line.empty() && sent == out.size(); }
     };
 
+    // A connection: the client's socket and the server's, served by one thread.
     struct Link {
         LanProxy* proxy = nullptr;
         int client = -1, server = -1;
         Direction up, down;  // client to server, server to client
-        std::atomic<bool> ready{false}, answered{false};
-        std::vector<std::thread> threads;
+        Frames clientFrames, serverFrames;
+        bool ready = false, answered = false;
+        std::chrono::nanoseconds early{0};  // how much sooner than due a wake-up is asked for
+        std::thread thread;
 
         void start() {
             up.from = client;
             up.to = server;
             down.from = server;
             down.to = client;
-            Frames clientFrames;
             clientFrames.untypedFirst = true;
-            threads.emplace_back([this, clientFrames]() mutable {
-                read(up, [&](const unsigned char* p, std::size_t n) {
-                    clientFrames.read(p, n, [&](unsigned char type) {
-                        if (type != 'X' && ready.load() && answered.exchange(false)) proxy->turns_.fetch_add(1);
-                    });
-                });
-            });
-            threads.emplace_back([this] {
-                Frames serverFrames;
-                read(down, [&](const unsigned char* p, std::size_t n) {
-                    serverFrames.read(p, n, [&](unsigned char type) {
-                        if (type == 'Z') ready.store(true);
-                    });
-                    if (ready.load()) answered.store(true);
-                });
-            });
-            if (proxy->delay_.count() > 0) {
-                threads.emplace_back([this] { deliver(up); });
-                threads.emplace_back([this] { deliver(down); });
-            }
+            for (int fd : {client, server}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            thread = std::thread([this] { run(); });
         }
 
-        template <class Seen>
-        void read(Direction& d, Seen seen) {
-            std::vector<unsigned char> buf(64 * 1024);
-            for (;;) {
-                const ssize_t n = ::read(d.from, buf.data(), buf.size());
-                if (n <= 0) break;
-                const auto arrived = Clock::now();
-                // Counted before it is passed on: the answer is seen before the client can reply to it.
-                seen(buf.data(), static_cast<std::size_t>(n));
-                if (proxy->delay_.count() == 0) {
-                    if (!writeAll(d.to, buf.data(), static_cast<std::size_t>(n))) break;
-                    continue;
-                }
-                {
-                    std::lock_guard lock(d.m);
-                    // Only a chunk that finds the line empty tells how late delivery is: one behind
-                    // others may wait for the receiver to take them.
-                    d.line.push_back({arrived + proxy->delay_, std::vector<unsigned char>(buf.begin(), buf.begin() + n),
-                                      d.line.empty() && !d.writing});
-                }
-                d.cv.notify_one();
-            }
-            {
-                std::lock_guard lock(d.m);
-                d.ended = true;
-            }
-            d.cv.notify_one();
-            if (proxy->delay_.count() == 0) ::shutdown(d.to, SHUT_WR);
-        }
-
-        void deliver(Direction& d) {
-            std::chrono::nanoseconds early{0};  // how much sooner than due a wake-up is asked for
+        void run() {
             // Sleeps end on time to the microsecond, not after the default 50 µs of timer slack.
             prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+            std::vector<unsigned char> buf(256 * 1024);
+            auto busyUntil = Clock::now();
             for (;;) {
-                Direction::Chunk chunk;
-                {
-                    std::unique_lock lock(d.m);
-                    d.writing = false;
-                    d.cv.wait(lock, [&] { return !d.line.empty() || d.ended; });
-                    if (d.line.empty()) break;
-                    chunk = std::move(d.line.front());
-                    d.line.pop_front();
-                    d.writing = true;
+                auto now = Clock::now();
+                bool moved = deliverDue(up, now) | deliverDue(down, now);
+                // A direction whose sender closed is closed on to its receiver once all of it
+                // went; one whose receiver went is closed at once.
+                for (Direction* d : {&up, &down}) {
+                    if (!d->shut && (d->broken || (d->ended && d->idle()))) {
+                        ::shutdown(d->to, SHUT_WR);
+                        d->shut = true;
+                    }
                 }
-                const auto aim = chunk.due - early;
-                const auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(aim.time_since_epoch());
-                timespec ts{static_cast<time_t>(at.count() / 1000000000), static_cast<long>(at.count() % 1000000000)};
-                if (aim > Clock::now())
-                    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
-                const auto woke = Clock::now();
-                if (chunk.alone) {
-                    // The wake-up's own lateness moves the aim (a mean over the last few dozen).
-                    early += (std::chrono::duration_cast<std::chrono::nanoseconds>(woke - aim) - early) / 32;
-                    proxy->latenessNs_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(woke - chunk.due).count());
-                    proxy->delivered_.fetch_add(1);
+                if (up.shut && down.shut) break;
+                pollfd fds[2] = {watch(client, up, down), watch(server, down, up)};
+                // The earliest chunk due, and how soon the thread would have to wake for it.
+                Clock::time_point due = Clock::time_point::max();
+                for (const Direction* d : {&up, &down})
+                    if (!d->line.empty()) due = std::min(due, d->line.front().due);
+                const auto aim = due == Clock::time_point::max() ? due : due - early - kMargin;
+                int ready = 0;
+                if (now < busyUntil || now >= aim) {
+                    ready = ::poll(fds, 2, 0);
+                } else {
+                    timespec wait{};
+                    timespec* timeout = nullptr;
+                    if (aim != Clock::time_point::max()) {
+                        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(aim - now).count();
+                        wait = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+                        timeout = &wait;
+                    }
+                    ready = ::ppoll(fds, 2, timeout, nullptr);
+                    now = Clock::now();
+                    // A timed sleep that ended with nothing to read tells how late wake-ups are.
+                    if (ready == 0 && timeout) early += (std::chrono::duration_cast<std::chrono::nanoseconds>(now - aim) - early) / 32;
                 }
-                if (!writeAll(d.to, chunk.bytes.data(), chunk.bytes.size())) break;
+                if (ready > 0) {
+                    now = Clock::now();
+                    constexpr short kIn = POLLIN | POLLHUP | POLLERR, kOut = POLLOUT | POLLHUP | POLLERR;
+                    if (fds[0].revents & kIn)
+                        moved |= receive(up, buf, now, [&](const unsigned char* p, std::size_t n) { seenFromClient(p, n); });
+                    if (fds[1].revents & kIn)
+                        moved |= receive(down, buf, now, [&](const unsigned char* p, std::size_t n) { seenFromServer(p, n); });
+                    if (fds[0].revents & kOut) flush(down);
+                    if (fds[1].revents & kOut) flush(up);
+                }
+                if (moved && proxy->delay_.count() == 0) busyUntil = Clock::now() + kSpin;
             }
-            ::shutdown(d.to, SHUT_WR);
         }
 
-        static bool writeAll(int fd, const unsigned char* p, std::size_t n) {
-            while (n > 0) {
-                const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);  // a closed peer ends the link, not the program
-                if (w <= 0) return false;
-                p += w;
-                n -= static_cast<std::size_t>(w);
+        // What the thread waits for on `fd`: what `from` sends while it is open, and room for
+        // what `to` has due.
+        static pollfd watch(int fd, const Direction& from, const Direction& to) {
+            short events = 0;
+            if (!from.ended) events |= POLLIN;
+            if (to.sent < to.out.size()) events |= POLLOUT;
+            return {events ? fd : -1, events, 0};
+        }
+
+        // A client message begins a turn when the server has answered since the last.
+        void seenFromClient(const unsigned char* p, std::size_t n) {
+            clientFrames.read(p, n, [&](unsigned char type) {
+                if (type != 'X' && ready && answered) {
+                    answered = false;
+                    proxy->turns_.fetch_add(1);
+                }
+            });
+        }
+        void seenFromServer(const unsigned char* p, std::size_t n) {
+            serverFrames.read(p, n, [&](unsigned char type) {
+                if (type == 'Z') ready = true;
+            });
+            if (ready) answered = true;
+        }
+
+        // Reads what `d.from` has, stamped with its arrival: counted before it is passed on
+        // (the answer is seen before the client can reply to it), then sent at once with no
+        // delay, else put in line. True when anything came.
+        template <class Seen>
+        bool receive(Direction& d, std::vector<unsigned char>& buf, Clock::time_point arrived, Seen seen) {
+            bool came = false;
+            while (!d.ended) {
+                const ssize_t n = ::read(d.from, buf.data(), buf.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return came;
+                if (n <= 0) {
+                    d.ended = true;
+                    return true;
+                }
+                came = true;
+                seen(buf.data(), static_cast<std::size_t>(n));
+                if (d.broken) continue;  // the receiver went: nothing more is delivered
+                if (proxy->delay_.count() == 0) {
+                    send(d, buf.data(), static_cast<std::size_t>(n));
+                } else {
+                    // Only a chunk that finds nothing in flight or waiting tells how late delivery
+                    // is: one behind others may wait for the receiver to take them.
+                    d.line.push_back({arrived + proxy->delay_, std::vector<unsigned char>(buf.begin(), buf.begin() + n), d.idle()});
+                }
+                if (static_cast<std::size_t>(n) < buf.size()) return came;
             }
-            return true;
+            return came;
+        }
+
+        // Hands the receiver the chunks due by `now`. True when any was.
+        bool deliverDue(Direction& d, Clock::time_point now) {
+            bool any = false;
+            while (!d.broken && !d.line.empty() && d.line.front().due <= now) {
+                Direction::Chunk& chunk = d.line.front();
+                if (chunk.alone) {
+                    proxy->latenessNs_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(now - chunk.due).count());
+                    proxy->delivered_.fetch_add(1);
+                }
+                send(d, chunk.bytes.data(), chunk.bytes.size());
+                d.line.pop_front();
+                any = true;
+            }
+            if (d.broken) d.line.clear();
+            return any;
+        }
+
+        // Sends what the receiver takes now, keeping the rest (after what is already kept) for
+        // when it has room.
+        void send(Direction& d, const unsigned char* p, std::size_t n) {
+            if (d.broken) return;
+            if (d.sent == d.out.size()) {
+                d.out.clear();
+                d.sent = 0;
+                const std::size_t w = sendSome(d, p, n);
+                p += w;
+                n -= w;
+            }
+            if (!d.broken) d.out.insert(d.out.end(), p, p + n);
+        }
+        void flush(Direction& d) {
+            d.sent += sendSome(d, d.out.data() + d.sent, d.out.size() - d.sent);
+            if (d.broken) {
+                d.out.clear();
+                d.sent = 0;
+            }
+        }
+
+        // What `d.to` took of p[0, n); a receiver that closed ends the direction, not the program.
+        static std::size_t sendSome(Direction& d, const unsigned char* p, std::size_t n) {
+            std::size_t done = 0;
+            while (done < n && !d.broken) {
+                const ssize_t w = ::send(d.to, p + done, n - done, MSG_NOSIGNAL);
+                if (w > 0) {
+                    done += static_cast<std::size_t>(w);
+                } else if (w < 0 && errno == EINTR) {
+                    continue;
+                } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    break;
+                } else {
+                    d.broken = true;
+                    return n;  // dropped with the rest of the direction
+                }
+            }
+            return done;
         }
 
         void close() {
             ::shutdown(client, SHUT_RDWR);
             ::shutdown(server, SHUT_RDWR);
-            for (auto& t : threads) t.join();
+            if (thread.joinable()) thread.join();
             ::close(client);
             ::close(server);
         }

@@ -1,10 +1,12 @@
 // What the LAN proxy (lan_proxy.h) itself costs and whether it counts round trips right: on the
 // sitting's data server (TOVA_BENCH_SERVER, the server.env of scripts/pg-test-server), 5,000
 // round trips of one small statement each (SELECT 1), then 500 statements sent together in one
-// pipeline (one round trip), straight to the server's Unix socket, through the proxy with no
+// pipeline (one round trip), then answers of some megabytes (many rows, and one long value),
+// straight to the server's Unix socket, through the proxy with no
 // delay and through it at the LAN's delay (TOVA_BENCH_LAN_US, 250 µs). Prints each way's time a
-// round trip, the proxy's count of round trips against the statements' and the proxy's mean
-// lateness. Alternating rounds, medians of 5.
+// round trip, the proxy's count of round trips against the statements', the proxy's mean
+// lateness and whether the large answers came through it as they came straight. Alternating
+// rounds, medians of 5.
 //   TOVA_BENCH_SERVER=.../server.env build/bench/bench/bench_lan_proxy_bench
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "lan_proxy.h"
@@ -31,7 +34,21 @@ struct Way {
     double usPerTrip = 0;
     std::int64_t turns = -1, pipelineTurns = -1;
     double latenessUs = 0;
+    std::string large;  // the large answers' values, one after the other
 };
+
+// Answers of some megabytes, many rows and one long value, as their values read.
+std::string largeAnswers(PGconn* c) {
+    std::string values;
+    for (const char* sql : {"SELECT i, md5(i::text) FROM generate_series(1, 20000) i",
+                            "SELECT repeat(md5('lan'), 100000)"}) {
+        PGresult* r = PQexec(c, sql);
+        for (int row = 0; row < PQntuples(r); ++row)
+            for (int col = 0; col < PQnfields(r); ++col) values.append(PQgetvalue(r, row, col)).push_back('|');
+        PQclear(r);
+    }
+    return values;
+}
 
 // One way's round trips; `delay` < 0: straight to the server.
 Way measure(const store::ServerLogin& login, int delayUs) {
@@ -67,6 +84,7 @@ Way measure(const store::ServerLogin& login, int delayUs) {
         w.pipelineTurns = proxy->turns() - pipelineBefore;
         w.latenessUs = proxy->meanLatenessUs();
     }
+    w.large = largeAnswers(c);
     PQfinish(c);
     return w;
 }
@@ -80,14 +98,17 @@ void BM_LanProxy(benchmark::State& state) {
     }
     const int lan = static_cast<int>(bench::server::lanDelay().count());
     std::vector<double> direct, zero, delayed;
-    Way z, d;
+    Way s, z, d;
+    bool same = true;
     for (auto _ : state) {
         for (int round = 0; round < 5; ++round) {
-            direct.push_back(measure(*login, -1).usPerTrip);
+            s = measure(*login, -1);
+            direct.push_back(s.usPerTrip);
             z = measure(*login, 0);
             zero.push_back(z.usPerTrip);
             d = measure(*login, lan);
             delayed.push_back(d.usPerTrip);
+            same = same && !s.large.empty() && z.large == s.large && d.large == s.large;
         }
     }
     const auto median = [](std::vector<double> v) {
@@ -96,12 +117,13 @@ void BM_LanProxy(benchmark::State& state) {
     };
     std::printf("lan proxy  %d round trips of SELECT 1: straight %.1f us a trip  proxy, no delay %.1f us (+%.1f)  "
                 "proxy at %d us %.1f us (+%.1f, lateness %.0f us)  proxy turns %lld and %lld of %d  "
-                "pipeline of %d statements: %lld and %lld turns  round trips %s\n",
+                "pipeline of %d statements: %lld and %lld turns  round trips %s  large answers (%zu bytes) %s\n",
                 kTrips, median(direct), median(zero), median(zero) - median(direct), lan, median(delayed),
                 median(delayed) - median(direct), d.latenessUs, static_cast<long long>(z.turns),
                 static_cast<long long>(d.turns), kTrips, kPipelined, static_cast<long long>(z.pipelineTurns),
                 static_cast<long long>(d.pipelineTurns),
-                z.turns == kTrips && d.turns == kTrips && z.pipelineTurns == 1 && d.pipelineTurns == 1 ? "agree" : "DIFFER");
+                z.turns == kTrips && d.turns == kTrips && z.pipelineTurns == 1 && d.pipelineTurns == 1 ? "agree" : "DIFFER",
+                s.large.size(), same ? "the same" : "DIFFER");
     std::fflush(stdout);
     state.counters["direct_us"] = median(direct);
     state.counters["proxy_us"] = median(zero);

@@ -1,13 +1,18 @@
 #pragma once
 // Two bureau reports as plain programs, each in one read transaction: the loans in key order
 // (the columns the report needs) and, for the loans granted in the period, the client looked up
-// by the client key; the lines handed to the project's report writer under the report's layout.
+// by the client key, for a written-off loan without bureau numbers its ledger by the loan's key;
+// the lines handed to the project's report writer under the report's layout.
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bureau/bureau_figures.h"
 #include "core/session.h"
 #include "dictionary/money.h"
 #include "plain_db.h"
+#include "plain_loan_figures.h"
 #include "platform/report_writer.h"
 #include "report_kit/report_format.h"
 
@@ -28,9 +33,48 @@ inline report::Layout frame(const Session& s, const rec::CONFIG& config, std::st
     return layout;
 }
 
+// A write-off's "Admin" row: a write-off code and the remark of one of the write-offs.
+inline bool writeOffAdminRow(const LedgerRow& r) {
+    return r.type == "Admin" && isWriteOffCode(r.status) &&
+           (r.remarks == "Bad Debt Write Off" || r.remarks == "Repossession" || r.remarks == "Small Balance Write Off");
+}
+
+// What a written-off loan owes by the write-off that stands on it, from its ledger rows (`ledger`,
+// bound by the caller) in the order they were posted: the amount the standing write-off's
+// "Admin" row debited, with the refunds posted after it, less the discounts and the money
+// received posted after it. In that order the first "Admin" row of a code writes the loan off
+// and the next of the same code reverses it. None when no write-off stands.
+inline std::optional<Cents> owedByWriteOff(Query& ledger) {
+    std::vector<std::string> standing;
+    std::string code;  // the write-off that counts: the last one made that still stands
+    Cents owed = 0;
+    while (ledger.step()) {
+        const LedgerRow r{0, ledger.t(0), ledger.t(1), ledger.t(2), ledger.i(3) != 0, ledger.d(4), ledger.d(5)};
+        if (writeOffAdminRow(r)) {
+            const auto made = std::find(standing.begin(), standing.end(), r.status);
+            if (made == standing.end()) {
+                standing.emplace_back(r.status);
+                code = r.status;
+                owed = cents(r.debit);
+            } else {
+                standing.erase(made);
+                if (code == r.status) code.clear();
+            }
+            continue;
+        }
+        if (code.empty()) continue;
+        const Cents discount = r.type == "Sales" && r.status == "DIS" ? cents(r.credit) - cents(r.debit) : 0;
+        owed += refundCents(r) - discount - (paymentCounts(r) ? cents(r.credit) : 0);
+    }
+    if (code.empty()) return std::nullopt;
+    return owed;
+}
+
 }  // namespace bureau
 
-// Print_No_NLR_Reg: the loans still owing without bureau numbers.
+// Print_No_NLR_Reg: the loans still owing without bureau numbers. A loan owes while its contract
+// totals (the amount granted, which a sales discount has lowered already, and the eight charge
+// totals) exceed what it repaid; a written-off loan, while it owes anything by its write-off.
 inline report::PageSet noNlrNumbers(Db& db, const Session& s, const rec::CONFIG& config) {
     using report::Align;
     auto layout = bureau::frame(s, config, "NO NLR ENQUIRY/ NLR REGISTRATION No's", false, false);
@@ -41,13 +85,19 @@ inline report::PageSet noNlrNumbers(Db& db, const Session& s, const rec::CONFIG&
     ReadTransaction snapshot(db);
     Query loans(db, "SELECT CLIENT_ID,LOAN_TYPE,LOAN_NO,LOAN_DATE,LOAN_GRANTED,NLR_REG,MFRC_REG,STATUS,"
                     "INTEREST_AMOUNT,DIVERSE_COSTS,INSURANCE_AMOUNT,INIT_FEE,MTH_FEE,VAT,OPT_INS,HAND_FEE,"
-                    "AMOUNT_REPAID,DISCOUNT FROM LOANS ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,_rid");
+                    "AMOUNT_REPAID FROM LOANS ORDER BY CLIENT_ID,LOAN_NO,LOAN_TYPE,_rid");
+    Query ledger(db, "SELECT TYPE,STATUS,REMARKS,HIDDEN,CREDIT,DEBIT FROM TRANSACT WHERE CLIENT_ID=?1 AND LOAN_NO=?2 "
+                     "AND LOAN_TYPE=?3 ORDER BY _rid");
     while (loans.step()) {
         const auto status = loans.t(7);
         if (status == "BAD" || status == "DEL" || !loans.t(5).empty() || !loans.t(6).empty()) continue;
-        Cents charged = 0;
-        for (int col = 8; col <= 15; ++col) charged += cents(loans.d(col));
-        if (!(cents(loans.d(4)) + charged > cents(loans.d(16)) + cents(loans.d(17)))) continue;
+        std::optional<Cents> owed;
+        if (isWriteOffCode(status)) owed = bureau::owedByWriteOff(ledger.bind(1, loans.t(0)).bind(2, loans.i(2)).bind(3, loans.t(1)));
+        if (!owed) {
+            owed = cents(loans.d(4)) - cents(loans.d(16));
+            for (int col = 8; col <= 15; ++col) *owed += cents(loans.d(col));
+        }
+        if (*owed <= 0) continue;
         writer.detail({std::string(loans.t(0)), std::string(loans.t(1)), std::to_string(loans.i(2)),
                        report_kit::formatDate(static_cast<DayNumber>(loans.i(3))), report_kit::formatAmount(loans.d(4)),
                        std::string(loans.t(5))});
