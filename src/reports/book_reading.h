@@ -56,7 +56,10 @@ void expectClientRows(store::File<R>& file, typename R::Key key, const std::vect
 
 // forEachBranchClient, which also calls `ahead(clientsAhead(clients))` each time a page of the
 // branch's clients comes from the store, before the first of them is handed to `each`: the
-// moment to tell the files whose rows `each` reads per client (expectClientRows).
+// moment to tell the files whose rows `each` reads per client (expectClientRows). The pages
+// after the first hold kClientsTold clients (a client's record is wide, and a page of them
+// otherwise holds few), so that the rows told for them come in few statements.
+inline constexpr int kClientsTold = 512;
 template <class Each, class Ahead>
 store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::string& code, Each&& each,
                                   Ahead&& ahead) {
@@ -66,6 +69,7 @@ store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::
         const std::size_t now = clients.rowsAhead();
         if (now >= left) ahead(clientsAhead(clients));
         left = now;
+        if (clients.pageUsedUp()) clients.sizeNextPage(kClientsTold);
         return each(client);
     });
 }
