@@ -56,9 +56,11 @@ void expectClientRows(store::File<R>& file, typename R::Key key, const std::vect
 
 // forEachBranchClient, which also calls `ahead(clientsAhead(clients))` each time a page of the
 // branch's clients comes from the store, before the first of them is handed to `each`: the
-// moment to tell the files whose rows `each` reads per client (expectClientRows). The pages
-// after the first hold kClientsTold clients (a client's record is wide, and a page of them
-// otherwise holds few), so that the rows told for them come in few statements.
+// moment to tell the files whose rows `each` reads per client (expectClientRows). On the data
+// server the pages after the first hold kClientsTold clients (a client's record is wide, and a
+// page of them otherwise holds few), so that the rows told for them come in few statements; the
+// local store reads nothing ahead for a telling, and larger pages of wide records would only
+// cost it their buffers.
 inline constexpr int kClientsTold = 512;
 template <class Each, class Ahead>
 store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::string& code, Each&& each,
@@ -69,7 +71,7 @@ store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::
         const std::size_t now = clients.rowsAhead();
         if (now >= left) ahead(clientsAhead(clients));
         left = now;
-        if (clients.pageUsedUp()) clients.sizeNextPage(kClientsTold);
+        if (clients.pageUsedUp() && clients.database().onServer()) clients.sizeNextPage(kClientsTold);
         return each(client);
     });
 }
