@@ -159,11 +159,15 @@ TEST_F(AuditTrailTest, KindsTotalsAndTheCashSaleCorrection) {
 }
 
 // On the data server the trail prints the same pages, and its round trips grow with the rows it
-// reads, not with the clients: the loans and ledger rows of many clients come in one statement.
+// reads, not with the clients: the loans and ledger rows of many clients come in one statement,
+// and so do the loans of the cash-sale clients its correction looks at first.
 TEST_F(AuditTrailTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheClients) {
     if (!store::testing::TestServer::get().available()) GTEST_SKIP() << store::testing::TestServer::get().reason();
-    // Rows the trail reads per client: the client, its loan and the loan's two rows of the period.
-    constexpr std::int64_t kRowsPerClient = 1 + 1 + 2;
+    // Every eighth client is a cash sale (with no interest to correct).
+    constexpr int kCashSaleEvery = 8;
+    // Rows the trail reads per eight clients: each client, its loan and the loan's two rows of
+    // the period, and the correction's look at a cash-sale client and its loan.
+    constexpr std::int64_t kRowsPerEight = kCashSaleEvery * (1 + 1 + 2) + 2;
     session.START_DATE = d26(11, 17);
     session.END_DATE = d26(12, 16);
     session.BRANCH = "001";
@@ -174,7 +178,8 @@ TEST_F(AuditTrailTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheClients
         for (int i = added; i < added + clients; ++i) {
             // Numbered against the names' order, so that each client's rows lie apart.
             const std::string id = "001" + std::to_string(9000000 - i * 7);
-            addClient(id, "001", "SURNAME" + std::to_string(100000 + i), "S");
+            addClient(id, "001", i % kCashSaleEvery == 0 ? std::string("CASH SALE") : "SURNAME" + std::to_string(100000 + i),
+                      "S");
             auto l = loan(id.c_str(), 1);
             l.LOAN_DATE = d26(10, 1);
             addLoan(l);
@@ -193,7 +198,7 @@ TEST_F(AuditTrailTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheClients
     RecordProperty("waits_at_40", static_cast<int>(trips.at40));
     RecordProperty("waits_at_400", static_cast<int>(trips.at400));
     EXPECT_GT(trips.linesAt400, trips.linesAt40);
-    EXPECT_LE(trips.at400 - trips.at40, 360 * kRowsPerClient / 200)
+    EXPECT_LE(trips.at400 - trips.at40, 360 * kRowsPerEight / kCashSaleEvery / 200)
         << "40 clients: " << trips.at40 << " waits, 400 clients: " << trips.at400;
 }
 
