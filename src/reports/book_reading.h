@@ -54,18 +54,37 @@ void expectClientRows(store::File<R>& file, typename R::Key key, const std::vect
                       [&](int i) { file.rec.CLIENT_ID = clients[static_cast<std::size_t>(i)]->CLIENT_ID; });
 }
 
+// Follows a walk of clients page by page: `arrived(clients)`, called as each client is handed
+// on, calls `ahead(clientsAhead(clients))` when that client came with a new page from the
+// store, before it is handed on: the moment to tell the files whose rows the walk reads per
+// client (expectClientRows). On the data server the pages after the first hold kClientsTold
+// clients (a client's record is wide, and a page of them otherwise holds few), so that the rows
+// told for them come in few statements; the local store reads nothing ahead for a telling, and
+// larger pages of wide records would only cost it their buffers.
+inline constexpr int kClientsTold = 512;
+class ClientPages {
+public:
+    template <class Ahead>
+    void arrived(store::File<rec::CLIENT>& clients, Ahead&& ahead) {
+        // More rows ahead than before this one: it came with a new page.
+        const std::size_t now = clients.rowsAhead();
+        if (now >= left_) ahead(clientsAhead(clients));
+        left_ = now;
+        if (clients.pageUsedUp() && clients.database().onServer()) clients.sizeNextPage(kClientsTold);
+    }
+
+private:
+    std::size_t left_ = 0;
+};
+
 // forEachBranchClient, which also calls `ahead(clientsAhead(clients))` each time a page of the
-// branch's clients comes from the store, before the first of them is handed to `each`: the
-// moment to tell the files whose rows `each` reads per client (expectClientRows).
+// branch's clients comes from the store (ClientPages).
 template <class Each, class Ahead>
 store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::string& code, Each&& each,
                                   Ahead&& ahead) {
-    std::size_t left = 0;
+    ClientPages pages;
     return forEachBranchClient(clients, code, [&](const rec::CLIENT& client) {
-        // More rows ahead than before this one: it came with a new page.
-        const std::size_t now = clients.rowsAhead();
-        if (now >= left) ahead(clientsAhead(clients));
-        left = now;
+        pages.arrived(clients, ahead);
         return each(client);
     });
 }

@@ -279,7 +279,8 @@ std::string bureauReportProgressText(BureauReport report) {
 
 std::optional<report::PageSet> runBureauReport(BureauReport report, store::Database& db, const Session& session,
                                                Progress& progress) {
-    store::ReadSnapshot snapshot(db);  // the figures of one moment
+    // The figures of one moment; nothing is written while they are read.
+    store::ReadSnapshot snapshot(db, store::ReadSnapshot::Use::ReadsOnly);
     switch (report) {
         case BureauReport::EnquiryErrors: return enquiryErrors(db, session);
         case BureauReport::NoNlrNumbers: return noNlrNumbers(db, session, progress);

@@ -8,6 +8,7 @@
 #include "reports/book_reading.h"
 #include "platform/busy_bar.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 #include "store/walk.h"
 
 namespace tova::reports {
@@ -169,9 +170,17 @@ void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progre
     clients.clear();
     clients.rec.SURNAME = "CASH SALE";
     std::vector<rec::LOANS> found;
+    // The search reads one moment between the corrections (each re-reads its loan in a frame of
+    // its own), and the loans of the clients a page brings are told ahead: on the data server
+    // they come in one statement, not one per client.
+    store::ReadSnapshot snapshot(db, store::ReadSnapshot::Use::ReadsBetweenFrames);
+    ClientPages pages;
     // A read that fails ends the corrections there (kept in run.readFailure: the list that
     // follows says it is incomplete).
     auto read = store::forEachInRange(clients, rec::CLIENT::Key::BY_NAME, 1, [&](const rec::CLIENT& client) {
+        pages.arrived(clients, [&](const std::vector<const rec::CLIENT*>& ahead) {
+            expectClientRows(loans, rec::LOANS::Key::BY_CLIENT, ahead);
+        });
         if (!isCashSaleClient(client)) return store::Walk::Next;
         if (!bar.step()) {
             run.cancelled = true;

@@ -68,17 +68,23 @@ std::string rangesSelect(const dict::FileDef& file, int key, int parts, const Fi
         names += "_k" + n + ",";
         join += std::string(i ? " AND " : "") + sql::ident(f.name) + "=_k" + n;
     }
-    std::string s = "SELECT " + selectedColumns(file, fields) + ",_kn FROM " + sql::ident(file.label) +
-                    " JOIN unnest(" + arrays + ") WITH ORDINALITY AS _k(" + names + "_kn) ON " + join;
     std::size_t next = static_cast<std::size_t>(parts) + 1;
     if (between.field >= 0) {
-        s += " WHERE " + sql::ident(file.fields[static_cast<std::size_t>(between.field)].name) + " BETWEEN " +
-             param(next) + " AND " + param(next + 1);
+        join += " AND " + sql::ident(file.fields[static_cast<std::size_t>(between.field)].name) + " BETWEEN " +
+                param(next) + " AND " + param(next + 1);
         next += 2;
     }
+    // Each range is read on its own by the key's index (a subquery per range, which OFFSET 0
+    // keeps from being merged into a join): for many ranges the planner would otherwise take
+    // every row of the filter or the table once per statement and join them to the ranges.
+    // The ranges come in their given order (the ordinality's), and each range's rows are
+    // sorted alone.
+    const std::string columns = selectedColumns(file, fields);
     const std::string order = sql::orderBy(file, key, false);
     const std::string by = " ORDER BY ";
-    return s + by + "_kn," + order.substr(by.size()) + " LIMIT " + param(next);
+    return "SELECT " + columns + ",_kn FROM (SELECT * FROM unnest(" + arrays + ") WITH ORDINALITY AS _k(" + names +
+           "_kn) ORDER BY _kn) AS _k CROSS JOIN LATERAL (SELECT " + columns + " FROM " + sql::ident(file.label) +
+           " WHERE " + join + " OFFSET 0) AS _r" + by + "_kn," + order.substr(by.size()) + " LIMIT " + param(next);
 }
 
 }  // namespace tova::store

@@ -325,6 +325,10 @@ void PostgresBackend::abandonTransaction() {
 }
 
 Status PostgresBackend::exec(const std::string& sql, Effect effect) {
+    if (ownOpen_ && effect != Effect::Reads) {
+        leaveOwnSnapshot();
+        if (auto st = exec("COMMIT", Effect::Reads); !st) return st;
+    }
     if (auto st = ready(); !st) return st;
     Result res;
     return issue([&] { return PQexec(conn_, sql.c_str()); }, effect, res, "statement");
@@ -445,6 +449,11 @@ Status PostgresBackend::createTable(const FileDef& file, const std::string& tabl
     const TableStatus there = tableExists(table);
     if (there.failed()) return there;
     if (there.exists()) return Status::success();
+    if (ownOpen_) {
+        // Not inside a read-only snapshot's transaction: the table and its indexes in their own.
+        leaveOwnSnapshot();
+        if (auto st = exec("COMMIT", Effect::Reads); !st) return st;
+    }
     // Each page keeps room for changed versions of its rows: a change of fields no index holds
     // then stays on the row's page and touches none of the table's indexes (a heap-only tuple).
     const std::string sql = sql::createTable(file, table, kPostgresColumns) + " WITH (fillfactor = " +
@@ -544,6 +553,7 @@ int PostgresBackend::writersQueued() const {
 }
 
 Status PostgresBackend::beginSnapshot() {
+    if (ownSnapshots_ > 0) return beginReadOnlySnapshot();
     if (snapshots_ > 0) {
         ++snapshots_;
         return Status::success();
@@ -566,17 +576,84 @@ Status PostgresBackend::beginSnapshot() {
 }
 
 void PostgresBackend::endSnapshot() {
+    if (ownSnapshots_ > 0) return endReadOnlySnapshot();
     if (snapshots_ == 0 || --snapshots_ > 0) return;
     reader_->abandonTransaction();  // it read only: ending it either way is the same
     reader_->transactionOpen_ = false;
     reader_->readAhead_.close();
 }
 
+Status PostgresBackend::beginReadOnlySnapshot() {
+    if (snapshots_ > 0) return beginSnapshot();
+    // Begun inside a frame, it opens with the first read after the frame.
+    if (ownSnapshots_++ > 0 || depth_ > 0) return Status::success();
+    Status st = openOwnSnapshot();
+    if (!st) --ownSnapshots_;
+    return st;
+}
+
+void PostgresBackend::endReadOnlySnapshot() {
+    if (ownSnapshots_ == 0) return endSnapshot();
+    if (--ownSnapshots_ > 0) return;
+    if (!ownOpen_) return;
+    ownOpen_ = false;
+    transactionOpen_ = false;
+    readAhead_.close();
+    // It wrote nothing: a commit ends it as a roll-back would, and keeps a setting made inside.
+    if (PQstatus(conn_) != CONNECTION_OK) return;
+    Result res;
+    (void)issue([&] { return PQexec(conn_, "COMMIT"); }, Effect::Reads, res, "snapshot");
+}
+
+Status PostgresBackend::readInOwnSnapshot() {
+    if (ownSnapshots_ == 0 || ownOpen_ || depth_ > 0) return Status::success();
+    return openOwnSnapshot();
+}
+
+Status PostgresBackend::openOwnSnapshot() {
+    // The transaction's moment is that of its first statement, which asks for it, in the same
+    // exchange as the begin.
+    const bool proves = PQserverVersion(conn_) >= kLandingServerVersion;
+    const std::string sql = std::string("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; ") +
+                            (proves ? kBeginSnapshotQuery : "SELECT NULL");
+    Status st = ready();
+    Result res;
+    if (st) st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "snapshot");
+    if (!st) {
+        abandonTransaction();
+        readAhead_.close();
+        return st;
+    }
+    transactionOpen_ = true;
+    ownOpen_ = true;
+    std::optional<ServerSnapshot> moment;
+    if (res.rows() == 1 && !PQgetisnull(res.get(), 0, 0))
+        moment = ServerSnapshot::parse(std::string_view(res.value(0, 0), static_cast<std::size_t>(res.length(0, 0))));
+    // The rows held since the last frame landed are of this moment only when nothing else landed
+    // since; the rows read now stay so until the next frame shows the same (a moment that wrote
+    // nothing is a landing of nothing).
+    const std::optional<FrameLanding> landing = std::exchange(landing_, std::nullopt);
+    if (!landing || !moment || !nothingElseLanded(*landing, *moment)) readAhead_.dropAll();
+    if (moment) landing_ = FrameLanding{*moment, std::nullopt, *moment};
+    readAhead_.open();
+    return st;
+}
+
+void PostgresBackend::leaveOwnSnapshot() {
+    if (!ownOpen_) return;
+    ownOpen_ = false;
+    transactionOpen_ = false;
+    readAhead_.land();
+}
+
 Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot) {
     // Beginning writes nothing: a connection lost meanwhile is only unreachable. The statements
     // run in order, so the snapshot is taken once the lock is held; the last one answers.
-    std::string sql = std::string("BEGIN; SELECT ") + lock + "(" + std::to_string(kFrameLockClass) + ", " +
-                      std::to_string(lockKey_) + ")";
+    // A read-only snapshot's transaction held on this connection ends in the same exchange.
+    const bool leaving = ownOpen_;
+    leaveOwnSnapshot();
+    std::string sql = std::string(leaving ? "COMMIT; " : "") + "BEGIN; SELECT " + lock + "(" +
+                      std::to_string(kFrameLockClass) + ", " + std::to_string(lockKey_) + ")";
     if (snapshot) sql += std::string("; ") + kBeginSnapshotQuery;
     Status st = ready();
     Result res;
@@ -1025,6 +1102,10 @@ Status PostgresBackend::selectRanges(const FileDef& file, const FetchSpec& reads
 
 Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
     if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
+    if (auto st = readInOwnSnapshot(); !st) {
+        rows.clear();
+        return st;
+    }
     return readAhead_.fetch(
         file, query, rows, [&](const FetchSpec& wanted, PgResult& answer) { return select(file, wanted, answer); },
         [&](const FetchSpec& reads, int parts, const std::vector<std::string>& arrays, int limit, PgResult& answer) {
@@ -1046,6 +1127,7 @@ void PostgresBackend::expectRanges(const FileDef& file, const FetchSpec& reads, 
 
 Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
     if (auto* reader = snapshotReader()) return reader->fetchRow(file, rowId, row);
+    if (auto st = readInOwnSnapshot(); !st) return st;
     if (readAhead_.rowById(file, rowId, row)) return Status::success();
     Params p;
     p.integer(rowId);
@@ -1062,6 +1144,10 @@ Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, Fetche
 
 Status PostgresBackend::count(const FileDef& file, std::int64_t& n) {
     if (auto* reader = snapshotReader()) return reader->count(file, n);
+    if (auto st = readInOwnSnapshot(); !st) {
+        n = 0;
+        return st;
+    }
     Result res;
     Status st = run(file, kCount, [&] { return "SELECT count(*) FROM " + ident(file.label); }, Params{}, res);
     n = st ? res.integer(0, 0) : 0;

@@ -98,6 +98,14 @@ public:
     // connection go on beside it, and it takes no lock that a writer waits for.
     Status beginSnapshot() override;
     void endSnapshot() override;
+    // A snapshot for a block that writes nothing, or only in frames of its own, is kept on this
+    // connection: a read-only transaction of repeatable reads, no second connection to open
+    // (its login and the new server process's first reads cost more than a small report). A
+    // frame or a single write ends that transaction in the exchange that begins it; the first
+    // read outside a frame after it opens the next, the newest moment. A snapshot begun inside
+    // one of either kind shares it.
+    Status beginReadOnlySnapshot() override;
+    void endReadOnlySnapshot() override;
 
     Status begin() override;
     Status commit() override;
@@ -229,11 +237,20 @@ private:
     void forget();
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
     PostgresBackend* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }
+    // The read-only snapshot on this connection (beginReadOnlySnapshot): its transaction opened
+    // for a read outside a frame while it is held (the rows held kept when nothing else landed
+    // since the last frame), and closed; leaving it keeps the rows held, unserved, for the
+    // frame that follows to prove (pg_landing.h).
+    Status readInOwnSnapshot();
+    Status openOwnSnapshot();
+    void leaveOwnSnapshot();
 
     pg_conn* conn_;
     ServerLogin login_;                                        // opens the snapshot's connection
     std::unique_ptr<PostgresBackend> reader_;                  // the snapshot's connection, once opened
     int snapshots_ = 0;                                        // snapshots begun and not yet ended
+    int ownSnapshots_ = 0;                                     // read-only snapshots held on this connection
+    bool ownOpen_ = false;                                     // and their transaction is open
     std::unordered_map<std::string, std::string> prepared_;   // file and operation -> statement name
     std::unordered_map<std::string, bool> known_;             // table -> exists
     std::unordered_map<std::string, int> changedShapes_;      // file -> statements of changed fields

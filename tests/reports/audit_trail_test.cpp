@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "debtors_fixture.h"
+#include "store/server_copy.h"
 
 namespace tova::reports::testing {
 namespace {
@@ -155,6 +156,50 @@ TEST_F(AuditTrailTest, KindsTotalsAndTheCashSaleCorrection) {
     ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
     EXPECT_EQ(loans.rec.INTEREST_AMOUNT, 0);
     EXPECT_EQ(loans.rec.PURCHASE, 500);  // nothing else of the row changed
+}
+
+// On the data server the trail prints the same pages, and its round trips grow with the rows it
+// reads, not with the clients: the loans and ledger rows of many clients come in one statement,
+// and so do the loans of the cash-sale clients its correction looks at first.
+TEST_F(AuditTrailTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheClients) {
+    if (!store::testing::TestServer::get().available()) GTEST_SKIP() << store::testing::TestServer::get().reason();
+    // Every eighth client is a cash sale (with no interest to correct).
+    constexpr int kCashSaleEvery = 8;
+    // Rows the trail reads per eight clients: each client, its loan and the loan's two rows of
+    // the period, and the correction's look at a cash-sale client and its loan.
+    constexpr std::int64_t kRowsPerEight = kCashSaleEvery * (1 + 1 + 2) + 2;
+    session.START_DATE = d26(11, 17);
+    session.END_DATE = d26(12, 16);
+    session.BRANCH = "001";
+    int added = 0;
+    const auto addClients = [&](int clients) {
+        store::Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int i = added; i < added + clients; ++i) {
+            // Numbered against the names' order, so that each client's rows lie apart.
+            const std::string id = "001" + std::to_string(9000000 - i * 7);
+            addClient(id, "001", i % kCashSaleEvery == 0 ? std::string("CASH SALE") : "SURNAME" + std::to_string(100000 + i),
+                      "S");
+            auto l = loan(id.c_str(), 1);
+            l.LOAN_DATE = d26(10, 1);
+            addLoan(l);
+            addRow(id, 1, "Payment", "", d26(12, 1), 0, 10 + i, ("R" + std::to_string(i)).c_str());
+            addRow(id, 1, "Payment", "", d26(12, 2), 0, 20 + i, ("Q" + std::to_string(i)).c_str());
+        }
+        ASSERT_TRUE(frame.commit());
+        added += clients;
+    };
+    const auto trips = store::testing::roundTripsAtTwoSizes(*db, root, addClients, [&](store::Database& where) {
+        NullProgress progress;
+        auto run = runAuditTrail(where, session, progress);
+        EXPECT_TRUE(run.pages);
+        return run.pages ? lines(*run.pages) : std::vector<std::string>{};
+    });
+    RecordProperty("waits_at_40", static_cast<int>(trips.at40));
+    RecordProperty("waits_at_400", static_cast<int>(trips.at400));
+    EXPECT_GT(trips.linesAt400, trips.linesAt40);
+    EXPECT_LE(trips.at400 - trips.at40, 360 * kRowsPerEight / kCashSaleEvery / 200)
+        << "40 clients: " << trips.at40 << " waits, 400 clients: " << trips.at400;
 }
 
 // The cash-sale clients' loans lose their interest in the branches the run covers only; a
