@@ -56,16 +56,28 @@ void expectClientRows(store::File<R>& file, typename R::Key key, const std::vect
 
 // forEachBranchClient, which also calls `ahead(clientsAhead(clients))` each time a page of the
 // branch's clients comes from the store, before the first of them is handed to `each`: the
-// moment to tell the files whose rows `each` reads per client (expectClientRows).
+// moment to tell the files whose rows `each` reads per client (expectClientRows). With
+// `clientsPerPage` (0: as the cursor sizes its pages) every page of clients holds that many:
+// the rows told for a page then come in a few large reads rather than many small ones, for a
+// walk whose clients each have only a few rows in the files told.
+// A page of clients large enough that the rows told for it come at one read per a couple of
+// thousand rows, where each client has a few dozen; within the rows a cursor may hold.
+constexpr int kClientsPerToldPage = 512;
+
 template <class Each, class Ahead>
 store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::string& code, Each&& each,
-                                  Ahead&& ahead) {
+                                  Ahead&& ahead, int clientsPerPage = 0) {
     std::size_t left = 0;
-    return forEachBranchClient(clients, code, [&](const rec::CLIENT& client) {
+    clients.clear();
+    clients.rec.BRANCH_CODE = code;
+    if (auto st = clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1); !st) return st;
+    if (clientsPerPage > 0) clients.sizeNextPage(clientsPerPage);
+    return store::walk(clients, [&](const rec::CLIENT& client) {
         // More rows ahead than before this one: it came with a new page.
         const std::size_t now = clients.rowsAhead();
         if (now >= left) ahead(clientsAhead(clients));
         left = now;
+        if (clientsPerPage > 0 && clients.pageUsedUp()) clients.sizeNextPage(clientsPerPage);
         return each(client);
     });
 }
