@@ -68,14 +68,19 @@ std::string rangesSelect(const dict::FileDef& file, int key, int parts, const Fi
         names += "_k" + n + ",";
         join += std::string(i ? " AND " : "") + sql::ident(f.name) + "=_k" + n;
     }
-    std::string s = "SELECT " + selectedColumns(file, fields) + ",_kn FROM " + sql::ident(file.label) +
-                    " JOIN unnest(" + arrays + ") WITH ORDINALITY AS _k(" + names + "_kn) ON " + join;
+    // Each range is looked up by the key's index, whatever the number of ranges: joined as a
+    // plain join, the planner reads a table of some thousands of rows whole (and sorts it) once
+    // the ranges are a few hundred, at ten times the cost. The subquery fenced by OFFSET 0 is
+    // planned on its own, as one index look-up for each range.
+    std::string s = "SELECT " + selectedColumns(file, fields) + ",_kn FROM unnest(" + arrays + ") WITH ORDINALITY AS _k(" +
+                    names + "_kn) CROSS JOIN LATERAL (SELECT * FROM " + sql::ident(file.label) + " WHERE " + join;
     std::size_t next = static_cast<std::size_t>(parts) + 1;
     if (between.field >= 0) {
-        s += " WHERE " + sql::ident(file.fields[static_cast<std::size_t>(between.field)].name) + " BETWEEN " +
+        s += " AND " + sql::ident(file.fields[static_cast<std::size_t>(between.field)].name) + " BETWEEN " +
              param(next) + " AND " + param(next + 1);
         next += 2;
     }
+    s += " OFFSET 0) _r";
     const std::string order = sql::orderBy(file, key, false);
     const std::string by = " ORDER BY ";
     return s + by + "_kn," + order.substr(by.size()) + " LIMIT " + param(next);
