@@ -56,6 +56,8 @@ public:
         (void)schedule_.readFieldsByKey(rec::SCHEDULE::Key::BY_CLIENT, {"ZDATE", "AMOUNT"});
         (void)quotes_.readFieldsByKey(rec::QLOANS::Key::BY_CLIENT, {"LOAN_GRANTED", "HAND_FEE"});
         (void)copies_.readFieldsByKey(rec::ORIGLOAN::Key::BY_CLIENT, {"LOAN_GRANTED", "HAND_FEE"});
+        // What passedOver() and the line read of a client.
+        (void)branchClients_.readFields({"CLIENT_ID", "FIRSTNAME", "SURNAME", "INACTIVE"});
         (void)loans_.readFieldsByKey(rec::LOANS::Key::BY_CLIENT,
                                      {"LOAN_DATE", "STATUS", "INTEREST_RATE", "INTEREST_AMOUNT", "WRITEOFF_AMOUNT",
                                       "PURCHASE", "DEPOSIT", "LOAN_GRANTED", "AMOUNT_REPAID", "INSURANCE_AMOUNT",
@@ -183,9 +185,7 @@ private:
     bool listBranch(const rec::BRANCH& branch) {
         progress_.status(branch.SHORTNAME.view(), "");
         AbcTotals totals;
-        store::File<rec::CLIENT> clients(db_);
-        // What passedOver() and the line read of a client.
-        (void)clients.readFields({"CLIENT_ID", "FIRSTNAME", "SURNAME", "INACTIVE"});
+        store::File<rec::CLIENT>& clients = branchClients_;
         bool stopped = false;
         auto st = forEachBranchClient(clients, branch.BRANCH_ID.str(), [&](const rec::CLIENT& client) {
             if (!bar_.step()) stopped = true;
@@ -481,7 +481,9 @@ private:
     int landings_ = 0;
     bool unitWrote_ = false;   // the unit in hand wrote (or tried to)
     AbcRun result_;
-    // File handles and buffers that serve one client and loan after another.
+    // File handles and buffers that serve one client and loan after another (and the clients
+    // of one branch after another: their pages' records are kept from branch to branch).
+    store::File<rec::CLIENT> branchClients_{db_};
     store::File<rec::LOANS> loans_{db_};       // through the field list
     store::File<rec::LOANS> wholeLoan_{db_};   // the loan a re-total writes, read whole
     store::File<rec::QLOANS> quotes_{db_};
