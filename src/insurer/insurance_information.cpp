@@ -171,13 +171,17 @@ private:
             // The re-total walks the loan's payments too; when it fails they are read again.
             std::optional<Payments> payments;
             if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+            unitWrote_ = false;
             payments.emplace();
             if (auto st = retotalCharges(loan, inBatch && landings_ == readIn && batch_.open(), *payments); !st) {
                 payments.reset();
                 run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
                                         ": " + st.text);
             }
-            if (auto st = batch_.endUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+            // Only a re-total that wrote counts towards the batch's size; a batch of loans
+            // only read lands when it has held the writer lock long enough, as between clients.
+            if (auto st = unitWrote_ ? batch_.endUnit() : batch_.landIfDue(); !st)
+                run_.failures.push_back("Corrections: " + st.text);
             if (!batch_.open()) ++landings_;
 
             if (closedStatus(loan)) continue;
@@ -231,6 +235,7 @@ private:
         // The loan keeps the row as stored until a write lands.
         if (!accounts::chargeTotalsDiffer(loan, tally.rows())) return st;
 
+        unitWrote_ = true;
         store::Transaction frame(db_);
         if (!frame.ok()) return frame.status();
         accounts::LoanRows rows;
@@ -320,6 +325,7 @@ private:
     BusyBar bar_{progress_};
     store::BatchedFrames batch_{db_};
     int landings_ = 0;   // of the batch so far: a row read in the batch is current while this stays
+    bool unitWrote_ = false;   // the loan in hand was re-totalled (or tried to be)
 };
 
 }  // namespace

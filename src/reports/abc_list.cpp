@@ -32,6 +32,9 @@ bool emptyRecord(double granted, double handFee) { return cents(granted) == 0 &&
 // A credit voucher or lay-bye row the arrears and lay-bye sums read.
 bool countedRow(const rec::TRANSACT& t) { return !statusIn(t.STATUS.view(), kNoMoneyReceived); }
 
+// The clients read a page at a time by the branch code repair (their number and code alone).
+constexpr int kRepairPage = 1000;
+
 class AbcListRun {
 public:
     AbcListRun(store::Database& db, const Session& session, Progress& progress,
@@ -53,6 +56,8 @@ public:
         (void)schedule_.readFieldsByKey(rec::SCHEDULE::Key::BY_CLIENT, {"ZDATE", "AMOUNT"});
         (void)quotes_.readFieldsByKey(rec::QLOANS::Key::BY_CLIENT, {"LOAN_GRANTED", "HAND_FEE"});
         (void)copies_.readFieldsByKey(rec::ORIGLOAN::Key::BY_CLIENT, {"LOAN_GRANTED", "HAND_FEE"});
+        // What passedOver() and the line read of a client.
+        (void)branchClients_.readFields({"CLIENT_ID", "FIRSTNAME", "SURNAME", "INACTIVE"});
         (void)loans_.readFieldsByKey(rec::LOANS::Key::BY_CLIENT,
                                      {"LOAN_DATE", "STATUS", "INTEREST_RATE", "INTEREST_AMOUNT", "WRITEOFF_AMOUNT",
                                       "PURCHASE", "DEPOSIT", "LOAN_GRANTED", "AMOUNT_REPAID", "INSURANCE_AMOUNT",
@@ -138,12 +143,15 @@ private:
     void keepReadFailure(const store::FileBase& file, const store::Status& st) { incomplete_.set(file.label(), st); }
 
     // A correction runs in its own frame inside the open batch; a batch that cannot begin or
-    // land is named once.
+    // land is named once. Only a unit that wrote counts towards the batch's size: most of the
+    // list's units only read, and a batch of them lands when it has held the writer lock long
+    // enough, as between clients.
     template <class F>
     void inBatch(F correct) {
         if (auto st = batch_.beginUnit(); !st) failed("Corrections", st);
+        unitWrote_ = false;
         correct();
-        if (auto st = batch_.endUnit(); !st) failed("Corrections", st);
+        if (auto st = unitWrote_ ? batch_.endUnit() : batch_.landIfDue(); !st) failed("Corrections", st);
         if (!batch_.open()) ++landings_;
     }
 
@@ -153,14 +161,21 @@ private:
         // The account number and the branch code; a repair reads the client whole again.
         (void)clients.readFields({"CLIENT_ID", "BRANCH_CODE"});
         bool stopped = false;
-        auto st = store::forEachInFileOrder(clients, [&](const rec::CLIENT& client) {
+        // Two fields a row: the walk reads the file in few large pages.
+        auto st = clients.setFileOrder();
+        if (st) clients.sizeNextPage(kRepairPage);
+        if (st) st = store::walk(clients, [&](const rec::CLIENT& client) {
+            if (clients.pageUsedUp()) clients.sizeNextPage(kRepairPage);
             if (!bar_.step()) {
                 stopped = true;
                 return store::Walk::Stop;
             }
             if (client.BRANCH_CODE == branchOfAccount(client)) return store::Walk::Next;
             rec::CLIENT c = client;
-            inBatch([&] { repairBranchCode(db_, c, clients.rowId(), result_.failures); });
+            inBatch([&] {
+                unitWrote_ = true;
+                repairBranchCode(db_, c, clients.rowId(), result_.failures);
+            });
             return store::Walk::Next;
         });
         keepReadFailure(clients, st);
@@ -170,9 +185,7 @@ private:
     bool listBranch(const rec::BRANCH& branch) {
         progress_.status(branch.SHORTNAME.view(), "");
         AbcTotals totals;
-        store::File<rec::CLIENT> clients(db_);
-        // What passedOver() and the line read of a client.
-        (void)clients.readFields({"CLIENT_ID", "FIRSTNAME", "SURNAME", "INACTIVE"});
+        store::File<rec::CLIENT>& clients = branchClients_;
         bool stopped = false;
         auto st = forEachBranchClient(clients, branch.BRANCH_ID.str(), [&](const rec::CLIENT& client) {
             if (!bar_.step()) stopped = true;
@@ -257,6 +270,7 @@ private:
             if (!frame->ok()) return frame->status();
         }
         auto write = [&]() -> store::Status {
+            unitWrote_ = true;
             if (!frame) frame.emplace(db_);
             return frame->status();
         };
@@ -362,6 +376,7 @@ private:
         rec::LOANS corrected = l.loan;
         const bool changed = accounts::applyLoanRows(corrected, rows);
         if (strays_.empty() && !changed) return frame ? frame->commit() : st;
+        unitWrote_ = true;
         if (!frame) frame.emplace(db_);
         if (!frame->ok()) return frame->status();
         for (auto rowId : strays_) {
@@ -464,8 +479,11 @@ private:
     store::BatchedFrames batch_{db_};
     // Landings of the batch so far: a row read in the batch is current while this stays.
     int landings_ = 0;
+    bool unitWrote_ = false;   // the unit in hand wrote (or tried to)
     AbcRun result_;
-    // File handles and buffers that serve one client and loan after another.
+    // File handles and buffers that serve one client and loan after another (and the clients
+    // of one branch after another: their pages' records are kept from branch to branch).
+    store::File<rec::CLIENT> branchClients_{db_};
     store::File<rec::LOANS> loans_{db_};       // through the field list
     store::File<rec::LOANS> wholeLoan_{db_};   // the loan a re-total writes, read whole
     store::File<rec::QLOANS> quotes_{db_};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/session.h"
 #include "insurer/insurance_information.h"
@@ -456,13 +457,49 @@ TEST_F(InsuranceInformationTest, AFaultInsideABatchLeavesEachLoanWholeOrUntouche
     EXPECT_EQ(brokenPrinted[0].lines, printed[0].lines);
 }
 
+// A batch lands after its re-totals, or once it has held the writer lock for its time; loans that
+// needed none are no reason to land it (on the data server every landing is waited on). A second
+// run over a re-totalled book writes nothing: each commit is a landing.
+TEST_F(InsuranceInformationTest, ABatchOfLoansThatNeedNoReTotalLandsOnlyForItsTime) {
+    constexpr int kClients = 1000;
+    {
+        store::Transaction frame(*db);
+        for (int i = 0; i < kClients; ++i) {
+            char id[8];
+            std::snprintf(id, sizeof id, "Q%05d", i);
+            client(id, "001", "QUIET");
+            loan(id, 1, session.START_DATE - 30, 100, 100);
+            charge(id, 1, "Int", dayNumber(2026, 11, 16), 4);
+        }
+        ASSERT_TRUE(frame.commit());
+    }
+    session.BRANCH = "001";
+    NullProgress progress;
+    InsuranceInformationRun first;
+    run(progress, &first);
+    ASSERT_TRUE(first.failures.empty());
+    auto& store = test::injectFaults(*db);
+    const auto began = std::chrono::steady_clock::now();
+    InsuranceInformationRun again;
+    run(progress, &again);
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_TRUE(again.failures.empty());
+    // The last batch's landing, and one for each 50 ms the run took at most.
+    const auto byTime = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 50;
+    EXPECT_LE(store.calls(test::FaultBackend::Op::Commit), 1 + byTime) << "the run took " << byTime * 50 << "+ ms";
+}
+
 // On the data server the report prints the same pages, and its round trips grow with the rows it
 // reads, not with the clients and loans: each client's loans and payments are read for many
-// clients at once, scattered as they are in the files' key order (the clients come by name).
-TEST_F(InsuranceInformationTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheLoans) {
-    constexpr int kPayments = 40;
+// clients at once, scattered as they are in the files' key order (the clients come by name). The
+// book is one of clients with many payments each, and one of clients with a few: a page of the
+// latter's rows holds many clients.
+class InsuranceInformationRoundTrips : public InsuranceInformationTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InsuranceInformationRoundTrips, OnTheServerGrowWithTheRowsReadNotWithTheLoans) {
+    const int payments = GetParam();
     // Rows the report reads per client: the client, two loans and their payments.
-    constexpr std::int64_t kRowsPerClient = 1 + 2 + 2 * kPayments;
+    const std::int64_t rowsPerClient = 1 + 2 + 2 * payments;
     const DayNumber start = session.START_DATE;
     int added = 0;
     const auto addClients = [&](int clients) {
@@ -474,7 +511,7 @@ TEST_F(InsuranceInformationTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWith
             client(id, "001", "SURNAME" + std::to_string(100000 + i));
             for (int no = 1; no <= 2; ++no) {
                 loan(id, no, start - 40 - i % 30, 2000 + i, 1000);
-                for (int k = 0; k < kPayments; ++k) paid(id, no, start - 35 + k % 30, 10);
+                for (int k = 0; k < payments; ++k) paid(id, no, start - 35 + k % 30, 10);
             }
         }
         ASSERT_TRUE(frame.commit());
@@ -491,9 +528,11 @@ TEST_F(InsuranceInformationTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWith
     RecordProperty("waits_at_40", static_cast<int>(trips.at40));
     RecordProperty("waits_at_400", static_cast<int>(trips.at400));
     EXPECT_GT(trips.linesAt400, trips.linesAt40);
-    EXPECT_LE(trips.at400 - trips.at40, 360 * kRowsPerClient / 200)
+    EXPECT_LE(trips.at400 - trips.at40, 360 * rowsPerClient / 200)
         << "40 clients: " << trips.at40 << " waits, 400 clients: " << trips.at400;
 }
+
+INSTANTIATE_TEST_SUITE_P(PaymentsPerLoan, InsuranceInformationRoundTrips, ::testing::Values(40, 3));
 
 }  // namespace
 }  // namespace tova::insurer

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "debtors_fixture.h"
 #include "offscreen_support.h"
@@ -390,6 +391,34 @@ TEST_F(AbcListTest, AFaultInsideABatchLeavesEachLoanWholeOrUntouchedAndASecondRu
     for (int i = 0; i < kLoans; ++i) EXPECT_EQ(state(i), 'W') << i;
 }
 
+// A batch lands after its corrections, or once it has held the writer lock for its time; clients
+// and loans that needed nothing are no reason to land it (on the data server every landing is
+// waited on). A second run over a corrected book corrects nothing: each commit is a landing.
+TEST_F(AbcListTest, ABatchOfLoansThatNeedNoCorrectionLandsOnlyForItsTime) {
+    constexpr int kClients = 600;
+    {
+        store::Transaction frame(*db);
+        for (int i = 0; i < kClients; ++i) {
+            char id[11];
+            std::snprintf(id, sizeof id, "0018%06d", i);
+            addClient(id, "001", "QUIET", "Q");
+            addLoan(creditLoan(id, 1, d26(6, 16), 100));
+            storedLoanRetotalled(id);
+        }
+        ASSERT_TRUE(frame.commit());
+    }
+    NullProgress progress;
+    ASSERT_TRUE(runAbcList(*db, session, progress).failures.empty());
+    auto& store = test::injectFaults(*db);
+    const auto began = std::chrono::steady_clock::now();
+    const auto again = runAbcList(*db, session, progress);
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_TRUE(again.failures.empty());
+    // The last batch's landing, and one for each 50 ms the run took at most.
+    const auto byTime = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 50;
+    EXPECT_LE(store.calls(test::FaultBackend::Op::Commit), 1 + byTime) << "the run took " << byTime * 50 << "+ ms";
+}
+
 TEST_F(AbcListTest, MenuEntryAsksTheDateAndBranch) {
     ensureApp();
     ScriptedPrompter prompter;
@@ -445,12 +474,17 @@ TEST_F(AbcListTest, OnScreenThePreviewShowsThePagesAsTheyAreMade) {
 // On the data server the list prints the same pages, and its round trips grow with the rows it
 // reads, not with the clients and loans: each client's quotation, loans, charges, transactions
 // and schedule are read for many clients at once, scattered as they are in the files' key order.
-TEST_F(AbcListTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheLoans) {
+// The book is one of clients with many rows each, and one of clients with a few: a page of the
+// latter's rows holds many clients. Their loans need no correction: the list only reads, and a
+// batch of clients read is no reason to land.
+class AbcListRoundTrips : public AbcListTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AbcListRoundTrips, GrowWithTheRowsReadNotWithTheLoans) {
     if (!store::testing::TestServer::get().available()) GTEST_SKIP() << store::testing::TestServer::get().reason();
-    constexpr int kRows = 40;
+    const int rowsPerLoan = GetParam();
     // Rows the list reads per client: the client, its loan, two charges, the loan's
     // transactions and instalments (the quotation and the issue-time copy it looks up are none).
-    constexpr std::int64_t kRowsPerClient = 1 + 1 + 2 + 2 * kRows;
+    const std::int64_t rowsPerClient = 1 + 1 + 2 + 2 * rowsPerLoan;
     int added = 0;
     const auto addClients = [&](int clients) {
         store::Transaction frame(*db);
@@ -462,7 +496,7 @@ TEST_F(AbcListTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheLoans) {
             addLoan(creditLoan(id.c_str(), 1, d26(1, 10), 1000 + i));
             addCharge(id, 1, "Int", d26(2, 16), 25);
             addCharge(id, 1, "Int", d26(3, 16), 25);
-            for (int k = 0; k < kRows; ++k) {
+            for (int k = 0; k < rowsPerLoan; ++k) {
                 addRow(id.c_str(), 1, "Payment", d26(1, 16) + k * 3, 5);
                 addInstalment(id.c_str(), 1, d26(1, 16) + k * 7, 30);
             }
@@ -481,9 +515,11 @@ TEST_F(AbcListTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheLoans) {
     RecordProperty("waits_at_40", static_cast<int>(trips.at40));
     RecordProperty("waits_at_400", static_cast<int>(trips.at400));
     EXPECT_GT(trips.linesAt400, trips.linesAt40);
-    EXPECT_LE(trips.at400 - trips.at40, 360 * kRowsPerClient / 200)
+    EXPECT_LE(trips.at400 - trips.at40, 360 * rowsPerClient / 200)
         << "40 clients: " << trips.at40 << " waits, 400 clients: " << trips.at400;
 }
+
+INSTANTIATE_TEST_SUITE_P(RowsPerLoan, AbcListRoundTrips, ::testing::Values(40, 5));
 
 }  // namespace
 }  // namespace tova::reports::testing

@@ -5,11 +5,13 @@
 // after an inner frame rolled back, not in the next frame). The local store ignores the plan.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "store/pg_key_batch.h"
 #include "store/read_snapshot.h"
 #include "store_fixture.h"
 
@@ -232,6 +234,49 @@ TEST_P(LargePlannedRangesTest, RangesLargerThanAPageAreReadWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LargePlannedRangesTest, ::testing::Values(Where::Local, Where::Server), whereName);
+
+// The statement that reads many told ranges looks each up by the key's index, however many ranges
+// it asks: a plan that reads the table whole and sorts it costs ten times as much once the ranges
+// are a few hundred of a table of thousands of rows (as a page of a branch's clients is).
+class ServerPlannedRangesTest : public ServerStore {};
+
+TEST_F(ServerPlannedRangesTest, ManyRangesAreLookedUpByTheIndex) {
+    ASSERT_TRUE(db->createFile(itemDef()));
+    constexpr int kNames = 2000;
+    {
+        ItemFile f(*db);
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int i = 0; i < 2 * kNames; ++i)
+            ASSERT_TRUE(addItem(f, "X" + std::to_string(100000 + i), i, "N" + std::to_string(10000 + i % kNames)));
+        ASSERT_TRUE(frame.commit());
+    }
+    const TestServer& run = TestServer::get();
+    ASSERT_TRUE(run.execute("ANALYZE \"ITEM\"", schema));
+    std::vector<std::string> names;
+    Item row{};
+    for (int i = 0; i < 512; ++i) {
+        row.NAME = "N" + std::to_string(10000 + i * 3);
+        ASSERT_TRUE(rangeName(itemDef(), BY_NAME, 1, &row, names.emplace_back()));
+    }
+    std::vector<const std::string*> batch;
+    for (const auto& n : names) batch.push_back(&n);
+    const std::string array = rangeArrays(batch, 1).front();
+    const std::string sql = "EXPLAIN " + rangesSelect(itemDef(), BY_NAME, 1, nullptr, {});
+    const char* values[] = {array.c_str(), "2000"};
+    pg_conn* session = run.session(schema);
+    ASSERT_TRUE(session);
+    PGresult* res = PQexecParams(session, sql.c_str(), 2, nullptr, values, nullptr, nullptr, 0);
+    std::string plan;
+    if (PQresultStatus(res) == PGRES_TUPLES_OK)
+        for (int r = 0; r < PQntuples(res); ++r) plan += std::string(PQgetvalue(res, r, 0)) + "\n";
+    else
+        plan = PQerrorMessage(session);
+    PQclear(res);
+    PQfinish(session);
+    EXPECT_NE(plan.find("ITEM__BY_NAME"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << plan;
+}
 
 }  // namespace
 }  // namespace tova::store::testing
