@@ -42,9 +42,12 @@ RowIdBlocks::Ask RowIdBlocks::ask(const std::vector<std::pair<const dict::FileDe
         counts += (counts.size() > 1 ? "," : "") + std::to_string(n);
     }
     counts += "}";
-    // The table's identity column takes its values from the sequence the server made for it.
-    return {"SELECT r.i, nextval(pg_get_serial_sequence(r.t, '_rid')) FROM unnest($1::text[], $2::int[]) "
-            "WITH ORDINALITY AS r(t, n, i), generate_series(1, r.n)",
+    // The table's identity column takes its values from the sequence the server made for it,
+    // looked up once a table (the fenced subquery) rather than once an identity: the look-up
+    // costs several times the identity itself.
+    return {"SELECT r.i, nextval(s.q) FROM unnest($1::text[], $2::int[]) WITH ORDINALITY AS r(t, n, i) "
+            "CROSS JOIN LATERAL (SELECT pg_get_serial_sequence(r.t, '_rid')::regclass AS q OFFSET 0) s, "
+            "generate_series(1, r.n)",
             {textArray(tables), counts}};
 }
 
