@@ -10,6 +10,7 @@
 // gssencmode=disable), whatever a workstation's default is. The databases are the bench's own,
 // named by the bench, on a throw-away server; their names are quoted all the same.
 #include <libpq-fe.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -159,20 +160,36 @@ inline void copyToServer(const store::ServerLogin& login, const std::string& nam
     admin.exec("DROP DATABASE IF EXISTS " + admin.quoted(part));
     admin.exec("CREATE DATABASE " + admin.quoted(part));
     const auto a = std::chrono::steady_clock::now();
-    {
+    // The copy runs in a process of its own: the memory it takes would otherwise stay with this
+    // process, and every run forked from it after the copy would start its peak from there.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) admin.fail("fork for the copy");
+    if (pid == 0) {
+        const auto failed = [](const std::string& what) {
+            std::fprintf(stderr, "bench server: %s\n", what.c_str());
+            std::fflush(stderr);
+            _exit(2);
+        };
         store::Status st;
         auto from = store::Database::open(folder, password, store::Database::Mode::OpenExisting, st);
-        if (!from) admin.fail("open " + folder.string() + ": " + st.text);
+        if (!from) failed("open " + folder.string() + ": " + st.text);
         from->waitForPageCheck();
         const fs::path work = fs::temp_directory_path() / ("tova-bench-server-copy-" + name);
         fs::create_directories(work);
         auto to = store::Database::openServer(work, onDatabase(login, part), store::Database::Mode::CreateNew, st);
-        if (!to) admin.fail("open " + part + ": " + st.text + " (" + st.detail + ")");
+        if (!to) failed("open " + part + ": " + st.text + " (" + st.detail + ")");
         const auto result = store::copyData(*from, *to, store::storeFiles());
-        if (!result.ok) admin.fail("copy to " + part + ": " + result.failedFile + ": " + result.error);
+        if (!result.ok) failed("copy to " + part + ": " + result.failedFile + ": " + result.error);
         to.reset();
+        from.reset();
         fs::remove_all(work);
+        _exit(0);
     }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        admin.fail("the copy of " + folder.string() + " to " + part + " failed");
     // The copy's statistics, as the server's autovacuum would gather them a minute after a
     // branch's copy: without them the planner takes a key's range for a few rows and sorts the
     // whole table instead of walking its index, and a run's timing would hang on whether the
