@@ -1,24 +1,12 @@
 #include "store/pg_key_batch.h"
 
+#include <string_view>
+
 #include "store/key_sql.h"
+#include "store/pg_arrays.h"
 #include "store/pg_rows.h"
 
 namespace tova::store {
-namespace {
-
-const char* arrayType(dict::FieldType type) {
-    switch (type) {
-        case dict::FieldType::Real:
-            return "double precision[]";
-        case dict::FieldType::Text:
-            return "text[]";
-        default:
-            return "bigint[]";
-    }
-}
-
-}  // namespace
-
 bool rangeName(const dict::FileDef& file, int key, int parts, const void* record, std::string& name) {
     name.clear();
     std::string value;
@@ -41,14 +29,7 @@ std::vector<std::string> rangeArrays(const std::vector<const std::string*>& name
             if (end == std::string::npos) end = name->size();
             std::string& a = arrays[static_cast<std::size_t>(i)];
             if (a.size() > 1) a += ',';
-            // Every element quoted, its quotes and backslashes escaped: any text is one element.
-            a += '"';
-            for (std::size_t c = from; c < end; ++c) {
-                const char ch = (*name)[c];
-                if (ch == '"' || ch == '\\') a += '\\';
-                a += ch;
-            }
-            a += '"';
+            appendArrayElement(a, std::string_view(*name).substr(from, end - from));
             from = end + 1;
         }
     }
@@ -64,7 +45,7 @@ std::string rangesSelect(const dict::FileDef& file, int key, int parts, const Fi
     for (int i = 0; i < parts; ++i) {
         const auto& f = file.fields[static_cast<std::size_t>(k.parts[static_cast<std::size_t>(i)].field)];
         const std::string n = std::to_string(i + 1);
-        arrays += (i ? "," : "") + param(static_cast<std::size_t>(i) + 1) + "::" + arrayType(f.type);
+        arrays += (i ? "," : "") + param(static_cast<std::size_t>(i) + 1) + "::" + arrayElementType(f.type) + "[]";
         names += "_k" + n + ",";
         join += std::string(i ? " AND " : "") + sql::ident(f.name) + "=_k" + n;
     }

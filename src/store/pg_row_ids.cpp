@@ -4,21 +4,17 @@
 #include <functional>
 
 #include "store/key_sql.h"
+#include "store/pg_arrays.h"
 
 namespace tova::store {
 namespace {
 
-// An array of texts in the server's literal form: each element quoted, its quotes and
-// backslashes escaped.
+// An array of texts in the server's literal form.
 std::string textArray(const std::vector<std::string>& items) {
     std::string out = "{";
     for (std::size_t i = 0; i < items.size(); ++i) {
-        out += i ? ",\"" : "\"";
-        for (char c : items[i]) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-        out += '"';
+        if (i) out += ',';
+        appendArrayElement(out, items[i]);
     }
     return out + "}";
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "store/key_sql.h"
+#include "store/pg_arrays.h"
 #include "store/table_sql.h"
 
 namespace tova::store {
@@ -13,27 +14,8 @@ namespace {
 
 using sql::ident;
 
-// The server's type of a field's column, as an array parameter's element type.
-const char* columnType(const dict::FieldDef& field) {
-    switch (field.type) {
-        case dict::FieldType::Real: return "double precision";
-        case dict::FieldType::Text: return "text";
-        default: return "bigint";
-    }
-}
-
 std::string arrayParam(std::size_t i, const char* type) {
     return "$" + std::to_string(i) + "::" + type + "[]";
-}
-
-// An element of a literal array: quoted, its quotes and backslashes escaped.
-void appendElement(std::string& out, const std::string& value) {
-    out += '"';
-    for (char c : value) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    out += '"';
 }
 
 }  // namespace
@@ -46,7 +28,7 @@ WriteShape updateShape(const dict::FileDef& file, const std::string& key, const 
         if (changed && (*changed)[i] != '1') continue;
         ++n;
         set += "," + ident(file.fields[i].name) + "=v.c" + std::to_string(n);
-        arrays += arrayParam(n, columnType(file.fields[i])) + ",";
+        arrays += arrayParam(n, arrayElementType(file.fields[i].type)) + ",";
         names += "c" + std::to_string(n) + ",";
     }
     const std::string rows = arrayParam(n + 1, "bigint");
@@ -62,7 +44,8 @@ WriteShape updateShape(const dict::FileDef& file, const std::string& key, const 
 
 WriteShape addShape(const dict::FileDef& file, const std::string& key) {
     std::string arrays = arrayParam(1, "bigint");
-    for (std::size_t i = 0; i < file.fields.size(); ++i) arrays += "," + arrayParam(i + 2, columnType(file.fields[i]));
+    for (std::size_t i = 0; i < file.fields.size(); ++i)
+        arrays += "," + arrayParam(i + 2, arrayElementType(file.fields[i].type));
     return {key, file.label,
             "INSERT INTO " + ident(file.label) + "(_rid," + sql::columnList(file) + ") SELECT * FROM unnest(" +
                 arrays + ")"};
@@ -124,7 +107,7 @@ std::vector<std::string> arrayParameters(const std::vector<const std::vector<std
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t i = 0; i < arrays.size(); ++i) {
             if (r > 0) arrays[i] += ',';
-            appendElement(arrays[i], (*rows[r])[i]);
+            appendArrayElement(arrays[i], (*rows[r])[i]);
         }
     }
     for (auto& a : arrays) a += '}';

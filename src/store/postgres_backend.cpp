@@ -325,9 +325,8 @@ void PostgresBackend::abandonTransaction() {
 }
 
 Status PostgresBackend::exec(const std::string& sql, Effect effect) {
-    if (ownOpen_ && effect != Effect::Reads) {
-        leaveOwnSnapshot();
-        if (auto st = exec("COMMIT", Effect::Reads); !st) return st;
+    if (effect != Effect::Reads) {
+        if (auto st = endOwnSnapshot(); !st) return st;
     }
     if (auto st = ready(); !st) return st;
     Result res;
@@ -449,11 +448,8 @@ Status PostgresBackend::createTable(const FileDef& file, const std::string& tabl
     const TableStatus there = tableExists(table);
     if (there.failed()) return there;
     if (there.exists()) return Status::success();
-    if (ownOpen_) {
-        // Not inside a read-only snapshot's transaction: the table and its indexes in their own.
-        leaveOwnSnapshot();
-        if (auto st = exec("COMMIT", Effect::Reads); !st) return st;
-    }
+    // Not inside a read-only snapshot's transaction: the table and its indexes in their own.
+    if (auto st = endOwnSnapshot(); !st) return st;
     // Each page keeps room for changed versions of its rows: a change of fields no index holds
     // then stays on the row's page and touches none of the table's indexes (a heap-only tuple).
     const std::string sql = sql::createTable(file, table, kPostgresColumns) + " WITH (fillfactor = " +
@@ -644,6 +640,12 @@ void PostgresBackend::leaveOwnSnapshot() {
     ownOpen_ = false;
     transactionOpen_ = false;
     readAhead_.land();
+}
+
+Status PostgresBackend::endOwnSnapshot() {
+    if (!ownOpen_) return Status::success();
+    leaveOwnSnapshot();
+    return exec("COMMIT", Effect::Reads);
 }
 
 Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot) {

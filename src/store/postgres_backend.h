@@ -244,6 +244,8 @@ private:
     Status readInOwnSnapshot();
     Status openOwnSnapshot();
     void leaveOwnSnapshot();
+    // Leaves it and ends its transaction on the server, for a statement that must not run in it.
+    Status endOwnSnapshot();
 
     pg_conn* conn_;
     ServerLogin login_;                                        // opens the snapshot's connection
