@@ -180,7 +180,7 @@ private:
             }
             // Only a re-total that wrote counts towards the batch's size; a batch of loans
             // only read lands when it has held the writer lock long enough, as between clients.
-            if (auto st = unitWrote_ ? batch_.endUnit() : batch_.landIfDue(); !st)
+            if (auto st = batch_.endUnit(unitWrote_); !st)
                 run_.failures.push_back("Corrections: " + st.text);
             if (!batch_.open()) ++landings_;
 

@@ -151,7 +151,7 @@ private:
         if (auto st = batch_.beginUnit(); !st) failed("Corrections", st);
         unitWrote_ = false;
         correct();
-        if (auto st = unitWrote_ ? batch_.endUnit() : batch_.landIfDue(); !st) failed("Corrections", st);
+        if (auto st = batch_.endUnit(unitWrote_); !st) failed("Corrections", st);
         if (!batch_.open()) ++landings_;
     }
 

@@ -15,7 +15,8 @@ Status BatchedFrames::beginUnit() {
     return Status::success();
 }
 
-Status BatchedFrames::endUnit() {
+Status BatchedFrames::endUnit(bool wrote) {
+    if (!wrote) return landIfDue();
     if (!open_) return Status::success();
     ++pending_;
     if (pending_ < limits_.units && std::chrono::steady_clock::now() - since_ < limits_.hold)

@@ -42,7 +42,9 @@ public:
     // Opens a batch when none is open (waiting for the writer lock as any frame does).
     Status beginUnit();
     // Counts the unit done; lands the batch when it is full or has held the lock long enough.
-    Status endUnit();
+    // A unit that wrote nothing is not counted (a batch of units that only read holds nothing
+    // to land): the batch then lands only when it has held the lock long enough.
+    Status endUnit(bool wrote = true);
     // Lands the open batch when it has held the writer lock for its time, without counting a
     // unit: for a walk whose units are far apart (a report correcting few of the loans it
     // reads) to call between them, so that its reading does not keep the lock.
