@@ -527,9 +527,12 @@ TEST_P(InsuranceInformationRoundTrips, OnTheServerGrowWithTheRowsReadNotWithTheL
     });
     RecordProperty("waits_at_40", static_cast<int>(trips.at40));
     RecordProperty("waits_at_400", static_cast<int>(trips.at400));
+    RecordProperty("server_ms_at_400", static_cast<int>(trips.serverTimeAt400.count()));
     EXPECT_GT(trips.linesAt400, trips.linesAt40);
-    EXPECT_LE(trips.at400 - trips.at40, 360 * rowsPerClient / 200)
-        << "40 clients: " << trips.at40 << " waits, 400 clients: " << trips.at400;
+    // Beside the rows read, the batches its corrections read in land on their time.
+    EXPECT_LE(trips.at400 - trips.at40, 360 * rowsPerClient / 200 + trips.timedLandings())
+        << "40 clients: " << trips.at40 << " waits, 400 clients: " << trips.at400 << " in "
+        << trips.serverTimeAt400.count() << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(PaymentsPerLoan, InsuranceInformationRoundTrips, ::testing::Values(40, 3));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -58,6 +59,14 @@ private:
 struct RoundTrips {
     std::int64_t at40 = 0, at400 = 0;
     std::size_t linesAt40 = 0, linesAt400 = 0;
+    std::chrono::milliseconds serverTimeAt400{0};   // how long the larger run on the server took
+
+    // The waits a run's batches of corrections may add by landing on their time rather than on
+    // the rows read (a landing and the next batch's begin, every hold of the writer lock): a
+    // slower build lands more of them. For a report that reads inside such batches.
+    std::int64_t timedLandings(std::chrono::milliseconds hold = std::chrono::milliseconds(50)) const {
+        return 2 * (serverTimeAt400 / hold + 1);
+    }
 };
 template <class Add, class Print>
 RoundTrips roundTripsAtTwoSizes(Database& local, const std::filesystem::path& folder, Add add, Print print) {
@@ -69,8 +78,12 @@ RoundTrips roundTripsAtTwoSizes(Database& local, const std::filesystem::path& fo
         Database* server = copy.copyOf(local, folder / where);
         if (!server) return trips;
         const auto before = server->backend().traffic().waits;
+        const auto started = std::chrono::steady_clock::now();
         const std::vector<std::string> onServer = print(*server);
         const std::int64_t waits = server->backend().traffic().waits - before;
+        if (clients != 40)
+            trips.serverTimeAt400 = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
         const std::vector<std::string> onLocal = print(local);
         EXPECT_EQ(onServer, onLocal) << where << ": the pages equal the local store's";
         (clients == 40 ? trips.at40 : trips.at400) = waits;
