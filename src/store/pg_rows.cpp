@@ -11,8 +11,17 @@
 namespace tova::store {
 namespace {
 
-bool selected(const FieldSubset* fields, std::size_t i) {
-    return !fields || fields->fields.empty() || (i < fields->mask.size() && fields->mask[i] == '1');
+// Calls `each(i)` for the index of each field selected (every field without a field list), in
+// the file's order: a field list's own indexes, so a wide file's fields left out cost nothing,
+// as this runs for every fetch.
+template <class Each>
+void forEachSelected(const dict::FileDef& file, const FieldSubset* fields, Each&& each) {
+    if (!fields || fields->fields.empty()) {
+        for (std::size_t i = 0; i < file.fields.size(); ++i) each(i);
+        return;
+    }
+    for (int i : fields->fields)
+        if (i >= 0 && static_cast<std::size_t>(i) < file.fields.size()) each(static_cast<std::size_t>(i));
 }
 
 std::uint64_t networkOrder(const char* p) {
@@ -54,16 +63,14 @@ void PgResultFree::operator()(pg_result* res) const { PQclear(res); }
 
 std::string selectedColumns(const dict::FileDef& file, const FieldSubset* fields) {
     std::string s = "_rid,_ver";
-    for (std::size_t i = 0; i < file.fields.size(); ++i)
-        if (selected(fields, i)) s += "," + sql::ident(file.fields[i].name);
+    forEachSelected(file, fields, [&](std::size_t i) { s += "," + sql::ident(file.fields[i].name); });
     return s;
 }
 
 std::vector<int> columnsOfFields(const dict::FileDef& file, const FieldSubset* fields) {
     std::vector<int> columns(file.fields.size(), -1);
     int next = 2;
-    for (std::size_t i = 0; i < file.fields.size(); ++i)
-        if (selected(fields, i)) columns[i] = next++;
+    forEachSelected(file, fields, [&](std::size_t i) { columns[i] = next++; });
     return columns;
 }
 
@@ -140,9 +147,10 @@ std::size_t rowBytes(const dict::FileDef& file, const FieldSubset* fields) {
     // libpq keeps, per row, a descriptor of each value (a pointer and a length) and the value
     // itself with a terminating zero; the two row columns are numbers.
     std::size_t bytes = 2 * (16 + 9) + 8;
-    for (std::size_t i = 0; i < file.fields.size(); ++i)
-        if (selected(fields, i))
-            bytes += 16 + 1 + (file.fields[i].type == dict::FieldType::Text ? static_cast<std::size_t>(file.fields[i].width) : 8);
+    forEachSelected(file, fields, [&](std::size_t i) {
+        const auto& f = file.fields[i];
+        bytes += 16 + 1 + (f.type == dict::FieldType::Text ? static_cast<std::size_t>(f.width) : 8);
+    });
     return bytes;
 }
 
