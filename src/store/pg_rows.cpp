@@ -11,8 +11,17 @@
 namespace tova::store {
 namespace {
 
-bool selected(const FieldSubset* fields, std::size_t i) {
-    return !fields || fields->fields.empty() || (i < fields->mask.size() && fields->mask[i] == '1');
+// Calls `each(i)` for the index of each field selected (every field without a field list), in
+// the file's order: a field list's own indexes, so a wide file's fields left out cost nothing,
+// as this runs for every fetch.
+template <class Each>
+void forEachSelected(const dict::FileDef& file, const FieldSubset* fields, Each&& each) {
+    if (!fields || fields->fields.empty()) {
+        for (std::size_t i = 0; i < file.fields.size(); ++i) each(i);
+        return;
+    }
+    for (int i : fields->fields)
+        if (i >= 0 && static_cast<std::size_t>(i) < file.fields.size()) each(static_cast<std::size_t>(i));
 }
 
 std::uint64_t networkOrder(const char* p) {
@@ -21,10 +30,12 @@ std::uint64_t networkOrder(const char* p) {
     return v;
 }
 
-// A value of a binary answer (bigint, double precision or text), written into a record (takeField).
+// A value of a binary answer (bigint, double precision or text), written into a record
+// (takeField). A number is its eight bytes; only a text asks the answer for its length.
 struct BinaryValue {
+    const pg_result* res;
+    int r, column;
     const char* value;
-    int length;
     long long integer() const { return static_cast<long long>(networkOrder(value)); }
     double real() const {
         const std::uint64_t bits = networkOrder(value);
@@ -33,10 +44,18 @@ struct BinaryValue {
         return v;
     }
     const char* text(int& n) const {
-        n = length;
+        n = PQgetlength(res, r, column);
         return value;
     }
 };
+
+void decodeField(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,
+                 std::size_t i, void* record) {
+    const int column = columns[i];
+    if (column < 0) return;
+    BinaryValue value{res, r, column, PQgetvalue(res, r, column)};
+    takeField(file.fields[i], record, value);
+}
 
 }  // namespace
 
@@ -44,16 +63,14 @@ void PgResultFree::operator()(pg_result* res) const { PQclear(res); }
 
 std::string selectedColumns(const dict::FileDef& file, const FieldSubset* fields) {
     std::string s = "_rid,_ver";
-    for (std::size_t i = 0; i < file.fields.size(); ++i)
-        if (selected(fields, i)) s += "," + sql::ident(file.fields[i].name);
+    forEachSelected(file, fields, [&](std::size_t i) { s += "," + sql::ident(file.fields[i].name); });
     return s;
 }
 
 std::vector<int> columnsOfFields(const dict::FileDef& file, const FieldSubset* fields) {
     std::vector<int> columns(file.fields.size(), -1);
     int next = 2;
-    for (std::size_t i = 0; i < file.fields.size(); ++i)
-        if (selected(fields, i)) columns[i] = next++;
+    forEachSelected(file, fields, [&](std::size_t i) { columns[i] = next++; });
     return columns;
 }
 
@@ -93,22 +110,23 @@ bool fieldText(const dict::FieldDef& field, const void* record, std::string& out
 
 void decodeFields(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,
                   const std::string& mask, void* record) {
-    for (std::size_t i = 0; i < file.fields.size(); ++i) {
-        const int column = columns[i];
-        if (column < 0 || (!mask.empty() && mask[i] != '1')) continue;
-        BinaryValue value{PQgetvalue(res, r, column), PQgetlength(res, r, column)};
-        takeField(file.fields[i], record, value);
+    if (mask.empty()) {
+        for (std::size_t i = 0; i < file.fields.size(); ++i) decodeField(file, res, r, columns, i, record);
+        return;
     }
+    // A mask picks a few fields of a wide file (a key's, a row test's): go from one '1' to the
+    // next rather than over every field, as this runs for each row a walk passes.
+    for (std::size_t i = mask.find('1'); i != std::string::npos && i < file.fields.size(); i = mask.find('1', i + 1))
+        decodeField(file, res, r, columns, i, record);
 }
 
 void decodeRow(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,
                const RowTest* test, FetchedRow& row) {
     row.ref.rowId = rowIdOf(res, r);
     row.ref.version = static_cast<std::int64_t>(networkOrder(PQgetvalue(res, r, 1)));
-    if (row.record.size() != file.recordSize) {
-        row.record.assign(file.recordSize, 0);
-        file.clear(row.record.data());
-    }
+    // A new buffer is not cleared: every field a read takes from it is decoded into it (the
+    // fields not selected hold anything), and a wide record's clearing cost more than its row.
+    row.record.resize(file.recordSize);
     row.keyRead = true;
     if (!test || !test->passes) {
         row.test = FetchedRow::Test::NotMade;
@@ -129,9 +147,10 @@ std::size_t rowBytes(const dict::FileDef& file, const FieldSubset* fields) {
     // libpq keeps, per row, a descriptor of each value (a pointer and a length) and the value
     // itself with a terminating zero; the two row columns are numbers.
     std::size_t bytes = 2 * (16 + 9) + 8;
-    for (std::size_t i = 0; i < file.fields.size(); ++i)
-        if (selected(fields, i))
-            bytes += 16 + 1 + (file.fields[i].type == dict::FieldType::Text ? static_cast<std::size_t>(file.fields[i].width) : 8);
+    forEachSelected(file, fields, [&](std::size_t i) {
+        const auto& f = file.fields[i];
+        bytes += 16 + 1 + (f.type == dict::FieldType::Text ? static_cast<std::size_t>(f.width) : 8);
+    });
     return bytes;
 }
 
