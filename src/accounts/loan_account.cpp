@@ -458,11 +458,15 @@ store::Status writtenOffFigures(store::Database& db, const rec::LOANS& loan, std
     return store::Status::success();
 }
 
+// The owed alone comes from the ledger: the charges before the write-off (a look-up of the
+// kept adjustment and the charge totals it falls back on) are not worked out for it.
 store::Status writtenOffOwed(store::Database& db, const rec::LOANS& loan, std::optional<std::int64_t>& owed) {
-    std::optional<WrittenOffLoan> figures;
-    auto st = writtenOffFigures(db, loan, figures);
-    owed = figures ? std::optional(figures->owed) : std::nullopt;
-    return st;
+    owed.reset();
+    if (!isWriteOffCode(loan.STATUS.view())) return store::Status::success();
+    LoanLedger ledger;
+    if (auto st = readLoanLedger(db, loan, ledger); !st) return st;
+    if (writtenOff(loan, ledger)) owed = outstandingCents(loan, ledger);
+    return store::Status::success();
 }
 
 store::Status currentFigures(store::Database& db, const rec::LOANS& loan, LoanFigures& figures) {

@@ -329,7 +329,7 @@ store::Status chargedBeforeWriteOff(store::Database& db, const rec::LOANS& loan,
 // row for the bureau (the account records, the registrations); a payment taken while written
 // off takes it before its own row is posted and lowers the owed by the receipt.
 store::Status writtenOffFigures(store::Database& db, const rec::LOANS& loan, std::optional<WrittenOffLoan>& figures);
-// Its owed alone.
+// Its owed alone, read from the loan's key, its status and its ledger.
 store::Status writtenOffOwed(store::Database& db, const rec::LOANS& loan, std::optional<std::int64_t>& owed);
 
 // The figures of the loan as its rows stand now, without writing anything: what a list, a

@@ -14,8 +14,8 @@ bool excluded(const rec::LOANS& loan) { return loan.STATUS == "BAD" || loan.STAT
 
 }  // namespace
 
-bool loanStillOwes(const rec::LOANS& l, const std::optional<WrittenOffLoan>& writtenOff) {
-    if (writtenOff) return writtenOff->owed > 0;
+bool loanStillOwes(const rec::LOANS& l, const std::optional<std::int64_t>& writtenOffOwed) {
+    if (writtenOffOwed) return *writtenOffOwed > 0;
     return contractOwedCents(l) > 0;
 }
 
@@ -23,8 +23,8 @@ bool lacksNlrNumbersByStatus(const rec::LOANS& loan) {
     return !excluded(loan) && loan.NLR_REG.blank() && loan.MFRC_REG.blank();
 }
 
-bool lacksNlrNumbers(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff) {
-    return lacksNlrNumbersByStatus(loan) && loanStillOwes(loan, writtenOff);
+bool lacksNlrNumbers(const rec::LOANS& loan, const std::optional<std::int64_t>& writtenOffOwed) {
+    return lacksNlrNumbersByStatus(loan) && loanStillOwes(loan, writtenOffOwed);
 }
 
 bool countsForEnquirySuccess(const rec::LOANS& l, DayNumber start, DayNumber end) {

@@ -1,10 +1,10 @@
 #pragma once
 // The figures of the bureau reports: which loans they print and the enquiry success totals.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
-#include "bureau/written_off_loan.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "store/database.h"
@@ -12,19 +12,19 @@
 
 namespace tova::bureau {
 
-// The loan still owes: a written-off loan (`writtenOff`, as WrittenOffOf gives it) anything by
-// its write-off; any other, when its contract totals (granted, finance and every fee) still ask
-// something beyond what was repaid (contractOwedCents: a sales discount is in the capital
-// already), compared in whole cents. A
-// write-off replaced the stored totals by what was outstanding of the charges, so they are
-// never set against what the loan repaid before it.
-bool loanStillOwes(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff);
+// The loan still owes: a written-off loan (`writtenOffOwed`, in cents, what the loan account
+// says it owes by its write-off: accounts::writtenOffOwed) anything by its write-off; any other,
+// when its contract totals (granted, finance and every fee) still ask something beyond what
+// was repaid (contractOwedCents: a sales discount is in the capital already), compared in
+// whole cents. A write-off replaced the stored totals by what was outstanding of the charges,
+// so they are never set against what the loan repaid before it.
+bool loanStillOwes(const rec::LOANS& loan, const std::optional<std::int64_t>& writtenOffOwed);
 
 // Printed as a loan without bureau numbers: neither "BAD" nor "DEL", no enquiry and no
-// registration number, and still owing (loanStillOwes). The figures of a loan whose status is a
-// write-off code are the loan account's (WrittenOffOf); any other loan has none. They are asked
-// for, not defaulted: a caller that left them out would drop every written-off loan that owes.
-bool lacksNlrNumbers(const rec::LOANS& loan, const std::optional<WrittenOffLoan>& writtenOff);
+// registration number, and still owing (loanStillOwes). What a loan whose status is a write-off
+// code owes by it is the loan account's; any other loan has none. It is asked for, not
+// defaulted: a caller that left it out would drop every written-off loan that owes.
+bool lacksNlrNumbers(const rec::LOANS& loan, const std::optional<std::int64_t>& writtenOffOwed);
 // The part of lacksNlrNumbers() that reads STATUS, NLR_REG and MFRC_REG alone, which most
 // loans fail: a walk's first test.
 bool lacksNlrNumbersByStatus(const rec::LOANS& loan);

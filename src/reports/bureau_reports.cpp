@@ -1,7 +1,6 @@
 #include "reports/bureau_reports.h"
 
 #include "accounts/loan_account.h"
-#include "accounts/payment_bureau.h"
 #include "bureau/bureau_figures.h"
 #include "dictionary/loan_components.h"
 #include "dictionary/money.h"
@@ -106,19 +105,18 @@ std::optional<report::PageSet> noNlrNumbers(store::Database& db, const Session& 
     report::ReportWriter writer(layout);
     store::File<rec::LOANS> loans(db);
     // The line's fields and those lacksNlrNumbers() weighs (the status, the numbers, the
-    // contract totals against the repaid, and for a written-off loan the charges to date its
-    // figures may read), with the fields of the walk's key only: the other key's (the
-    // write-off date) would be decoded for nothing.
+    // contract totals against the repaid), with the fields of the walk's key only: the other
+    // key's (the write-off date) would be decoded for nothing. What a written-off loan owes is
+    // read from its ledger by its key and status.
     (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT, {"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS", "INTEREST_AMOUNT",
                             "DIVERSE_COSTS", "INSURANCE_AMOUNT", "INIT_FEE", "MTH_FEE", "VAT", "OPT_INS", "HAND_FEE",
-                            "AMOUNT_REPAID", "INT1602", "INTCALC", "INS1602", "INSCALC", "OPTINS1602", "OPTINSCALC"});
+                            "AMOUNT_REPAID"});
     (void)loans.readWhere({"STATUS", "NLR_REG", "MFRC_REG"}, bureau::lacksNlrNumbersByStatus);
-    const bureau::WrittenOffOf writtenOffOf = accounts::writtenOffForBureauOn(db);
     const store::Status positioned = loans.setFirst(static_cast<int>(rec::LOANS::Key::BY_CLIENT));
     bool done = walkRows(loans, positioned, progress, incomplete, [&](const rec::LOANS& l) {
-        std::optional<bureau::WrittenOffLoan> writtenOff;
-        if (!incomplete.set(rec::TRANSACT::def().label, writtenOffOf(l, writtenOff))) return false;
-        if (bureau::lacksNlrNumbers(l, writtenOff))
+        std::optional<std::int64_t> writtenOffOwed;
+        if (!incomplete.set(rec::TRANSACT::def().label, accounts::writtenOffOwed(db, l, writtenOffOwed))) return false;
+        if (bureau::lacksNlrNumbers(l, writtenOffOwed))
             writer.detail({l.CLIENT_ID.str(), l.LOAN_TYPE.str(), std::to_string(l.LOAN_NO), report_kit::formatDate(l.LOAN_DATE),
                            report_kit::formatAmount(l.LOAN_GRANTED), l.NLR_REG.str()});
         return true;

@@ -345,18 +345,21 @@ TEST_F(WrittenOffBureauBook, TheExportSendsWhatEachLoanOwesAndWasCharged) {
 // after 1023.00 paid owe 219.00, though their stored totals come to what they repaid), a live
 // loan by its contract; a bad debt never.
 TEST_F(WrittenOffBureauBook, TheReportOfLoansWithoutNumbersListsEachLoanThatOwes) {
-    const auto writtenOffOf = writtenOffForBureauOn(*db);
     for (const auto& l : book()) {
         SCOPED_TRACE(l.story);
         rec::LOANS unnumbered = loan(l.clientId);
         unnumbered.NLR_REG = "";
         unnumbered.MFRC_REG = "";
-        std::optional<bureau::WrittenOffLoan> writtenOff;
-        ASSERT_TRUE(writtenOffOf(unnumbered, writtenOff));
+        std::optional<std::int64_t> owed;
+        ASSERT_TRUE(writtenOffOwed(*db, unnumbered, owed));
+        // The owed alone is the owed of the figures the bureau's rows are sent.
+        std::optional<bureau::WrittenOffLoan> figures;
+        ASSERT_TRUE(writtenOffForBureauOn(*db)(unnumbered, figures));
+        EXPECT_EQ(owed, figures ? std::optional(figures->owed) : std::nullopt);
         const bool owes = l.exported > 0;
-        EXPECT_EQ(bureau::loanStillOwes(unnumbered, writtenOff), owes);
+        EXPECT_EQ(bureau::loanStillOwes(unnumbered, owed), owes);
         const bool badDebt = l.writtenOff == WriteOffKind::BadDebt && !l.reversed;
-        EXPECT_EQ(bureau::lacksNlrNumbers(unnumbered, writtenOff), owes && !badDebt);
+        EXPECT_EQ(bureau::lacksNlrNumbers(unnumbered, owed), owes && !badDebt);
     }
 }
 

@@ -29,11 +29,7 @@ rec::LOANS owing(double granted, double repaid, double discount) {
 }
 
 // What the loan account says a written-off loan owes by its write-off, in cents.
-std::optional<WrittenOffLoan> owesByWriteOff(std::int64_t owed) {
-    WrittenOffLoan w;
-    w.owed = owed;
-    return w;
-}
+std::optional<std::int64_t> owesByWriteOff(std::int64_t owed) { return owed; }
 
 // A live loan owes what its contract totals ask beyond what was repaid (a discount is in its
 // capital, so it is not taken off again). A
@@ -46,7 +42,7 @@ TEST(BureauFigures, LoansWithoutNumbersThatStillOwe) {
         rec::LOANS loan;
         const char* status;
         const char* enquiry;
-        std::optional<WrittenOffLoan> writtenOff;
+        std::optional<std::int64_t> writtenOffOwed;
         bool printed;
     };
     const Case cases[] = {
@@ -69,7 +65,7 @@ TEST(BureauFigures, LoansWithoutNumbersThatStillOwe) {
         SCOPED_TRACE(c.name);
         c.loan.STATUS = c.status;
         c.loan.NLR_REG = c.enquiry;
-        EXPECT_EQ(lacksNlrNumbers(c.loan, c.writtenOff), c.printed);
+        EXPECT_EQ(lacksNlrNumbers(c.loan, c.writtenOffOwed), c.printed);
     }
 }
 
