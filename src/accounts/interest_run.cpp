@@ -480,12 +480,14 @@ struct BatchTally {
     }
 };
 
-// Reads the walk's next loan as a unit of the open batch, opening a batch when the last one
-// landed (`newFrame`). At the end of the loans `atEnd` is set (a batch opened only to read the
-// end is abandoned: nothing to land).
-store::Status nextLoan(store::BatchedFrames& batch, store::File<rec::LOANS>& walk, int unitsPerBatch, bool& newFrame,
-                       bool& atEnd) {
-    newFrame = !batch.open();
+// Reads the walk's next loan as a unit of the open batch, opening a batch when none is open;
+// `newFrame` when the batch is not the one of the last loan (`landings`: the batches landed
+// when that loan was read). At the end of the loans `atEnd` is set (a batch opened only to
+// read the end is abandoned: nothing to land).
+store::Status nextLoan(store::BatchedFrames& batch, store::File<rec::LOANS>& walk, int unitsPerBatch, int& landings,
+                       bool& newFrame, bool& atEnd) {
+    newFrame = !batch.open() || batch.landings() != landings;
+    landings = batch.landings();
     auto st = batch.beginUnit();
     if (!st) return st;
     // Loans the walk read ahead in the batch before are read again in this one.
@@ -564,9 +566,10 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
         return result;
     }
     std::size_t loansLeft = 0;   // in the walk's page, after the loan in hand
+    int landings = 0;
     while (!result.cancelled) {
         bool newFrame = false, atEnd = false;
-        auto st = nextLoan(batch, walk, unitsPerBatch, newFrame, atEnd);
+        auto st = nextLoan(batch, walk, unitsPerBatch, landings, newFrame, atEnd);
         if (atEnd) break;
         if (!st) {
             result.failure = st;
@@ -591,7 +594,7 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
             result.failure = st;
             return result;
         }
-        if (!batch.open()) tally.landIn(result);
+        if (batch.landings() != landings) tally.landIn(result);
     }
     const auto finished = batch.finish();
     result.longestHold = batch.longestHold();

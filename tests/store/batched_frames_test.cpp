@@ -1,5 +1,6 @@
 // Batches of frames: a batch lands after its units or its time of holding the writer lock, also
-// between units far apart, and what a batch holds lands or goes as a whole.
+// between units far apart, the next one begun with the landing; what a batch holds lands or goes
+// as a whole.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,13 +20,13 @@ TEST_P(BothStores, ABatchLandsAfterItsUnitsOrItsTimeEvenBetweenUnits) {
         BatchedFrames::Limits limits;
         int units;
         bool landIfDue;
-        bool openAfter;
+        int landings;
     };
     const Case cases[] = {
-        {"units below the limit, time not up", {3, hours(1)}, 2, false, true},
-        {"the unit limit reached", {3, hours(1)}, 3, false, false},
-        {"time up: the next unit's end lands it", {200, milliseconds(0)}, 1, false, false},
-        {"time not up: a walk's check keeps it open", {200, hours(1)}, 1, true, true},
+        {"units below the limit, time not up", {3, hours(1)}, 2, false, 0},
+        {"the unit limit reached", {3, hours(1)}, 3, false, 1},
+        {"time up: the next unit's end lands it", {200, milliseconds(0)}, 1, false, 1},
+        {"time not up: a walk's check keeps it open", {200, hours(1)}, 1, true, 0},
     };
     for (const auto& c : cases) {
         BatchedFrames batch(*db, c.limits);
@@ -34,9 +35,14 @@ TEST_P(BothStores, ABatchLandsAfterItsUnitsOrItsTimeEvenBetweenUnits) {
             ASSERT_TRUE(batch.endUnit()) << c.what;
         }
         if (c.landIfDue) ASSERT_TRUE(batch.landIfDue()) << c.what;
-        EXPECT_EQ(batch.open(), c.openAfter) << c.what;
-        EXPECT_EQ(db->inTransaction(), c.openAfter) << c.what;
+        EXPECT_EQ(batch.landings(), c.landings) << c.what;
+        // A batch that landed mid-run began the next with it.
+        EXPECT_TRUE(batch.open()) << c.what;
+        EXPECT_TRUE(db->inTransaction()) << c.what;
+        EXPECT_EQ(batch.pending(), c.landings == 0 ? c.units : 0) << c.what;
         ASSERT_TRUE(batch.finish());
+        EXPECT_FALSE(batch.open()) << c.what;
+        EXPECT_FALSE(db->inTransaction()) << c.what;
     }
 
     // A batch open while a walk reads with no unit in sight lands at the walk's check once its
@@ -46,8 +52,7 @@ TEST_P(BothStores, ABatchLandsAfterItsUnitsOrItsTimeEvenBetweenUnits) {
     ASSERT_TRUE(batch.beginUnit());
     ASSERT_TRUE(addItem(f, "W1", 1, "Walk"));
     ASSERT_TRUE(batch.landIfDue());
-    EXPECT_FALSE(batch.open());
-    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(batch.landings(), 1);
     auto other = openDb();
     ASSERT_TRUE(other);
     ItemFile theirs(*other);
