@@ -480,6 +480,11 @@ struct BatchTally {
     }
 };
 
+// The most loans one page of the walk holds: a page is the batch's loans (every loan the batch
+// still takes comes in one read, and with it one read of each file's rows for them), up to this
+// many records of the loan file (about 2 KiB each).
+constexpr int kMostLoansAPage = 512;
+
 // Reads the walk's next loan as a unit of the open batch, opening a batch when none is open;
 // `newFrame` when the batch is not the one of the last loan (`landings`: the batches landed
 // when that loan was read). At the end of the loans `atEnd` is set (a batch opened only to
@@ -493,7 +498,7 @@ store::Status nextLoan(store::BatchedFrames& batch, store::File<rec::LOANS>& wal
     // Loans the walk read ahead in the batch before are read again in this one.
     if (newFrame && walk.hasRow() && !walk.pageUsedUp())
         if (st = walk.placeOn(walk); !st) return st;
-    walk.limitNextPage(unitsPerBatch - batch.pending());
+    if (walk.pageUsedUp()) walk.sizeNextPage(std::min(unitsPerBatch - batch.pending(), kMostLoansAPage));
     st = walk.next();
     if (st.code == store::Err::EndOfFile) {
         if (newFrame) batch.abandon();
@@ -547,10 +552,11 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
     // whole.
     //
     // Each loan is read once, by the walk, inside the batch that charges it, and is charged
-    // and written through the walk: a page of the walk holds at most the loans the batch
-    // still takes. A batch that lands before its page is used up (it held the lock long
-    // enough) leaves loans read in it: another station may change them before the next batch
-    // opens, so the next batch reads them again. The rows that feed a loan's figures are read
+    // and written through the walk: a page of the walk holds the loans the batch still takes
+    // (at most kMostLoansAPage), read in one statement whatever the width of a loan's record.
+    // A batch that lands before its page is used up (it held the lock long enough) leaves
+    // loans read in it: another station may change them before the next batch opens, so the
+    // next batch reads them again. The rows that feed a loan's figures are read
     // inside its batch too.
     store::File<rec::LOANS> walk(db);
     if (auto st = openWalk(walk); !st) {
