@@ -564,7 +564,7 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
         return result;
     }
     const int unitsPerBatch = std::max(loansPerCommit, 1);
-    store::BatchedFrames batch(db, {unitsPerBatch, holdPerCommit});
+    store::BatchedFrames batch(db, {unitsPerBatch, holdPerCommit, true});
     BatchTally tally;
     Engine engine(db, session, settings, runDate, tally.group, walk);
     if (auto st = engine.readOnlyWhatCounts(); !st) {

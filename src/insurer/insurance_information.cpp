@@ -321,7 +321,7 @@ private:
     std::vector<std::vector<std::string>> newLines_;  // the new business's lines, kept for its section
     accounts::LoanRowReader loanRows_;
     BusyBar bar_{progress_};
-    store::BatchedFrames batch_{db_};
+    store::BatchedFrames batch_{db_, {.beginsNext = true}};   // every loan is read in a unit
     bool unitWrote_ = false;   // the loan in hand was re-totalled (or tried to be)
 };
 

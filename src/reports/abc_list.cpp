@@ -474,7 +474,7 @@ private:
     rec::CONFIG config_;
     store::FileFailure incomplete_;   // the first read that failed: the list stops there (before writer_: the layout reads)
     report::ReportWriter writer_;
-    store::BatchedFrames batch_{db_};
+    store::BatchedFrames batch_{db_, {.beginsNext = true}};   // every loan is read in a unit
     bool unitWrote_ = false;   // the unit in hand wrote (or tried to)
     AbcRun result_;
     // File handles and buffers that serve one client and loan after another (and the clients

@@ -24,12 +24,12 @@ Status BatchedFrames::endUnit(bool wrote) {
     ++pending_;
     if (pending_ < limits_.units && std::chrono::steady_clock::now() - since_ < limits_.hold)
         return Status::success();
-    return land(true);
+    return land(limits_.beginsNext);
 }
 
 Status BatchedFrames::landIfDue() {
     if (!open_ || std::chrono::steady_clock::now() - since_ < limits_.hold) return Status::success();
-    return land(true);
+    return land(limits_.beginsNext);
 }
 
 Status BatchedFrames::finish() { return open_ ? land(false) : Status::success(); }

@@ -5,11 +5,14 @@
 // own rows. A batch ends (lands) after `units` units or once it has held the writer lock for
 // `hold`, whichever comes first, so a posting at another counter waits at most about that long.
 //
-// A batch that lands while the run goes on (at a unit's end or a walk's check) is followed at
-// once by the next, begun with the landing (on a data server in the same exchange: the commit
-// first, so that a station waiting for the writer lock is let in between the two batches). The
-// batch then stays open(); landings() counts the batches landed, after which a row read before
-// may have been changed by another station. finish() lands the last batch and begins none.
+// A run whose units follow one another (every loan read in a unit) asks for the next batch to
+// begin with each landing (Limits::beginsNext): on a data server the commit and the begin go in
+// one exchange, the commit first, so that a station waiting for the writer lock is let in
+// between the two batches. The batch then stays open() after a landing made at a unit's end or a
+// walk's check; landings() counts the batches landed, after which a row read before may have
+// been changed by another station. finish() lands the last batch and begins none. A run that
+// corrects few of the rows it reads leaves it off: its reading between corrections then holds no
+// batch.
 //
 // A kill or a failed landing loses the open batch whole: every unit in it is untouched, every
 // unit of an earlier batch is whole. A run that re-reads what it changes inside its unit's
@@ -37,6 +40,7 @@ public:
     struct Limits {
         int units = 200;
         std::chrono::milliseconds hold{50};
+        bool beginsNext = false;   // a landing mid-run begins the next batch with it
     };
 
     explicit BatchedFrames(Database& db) : BatchedFrames(db, Limits{}) {}

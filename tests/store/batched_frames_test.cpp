@@ -24,12 +24,16 @@ TEST_P(BothStores, ABatchLandsAfterItsUnitsOrItsTimeEvenBetweenUnits) {
         int units;
         bool landIfDue;
         int landings;
+        bool openAfter;
     };
     const Case cases[] = {
-        {"units below the limit, time not up", {3, hours(1)}, 2, false, 0},
-        {"the unit limit reached", {3, hours(1)}, 3, false, 1},
-        {"time up: the next unit's end lands it", {200, milliseconds(0)}, 1, false, 1},
-        {"time not up: a walk's check keeps it open", {200, hours(1)}, 1, true, 0},
+        {"units below the limit, time not up", {3, hours(1)}, 2, false, 0, true},
+        {"the unit limit reached", {3, hours(1)}, 3, false, 1, false},
+        {"time up: the next unit's end lands it", {200, milliseconds(0)}, 1, false, 1, false},
+        {"time not up: a walk's check keeps it open", {200, hours(1)}, 1, true, 0, true},
+        {"the unit limit reached, the next batch begun with it", {3, hours(1), true}, 3, false, 1, true},
+        {"time up: the unit's end and the walk's check each land one, the next begun with each",
+         {200, milliseconds(0), true}, 1, true, 2, true},
     };
     for (const auto& c : cases) {
         BatchedFrames batch(*db, c.limits);
@@ -39,9 +43,8 @@ TEST_P(BothStores, ABatchLandsAfterItsUnitsOrItsTimeEvenBetweenUnits) {
         }
         if (c.landIfDue) ASSERT_TRUE(batch.landIfDue()) << c.what;
         EXPECT_EQ(batch.landings(), c.landings) << c.what;
-        // A batch that landed mid-run began the next with it.
-        EXPECT_TRUE(batch.open()) << c.what;
-        EXPECT_TRUE(db->inTransaction()) << c.what;
+        EXPECT_EQ(batch.open(), c.openAfter) << c.what;
+        EXPECT_EQ(db->inTransaction(), c.openAfter) << c.what;
         EXPECT_EQ(batch.pending(), c.landings == 0 ? c.units : 0) << c.what;
         ASSERT_TRUE(batch.finish());
         EXPECT_FALSE(batch.open()) << c.what;
@@ -56,6 +59,8 @@ TEST_P(BothStores, ABatchLandsAfterItsUnitsOrItsTimeEvenBetweenUnits) {
     ASSERT_TRUE(addItem(f, "W1", 1, "Walk"));
     ASSERT_TRUE(batch.landIfDue());
     EXPECT_EQ(batch.landings(), 1);
+    EXPECT_FALSE(batch.open());
+    EXPECT_FALSE(db->inTransaction());
     auto other = openDb();
     ASSERT_TRUE(other);
     ItemFile theirs(*other);
@@ -90,7 +95,7 @@ TEST_P(BothStores, AStationWaitingForTheWriterLockGetsInBetweenTwoBatches) {
     auto other = openDb();
     ASSERT_TRUE(other);
     ItemFile f(*db);
-    BatchedFrames batch(*db, {1, hours(1)});
+    BatchedFrames batch(*db, {1, hours(1), true});
     ASSERT_TRUE(batch.beginUnit());
     ASSERT_TRUE(addItem(f, "B1", 1, "Batch"));
     std::atomic<bool> posted{false};
@@ -124,7 +129,7 @@ TEST_F(ServerStore, ABatchLandsAndTheNextBeginsInOneWait) {
     auto& server = dynamic_cast<PostgresBackend&>(db->backend());
     ItemFile f(*db);
     ASSERT_TRUE(addItem(f, "A0", 0, "Before"));
-    BatchedFrames batch(*db, {1, hours(1)});
+    BatchedFrames batch(*db, {1, hours(1), true});
     for (int i = 1; i <= 3; ++i) {
         ASSERT_TRUE(batch.beginUnit());
         f.clear();

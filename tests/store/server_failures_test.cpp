@@ -373,7 +373,7 @@ TEST(ServerRestart, ABatchLostAsItLandsIsToldAsTheStoreNamesItAndNotSentAgain) {
     auto& server = dynamic_cast<PostgresBackend&>(db->backend());
     ItemFile f(*db);
     ASSERT_TRUE(add(f, "B0"));
-    BatchedFrames batch(*db, {1, std::chrono::hours(1)});
+    BatchedFrames batch(*db, {1, std::chrono::hours(1), true});
 
     // Stopped before the landing's exchange goes.
     ASSERT_TRUE(batch.beginUnit());
