@@ -480,18 +480,25 @@ struct BatchTally {
     }
 };
 
-// Reads the walk's next loan as a unit of the open batch, opening a batch when the last one
-// landed (`newFrame`). At the end of the loans `atEnd` is set (a batch opened only to read the
-// end is abandoned: nothing to land).
-store::Status nextLoan(store::BatchedFrames& batch, store::File<rec::LOANS>& walk, int unitsPerBatch, bool& newFrame,
-                       bool& atEnd) {
-    newFrame = !batch.open();
+// The most loans one page of the walk holds: a page is the batch's loans (every loan the batch
+// still takes comes in one read, and with it one read of each file's rows for them), up to this
+// many records of the loan file (about 2 KiB each).
+constexpr int kMostLoansAPage = 512;
+
+// Reads the walk's next loan as a unit of the open batch, opening a batch when none is open;
+// `newFrame` when the batch is not the one of the last loan (`landings`: the batches landed
+// when that loan was read). At the end of the loans `atEnd` is set (a batch opened only to
+// read the end is abandoned: nothing to land).
+store::Status nextLoan(store::BatchedFrames& batch, store::File<rec::LOANS>& walk, int unitsPerBatch, int& landings,
+                       bool& newFrame, bool& atEnd) {
+    newFrame = !batch.open() || batch.landings() != landings;
+    landings = batch.landings();
     auto st = batch.beginUnit();
     if (!st) return st;
     // Loans the walk read ahead in the batch before are read again in this one.
     if (newFrame && walk.hasRow() && !walk.pageUsedUp())
         if (st = walk.placeOn(walk); !st) return st;
-    walk.limitNextPage(unitsPerBatch - batch.pending());
+    if (walk.pageUsedUp()) walk.sizeNextPage(std::min(unitsPerBatch - batch.pending(), kMostLoansAPage));
     st = walk.next();
     if (st.code == store::Err::EndOfFile) {
         if (newFrame) batch.abandon();
@@ -545,10 +552,11 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
     // whole.
     //
     // Each loan is read once, by the walk, inside the batch that charges it, and is charged
-    // and written through the walk: a page of the walk holds at most the loans the batch
-    // still takes. A batch that lands before its page is used up (it held the lock long
-    // enough) leaves loans read in it: another station may change them before the next batch
-    // opens, so the next batch reads them again. The rows that feed a loan's figures are read
+    // and written through the walk: a page of the walk holds the loans the batch still takes
+    // (at most kMostLoansAPage), read in one statement whatever the width of a loan's record.
+    // A batch that lands before its page is used up (it held the lock long enough) leaves
+    // loans read in it: another station may change them before the next batch opens, so the
+    // next batch reads them again. The rows that feed a loan's figures are read
     // inside its batch too.
     store::File<rec::LOANS> walk(db);
     if (auto st = openWalk(walk); !st) {
@@ -556,7 +564,7 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
         return result;
     }
     const int unitsPerBatch = std::max(loansPerCommit, 1);
-    store::BatchedFrames batch(db, {unitsPerBatch, holdPerCommit});
+    store::BatchedFrames batch(db, {unitsPerBatch, holdPerCommit, true});
     BatchTally tally;
     Engine engine(db, session, settings, runDate, tally.group, walk);
     if (auto st = engine.readOnlyWhatCounts(); !st) {
@@ -564,9 +572,10 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
         return result;
     }
     std::size_t loansLeft = 0;   // in the walk's page, after the loan in hand
+    int landings = 0;
     while (!result.cancelled) {
         bool newFrame = false, atEnd = false;
-        auto st = nextLoan(batch, walk, unitsPerBatch, newFrame, atEnd);
+        auto st = nextLoan(batch, walk, unitsPerBatch, landings, newFrame, atEnd);
         if (atEnd) break;
         if (!st) {
             result.failure = st;
@@ -591,7 +600,7 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
             result.failure = st;
             return result;
         }
-        if (!batch.open()) tally.landIn(result);
+        if (batch.landings() != landings) tally.landIn(result);
     }
     const auto finished = batch.finish();
     result.longestHold = batch.longestHold();

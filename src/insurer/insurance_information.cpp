@@ -142,13 +142,12 @@ private:
     bool listClient(const rec::CLIENT& client, BranchCover& cover, report::ReportWriter& writer) {
         // The reading between re-totals does not keep the writer lock.
         if (auto st = batch_.landIfDue(); !st) run_.failures.push_back("Corrections: " + st.text);
-        if (!batch_.open()) ++landings_;
         if (client.INACTIVE == 1 || client.FIRSTNAME == "CASH SALE" || client.SURNAME == "CASH SALE") return true;
         const std::string address = coverAddress(client);
         // The client's loans are read inside the batch, so that a loan's re-total can take
         // them as they stand while the batch stays open (readIn: the landings before).
         if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
-        const int readIn = landings_;
+        const int readIn = batch_.landings();
         const bool inBatch = batch_.open();
         // Kept from client to client: a loan's record is too large to allocate for each, and
         // only the fields read are copied into it (the others stay blank).
@@ -173,7 +172,7 @@ private:
             if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
             unitWrote_ = false;
             payments.emplace();
-            if (auto st = retotalCharges(loan, inBatch && landings_ == readIn && batch_.open(), *payments); !st) {
+            if (auto st = retotalCharges(loan, inBatch && batch_.landings() == readIn && batch_.open(), *payments); !st) {
                 payments.reset();
                 run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
                                         ": " + st.text);
@@ -182,7 +181,6 @@ private:
             // only read lands when it has held the writer lock long enough, as between clients.
             if (auto st = batch_.endUnit(unitWrote_); !st)
                 run_.failures.push_back("Corrections: " + st.text);
-            if (!batch_.open()) ++landings_;
 
             if (closedStatus(loan)) continue;
             const bool current = loan.LOAN_DATE < session_.START_DATE;
@@ -323,8 +321,7 @@ private:
     std::vector<std::vector<std::string>> newLines_;  // the new business's lines, kept for its section
     accounts::LoanRowReader loanRows_;
     BusyBar bar_{progress_};
-    store::BatchedFrames batch_{db_};
-    int landings_ = 0;   // of the batch so far: a row read in the batch is current while this stays
+    store::BatchedFrames batch_{db_, {.beginsNext = true}};   // every loan is read in a unit
     bool unitWrote_ = false;   // the loan in hand was re-totalled (or tried to be)
 };
 

@@ -152,7 +152,6 @@ private:
         unitWrote_ = false;
         correct();
         if (auto st = batch_.endUnit(unitWrote_); !st) failed("Corrections", st);
-        if (!batch_.open()) ++landings_;
     }
 
     // Every client's branch code from its account number, before anything is listed.
@@ -192,7 +191,6 @@ private:
             if (stopped) return store::Walk::Stop;
             // The listing between corrections does not keep the writer lock.
             if (auto landed = batch_.landIfDue(); !landed) failed("Corrections", landed);
-            if (!batch_.open()) ++landings_;
             if (!passedOver(client) && !listClient(client, totals)) stopped = true;
             return stopped || incomplete_.failed() ? store::Walk::Stop : store::Walk::Next;
         }, [&](const std::vector<const rec::CLIENT*>& ahead) {
@@ -236,7 +234,7 @@ private:
         // once a landing has let other stations write.
         int readIn = 0;
         inBatch([&] {
-            readIn = landings_;
+            readIn = batch_.open() ? batch_.landings() : -1;
             if (auto st = readClientLoans(id); !st) failed("Client " + id + " (empty loan 0)", st);
         });
         for (std::size_t i = 0; i < listedCount_; ++i) {
@@ -244,7 +242,7 @@ private:
             Listed& l = listed_[i];
             bool corrected = false;
             inBatch([&] {
-                if (auto st = correctLoan(l, landings_ != readIn); !st)
+                if (auto st = correctLoan(l, readIn < 0 || !batch_.open() || batch_.landings() != readIn); !st)
                     failed("Loan " + id + " " + std::to_string(l.loan.LOAN_NO) + " (re-total)", st);
                 else
                     corrected = true;
@@ -476,9 +474,7 @@ private:
     rec::CONFIG config_;
     store::FileFailure incomplete_;   // the first read that failed: the list stops there (before writer_: the layout reads)
     report::ReportWriter writer_;
-    store::BatchedFrames batch_{db_};
-    // Landings of the batch so far: a row read in the batch is current while this stays.
-    int landings_ = 0;
+    store::BatchedFrames batch_{db_, {.beginsNext = true}};   // every loan is read in a unit
     bool unitWrote_ = false;   // the unit in hand wrote (or tried to)
     AbcRun result_;
     // File handles and buffers that serve one client and loan after another (and the clients

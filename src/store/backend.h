@@ -154,6 +154,15 @@ public:
 
     virtual Status begin() = 0;      // nests
     virtual Status commit() = 0;
+    // Lands the outermost frame and begins the next one, for a run that goes on writing in
+    // frames (store::BatchedFrames): the commit's outcome is returned, the begin's in `begun`
+    // (a failure when the commit failed before the begin could be made). A back-end on a data
+    // server sends both in one exchange.
+    virtual Status commitAndBegin(Status& begun) {
+        Status st = commit();
+        begun = st ? begin() : st;
+        return st;
+    }
     virtual void rollback() = 0;
     virtual int depth() const = 0;
 

@@ -199,6 +199,15 @@ Status Database::commit() {
     return st;
 }
 
+Status Database::commitAndBegin(Status& begun) {
+    Status st = backend_->commitAndBegin(begun);
+    // The hold ends with the commit, and the next frame's begins.
+    const auto now = std::chrono::steady_clock::now();
+    if (holdSince_ != std::chrono::steady_clock::time_point{}) longestHold_ = std::max(longestHold_, now - holdSince_);
+    holdSince_ = begun ? now : std::chrono::steady_clock::time_point{};
+    return st;
+}
+
 void Database::rollback() {
     backend_->rollback();
     holdEnded();

@@ -79,6 +79,9 @@ public:
     // end (see setBusyWait), then fails with Err::Busy.
     Status begin();
     Status commit();
+    // Commits the outermost frame and begins the next one at once (Backend::commitAndBegin):
+    // the commit's outcome, and the begin's in `begun`.
+    Status commitAndBegin(Status& begun);
     void rollback();
     bool inTransaction() const;
     // The longest time this connection held the writer lock in one outermost frame, from

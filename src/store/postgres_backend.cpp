@@ -654,9 +654,9 @@ Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapsh
     // A read-only snapshot's transaction held on this connection ends in the same exchange.
     const bool leaving = ownOpen_;
     leaveOwnSnapshot();
-    std::string sql = std::string(leaving ? "COMMIT; " : "") + "BEGIN; SELECT " + lock + "(" +
-                      std::to_string(kFrameLockClass) + ", " + std::to_string(lockKey_) + ")";
-    if (snapshot) sql += std::string("; ") + kBeginSnapshotQuery;
+    std::string sql = leaving ? "COMMIT" : "";
+    for (const auto& statement : beginStatements(lock, snapshot != nullptr))
+        sql += (sql.empty() ? "" : "; ") + statement;
     Status st = ready();
     Result res;
     if (st) st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "statement");
@@ -667,6 +667,13 @@ Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapsh
     if (snapshot && res.rows() == 1 && !PQgetisnull(res.get(), 0, 0))
         *snapshot = ServerSnapshot::parse(std::string_view(res.value(0, 0), static_cast<std::size_t>(res.length(0, 0))));
     return st;
+}
+
+std::vector<std::string> PostgresBackend::beginStatements(const char* lock, bool snapshot) const {
+    std::vector<std::string> statements{
+        "BEGIN", std::string("SELECT ") + lock + "(" + std::to_string(kFrameLockClass) + ", " + std::to_string(lockKey_) + ")"};
+    if (snapshot) statements.emplace_back(kBeginSnapshotQuery);
+    return statements;
 }
 
 Status PostgresBackend::begin() {
@@ -681,23 +688,37 @@ Status PostgresBackend::begin() {
             readAhead_.close();
             return st;
         }
-        if (!landing || !began_ || !nothingElseLanded(*landing, *began_)) readAhead_.dropAll();
-        // Until the frame ends no other station's frame nor single write lands: the frame's
-        // reads may read ahead.
-        readAhead_.open();
-        exclusive_ = true;
-    } else {
-        // Nothing waits on a savepoint's answer: it goes with the frame's next wait.
-        if (auto st = defer({{}, "SAVEPOINT f" + std::to_string(depth_), {}}, "frame"); !st) return st;
+        frameBegan(landing);
+        return Status::success();
     }
+    // Nothing waits on a savepoint's answer: it goes with the frame's next wait.
+    if (auto st = defer({{}, "SAVEPOINT f" + std::to_string(depth_), {}}, "frame"); !st) return st;
     ++depth_;
-    if (depth_ == 1) reserveAhead();
     return Status::success();
+}
+
+void PostgresBackend::frameBegan(const std::optional<FrameLanding>& landing) {
+    if (!landing || !began_ || !nothingElseLanded(*landing, *began_)) readAhead_.dropAll();
+    // Until the frame ends no other station's frame nor single write lands: the frame's
+    // reads may read ahead.
+    readAhead_.open();
+    exclusive_ = true;
+    depth_ = 1;
+    reserveAhead();
 }
 
 Status PostgresBackend::commit() {
     if (depth_ == 0) return Status::error(Err::System, "commit without a frame");
     if (depth_ > 1) return commitInner();
+    return commitOuter(nullptr);
+}
+
+Status PostgresBackend::commitAndBegin(Status& begun) {
+    if (depth_ != 1 || alone_) return Backend::commitAndBegin(begun);
+    return commitOuter(&begun);
+}
+
+Status PostgresBackend::commitOuter(Status* next) {
     // The frame counts as open until its commit has gone: a connection lost before it took
     // the frame (nothing written), one lost during it leaves the outcome unknown. The
     // deferred writes go with the commit, which the server skips when one of them fails.
@@ -706,6 +727,13 @@ Status PostgresBackend::commit() {
     // A frame that read ahead asks, just before its commit, what tells the next frame whether
     // anything else landed in between (pg_landing.h); a single write's own frame held nothing.
     std::optional<FrameLanding> landed;
+    // The next frame's begin, run only once the commit succeeded (a commit the server turned into
+    // a roll-back included): its answers, the last one its snapshot.
+    const bool proves = PQserverVersion(conn_) >= kLandingServerVersion;
+    std::vector<PipedStatement> then;
+    Result thenResults[3];
+    if (next)
+        for (auto& statement : beginStatements("pg_advisory_xact_lock", proves)) then.push_back({{}, std::move(statement), {}});
     if (st) {
         if (readAhead_.isOpen() && began_) {
             DeferredWrite ask{{{}, kLandingQuery, {}}, "commit", depth_};
@@ -713,7 +741,7 @@ Status PostgresBackend::commit() {
             deferred_.push_back(std::move(ask));
         }
         const PipedStatement commit{{}, "COMMIT", {}};
-        st = settle(&commit, &res, Effect::Commits, "commit");
+        st = settle(&commit, &res, Effect::Commits, "commit", next ? &then : nullptr, thenResults);
     }
     depth_ = 0;
     landing_.reset();
@@ -724,7 +752,28 @@ Status PostgresBackend::commit() {
     if (!st) {
         abandonTransaction();
         known_.clear();
+        if (next) *next = st;
         return st;
+    }
+    if (next) {
+        // The begin's own failure (its lock's wait ran out) leaves its transaction to end.
+        *next = Status::success();
+        for (std::size_t i = 0; i < then.size() && *next; ++i) {
+            const auto rs = PQresultStatus(thenResults[i].get());
+            if (rs != PGRES_COMMAND_OK && rs != PGRES_TUPLES_OK) *next = failure(thenResults[i].get(), "statement", Effect::Reads);
+        }
+        began_.reset();
+        if (*next) {
+            const Result& moment = thenResults[then.size() - 1];
+            if (proves && moment.rows() == 1 && !PQgetisnull(moment.get(), 0, 0))
+                began_ = ServerSnapshot::parse(
+                    std::string_view(moment.value(0, 0), static_cast<std::size_t>(moment.length(0, 0))));
+            frameBegan(std::exchange(landing_, std::nullopt));
+        } else {
+            abandonTransaction();
+            readAhead_.close();
+            landing_.reset();
+        }
     }
     // A frame in which a statement failed is rolled back by the server instead.
     if (std::strcmp(PQcmdStatus(res.get()), "ROLLBACK") == 0) {
@@ -1300,7 +1349,8 @@ Status PostgresBackend::guardedWrite(PipedStatement statement, const std::string
     return settle(&release, &res, Effect::Writes, what);
 }
 
-Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what) {
+Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what,
+                               const std::vector<PipedStatement>* then, Result* thenResults) {
     std::vector<DeferredWrite> writes;
     writes.swap(deferred_);
     // The statements sent: each deferred write's own, or one of a group of writes of one shape,
@@ -1339,6 +1389,8 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
         sent.push_back({statement, {}});
     }
     if (last) batch.push_back(last);
+    if (last && then)
+        for (const auto& statement : *then) batch.push_back(&statement);
     const bool commit = effect == Effect::Commits;
     const int n = static_cast<int>(batch.size());
     if (sendHook_) sendHook_({false, commit, n});
@@ -1390,6 +1442,8 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
     if (!complete && (!last || !answers.at(at) || answers.succeeded(at)))
         return failure(last ? answers.at(at) : nullptr, what, last ? effect : Effect::Writes);
     if (!last) return Status::success();
+    if (then)
+        for (std::size_t i = 0; i < then->size(); ++i) thenResults[i].reset(answers.release(at + 1 + i));
     lastResult->reset(answers.release(at));
     if (PQresultStatus(lastResult->get()) == PGRES_COMMAND_OK || PQresultStatus(lastResult->get()) == PGRES_TUPLES_OK)
         return Status::success();

@@ -109,6 +109,11 @@ public:
 
     Status begin() override;
     Status commit() override;
+    // The commit and the next frame's begin go in one exchange, the begin after the commit: a
+    // station waiting for the frame lock is given it by the commit and goes first. A commit
+    // that fails or whose connection went runs no begin (the outcome named as commit() names
+    // it); a begin refused after a commit that landed leaves no frame open.
+    Status commitAndBegin(Status& begun) override;
     void rollback() override;
     int depth() const override { return depth_; }
 
@@ -198,7 +203,10 @@ private:
     std::shared_ptr<const WriteShape> shape(const std::string& key, Make make);
     // Sends the deferred writes and then `last` (when given) in one exchange, and waits for
     // every answer; a deferred write that failed fails the frame (see broken_).
-    Status settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what);
+    // The statements of `then` (when given) go after `last`, their answers in `thenResults`
+    // (one each): statements that run only when everything before them succeeded.
+    Status settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what,
+                  const std::vector<PipedStatement>* then = nullptr, Result* thenResults = nullptr);
     // A write that may clash with another row's unique key: inside a frame it is kept to a
     // savepoint of its own and waited for, so that a refused change leaves the frame as it was.
     Status guardedWrite(PipedStatement statement, const std::string& what);
@@ -219,6 +227,15 @@ private:
     // The update of the fields marked '1' in `changed` (every field when null).
     Status writeFields(const dict::FileDef& file, RowRef& ref, const void* record, const std::string* changed);
     Status commitInner();
+    // Ends the outermost frame; with `next`, begins the next frame in the same exchange, its
+    // outcome there.
+    Status commitOuter(Status* next);
+    // The statements that begin an outermost frame holding the frame lock (`lock`), and with
+    // `snapshot` the server's snapshot taken once it is held, the last statement.
+    std::vector<std::string> beginStatements(const char* lock, bool snapshot) const;
+    // The outermost frame began holding the frame lock, with began_ its snapshot: the rows held
+    // since `landing` are kept only when nothing else landed since.
+    void frameBegan(const std::optional<FrameLanding>& landing);
     // The rows of a fetch as the server answers them (pg_rows.h): the statement of its shape
     // and field list, in binary form.
     Status select(const dict::FileDef& file, const FetchSpec& query, PgResult& rows);

@@ -482,5 +482,20 @@ TEST_F(InterestBookOnServer, WaitsGrowWithTheRowsAndTheBatchesNotWithTheLoans) {
         << "101 loans: " << small.waits << " waits, 501 loans: " << large.waits;
 }
 
+// A batch's loans come in one page of the walk, however wide a loan's record (a page of the loan
+// file is otherwise 64 records), and each file's rows for them in one statement: a batch of 100
+// loans that charges each costs its landing (with the next batch's begin), a read of its loans
+// and one of each file's rows (clients, charges, payments, penalty rows), its identities and
+// the exchanges of its writes beyond those: not a read of each file for every 64 loans.
+TEST_F(InterestBookOnServer, ABatchWiderThanAPageOfLoansReadsItsLoansOnce) {
+    constexpr std::int64_t kWaitsPerBatch = 8;
+    const Cost small = runOverFreshBook(100);
+    const Cost large = runOverFreshBook(500);
+    RecordProperty("waits_at_101", static_cast<int>(small.waits));
+    RecordProperty("waits_at_501", static_cast<int>(large.waits));
+    EXPECT_LE(large.waits - small.waits, kWaitsPerBatch * (large.batches - small.batches))
+        << "101 loans: " << small.waits << " waits, 501 loans: " << large.waits;
+}
+
 }  // namespace
 }  // namespace tova::accounts::testing

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/prompter.h"
+#include "store/batched_frames.h"
 #include "store/error_report.h"
 #include "store/read_snapshot.h"
 #include "store_fixture.h"
@@ -349,6 +350,86 @@ TEST(ServerRestart, AFrameOfManyWritesLostAtAKnownPointIsToldAsTheStoreNamesIt) 
     EXPECT_TRUE((amount == frames && marks.size() == static_cast<std::size_t>(frames)) ||
                 (amount == frames + 1 && marks.size() == static_cast<std::size_t>(frames + 1)))
         << "the frame landed whole or not at all: amount " << amount;
+
+    db.reset();
+    std::filesystem::remove_all(folder);
+}
+
+// A batch's landing, which begins the next batch in the same exchange, its connection lost:
+// before the exchange goes, nothing of the batch lands and no batch is open; once the commit
+// is under way, the outcome is unknown, nothing is sent again (neither the commit nor the
+// begin), and the run's next unit opens a batch anew once the server is back.
+TEST(ServerRestart, ABatchLostAsItLandsIsToldAsTheStoreNamesItAndNotSentAgain) {
+    OwnServer own;
+    ASSERT_TRUE(own.started());
+    if (!own.server().available()) GTEST_SKIP() << own.server().reason();
+    std::string schema;
+    const ServerLogin login = own.server().freshSchema(schema);
+    const auto folder = std::filesystem::temp_directory_path() / ("tova-batch-lost-" + schema);
+    std::filesystem::create_directories(folder);
+    Status st;
+    auto db = Database::openServer(folder, login, Database::Mode::CreateNew, st);
+    ASSERT_TRUE(db) << st.detail;
+    auto& server = dynamic_cast<PostgresBackend&>(db->backend());
+    ItemFile f(*db);
+    ASSERT_TRUE(add(f, "B0"));
+    BatchedFrames batch(*db, {1, std::chrono::hours(1), true});
+
+    // Stopped before the landing's exchange goes.
+    ASSERT_TRUE(batch.beginUnit());
+    ASSERT_TRUE(add(f, "B1"));
+    bool stopped = false;
+    server.setSendHook([&](const PostgresBackend::SendPoint& at) {
+        if (stopped || at.sent || !at.commit) return;
+        stopped = true;
+        ASSERT_TRUE(own.halt());
+    });
+    const Status lost = batch.endUnit();
+    server.setSendHook({});
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(lost.code, Err::Unreachable) << lost.detail;
+    EXPECT_FALSE(batch.open());
+    EXPECT_FALSE(db->inTransaction());
+    ASSERT_TRUE(own.resume());
+    EXPECT_EQ(codes(*db), std::vector<std::string>{"B0"}) << "nothing of the lost batch landed";
+
+    // Stopped once the landing went, before its answer came: the server holds the commit (a check
+    // at commit time sleeps) when it stops.
+    ASSERT_TRUE(own.server().execute(
+        "CREATE FUNCTION hold_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(30); "
+        "RETURN NULL; END $$; CREATE CONSTRAINT TRIGGER hold_commit AFTER INSERT ON \"ITEM\" DEFERRABLE "
+        "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION hold_commit()",
+        schema));
+    ASSERT_TRUE(batch.beginUnit());
+    ASSERT_TRUE(add(f, "B2"));
+    std::int64_t statementsAtCommit = -1;
+    int exchangeStatements = 0;
+    server.setSendHook([&](const PostgresBackend::SendPoint& at) {
+        if (!at.sent || !at.commit) return;
+        statementsAtCommit = server.traffic().statements;
+        exchangeStatements = at.statements;
+        ASSERT_TRUE(own.halt());
+    });
+    const Status unknown = batch.endUnit();
+    server.setSendHook({});
+    EXPECT_EQ(unknown.code, Err::OutcomeUnknown) << unknown.detail;
+    EXPECT_EQ(reported(unknown).text, kOutcomeUnknown);
+    // The landing's question, the commit, and the next begin, its lock and its snapshot.
+    EXPECT_GE(exchangeStatements, 5) << "the next batch's begin went with the commit";
+    EXPECT_EQ(server.traffic().statements, statementsAtCommit) << "nothing was sent again";
+    EXPECT_FALSE(batch.open());
+    EXPECT_FALSE(db->inTransaction());
+    ASSERT_TRUE(own.resume());
+    ASSERT_TRUE(own.server().execute("DROP TRIGGER hold_commit ON \"ITEM\"", schema));
+    const auto held = codes(*db);
+    EXPECT_TRUE(held == (std::vector<std::string>{"B0"}) || held == (std::vector<std::string>{"B0", "B2"}))
+        << "the batch landed whole or not at all";
+
+    // The run goes on: its next unit opens a batch anew, which lands.
+    ASSERT_TRUE(batch.beginUnit());
+    ASSERT_TRUE(add(f, "B3"));
+    ASSERT_TRUE(batch.finish());
+    EXPECT_EQ(codes(*db).back(), "B3");
 
     db.reset();
     std::filesystem::remove_all(folder);
