@@ -39,6 +39,7 @@
 #include "platform/workstation_settings.h"
 #include "store/backend.h"
 #include "store/pg_free_keys.h"
+#include "store/pg_in_flight.h"
 #include "store/pg_landing.h"
 #include "store/pg_pipeline.h"
 #include "store/pg_read_ahead.h"
@@ -145,12 +146,18 @@ public:
         int statements = 0;
     };
     void setSendHook(std::function<void(const SendPoint&)> hook) { sendHook_ = std::move(hook); }
+    // For tests: whether a read sent ahead waits on this connection (or the snapshot's) for its
+    // answer to be taken.
+    bool readInFlight() const { return inFlight_.active() || (reader_ && reader_->readInFlight()); }
 
 private:
     // Operation codes of the per-file statement cache.
     enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000, kHighest = 1000000, kRanges = 20000000 };
     class Result;
     class Params;
+    // A read's statement: its operation code and variant (as run() takes them), how it is built,
+    // its parameters.
+    struct ReadCall;
     // What a statement does, which decides what losing the connection during it means.
     enum class Effect { Reads, Writes, Commits };
     explicit PostgresBackend(pg_conn* conn) : conn_(conn) {}
@@ -225,6 +232,24 @@ private:
     // The rows of many ranges (rangesSelect), in binary form.
     Status selectRanges(const dict::FileDef& file, const FetchSpec& reads, int parts,
                         const std::vector<std::string>& arrays, int limit, PgResult& rows);
+    ReadCall selectCall(const dict::FileDef& file, const FetchSpec& query) const;
+    ReadCall rangesCall(const dict::FileDef& file, const FetchSpec& reads, int parts,
+                        const std::vector<std::string>& arrays, int limit) const;
+    // The key a file's statement is prepared under.
+    static std::string statementKey(const dict::FileDef& file, int op, const std::string& variant);
+    // Reads sent ahead (pg_in_flight.h, ReadAhead): only inside a frame or snapshot that reads
+    // ahead, with no write waiting to go and nothing else in flight. Its ticket, 0 when not sent.
+    std::uint64_t sendAhead(const dict::FileDef& file, const ReadCall& call);
+    // The answer of the read sent ahead as `ticket`, when it is the one in flight: its failure
+    // named as a read's of `what`.
+    bool takeAhead(std::uint64_t ticket, const std::string& what, PgResult& rows, Status& status);
+    // Before anything else goes on the connection: the answer in flight is taken and dropped.
+    // Its failure is no one's: a read the server refused is undone to its savepoint, a lost
+    // connection is found by the statement that goes next, as it would be without it.
+    void settleAhead();
+    // Takes the answer in flight into `rows` (dropped when null); one wait, whether or not it
+    // had come already (the round trip the proxy counts began when it was sent).
+    Status receiveAhead(PgResult* rows, const std::string& what);
     // A write outside any frame, made in a frame of its own that takes the frame lock beside
     // the frames of other stations (shared: single writes do not wait for one another), so that
     // no write lands while a frame reads ahead.
@@ -291,6 +316,9 @@ private:
     Status broken_;                                            // a deferred write's failure
     int brokenDepth_ = 0;                                      // the frame depth of that write
     std::function<void(const SendPoint&)> sendHook_;
+    InFlightRead inFlight_;                                    // a read sent ahead, its answer not taken
+    std::string inFlightPrepared_;                             // the key of the statement prepared with it
+    std::uint64_t lastTicket_ = 0;
     // The snapshot the outermost frame began with, and the last frame's landing, while its rows
     // held wait for the next frame (pg_landing.h).
     std::optional<ServerSnapshot> began_;
