@@ -1150,7 +1150,7 @@ std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& ca
     }
     const PipedStatement read{name->second, {}, call.params.values(), 1};
     const int n = InFlightRead::statements(preparation.has_value());
-    if (sendHook_) sendHook_({false, false, n});
+    if (sendHook_) sendHook_({false, false, n, true});
     traffic_.statements += n;
     inFlightPrepared_ = preparation ? key : std::string();
     const std::uint64_t ticket = ++lastTicket_;
@@ -1162,7 +1162,7 @@ std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& ca
         if (preparation) prepared_.erase(key);
         return 0;
     }
-    if (sendHook_) sendHook_({true, false, n});
+    if (sendHook_) sendHook_({true, false, n, true});
     return ticket;
 }
 

@@ -138,12 +138,14 @@ public:
 
     // For tests: told each time statements go to the server, before they are sent (`sent`
     // false) and, for an exchange of several, once they went and before their answers are read
-    // (`sent` true); `statements` of them, a frame's commit among them or not. A test stops
-    // the server there to lose the connection at a known point.
+    // (`sent` true); `statements` of them, a frame's commit among them or not, a read sent
+    // ahead (`ahead`, its answer taken later) or not. A test stops the server there to lose the
+    // connection at a known point.
     struct SendPoint {
         bool sent = false;
         bool commit = false;
         int statements = 0;
+        bool ahead = false;
     };
     void setSendHook(std::function<void(const SendPoint&)> hook) { sendHook_ = std::move(hook); }
     // For tests: whether a read sent ahead waits on this connection (or the snapshot's) for its
