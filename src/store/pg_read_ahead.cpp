@@ -228,6 +228,15 @@ void ReadAhead::forgetAhead(const dict::FileDef* file) {
         if (!file || plan->file == file) plan->aheadTicket = 0;
 }
 
+bool ReadAhead::wants(std::uint64_t ticket) const {
+    if (ticket == 0) return false;
+    for (const auto& page : pages_)
+        if (page->nextTicket == ticket) return true;
+    for (const auto& plan : plans_)
+        if (plan->aheadTicket == ticket) return true;
+    return false;
+}
+
 bool ReadAhead::wrote(const dict::FileDef& file) const {
     return std::find(written_.begin(), written_.end(), &file) != written_.end();
 }

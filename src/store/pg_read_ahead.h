@@ -119,6 +119,9 @@ public:
     Status fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows,
                  const Server& server);
 
+    // Whether a page or plan still waits for the answer of the read sent ahead as `ticket`.
+    bool wants(std::uint64_t ticket) const;
+
     // The most rows one page held ahead has held since the connection opened, and the most
     // bytes (rowBytes): what the bounds keep.
     int mostRowsHeld() const { return mostRows_; }

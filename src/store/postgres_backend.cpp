@@ -284,6 +284,7 @@ bool PostgresBackend::closedByServer() {
 Status PostgresBackend::reconnect() {
     // The reset ends the pipeline a read sent ahead left open; its answer goes with the session.
     inFlight_.forget();
+    arrived_.clear();
     PQreset(conn_);
     readAhead_.dropAll();
     rowIds_.dropAll();
@@ -406,6 +407,7 @@ Status PostgresBackend::run(const FileDef& file, int op, Build build, const Para
 // Statements prepared on a table that changes shape must go.
 void PostgresBackend::forget() {
     readAhead_.dropAll();
+    arrived_.clear();
     rowIds_.dropAll();
     freeKeys_.dropAll();
     if (!prepared_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
@@ -1167,13 +1169,29 @@ std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& ca
 }
 
 bool PostgresBackend::takeAhead(std::uint64_t ticket, const std::string& what, PgResult& rows, Status& status) {
+    for (auto it = arrived_.begin(); it != arrived_.end(); ++it)
+        if (it->ticket == ticket) {
+            rows = std::move(it->rows);
+            arrived_.erase(it);
+            status = Status::success();
+            return true;
+        }
     if (!inFlight_.active() || inFlight_.ticket() != ticket) return false;
     status = receiveAhead(&rows, what);
     return true;
 }
 
 void PostgresBackend::settleAhead() {
-    if (inFlight_.active()) (void)receiveAhead(nullptr, "read ahead");
+    if (!inFlight_.active()) return;
+    const std::uint64_t ticket = inFlight_.ticket();
+    PgResult rows;
+    const bool kept = receiveAhead(&rows, "read ahead") && readAhead_.wants(ticket);
+    arrived_.erase(std::remove_if(arrived_.begin(), arrived_.end(),
+                                  [&](const Arrived& a) { return !readAhead_.wants(a.ticket); }),
+                   arrived_.end());
+    if (!kept) return;
+    if (arrived_.size() >= kMostArrived) arrived_.erase(arrived_.begin());
+    arrived_.push_back({ticket, std::move(rows)});
 }
 
 Status PostgresBackend::receiveAhead(PgResult* rows, const std::string& what) {

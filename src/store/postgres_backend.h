@@ -245,10 +245,13 @@ private:
     // The answer of the read sent ahead as `ticket`, when it is the one in flight: its failure
     // named as a read's of `what`.
     bool takeAhead(std::uint64_t ticket, const std::string& what, PgResult& rows, Status& status);
-    // Before anything else goes on the connection: the answer in flight is taken and dropped.
-    // Its failure is no one's: a read the server refused is undone to its savepoint, a lost
-    // connection is found by the statement that goes next, as it would be without it.
+    // Before anything else goes on the connection: the answer in flight is taken, and kept for
+    // the read that needs it while a page or plan still waits for it (at most kMostArrived,
+    // the oldest dropped). A failure of it is no one's: a read the server refused is undone to
+    // its savepoint and made again when needed, a lost connection is found by the statement
+    // that goes next, as it would be without it.
     void settleAhead();
+    static constexpr std::size_t kMostArrived = 3;
     // Takes the answer in flight into `rows` (dropped when null); one wait, whether or not it
     // had come already (the round trip the proxy counts began when it was sent).
     Status receiveAhead(PgResult* rows, const std::string& what);
@@ -319,6 +322,11 @@ private:
     int brokenDepth_ = 0;                                      // the frame depth of that write
     std::function<void(const SendPoint&)> sendHook_;
     InFlightRead inFlight_;                                    // a read sent ahead, its answer not taken
+    struct Arrived {
+        std::uint64_t ticket = 0;
+        PgResult rows;
+    };
+    std::vector<Arrived> arrived_;                             // answers sent ahead, taken, not yet read
     std::string inFlightPrepared_;                             // the key of the statement prepared with it
     std::uint64_t lastTicket_ = 0;
     // The snapshot the outermost frame began with, and the last frame's landing, while its rows
