@@ -29,13 +29,15 @@
 // quarter of the one it reads now), and the next batch of a plan's ranges once a batch comes in,
 // are sent ahead (Server::sendAhead, pg_in_flight.h): the server reads them while the program
 // uses the rows held, and the read that runs off the rows held takes that answer. The size is
-// the one the read would ask then (the walk took a quarter: four times the last). Only one read
-// is in flight on a connection; anything else the connection sends first takes its answer, which
-// is then dropped. A read sent ahead is dropped (its answer never served) whenever its page would
-// be: this connection writes its file, the block ends, the frame lands, a reconnect, a plan
-// replaced; and nothing is sent ahead of a file this connection wrote in the block. Its answer is
-// taken into the program only by a read (or dropped), so the memory bound of the rows held stays
-// as it was: kMostHeldBytes, and while a page is replaced its old rows and its new (kMostBytes).
+// the one the read would ask then (the walk took a quarter: four times the last). One read is in
+// flight on a connection at a time; anything else the connection sends first takes its answer,
+// which the connection keeps for the read that needs it (PostgresBackend::kMostArrived of them).
+// A read sent ahead follows the rules of the rows held: dropped (its answer never served) when
+// this connection writes its file, when the block ends or rolls back, on a reconnect, when its
+// plan is replaced; kept, unserved, with the rows held across a frame's landing (its answer is of
+// their moment); and nothing is sent ahead of a file this connection wrote in the block. Memory:
+// the rows held stay within kMostHeldBytes; beside them at most kMostArrived answers taken ahead,
+// each a page (kMostBytes).
 //
 // Every read answers what the server would answer at that moment: this connection's own writes
 // bring the rows held up to date, or drop the pages they cannot (updated, removed, adding); held
@@ -188,10 +190,8 @@ public:
 public:
     // The frame landed: the rows held are kept, but no read is answered from them until open()
     // (the next frame, once the server showed that nothing else landed in between) or close().
-    void land() {
-        open_ = false;
-        forgetAhead(nullptr);
-    }
+    // The reads sent ahead are kept with them: their answers are of the same moment.
+    void land() { open_ = false; }
     // This connection changed the row `rowId` of `file`, now at `version`: the fields marked '1'
     // in `changed` to the values `record` holds (its other fields hold anything), or, when
     // `changed` is null, the whole row to `record`. A held row whose place in its page's order
