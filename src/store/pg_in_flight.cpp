@@ -2,24 +2,11 @@
 
 #include <libpq-fe.h>
 
-#include <vector>
-
 namespace tova::store {
 namespace {
 
 constexpr const char* kSavepoint = "SAVEPOINT ahead";
 constexpr const char* kRelease = "RELEASE SAVEPOINT ahead";
-
-bool sendOne(PGconn* conn, const PipedStatement& s) {
-    if (s.prepare) return PQsendPrepare(conn, s.prepared.c_str(), s.sql.c_str(), 0, nullptr) == 1;
-    std::vector<const char*> values;
-    values.reserve(s.values.size());
-    for (const auto& v : s.values) values.push_back(v.c_str());
-    const int n = static_cast<int>(values.size());
-    if (s.prepared.empty())
-        return PQsendQueryParams(conn, s.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, s.resultFormat) == 1;
-    return PQsendQueryPrepared(conn, s.prepared.c_str(), n, values.data(), nullptr, nullptr, s.resultFormat) == 1;
-}
 
 // The next statement's answer in the pipeline, and the null that ends it; null when the
 // connection went before it came.
@@ -44,9 +31,9 @@ bool InFlightRead::send(PGconn* conn, const PipedStatement* preparation, const P
     if (PQenterPipelineMode(conn) != 1) return false;
     const PipedStatement savepoint{{}, kSavepoint, {}};
     const PipedStatement release{{}, kRelease, {}};
-    bool ok = sendOne(conn, savepoint);
-    if (ok && preparation) ok = sendOne(conn, *preparation);
-    ok = ok && sendOne(conn, read) && sendOne(conn, release) && PQpipelineSync(conn) == 1;
+    bool ok = sendPiped(conn, savepoint);
+    if (ok && preparation) ok = sendPiped(conn, *preparation);
+    ok = ok && sendPiped(conn, read) && sendPiped(conn, release) && PQpipelineSync(conn) == 1;
     // Whatever was queued goes (the sync flushes it); a send that failed leaves the connection
     // to be taken as it is, which the next statement finds out.
     ticket_ = ticket;
