@@ -1138,8 +1138,10 @@ Status PostgresBackend::selectRanges(const FileDef& file, const FetchSpec& reads
 }
 
 std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call) {
-    if (!readAhead_.isOpen() || !inTransaction() || inFlight_.active() || !deferred_.empty() || !broken_.ok() ||
-        call.params.bad() || PQstatus(conn_) != CONNECTION_OK)
+    // Only in a snapshot's reads: a frame's walks write what they read, and a page sent ahead
+    // of a file it then writes is read for nothing (the monthly run: more waits, not fewer).
+    if (!readAhead_.isOpen() || depth_ > 0 || !transactionOpen_ || inFlight_.active() || !deferred_.empty() ||
+        !broken_.ok() || call.params.bad() || PQstatus(conn_) != CONNECTION_OK)
         return 0;
     // The statement's first use goes with its preparation, as in an exchange of writes.
     const std::string key = statementKey(file, call.op, call.variant);

@@ -239,8 +239,9 @@ private:
                         const std::vector<std::string>& arrays, int limit) const;
     // The key a file's statement is prepared under.
     static std::string statementKey(const dict::FileDef& file, int op, const std::string& variant);
-    // Reads sent ahead (pg_in_flight.h, ReadAhead): only inside a frame or snapshot that reads
-    // ahead, with no write waiting to go and nothing else in flight. Its ticket, 0 when not sent.
+    // Reads sent ahead (pg_in_flight.h, ReadAhead): only inside a snapshot that reads ahead,
+    // outside its frames, with no write waiting to go and nothing else in flight. Its ticket, 0
+    // when not sent.
     std::uint64_t sendAhead(const dict::FileDef& file, const ReadCall& call);
     // The answer of the read sent ahead as `ticket`, when it is the one in flight: its failure
     // named as a read's of `what`.

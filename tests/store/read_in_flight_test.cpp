@@ -1,10 +1,10 @@
-// Reads sent ahead on the data server: a walk's next page goes to the server while the program
-// uses the rows it holds, and its answer is taken only when a read needs it. Whatever else the
-// connection does first takes that answer: another statement gets its own answer, a write of the
-// file or the end of the frame or snapshot keeps the page from being served (another station's
-// change, or this one's, is what the reads after show), a connection cut while the page is in
-// flight fails the read that needs it as the store names a lost connection, and a page the server
-// refused that no read came to need leaves the frame as it was.
+// Reads sent ahead on the data server: in a report's snapshot a walk's next page goes to the
+// server while the program uses the rows it holds, and its answer is taken only when a read needs
+// it. Whatever else the connection does first takes that answer: another statement gets its own
+// answer, a write of the file or the end of the snapshot keeps the page from being served
+// (another station's change, or this one's, is what the reads after show), a connection cut while
+// the page is in flight fails the read that needs it as the store names a lost connection, and a
+// page the server refused that no read came to need leaves the snapshot as it was.
 
 #include <gtest/gtest.h>
 
@@ -66,55 +66,47 @@ protected:
 };
 
 TEST_F(ReadInFlightTest, APageInFlightIsNeverServedAfterItsRowsChanged) {
-    // The walk's next page is in flight when a row of it changes: by this connection's write
-    // (sent with its next wait, after the page's read), or by another station once the frame or
-    // snapshot ended. The reads after find the changed row, as they would without reading ahead.
-    enum class Change { OwnWriteInFrame, AnotherStationAfterTheFrame, AnotherStationAfterTheSnapshot };
+    // The walk's next page is in flight in a report's snapshot when a row of it changes: by this
+    // station's own write inside the snapshot, or by another station once the snapshot ended. The
+    // reads after find the changed row, as they would without reading ahead.
+    enum class Change { OwnWrite, OwnWriteInAFrame, AnotherStationAfterTheSnapshot };
     auto other = openDb();
     ASSERT_TRUE(other);
-    std::map<int, RowRef> kept;   // refs read before any frame
-    for (int i = 0; i < kFlightItems; i += 1) kept[i] = refOf(i);
+    std::map<int, RowRef> kept;   // refs read before the snapshots
+    for (int i = 0; i < kFlightItems; ++i) kept[i] = refOf(i);
     int round = 0;
-    for (const Change change :
-         {Change::OwnWriteInFrame, Change::AnotherStationAfterTheFrame, Change::AnotherStationAfterTheSnapshot}) {
-        SCOPED_TRACE(change == Change::OwnWriteInFrame               ? "this connection's write"
-                     : change == Change::AnotherStationAfterTheFrame ? "another station, after the frame"
-                                                                      : "another station, after the snapshot");
+    for (const Change change : {Change::OwnWrite, Change::OwnWriteInAFrame, Change::AnotherStationAfterTheSnapshot}) {
+        SCOPED_TRACE(change == Change::OwnWrite           ? "this station's write"
+                     : change == Change::OwnWriteInAFrame ? "this station's frame"
+                                                          : "another station, after the snapshot");
         const int start = 60 * round++;
         ItemFile f(*db);
-        std::optional<Transaction> frame;
         std::optional<ReadSnapshot> snapshot;
-        if (change == Change::AnotherStationAfterTheSnapshot)
-            snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
-        else
-            frame.emplace(*db);
+        snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
         const int next = walkUntilInFlight(f, start);
         ASSERT_GT(next, 0) << "the walk's next page is sent ahead";
         // A row past the rows held, in the page in flight (it asks four times the rows held).
         const int changed = next + 20;
         const std::string name = "CHANGED" + std::to_string(changed);
-        if (change == Change::OwnWriteInFrame) {
-            // Written by a reference kept from before: nothing goes to the server until the next wait.
-            ItemFile writer(*db);
-            writer.rec.NAME = name;
-            RowRef ref = kept[changed];
+        ItemFile writer(*db);
+        writer.rec.NAME = name;
+        RowRef& ref = kept[changed];
+        if (change == Change::OwnWrite) {
             ASSERT_TRUE(writer.putFieldsAt(ref, {"NAME"}));
-            ASSERT_TRUE(server().readInFlight());
+        } else if (change == Change::OwnWriteInAFrame) {
+            Transaction frame(*db);
+            ASSERT_TRUE(frame.ok());
+            ASSERT_TRUE(writer.putFieldsAt(ref, {"NAME"}));
+            ASSERT_TRUE(frame.commit());
         } else {
-            if (frame) ASSERT_TRUE(frame->commit());
-            frame.reset();
             snapshot.reset();
             ItemFile theirs(*other);
             ASSERT_TRUE(renameByCode(theirs, flightCode(changed), name));
-            if (change == Change::AnotherStationAfterTheFrame)
-                frame.emplace(*db);
-            else
-                snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
+            snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
         }
         std::string expected;
         for (int i = next; i < changed + 5; ++i) expected += (i == changed ? name : "N" + std::to_string(i)) + "\n";
         EXPECT_EQ(names(f, next, changed + 5), expected);
-        if (frame) ASSERT_TRUE(frame->commit());
     }
 }
 
@@ -122,6 +114,7 @@ TEST_F(ReadInFlightTest, AnotherStatementSentWhileAPageIsInFlightGetsItsOwnAnswe
     // Each of these goes on the connection while the walk's next page is in flight; each gets
     // its own answer, and the walk goes on with the page's rows.
     const std::int64_t row170 = refOf(170).rowId;
+    RowRef row190 = refOf(190);
     struct Case {
         const char* what;
         std::function<void()> statement;
@@ -147,22 +140,31 @@ TEST_F(ReadInFlightTest, AnotherStatementSentWhileAPageIsInFlightGetsItsOwnAnswe
              ASSERT_TRUE(f.reget(row170));
              EXPECT_EQ(f.rec.NAME.str(), "N170");
          }},
-        {"the writers queued", [&] { EXPECT_GE(db->backend().writersQueued(), 1); }},
+        {"the writers queued", [&] { EXPECT_EQ(db->backend().writersQueued(), 0); }},
+        {"a frame that writes a row",
+         [&] {
+             ItemFile writer(*db);
+             writer.rec.AMOUNT = 0.5;
+             Transaction frame(*db);
+             ASSERT_TRUE(frame.ok());
+             ASSERT_TRUE(writer.putFieldsAt(row190, {"AMOUNT"}));
+             ASSERT_TRUE(frame.commit());
+             ItemFile check(*db);
+             ASSERT_TRUE(check.reget(row190.rowId));
+             EXPECT_EQ(check.rec.AMOUNT, 0.5);
+         }},
     };
-    std::vector<RowRef> refs;
-    for (int i = 0; i < 4; ++i) refs.push_back(refOf(180 + i));
     auto other = openDb();
     ASSERT_TRUE(other);
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const int start = 40 * round++;
-        // Another station's change between the frames: each frame reads its rows afresh.
+        const int start = 30 * round++;
+        // Another station's change between the snapshots: each reads its rows afresh.
         ItemFile theirs(*other);
         ASSERT_TRUE(renameByCode(theirs, flightCode(199), "THEIRS" + std::to_string(round)));
         ItemFile f(*db);
-        Transaction frame(*db);
-        ASSERT_TRUE(frame.ok());
+        ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
         const int next = walkUntilInFlight(f, start);
         ASSERT_GT(next, 0);
         c.statement();
@@ -170,22 +172,14 @@ TEST_F(ReadInFlightTest, AnotherStatementSentWhileAPageIsInFlightGetsItsOwnAnswe
         std::string expected;
         for (int i = next; i < next + 30; ++i) expected += "N" + std::to_string(i) + "\n";
         EXPECT_EQ(names(f, next, next + 30), expected);
-        // And a write of the frame, sent with the next wait, lands.
-        ItemFile writer(*db);
-        writer.rec.AMOUNT = 0.5 + round;
-        ASSERT_TRUE(writer.putFieldsAt(refs[static_cast<std::size_t>(round - 1)], {"AMOUNT"}));
-        ASSERT_TRUE(frame.commit());
-        ItemFile check(*db);
-        ASSERT_TRUE(check.reget(refs[static_cast<std::size_t>(round - 1)].rowId));
-        EXPECT_EQ(check.rec.AMOUNT, 0.5 + round);
     }
 }
 
 TEST_F(ReadInFlightTest, AConnectionCutWhileAPageIsInFlightFailsTheReadThatNeedsIt) {
     // This station's connection is named so that the test can end it on the server just as the
     // walk's next page is sent: the rows held still answer; the read that runs off them is the
-    // one that fails, as a lost connection inside a frame fails; the commit too; the next frame
-    // reconnects.
+    // one that fails, as a lost connection fails a snapshot's reads, until the snapshot ends; the
+    // next read reconnects.
     ServerLogin named = login;
     named.extra.emplace_back("application_name", "tova-cut-" + schema);
     Status st;
@@ -202,8 +196,7 @@ TEST_F(ReadInFlightTest, AConnectionCutWhileAPageIsInFlightFailsTheReadThatNeeds
     });
     ItemFile f(*station);
     {
-        Transaction frame(*station);
-        ASSERT_TRUE(frame.ok());
+        ReadSnapshot snapshot(*station, ReadSnapshot::Use::ReadsOnly);
         int i = 0;
         for (; i < kFlightItems && !cut; ++i) ASSERT_EQ(nameByCode(f, flightCode(i)), "N" + std::to_string(i));
         backend.setSendHook({});
@@ -221,19 +214,19 @@ TEST_F(ReadInFlightTest, AConnectionCutWhileAPageIsInFlightFailsTheReadThatNeeds
             failed = read;
         }
         EXPECT_EQ(failed.code, Err::Unreachable) << failed.detail;
-        EXPECT_EQ(frame.commit().code, Err::Unreachable);
+        f.clear();
+        f.rec.NUMBER = 150;
+        EXPECT_EQ(f.get(BY_NUMBER).code, Err::Unreachable) << "the snapshot's reads fail until it ends";
     }
-    Transaction next(*station);
-    ASSERT_TRUE(next.ok()) << next.status().detail;
+    // The next read reconnects and reads what the server holds.
     EXPECT_EQ(names(f, 100, 103), "N100\nN101\nN102\n");
-    ASSERT_TRUE(next.commit());
 }
 
-TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheFrameAsItWas) {
+TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheSnapshotAsItWas) {
     // The server refuses to read one row (a row policy, which binds a station's own role, fails
-    // on it). The walk's page in flight holds it; the walk stops before it and the frame goes on:
-    // its reads and writes land. A read that needs that page fails, as it would without reading
-    // ahead, and is not taken for the end of the rows.
+    // on it). The walk's page in flight holds it; the walk stops before it and the snapshot goes
+    // on: its reads answer, a frame inside it lands. A read that needs that page fails, as it
+    // would without reading ahead, and is not taken for the end of the rows.
     std::string role;
     const ServerLogin own = TestServer::get().freshRole(role);
     const auto where = folder / "own-role";
@@ -267,23 +260,24 @@ TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheFrameAsIt
     }
     ItemFile f(*station);
     {
-        Transaction frame(*station);
-        ASSERT_TRUE(frame.ok());
+        ReadSnapshot snapshot(*station, ReadSnapshot::Use::ReadsOnly);
         int next = -1;
         for (int i = 80; i < 100 && next < 0; ++i) {
             ASSERT_EQ(nameByCode(f, flightCode(i)), "N" + std::to_string(i));
             if (backend.readInFlight()) next = i + 1;
         }
         ASSERT_GT(next, 0) << "the page holding the refused row is in flight";
-        ItemFile writer(*station);
-        writer.rec.AMOUNT = 42;
-        ASSERT_TRUE(writer.putFieldsAt(ref, {"AMOUNT"}));
         ItemFile g(*station);
         g.clear();
         g.rec.NUMBER = 150;
-        const ReadStatus other = g.get(BY_NUMBER);
-        ASSERT_TRUE(other) << other.detail;
-        EXPECT_EQ(g.rec.AMOUNT, 42);
+        const ReadStatus read = g.get(BY_NUMBER);
+        ASSERT_TRUE(read) << read.detail;
+        EXPECT_EQ(g.rec.CODE.str(), flightCode(150));
+        Transaction frame(*station);
+        ASSERT_TRUE(frame.ok());
+        ItemFile writer(*station);
+        writer.rec.AMOUNT = 42;
+        ASSERT_TRUE(writer.putFieldsAt(ref, {"AMOUNT"}));
         const Status landed = frame.commit();
         EXPECT_TRUE(landed) << landed.detail;
     }
@@ -292,8 +286,7 @@ TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheFrameAsIt
     EXPECT_EQ(check.rec.AMOUNT, 42) << "the frame landed";
     // The walk reaches the row the server refuses: that read fails.
     {
-        Transaction frame(*station);
-        ASSERT_TRUE(frame.ok());
+        ReadSnapshot snapshot(*station, ReadSnapshot::Use::ReadsOnly);
         Status failed;
         for (int i = 80; i < 110 && failed.ok(); ++i) {
             f.clear();
