@@ -27,7 +27,8 @@
 //
 // The next page of a walk that goes on (it ran off a page read ahead before and has taken a
 // quarter of the one it reads now), and the next batch of a plan's ranges once a batch comes in,
-// are sent ahead (Server::sendAhead, pg_in_flight.h): the server reads them while the program
+// are sent ahead where the server allows it (Server::sendAhead, pg_in_flight.h; PostgresBackend
+// sends them in a snapshot's reads only): the server reads them while the program
 // uses the rows held, and the read that runs off the rows held takes that answer. The size is
 // the one the read would ask then (the walk took a quarter: four times the last). One read is in
 // flight on a connection at a time; anything else the connection sends first takes its answer,
