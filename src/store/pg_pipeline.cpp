@@ -53,6 +53,8 @@ PGresult* nextAnswer(PGconn* conn) {
 
 }  // namespace
 
+bool sendPiped(PGconn* conn, const PipedStatement& statement) { return send(conn, statement); }
+
 bool exchange(PGconn* conn, const std::vector<const PipedStatement*>& statements, PipelineAnswers& answers,
               const std::function<void()>& sent) {
     for (auto* r : answers.results_) PQclear(r);

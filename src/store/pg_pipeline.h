@@ -31,6 +31,10 @@ struct PipedStatement {
 
 class PipelineAnswers;
 
+// Queues one statement on a connection in pipeline mode (its answer read later): false when the
+// connection would not take it.
+bool sendPiped(pg_conn* conn, const PipedStatement& statement);
+
 // Sends the statements in one pipeline, ended by a sync, and reads every answer. `sent` (when
 // set) is called once all went out, before the first answer is read. False when the
 // connection could not take the pipeline or went before every answer came (the answers that

@@ -69,6 +69,8 @@ struct ReadAhead::Page {
 
     int ahead = 0;           // rows the last page read ahead asked (0: none yet)
     int taken = 0;           // rows the reads took from the page
+    std::uint64_t nextTicket = 0;   // the page after this one, sent ahead (0: none)
+    int nextLimit = 0;              // and the rows it asked
     std::uint64_t used = 0;
     std::vector<char> scratch;   // a held row's key, decoded to compare
 
@@ -93,6 +95,7 @@ struct ReadAhead::Page {
     bool same(const dict::FileDef& f, const FetchSpec& q) const { return !ranges && sameReads(f, q) && backward == q.backward; }
     void free() {
         file = nullptr;
+        nextTicket = 0;
         addedTo.clear();
         rows.reset();
         count = 0;
@@ -180,6 +183,9 @@ struct ReadAhead::Plan {
     std::size_t rangesRead = 0;                         // ranges read whole so far, and their rows
     std::size_t rowsRead = 0;
     std::uint64_t used = 0;
+    std::uint64_t aheadTicket = 0;                      // the next batch, sent ahead (0: none)
+    std::size_t aheadFrom = 0;                          // and its ranges: names[aheadFrom, + aheadCount)
+    std::size_t aheadCount = 0;
 
     bool reads(const dict::FileDef& f, const FetchSpec& q) const {
         const bool all = !q.fields || q.fields->fields.empty();
@@ -207,9 +213,39 @@ void ReadAhead::close() {
 void ReadAhead::drop(const dict::FileDef& file) {
     for (auto& page : pages_)
         if (page->file == &file) page->free();
+    writes(file);
 }
 
-void ReadAhead::dropAll() { pages_.clear(); }
+void ReadAhead::dropAll() {
+    pages_.clear();
+    forgetAhead(nullptr);
+}
+
+void ReadAhead::forgetAhead(const dict::FileDef* file) {
+    for (auto& page : pages_)
+        if (!file || page->file == file) page->nextTicket = 0;
+    for (auto& plan : plans_)
+        if (!file || plan->file == file) plan->aheadTicket = 0;
+}
+
+bool ReadAhead::wants(std::uint64_t ticket) const {
+    if (ticket == 0) return false;
+    for (const auto& page : pages_)
+        if (page->nextTicket == ticket) return true;
+    for (const auto& plan : plans_)
+        if (plan->aheadTicket == ticket) return true;
+    return false;
+}
+
+bool ReadAhead::wrote(const dict::FileDef& file) const {
+    return std::find(written_.begin(), written_.end(), &file) != written_.end();
+}
+
+void ReadAhead::writes(const dict::FileDef& file) {
+    // The reads of the file sent ahead answered what it held before the write.
+    forgetAhead(&file);
+    if (!wrote(file)) written_.push_back(&file);
+}
 
 ReadAhead::Page* ReadAhead::find(const dict::FileDef& file, const FetchSpec& query, const Start& start,
                                  bool& covers) {
@@ -260,7 +296,13 @@ Status ReadAhead::readPage(Page& page, const FetchSpec& wanted, const Select& se
         page.free();
         return st;
     }
+    install(page, wanted, std::move(res));
+    return Status::success();
+}
+
+void ReadAhead::install(Page& page, const FetchSpec& wanted, PgResult res) {
     const dict::FileDef& file = *page.file;
+    page.nextTicket = 0;
     page.rows = std::move(res);
     page.count = PQntuples(page.rows.get());
     page.taken = 0;
@@ -300,11 +342,53 @@ Status ReadAhead::readPage(Page& page, const FetchSpec& wanted, const Select& se
     } else {
         page.high = Page::High::End;
     }
-    return Status::success();
+}
+
+// The page after the rows held: from the last of them on, in the walk's order.
+static FetchSpec pastLastRow(const FetchSpec& query, const std::vector<char>& last, std::int64_t lastRowId, int limit) {
+    FetchSpec more = query;
+    more.from = FetchSpec::From::Row;
+    more.anchor = last.data();
+    more.anchorRowId = lastRowId;
+    more.equalParts = 0;
+    more.test = nullptr;
+    more.limit = limit;
+    return more;
+}
+
+Status ReadAhead::readNext(Page& page, const FetchSpec& query, int size, const Server& server) {
+    const std::vector<char> last = page.highRecord;
+    const std::uint64_t ticket = std::exchange(page.nextTicket, 0);
+    if (ticket != 0 && server.take) {
+        PgResult res;
+        Status st;
+        if (server.take(ticket, res, st)) {
+            if (!st) {
+                page.free();
+                return st;
+            }
+            page.ahead = page.nextLimit;
+            install(page, pastLastRow(query, last, page.highRowId, page.nextLimit), std::move(res));
+            return Status::success();
+        }
+    }
+    page.ahead = size;
+    return readPage(page, pastLastRow(query, last, page.highRowId, size), server.select);
+}
+
+void ReadAhead::sendNext(Page& page, const FetchSpec& query, const Server& server) {
+    // A walk that ran off a page read ahead before and took a quarter of this one goes on: the
+    // next page is then four times this one (nextAhead), as a read that ran off would ask.
+    if (!server.sendAhead || !page.file || page.nextTicket != 0 || page.high != Page::High::Row || page.ahead == 0 ||
+        page.taken * 4 < page.count || wrote(*page.file))
+        return;
+    const int size = page.nextAhead();
+    page.nextTicket = server.sendAhead(pastLastRow(query, page.highRecord, page.highRowId, size));
+    page.nextLimit = size;
 }
 
 Status ReadAhead::serve(Page& page, const FetchSpec& query, const Start& start, std::vector<FetchedRow>& rows,
-                        const Select& select) {
+                        const Server& server) {
     page.used = ++uses_;
     const auto limit = static_cast<std::size_t>(query.limit);
     // The first row held that the read wants: rows held are in the walk's order.
@@ -328,21 +412,14 @@ Status ReadAhead::serve(Page& page, const FetchSpec& query, const Start& start, 
         const bool rangeEnded = r < page.count;
         if (n == limit || rangeEnded || page.high != Page::High::Row) break;
         // The read goes on past the rows held: the next page, from the last of them.
-        FetchSpec more = query;
-        more.from = FetchSpec::From::Row;
-        const std::vector<char> last = page.highRecord;
-        more.anchor = last.data();
-        more.anchorRowId = page.highRowId;
-        more.equalParts = 0;
-        page.ahead = page.nextAhead();
-        more.limit = page.ahead;
-        if (auto st = readPage(page, more, select); !st) {
+        if (auto st = readNext(page, query, page.nextAhead(), server); !st) {
             rows.clear();
             return st;
         }
         r = 0;
     }
     rows.resize(n);
+    sendNext(page, query, server);
     return Status::success();
 }
 
@@ -367,6 +444,7 @@ void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int pa
         it = plans_.insert(plans_.end(), std::move(plan));
     }
     Plan& plan = **it;
+    plan.aheadTicket = 0;   // a batch sent ahead names the ranges of the plan replaced
     if (names.size() > kMostPlanned) names.resize(kMostPlanned);
     plan.names = std::move(names);
     plan.at.clear();
@@ -375,7 +453,7 @@ void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int pa
 }
 
 bool ReadAhead::fetchPlanned(const dict::FileDef& file, const FetchSpec& query, const Start& start,
-                             std::vector<FetchedRow>& rows, const SelectRanges& selectRanges, Status& status) {
+                             std::vector<FetchedRow>& rows, const Server& server, Status& status) {
     std::string name;
     for (auto& plan : plans_) {
         if (!plan->reads(file, query) || plan->parts > start.parts) continue;
@@ -392,7 +470,7 @@ bool ReadAhead::fetchPlanned(const dict::FileDef& file, const FetchSpec& query, 
         }
         const auto at = plan->at.find(name);
         if (at == plan->at.end()) continue;
-        page = readRanges(*plan, at->second, query, selectRanges, status);
+        page = readRanges(*plan, at->second, query, server, status);
         if (!status) {
             rows.clear();
             return true;
@@ -406,8 +484,8 @@ bool ReadAhead::fetchPlanned(const dict::FileDef& file, const FetchSpec& query, 
     return false;
 }
 
-ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const FetchSpec& query,
-                                       const SelectRanges& selectRanges, Status& status) {
+ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const FetchSpec& query, const Server& server,
+                                       Status& status) {
     status = Status::success();
     const dict::FileDef& file = *plan.file;
     const FieldSubset* fields = plan.allFields ? nullptr : &plan.fields;
@@ -419,15 +497,30 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Fetch
         if (columns[static_cast<std::size_t>(part.field)] < 0) return nullptr;
         keyMask[static_cast<std::size_t>(part.field)] = '1';
     }
-    const std::size_t n = std::min(plan.names.size() - from, plan.batch(cap));
-    std::vector<const std::string*> names;
-    for (std::size_t i = from; i < from + n; ++i) names.push_back(&plan.names[i]);
     FetchSpec reads;
     reads.key = plan.key;
     reads.fields = fields;
     reads.between = plan.between;
+    // The batch sent ahead when it holds the range read (a walk reads the plan's ranges in its
+    // order, so it begins there), else the ranges from the one read on.
     PgResult res;
-    if (status = selectRanges(reads, plan.parts, rangeArrays(names, plan.parts), cap, res); !status) return nullptr;
+    std::size_t first = from;
+    std::size_t n = 0;
+    const std::uint64_t ticket = std::exchange(plan.aheadTicket, 0);
+    if (ticket != 0 && server.take && from >= plan.aheadFrom && from < plan.aheadFrom + plan.aheadCount &&
+        server.take(ticket, res, status)) {
+        if (!status) return nullptr;
+        first = plan.aheadFrom;
+        n = plan.aheadCount;
+    } else {
+        n = std::min(plan.names.size() - from, plan.batch(cap));
+        std::vector<const std::string*> asked;
+        for (std::size_t i = from; i < from + n; ++i) asked.push_back(&plan.names[i]);
+        if (status = server.selectRanges(reads, plan.parts, rangeArrays(asked, plan.parts), cap, res); !status)
+            return nullptr;
+    }
+    std::vector<const std::string*> names;
+    for (std::size_t i = first; i < first + n; ++i) names.push_back(&plan.names[i]);
 
     // The plan's page takes the new rows (the ranges it held were read).
     Page* page = nullptr;
@@ -473,6 +566,18 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Fetch
     }
     plan.rangesRead += std::max<std::size_t>(whole, 1);
     plan.rowsRead += whole > 0 ? static_cast<std::size_t>(r) : static_cast<std::size_t>(page->count);
+
+    // The plan goes on past the ranges read whole: the next batch is sent ahead, as many ranges
+    // as a read of the next one would ask now.
+    const std::size_t next = first + whole;
+    if (whole > 0 && next < plan.names.size() && server.sendRangesAhead && !wrote(file)) {
+        const std::size_t more = std::min(plan.names.size() - next, plan.batch(cap));
+        std::vector<const std::string*> ahead;
+        for (std::size_t i = next; i < next + more; ++i) ahead.push_back(&plan.names[i]);
+        plan.aheadTicket = server.sendRangesAhead(reads, plan.parts, rangeArrays(ahead, plan.parts), cap);
+        plan.aheadFrom = next;
+        plan.aheadCount = more;
+    }
     return page;
 }
 
@@ -515,10 +620,10 @@ void ReadAhead::serveRange(Page& page, int begin, int end, const FetchSpec& quer
 }
 
 Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows,
-                        const Select& select, const SelectRanges& selectRanges) {
+                        const Server& server) {
     const auto direct = [&]() -> Status {
         PgResult res;
-        if (auto st = select(query, res); !st) {
+        if (auto st = server.select(query, res); !st) {
             rows.clear();
             return st;
         }
@@ -569,26 +674,34 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
     // A read of a planned range (a client's loans among the clients a walk has read).
     if (!plans_.empty() && keyed && start.kind != Start::Kind::First && start.parts > 0) {
         Status st;
-        if (fetchPlanned(file, query, start, rows, selectRanges, st)) return st;
+        if (fetchPlanned(file, query, start, rows, server, st)) return st;
     }
 
     bool covers = false;
     Page* page = find(file, query, start, covers);
-    if (page && covers) return serve(*page, query, start, rows, select);
+    if (page && covers) return serve(*page, query, start, rows, server);
     if (page) {
-        // The walk has moved on past the rows held: read ahead from the read's start, past its
-        // range.
+        // The walk has moved on past the rows held: the page sent ahead, when the read starts
+        // among its rows, else read ahead from the read's start, past its range.
+        const int size = page->nextAhead();
+        if (page->nextTicket != 0) {
+            if (auto st = readNext(*page, query, size, server); !st) {
+                rows.clear();
+                return st;
+            }
+            if (page->covers(start)) return serve(*page, query, start, rows, server);
+        }
         FetchSpec ahead = query;
         if (ahead.from == FetchSpec::From::Exact) ahead.from = FetchSpec::From::Values;
         ahead.equalParts = 0;
         ahead.test = nullptr;
-        page->ahead = page->nextAhead();
+        page->ahead = size;
         ahead.limit = std::max(page->ahead, query.limit);
-        if (auto st = readPage(*page, ahead, select); !st) {
+        if (auto st = readPage(*page, ahead, server.select); !st) {
             rows.clear();
             return st;
         }
-        return serve(*page, query, start, rows, select);
+        return serve(*page, query, start, rows, server);
     }
     // A first read, or one that goes back: as asked, its rows held for the reads after it.
     Page& fresh = slot();
@@ -608,11 +721,11 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
     file.clear(fresh.scratch.data());
     FetchSpec asked = query;
     asked.test = nullptr;
-    if (auto st = readPage(fresh, asked, select); !st) {
+    if (auto st = readPage(fresh, asked, server.select); !st) {
         rows.clear();
         return st;
     }
-    return serve(fresh, query, start, rows, select);
+    return serve(fresh, query, start, rows, server);
 }
 
 // An exact look-up answered from rows held, for an add's clash with a unique key. Only a page
@@ -747,6 +860,7 @@ bool ReadAhead::patch(Page& page, int r, std::int64_t version, const void* recor
 
 void ReadAhead::updated(const dict::FileDef& file, std::int64_t rowId, std::int64_t version, const void* record,
                         const std::string* changed) {
+    writes(file);
     const auto marked = [&](int field) { return !changed || (*changed)[static_cast<std::size_t>(field)] == '1'; };
     for (auto& held : pages_) {
         Page& page = *held;
@@ -796,10 +910,12 @@ int ReadAhead::rowHolding(Page& page, std::int64_t rowId) {
 }
 
 void ReadAhead::removed(const dict::FileDef& file, std::int64_t rowId) {
+    writes(file);
     for (auto& held : pages_)
         if (held->file == &file && rowHolding(*held, rowId) >= 0) held->free();
 }
 void ReadAhead::adding(const dict::FileDef& file, const void* record) {
+    writes(file);
     std::string name;
     for (auto& held : pages_) {
         if (held->file != &file) continue;

@@ -25,6 +25,21 @@
 // kMostBytes bytes (rowBytes); all pages together about kMostHeldBytes, at most kMostPages (the
 // least recently used go first).
 //
+// The next page of a walk that goes on (it ran off a page read ahead before and has taken a
+// quarter of the one it reads now), and the next batch of a plan's ranges once a batch comes in,
+// are sent ahead where the server allows it (Server::sendAhead, pg_in_flight.h; PostgresBackend
+// sends them in a snapshot's reads only): the server reads them while the program
+// uses the rows held, and the read that runs off the rows held takes that answer. The size is
+// the one the read would ask then (the walk took a quarter: four times the last). One read is in
+// flight on a connection at a time; anything else the connection sends first takes its answer,
+// which the connection keeps for the read that needs it (PostgresBackend::kMostArrived of them).
+// A read sent ahead follows the rules of the rows held: dropped (its answer never served) when
+// this connection writes its file, when the block ends or rolls back, on a reconnect, when its
+// plan is replaced; kept, unserved, with the rows held across a frame's landing (its answer is of
+// their moment); and nothing is sent ahead of a file this connection wrote in the block. Memory:
+// the rows held stay within kMostHeldBytes; beside them at most kMostArrived answers taken ahead,
+// each a page (kMostBytes).
+//
 // Every read answers what the server would answer at that moment: this connection's own writes
 // bring the rows held up to date, or drop the pages they cannot (updated, removed, adding); held
 // rows are dropped when the block ends (close; a frame's landing keeps them, unserved, until the
@@ -57,7 +72,10 @@ public:
     using Select = std::function<Status(const FetchSpec& wanted, PgResult& rows)>;
 
     // From open() to close() reads may be answered from rows held; close() drops them all.
-    void open() { open_ = true; }
+    void open() {
+        open_ = true;
+        written_.clear();
+    }
     void close();
     bool isOpen() const { return open_; }
 
@@ -70,6 +88,22 @@ public:
     // by rangesSelect, whose arrays are `arrays`.
     using SelectRanges = std::function<Status(const FetchSpec& reads, int parts, const std::vector<std::string>& arrays,
                                               int limit, PgResult& rows)>;
+    // The same two reads sent ahead: the statement goes now and its answer is taken by `take`
+    // when a read needs it. Their ticket, 0 when nothing was sent.
+    using SendAhead = std::function<std::uint64_t(const FetchSpec& wanted)>;
+    using SendRangesAhead = std::function<std::uint64_t(const FetchSpec& reads, int parts,
+                                                        const std::vector<std::string>& arrays, int limit)>;
+    // The answer of the read sent ahead as `ticket` into `rows` (its failure in `status`): false
+    // when it is no longer to be had (it was dropped), and the rows are then read again.
+    using TakeAhead = std::function<bool(std::uint64_t ticket, PgResult& rows, Status& status)>;
+    // How the rows are asked of the server (the reads sent ahead may be left empty: none is sent).
+    struct Server {
+        Select select;
+        SelectRanges selectRanges;
+        SendAhead sendAhead;
+        SendRangesAhead sendRangesAhead;
+        TakeAhead take;
+    };
 
     // The ranges reads are about to read, in that order (Backend::expectRanges): a plan kept
     // (not rows) until another plan for the same reads replaces it, at most kMostPlanned ranges
@@ -84,9 +118,12 @@ public:
     void expect(const dict::FileDef& file, const FetchSpec& reads, int parts, std::vector<std::string> names);
 
     // Answers a fetch (as Backend::fetch), from rows held where it can, reading through
-    // `select`, and the planned ranges through `selectRanges`.
+    // `server.select`, and the planned ranges through `server.selectRanges`.
     Status fetch(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows,
-                 const Select& select, const SelectRanges& selectRanges);
+                 const Server& server);
+
+    // Whether a page or plan still waits for the answer of the read sent ahead as `ticket`.
+    bool wants(std::uint64_t ticket) const;
 
     // The most rows one page held ahead has held since the connection opened, and the most
     // bytes (rowBytes): what the bounds keep.
@@ -100,9 +137,10 @@ private:
     // Answers the fetch from the planned ranges' rows (reading them when not held): false when
     // its range lies in no planned range (or its rows could not be held), to be read otherwise.
     bool fetchPlanned(const dict::FileDef& file, const FetchSpec& query, const Start& start,
-                      std::vector<FetchedRow>& rows, const SelectRanges& selectRanges, Status& status);
-    Page* readRanges(Plan& plan, std::size_t from, const FetchSpec& query, const SelectRanges& selectRanges,
-                     Status& status);
+                      std::vector<FetchedRow>& rows, const Server& server, Status& status);
+    // Reads the plan's ranges from `from` on (taking the batch sent ahead when it holds that
+    // range) into the plan's page, and sends the next batch ahead.
+    Page* readRanges(Plan& plan, std::size_t from, const FetchSpec& query, const Server& server, Status& status);
     void serveRange(Page& page, int begin, int end, const FetchSpec& query, const Start& start,
                     std::vector<FetchedRow>& rows);
     Page* find(const dict::FileDef& file, const FetchSpec& query, const Start& start, bool& covers);
@@ -110,8 +148,20 @@ private:
     // Frees the least recently used pages but `kept` while all of them take more than kMostHeldBytes.
     void keepWithinBytes(const Page& kept);
     Status readPage(Page& page, const FetchSpec& wanted, const Select& select);
+    // The server's answer `res` to `wanted` becomes the page's rows.
+    void install(Page& page, const FetchSpec& wanted, PgResult res);
+    // The page from the page's last row on, read by `query`'s walk: the one sent ahead when it
+    // is still to be had, else read now, `size` rows.
+    Status readNext(Page& page, const FetchSpec& query, int size, const Server& server);
+    // The read of the page after this one, sent ahead when the walk goes on through it.
+    void sendNext(Page& page, const FetchSpec& query, const Server& server);
+    // The reads sent ahead of `file` (every file when null) are no longer to be served.
+    void forgetAhead(const dict::FileDef* file);
+    // Whether this connection wrote `file` since open(); and that it writes it now.
+    bool wrote(const dict::FileDef& file) const;
+    void writes(const dict::FileDef& file);
     Status serve(Page& page, const FetchSpec& query, const Start& start, std::vector<FetchedRow>& rows,
-                 const Select& select);
+                 const Server& server);
 
     bool open_ = false;
     std::vector<std::unique_ptr<Page>> pages_;
@@ -119,6 +169,7 @@ private:
     std::uint64_t uses_ = 0;
     int mostRows_ = 0;
     std::size_t mostBytes_ = 0;
+    std::vector<const dict::FileDef*> written_;   // files this connection wrote since open()
 
 public:
     // Whether the rows held answer an exact look-up of key `key` at the key values of `record`
@@ -140,6 +191,7 @@ public:
 public:
     // The frame landed: the rows held are kept, but no read is answered from them until open()
     // (the next frame, once the server showed that nothing else landed in between) or close().
+    // The reads sent ahead are kept with them: their answers are of the same moment.
     void land() { open_ = false; }
     // This connection changed the row `rowId` of `file`, now at `version`: the fields marked '1'
     // in `changed` to the values `record` holds (its other fields hold anything), or, when

@@ -150,6 +150,13 @@ private:
     bool bad_ = false;
 };
 
+struct PostgresBackend::ReadCall {
+    int op = 0;
+    std::string variant;
+    std::function<std::string()> build;
+    Params params;
+};
+
 std::string ServerLogin::describe() const {
     std::string where = host.empty() ? std::string("the local server") : host;
     if (!port.empty()) where += ":" + port;
@@ -275,6 +282,9 @@ bool PostgresBackend::closedByServer() {
 }
 
 Status PostgresBackend::reconnect() {
+    // The reset ends the pipeline a read sent ahead left open; its answer goes with the session.
+    inFlight_.forget();
+    arrived_.clear();
     PQreset(conn_);
     readAhead_.dropAll();
     rowIds_.dropAll();
@@ -296,12 +306,16 @@ Status PostgresBackend::ready() {
                              "the connection to the server was lost with the open transaction, which wrote nothing: " +
                                  firstLine(PQerrorMessage(conn_)));
     }
+    // Reads are sent ahead only inside a transaction; one left when it ended on a lost
+    // connection is taken (or found lost) before the connection is looked at.
+    settleAhead();
     if (!closedByServer()) return Status::success();
     return reconnect();
 }
 
 template <class Call>
 Status PostgresBackend::issue(Call call, Effect effect, Result& result, const std::string& what) {
+    settleAhead();
     // A statement that waits takes the deferred writes before it: their failure is its own.
     if (!deferred_.empty())
         if (auto st = settle(nullptr, nullptr, Effect::Writes, what); !st) return st;
@@ -376,9 +390,7 @@ Status PostgresBackend::run(const FileDef& file, int op, Build build, const Para
     if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
     if (auto st = ready(); !st) return st;
     Status st;
-    const std::string* name = statement(
-        file, std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(op) + "/" + variant,
-        build, st);
+    const std::string* name = statement(file, statementKey(file, op, variant), build, st);
     if (!name) return st;
     const Effect effect = op == kInsert || op == kUpdate || op == kDelete ? Effect::Writes : Effect::Reads;
     // The writes deferred so far go out with it: one wait for all.
@@ -395,6 +407,7 @@ Status PostgresBackend::run(const FileDef& file, int op, Build build, const Para
 // Statements prepared on a table that changes shape must go.
 void PostgresBackend::forget() {
     readAhead_.dropAll();
+    arrived_.clear();
     rowIds_.dropAll();
     freeKeys_.dropAll();
     if (!prepared_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
@@ -537,6 +550,9 @@ int PostgresBackend::writersQueued() const {
     const std::string classId = std::to_string(static_cast<std::uint32_t>(kFrameLockClass));
     const std::string objectId = std::to_string(static_cast<std::uint32_t>(lockKey_));
     const char* values[] = {classId.c_str(), objectId.c_str()};
+    // A look-up changes nothing the program sees, but the connection takes it only once the
+    // answer of a read sent ahead is taken (and dropped).
+    const_cast<PostgresBackend*>(this)->settleAhead();
     Result res;
     ++traffic_.waits;
     ++traffic_.statements;
@@ -1074,11 +1090,13 @@ Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
     return depth_ == 0 ? sendNow(piped, file.label) : defer(std::move(piped), file.label, RowWrite{ref.rowId, nullptr});
 }
 
-Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgResult& rows) {
+PostgresBackend::ReadCall PostgresBackend::selectCall(const FileDef& file, const FetchSpec& query) const {
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
-    const int op = query.shape() >= 0 ? kFetch + query.shape() : query.shape();
     const FieldSubset* fields = query.fields && !query.fields->fields.empty() ? query.fields : nullptr;
-    Params p;
+    ReadCall call;
+    call.op = query.shape() >= 0 ? kFetch + query.shape() : query.shape();
+    call.variant = fields ? fields->mask : std::string();
+    Params& p = call.params;
     if (query.from != FetchSpec::From::Start) {
         if (key) {
             for (const auto& part : key->parts) p.field(file.fields[static_cast<std::size_t>(part.field)], query.anchor);
@@ -1094,61 +1112,155 @@ Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgRe
     }
     const int limitParam = p.size() + 1;
     p.integer(query.limit);
+    // The text is built only when the statement is prepared, while the query is still at hand
+    // (a call never outlives the read that makes it).
+    call.build = [&file, &query, key, fields, lowParam, limitParam] {
+        const FetchSpec::From from = query.from;
+        const bool backward = query.backward;
+        const int equalParts = query.equalParts;
+        const int between = query.between.field;
+        std::string sql = "SELECT " + selectedColumns(file, fields) + " FROM " + ident(file.label);
+        switch (from) {
+            case FetchSpec::From::Start:
+                break;
+            case FetchSpec::From::Exact:
+                if (key) sql += " WHERE " + sql::equalCondition(file, *key, key->parts.size(), param);
+                break;
+            case FetchSpec::From::Values:
+                if (key) sql += " WHERE " + sql::positionCondition(file, *key, backward, false, param);
+                break;
+            case FetchSpec::From::Row:
+                if (key)
+                    sql += " WHERE " + sql::positionCondition(file, *key, backward, true, param);
+                else
+                    sql += std::string(" WHERE _rid") + (backward ? " < $1" : " > $1");
+                break;
+        }
+        // A range: the first key components held equal to the anchor's, which are
+        // already the statement's first parameters.
+        if (key && equalParts > 0)
+            sql += " AND " + sql::equalCondition(file, *key, static_cast<std::size_t>(equalParts), param);
+        if (between >= 0)
+            sql += std::string(sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +
+                   ident(file.fields[static_cast<std::size_t>(between)].name) + " BETWEEN " +
+                   param(static_cast<std::size_t>(lowParam)) + " AND " + param(static_cast<std::size_t>(lowParam) + 1);
+        return sql + orderBy(file, query.key, backward) + " LIMIT " + param(static_cast<std::size_t>(limitParam));
+    };
+    return call;
+}
+
+PostgresBackend::ReadCall PostgresBackend::rangesCall(const FileDef& file, const FetchSpec& reads, int parts,
+                                                      const std::vector<std::string>& arrays, int limit) const {
+    const FieldSubset* fields = reads.fields && !reads.fields->fields.empty() ? reads.fields : nullptr;
+    ReadCall call;
+    call.op = kRanges + reads.key * 100000 + parts * 1000 + reads.between.field + 1;
+    call.variant = fields ? fields->mask : std::string();
+    for (const auto& a : arrays) call.params.text(a);
+    if (reads.between.field >= 0) {
+        call.params.integer(reads.between.low);
+        call.params.integer(reads.between.high);
+    }
+    call.params.integer(limit);
+    call.build = [&file, &reads, parts, fields] { return rangesSelect(file, reads.key, parts, fields, reads.between); };
+    return call;
+}
+
+std::string PostgresBackend::statementKey(const FileDef& file, int op, const std::string& variant) {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(op) + "/" + variant;
+}
+
+Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgResult& rows) {
+    const ReadCall call = selectCall(file, query);
     Result res;
-    Status st = run(
-        file, op,
-        [&] {
-            std::string sql = "SELECT " + selectedColumns(file, fields) + " FROM " + ident(file.label);
-            switch (query.from) {
-                case FetchSpec::From::Start:
-                    break;
-                case FetchSpec::From::Exact:
-                    if (key) sql += " WHERE " + sql::equalCondition(file, *key, key->parts.size(), param);
-                    break;
-                case FetchSpec::From::Values:
-                    if (key) sql += " WHERE " + sql::positionCondition(file, *key, query.backward, false, param);
-                    break;
-                case FetchSpec::From::Row:
-                    if (key)
-                        sql += " WHERE " + sql::positionCondition(file, *key, query.backward, true, param);
-                    else
-                        sql += std::string(" WHERE _rid") + (query.backward ? " < $1" : " > $1");
-                    break;
-            }
-            // A range: the first key components held equal to the anchor's, which are
-            // already the statement's first parameters.
-            if (key && query.equalParts > 0)
-                sql += " AND " + sql::equalCondition(file, *key, static_cast<std::size_t>(query.equalParts), param);
-            if (query.between.field >= 0)
-                sql += std::string(sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +
-                       ident(file.fields[static_cast<std::size_t>(query.between.field)].name) + " BETWEEN " +
-                       param(static_cast<std::size_t>(lowParam)) + " AND " + param(static_cast<std::size_t>(lowParam) + 1);
-            return sql + orderBy(file, query.key, query.backward) + " LIMIT " + param(static_cast<std::size_t>(limitParam));
-        },
-        p, res, fields ? fields->mask : std::string(), 1);
-    if (!st) return st;
+    if (auto st = run(file, call.op, call.build, call.params, res, call.variant, 1); !st) return st;
     rows = res.release();
     return Status::success();
 }
 
 Status PostgresBackend::selectRanges(const FileDef& file, const FetchSpec& reads, int parts,
                                      const std::vector<std::string>& arrays, int limit, PgResult& rows) {
-    const FieldSubset* fields = reads.fields && !reads.fields->fields.empty() ? reads.fields : nullptr;
-    Params p;
-    for (const auto& a : arrays) p.text(a);
-    if (reads.between.field >= 0) {
-        p.integer(reads.between.low);
-        p.integer(reads.between.high);
-    }
-    p.integer(limit);
+    const ReadCall call = rangesCall(file, reads, parts, arrays, limit);
     Result res;
-    const int op = kRanges + reads.key * 100000 + parts * 1000 + reads.between.field + 1;
-    Status st = run(
-        file, op, [&] { return rangesSelect(file, reads.key, parts, fields, reads.between); }, p, res,
-        fields ? fields->mask : std::string(), 1);
-    if (!st) return st;
+    if (auto st = run(file, call.op, call.build, call.params, res, call.variant, 1); !st) return st;
     rows = res.release();
     return Status::success();
+}
+
+std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call) {
+    // Only in a snapshot's reads: a frame's walks write what they read, and a page sent ahead
+    // of a file it then writes is read for nothing (the monthly run: more waits, not fewer).
+    if (!readAhead_.isOpen() || depth_ > 0 || !transactionOpen_ || inFlight_.active() || !deferred_.empty() ||
+        !broken_.ok() || call.params.bad() || PQstatus(conn_) != CONNECTION_OK)
+        return 0;
+    // The statement's first use goes with its preparation, as in an exchange of writes.
+    const std::string key = statementKey(file, call.op, call.variant);
+    std::optional<PipedStatement> preparation;
+    auto name = prepared_.find(key);
+    if (name == prepared_.end()) {
+        name = prepared_.emplace(key, "tova" + std::to_string(++nextStatement_)).first;
+        preparation = PipedStatement{name->second, call.build(), {}};
+        preparation->prepare = true;
+    }
+    const PipedStatement read{name->second, {}, call.params.values(), 1};
+    const int n = InFlightRead::statements(preparation.has_value());
+    if (sendHook_) sendHook_({false, false, n, true});
+    traffic_.statements += n;
+    inFlightPrepared_ = preparation ? key : std::string();
+    const std::uint64_t ticket = ++lastTicket_;
+    if (!inFlight_.send(conn_, preparation ? &*preparation : nullptr, read, ticket) &&
+        PQpipelineStatus(conn_) == PQ_PIPELINE_OFF) {
+        // Nothing went: the read is made when it is needed, as without reading ahead.
+        inFlight_.forget();
+        traffic_.statements -= n;
+        if (preparation) prepared_.erase(key);
+        return 0;
+    }
+    if (sendHook_) sendHook_({true, false, n, true});
+    return ticket;
+}
+
+bool PostgresBackend::takeAhead(std::uint64_t ticket, const std::string& what, PgResult& rows, Status& status) {
+    for (auto it = arrived_.begin(); it != arrived_.end(); ++it)
+        if (it->ticket == ticket) {
+            rows = std::move(it->rows);
+            arrived_.erase(it);
+            status = Status::success();
+            return true;
+        }
+    if (!inFlight_.active() || inFlight_.ticket() != ticket) return false;
+    status = receiveAhead(&rows, what);
+    return true;
+}
+
+void PostgresBackend::settleAhead() {
+    if (!inFlight_.active()) return;
+    const std::uint64_t ticket = inFlight_.ticket();
+    PgResult rows;
+    const bool kept = receiveAhead(&rows, "read ahead") && readAhead_.wants(ticket);
+    arrived_.erase(std::remove_if(arrived_.begin(), arrived_.end(),
+                                  [&](const Arrived& a) { return !readAhead_.wants(a.ticket); }),
+                   arrived_.end());
+    if (!kept) return;
+    if (arrived_.size() >= kMostArrived) arrived_.erase(arrived_.begin());
+    arrived_.push_back({ticket, std::move(rows)});
+}
+
+Status PostgresBackend::receiveAhead(PgResult* rows, const std::string& what) {
+    ++traffic_.waits;
+    InFlightRead::Answer answer = inFlight_.take(conn_);
+    if (!answer.prepared && !inFlightPrepared_.empty()) prepared_.erase(inFlightPrepared_);
+    inFlightPrepared_.clear();
+    const auto rs = answer.rows ? PQresultStatus(answer.rows.get()) : PGRES_FATAL_ERROR;
+    Status st = rs == PGRES_TUPLES_OK ? Status::success() : failure(answer.rows.get(), what, Effect::Reads);
+    if (answer.undo) {
+        // The refused read is undone to its savepoint: the transaction goes on as before it.
+        ++traffic_.waits;
+        traffic_.statements += 2;
+        Result undone;
+        undone.reset(PQexec(conn_, InFlightRead::undoSql()));
+    }
+    if (st && rows) *rows = std::move(answer.rows);
+    return st;
 }
 
 Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
@@ -1157,11 +1269,19 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
         rows.clear();
         return st;
     }
-    return readAhead_.fetch(
-        file, query, rows, [&](const FetchSpec& wanted, PgResult& answer) { return select(file, wanted, answer); },
+    const ReadAhead::Server server{
+        [&](const FetchSpec& wanted, PgResult& answer) { return select(file, wanted, answer); },
         [&](const FetchSpec& reads, int parts, const std::vector<std::string>& arrays, int limit, PgResult& answer) {
             return selectRanges(file, reads, parts, arrays, limit, answer);
-        });
+        },
+        [&](const FetchSpec& wanted) { return sendAhead(file, selectCall(file, wanted)); },
+        [&](const FetchSpec& reads, int parts, const std::vector<std::string>& arrays, int limit) {
+            return sendAhead(file, rangesCall(file, reads, parts, arrays, limit));
+        },
+        [&](std::uint64_t ticket, PgResult& answer, Status& status) {
+            return takeAhead(ticket, file.label, answer, status);
+        }};
+    return readAhead_.fetch(file, query, rows, server);
 }
 
 void PostgresBackend::expectRanges(const FileDef& file, const FetchSpec& reads, int parts, int count,
@@ -1351,6 +1471,8 @@ Status PostgresBackend::guardedWrite(PipedStatement statement, const std::string
 
 Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what,
                                const std::vector<PipedStatement>* then, Result* thenResults) {
+    // The exchange goes after the answer of a read sent ahead (ReadAhead), which it drops.
+    settleAhead();
     std::vector<DeferredWrite> writes;
     writes.swap(deferred_);
     // The statements sent: each deferred write's own, or one of a group of writes of one shape,

@@ -39,6 +39,7 @@
 #include "platform/workstation_settings.h"
 #include "store/backend.h"
 #include "store/pg_free_keys.h"
+#include "store/pg_in_flight.h"
 #include "store/pg_landing.h"
 #include "store/pg_pipeline.h"
 #include "store/pg_read_ahead.h"
@@ -142,20 +143,28 @@ public:
 
     // For tests: told each time statements go to the server, before they are sent (`sent`
     // false) and, for an exchange of several, once they went and before their answers are read
-    // (`sent` true); `statements` of them, a frame's commit among them or not. A test stops
-    // the server there to lose the connection at a known point.
+    // (`sent` true); `statements` of them, a frame's commit among them or not, a read sent
+    // ahead (`ahead`, its answer taken later) or not. A test stops the server there to lose the
+    // connection at a known point.
     struct SendPoint {
         bool sent = false;
         bool commit = false;
         int statements = 0;
+        bool ahead = false;
     };
     void setSendHook(std::function<void(const SendPoint&)> hook) { sendHook_ = std::move(hook); }
+    // For tests: whether a read sent ahead waits on this connection (or the snapshot's) for its
+    // answer to be taken.
+    bool readInFlight() const { return inFlight_.active() || (reader_ && reader_->readInFlight()); }
 
 private:
     // Operation codes of the per-file statement cache.
     enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000, kHighest = 1000000, kRanges = 20000000 };
     class Result;
     class Params;
+    // A read's statement: its operation code and variant (as run() takes them), how it is built,
+    // its parameters.
+    struct ReadCall;
     // What a statement does, which decides what losing the connection during it means.
     enum class Effect { Reads, Writes, Commits };
     explicit PostgresBackend(pg_conn* conn) : conn_(conn) {}
@@ -242,6 +251,28 @@ private:
     // The rows of many ranges (rangesSelect), in binary form.
     Status selectRanges(const dict::FileDef& file, const FetchSpec& reads, int parts,
                         const std::vector<std::string>& arrays, int limit, PgResult& rows);
+    ReadCall selectCall(const dict::FileDef& file, const FetchSpec& query) const;
+    ReadCall rangesCall(const dict::FileDef& file, const FetchSpec& reads, int parts,
+                        const std::vector<std::string>& arrays, int limit) const;
+    // The key a file's statement is prepared under.
+    static std::string statementKey(const dict::FileDef& file, int op, const std::string& variant);
+    // Reads sent ahead (pg_in_flight.h, ReadAhead): only inside a snapshot that reads ahead,
+    // outside its frames, with no write waiting to go and nothing else in flight. Its ticket, 0
+    // when not sent.
+    std::uint64_t sendAhead(const dict::FileDef& file, const ReadCall& call);
+    // The answer of the read sent ahead as `ticket`, when it is the one in flight: its failure
+    // named as a read's of `what`.
+    bool takeAhead(std::uint64_t ticket, const std::string& what, PgResult& rows, Status& status);
+    // Before anything else goes on the connection: the answer in flight is taken, and kept for
+    // the read that needs it while a page or plan still waits for it (at most kMostArrived,
+    // the oldest dropped). A failure of it is no one's: a read the server refused is undone to
+    // its savepoint and made again when needed, a lost connection is found by the statement
+    // that goes next, as it would be without it.
+    void settleAhead();
+    static constexpr std::size_t kMostArrived = 3;
+    // Takes the answer in flight into `rows` (dropped when null); one wait, whether or not it
+    // had come already (the round trip the proxy counts began when it was sent).
+    Status receiveAhead(PgResult* rows, const std::string& what);
     // A write outside any frame, made in a frame of its own that takes the frame lock beside
     // the frames of other stations (shared: single writes do not wait for one another), so that
     // no write lands while a frame reads ahead.
@@ -308,6 +339,14 @@ private:
     Status broken_;                                            // a deferred write's failure
     int brokenDepth_ = 0;                                      // the frame depth of that write
     std::function<void(const SendPoint&)> sendHook_;
+    InFlightRead inFlight_;                                    // a read sent ahead, its answer not taken
+    struct Arrived {
+        std::uint64_t ticket = 0;
+        PgResult rows;
+    };
+    std::vector<Arrived> arrived_;                             // answers sent ahead, taken, not yet read
+    std::string inFlightPrepared_;                             // the key of the statement prepared with it
+    std::uint64_t lastTicket_ = 0;
     // The snapshot the outermost frame began with, and the last frame's landing, while its rows
     // held wait for the next frame (pg_landing.h).
     std::optional<ServerSnapshot> began_;

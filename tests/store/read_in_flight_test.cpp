@@ -1,0 +1,304 @@
+// Reads sent ahead on the data server: in a report's snapshot a walk's next page goes to the
+// server while the program uses the rows it holds, and its answer is taken only when a read needs
+// it. Whatever else the connection does first takes that answer: another statement gets its own
+// answer, a write of the file or the end of the snapshot keeps the page from being served
+// (another station's change, or this one's, is what the reads after show), a connection cut while
+// the page is in flight fails the read that needs it as the store names a lost connection, and a
+// page the server refused that no read came to need leaves the snapshot as it was.
+
+#include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "store/read_snapshot.h"
+#include "store_fixture.h"
+
+namespace tova::store::testing {
+namespace {
+
+constexpr int kFlightItems = 200;
+
+std::string flightCode(int i) { return "K" + std::to_string(1000 + i); }
+
+class ReadInFlightTest : public ServerStore {
+protected:
+    void SetUp() override {
+        ServerStore::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(db->createFile(itemDef()));
+        ItemFile f(*db);
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int i = 0; i < kFlightItems; ++i) ASSERT_TRUE(addItem(f, flightCode(i), i, "N" + std::to_string(i), i));
+        ASSERT_TRUE(frame.commit());
+    }
+    PostgresBackend& server() { return dynamic_cast<PostgresBackend&>(db->backend()); }
+
+    // Reads items by code from `from` on, one after the other, until the walk's next page is in
+    // flight; the index of the next item to read, or -1 when it never was.
+    int walkUntilInFlight(ItemFile& f, int from) {
+        for (int i = from; i < kFlightItems; ++i) {
+            if (nameByCode(f, flightCode(i)) != "N" + std::to_string(i)) return -1;
+            if (server().readInFlight()) return i + 1;
+        }
+        return -1;
+    }
+    // The names of items [from, to) as read by code, one line each.
+    static std::string names(ItemFile& f, int from, int to) {
+        std::string seen;
+        for (int i = from; i < to; ++i) seen += nameByCode(f, flightCode(i)) + "\n";
+        return seen;
+    }
+    // The identity and version of item `i`, read outside any frame.
+    RowRef refOf(int i) {
+        ItemFile f(*db);
+        f.clear();
+        f.rec.CODE = flightCode(i);
+        EXPECT_TRUE(f.get(BY_CODE));
+        return f.rowRef();
+    }
+};
+
+TEST_F(ReadInFlightTest, APageInFlightIsNeverServedAfterItsRowsChanged) {
+    // The walk's next page is in flight in a report's snapshot when a row of it changes: by this
+    // station's own write inside the snapshot, or by another station once the snapshot ended. The
+    // reads after find the changed row, as they would without reading ahead.
+    enum class Change { OwnWrite, OwnWriteInAFrame, AnotherStationAfterTheSnapshot };
+    auto other = openDb();
+    ASSERT_TRUE(other);
+    std::map<int, RowRef> kept;   // refs read before the snapshots
+    for (int i = 0; i < kFlightItems; ++i) kept[i] = refOf(i);
+    int round = 0;
+    for (const Change change : {Change::OwnWrite, Change::OwnWriteInAFrame, Change::AnotherStationAfterTheSnapshot}) {
+        SCOPED_TRACE(change == Change::OwnWrite           ? "this station's write"
+                     : change == Change::OwnWriteInAFrame ? "this station's frame"
+                                                          : "another station, after the snapshot");
+        const int start = 60 * round++;
+        ItemFile f(*db);
+        std::optional<ReadSnapshot> snapshot;
+        snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
+        const int next = walkUntilInFlight(f, start);
+        ASSERT_GT(next, 0) << "the walk's next page is sent ahead";
+        // A row past the rows held, in the page in flight (it asks four times the rows held).
+        const int changed = next + 20;
+        const std::string name = "CHANGED" + std::to_string(changed);
+        ItemFile writer(*db);
+        writer.rec.NAME = name;
+        RowRef& ref = kept[changed];
+        if (change == Change::OwnWrite) {
+            ASSERT_TRUE(writer.putFieldsAt(ref, {"NAME"}));
+        } else if (change == Change::OwnWriteInAFrame) {
+            Transaction frame(*db);
+            ASSERT_TRUE(frame.ok());
+            ASSERT_TRUE(writer.putFieldsAt(ref, {"NAME"}));
+            ASSERT_TRUE(frame.commit());
+        } else {
+            snapshot.reset();
+            ItemFile theirs(*other);
+            ASSERT_TRUE(renameByCode(theirs, flightCode(changed), name));
+            snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
+        }
+        std::string expected;
+        for (int i = next; i < changed + 5; ++i) expected += (i == changed ? name : "N" + std::to_string(i)) + "\n";
+        EXPECT_EQ(names(f, next, changed + 5), expected);
+    }
+}
+
+TEST_F(ReadInFlightTest, AnotherStatementSentWhileAPageIsInFlightGetsItsOwnAnswer) {
+    // Each of these goes on the connection while the walk's next page is in flight; each gets
+    // its own answer, and the walk goes on with the page's rows.
+    const std::int64_t row170 = refOf(170).rowId;
+    RowRef row190 = refOf(190);
+    struct Case {
+        const char* what;
+        std::function<void()> statement;
+    };
+    const Case cases[] = {
+        {"a count of the file",
+         [&] {
+             std::int64_t n = 0;
+             ASSERT_TRUE(db->backend().count(itemDef(), n));
+             EXPECT_EQ(n, kFlightItems);
+         }},
+        {"a look-up by another key",
+         [&] {
+             ItemFile f(*db);
+             f.clear();
+             f.rec.NUMBER = 150;
+             ASSERT_TRUE(f.get(BY_NUMBER));
+             EXPECT_EQ(f.rec.CODE.str(), flightCode(150));
+         }},
+        {"a read of a row by its identity",
+         [&] {
+             ItemFile f(*db);
+             ASSERT_TRUE(f.reget(row170));
+             EXPECT_EQ(f.rec.NAME.str(), "N170");
+         }},
+        {"the writers queued", [&] { EXPECT_EQ(db->backend().writersQueued(), 0); }},
+        {"a frame that writes a row",
+         [&] {
+             ItemFile writer(*db);
+             writer.rec.AMOUNT = 0.5;
+             Transaction frame(*db);
+             ASSERT_TRUE(frame.ok());
+             ASSERT_TRUE(writer.putFieldsAt(row190, {"AMOUNT"}));
+             ASSERT_TRUE(frame.commit());
+             ItemFile check(*db);
+             ASSERT_TRUE(check.reget(row190.rowId));
+             EXPECT_EQ(check.rec.AMOUNT, 0.5);
+         }},
+    };
+    auto other = openDb();
+    ASSERT_TRUE(other);
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int start = 30 * round++;
+        // Another station's change between the snapshots: each reads its rows afresh.
+        ItemFile theirs(*other);
+        ASSERT_TRUE(renameByCode(theirs, flightCode(199), "THEIRS" + std::to_string(round)));
+        ItemFile f(*db);
+        ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
+        const int next = walkUntilInFlight(f, start);
+        ASSERT_GT(next, 0);
+        c.statement();
+        EXPECT_FALSE(server().readInFlight()) << "its answer was taken first";
+        std::string expected;
+        for (int i = next; i < next + 30; ++i) expected += "N" + std::to_string(i) + "\n";
+        EXPECT_EQ(names(f, next, next + 30), expected);
+    }
+}
+
+TEST_F(ReadInFlightTest, AConnectionCutWhileAPageIsInFlightFailsTheReadThatNeedsIt) {
+    // This station's connection is named so that the test can end it on the server just as the
+    // walk's next page is sent: the rows held still answer; the read that runs off them is the
+    // one that fails, as a lost connection fails a snapshot's reads, until the snapshot ends; the
+    // next read reconnects.
+    ServerLogin named = login;
+    named.extra.emplace_back("application_name", "tova-cut-" + schema);
+    Status st;
+    auto station = Database::openServer(folder, named, Database::Mode::OpenExisting, st);
+    ASSERT_TRUE(station) << st.detail;
+    auto& backend = dynamic_cast<PostgresBackend&>(station->backend());
+    bool cut = false;
+    backend.setSendHook([&](const PostgresBackend::SendPoint& at) {
+        if (cut || at.sent || !at.ahead) return;
+        cut = true;
+        ASSERT_TRUE(TestServer::get().execute("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                                              "WHERE application_name = 'tova-cut-" +
+                                              schema + "'"));
+    });
+    ItemFile f(*station);
+    {
+        ReadSnapshot snapshot(*station, ReadSnapshot::Use::ReadsOnly);
+        int i = 0;
+        for (; i < kFlightItems && !cut; ++i) ASSERT_EQ(nameByCode(f, flightCode(i)), "N" + std::to_string(i));
+        backend.setSendHook({});
+        ASSERT_TRUE(cut) << "the walk's next page was sent ahead";
+        ASSERT_TRUE(backend.readInFlight());
+        Status failed;
+        for (; i < kFlightItems && failed.ok(); ++i) {
+            f.clear();
+            f.rec.CODE = flightCode(i);
+            const ReadStatus read = f.get(BY_CODE);
+            if (read) {
+                EXPECT_EQ(f.rec.NAME.str(), "N" + std::to_string(i)) << "a row held";
+                continue;
+            }
+            failed = read;
+        }
+        EXPECT_EQ(failed.code, Err::Unreachable) << failed.detail;
+        f.clear();
+        f.rec.NUMBER = 150;
+        EXPECT_EQ(f.get(BY_NUMBER).code, Err::Unreachable) << "the snapshot's reads fail until it ends";
+    }
+    // The next read reconnects and reads what the server holds.
+    EXPECT_EQ(names(f, 100, 103), "N100\nN101\nN102\n");
+}
+
+TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheSnapshotAsItWas) {
+    // The server refuses to read one row (a row policy, which binds a station's own role, fails
+    // on it). The walk's page in flight holds it; the walk stops before it and the snapshot goes
+    // on: its reads answer, a frame inside it lands. A read that needs that page fails, as it
+    // would without reading ahead, and is not taken for the end of the rows.
+    std::string role;
+    const ServerLogin own = TestServer::get().freshRole(role);
+    const auto where = folder / "own-role";
+    std::filesystem::create_directories(where);
+    Status st;
+    auto station = Database::openServer(where, own, Database::Mode::CreateNew, st);
+    ASSERT_TRUE(station) << st.detail;
+    ASSERT_TRUE(station->createFile(itemDef()));
+    {
+        ItemFile f(*station);
+        Transaction frame(*station);
+        ASSERT_TRUE(frame.ok());
+        for (int i = 0; i < kFlightItems; ++i)
+            ASSERT_TRUE(addItem(f, flightCode(i), i, "N" + std::to_string(i), i));
+        ASSERT_TRUE(frame.commit());
+    }
+    ASSERT_TRUE(TestServer::get().execute(
+        "CREATE FUNCTION refuse_row(code text) RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
+        "IF code = 'K1100' THEN RAISE EXCEPTION 'refused row'; END IF; RETURN true; END $$; "
+        "ALTER TABLE \"ITEM\" ENABLE ROW LEVEL SECURITY; ALTER TABLE \"ITEM\" FORCE ROW LEVEL SECURITY; "
+        "CREATE POLICY refuse ON \"ITEM\" USING (refuse_row(\"CODE\"))",
+        role));
+    auto& backend = dynamic_cast<PostgresBackend&>(station->backend());
+    RowRef ref;
+    {
+        ItemFile f(*station);
+        f.clear();
+        f.rec.CODE = flightCode(150);
+        ASSERT_TRUE(f.get(BY_CODE));
+        ref = f.rowRef();
+    }
+    ItemFile f(*station);
+    {
+        ReadSnapshot snapshot(*station, ReadSnapshot::Use::ReadsOnly);
+        int next = -1;
+        for (int i = 80; i < 100 && next < 0; ++i) {
+            ASSERT_EQ(nameByCode(f, flightCode(i)), "N" + std::to_string(i));
+            if (backend.readInFlight()) next = i + 1;
+        }
+        ASSERT_GT(next, 0) << "the page holding the refused row is in flight";
+        ItemFile g(*station);
+        g.clear();
+        g.rec.NUMBER = 150;
+        const ReadStatus read = g.get(BY_NUMBER);
+        ASSERT_TRUE(read) << read.detail;
+        EXPECT_EQ(g.rec.CODE.str(), flightCode(150));
+        Transaction frame(*station);
+        ASSERT_TRUE(frame.ok());
+        ItemFile writer(*station);
+        writer.rec.AMOUNT = 42;
+        ASSERT_TRUE(writer.putFieldsAt(ref, {"AMOUNT"}));
+        const Status landed = frame.commit();
+        EXPECT_TRUE(landed) << landed.detail;
+    }
+    ItemFile check(*station);
+    ASSERT_TRUE(check.reget(ref.rowId));
+    EXPECT_EQ(check.rec.AMOUNT, 42) << "the frame landed";
+    // The walk reaches the row the server refuses: that read fails.
+    {
+        ReadSnapshot snapshot(*station, ReadSnapshot::Use::ReadsOnly);
+        Status failed;
+        for (int i = 80; i < 110 && failed.ok(); ++i) {
+            f.clear();
+            f.rec.CODE = flightCode(i);
+            failed = f.get(BY_CODE);
+        }
+        EXPECT_EQ(failed.code, Err::System) << failed.detail;
+    }
+    station.reset();
+    TestServer::get().dropSchema(role);
+    TestServer::get().dropRole(role);
+}
+
+}  // namespace
+}  // namespace tova::store::testing
