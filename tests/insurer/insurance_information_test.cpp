@@ -489,6 +489,45 @@ TEST_F(InsuranceInformationTest, ABatchOfLoansThatNeedNoReTotalLandsOnlyForItsTi
     EXPECT_LE(store.calls(test::FaultBackend::Op::Commit), 1 + byTime) << "the run took " << byTime * 50 << "+ ms";
 }
 
+// Reading the book holds no writer lock: a run over loans whose totals are right opens no frame
+// while it walks the clients (another station's posting is never kept waiting by it), and lists
+// the same lines as the run that re-totalled them. A loan found wrong then opens one.
+TEST_F(InsuranceInformationTest, LoansWhoseTotalsAreRightAreReadOutsideAnyFrame) {
+    const DayNumber start = session.START_DATE;
+    for (const char* id : {"R1", "R2", "R3"}) {
+        client(id, "001", std::string("RIGHT") + id);
+        loan(id, 1, start - 30, 600, 300);
+        loan(id, 2, start + 2, 400, 200);
+        charge(id, 1, "Int", dayNumber(2026, 11, 16), 4);
+        paid(id, 1, dayNumber(2026, 11, 20), 50);
+    }
+    session.BRANCH = "001";
+    struct SeesFrame : Progress {
+        explicit SeesFrame(store::Database& db) : db(db) {}
+        void step(int, std::int64_t) override { seen = seen || db.inTransaction(); }
+        bool cancelled() override { return false; }
+        store::Database& db;
+        bool seen = false;
+    };
+    SeesFrame first(*db);
+    InsuranceInformationRun retotalled;
+    const auto printedFirst = run(first, &retotalled);
+    ASSERT_TRUE(retotalled.failures.empty());
+    EXPECT_TRUE(first.seen) << "the first run's re-totals are made in frames";
+    ASSERT_EQ(stored("R1", 1).INTCALC, 4);
+
+    SeesFrame second(*db);
+    InsuranceInformationRun again;
+    const auto printed = run(second, &again);
+    EXPECT_TRUE(again.failures.empty());
+    EXPECT_FALSE(second.seen);
+    ASSERT_EQ(printed.size(), 1u);
+    ASSERT_EQ(printedFirst.size(), 1u);
+    EXPECT_EQ(printed[0].lines, printedFirst[0].lines);
+    EXPECT_EQ(printed[0].cover.currentCount, 3);
+    EXPECT_EQ(printed[0].cover.newCount, 3);
+}
+
 // On the data server the report prints the same pages, and its round trips grow with the rows it
 // reads, not with the clients and loans: each client's loans and payments are read for many
 // clients at once, scattered as they are in the files' key order (the clients come by name). The
