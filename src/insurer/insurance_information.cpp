@@ -79,16 +79,9 @@ public:
         report::ReportWriter writer(layout(cover.shortName));
         writer.setHeadings(headings(kCurrentSection));
         newLines_.clear();
-        bool walked = false;
-        {
-            // What is read between the re-totals' batches is of one moment; each re-total
-            // re-reads its loan in its own frame. The snapshot ends with the branch, before its
-            // pages are handed on (a preview may stay open long).
-            store::ReadSnapshot snapshot(db_, store::ReadSnapshot::Use::ReadsBetweenFrames);
-            walked = walk(id, cover, writer);
-            // The re-totals land before the report is finished, those made before a stop too.
-            if (auto st = batch_.finish(); !st) run_.failures.push_back("Corrections: " + st.text);
-        }
+        const bool walked = walk(id, cover, writer);
+        // The re-totals land before the report is finished, those made before a stop too.
+        if (auto st = batch_.finish(); !st) run_.failures.push_back("Corrections: " + st.text);
         if (!walked) return false;
         writer.newPage();
         writer.setHeadings(headings(kNewSection));
@@ -408,8 +401,15 @@ InsuranceInformationRun runInsuranceInformation(
             return run;
         }
     }
+    // What is read between the re-totals' batches is of one moment, every branch's (the rows
+    // read ahead past one branch's clients serve the next); each re-total re-reads its loan in
+    // its own frame. The snapshot ends before the last branch's pages are handed on, so that a
+    // preview of a one-branch run does not keep it open.
+    std::optional<store::ReadSnapshot> snapshot;
+    snapshot.emplace(db, store::ReadSnapshot::Use::ReadsBetweenFrames);
     BranchReport report(db, session, config, runDate, runTime, progress, run);
-    for (const auto& [id, shortName] : branches) {
+    for (std::size_t b = 0; b < branches.size(); ++b) {
+        const auto& [id, shortName] = branches[b];
         session.SHORTNAME = shortName;
         BranchCover cover;
         cover.shortName = shortName;
@@ -418,6 +418,7 @@ InsuranceInformationRun runInsuranceInformation(
             if (!report.error.ok()) run.readError = report.error.text;
             return run;
         }
+        if (b + 1 == branches.size()) snapshot.reset();
         print(std::move(pages), cover);
     }
     return run;
