@@ -391,6 +391,15 @@ TEST_F(InsuranceInformationTest, ALoanWhoseTotalsCannotBeWrittenIsPrintedWithIts
     EXPECT_EQ(stored("D2", 1).SENT, 1);
 }
 
+// A progress window that notes whether a frame was open at any step (one per client).
+struct SeesOpenFrame : Progress {
+    explicit SeesOpenFrame(store::Database& db) : db(db) {}
+    void step(int, std::int64_t) override { seen = seen || db.inTransaction(); }
+    bool cancelled() override { return false; }
+    store::Database& db;
+    bool seen = false;
+};
+
 // The current debtors' re-totals land in batches of many loans: between clients a frame is
 // still open, and none is left open at the end. A store that stops landing anything part-way
 // (as a kill would) leaves every loan either re-totalled whole (its interest total and its
@@ -438,13 +447,7 @@ TEST_F(InsuranceInformationTest, AFaultInsideABatchLeavesEachLoanWholeOrUntouche
     faults.clear();
     // Between clients the window hears Cancel: by then earlier clients' re-totals are still
     // in the open batch rather than each landed on its own.
-    struct SeesOpenFrame : Progress {
-        explicit SeesOpenFrame(store::Database& db) : db(db) {}
-        void step(int, std::int64_t) override { seen = seen || db.inTransaction(); }
-        bool cancelled() override { return false; }
-        store::Database& db;
-        bool seen = false;
-    } watching(*db);
+    SeesOpenFrame watching(*db);
     InsuranceInformationRun second;
     const auto printed = run(watching, &second);
     EXPECT_TRUE(second.failures.empty());
@@ -502,21 +505,14 @@ TEST_F(InsuranceInformationTest, LoansWhoseTotalsAreRightAreReadOutsideAnyFrame)
         paid(id, 1, dayNumber(2026, 11, 20), 50);
     }
     session.BRANCH = "001";
-    struct SeesFrame : Progress {
-        explicit SeesFrame(store::Database& db) : db(db) {}
-        void step(int, std::int64_t) override { seen = seen || db.inTransaction(); }
-        bool cancelled() override { return false; }
-        store::Database& db;
-        bool seen = false;
-    };
-    SeesFrame first(*db);
+    SeesOpenFrame first(*db);
     InsuranceInformationRun retotalled;
     const auto printedFirst = run(first, &retotalled);
     ASSERT_TRUE(retotalled.failures.empty());
     EXPECT_TRUE(first.seen) << "the first run's re-totals are made in frames";
     ASSERT_EQ(stored("R1", 1).INTCALC, 4);
 
-    SeesFrame second(*db);
+    SeesOpenFrame second(*db);
     InsuranceInformationRun again;
     const auto printed = run(second, &again);
     EXPECT_TRUE(again.failures.empty());
