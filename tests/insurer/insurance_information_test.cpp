@@ -524,6 +524,59 @@ TEST_F(InsuranceInformationTest, LoansWhoseTotalsAreRightAreReadOutsideAnyFrame)
     EXPECT_EQ(printed[0].cover.newCount, 3);
 }
 
+// On the data server too the loans found wrong are re-totalled in frames between the snapshot's
+// reads, over two branches: a client's second loan is checked after its first was written (the
+// batch began between), a loan of the period is listed with its new totals. The server prints
+// the pages the local store prints and writes the same totals, and a second run there prints
+// them again.
+TEST_F(InsuranceInformationTest, OnTheServerReTotalsBetweenTheSnapshotsReadsAsTheLocalStoreDoes) {
+    const DayNumber start = session.START_DATE;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 24; ++i) {
+        const std::string id = "W" + std::to_string(100 + i);
+        ids.push_back(id);
+        client(id, i % 2 ? "001" : "002", "WRONG" + std::to_string(i));
+        loan(id, 1, start - 30, 600 + i, 300);
+        loan(id, 2, start + 2, 400, 200);
+        if (i % 3 == 0) charge(id, 1, "Int", dayNumber(2026, 11, 16), 4);
+        if (i % 2 == 0) charge(id, 2, "Insure", dayNumber(2026, 12, 3), 2);
+        paid(id, 1, dayNumber(2026, 11, 20), 50 + i);
+    }
+    if (!store::testing::TestServer::get().available()) GTEST_SKIP() << store::testing::TestServer::get().reason();
+    store::testing::ServerCopy copy;
+    store::Database* server = copy.copyOf(*db, folder / "server");
+    ASSERT_NE(server, nullptr);
+    NullProgress progress;
+    InsuranceInformationRun there, here, again;
+    const auto printedThere = runOn(*server, progress, &there);
+    const auto printedHere = run(progress, &here);
+    const auto printedAgain = runOn(*server, progress, &again);
+    EXPECT_TRUE(there.failures.empty());
+    EXPECT_TRUE(here.failures.empty());
+    EXPECT_TRUE(again.failures.empty());
+    ASSERT_EQ(printedHere.size(), 2u);
+    ASSERT_EQ(printedThere.size(), 2u);
+    ASSERT_EQ(printedAgain.size(), 2u);
+    for (std::size_t b = 0; b < 2; ++b) {
+        EXPECT_EQ(printedThere[b].lines, printedHere[b].lines) << b;
+        EXPECT_EQ(printedAgain[b].lines, printedHere[b].lines) << b;
+    }
+    store::File<rec::LOANS> onServer(*server);
+    for (const auto& id : ids)
+        for (int no = 1; no <= 2; ++no) {
+            onServer.clear();
+            onServer.rec.CLIENT_ID = id;
+            onServer.rec.LOAN_NO = static_cast<std::int16_t>(no);
+            onServer.rec.LOAN_TYPE = "Short Term";
+            ASSERT_TRUE(onServer.get(rec::LOANS::Key::BY_CLIENT)) << id << " " << no;
+            const rec::LOANS local = stored(id, no);
+            EXPECT_EQ(onServer.rec.INTCALC, local.INTCALC) << id << " " << no;
+            EXPECT_EQ(onServer.rec.INSCALC, local.INSCALC) << id << " " << no;
+            EXPECT_EQ(onServer.rec.SENT, local.SENT) << id << " " << no;
+        }
+    EXPECT_EQ(stored("W100", 1).INTCALC, 4);
+}
+
 // On the data server the report prints the same pages, and its round trips grow with the rows it
 // reads, not with the clients and loans: each client's loans and payments are read for many
 // clients at once, scattered as they are in the files' key order (the clients come by name). The
