@@ -13,6 +13,7 @@
 #include "store/walk.h"
 #include "store/batched_frames.h"
 #include "store/file.h"
+#include "store/read_snapshot.h"
 
 #include <limits>
 #include <optional>
@@ -105,14 +106,14 @@ private:
                              report_kit::formatDate(session_.END_DATE)};
     }
 
-    // The branch's clients are walked once, and every loan is re-totalled inside a batch: the
-    // walk of the loan's transactions that re-totals it also gives the payments its line
-    // needs, so its rows are read once, through the connection of the batch, and a new sale
-    // is listed with the totals it was just brought up to. A loan whose totals change is
-    // written in a frame of its own nested in the batch. Batches land after a few hundred
-    // loans or 50 ms of holding the writer lock, rather than each loan landing with a synced
-    // commit of its own; a kill loses the open batch whole, and the next run re-totals those
-    // loans again.
+    // The branch's clients are walked once, and every loan's totals are checked against its
+    // rows: the walk of the loan's transactions that checks it also gives the payments its
+    // line needs, so its rows are read once, and a new sale is listed with the totals it was
+    // just brought up to. The reading holds no writer lock: a loan whose totals change is
+    // re-read and written in a frame of its own nested in a batch, opened by the first such
+    // loan. Batches land after a few hundred re-totals or 50 ms of holding the writer lock,
+    // rather than each loan landing with a synced commit of its own; a kill loses the open
+    // batch whole, and the next run re-totals those loans again.
     bool walk(const std::string& id, BranchCover& cover, report::ReportWriter& writer) {
         // A read that fails ends the branch's report: its pages are not made (error).
         bool cancelled = false;
@@ -144,9 +145,9 @@ private:
         if (auto st = batch_.landIfDue(); !st) run_.failures.push_back("Corrections: " + st.text);
         if (client.INACTIVE == 1 || client.FIRSTNAME == "CASH SALE" || client.SURNAME == "CASH SALE") return true;
         const std::string address = coverAddress(client);
-        // The client's loans are read inside the batch, so that a loan's re-total can take
-        // them as they stand while the batch stays open (readIn: the landings before).
-        if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
+        // The client's loans are read in the moment their rows are read in while no batch
+        // opens or lands in between (a batch's frame reads the newest rows, and its landing
+        // lets other stations write): then a loan's check takes its record as it was read.
         const int readIn = batch_.landings();
         const bool inBatch = batch_.open();
         // Kept from client to client: a loan's record is too large to allocate for each, and
@@ -169,18 +170,13 @@ private:
             rec::LOANS& loan = clientLoans_[i];
             // The re-total walks the loan's payments too; when it fails they are read again.
             std::optional<Payments> payments;
-            if (auto st = batch_.beginUnit(); !st) run_.failures.push_back("Corrections: " + st.text);
-            unitWrote_ = false;
             payments.emplace();
-            if (auto st = retotalCharges(loan, inBatch && batch_.landings() == readIn && batch_.open(), *payments); !st) {
+            if (auto st = retotalCharges(loan, batch_.open() == inBatch && batch_.landings() == readIn, *payments);
+                !st) {
                 payments.reset();
                 run_.failures.push_back("Loan " + loan.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO) +
                                         ": " + st.text);
             }
-            // Only a re-total that wrote counts towards the batch's size; a batch of loans
-            // only read lands when it has held the writer lock long enough, as between clients.
-            if (auto st = batch_.endUnit(unitWrote_); !st)
-                run_.failures.push_back("Corrections: " + st.text);
 
             if (closedStatus(loan)) continue;
             const bool current = loan.LOAN_DATE < session_.START_DATE;
@@ -210,11 +206,11 @@ private:
 
     // Brings the loan's three charged totals up to date from its statement rows through the
     // loan account's tally, and counts its payments, each of its rows read once. A loan whose
-    // totals are right is only read, inside the open batch: `current` says that `loan` was read
-    // in this batch, so it stands as stored; otherwise it is read again first. One that needs a
-    // change is re-read whole in a frame of its own, nested in the batch so that a loan that
-    // fails undoes only its own rows, which writes only those fields (and LOA:SENT). `loan`
-    // gets the fields read as stored, its totals as written.
+    // totals are right is only read: `current` says that `loan` was read in the moment its
+    // rows are read in, so it stands as stored; otherwise it is read again first. One that
+    // needs a change is re-read whole in a frame of its own, nested in the batch so that a
+    // loan that fails undoes only its own rows, which writes only those fields (and
+    // LOA:SENT). `loan` gets the loan as stored, its totals as written.
     store::Status retotalCharges(rec::LOANS& loan, bool current, Payments& payments) {
         const LoanKey key = LoanKey::of(loan);
         if (!current) {
@@ -233,18 +229,25 @@ private:
         // The loan keeps the row as stored until a write lands.
         if (!accounts::chargeTotalsDiffer(loan, tally.rows())) return st;
 
-        unitWrote_ = true;
+        if (auto begun = batch_.beginUnit(); !begun) return begun;
+        st = writeTotals(key, loan, payments);
+        if (auto ended = batch_.endUnit(); !ended) run_.failures.push_back("Corrections: " + ended.text);
+        return st;
+    }
+
+    // The re-total's own frame: the loan and its rows re-read there, its totals written when
+    // they differ. `loan` becomes the loan as stored now.
+    store::Status writeTotals(const LoanKey& key, rec::LOANS& loan, Payments& payments) {
         store::Transaction frame(db_);
         if (!frame.ok()) return frame.status();
         accounts::LoanRows rows;
-        if (st = readForRetotal(key, rows, payments); !st) return st;
+        if (auto st = readForRetotal(key, rows, payments); !st) return st;
         auto& l = retotalled_.rec;
         if (accounts::applyChargeTotals(l, rows)) {
             l.SENT = 0;
-            if (st = retotalled_.put(); !st) return st;
+            if (auto st = retotalled_.put(); !st) return st;
         }
-        // The loan as stored now: the other fields it holds were read inside this batch.
-        accounts::applyChargeTotals(loan, rows);
+        loan = l;
         return frame.commit();
     }
 
@@ -321,8 +324,7 @@ private:
     std::vector<std::vector<std::string>> newLines_;  // the new business's lines, kept for its section
     accounts::LoanRowReader loanRows_;
     BusyBar bar_{progress_};
-    store::BatchedFrames batch_{db_, {.beginsNext = true}};   // every loan is read in a unit
-    bool unitWrote_ = false;   // the loan in hand was re-totalled (or tried to be)
+    store::BatchedFrames batch_{db_};   // the re-totals' frames
 };
 
 }  // namespace
@@ -399,8 +401,15 @@ InsuranceInformationRun runInsuranceInformation(
             return run;
         }
     }
+    // What is read between the re-totals' batches is of one moment, every branch's (the rows
+    // read ahead past one branch's clients serve the next); each re-total re-reads its loan in
+    // its own frame. The snapshot ends before the last branch's pages are handed on, so that a
+    // preview of a one-branch run does not keep it open.
+    std::optional<store::ReadSnapshot> snapshot;
+    snapshot.emplace(db, store::ReadSnapshot::Use::ReadsBetweenFrames);
     BranchReport report(db, session, config, runDate, runTime, progress, run);
-    for (const auto& [id, shortName] : branches) {
+    for (std::size_t b = 0; b < branches.size(); ++b) {
+        const auto& [id, shortName] = branches[b];
         session.SHORTNAME = shortName;
         BranchCover cover;
         cover.shortName = shortName;
@@ -409,6 +418,7 @@ InsuranceInformationRun runInsuranceInformation(
             if (!report.error.ok()) run.readError = report.error.text;
             return run;
         }
+        if (b + 1 == branches.size()) snapshot.reset();
         print(std::move(pages), cover);
     }
     return run;

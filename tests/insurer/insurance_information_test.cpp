@@ -391,6 +391,15 @@ TEST_F(InsuranceInformationTest, ALoanWhoseTotalsCannotBeWrittenIsPrintedWithIts
     EXPECT_EQ(stored("D2", 1).SENT, 1);
 }
 
+// A progress window that notes whether a frame was open at any step (one per client).
+struct SeesOpenFrame : Progress {
+    explicit SeesOpenFrame(store::Database& db) : db(db) {}
+    void step(int, std::int64_t) override { seen = seen || db.inTransaction(); }
+    bool cancelled() override { return false; }
+    store::Database& db;
+    bool seen = false;
+};
+
 // The current debtors' re-totals land in batches of many loans: between clients a frame is
 // still open, and none is left open at the end. A store that stops landing anything part-way
 // (as a kill would) leaves every loan either re-totalled whole (its interest total and its
@@ -438,13 +447,7 @@ TEST_F(InsuranceInformationTest, AFaultInsideABatchLeavesEachLoanWholeOrUntouche
     faults.clear();
     // Between clients the window hears Cancel: by then earlier clients' re-totals are still
     // in the open batch rather than each landed on its own.
-    struct SeesOpenFrame : Progress {
-        explicit SeesOpenFrame(store::Database& db) : db(db) {}
-        void step(int, std::int64_t) override { seen = seen || db.inTransaction(); }
-        bool cancelled() override { return false; }
-        store::Database& db;
-        bool seen = false;
-    } watching(*db);
+    SeesOpenFrame watching(*db);
     InsuranceInformationRun second;
     const auto printed = run(watching, &second);
     EXPECT_TRUE(second.failures.empty());
@@ -487,6 +490,91 @@ TEST_F(InsuranceInformationTest, ABatchOfLoansThatNeedNoReTotalLandsOnlyForItsTi
     // The last batch's landing, and one for each 50 ms the run took at most.
     const auto byTime = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 50;
     EXPECT_LE(store.calls(test::FaultBackend::Op::Commit), 1 + byTime) << "the run took " << byTime * 50 << "+ ms";
+}
+
+// Reading the book holds no writer lock: a run over loans whose totals are right opens no frame
+// while it walks the clients (another station's posting is never kept waiting by it), and lists
+// the same lines as the run that re-totalled them. A loan found wrong then opens one.
+TEST_F(InsuranceInformationTest, LoansWhoseTotalsAreRightAreReadOutsideAnyFrame) {
+    const DayNumber start = session.START_DATE;
+    for (const char* id : {"R1", "R2", "R3"}) {
+        client(id, "001", std::string("RIGHT") + id);
+        loan(id, 1, start - 30, 600, 300);
+        loan(id, 2, start + 2, 400, 200);
+        charge(id, 1, "Int", dayNumber(2026, 11, 16), 4);
+        paid(id, 1, dayNumber(2026, 11, 20), 50);
+    }
+    session.BRANCH = "001";
+    SeesOpenFrame first(*db);
+    InsuranceInformationRun retotalled;
+    const auto printedFirst = run(first, &retotalled);
+    ASSERT_TRUE(retotalled.failures.empty());
+    EXPECT_TRUE(first.seen) << "the first run's re-totals are made in frames";
+    ASSERT_EQ(stored("R1", 1).INTCALC, 4);
+
+    SeesOpenFrame second(*db);
+    InsuranceInformationRun again;
+    const auto printed = run(second, &again);
+    EXPECT_TRUE(again.failures.empty());
+    EXPECT_FALSE(second.seen);
+    ASSERT_EQ(printed.size(), 1u);
+    ASSERT_EQ(printedFirst.size(), 1u);
+    EXPECT_EQ(printed[0].lines, printedFirst[0].lines);
+    EXPECT_EQ(printed[0].cover.currentCount, 3);
+    EXPECT_EQ(printed[0].cover.newCount, 3);
+}
+
+// On the data server too the loans found wrong are re-totalled in frames between the snapshot's
+// reads, over two branches: a client's second loan is checked after its first was written (the
+// batch began between), a loan of the period is listed with its new totals. The server prints
+// the pages the local store prints and writes the same totals, and a second run there prints
+// them again.
+TEST_F(InsuranceInformationTest, OnTheServerReTotalsBetweenTheSnapshotsReadsAsTheLocalStoreDoes) {
+    const DayNumber start = session.START_DATE;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 24; ++i) {
+        const std::string id = "W" + std::to_string(100 + i);
+        ids.push_back(id);
+        client(id, i % 2 ? "001" : "002", "WRONG" + std::to_string(i));
+        loan(id, 1, start - 30, 600 + i, 300);
+        loan(id, 2, start + 2, 400, 200);
+        if (i % 3 == 0) charge(id, 1, "Int", dayNumber(2026, 11, 16), 4);
+        if (i % 2 == 0) charge(id, 2, "Insure", dayNumber(2026, 12, 3), 2);
+        paid(id, 1, dayNumber(2026, 11, 20), 50 + i);
+    }
+    if (!store::testing::TestServer::get().available()) GTEST_SKIP() << store::testing::TestServer::get().reason();
+    store::testing::ServerCopy copy;
+    store::Database* server = copy.copyOf(*db, folder / "server");
+    ASSERT_NE(server, nullptr);
+    NullProgress progress;
+    InsuranceInformationRun there, here, again;
+    const auto printedThere = runOn(*server, progress, &there);
+    const auto printedHere = run(progress, &here);
+    const auto printedAgain = runOn(*server, progress, &again);
+    EXPECT_TRUE(there.failures.empty());
+    EXPECT_TRUE(here.failures.empty());
+    EXPECT_TRUE(again.failures.empty());
+    ASSERT_EQ(printedHere.size(), 2u);
+    ASSERT_EQ(printedThere.size(), 2u);
+    ASSERT_EQ(printedAgain.size(), 2u);
+    for (std::size_t b = 0; b < 2; ++b) {
+        EXPECT_EQ(printedThere[b].lines, printedHere[b].lines) << b;
+        EXPECT_EQ(printedAgain[b].lines, printedHere[b].lines) << b;
+    }
+    store::File<rec::LOANS> onServer(*server);
+    for (const auto& id : ids)
+        for (int no = 1; no <= 2; ++no) {
+            onServer.clear();
+            onServer.rec.CLIENT_ID = id;
+            onServer.rec.LOAN_NO = static_cast<std::int16_t>(no);
+            onServer.rec.LOAN_TYPE = "Short Term";
+            ASSERT_TRUE(onServer.get(rec::LOANS::Key::BY_CLIENT)) << id << " " << no;
+            const rec::LOANS local = stored(id, no);
+            EXPECT_EQ(onServer.rec.INTCALC, local.INTCALC) << id << " " << no;
+            EXPECT_EQ(onServer.rec.INSCALC, local.INSCALC) << id << " " << no;
+            EXPECT_EQ(onServer.rec.SENT, local.SENT) << id << " " << no;
+        }
+    EXPECT_EQ(stored("W100", 1).INTCALC, 4);
 }
 
 // On the data server the report prints the same pages, and its round trips grow with the rows it
