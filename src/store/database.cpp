@@ -202,9 +202,8 @@ Status Database::commit() {
 Status Database::commitAndBegin(Status& begun) {
     Status st = backend_->commitAndBegin(begun);
     // The hold ends with the commit, and the next frame's begins.
-    const auto now = std::chrono::steady_clock::now();
-    if (holdSince_ != std::chrono::steady_clock::time_point{}) longestHold_ = std::max(longestHold_, now - holdSince_);
-    holdSince_ = begun ? now : std::chrono::steady_clock::time_point{};
+    endHold();
+    if (begun) holdSince_ = std::chrono::steady_clock::now();
     return st;
 }
 
@@ -214,10 +213,15 @@ void Database::rollback() {
 }
 
 void Database::holdEnded() {
-    if (backend_->depth() != 0 || holdSince_ == std::chrono::steady_clock::time_point{}) return;
+    if (backend_->depth() == 0) endHold();
+}
+
+void Database::endHold() {
+    if (holdSince_ == std::chrono::steady_clock::time_point{}) return;
     longestHold_ = std::max(longestHold_, std::chrono::steady_clock::now() - holdSince_);
     holdSince_ = {};
 }
+
 bool Database::inTransaction() const { return backend_->depth() > 0; }
 
 Transaction::Transaction(Database& db) : db_(db) {

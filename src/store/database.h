@@ -121,6 +121,8 @@ private:
     std::chrono::steady_clock::time_point holdSince_{};
     std::chrono::steady_clock::duration longestHold_{};
     void holdEnded();
+    // Ends the writer lock's hold now, whatever the depth (a landing that begins the next frame).
+    void endHold();
 };
 
 // A transaction frame for one block of work: commit() lands it; leaving the block

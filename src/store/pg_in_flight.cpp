@@ -8,20 +8,6 @@ namespace {
 constexpr const char* kSavepoint = "SAVEPOINT ahead";
 constexpr const char* kRelease = "RELEASE SAVEPOINT ahead";
 
-// The next statement's answer in the pipeline, and the null that ends it; null when the
-// connection went before it came.
-PGresult* next(PGconn* conn) {
-    PGresult* r = PQgetResult(conn);
-    if (!r) return nullptr;
-    while (PGresult* more = PQgetResult(conn)) PQclear(more);
-    return r;
-}
-
-bool ran(const PGresult* r) {
-    const auto rs = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    return rs == PGRES_COMMAND_OK || rs == PGRES_TUPLES_OK;
-}
-
 }  // namespace
 
 const char* InFlightRead::undoSql() { return "ROLLBACK TO SAVEPOINT ahead; RELEASE SAVEPOINT ahead"; }
@@ -45,26 +31,20 @@ InFlightRead::Answer InFlightRead::take(PGconn* conn) {
     Answer a;
     const bool preparation = withPreparation_;
     forget();
-    PGresult* savepoint = next(conn);
-    const bool saved = ran(savepoint);
+    PGresult* savepoint = nextAnswer(conn);
+    const bool saved = statementRan(savepoint);
     PQclear(savepoint);
     if (preparation) {
-        PGresult* prepared = next(conn);
-        a.prepared = ran(prepared);
+        PGresult* prepared = nextAnswer(conn);
+        a.prepared = statementRan(prepared);
         PQclear(prepared);
     }
-    a.rows.reset(savepoint ? next(conn) : nullptr);
-    PGresult* release = a.rows ? next(conn) : nullptr;
-    a.undo = saved && a.rows && !ran(a.rows.get()) && PQstatus(conn) == CONNECTION_OK;
-    bool ok = release != nullptr;
+    a.rows.reset(savepoint ? nextAnswer(conn) : nullptr);
+    PGresult* release = a.rows ? nextAnswer(conn) : nullptr;
+    a.undo = saved && a.rows && !statementRan(a.rows.get()) && PQstatus(conn) == CONNECTION_OK;
+    const bool released = release != nullptr;
     PQclear(release);
-    if (ok) {
-        PGresult* sync = PQgetResult(conn);
-        ok = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
-        PQclear(sync);
-    }
-    // A connection that went stays in pipeline mode until it is reset, which ends it.
-    a.complete = ok && PQexitPipelineMode(conn) == 1;
+    a.complete = released && endPipeline(conn);
     if (!saved) a.prepared = false;
     return a;
 }

@@ -8,10 +8,12 @@ PipelineAnswers::~PipelineAnswers() {
     for (auto* r : results_) PQclear(r);
 }
 
-bool PipelineAnswers::succeeded(std::size_t i) const {
-    const auto rs = results_[i] ? PQresultStatus(results_[i]) : PGRES_FATAL_ERROR;
+bool statementRan(const PGresult* answer) {
+    const auto rs = answer ? PQresultStatus(answer) : PGRES_FATAL_ERROR;
     return rs == PGRES_COMMAND_OK || rs == PGRES_TUPLES_OK;
 }
+
+bool PipelineAnswers::succeeded(std::size_t i) const { return statementRan(results_[i]); }
 
 bool PipelineAnswers::skipped(std::size_t i) const {
     return results_[i] && PQresultStatus(results_[i]) == PGRES_PIPELINE_ABORTED;
@@ -23,9 +25,7 @@ pg_result* PipelineAnswers::release(std::size_t i) {
     return r;
 }
 
-namespace {
-
-bool send(PGconn* conn, const PipedStatement& s) {
+bool sendPiped(PGconn* conn, const PipedStatement& s) {
     if (s.prepare) return PQsendPrepare(conn, s.prepared.c_str(), s.sql.c_str(), 0, nullptr) == 1;
     std::vector<const char*> values;
     values.reserve(s.values.size());
@@ -36,8 +36,7 @@ bool send(PGconn* conn, const PipedStatement& s) {
     return PQsendQueryPrepared(conn, s.prepared.c_str(), n, values.data(), nullptr, nullptr, s.resultFormat) == 1;
 }
 
-// The answer of the next statement: its result, then the null that ends it (a statement of
-// this store returns one result).
+// A statement of this store returns one result.
 PGresult* nextAnswer(PGconn* conn) {
     PGresult* r = PQgetResult(conn);
     if (!r) return nullptr;
@@ -51,9 +50,13 @@ PGresult* nextAnswer(PGconn* conn) {
     return r;
 }
 
-}  // namespace
-
-bool sendPiped(PGconn* conn, const PipedStatement& statement) { return send(conn, statement); }
+bool endPipeline(PGconn* conn) {
+    PGresult* sync = PQgetResult(conn);
+    const bool ok = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+    // A connection that went stays in pipeline mode until it is reset, which ends it.
+    return ok && PQexitPipelineMode(conn) == 1;
+}
 
 bool exchange(PGconn* conn, const std::vector<const PipedStatement*>& statements, PipelineAnswers& answers,
               const std::function<void()>& sent) {
@@ -62,7 +65,7 @@ bool exchange(PGconn* conn, const std::vector<const PipedStatement*>& statements
     if (PQenterPipelineMode(conn) != 1) return false;
     bool ok = true;
     for (const auto* s : statements)
-        if (ok) ok = send(conn, *s);
+        if (ok) ok = sendPiped(conn, *s);
     // The sync ends the exchange: it sends what is queued, and the server answers it last.
     if (ok) ok = PQpipelineSync(conn) == 1;
     if (ok && sent) sent();
@@ -70,14 +73,7 @@ bool exchange(PGconn* conn, const std::vector<const PipedStatement*>& statements
         answers.results_[i] = nextAnswer(conn);
         if (!answers.results_[i] || PQstatus(conn) != CONNECTION_OK) ok = false;
     }
-    if (ok) {
-        PGresult* sync = PQgetResult(conn);
-        ok = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
-        PQclear(sync);
-    }
-    // A connection that went stays in pipeline mode until it is reset, which ends it.
-    if (ok) ok = PQexitPipelineMode(conn) == 1;
-    return ok;
+    return ok && endPipeline(conn);
 }
 
 }  // namespace tova::store

@@ -35,6 +35,16 @@ class PipelineAnswers;
 // connection would not take it.
 bool sendPiped(pg_conn* conn, const PipedStatement& statement);
 
+// The answer of the next statement in the pipeline (its result, the null that ends it read
+// too); null when the connection went before it came.
+pg_result* nextAnswer(pg_conn* conn);
+
+// Reads the sync that ends an exchange and leaves pipeline mode: false when the connection went.
+bool endPipeline(pg_conn* conn);
+
+// Whether a statement's answer says it ran (a command or rows); false for none.
+bool statementRan(const pg_result* answer);
+
 // Sends the statements in one pipeline, ended by a sync, and reads every answer. `sent` (when
 // set) is called once all went out, before the first answer is read. False when the
 // connection could not take the pipeline or went before every answer came (the answers that

@@ -116,6 +116,11 @@ public:
     const char* value(int row, int column) const { return PQgetvalue(res_, row, column); }
     int length(int row, int column) const { return PQgetlength(res_, row, column); }
     std::int64_t integer(int row, int column) const { return std::strtoll(value(row, column), nullptr, 10); }
+    // The server's moment named by the one row of a snapshot query's answer, when it names one.
+    std::optional<ServerSnapshot> moment() const {
+        if (rows() != 1 || PQgetisnull(res_, 0, 0)) return std::nullopt;
+        return ServerSnapshot::parse(std::string_view(value(0, 0), static_cast<std::size_t>(length(0, 0))));
+    }
 
 private:
     PGresult* res_ = nullptr;
@@ -323,8 +328,7 @@ Status PostgresBackend::issue(Call call, Effect effect, Result& result, const st
     ++traffic_.waits;
     ++traffic_.statements;
     result.reset(call());
-    const auto rs = PQresultStatus(result.get());
-    if (rs == PGRES_COMMAND_OK || rs == PGRES_TUPLES_OK) return Status::success();
+    if (statementRan(result.get())) return Status::success();
     return failure(result.get(), what, effect);
 }
 
@@ -638,9 +642,7 @@ Status PostgresBackend::openOwnSnapshot() {
     }
     transactionOpen_ = true;
     ownOpen_ = true;
-    std::optional<ServerSnapshot> moment;
-    if (res.rows() == 1 && !PQgetisnull(res.get(), 0, 0))
-        moment = ServerSnapshot::parse(std::string_view(res.value(0, 0), static_cast<std::size_t>(res.length(0, 0))));
+    const std::optional<ServerSnapshot> moment = res.moment();
     // The rows held since the last frame landed are of this moment only when nothing else landed
     // since; the rows read now stay so until the next frame shows the same (a moment that wrote
     // nothing is a landing of nothing).
@@ -680,8 +682,7 @@ Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapsh
         abandonTransaction();
         return st;
     }
-    if (snapshot && res.rows() == 1 && !PQgetisnull(res.get(), 0, 0))
-        *snapshot = ServerSnapshot::parse(std::string_view(res.value(0, 0), static_cast<std::size_t>(res.length(0, 0))));
+    if (snapshot) *snapshot = res.moment();
     return st;
 }
 
@@ -774,16 +775,11 @@ Status PostgresBackend::commitOuter(Status* next) {
     if (next) {
         // The begin's own failure (its lock's wait ran out) leaves its transaction to end.
         *next = Status::success();
-        for (std::size_t i = 0; i < then.size() && *next; ++i) {
-            const auto rs = PQresultStatus(thenResults[i].get());
-            if (rs != PGRES_COMMAND_OK && rs != PGRES_TUPLES_OK) *next = failure(thenResults[i].get(), "statement", Effect::Reads);
-        }
+        for (std::size_t i = 0; i < then.size() && *next; ++i)
+            if (!statementRan(thenResults[i].get())) *next = failure(thenResults[i].get(), "statement", Effect::Reads);
         began_.reset();
         if (*next) {
-            const Result& moment = thenResults[then.size() - 1];
-            if (proves && moment.rows() == 1 && !PQgetisnull(moment.get(), 0, 0))
-                began_ = ServerSnapshot::parse(
-                    std::string_view(moment.value(0, 0), static_cast<std::size_t>(moment.length(0, 0))));
+            if (proves) began_ = thenResults[then.size() - 1].moment();
             frameBegan(std::exchange(landing_, std::nullopt));
         } else {
             abandonTransaction();
@@ -1567,8 +1563,7 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
     if (then)
         for (std::size_t i = 0; i < then->size(); ++i) thenResults[i].reset(answers.release(at + 1 + i));
     lastResult->reset(answers.release(at));
-    if (PQresultStatus(lastResult->get()) == PGRES_COMMAND_OK || PQresultStatus(lastResult->get()) == PGRES_TUPLES_OK)
-        return Status::success();
+    if (statementRan(lastResult->get())) return Status::success();
     return failure(lastResult->get(), what, effect);
 }
 
