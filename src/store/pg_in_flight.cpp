@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+
 namespace tova::store {
 namespace {
 
@@ -10,10 +12,14 @@ constexpr const char* kRelease = "RELEASE SAVEPOINT ahead";
 
 }  // namespace
 
-const char* InFlightRead::undoSql() { return "ROLLBACK TO SAVEPOINT ahead; RELEASE SAVEPOINT ahead"; }
+const char* InFlightReads::undoSql() { return "ROLLBACK TO SAVEPOINT ahead; RELEASE SAVEPOINT ahead"; }
 
-bool InFlightRead::send(PGconn* conn, const PipedStatement* preparation, const PipedStatement& read,
-                        std::uint64_t ticket) {
+bool InFlightReads::holds(std::uint64_t ticket) const {
+    return std::any_of(reads_.begin(), reads_.end(), [&](const Read& r) { return r.ticket == ticket; });
+}
+
+bool InFlightReads::send(PGconn* conn, const PipedStatement* preparation, const std::string& preparedKey,
+                         const PipedStatement& read, std::uint64_t ticket) {
     if (PQenterPipelineMode(conn) != 1) return false;
     const PipedStatement savepoint{{}, kSavepoint, {}};
     const PipedStatement release{{}, kRelease, {}};
@@ -22,30 +28,36 @@ bool InFlightRead::send(PGconn* conn, const PipedStatement* preparation, const P
     ok = ok && sendPiped(conn, read) && sendPiped(conn, release) && PQpipelineSync(conn) == 1;
     // Whatever was queued goes (the sync flushes it); a send that failed leaves the connection
     // to be taken as it is, which the next statement finds out.
-    ticket_ = ticket;
-    withPreparation_ = preparation != nullptr;
+    reads_.push_back({ticket, preparation != nullptr, preparation ? preparedKey : std::string(), reads_.empty()});
     return ok;
 }
 
-InFlightRead::Answer InFlightRead::take(PGconn* conn) {
+InFlightReads::Answer InFlightReads::take(PGconn* conn) {
     Answer a;
-    const bool preparation = withPreparation_;
-    forget();
+    const Read read = reads_.front();
+    reads_.pop_front();
+    a.ticket = read.ticket;
+    a.first = read.first;
+    taken_ = !reads_.empty();
     PGresult* savepoint = nextAnswer(conn);
     const bool saved = statementRan(savepoint);
     PQclear(savepoint);
-    if (preparation) {
-        PGresult* prepared = nextAnswer(conn);
-        a.prepared = statementRan(prepared);
-        PQclear(prepared);
+    bool prepared = true;
+    if (read.withPreparation) {
+        PGresult* preparation = nextAnswer(conn);
+        prepared = statementRan(preparation);
+        PQclear(preparation);
     }
     a.rows.reset(savepoint ? nextAnswer(conn) : nullptr);
     PGresult* release = a.rows ? nextAnswer(conn) : nullptr;
     a.undo = saved && a.rows && !statementRan(a.rows.get()) && PQstatus(conn) == CONNECTION_OK;
     const bool released = release != nullptr;
     PQclear(release);
-    a.complete = released && endPipeline(conn);
-    if (!saved) a.prepared = false;
+    if (released) {
+        // The read's sync; the connection leaves pipeline mode after the burst's last answer.
+        a.complete = reads_.empty() ? endPipeline(conn) : takeSync(conn);
+    }
+    if ((!saved || !prepared) && read.withPreparation) a.unprepared = read.preparedKey;
     return a;
 }
 

@@ -1,16 +1,24 @@
 #pragma once
-// A read sent ahead on the data server's connection: its statement goes at once and its answer
-// is taken later, when a read needs it, or before anything else goes on the connection. The
-// server works on the next page of a walk while the program decodes and uses the one it holds,
-// and through a LAN the round trip is hidden the same way.
+// Reads sent ahead on the data server's connection: their statements go at once and their
+// answers are taken later, when a read needs one, or before anything else goes on the
+// connection. The server works on the next pages of a walk while the program decodes and uses
+// the one it holds, and through a LAN the round trip is hidden the same way.
 //
-// The read goes in libpq's pipeline mode between a savepoint and its release, all sent at once
-// and ended by a sync. A read the server refuses (a lock another station holds past the wait,
-// memory) then leaves the transaction it ran in failed only back to the savepoint, which the
-// taker rolls back (undo()): a refusal of a read no read came to need changes nothing of the
-// frame or snapshot it ran in. The connection stays in pipeline mode until the answer is taken.
+// Each read goes in libpq's pipeline mode between a savepoint and its release, ended by a sync.
+// A read the server refuses (a lock another station holds past the wait, memory) then leaves
+// the transaction it ran in failed only back to the savepoint, which the taker rolls back
+// (undo()) once the reads sent after it are taken (they fail with it): a refusal of a read no
+// read came to need changes nothing of the frame or snapshot it ran in. The connection stays
+// in pipeline mode until the last answer is taken.
+//
+// Several reads may be in flight, sent together: a burst goes out before any of its answers is
+// taken (a read sent after one was taken waits for the burst's last answer first), so the
+// connection waits on the server once a burst, which is the round trip a LAN sees.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <string>
 
 #include "store/pg_pipeline.h"
 #include "store/pg_rows.h"
@@ -19,34 +27,62 @@ struct pg_conn;
 
 namespace tova::store {
 
-class InFlightRead {
+class InFlightReads {
 public:
+    // The most reads one burst holds.
+    static constexpr std::size_t kMost = 4;
     // The statements one read sent ahead makes: the savepoint, the read and the release, and the
     // read's preparation when it goes with it.
     static int statements(bool withPreparation) { return withPreparation ? 4 : 3; }
     // The statement that undoes a refused read (one exchange).
     static const char* undoSql();
 
-    // Sends `read` (with `preparation` first, when given); `ticket` names it for the taker.
-    // False when the connection did not take it: nothing is in flight then.
-    bool send(pg_conn* conn, const PipedStatement* preparation, const PipedStatement& read, std::uint64_t ticket);
-    bool active() const { return ticket_ != 0; }
-    std::uint64_t ticket() const { return ticket_; }
+    // Whether another read may go: none is in flight, or a burst is open, none of its answers
+    // was taken and it has room. Reads join the reads in flight only in a burst (sent one after
+    // the other with nothing else between), so that the connection's waits are the round trips
+    // a LAN sees: a read sent later, while others are in flight, would begin one or not by
+    // whether the server had answered them yet.
+    bool room() const { return reads_.empty() || (bursting_ && !taken_ && reads_.size() < kMost); }
+    // A burst opens (the reads in flight taken first) and ends.
+    void openBurst() { bursting_ = reads_.empty(); }
+    void endBurst() { bursting_ = false; }
+    // Sends `read` (with `preparation` first, when given, prepared under `preparedKey`); `ticket`
+    // names it for the taker. False when the connection did not take it: nothing of it is in
+    // flight then (a failure to enter pipeline mode), or it is, to be taken as it is.
+    bool send(pg_conn* conn, const PipedStatement* preparation, const std::string& preparedKey,
+              const PipedStatement& read, std::uint64_t ticket);
+    bool active() const { return !reads_.empty(); }
+    bool holds(std::uint64_t ticket) const;
+    // The ticket of the read whose answer comes next.
+    std::uint64_t next() const { return reads_.empty() ? 0 : reads_.front().ticket; }
 
     struct Answer {
+        std::uint64_t ticket = 0;
         PgResult rows;               // the read's answer; null when none came (the connection went)
-        bool prepared = true;        // the preparation sent with it ran
-        bool complete = false;       // every answer came and the connection left pipeline mode
+        std::string unprepared;      // the key of a preparation sent with it that did not run
+        bool first = false;          // the burst's first answer: the connection waited on the server
+        bool complete = false;       // every answer came (and the last left pipeline mode)
         bool undo = false;           // the server refused the read: its savepoint is to be rolled back
     };
-    // Reads every answer of the read in flight (waiting for them) and leaves pipeline mode.
+    // Reads the next answer in flight (waiting for it), leaving pipeline mode after the last.
     Answer take(pg_conn* conn);
     // The connection is reset (which ends pipeline mode): nothing is in flight any more.
-    void forget() { ticket_ = 0; withPreparation_ = false; }
+    void forget() {
+        reads_.clear();
+        taken_ = false;
+        bursting_ = false;
+    }
 
 private:
-    std::uint64_t ticket_ = 0;
-    bool withPreparation_ = false;
+    struct Read {
+        std::uint64_t ticket = 0;
+        bool withPreparation = false;
+        std::string preparedKey;
+        bool first = false;   // sent with nothing in flight: it begins a round trip
+    };
+    std::deque<Read> reads_;
+    bool taken_ = false;      // an answer of the reads in flight was taken
+    bool bursting_ = false;
 };
 
 }  // namespace tova::store

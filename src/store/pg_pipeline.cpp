@@ -50,12 +50,16 @@ PGresult* nextAnswer(PGconn* conn) {
     return r;
 }
 
-bool endPipeline(PGconn* conn) {
+bool takeSync(PGconn* conn) {
     PGresult* sync = PQgetResult(conn);
     const bool ok = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
     PQclear(sync);
+    return ok;
+}
+
+bool endPipeline(PGconn* conn) {
     // A connection that went stays in pipeline mode until it is reset, which ends it.
-    return ok && PQexitPipelineMode(conn) == 1;
+    return takeSync(conn) && PQexitPipelineMode(conn) == 1;
 }
 
 bool exchange(PGconn* conn, const std::vector<const PipedStatement*>& statements, PipelineAnswers& answers,

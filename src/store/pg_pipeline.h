@@ -41,6 +41,8 @@ pg_result* nextAnswer(pg_conn* conn);
 
 // Reads the sync that ends an exchange and leaves pipeline mode: false when the connection went.
 bool endPipeline(pg_conn* conn);
+// Reads the sync that ends one exchange of several in the pipeline, staying in pipeline mode.
+bool takeSync(pg_conn* conn);
 
 // Whether a statement's answer says it ran (a command or rows); false for none.
 bool statementRan(const pg_result* answer);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "store/field_values.h"
@@ -183,9 +184,30 @@ struct ReadAhead::Plan {
     std::size_t rangesRead = 0;                         // ranges read whole so far, and their rows
     std::size_t rowsRead = 0;
     std::uint64_t used = 0;
-    std::uint64_t aheadTicket = 0;                      // the next batch, sent ahead (0: none)
-    std::size_t aheadFrom = 0;                          // and its ranges: names[aheadFrom, + aheadCount)
-    std::size_t aheadCount = 0;
+    // Batches sent ahead, in the plan's order: each the ranges names[from, from + count).
+    struct Sent {
+        std::uint64_t ticket = 0;
+        std::size_t from = 0;
+        std::size_t count = 0;
+    };
+    std::vector<Sent> sent;
+    std::uint64_t told = 0;                             // when told and nothing sent yet (0: sent)
+
+    // The statement's reads: the plan's file, key, field list and filter.
+    FetchSpec readSpec() const {
+        FetchSpec reads;
+        reads.key = key;
+        reads.fields = allFields ? nullptr : &fields;
+        reads.between = between;
+        return reads;
+    }
+    // The most rows one statement of the plan asks (the page's bounds).
+    int cap() const;
+    // Sends ahead the ranges from `next` on, as many as one batch asks now; false when the
+    // server took nothing (or nothing is left).
+    bool sendFrom(std::size_t next, const Server& server, std::size_t most = SIZE_MAX);
+    // The batch sent ahead that holds the range at `at`, removed from those sent.
+    std::optional<Sent> takeSent(std::size_t at);
 
     bool reads(const dict::FileDef& f, const FetchSpec& q) const {
         const bool all = !q.fields || q.fields->fields.empty();
@@ -201,6 +223,33 @@ struct ReadAhead::Plan {
         return std::clamp<std::size_t>(static_cast<std::size_t>(cap * 0.75 / perRange), 1, kMostRanges);
     }
 };
+
+int ReadAhead::Plan::cap() const {
+    return static_cast<int>(
+        std::min<std::size_t>(kMostRows, std::max<std::size_t>(1, kMostBytes / rowBytes(*file, allFields ? nullptr : &fields))));
+}
+
+bool ReadAhead::Plan::sendFrom(std::size_t next, const Server& server, std::size_t most) {
+    if (next >= names.size() || !server.sendRangesAhead) return false;
+    const int rows = cap();
+    const std::size_t more = std::min({names.size() - next, batch(rows), most});
+    std::vector<const std::string*> ahead;
+    for (std::size_t i = next; i < next + more; ++i) ahead.push_back(&names[i]);
+    const std::uint64_t ticket = server.sendRangesAhead(*file, readSpec(), parts, rangeArrays(ahead, parts), rows);
+    if (ticket == 0) return false;
+    sent.push_back({ticket, next, more});
+    return true;
+}
+
+std::optional<ReadAhead::Plan::Sent> ReadAhead::Plan::takeSent(std::size_t at) {
+    for (auto it = sent.begin(); it != sent.end(); ++it)
+        if (at >= it->from && at < it->from + it->count) {
+            const Sent found = *it;
+            sent.erase(it);
+            return found;
+        }
+    return std::nullopt;
+}
 
 ReadAhead::ReadAhead() = default;
 ReadAhead::~ReadAhead() = default;
@@ -225,7 +274,7 @@ void ReadAhead::forgetAhead(const dict::FileDef* file) {
     for (auto& page : pages_)
         if (!file || page->file == file) page->nextTicket = 0;
     for (auto& plan : plans_)
-        if (!file || plan->file == file) plan->aheadTicket = 0;
+        if (!file || plan->file == file) plan->sent.clear();
 }
 
 bool ReadAhead::wants(std::uint64_t ticket) const {
@@ -233,7 +282,8 @@ bool ReadAhead::wants(std::uint64_t ticket) const {
     for (const auto& page : pages_)
         if (page->nextTicket == ticket) return true;
     for (const auto& plan : plans_)
-        if (plan->aheadTicket == ticket) return true;
+        for (const auto& batch : plan->sent)
+            if (batch.ticket == ticket) return true;
     return false;
 }
 
@@ -444,12 +494,35 @@ void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int pa
         it = plans_.insert(plans_.end(), std::move(plan));
     }
     Plan& plan = **it;
-    plan.aheadTicket = 0;   // a batch sent ahead names the ranges of the plan replaced
+    plan.sent.clear();   // a batch sent ahead names the ranges of the plan replaced
+    plan.told = ++uses_;
     if (names.size() > kMostPlanned) names.resize(kMostPlanned);
     plan.names = std::move(names);
     plan.at.clear();
     for (std::size_t i = 0; i < plan.names.size(); ++i) plan.at.emplace(plan.names[i], i);
     plan.used = ++uses_;
+}
+
+void ReadAhead::sendTold(const Server& server) {
+    std::vector<Plan*> told;
+    for (auto& plan : plans_)
+        if (plan->told != 0 && plan->sent.empty() && !wrote(*plan->file)) told.push_back(plan.get());
+    if (told.empty() || !server.sendRangesAhead) return;
+    std::sort(told.begin(), told.end(), [](const Plan* a, const Plan* b) { return a->told < b->told; });
+    // Each plan's first ranges, a quarter of a batch, go first and in the order told: the walk
+    // reads them one after the other at once; the rest of each plan's batch follows, read by the
+    // server while the program works through the first ranges.
+    if (server.burst) server.burst(true);
+    std::vector<std::size_t> firsts;
+    for (Plan* plan : told) {
+        plan->told = 0;
+        const std::size_t whole = std::min(plan->names.size(), plan->batch(plan->cap()));
+        const std::size_t first = std::min(whole, std::max(kFirstRanges, whole / 4));
+        firsts.push_back(plan->sendFrom(0, server, first) ? first : 0);
+    }
+    for (std::size_t i = 0; i < told.size(); ++i)
+        if (firsts[i] > 0) (void)told[i]->sendFrom(firsts[i], server);
+    if (server.burst) server.burst(false);
 }
 
 bool ReadAhead::fetchPlanned(const dict::FileDef& file, const FetchSpec& query, const Start& start,
@@ -489,29 +562,25 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Fetch
     status = Status::success();
     const dict::FileDef& file = *plan.file;
     const FieldSubset* fields = plan.allFields ? nullptr : &plan.fields;
-    const int cap = static_cast<int>(std::min<std::size_t>(
-        kMostRows, std::max<std::size_t>(1, kMostBytes / rowBytes(file, fields))));
+    const int cap = plan.cap();
     std::vector<int> columns = columnsOfFields(file, fields);
     std::string keyMask(file.fields.size(), '0');
     for (const auto& part : file.keys[static_cast<std::size_t>(plan.key)].parts) {
         if (columns[static_cast<std::size_t>(part.field)] < 0) return nullptr;
         keyMask[static_cast<std::size_t>(part.field)] = '1';
     }
-    FetchSpec reads;
-    reads.key = plan.key;
-    reads.fields = fields;
-    reads.between = plan.between;
+    const FetchSpec reads = plan.readSpec();
     // The batch sent ahead when it holds the range read (a walk reads the plan's ranges in its
     // order, so it begins there), else the ranges from the one read on.
     PgResult res;
     std::size_t first = from;
     std::size_t n = 0;
-    const std::uint64_t ticket = std::exchange(plan.aheadTicket, 0);
-    if (ticket != 0 && server.take && from >= plan.aheadFrom && from < plan.aheadFrom + plan.aheadCount &&
-        server.take(ticket, res, status)) {
+    plan.told = 0;
+    const auto batch = plan.takeSent(from);
+    if (batch && server.take && server.take(batch->ticket, res, status)) {
         if (!status) return nullptr;
-        first = plan.aheadFrom;
-        n = plan.aheadCount;
+        first = batch->from;
+        n = batch->count;
     } else {
         n = std::min(plan.names.size() - from, plan.batch(cap));
         std::vector<const std::string*> asked;
@@ -569,15 +638,12 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Fetch
 
     // The plan goes on past the ranges read whole: the next batch is sent ahead, as many ranges
     // as a read of the next one would ask now.
+    // Batches sent before this one that it read again are not to be taken.
+    std::erase_if(plan.sent, [&](const Plan::Sent& b) { return b.from < first + n; });
     const std::size_t next = first + whole;
-    if (whole > 0 && next < plan.names.size() && server.sendRangesAhead && !wrote(file)) {
-        const std::size_t more = std::min(plan.names.size() - next, plan.batch(cap));
-        std::vector<const std::string*> ahead;
-        for (std::size_t i = next; i < next + more; ++i) ahead.push_back(&plan.names[i]);
-        plan.aheadTicket = server.sendRangesAhead(reads, plan.parts, rangeArrays(ahead, plan.parts), cap);
-        plan.aheadFrom = next;
-        plan.aheadCount = more;
-    }
+    const bool nextSent = std::any_of(plan.sent.begin(), plan.sent.end(),
+                                      [&](const Plan::Sent& b) { return b.from == next; });
+    if (whole > 0 && !nextSent && !wrote(file)) (void)plan.sendFrom(next, server);
     return page;
 }
 
@@ -671,6 +737,8 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
             break;
     }
 
+    // The ranges told since the last read go to the server now, before this read's own.
+    if (!plans_.empty()) sendTold(server);
     // A read of a planned range (a client's loans among the clients a walk has read).
     if (!plans_.empty() && keyed && start.kind != Start::Kind::First && start.parts > 0) {
         Status st;

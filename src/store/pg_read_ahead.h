@@ -91,7 +91,7 @@ public:
     // The same two reads sent ahead: the statement goes now and its answer is taken by `take`
     // when a read needs it. Their ticket, 0 when nothing was sent.
     using SendAhead = std::function<std::uint64_t(const FetchSpec& wanted)>;
-    using SendRangesAhead = std::function<std::uint64_t(const FetchSpec& reads, int parts,
+    using SendRangesAhead = std::function<std::uint64_t(const dict::FileDef& file, const FetchSpec& reads, int parts,
                                                         const std::vector<std::string>& arrays, int limit)>;
     // The answer of the read sent ahead as `ticket` into `rows` (its failure in `status`): false
     // when it is no longer to be had (it was dropped), and the rows are then read again.
@@ -103,6 +103,8 @@ public:
         SendAhead sendAhead;
         SendRangesAhead sendRangesAhead;
         TakeAhead take;
+        // Opens (true) and ends (false) a burst: reads sent ahead together, one after the other.
+        std::function<void(bool)> burst;
     };
 
     // The ranges reads are about to read, in that order (Backend::expectRanges): a plan kept
@@ -141,6 +143,9 @@ private:
     // Reads the plan's ranges from `from` on (taking the batch sent ahead when it holds that
     // range) into the plan's page, and sends the next batch ahead.
     Page* readRanges(Plan& plan, std::size_t from, const FetchSpec& query, const Server& server, Status& status);
+    // Sends ahead the ranges of the plans told since the last read (expect), where the server
+    // takes them: every plan's first ranges in the order told, then the rest of each one's batch.
+    void sendTold(const Server& server);
     void serveRange(Page& page, int begin, int end, const FetchSpec& query, const Start& start,
                     std::vector<FetchedRow>& rows);
     Page* find(const dict::FileDef& file, const FetchSpec& query, const Start& start, bool& covers);

@@ -1185,7 +1185,7 @@ Status PostgresBackend::selectRanges(const FileDef& file, const FetchSpec& reads
 std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call) {
     // Only in a snapshot's reads: a frame's walks write what they read, and a page sent ahead
     // of a file it then writes is read for nothing (the monthly run: more waits, not fewer).
-    if (!readAhead_.isOpen() || depth_ > 0 || !transactionOpen_ || inFlight_.active() || !deferred_.empty() ||
+    if (!readAhead_.isOpen() || depth_ > 0 || !transactionOpen_ || !inFlight_.room() || !deferred_.empty() ||
         !broken_.ok() || call.params.bad() || PQstatus(conn_) != CONNECTION_OK)
         return 0;
     // The statement's first use goes with its preparation, as in an exchange of writes.
@@ -1198,15 +1198,14 @@ std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& ca
         preparation->prepare = true;
     }
     const PipedStatement read{name->second, {}, call.params.values(), 1};
-    const int n = InFlightRead::statements(preparation.has_value());
+    const int n = InFlightReads::statements(preparation.has_value());
     if (sendHook_) sendHook_({false, false, n, true});
     traffic_.statements += n;
-    inFlightPrepared_ = preparation ? key : std::string();
     const std::uint64_t ticket = ++lastTicket_;
-    if (!inFlight_.send(conn_, preparation ? &*preparation : nullptr, read, ticket) &&
+    if (!inFlight_.send(conn_, preparation ? &*preparation : nullptr, key, read, ticket) &&
         PQpipelineStatus(conn_) == PQ_PIPELINE_OFF) {
-        // Nothing went: the read is made when it is needed, as without reading ahead.
-        inFlight_.forget();
+        // Nothing went (nothing else is in flight either): the read is made when it is needed,
+        // as without reading ahead.
         traffic_.statements -= n;
         if (preparation) prepared_.erase(key);
         return 0;
@@ -1223,14 +1222,20 @@ bool PostgresBackend::takeAhead(std::uint64_t ticket, const std::string& what, P
             status = Status::success();
             return true;
         }
-    if (!inFlight_.active() || inFlight_.ticket() != ticket) return false;
+    if (!inFlight_.holds(ticket)) return false;
+    // The answers sent before it come first: kept for their reads.
+    while (inFlight_.active() && inFlight_.next() != ticket) keepAhead();
+    if (!inFlight_.holds(ticket)) return false;   // undone with a read refused before it
     status = receiveAhead(&rows, what);
     return true;
 }
 
 void PostgresBackend::settleAhead() {
-    if (!inFlight_.active()) return;
-    const std::uint64_t ticket = inFlight_.ticket();
+    while (inFlight_.active()) keepAhead();
+}
+
+void PostgresBackend::keepAhead() {
+    const std::uint64_t ticket = inFlight_.next();
     PgResult rows;
     const bool kept = receiveAhead(&rows, "read ahead") && readAhead_.wants(ticket);
     arrived_.erase(std::remove_if(arrived_.begin(), arrived_.end(),
@@ -1242,18 +1247,24 @@ void PostgresBackend::settleAhead() {
 }
 
 Status PostgresBackend::receiveAhead(PgResult* rows, const std::string& what) {
-    ++traffic_.waits;
-    InFlightRead::Answer answer = inFlight_.take(conn_);
-    if (!answer.prepared && !inFlightPrepared_.empty()) prepared_.erase(inFlightPrepared_);
-    inFlightPrepared_.clear();
+    InFlightReads::Answer answer = inFlight_.take(conn_);
+    // One wait a burst: its reads went together, and their answers come one after the other.
+    if (answer.first) ++traffic_.waits;
+    if (!answer.unprepared.empty()) prepared_.erase(answer.unprepared);
     const auto rs = answer.rows ? PQresultStatus(answer.rows.get()) : PGRES_FATAL_ERROR;
     Status st = rs == PGRES_TUPLES_OK ? Status::success() : failure(answer.rows.get(), what, Effect::Reads);
     if (answer.undo) {
+        // The reads sent after the refused one failed with it (the transaction stood failed):
+        // their answers go, and are read again when needed.
+        while (inFlight_.active()) {
+            const InFlightReads::Answer after = inFlight_.take(conn_);
+            if (!after.unprepared.empty()) prepared_.erase(after.unprepared);
+        }
         // The refused read is undone to its savepoint: the transaction goes on as before it.
         ++traffic_.waits;
         traffic_.statements += 2;
         Result undone;
-        undone.reset(PQexec(conn_, InFlightRead::undoSql()));
+        undone.reset(PQexec(conn_, InFlightReads::undoSql()));
     }
     if (st && rows) *rows = std::move(answer.rows);
     return st;
@@ -1271,11 +1282,16 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
             return selectRanges(file, reads, parts, arrays, limit, answer);
         },
         [&](const FetchSpec& wanted) { return sendAhead(file, selectCall(file, wanted)); },
-        [&](const FetchSpec& reads, int parts, const std::vector<std::string>& arrays, int limit) {
-            return sendAhead(file, rangesCall(file, reads, parts, arrays, limit));
-        },
+        [&](const FileDef& told, const FetchSpec& reads, int parts, const std::vector<std::string>& arrays,
+            int limit) { return sendAhead(told, rangesCall(told, reads, parts, arrays, limit)); },
         [&](std::uint64_t ticket, PgResult& answer, Status& status) {
             return takeAhead(ticket, file.label, answer, status);
+        },
+        [&](bool begins) {
+            if (!begins) return inFlight_.endBurst();
+            // A burst begins with nothing in flight: its first read is the round trip's.
+            settleAhead();
+            inFlight_.openBurst();
         }};
     return readAhead_.fetch(file, query, rows, server);
 }

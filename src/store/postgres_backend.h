@@ -269,7 +269,9 @@ private:
     // its savepoint and made again when needed, a lost connection is found by the statement
     // that goes next, as it would be without it.
     void settleAhead();
-    static constexpr std::size_t kMostArrived = 3;
+    // Takes the next answer in flight, kept as settleAhead keeps it.
+    void keepAhead();
+    static constexpr std::size_t kMostArrived = InFlightReads::kMost;
     // Takes the answer in flight into `rows` (dropped when null); one wait, whether or not it
     // had come already (the round trip the proxy counts began when it was sent).
     Status receiveAhead(PgResult* rows, const std::string& what);
@@ -339,13 +341,12 @@ private:
     Status broken_;                                            // a deferred write's failure
     int brokenDepth_ = 0;                                      // the frame depth of that write
     std::function<void(const SendPoint&)> sendHook_;
-    InFlightRead inFlight_;                                    // a read sent ahead, its answer not taken
+    InFlightReads inFlight_;                                   // reads sent ahead, their answers not taken
     struct Arrived {
         std::uint64_t ticket = 0;
         PgResult rows;
     };
     std::vector<Arrived> arrived_;                             // answers sent ahead, taken, not yet read
-    std::string inFlightPrepared_;                             // the key of the statement prepared with it
     std::uint64_t lastTicket_ = 0;
     // The snapshot the outermost frame began with, and the last frame's landing, while its rows
     // held wait for the next frame (pg_landing.h).

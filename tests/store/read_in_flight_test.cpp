@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -222,25 +223,39 @@ TEST_F(ReadInFlightTest, AConnectionCutWhileAPageIsInFlightFailsTheReadThatNeeds
     EXPECT_EQ(names(f, 100, 103), "N100\nN101\nN102\n");
 }
 
-TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheSnapshotAsItWas) {
-    // The server refuses to read one row (a row policy, which binds a station's own role, fails
-    // on it). The walk's page in flight holds it; the walk stops before it and the snapshot goes
-    // on: its reads answer, a frame inside it lands. A read that needs that page fails, as it
-    // would without reading ahead, and is not taken for the end of the rows.
+// A station of a role of its own, holding the items, whose server refuses to read item 100 (a
+// row policy, which binds a station's own role, fails on it); dropped with its role at the end.
+struct RefusingStation {
     std::string role;
-    const ServerLogin own = TestServer::get().freshRole(role);
+    std::unique_ptr<Database> db;
+    ~RefusingStation() {
+        db.reset();
+        if (role.empty()) return;
+        TestServer::get().dropSchema(role);
+        TestServer::get().dropRole(role);
+    }
+};
+
+void openRefusingStation(const std::filesystem::path& folder, RefusingStation& s) {
+    const ServerLogin own = TestServer::get().freshRole(s.role);
     const auto where = folder / "own-role";
     std::filesystem::create_directories(where);
     Status st;
-    auto station = Database::openServer(where, own, Database::Mode::CreateNew, st);
-    ASSERT_TRUE(station) << st.detail;
-    ASSERT_TRUE(station->createFile(itemDef()));
+    s.db = Database::openServer(where, own, Database::Mode::CreateNew, st);
+    ASSERT_TRUE(s.db) << st.detail;
+    ASSERT_TRUE(s.db->createFile(itemDef()));
     {
-        ItemFile f(*station);
-        Transaction frame(*station);
+        ItemFile f(*s.db);
+        Transaction frame(*s.db);
         ASSERT_TRUE(frame.ok());
-        for (int i = 0; i < kFlightItems; ++i)
-            ASSERT_TRUE(addItem(f, flightCode(i), i, "N" + std::to_string(i), i));
+        for (int i = 0; i < kFlightItems; ++i) {
+            f.clear();
+            f.rec.CODE = flightCode(i);
+            f.rec.NUMBER = i;
+            f.rec.NAME = "N" + std::to_string(i);
+            f.rec.AMOUNT = i;
+            ASSERT_TRUE(f.add());
+        }
         ASSERT_TRUE(frame.commit());
     }
     ASSERT_TRUE(TestServer::get().execute(
@@ -248,7 +263,85 @@ TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheSnapshotA
         "IF code = 'K1100' THEN RAISE EXCEPTION 'refused row'; END IF; RETURN true; END $$; "
         "ALTER TABLE \"ITEM\" ENABLE ROW LEVEL SECURITY; ALTER TABLE \"ITEM\" FORCE ROW LEVEL SECURITY; "
         "CREATE POLICY refuse ON \"ITEM\" USING (refuse_row(\"CODE\"))",
-        role));
+        s.role));
+}
+
+// Tells `byCode` the codes of items [from, to) and `byName` their names, as a report tells the
+// ledger and the loans of the clients a page brings.
+void tellBoth(ItemFile& byCode, ItemFile& byName, int from, int to) {
+    byCode.expectRanges(BY_CODE, 1, to - from, [&](int i) { byCode.rec.CODE = flightCode(from + i); });
+    byName.expectRanges(BY_NAME, 1, to - from, [&](int i) { byName.rec.NAME = "N" + std::to_string(from + i); });
+}
+
+// Item i as both reads find it: its name by code and its code by name, or the read's failure.
+std::string readBoth(ItemFile& byCode, ItemFile& byName, int i) {
+    byCode.clear();
+    byCode.rec.CODE = flightCode(i);
+    const ReadStatus a = byCode.get(BY_CODE);
+    byName.clear();
+    byName.rec.NAME = "N" + std::to_string(i);
+    byName.rec.CODE = flightCode(i);
+    const ReadStatus b = byName.get(BY_NAME);
+    return (a ? byCode.rec.NAME.str() : "failed " + a.text) + "/" + (b ? byName.rec.CODE.str() : "failed " + b.text);
+}
+
+std::string bothExpected(int i) { return "N" + std::to_string(i) + "/" + flightCode(i); }
+
+TEST_F(ReadInFlightTest, RangesToldForTwoReadsGoToTheServerTogether) {
+    // A report tells two reads their ranges (a client's ledger and loans, for the clients a page
+    // brings). In a snapshot the first ranges of both plans and the rest of each one's batch go
+    // in one exchange: the first reads of both wait on the server once (three waits before: each
+    // read, and the next batch sent ahead taken before the other's), and every read answers what
+    // it answers without the plans.
+    ItemFile byCode(*db), byName(*db);
+    ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
+    ASSERT_EQ(nameByCode(byCode, flightCode(kFlightItems - 1)), "N" + std::to_string(kFlightItems - 1));
+    tellBoth(byCode, byName, 0, 128);
+    const std::int64_t before = db->backend().traffic().waits;
+    EXPECT_EQ(readBoth(byCode, byName, 0), bothExpected(0));
+    EXPECT_EQ(db->backend().traffic().waits - before, 1) << "both plans' first ranges in one exchange";
+    for (int i = 1; i < 128; ++i) ASSERT_EQ(readBoth(byCode, byName, i), bothExpected(i)) << i;
+}
+
+TEST_F(ReadInFlightTest, ARefusedReadOfAToldExchangeFailsOnlyTheReadThatNeedsIt) {
+    // The server refuses item 100, in the first ranges told to the read by code (items 90 to
+    // 149); the read by name is told items 150 to 199. Sent in one exchange, the reads after the
+    // refused one fail with it (the snapshot's transaction stood failed); they are read again
+    // when needed and answer, the refused read is undone, and the read that needs the refused
+    // ranges fails as an error, never as a row not there.
+    RefusingStation station;
+    openRefusingStation(folder, station);
+    ASSERT_TRUE(station.db);
+    ItemFile byCode(*station.db), byName(*station.db);
+    ReadSnapshot snapshot(*station.db, ReadSnapshot::Use::ReadsOnly);
+    ASSERT_EQ(nameByCode(byCode, flightCode(kFlightItems - 1)), "N" + std::to_string(kFlightItems - 1));
+    byCode.expectRanges(BY_CODE, 1, 60, [&](int i) { byCode.rec.CODE = flightCode(90 + i); });
+    byName.expectRanges(BY_NAME, 1, 50, [&](int i) { byName.rec.NAME = "N" + std::to_string(150 + i); });
+    const auto codeByName = [&](int i) {
+        byName.clear();
+        byName.rec.NAME = "N" + std::to_string(i);
+        byName.rec.CODE = flightCode(i);
+        const ReadStatus st = byName.get(BY_NAME);
+        return st ? byName.rec.CODE.str() : "failed " + st.detail;
+    };
+    // The read by name first: the refused answer comes before its own.
+    EXPECT_EQ(codeByName(150), flightCode(150));
+    for (int i = 151; i < 200; ++i) ASSERT_EQ(codeByName(i), flightCode(i));
+    byCode.clear();
+    byCode.rec.CODE = flightCode(90);
+    const ReadStatus refused = byCode.get(BY_CODE);
+    EXPECT_EQ(refused.code, Err::System) << refused.detail;
+}
+
+TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheSnapshotAsItWas) {
+    // The server refuses to read one row (a row policy, which binds a station's own role, fails
+    // on it). The walk's page in flight holds it; the walk stops before it and the snapshot goes
+    // on: its reads answer, a frame inside it lands. A read that needs that page fails, as it
+    // would without reading ahead, and is not taken for the end of the rows.
+    RefusingStation refusing;
+    openRefusingStation(folder, refusing);
+    ASSERT_TRUE(refusing.db);
+    auto& station = refusing.db;
     auto& backend = dynamic_cast<PostgresBackend&>(station->backend());
     RowRef ref;
     {
@@ -295,9 +388,6 @@ TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheSnapshotA
         }
         EXPECT_EQ(failed.code, Err::System) << failed.detail;
     }
-    station.reset();
-    TestServer::get().dropSchema(role);
-    TestServer::get().dropRole(role);
 }
 
 }  // namespace
