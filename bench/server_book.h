@@ -70,9 +70,12 @@ inline std::optional<store::ServerLogin> sittingServer() {
 // and its plain programs do on the server; a failure stops the bench.
 inline PGconn* connectPlain(const store::ServerLogin& login) {
     const std::string password = login.password.reveal();
-    const char* keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "gssencmode", nullptr};
+    // The planner's page costs as the store sets them for its sessions, so that the plain
+    // programs' reads are planned as the store's are.
+    const std::string options = std::string("-c random_page_cost=") + store::PostgresBackend::kRandomPageCost;
+    const char* keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "gssencmode", "options", nullptr};
     const char* values[] = {login.host.c_str(), login.port.c_str(), login.database.c_str(), login.user.c_str(),
-                            password.c_str(), "disable", "disable", nullptr};
+                            password.c_str(), "disable", "disable", options.c_str(), nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 0);
     if (PQstatus(conn) != CONNECTION_OK) {
         std::fprintf(stderr, "bench server: connect to %s: %s", login.database.c_str(), PQerrorMessage(conn));

@@ -221,14 +221,6 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(const ServerLogin& log
         status = st;
         return nullptr;
     }
-    Result res;
-    if (auto st = backend->execParams("SELECT hashtext(current_database() || '.' || coalesce(current_schema(), ''))",
-                                      Params{}, res);
-        !st) {
-        status = st;
-        return nullptr;
-    }
-    backend->lockKey_ = static_cast<std::int32_t>(res.integer(0, 0));
     backend->login_ = login;
     status = Status::success();
     return backend;
@@ -237,6 +229,9 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(const ServerLogin& log
 Status PostgresBackend::setUpSession() {
     // Texts travel as the bytes the program holds, in the server's own encoding, and floating
     // values in their exact shortest form. Waits for another station end after the busy wait.
+    // The planner costs a page the way a branch's server reads it (kRandomPageCost). The same
+    // exchange answers the key of the data's locks and the tables the data holds (a table the
+    // program opens is then known to be there without asking the server once a table).
     const char* serverEncoding = PQparameterStatus(conn_, "server_encoding");
     const std::string encoding = serverEncoding ? serverEncoding : "SQL_ASCII";
     // Setting the encoding is a statement the connection waits on, like any other.
@@ -245,8 +240,17 @@ Status PostgresBackend::setUpSession() {
     if (PQsetClientEncoding(conn_, encoding.c_str()) != 0)
         return Status::error(Err::System, "the server's encoding " + encoding + " cannot be used");
     Result res;
-    const std::string sql = "SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_);
-    return issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "settings");
+    const std::string sql =
+        "SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
+        "; SET random_page_cost = " + kRandomPageCost +
+        "; SELECT hashtext(current_database() || '.' || coalesce(current_schema(), '')), t.tablename FROM "
+        "(SELECT 1) AS one LEFT JOIN pg_catalog.pg_tables AS t ON t.schemaname = current_schema()";
+    if (auto st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "settings"); !st) return st;
+    if (res.rows() < 1) return Status::error(Err::System, "the server did not answer the session's settings");
+    lockKey_ = static_cast<std::int32_t>(res.integer(0, 0));
+    for (int r = 0; r < res.rows(); ++r)
+        if (!PQgetisnull(res.get(), r, 1)) known_[std::string(res.value(r, 1), static_cast<std::size_t>(res.length(r, 1)))] = true;
+    return Status::success();
 }
 
 PostgresBackend::~PostgresBackend() {

@@ -70,6 +70,12 @@ struct ServerLogin {
 
 class PostgresBackend : public Backend {
 public:
+    // The planner's cost of a page read out of order, for this program's sessions: a branch's
+    // data fits in the server's memory (or a solid-state disk), where such a read costs about
+    // what a read in order does, not the default's four times. At the default the planner
+    // reads each of a statement's many small key ranges through a bitmap of its rows rather
+    // than walking the index, which takes the server twice to three times as long.
+    static constexpr const char* kRandomPageCost = "1.1";
     // Connects. A server that cannot be reached gives Err::System (Err::Unreachable once the
     // program works: see above), a refused login Err::AccessDenied, a missing database
     // Err::NoFile; the status detail says which.

@@ -125,15 +125,16 @@ TEST(ServerLookUp, AHaltedServerIsNeverANoSuchFile) {
     Status st;
     auto made = Database::openServer(folder, login, Database::Mode::CreateNew, st);
     ASSERT_TRUE(made) << st.detail;
+    // A station that does not know the file yet: it was made by another station after this one
+    // opened (a station learns the tables there when it connects).
+    auto db = Database::openServer(folder, login, Database::Mode::OpenExisting, st);
+    ASSERT_TRUE(db) << st.detail;
     {
         ItemFile f(*made);
         f.rec.CODE = "A";
         ASSERT_TRUE(f.add());
     }
     made.reset();
-    // A station that has looked no file up yet.
-    auto db = Database::openServer(folder, login, Database::Mode::OpenExisting, st);
-    ASSERT_TRUE(db) << st.detail;
 
     const dict::FileDef& item = itemDef();
     struct Case {
@@ -165,6 +166,32 @@ TEST(ServerLookUp, AHaltedServerIsNeverANoSuchFile) {
     db.reset();
     own.server().dropSchema(schema);
     std::filesystem::remove_all(folder);
+}
+
+class ServerTables : public ServerStore {};
+
+TEST_F(ServerTables, AStationKnowsTheTablesThereFromItsConnectionsSetUp) {
+    // The tables the data holds come with the session's settings: a station's first read of a
+    // file waits on the server once, for the read, not again to look the table up. A file made
+    // after it connected is still looked up, and found.
+    ASSERT_TRUE(db->createFile(itemDef()));
+    {
+        ItemFile f(*db);
+        f.rec.CODE = "A";
+        ASSERT_TRUE(f.add());
+    }
+    auto station = openDb();
+    ASSERT_TRUE(station);
+    const std::int64_t before = station->backend().traffic().waits;
+    ItemFile f(*station);
+    f.clear();
+    f.rec.CODE = "A";
+    ASSERT_TRUE(f.get(BY_CODE));
+    EXPECT_EQ(station->backend().traffic().waits - before, 1);
+    dict::FileDef later = itemDef();
+    later.label = "ITEM2";
+    ASSERT_TRUE(db->createFile(later));
+    EXPECT_EQ(tableOf(*station, later.label), Table::Exists);
 }
 
 }  // namespace
