@@ -79,11 +79,17 @@ private:
 
 // forEachBranchClient, which also calls `ahead(clientsAhead(clients))` each time a page of the
 // branch's clients comes from the store (ClientPages).
+// On the data server its first page holds kClientsTold clients too: a branch's clients then
+// come, and are told, in as few pages as they fill.
 template <class Each, class Ahead>
 store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::string& code, Each&& each,
                                   Ahead&& ahead) {
     ClientPages pages;
-    return forEachBranchClient(clients, code, [&](const rec::CLIENT& client) {
+    clients.clear();
+    clients.rec.BRANCH_CODE = code;
+    if (auto st = clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1); !st) return st;
+    if (clients.database().onServer()) clients.sizeNextPage(kClientsTold);
+    return store::walk(clients, [&](const rec::CLIENT& client) {
         pages.arrived(clients, ahead);
         return each(client);
     });

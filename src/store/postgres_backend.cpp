@@ -243,8 +243,9 @@ Status PostgresBackend::setUpSession() {
     const std::string sql =
         "SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
         "; SET random_page_cost = " + kRandomPageCost +
-        "; SELECT hashtext(current_database() || '.' || coalesce(current_schema(), '')), t.tablename FROM "
-        "(SELECT 1) AS one LEFT JOIN pg_catalog.pg_tables AS t ON t.schemaname = current_schema()";
+        "; SELECT hashtext(current_database() || '.' || coalesce(current_schema(), '')), t.relname FROM (SELECT 1) "
+        "AS one LEFT JOIN pg_catalog.pg_class AS t ON t.relkind IN ('r', 'p') AND t.relnamespace = (SELECT oid FROM "
+        "pg_catalog.pg_namespace WHERE nspname = current_schema())";
     if (auto st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "settings"); !st) return st;
     if (res.rows() < 1) return Status::error(Err::System, "the server did not answer the session's settings");
     lockKey_ = static_cast<std::int32_t>(res.integer(0, 0));
