@@ -30,9 +30,13 @@
 // are sent ahead where the server allows it (Server::sendAhead, pg_in_flight.h; PostgresBackend
 // sends them in a snapshot's reads only): the server reads them while the program
 // uses the rows held, and the read that runs off the rows held takes that answer. The size is
-// the one the read would ask then (the walk took a quarter: four times the last). One read is in
-// flight on a connection at a time; anything else the connection sends first takes its answer,
-// which the connection keeps for the read that needs it (PostgresBackend::kMostArrived of them).
+// the one the read would ask then (the walk took a quarter: four times the last). The ranges
+// told since the last read go at the next read (sendTold), in one burst: each plan's first
+// quarter of a batch in the order told, then the rest of each one's batch, so that the reads of a
+// walk that tells several files wait once for all of them and the server reads the rest while the
+// program works through the first ranges. Reads join those in flight only in such a burst
+// (pg_in_flight.h); anything else the connection sends first takes their answers, which the
+// connection keeps for the reads that need them (PostgresBackend::kMostArrived of them).
 // A read sent ahead follows the rules of the rows held: dropped (its answer never served) when
 // this connection writes its file, when the block ends or rolls back, on a reconnect, when its
 // plan is replaced; kept, unserved, with the rows held across a frame's landing (its answer is of
