@@ -444,16 +444,29 @@ store::Status chargedBeforeWriteOff(store::Database& db, const rec::LOANS& loan,
     return chargedBeforeWriteOff(db, loan, ledger, before, kept);
 }
 
+namespace {
+
+// The loan's ledger when the loan stands written off (a write-off code and the write-off among
+// its rows); none otherwise.
+store::Status writtenOffLedger(store::Database& db, const rec::LOANS& loan, std::optional<LoanLedger>& ledger) {
+    ledger.reset();
+    if (!isWriteOffCode(loan.STATUS.view())) return store::Status::success();
+    LoanLedger read;
+    if (auto st = readLoanLedger(db, loan, read); !st) return st;
+    if (writtenOff(loan, read)) ledger = std::move(read);
+    return store::Status::success();
+}
+
+}  // namespace
+
 store::Status writtenOffFigures(store::Database& db, const rec::LOANS& loan, std::optional<WrittenOffLoan>& figures) {
     figures.reset();
-    if (!isWriteOffCode(loan.STATUS.view())) return store::Status::success();
-    LoanLedger ledger;
-    if (auto st = readLoanLedger(db, loan, ledger); !st) return st;
-    if (!writtenOff(loan, ledger)) return store::Status::success();
+    std::optional<LoanLedger> ledger;
+    if (auto st = writtenOffLedger(db, loan, ledger); !st || !ledger) return st;
     WrittenOffLoan w;
-    w.owed = outstandingCents(loan, ledger);
+    w.owed = outstandingCents(loan, *ledger);
     bool kept = false;
-    if (auto st = chargedBeforeWriteOff(db, loan, ledger, w.charged, kept); !st) return st;
+    if (auto st = chargedBeforeWriteOff(db, loan, *ledger, w.charged, kept); !st) return st;
     figures = std::move(w);
     return store::Status::success();
 }
@@ -462,10 +475,9 @@ store::Status writtenOffFigures(store::Database& db, const rec::LOANS& loan, std
 // kept adjustment and the charge totals it falls back on) are not worked out for it.
 store::Status writtenOffOwed(store::Database& db, const rec::LOANS& loan, std::optional<std::int64_t>& owed) {
     owed.reset();
-    if (!isWriteOffCode(loan.STATUS.view())) return store::Status::success();
-    LoanLedger ledger;
-    if (auto st = readLoanLedger(db, loan, ledger); !st) return st;
-    if (writtenOff(loan, ledger)) owed = outstandingCents(loan, ledger);
+    std::optional<LoanLedger> ledger;
+    if (auto st = writtenOffLedger(db, loan, ledger); !st || !ledger) return st;
+    owed = outstandingCents(loan, *ledger);
     return store::Status::success();
 }
 

@@ -36,7 +36,6 @@ InFlightReads::Answer InFlightReads::take(PGconn* conn) {
     Answer a;
     const Read read = reads_.front();
     reads_.pop_front();
-    a.ticket = read.ticket;
     a.first = read.first;
     taken_ = !reads_.empty();
     PGresult* savepoint = nextAnswer(conn);
@@ -53,10 +52,9 @@ InFlightReads::Answer InFlightReads::take(PGconn* conn) {
     a.undo = saved && a.rows && !statementRan(a.rows.get()) && PQstatus(conn) == CONNECTION_OK;
     const bool released = release != nullptr;
     PQclear(release);
-    if (released) {
-        // The read's sync; the connection leaves pipeline mode after the burst's last answer.
-        a.complete = reads_.empty() ? endPipeline(conn) : takeSync(conn);
-    }
+    // The read's sync; the connection leaves pipeline mode after the burst's last answer (one
+    // that went stays in it until it is reset, which ends it).
+    if (released) (void)(reads_.empty() ? endPipeline(conn) : takeSync(conn));
     if ((!saved || !prepared) && read.withPreparation) a.unprepared = read.preparedKey;
     return a;
 }

@@ -57,11 +57,9 @@ public:
     std::uint64_t next() const { return reads_.empty() ? 0 : reads_.front().ticket; }
 
     struct Answer {
-        std::uint64_t ticket = 0;
         PgResult rows;               // the read's answer; null when none came (the connection went)
         std::string unprepared;      // the key of a preparation sent with it that did not run
         bool first = false;          // the burst's first answer: the connection waited on the server
-        bool complete = false;       // every answer came (and the last left pipeline mode)
         bool undo = false;           // the server refused the read: its savepoint is to be rolled back
     };
     // Reads the next answer in flight (waiting for it), leaving pipeline mode after the last.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "store/field_values.h"
 #include "store/key_order.h"
@@ -193,11 +194,13 @@ struct ReadAhead::Plan {
     std::vector<Sent> sent;
     std::uint64_t told = 0;                             // when told and nothing sent yet (0: sent)
 
+    // The field list its statement selects (null: every field).
+    const FieldSubset* fieldList() const { return allFields ? nullptr : &fields; }
     // The statement's reads: the plan's file, key, field list and filter.
     FetchSpec readSpec() const {
         FetchSpec reads;
         reads.key = key;
-        reads.fields = allFields ? nullptr : &fields;
+        reads.fields = fieldList();
         reads.between = between;
         return reads;
     }
@@ -226,7 +229,7 @@ struct ReadAhead::Plan {
 
 int ReadAhead::Plan::cap() const {
     return static_cast<int>(
-        std::min<std::size_t>(kMostRows, std::max<std::size_t>(1, kMostBytes / rowBytes(*file, allFields ? nullptr : &fields))));
+        std::min<std::size_t>(kMostRows, std::max<std::size_t>(1, kMostBytes / rowBytes(*file, fieldList()))));
 }
 
 bool ReadAhead::Plan::sendFrom(std::size_t next, const Server& server, std::size_t most) {
@@ -496,6 +499,7 @@ void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int pa
     Plan& plan = **it;
     plan.sent.clear();   // a batch sent ahead names the ranges of the plan replaced
     plan.told = ++uses_;
+    toldSinceRead_ = true;
     if (names.size() > kMostPlanned) names.resize(kMostPlanned);
     plan.names = std::move(names);
     plan.at.clear();
@@ -504,18 +508,19 @@ void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int pa
 }
 
 void ReadAhead::sendTold(const Server& server) {
+    if (!std::exchange(toldSinceRead_, false)) return;
     std::vector<Plan*> told;
     for (auto& plan : plans_)
-        if (plan->told != 0 && plan->sent.empty() && !wrote(*plan->file)) told.push_back(plan.get());
-    if (told.empty() || !server.sendRangesAhead) return;
+        if (plan->told != 0 && !wrote(*plan->file)) told.push_back(plan.get());
     std::sort(told.begin(), told.end(), [](const Plan* a, const Plan* b) { return a->told < b->told; });
+    for (Plan* plan : told) plan->told = 0;
+    if (told.empty() || !server.sendRangesAhead) return;
     // Each plan's first ranges, a quarter of a batch, go first and in the order told: the walk
     // reads them one after the other at once; the rest of each plan's batch follows, read by the
     // server while the program works through the first ranges.
     if (server.burst) server.burst(true);
     std::vector<std::size_t> firsts;
     for (Plan* plan : told) {
-        plan->told = 0;
         const std::size_t whole = std::min(plan->names.size(), plan->batch(plan->cap()));
         const std::size_t first = std::min(whole, std::max(kFirstRanges, whole / 4));
         firsts.push_back(plan->sendFrom(0, server, first) ? first : 0);
@@ -561,7 +566,7 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Fetch
                                        Status& status) {
     status = Status::success();
     const dict::FileDef& file = *plan.file;
-    const FieldSubset* fields = plan.allFields ? nullptr : &plan.fields;
+    const FieldSubset* fields = plan.fieldList();
     const int cap = plan.cap();
     std::vector<int> columns = columnsOfFields(file, fields);
     std::string keyMask(file.fields.size(), '0');
@@ -575,7 +580,6 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Fetch
     PgResult res;
     std::size_t first = from;
     std::size_t n = 0;
-    plan.told = 0;
     const auto batch = plan.takeSent(from);
     if (batch && server.take && server.take(batch->ticket, res, status)) {
         if (!status) return nullptr;
@@ -636,9 +640,9 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Fetch
     plan.rangesRead += std::max<std::size_t>(whole, 1);
     plan.rowsRead += whole > 0 ? static_cast<std::size_t>(r) : static_cast<std::size_t>(page->count);
 
-    // The plan goes on past the ranges read whole: the next batch is sent ahead, as many ranges
-    // as a read of the next one would ask now.
-    // Batches sent before this one that it read again are not to be taken.
+    // Batches sent before this one that it read again are not to be taken. The plan goes on
+    // past the ranges read whole: the next batch is sent ahead (unless it was already), as many
+    // ranges as a read of the next one would ask now.
     std::erase_if(plan.sent, [&](const Plan::Sent& b) { return b.from < first + n; });
     const std::size_t next = first + whole;
     const bool nextSent = std::any_of(plan.sent.begin(), plan.sent.end(),

@@ -179,6 +179,7 @@ private:
     int mostRows_ = 0;
     std::size_t mostBytes_ = 0;
     std::vector<const dict::FileDef*> written_;   // files this connection wrote since open()
+    bool toldSinceRead_ = false;                   // a plan was told since the last read (sendTold)
 
 public:
     // Whether the rows held answer an exact look-up of key `key` at the key values of `record`

@@ -30,6 +30,12 @@ using dict::KeyDef;
 using sql::ident;
 using sql::orderBy;
 
+// The key of the data's locks, with each table of the data beside it (one row, the table null,
+// when there is none).
+constexpr const char* kSessionAnswers =
+    "SELECT hashtext(current_database() || '.' || coalesce(current_schema(), '')), t.relname FROM (SELECT 1) AS one "
+    "LEFT JOIN pg_catalog.pg_class AS t ON t.relkind IN ('r', 'p') AND t.relnamespace = (SELECT oid FROM "
+    "pg_catalog.pg_namespace WHERE nspname = current_schema())";
 // The catalogue's answers about the table named by $1: whether it exists, the names of its
 // columns, the names of its indexes made for keys ("<table>__<key>").
 constexpr const char* kTableNamed =
@@ -240,17 +246,14 @@ Status PostgresBackend::setUpSession() {
     if (PQsetClientEncoding(conn_, encoding.c_str()) != 0)
         return Status::error(Err::System, "the server's encoding " + encoding + " cannot be used");
     Result res;
-    const std::string sql =
-        "SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
-        "; SET random_page_cost = " + kRandomPageCost +
-        "; SELECT hashtext(current_database() || '.' || coalesce(current_schema(), '')), t.relname FROM (SELECT 1) "
-        "AS one LEFT JOIN pg_catalog.pg_class AS t ON t.relkind IN ('r', 'p') AND t.relnamespace = (SELECT oid FROM "
-        "pg_catalog.pg_namespace WHERE nspname = current_schema())";
+    const std::string sql = "SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
+                            "; SET random_page_cost = " + kRandomPageCost + "; " + kSessionAnswers;
     if (auto st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "settings"); !st) return st;
     if (res.rows() < 1) return Status::error(Err::System, "the server did not answer the session's settings");
     lockKey_ = static_cast<std::int32_t>(res.integer(0, 0));
     for (int r = 0; r < res.rows(); ++r)
-        if (!PQgetisnull(res.get(), r, 1)) known_[std::string(res.value(r, 1), static_cast<std::size_t>(res.length(r, 1)))] = true;
+        if (!PQgetisnull(res.get(), r, 1))
+            known_[std::string(res.value(r, 1), static_cast<std::size_t>(res.length(r, 1)))] = true;
     return Status::success();
 }
 
@@ -1251,20 +1254,23 @@ void PostgresBackend::keepAhead() {
     arrived_.push_back({ticket, std::move(rows)});
 }
 
-Status PostgresBackend::receiveAhead(PgResult* rows, const std::string& what) {
+InFlightReads::Answer PostgresBackend::takeInFlight() {
     InFlightReads::Answer answer = inFlight_.take(conn_);
+    // A preparation that went with it and did not run is made again with the statement's next use.
+    if (!answer.unprepared.empty()) prepared_.erase(answer.unprepared);
+    return answer;
+}
+
+Status PostgresBackend::receiveAhead(PgResult* rows, const std::string& what) {
+    InFlightReads::Answer answer = takeInFlight();
     // One wait a burst: its reads went together, and their answers come one after the other.
     if (answer.first) ++traffic_.waits;
-    if (!answer.unprepared.empty()) prepared_.erase(answer.unprepared);
     const auto rs = answer.rows ? PQresultStatus(answer.rows.get()) : PGRES_FATAL_ERROR;
     Status st = rs == PGRES_TUPLES_OK ? Status::success() : failure(answer.rows.get(), what, Effect::Reads);
     if (answer.undo) {
         // The reads sent after the refused one failed with it (the transaction stood failed):
         // their answers go, and are read again when needed.
-        while (inFlight_.active()) {
-            const InFlightReads::Answer after = inFlight_.take(conn_);
-            if (!after.unprepared.empty()) prepared_.erase(after.unprepared);
-        }
+        while (inFlight_.active()) (void)takeInFlight();
         // The refused read is undone to its savepoint: the transaction goes on as before it.
         ++traffic_.waits;
         traffic_.statements += 2;

@@ -263,11 +263,11 @@ private:
     // The key a file's statement is prepared under.
     static std::string statementKey(const dict::FileDef& file, int op, const std::string& variant);
     // Reads sent ahead (pg_in_flight.h, ReadAhead): only inside a snapshot that reads ahead,
-    // outside its frames, with no write waiting to go and nothing else in flight. Its ticket, 0
-    // when not sent.
+    // outside its frames, with no write waiting to go and room in flight (InFlightReads::room).
+    // Its ticket, 0 when not sent.
     std::uint64_t sendAhead(const dict::FileDef& file, const ReadCall& call);
-    // The answer of the read sent ahead as `ticket`, when it is the one in flight: its failure
-    // named as a read's of `what`.
+    // The answer of the read sent ahead as `ticket`, when it is in flight (the answers sent
+    // before it are taken first and kept): its failure named as a read's of `what`.
     bool takeAhead(std::uint64_t ticket, const std::string& what, PgResult& rows, Status& status);
     // Before anything else goes on the connection: the answer in flight is taken, and kept for
     // the read that needs it while a page or plan still waits for it (at most kMostArrived,
@@ -278,9 +278,12 @@ private:
     // Takes the next answer in flight, kept as settleAhead keeps it.
     void keepAhead();
     static constexpr std::size_t kMostArrived = InFlightReads::kMost;
-    // Takes the answer in flight into `rows` (dropped when null); one wait, whether or not it
-    // had come already (the round trip the proxy counts began when it was sent).
+    // Takes the next answer in flight into `rows` (dropped when null); a wait when it is the
+    // first of its burst (or alone), whether or not it had come already (the round trip the
+    // proxy counts began when it was sent).
     Status receiveAhead(PgResult* rows, const std::string& what);
+    // Takes the next answer in flight, forgetting a preparation sent with it that did not run.
+    InFlightReads::Answer takeInFlight();
     // A write outside any frame, made in a frame of its own that takes the frame lock beside
     // the frames of other stations (shared: single writes do not wait for one another), so that
     // no write lands while a frame reads ahead.
