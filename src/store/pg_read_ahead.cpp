@@ -206,8 +206,8 @@ struct ReadAhead::Plan {
     }
     // The most rows one statement of the plan asks (the page's bounds).
     int cap() const;
-    // Sends ahead the ranges from `next` on, as many as one batch asks now; false when the
-    // server took nothing (or nothing is left).
+    // Sends ahead the ranges from `next` on, `most` of them (as many as one batch asks now when
+    // SIZE_MAX); false when the server took nothing (or nothing is left).
     bool sendFrom(std::size_t next, const Server& server, std::size_t most = SIZE_MAX);
     // The batch sent ahead that holds the range at `at`, removed from those sent.
     std::optional<Sent> takeSent(std::size_t at);
@@ -235,7 +235,7 @@ int ReadAhead::Plan::cap() const {
 bool ReadAhead::Plan::sendFrom(std::size_t next, const Server& server, std::size_t most) {
     if (next >= names.size() || !server.sendRangesAhead) return false;
     const int rows = cap();
-    const std::size_t more = std::min({names.size() - next, batch(rows), most});
+    const std::size_t more = std::min({names.size() - next, most == SIZE_MAX ? batch(rows) : most});
     std::vector<const std::string*> ahead;
     for (std::size_t i = next; i < next + more; ++i) ahead.push_back(&names[i]);
     const std::uint64_t ticket = server.sendRangesAhead(*file, readSpec(), parts, rangeArrays(ahead, parts), rows);
@@ -525,8 +525,12 @@ void ReadAhead::sendTold(const Server& server) {
         const std::size_t first = std::min(whole, std::max(kFirstRanges, whole / 4));
         firsts.push_back(plan->sendFrom(0, server, first) ? first : 0);
     }
+    // A plan with no ranges read yet knows no size of a range: its rest asks as many ranges as a
+    // statement takes, and the server stops at the page's limit (an answer cut there holds the
+    // ranges before its last one whole), instead of a first guess's few and a wait for each next.
     for (std::size_t i = 0; i < told.size(); ++i)
-        if (firsts[i] > 0) (void)told[i]->sendFrom(firsts[i], server);
+        if (firsts[i] > 0)
+            (void)told[i]->sendFrom(firsts[i], server, told[i]->rangesRead == 0 ? kMostRanges : SIZE_MAX);
     if (server.burst) server.burst(false);
 }
 

@@ -292,7 +292,9 @@ TEST_F(ReadInFlightTest, RangesToldForTwoReadsGoToTheServerTogether) {
     // brings). In a snapshot the first ranges of both plans and the rest of each one's batch go
     // in one exchange: the first reads of both wait on the server once (three waits before: each
     // read, and the next batch sent ahead taken before the other's), and every read answers what
-    // it answers without the plans.
+    // it answers without the plans. Plans that read no range yet know no size of one: the rest
+    // of each asks as many ranges as a statement takes, so that all 128 come in that exchange
+    // (a first guess's few before, and a wait for each next batch).
     ItemFile byCode(*db), byName(*db);
     ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
     ASSERT_EQ(nameByCode(byCode, flightCode(kFlightItems - 1)), "N" + std::to_string(kFlightItems - 1));
@@ -301,6 +303,7 @@ TEST_F(ReadInFlightTest, RangesToldForTwoReadsGoToTheServerTogether) {
     EXPECT_EQ(readBoth(byCode, byName, 0), bothExpected(0));
     EXPECT_EQ(db->backend().traffic().waits - before, 1) << "both plans' first ranges in one exchange";
     for (int i = 1; i < 128; ++i) ASSERT_EQ(readBoth(byCode, byName, i), bothExpected(i)) << i;
+    EXPECT_EQ(db->backend().traffic().waits - before, 1) << "every told range came in the first exchange";
 }
 
 TEST_F(ReadInFlightTest, ARefusedReadOfAToldExchangeFailsOnlyTheReadThatNeedsIt) {
