@@ -27,6 +27,19 @@ rec::CLIENT findClient(store::File<rec::CLIENT>& clients, std::string_view clien
 // when there is none, or when the read failed (kept in `failure`).
 bool findQuote(store::File<rec::QLOANS>& quotes, const rec::LOANS& loan, store::FileFailure& failure);
 
+namespace detail {
+// The walk of the branch's clients, its first page `firstPage` rows (0: the store's own size).
+template <class Each>
+store::Status walkBranchClients(store::File<rec::CLIENT>& clients, const std::string& code, int firstPage,
+                                Each&& each) {
+    clients.clear();
+    clients.rec.BRANCH_CODE = code;
+    if (auto st = clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1); !st) return st;
+    if (firstPage > 0) clients.sizeNextPage(firstPage);
+    return store::walk(clients, std::forward<Each>(each));
+}
+}  // namespace detail
+
 // Calls `each(client)` for the clients of the branch code in CLI:BY_BRANCH_CODE order, read as
 // the range of that code. `each` answers as a store walk's callback (store/walk.h): nothing, a
 // store::Walk (Stop: the user stopped the run) or a Status. Success when every client of the
@@ -34,9 +47,7 @@ bool findQuote(store::File<rec::QLOANS>& quotes, const rec::LOANS& loan, store::
 // otherwise, so that a branch cut short by a read is never taken for the whole branch.
 template <class Each>
 store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::string& code, Each&& each) {
-    clients.clear();
-    clients.rec.BRANCH_CODE = code;
-    return store::forEachInRange(clients, rec::CLIENT::Key::BY_BRANCH_CODE, 1, std::forward<Each>(each));
+    return detail::walkBranchClients(clients, code, 0, std::forward<Each>(each));
 }
 
 // The clients of a branch walk whose rows the walk reads next: the client in the handle's
@@ -85,14 +96,11 @@ template <class Each, class Ahead>
 store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::string& code, Each&& each,
                                   Ahead&& ahead) {
     ClientPages pages;
-    clients.clear();
-    clients.rec.BRANCH_CODE = code;
-    if (auto st = clients.setRange(rec::CLIENT::Key::BY_BRANCH_CODE, 1); !st) return st;
-    if (clients.database().onServer()) clients.sizeNextPage(kClientsTold);
-    return store::walk(clients, [&](const rec::CLIENT& client) {
-        pages.arrived(clients, ahead);
-        return each(client);
-    });
+    return detail::walkBranchClients(clients, code, clients.database().onServer() ? kClientsTold : 0,
+                                     [&](const rec::CLIENT& client) {
+                                         pages.arrived(clients, ahead);
+                                         return each(client);
+                                     });
 }
 
 // The rows of `all` that belong to the loan (client id, loan number and type), in their order.

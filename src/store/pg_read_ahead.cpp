@@ -206,6 +206,13 @@ struct ReadAhead::Plan {
     }
     // The most rows one statement of the plan asks (the page's bounds).
     int cap() const;
+    // The names of the ranges names[from, from + count).
+    std::vector<const std::string*> namesOf(std::size_t from, std::size_t count) const {
+        std::vector<const std::string*> out;
+        out.reserve(count);
+        for (std::size_t i = from; i < from + count; ++i) out.push_back(&names[i]);
+        return out;
+    }
     // Sends ahead the ranges from `next` on, `most` of them (as many as one batch asks now when
     // SIZE_MAX); false when the server took nothing (or nothing is left).
     bool sendFrom(std::size_t next, const Server& server, std::size_t most = SIZE_MAX);
@@ -236,9 +243,8 @@ bool ReadAhead::Plan::sendFrom(std::size_t next, const Server& server, std::size
     if (next >= names.size() || !server.sendRangesAhead) return false;
     const int rows = cap();
     const std::size_t more = std::min({names.size() - next, most == SIZE_MAX ? batch(rows) : most});
-    std::vector<const std::string*> ahead;
-    for (std::size_t i = next; i < next + more; ++i) ahead.push_back(&names[i]);
-    const std::uint64_t ticket = server.sendRangesAhead(*file, readSpec(), parts, rangeArrays(ahead, parts), rows);
+    const std::uint64_t ticket =
+        server.sendRangesAhead(*file, readSpec(), parts, rangeArrays(namesOf(next, more), parts), rows);
     if (ticket == 0) return false;
     sent.push_back({ticket, next, more});
     return true;
@@ -591,13 +597,11 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Fetch
         n = batch->count;
     } else {
         n = std::min(plan.names.size() - from, plan.batch(cap));
-        std::vector<const std::string*> asked;
-        for (std::size_t i = from; i < from + n; ++i) asked.push_back(&plan.names[i]);
-        if (status = server.selectRanges(reads, plan.parts, rangeArrays(asked, plan.parts), cap, res); !status)
+        if (status = server.selectRanges(reads, plan.parts, rangeArrays(plan.namesOf(from, n), plan.parts), cap, res);
+            !status)
             return nullptr;
     }
-    std::vector<const std::string*> names;
-    for (std::size_t i = first; i < first + n; ++i) names.push_back(&plan.names[i]);
+    const std::vector<const std::string*> names = plan.namesOf(first, n);
 
     // The plan's page takes the new rows (the ranges it held were read).
     Page* page = nullptr;

@@ -1231,7 +1231,9 @@ bool PostgresBackend::takeAhead(std::uint64_t ticket, const std::string& what, P
             return true;
         }
     if (!inFlight_.holds(ticket)) return false;
-    // The answers sent before it come first: kept for their reads.
+    // The answers sent before it come first: kept for their reads. One that failed is not kept:
+    // its read is made again when needed and meets the failure itself (a refusal, a lost
+    // connection), never an empty page.
     while (inFlight_.active() && inFlight_.next() != ticket) keepAhead();
     if (!inFlight_.holds(ticket)) return false;   // undone with a read refused before it
     status = receiveAhead(&rows, what);
