@@ -34,14 +34,27 @@ struct ReadAhead::Start {
     int parts = 0;                  // key parts a row must share with `record` (its range)
 };
 
-// A page of rows held for one file, key, direction, filter and field list.
-struct ReadAhead::Page {
-    const dict::FileDef* file = nullptr;   // none: the page holds nothing and is free
+// What a page or a plan reads: a file (none: a free page), key, filter and field list.
+struct ReadAhead::Reads {
+    const dict::FileDef* file = nullptr;
     int key = -1;
-    bool backward = false;
     FetchSpec::Between between;
     FieldSubset fields;                    // the field list its statement selects (empty: all)
     bool allFields = true;
+
+    // The field list its statement selects (null: every field).
+    const FieldSubset* fieldList() const { return allFields ? nullptr : &fields; }
+    // The same file, key, filter and field list as the fetch, in either direction.
+    bool sameReads(const dict::FileDef& f, const FetchSpec& q) const {
+        const bool all = !q.fields || q.fields->fields.empty();
+        return file == &f && key == q.key && between.field == q.between.field && between.low == q.between.low &&
+               between.high == q.between.high && allFields == all && (all || fields.mask == q.fields->mask);
+    }
+};
+
+// A page of rows held for one file, key, direction, filter and field list.
+struct ReadAhead::Page : Reads {
+    bool backward = false;
     std::string keyMask;                   // '1' for the fields of the key
     int cap = 0;                           // the most rows a page may hold (the bounds)
 
@@ -76,8 +89,6 @@ struct ReadAhead::Page {
     std::uint64_t used = 0;
     std::vector<char> scratch;   // a held row's key, decoded to compare
 
-    const FieldSubset* fieldList() const { return allFields ? nullptr : &fields; }
-
     // The size of the next page read ahead after this one: four times larger when the walk
     // took a good part of it, smaller when it took little of it (a walk of a few keys among
     // many, a branch's clients among the book's), so the rows read and not taken stay few.
@@ -88,12 +99,6 @@ struct ReadAhead::Page {
         return std::min(cap, std::max(kFirstAhead, ahead / 4));
     }
 
-    // The same file, key, filter and field list as the fetch, in either direction.
-    bool sameReads(const dict::FileDef& f, const FetchSpec& q) const {
-        const bool all = !q.fields || q.fields->fields.empty();
-        return file == &f && key == q.key && between.field == q.between.field && between.low == q.between.low &&
-               between.high == q.between.high && allFields == all && (all || fields.mask == q.fields->mask);
-    }
     bool same(const dict::FileDef& f, const FetchSpec& q) const { return !ranges && sameReads(f, q) && backward == q.backward; }
     void free() {
         file = nullptr;
@@ -173,12 +178,7 @@ struct ReadAhead::Page {
 };
 
 // The ranges reads are about to read (expect), by their names (rangeName), in that order.
-struct ReadAhead::Plan {
-    const dict::FileDef* file = nullptr;
-    int key = -1;
-    FetchSpec::Between between;
-    FieldSubset fields;
-    bool allFields = true;
+struct ReadAhead::Plan : Reads {
     int parts = 0;
     std::vector<std::string> names;
     std::unordered_map<std::string, std::size_t> at;   // name -> its first place in `names`
@@ -194,8 +194,6 @@ struct ReadAhead::Plan {
     std::vector<Sent> sent;
     std::uint64_t told = 0;                             // when told and nothing sent yet (0: sent)
 
-    // The field list its statement selects (null: every field).
-    const FieldSubset* fieldList() const { return allFields ? nullptr : &fields; }
     // The statement's reads: the plan's file, key, field list and filter.
     FetchSpec readSpec() const {
         FetchSpec reads;
@@ -219,11 +217,6 @@ struct ReadAhead::Plan {
     // The batch sent ahead that holds the range at `at`, removed from those sent.
     std::optional<Sent> takeSent(std::size_t at);
 
-    bool reads(const dict::FileDef& f, const FetchSpec& q) const {
-        const bool all = !q.fields || q.fields->fields.empty();
-        return file == &f && key == q.key && between.field == q.between.field && between.low == q.between.low &&
-               between.high == q.between.high && allFields == all && (all || fields.mask == q.fields->mask);
-    }
     // How many ranges one statement asks: a first guess, then as many as about fill three
     // quarters of a page by the rows a range has held so far, so that an answer is seldom cut
     // short (the ranges past the cut are read again).
@@ -258,6 +251,14 @@ std::optional<ReadAhead::Plan::Sent> ReadAhead::Plan::takeSent(std::size_t at) {
             return found;
         }
     return std::nullopt;
+}
+
+ReadAhead::Page* ReadAhead::rangesPage(const Plan& plan) {
+    const FetchSpec reads = plan.readSpec();
+    Page* found = nullptr;
+    for (auto& p : pages_)
+        if (p->ranges && p->rangeParts == plan.parts && p->sameReads(*plan.file, reads)) found = p.get();
+    return found;
 }
 
 ReadAhead::ReadAhead() = default;
@@ -484,7 +485,7 @@ Status ReadAhead::serve(Page& page, const FetchSpec& query, const Start& start, 
 
 void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int parts, std::vector<std::string> names) {
     auto it = std::find_if(plans_.begin(), plans_.end(),
-                           [&](const auto& p) { return p->reads(file, reads) && p->parts == parts; });
+                           [&](const auto& p) { return p->sameReads(file, reads) && p->parts == parts; });
     if (names.empty()) {
         if (it != plans_.end()) plans_.erase(it);
         return;
@@ -544,12 +545,10 @@ bool ReadAhead::fetchPlanned(const dict::FileDef& file, const FetchSpec& query, 
                              std::vector<FetchedRow>& rows, const Server& server, Status& status) {
     std::string name;
     for (auto& plan : plans_) {
-        if (!plan->reads(file, query) || plan->parts > start.parts) continue;
+        if (!plan->sameReads(file, query) || plan->parts > start.parts) continue;
         if (!rangeName(file, query.key, plan->parts, query.anchor, name)) continue;
         plan->used = ++uses_;
-        Page* page = nullptr;
-        for (auto& p : pages_)
-            if (p->ranges && p->rangeParts == plan->parts && p->sameReads(file, query)) page = p.get();
+        Page* page = rangesPage(*plan);
         if (page && !page->addedTo.count(name)) {
             if (auto span = page->spans.find(name); span != page->spans.end()) {
                 serveRange(*page, span->second.first, span->second.second, query, start, rows);
@@ -558,7 +557,7 @@ bool ReadAhead::fetchPlanned(const dict::FileDef& file, const FetchSpec& query, 
         }
         const auto at = plan->at.find(name);
         if (at == plan->at.end()) continue;
-        page = readRanges(*plan, at->second, query, server, status);
+        page = readRanges(*plan, at->second, server, status);
         if (!status) {
             rows.clear();
             return true;
@@ -572,8 +571,7 @@ bool ReadAhead::fetchPlanned(const dict::FileDef& file, const FetchSpec& query, 
     return false;
 }
 
-ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const FetchSpec& query, const Server& server,
-                                       Status& status) {
+ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Server& server, Status& status) {
     status = Status::success();
     const dict::FileDef& file = *plan.file;
     const FieldSubset* fields = plan.fieldList();
@@ -604,9 +602,7 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Fetch
     const std::vector<const std::string*> names = plan.namesOf(first, n);
 
     // The plan's page takes the new rows (the ranges it held were read).
-    Page* page = nullptr;
-    for (auto& p : pages_)
-        if (p->ranges && p->rangeParts == plan.parts && p->sameReads(file, query)) page = p.get();
+    Page* page = rangesPage(plan);
     if (!page) page = &slot();
     page->file = &file;
     page->key = plan.key;

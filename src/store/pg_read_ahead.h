@@ -137,6 +137,7 @@ public:
     std::size_t mostBytesHeld() const { return mostBytes_; }
 
 private:
+    struct Reads;
     struct Page;
     struct Start;
     struct Plan;
@@ -146,10 +147,12 @@ private:
                       std::vector<FetchedRow>& rows, const Server& server, Status& status);
     // Reads the plan's ranges from `from` on (taking the batch sent ahead when it holds that
     // range) into the plan's page, and sends the next batch ahead.
-    Page* readRanges(Plan& plan, std::size_t from, const FetchSpec& query, const Server& server, Status& status);
+    Page* readRanges(Plan& plan, std::size_t from, const Server& server, Status& status);
     // Sends ahead the ranges of the plans told since the last read (expect), where the server
     // takes them: every plan's first ranges in the order told, then the rest of each one's batch.
     void sendTold(const Server& server);
+    // The page that holds the plan's ranges read, or null.
+    Page* rangesPage(const Plan& plan);
     void serveRange(Page& page, int begin, int end, const FetchSpec& query, const Start& start,
                     std::vector<FetchedRow>& rows);
     Page* find(const dict::FileDef& file, const FetchSpec& query, const Start& start, bool& covers);
