@@ -1,5 +1,6 @@
 #include "store/pg_key_batch.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "store/key_sql.h"
@@ -66,6 +67,33 @@ std::string rangesSelect(const dict::FileDef& file, int key, int parts, const Fi
     return "SELECT " + columns + ",_kn FROM (SELECT * FROM unnest(" + arrays + ") WITH ORDINALITY AS _k(" + names +
            "_kn) ORDER BY _kn) AS _k CROSS JOIN LATERAL (SELECT " + columns + " FROM " + sql::ident(file.label) +
            " WHERE " + join + " OFFSET 0) AS _r" + by + "_kn," + order.substr(by.size()) + " LIMIT " + param(next);
+}
+
+bool spanReadable(const dict::FileDef& file, int key, int parts) {
+    if (key < 0 || parts != 1) return false;
+    const auto& part = file.keys[static_cast<std::size_t>(key)].parts.front();
+    return !part.descending && file.fields[static_cast<std::size_t>(part.field)].type == dict::FieldType::Text;
+}
+
+std::vector<std::string> spanBounds(const std::vector<const std::string*>& names) {
+    const auto [least, most] =
+        std::minmax_element(names.begin(), names.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    if (least == names.end()) return {std::string(), std::string()};
+    return {**least, **most};
+}
+
+std::string spanSelect(const dict::FileDef& file, int key, const FieldSubset* fields, const FetchSpec::Between& between) {
+    const auto& part = file.keys[static_cast<std::size_t>(key)].parts.front();
+    // The bounds come as values, not worked out from an array in the statement, so that the
+    // plan walks the key's index from the least to the greatest and stops at the limit.
+    std::string where = sql::ident(file.fields[static_cast<std::size_t>(part.field)].name) + " BETWEEN $1 AND $2";
+    std::size_t next = 3;
+    if (between.field >= 0) {
+        where += " AND " + sql::ident(file.fields[static_cast<std::size_t>(between.field)].name) + " BETWEEN $3 AND $4";
+        next = 5;
+    }
+    return "SELECT " + selectedColumns(file, fields) + " FROM " + sql::ident(file.label) + " WHERE " + where +
+           sql::orderBy(file, key, false) + " LIMIT $" + std::to_string(next);
 }
 
 }  // namespace tova::store

@@ -28,4 +28,18 @@ std::vector<std::string> rangeArrays(const std::vector<const std::string*>& name
 std::string rangesSelect(const dict::FileDef& file, int key, int parts, const FieldSubset* fields,
                          const FetchSpec::Between& between);
 
+// Whether a batch of ranges of the first `parts` parts of key `key` may be read as the span of
+// the key its values cover (spanSelect): ranges of the key's first part, a text in ascending
+// order, whose names (rangeName) then order as the server orders the key.
+bool spanReadable(const dict::FileDef& file, int key, int parts);
+
+// The least and greatest of the names (a span's bounds, in the key's order: spanReadable).
+std::vector<std::string> spanBounds(const std::vector<const std::string*>& names);
+
+// SELECT of the rows whose first key part lies from the least to the greatest value of a batch
+// of ranges (parameters 1 and 2: spanBounds; then the filter's low and high when it has one, then
+// the limit): the columns of selectedColumns, in the key's order. Each range's rows come
+// together; rows of values between them that are no range's come among them.
+std::string spanSelect(const dict::FileDef& file, int key, const FieldSubset* fields, const FetchSpec::Between& between);
+
 }  // namespace tova::store

@@ -23,6 +23,11 @@ constexpr int kFirstAhead = 16;
 constexpr std::size_t kFirstRanges = 32;
 constexpr std::size_t kMostRanges = 512;
 
+// A span's limit before any range was read: rows a range is guessed to hold, and the least
+// rows a span asks.
+constexpr double kGuessedRowsPerRange = 4;
+constexpr double kLeastSpanRows = 64;
+
 }  // namespace
 
 // Where a read starts, in its direction: at the first row (First), at key values (Values: the
@@ -184,12 +189,19 @@ struct ReadAhead::Plan : Reads {
     std::unordered_map<std::string, std::size_t> at;   // name -> its first place in `names`
     std::size_t rangesRead = 0;                         // ranges read whole so far, and their rows
     std::size_t rowsRead = 0;
+    // Its batches are read as the span of the key their values cover (spanSelect): while the
+    // ranges told fill their span, which costs the server one walk of the index instead of a
+    // walk a range. A span that brings more rows of no range told than of the ranges goes back
+    // to a walk a range for the plan's batches after it.
+    bool span = false;
     std::uint64_t used = 0;
     // Batches sent ahead, in the plan's order: each the ranges names[from, from + count).
     struct Sent {
         std::uint64_t ticket = 0;
         std::size_t from = 0;
         std::size_t count = 0;
+        bool span = false;   // read as a span (its answer in the key's order)
+        int limit = 0;       // the rows it asked at most
     };
     std::vector<Sent> sent;
     std::uint64_t told = 0;                             // when told and nothing sent yet (0: sent)
@@ -204,6 +216,20 @@ struct ReadAhead::Plan : Reads {
     }
     // The most rows one statement of the plan asks (the page's bounds).
     int cap() const;
+    // The most rows a statement of `count` ranges asks: the page's bounds, and for a span twice
+    // the rows so many ranges held so far (a guess at first), so that a span whose told ranges
+    // are few among its rows reads few before the plan goes back to a walk a range.
+    int limitFor(std::size_t count, bool asSpan) const {
+        if (!asSpan) return cap();
+        const double perRange =
+            rangesRead == 0 ? kGuessedRowsPerRange : static_cast<double>(rowsRead) / static_cast<double>(rangesRead);
+        return static_cast<int>(std::clamp<double>(2.0 * perRange * static_cast<double>(count), kLeastSpanRows, cap()));
+    }
+    // What a statement of the ranges names[from, from + count) is given: their arrays
+    // (rangeArrays), or for a span its bounds (spanBounds).
+    std::vector<std::string> valuesOf(std::size_t from, std::size_t count, bool asSpan) const {
+        return asSpan ? spanBounds(namesOf(from, count)) : rangeArrays(namesOf(from, count), parts);
+    }
     // The names of the ranges names[from, from + count).
     std::vector<const std::string*> namesOf(std::size_t from, std::size_t count) const {
         std::vector<const std::string*> out;
@@ -213,14 +239,17 @@ struct ReadAhead::Plan : Reads {
     }
     // Sends ahead the ranges from `next` on, `most` of them (as many as one batch asks now when
     // SIZE_MAX); false when the server took nothing (or nothing is left).
-    bool sendFrom(std::size_t next, const Server& server, std::size_t most = SIZE_MAX);
+    bool sendFrom(std::size_t next, const Server& server, std::size_t most = SIZE_MAX, bool asSpan = true);
     // The batch sent ahead that holds the range at `at`, removed from those sent.
     std::optional<Sent> takeSent(std::size_t at);
 
     // How many ranges one statement asks: a first guess, then as many as about fill three
     // quarters of a page by the rows a range has held so far, so that an answer is seldom cut
     // short (the ranges past the cut are read again).
+    // A span's batch holds every range told it can: a part of them, in the walk's order, spans
+    // nearly as much of the key as the whole.
     std::size_t batch(int cap) const {
+        if (span) return kMostRanges;
         if (rangesRead == 0) return kFirstRanges;
         const double perRange = std::max(1.0, static_cast<double>(rowsRead) / static_cast<double>(rangesRead));
         return std::clamp<std::size_t>(static_cast<std::size_t>(cap * 0.75 / perRange), 1, kMostRanges);
@@ -232,14 +261,15 @@ int ReadAhead::Plan::cap() const {
         std::min<std::size_t>(kMostRows, std::max<std::size_t>(1, kMostBytes / rowBytes(*file, fieldList()))));
 }
 
-bool ReadAhead::Plan::sendFrom(std::size_t next, const Server& server, std::size_t most) {
+bool ReadAhead::Plan::sendFrom(std::size_t next, const Server& server, std::size_t most, bool asSpan) {
+    asSpan = asSpan && span;
     if (next >= names.size() || !server.sendRangesAhead) return false;
-    const int rows = cap();
-    const std::size_t more = std::min({names.size() - next, most == SIZE_MAX ? batch(rows) : most});
+    const std::size_t more = std::min({names.size() - next, most == SIZE_MAX ? batch(cap()) : most});
+    const int rows = limitFor(more, asSpan);
     const std::uint64_t ticket =
-        server.sendRangesAhead(*file, readSpec(), parts, rangeArrays(namesOf(next, more), parts), rows);
+        server.sendRangesAhead(*file, readSpec(), parts, valuesOf(next, more, asSpan), rows, asSpan);
     if (ticket == 0) return false;
-    sent.push_back({ticket, next, more});
+    sent.push_back({ticket, next, more, asSpan, rows});
     return true;
 }
 
@@ -501,6 +531,7 @@ void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int pa
         plan->allFields = !reads.fields || reads.fields->fields.empty();
         if (!plan->allFields) plan->fields = *reads.fields;
         plan->parts = parts;
+        plan->span = spanReadable(file, reads.key, parts);
         it = plans_.insert(plans_.end(), std::move(plan));
     }
     Plan& plan = **it;
@@ -524,12 +555,14 @@ void ReadAhead::sendTold(const Server& server) {
     if (told.empty() || !server.sendRangesAhead) return;
     // Each plan's first ranges, a quarter of a batch, go first and in the order told: the walk
     // reads them one after the other at once; the rest of each plan's batch follows, read by the
-    // server while the program works through the first ranges.
+    // server while the program works through the first ranges. A plan read as spans sends its
+    // whole batch at once (Plan::batch): its first ranges, in the walk's order, span nearly as
+    // much of the key as the whole.
     if (server.burst) server.burst(true);
     std::vector<std::size_t> firsts;
     for (Plan* plan : told) {
         const std::size_t whole = std::min(plan->names.size(), plan->batch(plan->cap()));
-        const std::size_t first = std::min(whole, std::max(kFirstRanges, whole / 4));
+        const std::size_t first = plan->span ? whole : std::min(whole, std::max(kFirstRanges, whole / 4));
         firsts.push_back(plan->sendFrom(0, server, first) ? first : 0);
     }
     // A plan with no ranges read yet knows no size of a range: its rest asks as many ranges as a
@@ -588,14 +621,20 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     PgResult res;
     std::size_t first = from;
     std::size_t n = 0;
+    bool span = plan.span;
+    int limit = cap;
     const auto batch = plan.takeSent(from);
     if (batch && server.take && server.take(batch->ticket, res, status)) {
         if (!status) return nullptr;
         first = batch->from;
         n = batch->count;
+        span = batch->span;
+        limit = batch->limit;
     } else {
         n = std::min(plan.names.size() - from, plan.batch(cap));
-        if (status = server.selectRanges(reads, plan.parts, rangeArrays(plan.namesOf(from, n), plan.parts), cap, res);
+        limit = plan.limitFor(n, span);
+        if (status = server.selectRanges(reads, plan.parts, plan.valuesOf(from, n, span), limit,
+                                         span, res);
             !status)
             return nullptr;
     }
@@ -628,21 +667,27 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     mostBytes_ = std::max(mostBytes_, page->bytes);
     keepWithinBytes(*page);
 
-    // Ranges come whole in their order; an answer cut at the limit holds the ranges before its
-    // last one whole, not that one.
-    const pg_result* answer = page->rows.get();
-    const int place = PQnfields(answer) - 1;
-    const bool cut = page->count == cap;
-    const std::size_t whole =
-        cut ? static_cast<std::size_t>(bigintAt(answer, page->count - 1, place) - 1) : n;
-    int r = 0;
-    for (std::size_t i = 0; i < whole; ++i) {
-        const int first = r;
-        while (r < page->count && bigintAt(answer, r, place) == static_cast<std::int64_t>(i + 1)) ++r;
-        page->spans.emplace(*names[i], std::make_pair(first, r));
+    const bool cut = page->count == limit;
+    std::size_t whole = 0;
+    std::size_t rows = 0;   // the rows of the ranges read whole
+    if (span) {
+        placeSpan(*page, plan, names, cut, whole, rows);
+    } else {
+        // Ranges come whole in their order; an answer cut at the limit holds the ranges before
+        // its last one whole, not that one.
+        const pg_result* answer = page->rows.get();
+        const int place = PQnfields(answer) - 1;
+        whole = cut ? static_cast<std::size_t>(bigintAt(answer, page->count - 1, place) - 1) : n;
+        int r = 0;
+        for (std::size_t i = 0; i < whole; ++i) {
+            const int at = r;
+            while (r < page->count && bigintAt(answer, r, place) == static_cast<std::int64_t>(i + 1)) ++r;
+            page->spans.emplace(*names[i], std::make_pair(at, r));
+        }
+        rows = static_cast<std::size_t>(r);
     }
     plan.rangesRead += std::max<std::size_t>(whole, 1);
-    plan.rowsRead += whole > 0 ? static_cast<std::size_t>(r) : static_cast<std::size_t>(page->count);
+    plan.rowsRead += whole > 0 ? rows : static_cast<std::size_t>(page->count);
 
     // Batches sent before this one that it read again are not to be taken. The plan goes on
     // past the ranges read whole: the next batch is sent ahead (unless it was already), as many
@@ -653,6 +698,51 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
                                       [&](const Plan::Sent& b) { return b.from == next; });
     if (whole > 0 && !nextSent && !wrote(file)) (void)plan.sendFrom(next, server);
     return page;
+}
+
+void ReadAhead::placeSpan(Page& page, Plan& plan, const std::vector<const std::string*>& names, bool cut,
+                          std::size_t& whole, std::size_t& rows) {
+    // The rows come in the key's order: each range's rows together, by its name, and among
+    // them rows of values that are no range told (held, never served).
+    std::unordered_map<std::string_view, bool> told;   // name -> whether its rows came
+    told.reserve(names.size());
+    for (const std::string* name : names) told.emplace(*name, false);
+    std::string name, run;
+    std::size_t others = 0;
+    int at = 0;
+    const auto close = [&](int end) {
+        if (const auto it = told.find(run); it != told.end() && !it->second) {
+            it->second = true;
+            page.spans.emplace(run, std::make_pair(at, end));
+        } else {
+            others += static_cast<std::size_t>(end - at);
+        }
+    };
+    for (int r = 0; r < page.count; ++r) {
+        if (!rangeName(*page.file, page.key, page.rangeParts, page.keyOf(r), name)) name.assign(1, '\0');
+        if (r > 0 && name == run) continue;
+        if (r > 0) close(r);
+        run = name;
+        at = r;
+    }
+    if (page.count > 0) close(page.count);
+    // An answer cut at the limit holds the ranges before its last one whole: not that one, nor
+    // those past it (names order as the key's values, spanReadable). The others had no rows.
+    std::size_t partial = 0;   // the rows of the range the cut went through
+    if (cut && page.count > 0) {
+        if (page.spans.erase(run) > 0) partial = static_cast<std::size_t>(page.count - at);
+        for (auto& [range, came] : told)
+            if (!came && range < std::string_view(run)) page.spans.emplace(std::string(range), std::make_pair(0, 0));
+    } else {
+        for (auto& [range, came] : told)
+            if (!came) page.spans.emplace(std::string(range), std::make_pair(0, 0));
+    }
+    whole = 0;
+    while (whole < names.size() && page.spans.count(*names[whole])) ++whole;
+    rows = static_cast<std::size_t>(page.count) - others - partial;
+    // Rows of no range told outnumber the told ones, or the span holds more than a page: the
+    // plan's ranges are read a range at a time from here.
+    if (others > rows + partial || cut) plan.span = false;
 }
 
 void ReadAhead::serveRange(Page& page, int begin, int end, const FetchSpec& query, const Start& start,

@@ -89,14 +89,14 @@ public:
 
     // Asks the server for the rows of the ranges named (rangeName, pg_key_batch.h), of the
     // file and key of `reads`, selected for its field list and filter, at most `limit` rows,
-    // by rangesSelect, whose arrays are `arrays`.
+    // by rangesSelect, whose arrays are `arrays`, or by spanSelect when `span`.
     using SelectRanges = std::function<Status(const FetchSpec& reads, int parts, const std::vector<std::string>& arrays,
-                                              int limit, PgResult& rows)>;
+                                              int limit, bool span, PgResult& rows)>;
     // The same two reads sent ahead: the statement goes now and its answer is taken by `take`
     // when a read needs it. Their ticket, 0 when nothing was sent.
     using SendAhead = std::function<std::uint64_t(const FetchSpec& wanted)>;
     using SendRangesAhead = std::function<std::uint64_t(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                                                        const std::vector<std::string>& arrays, int limit)>;
+                                                        const std::vector<std::string>& arrays, int limit, bool span)>;
     // The answer of the read sent ahead as `ticket` into `rows` (its failure in `status`): false
     // when it is no longer to be had (it was dropped), and the rows are then read again.
     using TakeAhead = std::function<bool(std::uint64_t ticket, PgResult& rows, Status& status)>;
@@ -153,6 +153,11 @@ private:
     void sendTold(const Server& server);
     // The page that holds the plan's ranges read, or null.
     Page* rangesPage(const Plan& plan);
+    // The rows of a batch read as a span (Plan::span) placed in their ranges (Page::spans): the
+    // ranges read whole (the first `whole` of `names` in a row; `rows` their rows), and the plan
+    // goes back to a walk a range when the span brought more rows of no range told.
+    void placeSpan(Page& page, Plan& plan, const std::vector<const std::string*>& names, bool cut, std::size_t& whole,
+                   std::size_t& rows);
     void serveRange(Page& page, int begin, int end, const FetchSpec& query, const Start& start,
                     std::vector<FetchedRow>& rows);
     Page* find(const dict::FileDef& file, const FetchSpec& query, const Start& start, bool& covers);

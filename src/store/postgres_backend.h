@@ -165,7 +165,7 @@ public:
 
 private:
     // Operation codes of the per-file statement cache.
-    enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000, kHighest = 1000000, kRanges = 20000000 };
+    enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000, kHighest = 1000000, kRanges = 20000000, kSpans = 40000000 };
     class Result;
     class Params;
     // A read's statement: its operation code and variant (as run() takes them), how it is built,
@@ -254,12 +254,12 @@ private:
     // The rows of a fetch as the server answers them (pg_rows.h): the statement of its shape
     // and field list, in binary form.
     Status select(const dict::FileDef& file, const FetchSpec& query, PgResult& rows);
-    // The rows of many ranges (rangesSelect), in binary form.
+    // The rows of many ranges (rangesSelect, or spanSelect when `span`), in binary form.
     Status selectRanges(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                        const std::vector<std::string>& arrays, int limit, PgResult& rows);
+                        const std::vector<std::string>& arrays, int limit, bool span, PgResult& rows);
     ReadCall selectCall(const dict::FileDef& file, const FetchSpec& query) const;
     ReadCall rangesCall(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                        const std::vector<std::string>& arrays, int limit) const;
+                        const std::vector<std::string>& arrays, int limit, bool span) const;
     // The key a file's statement is prepared under.
     static std::string statementKey(const dict::FileDef& file, int op, const std::string& variant);
     // Reads sent ahead (pg_in_flight.h, ReadAhead): only inside a snapshot that reads ahead,

@@ -80,31 +80,74 @@ protected:
 };
 
 TEST_P(PlannedRangesTest, PlannedReadsFindWhatTheyFindWithoutAPlan) {
-    // Scattered in the key's order, a group planned twice, one never planned (19), empty groups.
-    const std::vector<int> order = {7, 2, 15, 0, 11, 3, 2, 9, 14, 5, 13, 6};
+    // On the server a batch of ranges is read as the span of the key they cover while their rows
+    // fill it, else a range at a time: told groups that fill their span, in and out of the key's
+    // order, and two far apart with many rows of groups not told between them. Among them a
+    // group planned twice, one never planned (19), empty groups.
+    const struct {
+        const char* what;
+        std::vector<int> order;
+    } cases[] = {
+        {"scattered in the key's order", {7, 2, 15, 0, 11, 3, 2, 9, 14, 5, 13, 6}},
+        {"every group but the last, from the end", {18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {"two far apart", {18, 1}},
+    };
     enum class Block { Frame, Snapshot };
-    for (const Block block : {Block::Frame, Block::Snapshot}) {
-        SCOPED_TRACE(block == Block::Frame ? "frame" : "snapshot");
-        std::optional<Transaction> frame;
-        std::optional<ReadSnapshot> snapshot;
-        if (block == Block::Frame) frame.emplace(*db);
-        if (block == Block::Snapshot) snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
-        ItemFile f(*db);
-        plan(f, order);
-        const std::int64_t before = waits();
-        for (const int g : order) {
-            SCOPED_TRACE(rangeGroup(g));
-            EXPECT_EQ(walk(f, g, Walk::Forward), expected(g, Walk::Forward));
-            EXPECT_EQ(walk(f, g, Walk::Backward), expected(g, Walk::Backward));
-            EXPECT_EQ(walk(f, g, Walk::RowByRow), expected(g, Walk::Forward));
-            EXPECT_EQ(get(f, g, groupCode(g, 0)), g % 4 > 0 ? std::to_string(g * 10) : "-");
-            EXPECT_EQ(get(f, g, groupCode(g, 9)), "-") << "a key the range does not hold";
-            EXPECT_EQ(get(f, g, groupCode(g + 1, 1)), "-") << "another group's code";
+    for (const auto& c : cases)
+        for (const Block block : {Block::Frame, Block::Snapshot}) {
+            SCOPED_TRACE(std::string(c.what) + (block == Block::Frame ? ", frame" : ", snapshot"));
+            std::optional<Transaction> frame;
+            std::optional<ReadSnapshot> snapshot;
+            if (block == Block::Frame) frame.emplace(*db);
+            if (block == Block::Snapshot) snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
+            ItemFile f(*db);
+            plan(f, c.order);
+            const std::int64_t before = waits();
+            for (const int g : c.order) {
+                SCOPED_TRACE(rangeGroup(g));
+                EXPECT_EQ(walk(f, g, Walk::Forward), expected(g, Walk::Forward));
+                EXPECT_EQ(walk(f, g, Walk::Backward), expected(g, Walk::Backward));
+                EXPECT_EQ(walk(f, g, Walk::RowByRow), expected(g, Walk::Forward));
+                EXPECT_EQ(get(f, g, groupCode(g, 0)), g % 4 > 0 ? std::to_string(g * 10) : "-");
+                EXPECT_EQ(get(f, g, groupCode(g, 9)), "-") << "a key the range does not hold";
+                EXPECT_EQ(get(f, g, groupCode(g + 1, 1)), "-") << "another group's code";
+            }
+            if (server())
+                EXPECT_LE(waits() - before, 2) << "every planned range's rows came in one statement (prepared once)";
+            EXPECT_EQ(walk(f, 19, Walk::Forward), expected(19, Walk::Forward)) << "a range not planned";
+            if (frame) ASSERT_TRUE(frame->commit());
         }
-        if (server())
-            EXPECT_LE(waits() - before, 2) << "every planned range's rows came in one statement (prepared once)";
-        EXPECT_EQ(walk(f, 19, Walk::Forward), expected(19, Walk::Forward)) << "a range not planned";
-        if (frame) ASSERT_TRUE(frame->commit());
+}
+
+TEST_P(PlannedRangesTest, NamesOrderAsTheServerOrdersTheirBytes) {
+    // A span's bounds are the least and greatest name told, by their bytes as the server orders
+    // the key's text: by the alphabet "Zulu" would come last and "Élan" early, and a span
+    // bounded so would leave out told ranges and answer them empty.
+    const std::vector<std::string> names = {"alpha", "Élan", "zeta", "Zulu"};
+    {
+        ItemFile f(*db);
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (std::size_t n = 0; n < names.size(); ++n)
+            for (int i = 0; i < 2; ++i)
+                ASSERT_TRUE(addItem(f, "B" + std::to_string(n) + std::to_string(i), static_cast<int>(n * 10) + i, names[n]));
+        ASSERT_TRUE(frame.commit());
+    }
+    ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
+    ItemFile f(*db);
+    f.expectRanges(BY_NAME, 1, static_cast<int>(names.size()),
+                   [&](int i) { f.rec.NAME = names[static_cast<std::size_t>(i)]; });
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        SCOPED_TRACE(names[n]);
+        f.clear();
+        f.rec.NAME = names[n];
+        ASSERT_TRUE(f.setRange(BY_NAME, 1));
+        std::string seen;
+        for (ReadStatus st = f.next(); !st.isEndOfFile(); st = f.next()) {
+            ASSERT_TRUE(st) << st.text;
+            seen += std::to_string(f.rec.NUMBER) + " ";
+        }
+        EXPECT_EQ(seen, std::to_string(n * 10) + " " + std::to_string(n * 10 + 1) + " ");
     }
 }
 
@@ -276,6 +319,43 @@ TEST_F(ServerPlannedRangesTest, ManyRangesAreLookedUpByTheIndex) {
     PQfinish(session);
     EXPECT_NE(plan.find("ITEM__BY_NAME"), std::string::npos) << plan;
     EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << plan;
+}
+
+// A span of told ranges is read by one walk of the key's index from its least to its greatest
+// name, in the key's order, also by the plan a prepared statement keeps for any bounds: a plan
+// that reads the table whole, or sorts the span before it stops at the limit, reads thousands of
+// rows for a span of few (a few clients told among a book's).
+TEST_F(ServerPlannedRangesTest, ASpanIsWalkedByTheIndexFromItsLeastName) {
+    ASSERT_TRUE(db->createFile(itemDef()));
+    {
+        ItemFile f(*db);
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int i = 0; i < 4000; ++i)
+            ASSERT_TRUE(addItem(f, "X" + std::to_string(100000 + i), i, "N" + std::to_string(10000 + i % 2000)));
+        ASSERT_TRUE(frame.commit());
+    }
+    const TestServer& run = TestServer::get();
+    ASSERT_TRUE(run.execute("ANALYZE \"ITEM\"", schema));
+    pg_conn* session = run.session(schema);
+    ASSERT_TRUE(session);
+    const auto plan = [&](const std::string& sql) {
+        PGresult* res = PQexec(session, sql.c_str());
+        std::string text;
+        if (PQresultStatus(res) == PGRES_TUPLES_OK || PQresultStatus(res) == PGRES_COMMAND_OK)
+            for (int r = 0; r < PQntuples(res); ++r) text += std::string(PQgetvalue(res, r, 0)) + "\n";
+        else
+            text = PQerrorMessage(session);
+        PQclear(res);
+        return text;
+    };
+    plan("SET plan_cache_mode = force_generic_plan");
+    plan("PREPARE span(text,text,bigint) AS " + spanSelect(itemDef(), BY_NAME, nullptr, {}));
+    const std::string shown = plan("EXPLAIN EXECUTE span('N10100','N10110',64)");
+    PQfinish(session);
+    EXPECT_NE(shown.find("Index Scan using \"ITEM__BY_NAME\""), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Seq Scan"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("->  Sort "), std::string::npos) << "the span sorted whole before the limit" << shown;
 }
 
 }  // namespace
