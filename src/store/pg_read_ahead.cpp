@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -23,9 +24,7 @@ constexpr int kFirstAhead = 16;
 constexpr std::size_t kFirstRanges = 32;
 constexpr std::size_t kMostRanges = 512;
 
-// A span's limit before any range was read: rows a range is guessed to hold, and the least
-// rows a span asks.
-constexpr double kGuessedRowsPerRange = 4;
+// The least rows a span asks.
 constexpr double kLeastSpanRows = 64;
 
 }  // namespace
@@ -189,10 +188,10 @@ struct ReadAhead::Plan : Reads {
     std::unordered_map<std::string, std::size_t> at;   // name -> its first place in `names`
     std::size_t rangesRead = 0;                         // ranges read whole so far, and their rows
     std::size_t rowsRead = 0;
-    // Its batches are read as the span of the key their values cover (spanSelect): while the
-    // ranges told fill their span, which costs the server one walk of the index instead of a
-    // walk a range. A span that brings more rows of no range told than of the ranges goes back
-    // to a walk a range for the plan's batches after it.
+    // Whether its batches may be read as the span of the key their values cover (spanSelect),
+    // which costs the server one walk of the index instead of a walk a range: while the ranges
+    // told fill their span. A span that brings more rows of no range told than of the ranges,
+    // or more than a page, goes back to a walk a range for the plan's batches after it.
     bool span = false;
     std::uint64_t used = 0;
     // Batches sent ahead, in the plan's order: each the ranges names[from, from + count).
@@ -216,14 +215,29 @@ struct ReadAhead::Plan : Reads {
     }
     // The most rows one statement of the plan asks (the page's bounds).
     int cap() const;
+    // Rows a range held so far, on average.
+    double perRange() const { return static_cast<double>(rowsRead) / static_cast<double>(rangesRead); }
+    // Whether the ranges names[from, from + count) are read as one span: the plan may (`span`);
+    // it knows from the ranges it read that so many fill about three quarters of a page at most,
+    // so that a span is seldom cut short (the ranges past a cut are read again, and a walk that
+    // does not read in the key's order would meet them out of turn); and no other range told
+    // lies inside their span, whose rows would come again (a batch after the first of a walk
+    // in another order than the key's).
+    bool spanFor(std::size_t from, std::size_t count) const {
+        if (!span || rangesRead == 0 || count == 0 || perRange() * static_cast<double>(count) > cap() * 0.75)
+            return false;
+        const auto bounds = spanBounds(namesOf(from, count));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if ((i < from || i >= from + count) && names[i] >= bounds[0] && names[i] <= bounds[1]) return false;
+        return true;
+    }
     // The most rows a statement of `count` ranges asks: the page's bounds, and for a span twice
-    // the rows so many ranges held so far (a guess at first), so that a span whose told ranges
-    // are few among its rows reads few before the plan goes back to a walk a range.
+    // the rows so many ranges held so far, so that a span whose told ranges are few among its
+    // rows reads few before the plan goes back to a walk a range.
     int limitFor(std::size_t count, bool asSpan) const {
         if (!asSpan) return cap();
-        const double perRange =
-            rangesRead == 0 ? kGuessedRowsPerRange : static_cast<double>(rowsRead) / static_cast<double>(rangesRead);
-        return static_cast<int>(std::clamp<double>(2.0 * perRange * static_cast<double>(count), kLeastSpanRows, cap()));
+        return static_cast<int>(
+            std::clamp<double>(2.0 * perRange() * static_cast<double>(count), kLeastSpanRows, cap()));
     }
     // What a statement of the ranges names[from, from + count) is given: their arrays
     // (rangeArrays), or for a span its bounds (spanBounds).
@@ -237,19 +251,24 @@ struct ReadAhead::Plan : Reads {
         for (std::size_t i = from; i < from + count; ++i) out.push_back(&names[i]);
         return out;
     }
-    // Sends ahead the ranges from `next` on, `most` of them (as many as one batch asks now when
-    // SIZE_MAX); false when the server took nothing (or nothing is left).
-    bool sendFrom(std::size_t next, const Server& server, std::size_t most = SIZE_MAX, bool asSpan = true);
+    // How many ranges from `next` on one statement asks, and whether as a span: every range
+    // left a span takes (up to a statement's most), else a batch.
+    std::pair<std::size_t, bool> batchFrom(std::size_t next, int cap) const {
+        const std::size_t all = std::min(names.size() - next, kMostRanges);
+        if (spanFor(next, all)) return {all, true};
+        return {std::min(names.size() - next, batch(cap)), false};
+    }
+    // Sends ahead the ranges from `next` on, as many as batchFrom asks, or `most` of them read
+    // as a span or not; false when the server took nothing (or nothing is left).
+    bool sendFrom(std::size_t next, const Server& server);
+    bool sendFrom(std::size_t next, const Server& server, std::size_t most, bool asSpan);
     // The batch sent ahead that holds the range at `at`, removed from those sent.
     std::optional<Sent> takeSent(std::size_t at);
 
     // How many ranges one statement asks: a first guess, then as many as about fill three
     // quarters of a page by the rows a range has held so far, so that an answer is seldom cut
     // short (the ranges past the cut are read again).
-    // A span's batch holds every range told it can: a part of them, in the walk's order, spans
-    // nearly as much of the key as the whole.
     std::size_t batch(int cap) const {
-        if (span) return kMostRanges;
         if (rangesRead == 0) return kFirstRanges;
         const double perRange = std::max(1.0, static_cast<double>(rowsRead) / static_cast<double>(rangesRead));
         return std::clamp<std::size_t>(static_cast<std::size_t>(cap * 0.75 / perRange), 1, kMostRanges);
@@ -261,10 +280,15 @@ int ReadAhead::Plan::cap() const {
         std::min<std::size_t>(kMostRows, std::max<std::size_t>(1, kMostBytes / rowBytes(*file, fieldList()))));
 }
 
+bool ReadAhead::Plan::sendFrom(std::size_t next, const Server& server) {
+    if (next >= names.size()) return false;
+    const auto [more, asSpan] = batchFrom(next, cap());
+    return sendFrom(next, server, more, asSpan);
+}
+
 bool ReadAhead::Plan::sendFrom(std::size_t next, const Server& server, std::size_t most, bool asSpan) {
-    asSpan = asSpan && span;
     if (next >= names.size() || !server.sendRangesAhead) return false;
-    const std::size_t more = std::min({names.size() - next, most == SIZE_MAX ? batch(cap()) : most});
+    const std::size_t more = std::min(names.size() - next, most);
     const int rows = limitFor(more, asSpan);
     const std::uint64_t ticket =
         server.sendRangesAhead(*file, readSpec(), parts, valuesOf(next, more, asSpan), rows, asSpan);
@@ -555,22 +579,26 @@ void ReadAhead::sendTold(const Server& server) {
     if (told.empty() || !server.sendRangesAhead) return;
     // Each plan's first ranges, a quarter of a batch, go first and in the order told: the walk
     // reads them one after the other at once; the rest of each plan's batch follows, read by the
-    // server while the program works through the first ranges. A plan read as spans sends its
-    // whole batch at once (Plan::batch): its first ranges, in the walk's order, span nearly as
-    // much of the key as the whole.
+    // server while the program works through the first ranges. A batch read as a span goes
+    // whole (Plan::batchFrom): its first ranges, in the walk's order, may span nearly as much of
+    // the key as the whole.
     if (server.burst) server.burst(true);
     std::vector<std::size_t> firsts;
     for (Plan* plan : told) {
-        const std::size_t whole = std::min(plan->names.size(), plan->batch(plan->cap()));
-        const std::size_t first = plan->span ? whole : std::min(whole, std::max(kFirstRanges, whole / 4));
-        firsts.push_back(plan->sendFrom(0, server, first) ? first : 0);
+        const auto [whole, asSpan] = plan->batchFrom(0, plan->cap());
+        const std::size_t first = asSpan ? whole : std::min(whole, std::max(kFirstRanges, whole / 4));
+        firsts.push_back(plan->sendFrom(0, server, first, asSpan) ? first : 0);
     }
     // A plan with no ranges read yet knows no size of a range: its rest asks as many ranges as a
     // statement takes, and the server stops at the page's limit (an answer cut there holds the
     // ranges before its last one whole), instead of a first guess's few and a wait for each next.
-    for (std::size_t i = 0; i < told.size(); ++i)
-        if (firsts[i] > 0)
-            (void)told[i]->sendFrom(firsts[i], server, told[i]->rangesRead == 0 ? kMostRanges : SIZE_MAX);
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        if (firsts[i] == 0) continue;
+        if (told[i]->rangesRead == 0)
+            (void)told[i]->sendFrom(firsts[i], server, kMostRanges, false);
+        else
+            (void)told[i]->sendFrom(firsts[i], server);
+    }
     if (server.burst) server.burst(false);
 }
 
@@ -621,7 +649,7 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     PgResult res;
     std::size_t first = from;
     std::size_t n = 0;
-    bool span = plan.span;
+    bool span = false;
     int limit = cap;
     const auto batch = plan.takeSent(from);
     if (batch && server.take && server.take(batch->ticket, res, status)) {
@@ -631,7 +659,7 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
         span = batch->span;
         limit = batch->limit;
     } else {
-        n = std::min(plan.names.size() - from, plan.batch(cap));
+        std::tie(n, span) = plan.batchFrom(from, cap);
         limit = plan.limitFor(n, span);
         if (status = server.selectRanges(reads, plan.parts, plan.valuesOf(from, n, span), limit,
                                          span, res);
@@ -686,8 +714,9 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
         }
         rows = static_cast<std::size_t>(r);
     }
-    plan.rangesRead += std::max<std::size_t>(whole, 1);
-    plan.rowsRead += whole > 0 ? rows : static_cast<std::size_t>(page->count);
+    const std::size_t placed = span ? page->spans.size() : whole;   // ranges read whole, and `rows` theirs
+    plan.rangesRead += std::max<std::size_t>(placed, 1);
+    plan.rowsRead += placed > 0 ? rows : static_cast<std::size_t>(page->count);
 
     // Batches sent before this one that it read again are not to be taken. The plan goes on
     // past the ranges read whole: the next batch is sent ahead (unless it was already), as many

@@ -135,20 +135,62 @@ TEST_P(PlannedRangesTest, NamesOrderAsTheServerOrdersTheirBytes) {
     }
     ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
     ItemFile f(*db);
-    f.expectRanges(BY_NAME, 1, static_cast<int>(names.size()),
-                   [&](int i) { f.rec.NAME = names[static_cast<std::size_t>(i)]; });
-    for (std::size_t n = 0; n < names.size(); ++n) {
-        SCOPED_TRACE(names[n]);
+    const auto rangeOf = [&](const std::string& name) {
         f.clear();
-        f.rec.NAME = names[n];
-        ASSERT_TRUE(f.setRange(BY_NAME, 1));
+        f.rec.NAME = name;
+        if (auto st = f.setRange(BY_NAME, 1); !st) return "set failed: " + st.text;
         std::string seen;
         for (ReadStatus st = f.next(); !st.isEndOfFile(); st = f.next()) {
-            ASSERT_TRUE(st) << st.text;
+            if (!st) return seen + " failed: " + st.text;
             seen += std::to_string(f.rec.NUMBER) + " ";
         }
-        EXPECT_EQ(seen, std::to_string(n * 10) + " " + std::to_string(n * 10 + 1) + " ");
+        return seen;
+    };
+    // A range told and read first tells the plan how many rows a range holds: the four told
+    // next fill less than a page, and are read as one span.
+    f.expectRanges(BY_NAME, 1, 1, [&](int) { f.rec.NAME = names[0]; });
+    EXPECT_EQ(rangeOf(names[0]), "0 1 ");
+    f.expectRanges(BY_NAME, 1, static_cast<int>(names.size()) - 1,
+                   [&](int i) { f.rec.NAME = names[static_cast<std::size_t>(i) + 1]; });
+    for (std::size_t n = 1; n < names.size(); ++n)
+        EXPECT_EQ(rangeOf(names[n]), std::to_string(n * 10) + " " + std::to_string(n * 10 + 1) + " ") << names[n];
+}
+
+TEST_P(PlannedRangesTest, MoreRangesThanAStatementTakesOutOfTheKeysOrderComeOnce) {
+    // 600 ranges of a row each, told out of the key's order after a telling that showed the plan
+    // how many rows a range holds: a statement takes 512 of them, and the rest lie among them in
+    // the key. Read as spans, the second batch's span would bring the first batch's rows again
+    // and be cut short by them, and the ranges past the cut would each wait on the server.
+    constexpr int kNames = 600;
+    const auto nameOf = [](int i) { return "S" + std::to_string(1000 + i); };
+    {
+        ItemFile f(*db);
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int i = 0; i < kNames; ++i) ASSERT_TRUE(addItem(f, "P" + std::to_string(i), i, nameOf(i)));
+        ASSERT_TRUE(frame.commit());
     }
+    ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
+    ItemFile f(*db);
+    const auto numberIn = [&](int i) {
+        f.clear();
+        f.rec.NAME = nameOf(i);
+        if (auto st = f.setRange(BY_NAME, 1); !st) return "set failed: " + st.text;
+        std::string seen;
+        for (ReadStatus st = f.next(); !st.isEndOfFile(); st = f.next()) {
+            if (!st) return seen + " failed: " + st.text;
+            seen += std::to_string(f.rec.NUMBER) + " ";
+        }
+        return seen;
+    };
+    f.expectRanges(BY_NAME, 1, 8, [&](int i) { f.rec.NAME = nameOf(i); });
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(numberIn(i), std::to_string(i) + " ");
+    std::vector<int> order;
+    for (int k = 0; k < kNames; ++k) order.push_back((k * 7) % kNames);
+    f.expectRanges(BY_NAME, 1, kNames, [&](int k) { f.rec.NAME = nameOf(order[static_cast<std::size_t>(k)]); });
+    const std::int64_t before = waits();
+    for (const int i : order) ASSERT_EQ(numberIn(i), std::to_string(i) + " ") << nameOf(i);
+    if (server()) EXPECT_LE(waits() - before, 2) << "the first batch, and the next sent ahead as the first is read";
 }
 
 TEST_P(PlannedRangesTest, APlannedRangeIsNeverServedAfterItChanged) {
