@@ -60,6 +60,18 @@ protected:
             seen += f.rec.CODE.str() + "=" + std::to_string(static_cast<int>(f.rec.AMOUNT)) + " ";
         }
     }
+    // The numbers of the rows of the range of `name`, as a forward walk reads them.
+    static std::string numbersIn(ItemFile& f, const std::string& name) {
+        f.clear();
+        f.rec.NAME = name;
+        if (auto st = f.setRange(BY_NAME, 1); !st) return "set failed: " + st.text;
+        std::string seen;
+        for (ReadStatus st = f.next(); !st.isEndOfFile(); st = f.next()) {
+            if (!st) return seen + " failed: " + st.text;
+            seen += std::to_string(f.rec.NUMBER) + " ";
+        }
+        return seen;
+    }
     // What a get by the whole key finds: the row's number, or "-".
     static std::string get(ItemFile& f, int g, const std::string& c) {
         f.clear();
@@ -135,25 +147,14 @@ TEST_P(PlannedRangesTest, NamesOrderAsTheServerOrdersTheirBytes) {
     }
     ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
     ItemFile f(*db);
-    const auto rangeOf = [&](const std::string& name) {
-        f.clear();
-        f.rec.NAME = name;
-        if (auto st = f.setRange(BY_NAME, 1); !st) return "set failed: " + st.text;
-        std::string seen;
-        for (ReadStatus st = f.next(); !st.isEndOfFile(); st = f.next()) {
-            if (!st) return seen + " failed: " + st.text;
-            seen += std::to_string(f.rec.NUMBER) + " ";
-        }
-        return seen;
-    };
     // A range told and read first tells the plan how many rows a range holds: the four told
     // next fill less than a page, and are read as one span.
     f.expectRanges(BY_NAME, 1, 1, [&](int) { f.rec.NAME = names[0]; });
-    EXPECT_EQ(rangeOf(names[0]), "0 1 ");
+    EXPECT_EQ(numbersIn(f, names[0]), "0 1 ");
     f.expectRanges(BY_NAME, 1, static_cast<int>(names.size()) - 1,
                    [&](int i) { f.rec.NAME = names[static_cast<std::size_t>(i) + 1]; });
     for (std::size_t n = 1; n < names.size(); ++n)
-        EXPECT_EQ(rangeOf(names[n]), std::to_string(n * 10) + " " + std::to_string(n * 10 + 1) + " ") << names[n];
+        EXPECT_EQ(numbersIn(f, names[n]), std::to_string(n * 10) + " " + std::to_string(n * 10 + 1) + " ") << names[n];
 }
 
 TEST_P(PlannedRangesTest, MoreRangesThanAStatementTakesOutOfTheKeysOrderComeOnce) {
@@ -172,24 +173,13 @@ TEST_P(PlannedRangesTest, MoreRangesThanAStatementTakesOutOfTheKeysOrderComeOnce
     }
     ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
     ItemFile f(*db);
-    const auto numberIn = [&](int i) {
-        f.clear();
-        f.rec.NAME = nameOf(i);
-        if (auto st = f.setRange(BY_NAME, 1); !st) return "set failed: " + st.text;
-        std::string seen;
-        for (ReadStatus st = f.next(); !st.isEndOfFile(); st = f.next()) {
-            if (!st) return seen + " failed: " + st.text;
-            seen += std::to_string(f.rec.NUMBER) + " ";
-        }
-        return seen;
-    };
     f.expectRanges(BY_NAME, 1, 8, [&](int i) { f.rec.NAME = nameOf(i); });
-    for (int i = 0; i < 8; ++i) ASSERT_EQ(numberIn(i), std::to_string(i) + " ");
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(numbersIn(f, nameOf(i)), std::to_string(i) + " ");
     std::vector<int> order;
     for (int k = 0; k < kNames; ++k) order.push_back((k * 7) % kNames);
     f.expectRanges(BY_NAME, 1, kNames, [&](int k) { f.rec.NAME = nameOf(order[static_cast<std::size_t>(k)]); });
     const std::int64_t before = waits();
-    for (const int i : order) ASSERT_EQ(numberIn(i), std::to_string(i) + " ") << nameOf(i);
+    for (const int i : order) ASSERT_EQ(numbersIn(f, nameOf(i)), std::to_string(i) + " ") << nameOf(i);
     if (server()) EXPECT_LE(waits() - before, 2) << "the first batch, and the next sent ahead as the first is read";
 }
 
