@@ -661,10 +661,8 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     } else {
         std::tie(n, span) = plan.batchFrom(from, cap);
         limit = plan.limitFor(n, span);
-        if (status = server.selectRanges(reads, plan.parts, plan.valuesOf(from, n, span), limit,
-                                         span, res);
-            !status)
-            return nullptr;
+        status = server.selectRanges(reads, plan.parts, plan.valuesOf(from, n, span), limit, span, res);
+        if (!status) return nullptr;
     }
     const std::vector<const std::string*> names = plan.namesOf(first, n);
 

@@ -89,14 +89,15 @@ public:
 
     // Asks the server for the rows of the ranges named (rangeName, pg_key_batch.h), of the
     // file and key of `reads`, selected for its field list and filter, at most `limit` rows,
-    // by rangesSelect, whose arrays are `arrays`, or by spanSelect when `span`.
-    using SelectRanges = std::function<Status(const FetchSpec& reads, int parts, const std::vector<std::string>& arrays,
+    // by rangesSelect, given the ranges' arrays (rangeArrays) as `values`, or when `span` by
+    // spanSelect, given the span's bounds (spanBounds).
+    using SelectRanges = std::function<Status(const FetchSpec& reads, int parts, const std::vector<std::string>& values,
                                               int limit, bool span, PgResult& rows)>;
     // The same two reads sent ahead: the statement goes now and its answer is taken by `take`
     // when a read needs it. Their ticket, 0 when nothing was sent.
     using SendAhead = std::function<std::uint64_t(const FetchSpec& wanted)>;
     using SendRangesAhead = std::function<std::uint64_t(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                                                        const std::vector<std::string>& arrays, int limit, bool span)>;
+                                                        const std::vector<std::string>& values, int limit, bool span)>;
     // The answer of the read sent ahead as `ticket` into `rows` (its failure in `status`): false
     // when it is no longer to be had (it was dropped), and the rows are then read again.
     using TakeAhead = std::function<bool(std::uint64_t ticket, PgResult& rows, Status& status)>;

@@ -1154,13 +1154,13 @@ PostgresBackend::ReadCall PostgresBackend::selectCall(const FileDef& file, const
 }
 
 PostgresBackend::ReadCall PostgresBackend::rangesCall(const FileDef& file, const FetchSpec& reads, int parts,
-                                                      const std::vector<std::string>& arrays, int limit,
+                                                      const std::vector<std::string>& values, int limit,
                                                       bool span) const {
     const FieldSubset* fields = reads.fields && !reads.fields->fields.empty() ? reads.fields : nullptr;
     ReadCall call;
     call.op = (span ? kSpans : kRanges) + reads.key * 100000 + parts * 1000 + reads.between.field + 1;
     call.variant = fields ? fields->mask : std::string();
-    for (const auto& a : arrays) call.params.text(a);
+    for (const auto& v : values) call.params.text(v);
     if (reads.between.field >= 0) {
         call.params.integer(reads.between.low);
         call.params.integer(reads.between.high);
@@ -1186,8 +1186,8 @@ Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgRe
 }
 
 Status PostgresBackend::selectRanges(const FileDef& file, const FetchSpec& reads, int parts,
-                                     const std::vector<std::string>& arrays, int limit, bool span, PgResult& rows) {
-    const ReadCall call = rangesCall(file, reads, parts, arrays, limit, span);
+                                     const std::vector<std::string>& values, int limit, bool span, PgResult& rows) {
+    const ReadCall call = rangesCall(file, reads, parts, values, limit, span);
     Result res;
     if (auto st = run(file, call.op, call.build, call.params, res, call.variant, 1); !st) return st;
     rows = res.release();
@@ -1295,11 +1295,11 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
     }
     const ReadAhead::Server server{
         [&](const FetchSpec& wanted, PgResult& answer) { return select(file, wanted, answer); },
-        [&](const FetchSpec& reads, int parts, const std::vector<std::string>& arrays, int limit, bool span,
-            PgResult& answer) { return selectRanges(file, reads, parts, arrays, limit, span, answer); },
+        [&](const FetchSpec& reads, int parts, const std::vector<std::string>& values, int limit, bool span,
+            PgResult& answer) { return selectRanges(file, reads, parts, values, limit, span, answer); },
         [&](const FetchSpec& wanted) { return sendAhead(file, selectCall(file, wanted)); },
-        [&](const FileDef& told, const FetchSpec& reads, int parts, const std::vector<std::string>& arrays,
-            int limit, bool span) { return sendAhead(told, rangesCall(told, reads, parts, arrays, limit, span)); },
+        [&](const FileDef& told, const FetchSpec& reads, int parts, const std::vector<std::string>& values,
+            int limit, bool span) { return sendAhead(told, rangesCall(told, reads, parts, values, limit, span)); },
         [&](std::uint64_t ticket, PgResult& answer, Status& status) {
             return takeAhead(ticket, file.label, answer, status);
         },

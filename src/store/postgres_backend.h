@@ -256,10 +256,10 @@ private:
     Status select(const dict::FileDef& file, const FetchSpec& query, PgResult& rows);
     // The rows of many ranges (rangesSelect, or spanSelect when `span`), in binary form.
     Status selectRanges(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                        const std::vector<std::string>& arrays, int limit, bool span, PgResult& rows);
+                        const std::vector<std::string>& values, int limit, bool span, PgResult& rows);
     ReadCall selectCall(const dict::FileDef& file, const FetchSpec& query) const;
     ReadCall rangesCall(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                        const std::vector<std::string>& arrays, int limit, bool span) const;
+                        const std::vector<std::string>& values, int limit, bool span) const;
     // The key a file's statement is prepared under.
     static std::string statementKey(const dict::FileDef& file, int op, const std::string& variant);
     // Reads sent ahead (pg_in_flight.h, ReadAhead): only inside a snapshot that reads ahead,
