@@ -90,6 +90,7 @@ struct ReadAhead::Page : Reads {
     int taken = 0;           // rows the reads took from the page
     std::uint64_t nextTicket = 0;   // the page after this one, sent ahead (0: none)
     int nextLimit = 0;              // and the rows it asked
+    int nextDue = 0;                // the rows of the page after this one, to go with the next told reads
     std::uint64_t used = 0;
     std::vector<char> scratch;   // a held row's key, decoded to compare
 
@@ -107,6 +108,7 @@ struct ReadAhead::Page : Reads {
     void free() {
         file = nullptr;
         nextTicket = 0;
+        nextDue = 0;
         addedTo.clear();
         rows.reset();
         count = 0;
@@ -472,6 +474,7 @@ static FetchSpec pastLastRow(const FetchSpec& query, const std::vector<char>& la
 
 Status ReadAhead::readNext(Page& page, const FetchSpec& query, int size, const Server& server) {
     const std::vector<char> last = page.highRecord;
+    page.nextDue = 0;
     const std::uint64_t ticket = std::exchange(page.nextTicket, 0);
     if (ticket != 0 && server.take) {
         PgResult res;
@@ -490,15 +493,38 @@ Status ReadAhead::readNext(Page& page, const FetchSpec& query, int size, const S
     return readPage(page, pastLastRow(query, last, page.highRowId, size), server.select);
 }
 
-void ReadAhead::sendNext(Page& page, const FetchSpec& query, const Server& server) {
+void ReadAhead::sendNext(Page& page, const Server& server) {
     // A walk that ran off a page read ahead before and took a quarter of this one goes on: the
     // next page is then four times this one (nextAhead), as a read that ran off would ask.
     if (!server.sendAhead || !page.file || page.nextTicket != 0 || page.high != Page::High::Row || page.ahead == 0 ||
         page.taken * 4 < page.count || wrote(*page.file))
         return;
-    const int size = page.nextAhead();
-    page.nextTicket = server.sendAhead(pastLastRow(query, page.highRecord, page.highRowId, size));
+    // While ranges are told, the walk tells them next from the rows it took (the ranges of a
+    // branch's clients): its page goes after their reads.
+    if (!plans_.empty()) {
+        page.nextDue = page.nextAhead();
+        return;
+    }
+    sendPageAfter(page, page.nextAhead(), server);
+}
+
+void ReadAhead::sendPageAfter(Page& page, int size, const Server& server) {
+    FetchSpec walk;
+    walk.key = page.key;
+    walk.backward = page.backward;
+    walk.between = page.between;
+    walk.fields = page.fieldList();
+    page.nextTicket = server.sendAhead(*page.file, pastLastRow(walk, page.highRecord, page.highRowId, size));
     page.nextLimit = size;
+}
+
+void ReadAhead::sendDue(const Server& server) {
+    for (auto& held : pages_) {
+        Page& page = *held;
+        const int size = std::exchange(page.nextDue, 0);
+        if (size > 0 && page.file && page.nextTicket == 0 && page.high == Page::High::Row && !wrote(*page.file))
+            sendPageAfter(page, size, server);
+    }
 }
 
 Status ReadAhead::serve(Page& page, const FetchSpec& query, const Start& start, std::vector<FetchedRow>& rows,
@@ -533,7 +559,7 @@ Status ReadAhead::serve(Page& page, const FetchSpec& query, const Start& start, 
         r = 0;
     }
     rows.resize(n);
-    sendNext(page, query, server);
+    sendNext(page, server);
     return Status::success();
 }
 
@@ -599,6 +625,7 @@ void ReadAhead::sendTold(const Server& server) {
         else
             (void)told[i]->sendFrom(firsts[i], server);
     }
+    sendDue(server);
     if (server.burst) server.burst(false);
 }
 
@@ -888,8 +915,8 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
         if (ahead.from == FetchSpec::From::Exact) ahead.from = FetchSpec::From::Values;
         ahead.equalParts = 0;
         ahead.test = nullptr;
-        page->ahead = size;
-        ahead.limit = std::max(page->ahead, query.limit);
+        ahead.limit = std::max(size, query.limit);
+        page->ahead = ahead.limit;
         if (auto st = readPage(*page, ahead, server.select); !st) {
             rows.clear();
             return st;

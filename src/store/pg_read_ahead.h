@@ -30,8 +30,12 @@
 // are sent ahead where the server allows it (Server::sendAhead, pg_in_flight.h; PostgresBackend
 // sends them in a snapshot's reads only): the server reads them while the program
 // uses the rows held, and the read that runs off the rows held takes that answer. The size is
-// the one the read would ask then (the walk took a quarter: four times the last). The ranges
-// told since the last read go at the next read (sendTold), in one burst: each plan's first
+// the one the read would ask then (the walk took a quarter: four times the last). While ranges
+// are told (a walk that tells the files it reads per row which rows come next), a walk's next
+// page goes with the next told reads, after them, instead of at once (sendDue): sent at once it
+// would be taken before the told reads go, a wait of its own and the server's time to read it
+// before theirs; after them the server reads it while the program works through their rows.
+// The ranges told since the last read go at the next read (sendTold), in one burst: each plan's first
 // quarter of a batch in the order told, then the rest of each one's batch, so that the reads of a
 // walk that tells several files wait once for all of them and the server reads the rest while the
 // program works through the first ranges. Reads join those in flight only in such a burst
@@ -95,7 +99,7 @@ public:
                                               int limit, bool span, PgResult& rows)>;
     // The same two reads sent ahead: the statement goes now and its answer is taken by `take`
     // when a read needs it. Their ticket, 0 when nothing was sent.
-    using SendAhead = std::function<std::uint64_t(const FetchSpec& wanted)>;
+    using SendAhead = std::function<std::uint64_t(const dict::FileDef& file, const FetchSpec& wanted)>;
     using SendRangesAhead = std::function<std::uint64_t(const dict::FileDef& file, const FetchSpec& reads, int parts,
                                                         const std::vector<std::string>& values, int limit, bool span)>;
     // The answer of the read sent ahead as `ticket` into `rows` (its failure in `status`): false
@@ -152,6 +156,8 @@ private:
     // Sends ahead the ranges of the plans told since the last read (expect), where the server
     // takes them: every plan's first ranges in the order told, then the rest of each one's batch.
     void sendTold(const Server& server);
+    // Sends the walks' next pages that wait for the told reads (Page::nextDue), in their burst.
+    void sendDue(const Server& server);
     // The page that holds the plan's ranges read, or null.
     Page* rangesPage(const Plan& plan);
     // The rows of a batch read as a span (Plan::span) placed in their ranges (Page::spans): the
@@ -171,8 +177,11 @@ private:
     // The page from the page's last row on, read by `query`'s walk: the one sent ahead when it
     // is still to be had, else read now, `size` rows.
     Status readNext(Page& page, const FetchSpec& query, int size, const Server& server);
-    // The read of the page after this one, sent ahead when the walk goes on through it.
-    void sendNext(Page& page, const FetchSpec& query, const Server& server);
+    // The read of the page after this one, sent ahead when the walk goes on through it (with
+    // the next told reads while ranges are told).
+    void sendNext(Page& page, const Server& server);
+    // Sends the read of the page's next `size` rows ahead.
+    void sendPageAfter(Page& page, int size, const Server& server);
     // The reads sent ahead of `file` (every file when null) are no longer to be served.
     void forgetAhead(const dict::FileDef* file);
     // Whether this connection wrote `file` since open(); and that it writes it now.

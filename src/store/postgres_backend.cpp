@@ -1297,7 +1297,7 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
         [&](const FetchSpec& wanted, PgResult& answer) { return select(file, wanted, answer); },
         [&](const FetchSpec& reads, int parts, const std::vector<std::string>& values, int limit, bool span,
             PgResult& answer) { return selectRanges(file, reads, parts, values, limit, span, answer); },
-        [&](const FetchSpec& wanted) { return sendAhead(file, selectCall(file, wanted)); },
+        [&](const FileDef& walked, const FetchSpec& wanted) { return sendAhead(walked, selectCall(walked, wanted)); },
         [&](const FileDef& told, const FetchSpec& reads, int parts, const std::vector<std::string>& values,
             int limit, bool span) { return sendAhead(told, rangesCall(told, reads, parts, values, limit, span)); },
         [&](std::uint64_t ticket, PgResult& answer, Status& status) {

@@ -1,7 +1,7 @@
 // A walk of a branch's clients that tells the files it reads per client which clients come
 // next (forEachBranchClient with a telling): on the data server a branch of no more clients
-// than a page holds comes in one read and is told once; on either store every client of the
-// branch is handed on once, in the key's order.
+// than a page holds comes in one read and is told once, and branches walked in turn wait once a
+// branch; on either store every client of the branch is handed on once, in the key's order.
 
 #include "reports/book_reading.h"
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "debtors_fixture.h"
+#include "store/read_snapshot.h"
 #include "store/server_copy.h"
 
 namespace tova::reports::testing {
@@ -40,6 +41,43 @@ protected:
     }
 };
 
+class BranchesInTurnTest : public DebtorsBookTest {
+protected:
+    struct Listed {
+        std::vector<std::string> lines;   // client and loan number, in the order read
+        std::int64_t waits = 0;
+    };
+    // The branches' clients in turn, in a report's snapshot, each client's loans read as the
+    // walk tells them.
+    static Listed listBranches(store::Database& where, const std::vector<std::string>& branches) {
+        Listed l;
+        store::ReadSnapshot snapshot(where, store::ReadSnapshot::Use::ReadsOnly);
+        EXPECT_TRUE(snapshot.status());
+        store::File<rec::CLIENT> clients(where);
+        store::File<rec::LOANS> loans(where);
+        // A report decodes few of a client's fields: a page then holds many clients.
+        (void)clients.readFieldsByKey(rec::CLIENT::Key::BY_BRANCH_CODE, {"CLIENT_ID", "SURNAME"});
+        const std::int64_t before = where.backend().traffic().waits;
+        for (const auto& branch : branches) {
+            const auto st = forEachBranchClient(
+                clients, branch,
+                [&](const rec::CLIENT& c) {
+                    loans.clear();
+                    loans.rec.CLIENT_ID = c.CLIENT_ID;
+                    return store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& loan) {
+                        l.lines.push_back(c.CLIENT_ID.str() + " " + std::to_string(loan.LOAN_NO));
+                    });
+                },
+                [&](const std::vector<const rec::CLIENT*>& ahead) {
+                    expectClientRows(loans, rec::LOANS::Key::BY_CLIENT, ahead);
+                });
+            EXPECT_TRUE(st) << st.detail;
+        }
+        l.waits = where.backend().traffic().waits - before;
+        return l;
+    }
+};
+
 TEST_F(BranchClientsTest, OnTheServerABranchThatFillsNoMoreThanAPageComesInOneReadToldOnce) {
     constexpr int kClients = 300;
     {
@@ -59,6 +97,36 @@ TEST_F(BranchClientsTest, OnTheServerABranchThatFillsNoMoreThanAPageComesInOneRe
     EXPECT_EQ(remote.ids, local.ids);
     EXPECT_EQ(remote.tellings, 1);
     EXPECT_EQ(remote.waits, 1);
+}
+
+TEST_F(BranchesInTurnTest, OnTheServerABranchsClientsComeWithTheToldRowsOfTheBranchBefore) {
+    // Branches walked one after the other, each client's loans read as its branch tells them (as
+    // the audit trail lists a book). The first branch waits for its clients and then for their
+    // loans; the second for its clients, read on past it, and their loans; from the third on the
+    // clients came with the told loans of the branch before, and each branch waits once.
+    const std::vector<std::string> branches{"001", "002", "003", "004"};
+    constexpr int kPerBranch = 300;
+    {
+        store::Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int i = 0; i < kPerBranch * static_cast<int>(branches.size()); ++i) {
+            const std::string& branch = branches[static_cast<std::size_t>(i) % branches.size()];
+            const std::string id = branch + std::to_string(10000 + i);
+            addClient(id, branch, "NAME" + std::to_string((i * 37) % 1000), "A");
+            addLoan(loan(id, 1));
+            addLoan(loan(id, 2));
+        }
+        ASSERT_TRUE(frame.commit());
+    }
+    const Listed local = listBranches(*db, branches);
+    ASSERT_EQ(local.lines.size(), static_cast<std::size_t>(kPerBranch) * branches.size() * 2);
+    if (!store::testing::TestServer::get().available()) GTEST_SKIP() << store::testing::TestServer::get().reason();
+    store::testing::ServerCopy copy;
+    store::Database* server = copy.copyOf(*db, root / "server");
+    ASSERT_TRUE(server);
+    const Listed remote = listBranches(*server, branches);
+    EXPECT_EQ(remote.lines, local.lines);
+    EXPECT_EQ(remote.waits, static_cast<std::int64_t>(branches.size()) + 2);
 }
 
 }  // namespace
