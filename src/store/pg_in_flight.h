@@ -29,8 +29,10 @@ namespace tova::store {
 
 class InFlightReads {
 public:
-    // The most reads one burst holds.
-    static constexpr std::size_t kMost = 4;
+    // The most reads one burst holds: a told burst sends two a file told (its first ranges and the
+    // rest of its batch), and a report tells up to four files a client (the FSB / NCR
+    // information: loans, ledger, charges and schedules).
+    static constexpr std::size_t kMost = 8;
     // The statements one read sent ahead makes: the savepoint, the read and the release, and the
     // read's preparation when it goes with it.
     static int statements(bool withPreparation) { return withPreparation ? 4 : 3; }
