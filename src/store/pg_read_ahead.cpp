@@ -48,6 +48,14 @@ struct ReadAhead::Reads {
 
     // The field list its statement selects (null: every field).
     const FieldSubset* fieldList() const { return allFields ? nullptr : &fields; }
+    // Its statement's reads: the key, field list and filter.
+    FetchSpec readSpec() const {
+        FetchSpec reads;
+        reads.key = key;
+        reads.fields = fieldList();
+        reads.between = between;
+        return reads;
+    }
     // The same file, key, filter and field list as the fetch, in either direction.
     bool sameReads(const dict::FileDef& f, const FetchSpec& q) const {
         const bool all = !q.fields || q.fields->fields.empty();
@@ -207,14 +215,6 @@ struct ReadAhead::Plan : Reads {
     std::vector<Sent> sent;
     std::uint64_t told = 0;                             // when told and nothing sent yet (0: sent)
 
-    // The statement's reads: the plan's file, key, field list and filter.
-    FetchSpec readSpec() const {
-        FetchSpec reads;
-        reads.key = key;
-        reads.fields = fieldList();
-        reads.between = between;
-        return reads;
-    }
     // The most rows one statement of the plan asks (the page's bounds).
     int cap() const;
     // Rows a range held so far, on average.
@@ -419,6 +419,7 @@ Status ReadAhead::readPage(Page& page, const FetchSpec& wanted, const Select& se
 void ReadAhead::install(Page& page, const FetchSpec& wanted, PgResult res) {
     const dict::FileDef& file = *page.file;
     page.nextTicket = 0;
+    page.nextDue = 0;
     page.rows = std::move(res);
     page.count = PQntuples(page.rows.get());
     page.taken = 0;
@@ -474,7 +475,6 @@ static FetchSpec pastLastRow(const FetchSpec& query, const std::vector<char>& la
 
 Status ReadAhead::readNext(Page& page, const FetchSpec& query, int size, const Server& server) {
     const std::vector<char> last = page.highRecord;
-    page.nextDue = 0;
     const std::uint64_t ticket = std::exchange(page.nextTicket, 0);
     if (ticket != 0 && server.take) {
         PgResult res;
@@ -509,22 +509,18 @@ void ReadAhead::sendNext(Page& page, const Server& server) {
 }
 
 void ReadAhead::sendPageAfter(Page& page, int size, const Server& server) {
-    FetchSpec walk;
-    walk.key = page.key;
+    FetchSpec walk = page.readSpec();
     walk.backward = page.backward;
-    walk.between = page.between;
-    walk.fields = page.fieldList();
     page.nextTicket = server.sendAhead(*page.file, pastLastRow(walk, page.highRecord, page.highRowId, size));
     page.nextLimit = size;
 }
 
 void ReadAhead::sendDue(const Server& server) {
-    for (auto& held : pages_) {
-        Page& page = *held;
-        const int size = std::exchange(page.nextDue, 0);
-        if (size > 0 && page.file && page.nextTicket == 0 && page.high == Page::High::Row && !wrote(*page.file))
-            sendPageAfter(page, size, server);
-    }
+    // A page freed or read again since is due nothing (free, install); one of a file this
+    // connection wrote since is not read ahead.
+    for (auto& held : pages_)
+        if (const int size = std::exchange(held->nextDue, 0); size > 0 && !wrote(*held->file))
+            sendPageAfter(*held, size, server);
 }
 
 Status ReadAhead::serve(Page& page, const FetchSpec& query, const Start& start, std::vector<FetchedRow>& rows,

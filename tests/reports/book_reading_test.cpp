@@ -39,10 +39,7 @@ protected:
         w.waits = where.backend().traffic().waits - before;
         return w;
     }
-};
 
-class BranchesInTurnTest : public DebtorsBookTest {
-protected:
     struct Listed {
         std::vector<std::string> lines;   // client and loan number, in the order read
         std::int64_t waits = 0;
@@ -99,7 +96,7 @@ TEST_F(BranchClientsTest, OnTheServerABranchThatFillsNoMoreThanAPageComesInOneRe
     EXPECT_EQ(remote.waits, 1);
 }
 
-TEST_F(BranchesInTurnTest, OnTheServerABranchsClientsComeWithTheToldRowsOfTheBranchBefore) {
+TEST_F(BranchClientsTest, OnTheServerABranchsClientsComeWithTheToldRowsOfTheBranchBefore) {
     // Branches walked one after the other, each client's loans read as its branch tells them (as
     // the audit trail lists a book). The first branch waits for its clients and then for their
     // loans; the second for its clients, read on past it, and their loans; from the third on the
