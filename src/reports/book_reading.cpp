@@ -23,6 +23,16 @@ bool findQuote(store::File<rec::QLOANS>& quotes, const rec::LOANS& loan, store::
     return st.found() == store::Found::Row;
 }
 
+std::vector<const rec::CLIENT*> heldClients(store::File<rec::CLIENT>& clients, const std::string& code) {
+    rec::CLIENT values;
+    clients.def().clear(&values);
+    values.BRANCH_CODE = code;
+    std::vector<const rec::CLIENT*> held;
+    for (const void* row : clients.heldRange(static_cast<int>(rec::CLIENT::Key::BY_BRANCH_CODE), 1, &values))
+        held.push_back(static_cast<const rec::CLIENT*>(row));
+    return held;
+}
+
 std::vector<const rec::CLIENT*> clientsAhead(const store::File<rec::CLIENT>& clients) {
     std::vector<const rec::CLIENT*> ahead{&clients.rec};
     for (std::size_t i = 0; i < clients.rowsAhead(); ++i)

@@ -88,17 +88,31 @@ private:
     std::size_t left_ = 0;
 };
 
+// The clients of the branch code that the store holds read ahead for the handle's reads, in
+// CLI:BY_BRANCH_CODE order (FileBase::heldRange): every one of them, or none. Nothing is read.
+std::vector<const rec::CLIENT*> heldClients(store::File<rec::CLIENT>& clients, const std::string& code);
+
 // forEachBranchClient, which also calls `ahead(clientsAhead(clients))` each time a page of the
 // branch's clients comes from the store (ClientPages).
 // On the data server its first page holds kClientsTold clients too: a branch's clients then
-// come, and are told, in as few pages as they fill.
+// come, and are told, in as few pages as they fill. `next`, when not empty, is the code of the
+// branch walked after this one: the clients of it that the store already holds (heldClients)
+// are told after this branch's, so that the server reads their rows while the program works
+// through this branch.
 template <class Each, class Ahead>
 store::Status forEachBranchClient(store::File<rec::CLIENT>& clients, const std::string& code, Each&& each,
-                                  Ahead&& ahead) {
+                                  Ahead&& ahead, const std::string& next = {}) {
     ClientPages pages;
+    const auto tell = [&](std::vector<const rec::CLIENT*> told) {
+        if (!next.empty()) {
+            const auto after = heldClients(clients, next);
+            told.insert(told.end(), after.begin(), after.end());
+        }
+        ahead(told);
+    };
     return detail::walkBranchClients(clients, code, clients.database().onServer() ? kClientsTold : 0,
                                      [&](const rec::CLIENT& client) {
-                                         pages.arrived(clients, ahead);
+                                         pages.arrived(clients, tell);
                                          return each(client);
                                      });
 }

@@ -62,16 +62,23 @@ PeriodEntry cashSaleFromLoan(const rec::LOANS& l, const rec::CLIENT& client, con
     return e;
 }
 
-// Calls `each` for the branches used (blank code: every branch) with the branch's id and
-// short name; stops when `each` returns false. A failed read of the branches is kept in
-// `failure`.
+// Calls `each` for the branches used (blank code: every branch) with the branch's id, its
+// short name and the id of the branch after it (blank for the last); stops when `each` returns
+// false. The branches are listed first, so that each knows the next. A failed read of the
+// branches is kept in `failure`, after the branches listed before it.
 template <class Each>
 void forEachBranch(store::Database& db, const std::string& branch, store::FileFailure& failure, Each each) {
+    struct Listed {
+        std::string id, shortName;
+    };
+    std::vector<Listed> listed;
     store::File<rec::BRANCH> branches(db);
     auto st = store::forEach(branches, rec::BRANCH::Key::BY_BRANCHID, [&](const rec::BRANCH& b) {
-        if (!branch.empty() && b.BRANCH_ID != branch) return store::Walk::Next;
-        return each(b.BRANCH_ID.str(), b.SHORTNAME.str()) ? store::Walk::Next : store::Walk::Stop;
+        if (branch.empty() || b.BRANCH_ID == branch) listed.push_back({b.BRANCH_ID.str(), b.SHORTNAME.str()});
     });
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (!each(listed[i].id, listed[i].shortName, i + 1 < listed.size() ? listed[i + 1].id : std::string()))
+            break;
     failure.set(branches.label(), st);
 }
 
@@ -152,7 +159,7 @@ std::optional<PeriodEntry> loanRowEntry(const rec::TRANSACT& row, const rec::LOA
 void zeroCashSaleInterest(store::Database& db, const std::string& branch, Progress& progress, PeriodRun& run) {
     BusyBar bar(progress);
     std::vector<std::string> codes;   // the branches the run covers
-    forEachBranch(db, branch, run.readFailure, [&](const std::string& id, const std::string&) {
+    forEachBranch(db, branch, run.readFailure, [&](const std::string& id, const std::string&, const std::string&) {
         codes.push_back(id);
         return true;
     });
@@ -255,7 +262,8 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
     std::vector<const rec::TRANSACT*> loanRows;
     // A read that fails ends the list there, kept in run.readFailure.
     auto& failure = run.readFailure;
-    forEachBranch(db, branch, failure, [&](const std::string& id, const std::string& shortName) {
+    forEachBranch(db, branch, failure, [&](const std::string& id, const std::string& shortName,
+                                           const std::string& next) {
         run.lastShortName = shortName;
         auto read = forEachBranchClient(clients, id, [&](const rec::CLIENT& client) {
             if (!step()) return store::Walk::Stop;
@@ -297,7 +305,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
         }, [&](const std::vector<const rec::CLIENT*>& ahead) {
             expectClientRows(tra, rec::TRANSACT::Key::BY_CLIENT, ahead);
             expectClientRows(loans, rec::LOANS::Key::BY_CLIENT, ahead);
-        });
+        }, next);
         failure.set(clients.label(), read);
         return !run.cancelled && !failure.failed();
     });

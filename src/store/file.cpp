@@ -399,6 +399,24 @@ void FileBase::expectRanges(int key, int parts, int count, const std::function<v
     if (!saved.empty()) restoreBuffer(saved);
 }
 
+std::vector<const void*> FileBase::heldRange(int key, int parts, const void* values) {
+    std::vector<const void*> out;
+    if (key < 0 || key >= static_cast<int>(def_.keys.size()) || !keyReadable(key)) return out;
+    if (parts < 1 || parts > static_cast<int>(def_.keys[static_cast<std::size_t>(key)].parts.size())) return out;
+    FetchSpec query;
+    query.key = key;
+    query.from = FetchSpec::From::Values;
+    query.anchor = values;
+    query.equalParts = parts;
+    query.fields = fieldsRead();
+    query.between = between_;
+    query.test = test_.passes ? &test_ : nullptr;
+    if (!db_.backend().heldRange(def_, query, held_)) return out;
+    for (const auto& row : held_)
+        if (passesTest(row)) out.push_back(row.record.data());
+    return out;
+}
+
 int keyBeginsWith(const dict::FileDef& def, int key, std::initializer_list<std::string_view> fields) {
     if (key < 0 || key >= static_cast<int>(def.keys.size())) return 0;
     const auto& parts = def.keys[static_cast<std::size_t>(key)].parts;

@@ -155,6 +155,15 @@ public:
     // still answers what it would have answered. The local store ignores it, and `place` is
     // not called. The buffer and the position are as before the call.
     void expectRanges(int key, int parts, int count, const std::function<void(int)>& place);
+    // The rows of the range of key `key` whose first `parts` values are those of `values` (a
+    // record of the file), as this handle's reads would give them (its field list, filter and
+    // row test; a row the test passes over is left out), when the store holds every one of
+    // them read ahead; an empty list otherwise. Nothing is read and the position stays: a walk
+    // that tells other files the rows it reads next (expectRanges) tells them the range it
+    // reads after this one too, when the store already holds it (a branch's clients while the
+    // walk reads the branch before). The local store holds nothing. The records stay until the
+    // next call.
+    std::vector<const void*> heldRange(int key, int parts, const void* values);
 
     // Sits on the row `other` (a handle on the same file) last read by next() or previous(),
     // in `other`'s order, as though this handle had read that row itself, without reading
@@ -288,6 +297,7 @@ private:
     // The page read ahead: rows from pageNext_ on are still to come. Its record buffers
     // are kept and refilled by the next page rather than allocated for every row.
     std::vector<FetchedRow> page_;
+    std::vector<FetchedRow> held_;              // heldRange()'s rows
     std::size_t pageNext_ = 0;
     std::vector<FetchedRow> single_;            // the row of get(), buffer reused likewise
     // The record of the row last read as it was read (single_'s or anchorRecord_), while it

@@ -146,6 +146,19 @@ struct ReadAhead::Page : Reads {
         if (s.kind == Start::Kind::Values) return c >= 0;
         return c > 0 || (c == 0 && compareIds(rowIdOf(rows.get(), r), s.rowId) > 0);
     }
+    // The first row held that a read starting at `s` wants (count when none): rows held are in
+    // the walk's order.
+    int firstWanted(const Start& s) {
+        int lo = 0, hi = count;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (wanted(mid, s))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    }
     // Whether the start lies at or past the first position the rows held cover.
     bool startsInside(const Start& s) const {
         if (lowKind == Start::Kind::First) return true;
@@ -258,7 +271,26 @@ struct ReadAhead::Plan : Reads {
     std::pair<std::size_t, bool> batchFrom(std::size_t next, int cap) const {
         const std::size_t all = std::min(names.size() - next, kMostRanges);
         if (spanFor(next, all)) return {all, true};
+        if (const std::size_t run = spanRun(next, all); run > 0) return {run, true};
         return {std::min(names.size() - next, batch(cap)), false};
+    }
+    // Too many rows left for one span (a branch's clients told with the next branch's): the
+    // most ranges from `next` on, fewer than `all`, that one span reads (spanFor), their names
+    // all below those told after them (the first branch's clients), or 0.
+    std::size_t spanRun(std::size_t next, std::size_t all) const {
+        if (!span || rangesRead == 0 || all < 2) return 0;
+        const auto most = std::min<std::size_t>(all - 1, static_cast<std::size_t>(cap() * 0.75 / perRange()));
+        // The least name from each place on, to the plan's end.
+        std::vector<const std::string*> least(names.size() - next + 1, nullptr);
+        for (std::size_t i = names.size(); i-- > next;)
+            least[i - next] = !least[i - next + 1] || names[i] < *least[i - next + 1] ? &names[i] : least[i - next + 1];
+        const std::string* highest = nullptr;
+        std::size_t run = 0;
+        for (std::size_t c = 1; c <= most; ++c) {
+            if (!highest || *highest < names[next + c - 1]) highest = &names[next + c - 1];
+            if (*highest < *least[c]) run = c;
+        }
+        return run > 0 && spanFor(next, run) ? run : 0;
     }
     // Sends ahead the ranges from `next` on, as many as batchFrom asks, or `most` of them read
     // as a span or not; false when the server took nothing (or nothing is left).
@@ -527,16 +559,7 @@ Status ReadAhead::serve(Page& page, const FetchSpec& query, const Start& start, 
                         const Server& server) {
     page.used = ++uses_;
     const auto limit = static_cast<std::size_t>(query.limit);
-    // The first row held that the read wants: rows held are in the walk's order.
-    int lo = 0, hi = page.count;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (page.wanted(mid, start))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    int r = lo;
+    int r = page.firstWanted(start);
     std::size_t n = 0;
     for (;;) {
         for (; r < page.count && n < limit; ++r) {
@@ -581,14 +604,44 @@ void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int pa
         it = plans_.insert(plans_.end(), std::move(plan));
     }
     Plan& plan = **it;
-    plan.sent.clear();   // a batch sent ahead names the ranges of the plan replaced
     plan.told = ++uses_;
     toldSinceRead_ = true;
     if (names.size() > kMostPlanned) names.resize(kMostPlanned);
+    std::unordered_map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < names.size(); ++i) at.emplace(names[i], i);
+    // A batch sent ahead stays when the new plan names its ranges one after the other too (a
+    // walk that told the ranges of the branch after its own tells them again with that branch's
+    // walk): it is taken in its new place. Any other named the ranges of the plan replaced.
+    std::erase_if(plan.sent, [&](Plan::Sent& b) {
+        const auto first = at.find(plan.names[b.from]);
+        if (first == at.end() || first->second + b.count > names.size() ||
+            !std::equal(plan.names.begin() + static_cast<std::ptrdiff_t>(b.from),
+                        plan.names.begin() + static_cast<std::ptrdiff_t>(b.from + b.count),
+                        names.begin() + static_cast<std::ptrdiff_t>(first->second)))
+            return true;
+        b.from = first->second;
+        return false;
+    });
     plan.names = std::move(names);
-    plan.at.clear();
-    for (std::size_t i = 0; i < plan.names.size(); ++i) plan.at.emplace(plan.names[i], i);
+    plan.at = std::move(at);
     plan.used = ++uses_;
+}
+
+std::size_t ReadAhead::firstToSend(const Plan& plan) {
+    const Page* page = rangesPage(plan);
+    std::size_t next = 0;
+    while (next < plan.names.size()) {
+        const std::string& name = plan.names[next];
+        if (page && page->spans.count(name) && !page->addedTo.count(name)) {
+            ++next;
+            continue;
+        }
+        const auto sent = std::find_if(plan.sent.begin(), plan.sent.end(),
+                                       [&](const Plan::Sent& b) { return b.from == next; });
+        if (sent == plan.sent.end()) break;
+        next += sent->count;
+    }
+    return next;
 }
 
 void ReadAhead::sendTold(const Server& server) {
@@ -605,21 +658,27 @@ void ReadAhead::sendTold(const Server& server) {
     // whole (Plan::batchFrom): its first ranges, in the walk's order, may span nearly as much of
     // the key as the whole.
     if (server.burst) server.burst(true);
-    std::vector<std::size_t> firsts;
+    // A plan told again sends from its first range neither held nor sent ahead already.
+    std::vector<std::size_t> rests;
     for (Plan* plan : told) {
-        const auto [whole, asSpan] = plan->batchFrom(0, plan->cap());
+        const std::size_t from = firstToSend(*plan);
+        if (from >= plan->names.size()) {
+            rests.push_back(0);
+            continue;
+        }
+        const auto [whole, asSpan] = plan->batchFrom(from, plan->cap());
         const std::size_t first = asSpan ? whole : std::min(whole, std::max(kFirstRanges, whole / 4));
-        firsts.push_back(plan->sendFrom(0, server, first, asSpan) ? first : 0);
+        rests.push_back(plan->sendFrom(from, server, first, asSpan) ? from + first : 0);
     }
     // A plan with no ranges read yet knows no size of a range: its rest asks as many ranges as a
     // statement takes, and the server stops at the page's limit (an answer cut there holds the
     // ranges before its last one whole), instead of a first guess's few and a wait for each next.
     for (std::size_t i = 0; i < told.size(); ++i) {
-        if (firsts[i] == 0) continue;
+        if (rests[i] == 0) continue;
         if (told[i]->rangesRead == 0)
-            (void)told[i]->sendFrom(firsts[i], server, kMostRanges, false);
+            (void)told[i]->sendFrom(rests[i], server, kMostRanges, false);
         else
-            (void)told[i]->sendFrom(firsts[i], server);
+            (void)told[i]->sendFrom(rests[i], server);
     }
     sendDue(server);
     if (server.burst) server.burst(false);
@@ -962,18 +1021,31 @@ ReadAhead::Held ReadAhead::lookUp(const dict::FileDef& file, int key, const void
             continue;
         }
         if (!page->covers(start)) continue;
-        int lo = 0, hi = page->count;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (page->wanted(mid, start))
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
+        const int lo = page->firstWanted(start);
         const bool there = lo < page->count && page->compareKeys(page->keyOf(lo), start.record) == 0;
         return there ? Held::Present : Held::Absent;
     }
     return Held::Unknown;
+}
+
+bool ReadAhead::held(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
+    rows.clear();
+    if (!open_ || query.key < 0 || query.from != FetchSpec::From::Values || query.equalParts <= 0 || !query.anchor)
+        return false;
+    Start start;
+    start.kind = Start::Kind::Values;
+    start.record = static_cast<const char*>(query.anchor);
+    start.parts = query.equalParts;
+    bool covers = false;
+    Page* page = find(file, query, start, covers);
+    if (!page || !covers || !page->rows) return false;
+    // Every row of the range is held when the rows held go on past it: a page that ends at its
+    // last row ends past the range only when that row's key does.
+    if (page->high == Page::High::Row && page->compareKeys(page->highRecord.data(), start.record, start.parts) <= 0)
+        return false;
+    for (int r = page->firstWanted(start); r < page->count && page->compareKeys(page->keyOf(r), start.record, start.parts) == 0; ++r)
+        decodeRow(file, page->rows.get(), r, page->columns, query.test, rows.emplace_back());
+    return true;
 }
 
 bool ReadAhead::rowById(const dict::FileDef& file, std::int64_t rowId, FetchedRow& row) {

@@ -43,7 +43,9 @@
 // connection keeps for the reads that need them (PostgresBackend::kMostArrived of them).
 // A read sent ahead follows the rules of the rows held: dropped (its answer never served) when
 // this connection writes its file, when the block ends or rolls back, on a reconnect, when its
-// plan is replaced; kept, unserved, with the rows held across a frame's landing (its answer is of
+// plan is replaced by one that does not name its ranges in turn (a walk that told the ranges
+// after its own, a branch's clients with the next branch's, tells them again when it comes to
+// them: the batch sent for them answers them, and the told burst begins past it); kept, unserved, with the rows held across a frame's landing (its answer is of
 // their moment); and nothing is sent ahead of a file this connection wrote in the block. Memory:
 // the rows held stay within kMostHeldBytes; beside them at most kMostArrived answers taken ahead,
 // each a page (kMostBytes).
@@ -117,7 +119,8 @@ public:
     };
 
     // The ranges reads are about to read, in that order (Backend::expectRanges): a plan kept
-    // (not rows) until another plan for the same reads replaces it, at most kMostPlanned ranges
+    // (not rows) until another plan for the same reads replaces it (keeping the batches sent
+    // ahead that it names in turn), at most kMostPlanned ranges
     // and kMostPlans plans (the least recently used go). A read inside the block of the
     // plan's file, key, field list and filter whose range (or exact key) lies in a planned
     // range is answered from rows held for it; when none are held, the rows of that range and
@@ -156,6 +159,8 @@ private:
     // Sends ahead the ranges of the plans told since the last read (expect), where the server
     // takes them: every plan's first ranges in the order told, then the rest of each one's batch.
     void sendTold(const Server& server);
+    // The plan's first range from which nothing is held (its page's ranges) or sent ahead.
+    std::size_t firstToSend(const Plan& plan);
     // Sends the walks' next pages that wait for the told reads (Page::nextDue), in their burst.
     void sendDue(const Server& server);
     // The page that holds the plan's ranges read, or null.
@@ -206,6 +211,11 @@ public:
     // clash with a unique key is answered from it without asking the server.
     enum class Held { Unknown, Absent, Present };
     Held lookUp(const dict::FileDef& file, int key, const void* record);
+    // The rows of the range `query` reads from key values (From::Values), when a page held
+    // for its reads holds every row of it, decoded into `rows` as a read gives them (its row
+    // test made); false and no rows otherwise. Reads nothing and moves no walk: what a walk
+    // tells of the range after its own (FileBase::heldRange).
+    bool held(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows);
     // The row of that identity whole, when a page held of every field holds it (a row read
     // again by its identity after a walk read it); false when none does.
     bool rowById(const dict::FileDef& file, std::int64_t rowId, FetchedRow& row);

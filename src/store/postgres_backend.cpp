@@ -1324,6 +1324,11 @@ void PostgresBackend::expectRanges(const FileDef& file, const FetchSpec& reads, 
     readAhead_.expect(file, reads, parts, std::move(names));
 }
 
+bool PostgresBackend::heldRange(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
+    if (auto* reader = snapshotReader()) return reader->heldRange(file, query, rows);
+    return readAhead_.held(file, query, rows);
+}
+
 Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
     if (auto* reader = snapshotReader()) return reader->fetchRow(file, rowId, row);
     if (auto st = readInOwnSnapshot(); !st) return st;

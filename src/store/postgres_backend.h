@@ -136,6 +136,7 @@ public:
     // in one statement.
     void expectRanges(const dict::FileDef& file, const FetchSpec& reads, int parts, int count,
                       const std::function<const void*(int)>& record) override;
+    bool heldRange(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) override;
     Status count(const dict::FileDef& file, std::int64_t& n) override;
     Status clear(const dict::FileDef& file) override;
     Status maxValue(const dict::FileDef& file, int field, std::int64_t& value) override;

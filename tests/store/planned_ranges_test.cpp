@@ -131,6 +131,41 @@ TEST_P(PlannedRangesTest, PlannedReadsFindWhatTheyFindWithoutAPlan) {
         }
 }
 
+TEST_P(PlannedRangesTest, AWalkSeesTheRangesAfterItsOwnThatTheStoreHoldsWithoutReadingThem) {
+    // On the server a walk that moved on to a second range reads on past it: the groups after
+    // it that those rows hold whole are handed over as a read would find them, the others (past
+    // the rows held, or cut by their end) not at all, and nothing is asked of the server. The
+    // local store holds nothing. The walk goes on from where it was.
+    ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
+    ItemFile f(*db);
+    ASSERT_EQ(walk(f, 1, Walk::Forward), expected(1, Walk::Forward));
+    ASSERT_EQ(walk(f, 2, Walk::Forward), expected(2, Walk::Forward));
+    const ServerTraffic before = db->backend().traffic();
+    int held = 0;
+    for (int g = 3; g < kGroups; ++g) {
+        Item values;
+        itemDef().clear(&values);
+        values.NAME = rangeGroup(g);
+        std::string seen;
+        for (const void* row : f.heldRange(BY_NAME, 1, &values)) {
+            const auto& item = *static_cast<const Item*>(row);
+            seen += item.CODE.str() + "=" + std::to_string(static_cast<int>(item.AMOUNT)) + " ";
+        }
+        if (seen.empty()) continue;
+        EXPECT_EQ(seen, expected(g, Walk::Forward)) << rangeGroup(g);
+        ++held;
+    }
+    if (server()) {
+        EXPECT_GT(held, 2) << "the rows read on past the second group hold the next few whole";
+        EXPECT_LT(held, kGroups - 3) << "but not the last ones";
+        EXPECT_EQ(db->backend().traffic().waits, before.waits);
+        EXPECT_EQ(db->backend().traffic().statements, before.statements);
+    } else {
+        EXPECT_EQ(held, 0);
+    }
+    EXPECT_EQ(walk(f, 3, Walk::Forward), expected(3, Walk::Forward));
+}
+
 TEST_P(PlannedRangesTest, NamesOrderAsTheServerOrdersTheirBytes) {
     // A span's bounds are the least and greatest name told, by their bytes as the server orders
     // the key's text: by the alphabet "Zulu" would come last and "Élan" early, and a span

@@ -59,6 +59,19 @@ protected:
         for (int i = from; i < to; ++i) seen += nameByCode(f, flightCode(i)) + "\n";
         return seen;
     }
+    // A station whose connections the test can end on the server (cut), by their name.
+    std::unique_ptr<Database> namedStation(const std::string& name) {
+        ServerLogin named = login;
+        named.extra.emplace_back("application_name", name + "-" + schema);
+        Status st;
+        auto station = Database::openServer(folder, named, Database::Mode::OpenExisting, st);
+        EXPECT_TRUE(station) << st.detail;
+        return station;
+    }
+    void cut(const std::string& name) {
+        ASSERT_TRUE(TestServer::get().execute("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                                              "WHERE application_name = '" + name + "-" + schema + "'"));
+    }
     // The identity and version of item `i`, read outside any frame.
     RowRef refOf(int i) {
         ItemFile f(*db);
@@ -184,27 +197,22 @@ TEST_F(ReadInFlightTest, AConnectionCutWhileAPageIsInFlightFailsTheReadThatNeeds
     // walk's next page is sent: the rows held still answer; the read that runs off them is the
     // one that fails, as a lost connection fails a snapshot's reads, until the snapshot ends; the
     // next read reconnects.
-    ServerLogin named = login;
-    named.extra.emplace_back("application_name", "tova-cut-" + schema);
-    Status st;
-    auto station = Database::openServer(folder, named, Database::Mode::OpenExisting, st);
-    ASSERT_TRUE(station) << st.detail;
+    auto station = namedStation("tova-cut");
+    ASSERT_TRUE(station);
     auto& backend = dynamic_cast<PostgresBackend&>(station->backend());
-    bool cut = false;
+    bool wasCut = false;
     backend.setSendHook([&](const PostgresBackend::SendPoint& at) {
-        if (cut || at.sent || !at.ahead) return;
-        cut = true;
-        ASSERT_TRUE(TestServer::get().execute("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
-                                              "WHERE application_name = 'tova-cut-" +
-                                              schema + "'"));
+        if (wasCut || at.sent || !at.ahead) return;
+        wasCut = true;
+        cut("tova-cut");
     });
     ItemFile f(*station);
     {
         ReadSnapshot snapshot(*station, ReadSnapshot::Use::ReadsOnly);
         int i = 0;
-        for (; i < kFlightItems && !cut; ++i) ASSERT_EQ(nameByCode(f, flightCode(i)), "N" + std::to_string(i));
+        for (; i < kFlightItems && !wasCut; ++i) ASSERT_EQ(nameByCode(f, flightCode(i)), "N" + std::to_string(i));
         backend.setSendHook({});
-        ASSERT_TRUE(cut) << "the walk's next page was sent ahead";
+        ASSERT_TRUE(wasCut) << "the walk's next page was sent ahead";
         ASSERT_TRUE(backend.readInFlight());
         Status failed;
         for (; i < kFlightItems && failed.ok(); ++i) {
@@ -346,6 +354,34 @@ TEST_F(ReadInFlightTest, RangesToldForFourReadsComeInOneExchange) {
             }
         EXPECT_EQ(db->backend().traffic().waits - before, 1) << "the page's told ranges in one exchange";
     }
+}
+
+TEST_F(ReadInFlightTest, RangesToldAgainAreAnsweredByTheBatchSentAheadForThem) {
+    // A walk that told the ranges after its own (a branch's clients, told with the next branch's)
+    // tells them again when it comes to them: the batch already sent ahead for them answers
+    // them, not a second read. Here its answer has come in (a count taken after it) and the
+    // connection is then cut: the ranges told again still read, from that answer.
+    auto station = namedStation("tova-retold");
+    ASSERT_TRUE(station);
+    auto& backend = dynamic_cast<PostgresBackend&>(station->backend());
+    const auto codeByName = [](ItemFile& f, int i) {
+        f.clear();
+        f.rec.NAME = "N" + std::to_string(i);
+        f.rec.CODE = flightCode(i);
+        const ReadStatus read = f.get(BY_NAME);
+        return read ? f.rec.CODE.str() : "failed " + read.text;
+    };
+    constexpr int kTold = 100, kFirst = 32;   // a first plan's first batch: 32 ranges, the rest after them
+    ItemFile f(*station);
+    ReadSnapshot snapshot(*station, ReadSnapshot::Use::ReadsOnly);
+    f.expectRanges(BY_NAME, 1, kTold, [&](int i) { f.rec.NAME = "N" + std::to_string(i); });
+    for (int i = 0; i < kFirst; ++i) ASSERT_EQ(codeByName(f, i), flightCode(i));
+    std::int64_t n = 0;
+    ASSERT_TRUE(station->backend().count(itemDef(), n));
+    ASSERT_FALSE(backend.readInFlight()) << "the rest's answer came in before the count's";
+    cut("tova-retold");
+    f.expectRanges(BY_NAME, 1, kTold - kFirst, [&](int i) { f.rec.NAME = "N" + std::to_string(kFirst + i); });
+    for (int i = kFirst; i < kTold; ++i) ASSERT_EQ(codeByName(f, i), flightCode(i));
 }
 
 TEST_F(ReadInFlightTest, ARefusedReadOfAToldExchangeFailsOnlyTheReadThatNeedsIt) {
