@@ -74,12 +74,13 @@ public:
 
     // The branch's report; false when the user stopped the run or a read failed. One walk of
     // the branch feeds both sections: the current debtors' lines are written as they come,
-    // the new business's kept until that section begins.
-    bool build(const std::string& id, BranchCover& cover, report::PageSet& pages) {
+    // the new business's kept until that section begins. `next` is the branch reported after
+    // it (blank: none), whose clients' rows the walk tells after this branch's.
+    bool build(const std::string& id, const std::string& next, BranchCover& cover, report::PageSet& pages) {
         report::ReportWriter writer(layout(cover.shortName));
         writer.setHeadings(headings(kCurrentSection));
         newLines_.clear();
-        const bool walked = walk(id, cover, writer);
+        const bool walked = walk(id, next, cover, writer);
         // The re-totals land before the report is finished, those made before a stop too.
         if (auto st = batch_.finish(); !st) run_.failures.push_back("Corrections: " + st.text);
         if (!walked) return false;
@@ -114,7 +115,7 @@ private:
     // loan. Batches land after a few hundred re-totals or 50 ms of holding the writer lock,
     // rather than each loan landing with a synced commit of its own; a kill loses the open
     // batch whole, and the next run re-totals those loans again.
-    bool walk(const std::string& id, BranchCover& cover, report::ReportWriter& writer) {
+    bool walk(const std::string& id, const std::string& next, BranchCover& cover, report::ReportWriter& writer) {
         // A read that fails ends the branch's report: its pages are not made (error).
         bool cancelled = false;
         auto walked = reports::forEachBranchClient(
@@ -133,7 +134,8 @@ private:
                 reports::expectClientRows(tra_, rec::TRANSACT::Key::BY_CLIENT, ahead);
                 reports::expectClientRows(charges_, rec::CSTAT::Key::BY_CLIENT, ahead);
                 reports::expectClientRows(schedule_, rec::SCHEDULE::Key::BY_CLIENT, ahead);
-            });
+            },
+            next);
         if (!walked) error = walked;
         if (cancelled) run_.cancelled = true;
         return !cancelled && error.ok();
@@ -414,7 +416,8 @@ InsuranceInformationRun runInsuranceInformation(
         BranchCover cover;
         cover.shortName = shortName;
         report::PageSet pages;
-        if (!report.build(id, cover, pages)) {
+        const std::string next = b + 1 < branches.size() ? branches[b + 1].first : std::string();
+        if (!report.build(id, next, cover, pages)) {
             if (!report.error.ok()) run.readError = report.error.text;
             return run;
         }
