@@ -197,13 +197,13 @@ public:
     }
     // The rows of one range, `query` read from key values (From::Values, `equalParts` parts),
     // that the back-end holds read ahead for reads of its key, field list and filter, into
-    // `rows` as a fetch would give them: true when it holds every row of the range, false (and
-    // no rows) when it does not. Nothing is read: what a walk tells of the range after its own
+    // `rows` as a fetch would give them (reusing the records `rows` holds): true when it holds
+    // every row of the range, false (`rows` left as they were) when it does not. Nothing is read: what a walk tells of the range after its own
     // (expectRanges). One in the program's own process holds nothing.
     virtual bool heldRange(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
         (void)file;
         (void)query;
-        rows.clear();
+        (void)rows;
         return false;
     }
     virtual Status count(const dict::FileDef& file, std::int64_t& n) = 0;

@@ -149,6 +149,9 @@ struct ReadAhead::Page : Reads {
     // The first row held that a read starting at `s` wants (count when none): rows held are in
     // the walk's order.
     int firstWanted(const Start& s) {
+        // A read from the first row held (a walk's first range in a page read for it) takes
+        // one comparison, not a search.
+        if (count > 0 && wanted(0, s)) return 0;
         int lo = 0, hi = count;
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
@@ -869,6 +872,9 @@ void ReadAhead::serveRange(Page& page, int begin, int end, const FetchSpec& quer
         return query.backward ? id >= start.rowId : id > start.rowId;
     };
     int lo = begin, hi = end;
+    // A forward read from the start of its range (a walk of a client's rows) wants the range's
+    // first row: one comparison, not a search.
+    if (!query.backward && lo < hi && past(lo)) hi = lo;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
         if (past(mid))
@@ -876,8 +882,11 @@ void ReadAhead::serveRange(Page& page, int begin, int end, const FetchSpec& quer
         else
             lo = mid + 1;
     }
+    // The rows of the range held share its key parts: a read of no more parts than the range's
+    // takes them without comparing each.
+    const bool wholeRange = start.parts <= page.rangeParts;
     const auto inRange = [&](int r) {
-        return start.parts == 0 || compareKeyParts(file, page.key, start.parts, page.keyOf(r), start.record) == 0;
+        return wholeRange || compareKeyParts(file, page.key, start.parts, page.keyOf(r), start.record) == 0;
     };
     const auto limit = static_cast<std::size_t>(query.limit);
     std::size_t n = 0;
@@ -1029,7 +1038,6 @@ ReadAhead::Held ReadAhead::lookUp(const dict::FileDef& file, int key, const void
 }
 
 bool ReadAhead::held(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
-    rows.clear();
     if (!open_ || query.key < 0 || query.from != FetchSpec::From::Values || query.equalParts <= 0 || !query.anchor)
         return false;
     Start start;
@@ -1043,8 +1051,14 @@ bool ReadAhead::held(const dict::FileDef& file, const FetchSpec& query, std::vec
     // last row ends past the range only when that row's key does.
     if (page->high == Page::High::Row && page->compareKeys(page->highRecord.data(), start.record, start.parts) <= 0)
         return false;
-    for (int r = page->firstWanted(start); r < page->count && page->compareKeys(page->keyOf(r), start.record, start.parts) == 0; ++r)
-        decodeRow(file, page->rows.get(), r, page->columns, query.test, rows.emplace_back());
+    // The rows go into the records `rows` holds from the last time (a branch's hundreds of wide
+    // client records are not allocated and cleared again each time).
+    std::size_t n = 0;
+    for (int r = page->firstWanted(start); r < page->count && page->compareKeys(page->keyOf(r), start.record, start.parts) == 0; ++r) {
+        if (rows.size() <= n) rows.emplace_back();
+        decodeRow(file, page->rows.get(), r, page->columns, query.test, rows[n++]);
+    }
+    rows.resize(n);
     return true;
 }
 
