@@ -89,7 +89,8 @@ private:
 };
 
 // The clients of the branch code that the store holds read ahead for the handle's reads, in
-// CLI:BY_BRANCH_CODE order (FileBase::heldRange): every one of them, or none. Nothing is read.
+// CLI:BY_BRANCH_CODE order (FileBase::heldRange): every one of them, or none (also when they
+// are more than a page of kClientsTold). Nothing is read.
 std::vector<const rec::CLIENT*> heldClients(store::File<rec::CLIENT>& clients, const std::string& code);
 
 // forEachBranchClient, which also calls `ahead(clientsAhead(clients))` each time a page of the

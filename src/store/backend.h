@@ -198,7 +198,8 @@ public:
     // The rows of one range, `query` read from key values (From::Values, `equalParts` parts),
     // that the back-end holds read ahead for reads of its key, field list and filter, into
     // `rows` as a fetch would give them (reusing the records `rows` holds): true when it holds
-    // every row of the range, false (`rows` left as they were) when it does not. Nothing is read: what a walk tells of the range after its own
+    // every row of the range and they are no more than `query.limit` (when set), false (`rows`
+    // left as they were) otherwise. Nothing is read: what a walk tells of the range after its own
     // (expectRanges). One in the program's own process holds nothing.
     virtual bool heldRange(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
         (void)file;

@@ -399,7 +399,7 @@ void FileBase::expectRanges(int key, int parts, int count, const std::function<v
     if (!saved.empty()) restoreBuffer(saved);
 }
 
-std::vector<const void*> FileBase::heldRange(int key, int parts, const void* values) {
+std::vector<const void*> FileBase::heldRange(int key, int parts, const void* values, int most) {
     std::vector<const void*> out;
     if (key < 0 || key >= static_cast<int>(def_.keys.size()) || !keyReadable(key)) return out;
     if (parts < 1 || parts > static_cast<int>(def_.keys[static_cast<std::size_t>(key)].parts.size())) return out;
@@ -408,6 +408,7 @@ std::vector<const void*> FileBase::heldRange(int key, int parts, const void* val
     query.from = FetchSpec::From::Values;
     query.anchor = values;
     query.equalParts = parts;
+    query.limit = most;
     query.fields = fieldsRead();
     query.between = between_;
     query.test = test_.passes ? &test_ : nullptr;

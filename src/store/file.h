@@ -161,9 +161,10 @@ public:
     // them read ahead; an empty list otherwise. Nothing is read and the position stays: a walk
     // that tells other files the rows it reads next (expectRanges) tells them the range it
     // reads after this one too, when the store already holds it (a branch's clients while the
-    // walk reads the branch before). The local store holds nothing. The records stay until the
-    // next call.
-    std::vector<const void*> heldRange(int key, int parts, const void* values);
+    // walk reads the branch before). A range of more than `most` rows is not handed over (its
+    // records, kept until the next call, take as much memory as a page of the walk's). The
+    // local store holds nothing.
+    std::vector<const void*> heldRange(int key, int parts, const void* values, int most);
 
     // Sits on the row `other` (a handle on the same file) last read by next() or previous(),
     // in `other`'s order, as though this handle had read that row itself, without reading

@@ -1051,14 +1051,15 @@ bool ReadAhead::held(const dict::FileDef& file, const FetchSpec& query, std::vec
     // last row ends past the range only when that row's key does.
     if (page->high == Page::High::Row && page->compareKeys(page->highRecord.data(), start.record, start.parts) <= 0)
         return false;
+    const int first = page->firstWanted(start);
+    int end = first;
+    while (end < page->count && page->compareKeys(page->keyOf(end), start.record, start.parts) == 0) ++end;
+    if (query.limit > 0 && end - first > query.limit) return false;
     // The rows go into the records `rows` holds from the last time (a branch's hundreds of wide
     // client records are not allocated and cleared again each time).
-    std::size_t n = 0;
-    for (int r = page->firstWanted(start); r < page->count && page->compareKeys(page->keyOf(r), start.record, start.parts) == 0; ++r) {
-        if (rows.size() <= n) rows.emplace_back();
-        decodeRow(file, page->rows.get(), r, page->columns, query.test, rows[n++]);
-    }
-    rows.resize(n);
+    rows.resize(static_cast<std::size_t>(end - first));
+    for (int r = first; r < end; ++r)
+        decodeRow(file, page->rows.get(), r, page->columns, query.test, rows[static_cast<std::size_t>(r - first)]);
     return true;
 }
 

@@ -212,8 +212,9 @@ public:
     enum class Held { Unknown, Absent, Present };
     Held lookUp(const dict::FileDef& file, int key, const void* record);
     // The rows of the range `query` reads from key values (From::Values), when a page held
-    // for its reads holds every row of it, decoded into `rows` as a read gives them (its row
-    // test made, their record buffers reused); false otherwise, `rows` then as they were. Reads nothing and moves no walk: what a walk
+    // for its reads holds every row of it and they are no more than `query.limit` (when set),
+    // decoded into `rows` as a read gives them (its row test made, their record buffers reused);
+    // false otherwise, `rows` then as they were. Reads nothing and moves no walk: what a walk
     // tells of the range after its own (FileBase::heldRange).
     bool held(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows);
     // The row of that identity whole, when a page held of every field holds it (a row read

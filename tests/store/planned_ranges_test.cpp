@@ -134,7 +134,8 @@ TEST_P(PlannedRangesTest, PlannedReadsFindWhatTheyFindWithoutAPlan) {
 TEST_P(PlannedRangesTest, AWalkSeesTheRangesAfterItsOwnThatTheStoreHoldsWithoutReadingThem) {
     // On the server a walk that moved on to a second range reads on past it: the groups after
     // it that those rows hold whole are handed over as a read would find them, the others (past
-    // the rows held, or cut by their end) not at all, and nothing is asked of the server. The
+    // the rows held, or cut by their end, or of more rows than asked) not at all, and nothing is
+    // asked of the server. The
     // local store holds nothing. The walk goes on from where it was.
     ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
     ItemFile f(*db);
@@ -147,12 +148,13 @@ TEST_P(PlannedRangesTest, AWalkSeesTheRangesAfterItsOwnThatTheStoreHoldsWithoutR
         itemDef().clear(&values);
         values.NAME = rangeGroup(g);
         std::string seen;
-        for (const void* row : f.heldRange(BY_NAME, 1, &values)) {
+        for (const void* row : f.heldRange(BY_NAME, 1, &values, 10)) {
             const auto& item = *static_cast<const Item*>(row);
             seen += item.CODE.str() + "=" + std::to_string(static_cast<int>(item.AMOUNT)) + " ";
         }
         if (seen.empty()) continue;
         EXPECT_EQ(seen, expected(g, Walk::Forward)) << rangeGroup(g);
+        if (g % 4 > 1) EXPECT_TRUE(f.heldRange(BY_NAME, 1, &values, g % 4 - 1).empty()) << "more rows than asked at most";
         ++held;
     }
     if (server()) {
