@@ -383,9 +383,13 @@ Status FileBase::step(Dir dir) {
     }
 }
 
+bool FileBase::readsRangesOf(int key, int parts) const {
+    if (key < 0 || key >= static_cast<int>(def_.keys.size()) || !keyReadable(key)) return false;
+    return parts >= 1 && parts <= static_cast<int>(def_.keys[static_cast<std::size_t>(key)].parts.size());
+}
+
 void FileBase::expectRanges(int key, int parts, int count, const std::function<void(int)>& place) {
-    if (key < 0 || key >= static_cast<int>(def_.keys.size()) || !keyReadable(key)) return;
-    if (parts < 1 || parts > static_cast<int>(def_.keys[static_cast<std::size_t>(key)].parts.size())) return;
+    if (!readsRangesOf(key, parts)) return;
     FetchSpec reads;
     reads.key = key;
     reads.fields = fieldsRead();
@@ -401,8 +405,7 @@ void FileBase::expectRanges(int key, int parts, int count, const std::function<v
 
 std::vector<const void*> FileBase::heldRange(int key, int parts, const void* values, int most) {
     std::vector<const void*> out;
-    if (key < 0 || key >= static_cast<int>(def_.keys.size()) || !keyReadable(key)) return out;
-    if (parts < 1 || parts > static_cast<int>(def_.keys[static_cast<std::size_t>(key)].parts.size())) return out;
+    if (!readsRangesOf(key, parts)) return out;
     FetchSpec query;
     query.key = key;
     query.from = FetchSpec::From::Values;

@@ -277,6 +277,9 @@ private:
     Status readFieldsNamed(const Names& names, int key = -1);
     // Whether the field list lets the handle read by `key` (-1: file order).
     Status keyReadable(int key) const;
+    // Whether ranges of the first `parts` parts of key `key` can be told or handed over: the key
+    // is one this handle's field list reads, and has that many parts.
+    bool readsRangesOf(int key, int parts) const;
     const FieldSubset* fieldsRead() const { return subset_.fields.empty() ? nullptr : &subset_; }
 
     std::int64_t rowId_ = 0;

@@ -38,6 +38,30 @@ struct ReadAhead::Start {
     int parts = 0;                  // key parts a row must share with `record` (its range)
 };
 
+ReadAhead::Start ReadAhead::startOf(const dict::FileDef& file, const FetchSpec& query) {
+    Start start;
+    start.record = static_cast<const char*>(query.anchor);
+    start.rowId = query.anchorRowId;
+    switch (query.from) {
+        case FetchSpec::From::Start:
+            start.kind = Start::Kind::First;
+            break;
+        case FetchSpec::From::Values:
+            start.kind = Start::Kind::Values;
+            start.parts = query.equalParts;
+            break;
+        case FetchSpec::From::Exact:
+            start.kind = Start::Kind::Values;
+            start.parts = static_cast<int>(file.keys[static_cast<std::size_t>(query.key)].parts.size());
+            break;
+        case FetchSpec::From::Row:
+            start.kind = Start::Kind::After;
+            start.parts = query.equalParts;
+            break;
+    }
+    return start;
+}
+
 // What a page or a plan reads: a file (none: a free page), key, filter and field list.
 struct ReadAhead::Reads {
     const dict::FileDef* file = nullptr;
@@ -93,6 +117,13 @@ struct ReadAhead::Page : Reads {
     // served (a read of it is asked again), but its rows and these still answer an exact
     // look-up (lookUp), so a loan's charges added one after the other wait for nothing.
     std::unordered_map<std::string, std::vector<std::vector<char>>> addedTo;
+    // The rows [first, end) of the range of that name, when they are held and served (not
+    // added to since); null otherwise.
+    const std::pair<int, int>* servedRange(const std::string& name) const {
+        if (addedTo.count(name)) return nullptr;
+        const auto span = spans.find(name);
+        return span == spans.end() ? nullptr : &span->second;
+    }
 
     int ahead = 0;           // rows the last page read ahead asked (0: none yet)
     int taken = 0;           // rows the reads took from the page
@@ -635,7 +666,7 @@ std::size_t ReadAhead::firstToSend(const Plan& plan) {
     std::size_t next = 0;
     while (next < plan.names.size()) {
         const std::string& name = plan.names[next];
-        if (page && page->spans.count(name) && !page->addedTo.count(name)) {
+        if (page && page->servedRange(name)) {
             ++next;
             continue;
         }
@@ -695,11 +726,9 @@ bool ReadAhead::fetchPlanned(const dict::FileDef& file, const FetchSpec& query, 
         if (!rangeName(file, query.key, plan->parts, query.anchor, name)) continue;
         plan->used = ++uses_;
         Page* page = rangesPage(*plan);
-        if (page && !page->addedTo.count(name)) {
-            if (auto span = page->spans.find(name); span != page->spans.end()) {
-                serveRange(*page, span->second.first, span->second.second, query, start, rows);
-                return true;
-            }
+        if (const auto* span = page ? page->servedRange(name) : nullptr) {
+            serveRange(*page, span->first, span->second, query, start, rows);
+            return true;
         }
         const auto at = plan->at.find(name);
         if (at == plan->at.end()) continue;
@@ -932,26 +961,7 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
             keyMask[static_cast<std::size_t>(part.field)] = '1';
         }
 
-    Start start;
-    start.record = static_cast<const char*>(query.anchor);
-    start.rowId = query.anchorRowId;
-    switch (query.from) {
-        case FetchSpec::From::Start:
-            start.kind = Start::Kind::First;
-            break;
-        case FetchSpec::From::Values:
-            start.kind = Start::Kind::Values;
-            start.parts = query.equalParts;
-            break;
-        case FetchSpec::From::Exact:
-            start.kind = Start::Kind::Values;
-            start.parts = static_cast<int>(file.keys[static_cast<std::size_t>(query.key)].parts.size());
-            break;
-        case FetchSpec::From::Row:
-            start.kind = Start::Kind::After;
-            start.parts = query.equalParts;
-            break;
-    }
+    const Start start = startOf(file, query);
 
     // The ranges told since the last read go to the server now, before this read's own.
     if (!plans_.empty()) sendTold(server);
@@ -1040,10 +1050,7 @@ ReadAhead::Held ReadAhead::lookUp(const dict::FileDef& file, int key, const void
 bool ReadAhead::held(const dict::FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
     if (!open_ || query.key < 0 || query.from != FetchSpec::From::Values || query.equalParts <= 0 || !query.anchor)
         return false;
-    Start start;
-    start.kind = Start::Kind::Values;
-    start.record = static_cast<const char*>(query.anchor);
-    start.parts = query.equalParts;
+    const Start start = startOf(file, query);
     bool covers = false;
     Page* page = find(file, query, start, covers);
     if (!page || !covers || !page->rows) return false;

@@ -45,8 +45,8 @@
 // this connection writes its file, when the block ends or rolls back, on a reconnect, when its
 // plan is replaced by one that does not name its ranges in turn (a walk that told the ranges
 // after its own, a branch's clients with the next branch's, tells them again when it comes to
-// them: the batch sent for them answers them, and the told burst begins past it); kept, unserved, with the rows held across a frame's landing (its answer is of
-// their moment); and nothing is sent ahead of a file this connection wrote in the block. Memory:
+// them: the batch sent for them answers them, and the told burst begins past it); kept,
+// unserved, with the rows held across a frame's landing (its answer is of their moment); and nothing is sent ahead of a file this connection wrote in the block. Memory:
 // the rows held stay within kMostHeldBytes; beside them at most kMostArrived answers taken ahead,
 // each a page (kMostBytes).
 //
@@ -148,6 +148,8 @@ private:
     struct Reads;
     struct Page;
     struct Start;
+    // Where the keyed read `query` of `file` starts.
+    static Start startOf(const dict::FileDef& file, const FetchSpec& query);
     struct Plan;
     // Answers the fetch from the planned ranges' rows (reading them when not held): false when
     // its range lies in no planned range (or its rows could not be held), to be read otherwise.
