@@ -4,7 +4,8 @@
 // connection. The server works on the next pages of a walk while the program decodes and uses
 // the one it holds, and through a LAN the round trip is hidden the same way.
 //
-// Each read goes in libpq's pipeline mode between a savepoint and its release, ended by a sync.
+// Each read goes in libpq's pipeline mode between a savepoint and its release; a sync ends the
+// reads that went together.
 // A read the server refuses (a lock another station holds past the wait, memory) then leaves
 // the transaction it ran in failed only back to the savepoint, which the taker rolls back
 // (undo()) once the reads sent after it are taken (they fail with it): a refusal of a read no
@@ -12,13 +13,18 @@
 // in pipeline mode until the last answer is taken.
 //
 // Several reads may be in flight, sent together: a burst goes out before any of its answers is
-// taken (a read sent after one was taken waits for the burst's last answer first), so the
-// connection waits on the server once a burst, which is the round trip a LAN sees.
+// taken (a read sent after one was taken waits for the burst's last answer first), so that the
+// connection waits on the server once a burst, which is the round trip a LAN sees. A burst's
+// reads are queued as the program makes them and go out together when it ends, ended by one sync
+// (which flushes them): sent as made, or each flushed by a sync of its own, the server could
+// answer the first before the last had gone, and a LAN would see the burst as two round trips.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "store/pg_pipeline.h"
 #include "store/pg_rows.h"
@@ -45,15 +51,19 @@ public:
     // a LAN sees: a read sent later, while others are in flight, would begin one or not by
     // whether the server had answered them yet.
     bool room() const { return reads_.empty() || (bursting_ && !taken_ && reads_.size() < kMost); }
-    // A burst opens (the reads in flight taken first) and ends.
+    // A burst opens (the reads in flight taken first) and ends, its reads sent then.
     void openBurst() { bursting_ = reads_.empty(); }
-    void endBurst() { bursting_ = false; }
-    // Sends `read` (with `preparation` first, when given, prepared under `preparedKey`); `ticket`
-    // names it for the taker. False when the connection did not take it: nothing of it is in
-    // flight then (a failure to enter pipeline mode), or it is, to be taken as it is.
+    void endBurst(pg_conn* conn);
+    // Sends `read` (with `preparation` first, when given, prepared under `preparedKey`), in a
+    // burst when the burst ends; `ticket` names it for the taker. False when the connection did
+    // not take it: nothing of it is in flight then (a failure to enter pipeline mode), or it is,
+    // to be taken as it is.
     bool send(pg_conn* conn, const PipedStatement* preparation, const std::string& preparedKey,
               const PipedStatement& read, std::uint64_t ticket);
     bool active() const { return !reads_.empty(); }
+    // Whether the next answer in flight has come, so that taking it waits for nothing (what the
+    // connection received is read into it first).
+    bool arrived(pg_conn* conn) const;
     bool holds(std::uint64_t ticket) const;
     // The ticket of the read whose answer comes next.
     std::uint64_t next() const { return reads_.empty() ? 0 : reads_.front().ticket; }
@@ -69,6 +79,7 @@ public:
     // The connection is reset (which ends pipeline mode): nothing is in flight any more.
     void forget() {
         reads_.clear();
+        queued_.clear();
         taken_ = false;
         bursting_ = false;
     }
@@ -79,8 +90,18 @@ private:
         bool withPreparation = false;
         std::string preparedKey;
         bool first = false;   // sent with nothing in flight: it begins a round trip
+        bool synced = false;  // the last of the reads that went together: a sync follows its answer
     };
     std::deque<Read> reads_;
+    // The statements of the open burst's reads, not sent yet (each its preparation or none, and
+    // the read).
+    struct Queued {
+        std::optional<PipedStatement> preparation;
+        PipedStatement read;
+    };
+    std::vector<Queued> queued_;
+    // Sends the queued reads.
+    void flush(pg_conn* conn);
     bool taken_ = false;      // an answer of the reads in flight was taken
     bool bursting_ = false;
 };

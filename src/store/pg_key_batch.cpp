@@ -82,18 +82,35 @@ std::vector<std::string> spanBounds(const std::vector<const std::string*>& names
     return {**least, **most};
 }
 
-std::string spanSelect(const dict::FileDef& file, int key, const FieldSubset* fields, const FetchSpec::Between& between) {
+namespace {
+// SELECT of the rows whose first key part meets `first` (parameters from 1 on, `firstParams`
+// of them), then the filter's, then the limit, in the key's order.
+std::string firstPartSelect(const dict::FileDef& file, int key, const FieldSubset* fields,
+                            const FetchSpec::Between& between, const std::string& first, std::size_t firstParams) {
     const auto& part = file.keys[static_cast<std::size_t>(key)].parts.front();
-    // The bounds come as values, not worked out from an array in the statement, so that the
-    // plan walks the key's index from the least to the greatest and stops at the limit.
-    std::string where = sql::ident(file.fields[static_cast<std::size_t>(part.field)].name) + " BETWEEN $1 AND $2";
-    std::size_t next = 3;
+    const auto param = [](std::size_t i) { return "$" + std::to_string(i); };
+    std::string where = sql::ident(file.fields[static_cast<std::size_t>(part.field)].name) + first;
+    std::size_t next = firstParams + 1;
     if (between.field >= 0) {
-        where += " AND " + sql::ident(file.fields[static_cast<std::size_t>(between.field)].name) + " BETWEEN $3 AND $4";
-        next = 5;
+        where += " AND " + sql::ident(file.fields[static_cast<std::size_t>(between.field)].name) + " BETWEEN " +
+                 param(next) + " AND " + param(next + 1);
+        next += 2;
     }
     return "SELECT " + selectedColumns(file, fields) + " FROM " + sql::ident(file.label) + " WHERE " + where +
-           sql::orderBy(file, key, false) + " LIMIT $" + std::to_string(next);
+           sql::orderBy(file, key, false) + " LIMIT " + param(next);
+}
+}  // namespace
+
+std::string spanSelect(const dict::FileDef& file, int key, const FieldSubset* fields, const FetchSpec::Between& between) {
+    // The bounds come as values, not worked out from an array in the statement, so that the
+    // plan walks the key's index from the least to the greatest and stops at the limit.
+    return firstPartSelect(file, key, fields, between, " BETWEEN $1 AND $2", 2);
+}
+
+std::string setSelect(const dict::FileDef& file, int key, const FieldSubset* fields, const FetchSpec::Between& between) {
+    const auto& part = file.keys[static_cast<std::size_t>(key)].parts.front();
+    const std::string array = std::string("$1::") + arrayElementType(file.fields[static_cast<std::size_t>(part.field)].type) + "[]";
+    return firstPartSelect(file, key, fields, between, "=ANY(" + array + ")", 1);
 }
 
 }  // namespace tova::store

@@ -28,9 +28,15 @@ std::vector<std::string> rangeArrays(const std::vector<const std::string*>& name
 std::string rangesSelect(const dict::FileDef& file, int key, int parts, const FieldSubset* fields,
                          const FetchSpec::Between& between);
 
+// How a statement reads a batch of ranges: each range on its own, in the order given
+// (rangesSelect); the span of the key the ranges cover (spanSelect); or the set of the ranges'
+// values, in the key's order (setSelect).
+enum class RangesRead { Each, Span, Set };
+
 // Whether a batch of ranges of the first `parts` parts of key `key` may be read as the span of
 // the key its values cover (spanSelect): ranges of the key's first part, a text in ascending
-// order, whose names (rangeName) then order as the server orders the key.
+// order, whose names (rangeName) then order as the server orders the key. So may it as a set
+// (setSelect).
 bool spanReadable(const dict::FileDef& file, int key, int parts);
 
 // The least and greatest of the names (a span's bounds, in the key's order: spanReadable).
@@ -41,5 +47,12 @@ std::vector<std::string> spanBounds(const std::vector<const std::string*>& names
 // the limit): the columns of selectedColumns, in the key's order. Each range's rows come
 // together; rows of values between them that are no range's come among them.
 std::string spanSelect(const dict::FileDef& file, int key, const FieldSubset* fields, const FetchSpec::Between& between);
+
+// SELECT of the rows whose first key part is one of the values of a batch of ranges (parameter
+// 1: their array, rangeArrays; then the filter's low and high when it has one, then the limit):
+// the columns of selectedColumns, in the key's order, each range's rows together. One walk of
+// the key's index: the server reads no row twice and, its index ending with the row identity,
+// sorts none.
+std::string setSelect(const dict::FileDef& file, int key, const FieldSubset* fields, const FetchSpec::Between& between);
 
 }  // namespace tova::store

@@ -250,17 +250,32 @@ struct ReadAhead::Plan : Reads {
     // told fill their span. A span that brings more rows of no range told than of the ranges,
     // or more than a page, goes back to a walk a range for the plan's batches after it.
     bool span = false;
+    // Whether its batches may be read as the set of their values (setSelect): ranges of the
+    // key's first part whose names order as the key (spanReadable). The answer comes in the
+    // key's order, not the walk's; one cut short holds whole the ranges before its last one
+    // by the key, so a set is asked only once the plan knows a range's size (rangesRead).
+    bool keyed = false;
     std::uint64_t used = 0;
     // Batches sent ahead, in the plan's order: each the ranges names[from, from + count).
     struct Sent {
         std::uint64_t ticket = 0;
         std::size_t from = 0;
         std::size_t count = 0;
-        bool span = false;   // read as a span (its answer in the key's order)
+        RangesRead how = RangesRead::Each;
         int limit = 0;       // the rows it asked at most
     };
     std::vector<Sent> sent;
     std::uint64_t told = 0;                             // when told and nothing sent yet (0: sent)
+    // Where its next batch begins when it could not be sent as its last batch came (the
+    // connection had reads of an earlier burst in flight); names.size() when none waits.
+    std::size_t behind = SIZE_MAX;
+    bool isBehind() const { return behind < names.size(); }
+    // A write of this connection dropped a batch it had sent ahead: it sends none again. A
+    // program that writes the file it reads (the monthly run) would have the server read each
+    // batch twice, ahead and again after the write.
+    bool spoilt = false;
+    // Whether its batches may go ahead now: none spoilt, and the file not written since open().
+    bool readsAhead(const ReadAhead& store) const { return !spoilt && !store.wrote(*file); }
 
     // The most rows one statement of the plan asks (the page's bounds).
     int cap() const;
@@ -283,15 +298,15 @@ struct ReadAhead::Plan : Reads {
     // The most rows a statement of `count` ranges asks: the page's bounds, and for a span twice
     // the rows so many ranges held so far, so that a span whose told ranges are few among its
     // rows reads few before the plan goes back to a walk a range.
-    int limitFor(std::size_t count, bool asSpan) const {
-        if (!asSpan) return cap();
+    int limitFor(std::size_t count, RangesRead how) const {
+        if (how != RangesRead::Span) return cap();
         return static_cast<int>(
             std::clamp<double>(2.0 * perRange() * static_cast<double>(count), kLeastSpanRows, cap()));
     }
     // What a statement of the ranges names[from, from + count) is given: their arrays
     // (rangeArrays), or for a span its bounds (spanBounds).
-    std::vector<std::string> valuesOf(std::size_t from, std::size_t count, bool asSpan) const {
-        return asSpan ? spanBounds(namesOf(from, count)) : rangeArrays(namesOf(from, count), parts);
+    std::vector<std::string> valuesOf(std::size_t from, std::size_t count, RangesRead how) const {
+        return how == RangesRead::Span ? spanBounds(namesOf(from, count)) : rangeArrays(namesOf(from, count), parts);
     }
     // The names of the ranges names[from, from + count).
     std::vector<const std::string*> namesOf(std::size_t from, std::size_t count) const {
@@ -300,13 +315,14 @@ struct ReadAhead::Plan : Reads {
         for (std::size_t i = from; i < from + count; ++i) out.push_back(&names[i]);
         return out;
     }
-    // How many ranges from `next` on one statement asks, and whether as a span: every range
-    // left a span takes (up to a statement's most), else a batch.
-    std::pair<std::size_t, bool> batchFrom(std::size_t next, int cap) const {
+    // How many ranges from `next` on one statement asks, and how: every range left a span takes
+    // (up to a statement's most), else a batch, as a set where the plan may.
+    std::pair<std::size_t, RangesRead> batchFrom(std::size_t next, int cap) const {
         const std::size_t all = std::min(names.size() - next, kMostRanges);
-        if (spanFor(next, all)) return {all, true};
-        if (const std::size_t run = spanRun(next, all); run > 0) return {run, true};
-        return {std::min(names.size() - next, batch(cap)), false};
+        if (spanFor(next, all)) return {all, RangesRead::Span};
+        if (const std::size_t run = spanRun(next, all); run > 0) return {run, RangesRead::Span};
+        return {std::min(names.size() - next, batch(cap)),
+                keyed && rangesRead > 0 ? RangesRead::Set : RangesRead::Each};
     }
     // Too many rows left for one span (a branch's clients told with the next branch's): the
     // most ranges from `next` on, fewer than `all`, that one span reads (spanFor), their names
@@ -327,9 +343,9 @@ struct ReadAhead::Plan : Reads {
         return run > 0 && spanFor(next, run) ? run : 0;
     }
     // Sends ahead the ranges from `next` on, as many as batchFrom asks, or `most` of them read
-    // as a span or not; false when the server took nothing (or nothing is left).
+    // read as `how` says; false when the server took nothing (or nothing is left).
     bool sendFrom(std::size_t next, const Server& server);
-    bool sendFrom(std::size_t next, const Server& server, std::size_t most, bool asSpan);
+    bool sendFrom(std::size_t next, const Server& server, std::size_t most, RangesRead how);
     // The batch sent ahead that holds the range at `at`, removed from those sent.
     std::optional<Sent> takeSent(std::size_t at);
 
@@ -350,18 +366,17 @@ int ReadAhead::Plan::cap() const {
 
 bool ReadAhead::Plan::sendFrom(std::size_t next, const Server& server) {
     if (next >= names.size()) return false;
-    const auto [more, asSpan] = batchFrom(next, cap());
-    return sendFrom(next, server, more, asSpan);
+    const auto [more, how] = batchFrom(next, cap());
+    return sendFrom(next, server, more, how);
 }
 
-bool ReadAhead::Plan::sendFrom(std::size_t next, const Server& server, std::size_t most, bool asSpan) {
+bool ReadAhead::Plan::sendFrom(std::size_t next, const Server& server, std::size_t most, RangesRead how) {
     if (next >= names.size() || !server.sendRangesAhead) return false;
     const std::size_t more = std::min(names.size() - next, most);
-    const int rows = limitFor(more, asSpan);
-    const std::uint64_t ticket =
-        server.sendRangesAhead(*file, readSpec(), parts, valuesOf(next, more, asSpan), rows, asSpan);
+    const int rows = limitFor(more, how);
+    const std::uint64_t ticket = server.sendRangesAhead(*file, readSpec(), parts, valuesOf(next, more, how), rows, how);
     if (ticket == 0) return false;
-    sent.push_back({ticket, next, more, asSpan, rows});
+    sent.push_back({ticket, next, more, how, rows});
     return true;
 }
 
@@ -425,6 +440,8 @@ bool ReadAhead::wrote(const dict::FileDef& file) const {
 
 void ReadAhead::writes(const dict::FileDef& file) {
     // The reads of the file sent ahead answered what it held before the write.
+    for (auto& plan : plans_)
+        if (plan->file == &file && !plan->sent.empty()) plan->spoilt = true;
     forgetAhead(&file);
     if (!wrote(file)) written_.push_back(&file);
 }
@@ -635,10 +652,12 @@ void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int pa
         if (!plan->allFields) plan->fields = *reads.fields;
         plan->parts = parts;
         plan->span = spanReadable(file, reads.key, parts);
+        plan->keyed = plan->span;
         it = plans_.insert(plans_.end(), std::move(plan));
     }
     Plan& plan = **it;
     plan.told = ++uses_;
+    plan.behind = SIZE_MAX;   // the told burst sends from its first range not held nor sent
     toldSinceRead_ = true;
     if (names.size() > kMostPlanned) names.resize(kMostPlanned);
     std::unordered_map<std::string, std::size_t> at;
@@ -682,7 +701,7 @@ void ReadAhead::sendTold(const Server& server) {
     if (!std::exchange(toldSinceRead_, false)) return;
     std::vector<Plan*> told;
     for (auto& plan : plans_)
-        if (plan->told != 0 && !wrote(*plan->file)) told.push_back(plan.get());
+        if (plan->told != 0 && plan->readsAhead(*this)) told.push_back(plan.get());
     std::sort(told.begin(), told.end(), [](const Plan* a, const Plan* b) { return a->told < b->told; });
     for (Plan* plan : told) plan->told = 0;
     if (told.empty() || !server.sendRangesAhead) return;
@@ -700,9 +719,10 @@ void ReadAhead::sendTold(const Server& server) {
             rests.push_back(0);
             continue;
         }
-        const auto [whole, asSpan] = plan->batchFrom(from, plan->cap());
-        const std::size_t first = asSpan ? whole : std::min(whole, std::max(kFirstRanges, whole / 4));
-        rests.push_back(plan->sendFrom(from, server, first, asSpan) ? from + first : 0);
+        const auto [whole, how] = plan->batchFrom(from, plan->cap());
+        const std::size_t first =
+            how == RangesRead::Span ? whole : std::min(whole, std::max(kFirstRanges, whole / 4));
+        rests.push_back(plan->sendFrom(from, server, first, how) ? from + first : 0);
     }
     // A plan with no ranges read yet knows no size of a range: its rest asks as many ranges as a
     // statement takes, and the server stops at the page's limit (an answer cut there holds the
@@ -710,7 +730,7 @@ void ReadAhead::sendTold(const Server& server) {
     for (std::size_t i = 0; i < told.size(); ++i) {
         if (rests[i] == 0) continue;
         if (told[i]->rangesRead == 0)
-            (void)told[i]->sendFrom(rests[i], server, kMostRanges, false);
+            (void)told[i]->sendFrom(rests[i], server, kMostRanges, RangesRead::Each);
         else
             (void)told[i]->sendFrom(rests[i], server);
     }
@@ -763,19 +783,19 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     PgResult res;
     std::size_t first = from;
     std::size_t n = 0;
-    bool span = false;
+    RangesRead how = RangesRead::Each;
     int limit = cap;
     const auto batch = plan.takeSent(from);
     if (batch && server.take && server.take(batch->ticket, res, status)) {
         if (!status) return nullptr;
         first = batch->from;
         n = batch->count;
-        span = batch->span;
+        how = batch->how;
         limit = batch->limit;
     } else {
-        std::tie(n, span) = plan.batchFrom(from, cap);
-        limit = plan.limitFor(n, span);
-        status = server.selectRanges(reads, plan.parts, plan.valuesOf(from, n, span), limit, span, res);
+        std::tie(n, how) = plan.batchFrom(from, cap);
+        limit = plan.limitFor(n, how);
+        status = server.selectRanges(reads, plan.parts, plan.valuesOf(from, n, how), limit, how, res);
         if (!status) return nullptr;
     }
     const std::vector<const std::string*> names = plan.namesOf(first, n);
@@ -810,7 +830,8 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     const bool cut = page->count == limit;
     std::size_t whole = 0;
     std::size_t rows = 0;   // the rows of the ranges read whole
-    if (span) {
+    const bool keyOrder = how != RangesRead::Each;
+    if (keyOrder) {
         placeSpan(*page, plan, names, cut, whole, rows);
     } else {
         // Ranges come whole in their order; an answer cut at the limit holds the ranges before
@@ -826,7 +847,7 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
         }
         rows = static_cast<std::size_t>(r);
     }
-    const std::size_t placed = span ? page->spans.size() : whole;   // ranges read whole, and `rows` theirs
+    const std::size_t placed = keyOrder ? page->spans.size() : whole;   // ranges read whole, and `rows` theirs
     plan.rangesRead += std::max<std::size_t>(placed, 1);
     plan.rowsRead += placed > 0 ? rows : static_cast<std::size_t>(page->count);
 
@@ -837,8 +858,26 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     const std::size_t next = first + whole;
     const bool nextSent = std::any_of(plan.sent.begin(), plan.sent.end(),
                                       [&](const Plan::Sent& b) { return b.from == next; });
-    if (whole > 0 && !nextSent && !wrote(file)) (void)plan.sendFrom(next, server);
+    plan.behind = plan.names.size();
+    if (whole > 0 && !nextSent && plan.readsAhead(*this) && !plan.sendFrom(next, server)) {
+        plan.behind = next;
+        behind_ = true;
+    }
+    sendBehind(server);
     return page;
+}
+
+void ReadAhead::sendBehind(const Server& server) {
+    if (!behind_ || !server.sendRangesAhead || !server.idle || !server.idle()) return;
+    behind_ = false;
+    if (server.burst) server.burst(true);
+    for (auto& plan : plans_) {
+        if (!plan->isBehind()) continue;
+        const std::size_t from = std::exchange(plan->behind, plan->names.size());
+        // A plan told again since, or of a file written since, sends nothing here.
+        if (plan->readsAhead(*this) && plan->sent.empty()) (void)plan->sendFrom(from, server);
+    }
+    if (server.burst) server.burst(false);
 }
 
 void ReadAhead::placeSpan(Page& page, Plan& plan, const std::vector<const std::string*>& names, bool cut,
@@ -945,6 +984,7 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
             decodeRow(file, res.get(), r, columns, query.test, rows[static_cast<std::size_t>(r)]);
         return Status::success();
     };
+    sendBehind(server);
     const bool keyed = query.key >= 0;
     if (!open_ || query.limit <= 0 || (!keyed && query.from != FetchSpec::From::Start && query.from != FetchSpec::From::Row))
         return direct();

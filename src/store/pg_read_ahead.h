@@ -65,6 +65,7 @@
 
 #include "dictionary/file_def.h"
 #include "store/backend.h"
+#include "store/pg_key_batch.h"
 #include "store/pg_rows.h"
 #include "store/status.h"
 
@@ -95,15 +96,15 @@ public:
 
     // Asks the server for the rows of the ranges named (rangeName, pg_key_batch.h), of the
     // file and key of `reads`, selected for its field list and filter, at most `limit` rows,
-    // by rangesSelect, given the ranges' arrays (rangeArrays) as `values`, or when `span` by
-    // spanSelect, given the span's bounds (spanBounds).
+    // read as `how` says: by rangesSelect or setSelect, given the ranges' arrays (rangeArrays)
+    // as `values`, or by spanSelect, given the span's bounds (spanBounds).
     using SelectRanges = std::function<Status(const FetchSpec& reads, int parts, const std::vector<std::string>& values,
-                                              int limit, bool span, PgResult& rows)>;
+                                              int limit, RangesRead how, PgResult& rows)>;
     // The same two reads sent ahead: the statement goes now and its answer is taken by `take`
     // when a read needs it. Their ticket, 0 when nothing was sent.
     using SendAhead = std::function<std::uint64_t(const dict::FileDef& file, const FetchSpec& wanted)>;
     using SendRangesAhead = std::function<std::uint64_t(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                                                        const std::vector<std::string>& values, int limit, bool span)>;
+                                                        const std::vector<std::string>& values, int limit, RangesRead how)>;
     // The answer of the read sent ahead as `ticket` into `rows` (its failure in `status`): false
     // when it is no longer to be had (it was dropped), and the rows are then read again.
     using TakeAhead = std::function<bool(std::uint64_t ticket, PgResult& rows, Status& status)>;
@@ -116,6 +117,9 @@ public:
         TakeAhead take;
         // Opens (true) and ends (false) a burst: reads sent ahead together, one after the other.
         std::function<void(bool)> burst;
+        // Takes the answers in flight that have come, waiting for none: whether nothing is in
+        // flight then (a burst may go without a wait first).
+        std::function<bool()> idle;
     };
 
     // The ranges reads are about to read, in that order (Backend::expectRanges): a plan kept
@@ -165,11 +169,16 @@ private:
     std::size_t firstToSend(const Plan& plan);
     // Sends the walks' next pages that wait for the told reads (Page::nextDue), in their burst.
     void sendDue(const Server& server);
+    // Sends, in one burst, the next batches of the plans that could not send theirs when their
+    // batch came (Plan::behind: reads of an earlier burst were still in flight), once the
+    // answers in flight have all come.
+    void sendBehind(const Server& server);
     // The page that holds the plan's ranges read, or null.
     Page* rangesPage(const Plan& plan);
-    // The rows of a batch read as a span (Plan::span) placed in their ranges (Page::spans): the
-    // ranges read whole (the first `whole` of `names` in a row; `rows` their rows), and the plan
-    // goes back to a walk a range when the span brought more rows of no range told.
+    // The rows of a batch read in the key's order (a span, Plan::span, or a set) placed in their
+    // ranges (Page::spans): the ranges read whole (the first `whole` of `names` in a row; `rows`
+    // their rows), and the plan goes back to a walk a range when a span brought more rows of no
+    // range told.
     void placeSpan(Page& page, Plan& plan, const std::vector<const std::string*>& names, bool cut, std::size_t& whole,
                    std::size_t& rows);
     void serveRange(Page& page, int begin, int end, const FetchSpec& query, const Start& start,
@@ -205,6 +214,7 @@ private:
     std::size_t mostBytes_ = 0;
     std::vector<const dict::FileDef*> written_;   // files this connection wrote since open()
     bool toldSinceRead_ = false;                   // a plan was told since the last read (sendTold)
+    bool behind_ = false;                          // a plan's next batch waits to be sent (sendBehind)
 
 public:
     // Whether the rows held answer an exact look-up of key `key` at the key values of `record`

@@ -464,7 +464,7 @@ Status PostgresBackend::createMark(const std::string& table) {
 
 Status PostgresBackend::createIndexes(const FileDef& file, const std::string& table) {
     for (const auto& k : file.keys) {
-        if (auto st = exec(sql::createIndex(file, table, k)); !st) return st;
+        if (auto st = exec(sql::createIndex(file, table, k, true)); !st) return st;
     }
     return Status::success();
 }
@@ -1155,10 +1155,11 @@ PostgresBackend::ReadCall PostgresBackend::selectCall(const FileDef& file, const
 
 PostgresBackend::ReadCall PostgresBackend::rangesCall(const FileDef& file, const FetchSpec& reads, int parts,
                                                       const std::vector<std::string>& values, int limit,
-                                                      bool span) const {
+                                                      RangesRead how) const {
     const FieldSubset* fields = reads.fields && !reads.fields->fields.empty() ? reads.fields : nullptr;
     ReadCall call;
-    call.op = (span ? kSpans : kRanges) + reads.key * 100000 + parts * 1000 + reads.between.field + 1;
+    const int base = how == RangesRead::Span ? kSpans : how == RangesRead::Set ? kSets : kRanges;
+    call.op = base + reads.key * 100000 + parts * 1000 + reads.between.field + 1;
     call.variant = fields ? fields->mask : std::string();
     for (const auto& v : values) call.params.text(v);
     if (reads.between.field >= 0) {
@@ -1166,9 +1167,13 @@ PostgresBackend::ReadCall PostgresBackend::rangesCall(const FileDef& file, const
         call.params.integer(reads.between.high);
     }
     call.params.integer(limit);
-    call.build = [&file, &reads, parts, fields, span] {
-        return span ? spanSelect(file, reads.key, fields, reads.between)
-                    : rangesSelect(file, reads.key, parts, fields, reads.between);
+    call.build = [&file, &reads, parts, fields, how] {
+        switch (how) {
+        case RangesRead::Span: return spanSelect(file, reads.key, fields, reads.between);
+        case RangesRead::Set: return setSelect(file, reads.key, fields, reads.between);
+        case RangesRead::Each: break;
+        }
+        return rangesSelect(file, reads.key, parts, fields, reads.between);
     };
     return call;
 }
@@ -1186,18 +1191,21 @@ Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgRe
 }
 
 Status PostgresBackend::selectRanges(const FileDef& file, const FetchSpec& reads, int parts,
-                                     const std::vector<std::string>& values, int limit, bool span, PgResult& rows) {
-    const ReadCall call = rangesCall(file, reads, parts, values, limit, span);
+                                     const std::vector<std::string>& values, int limit, RangesRead how, PgResult& rows) {
+    const ReadCall call = rangesCall(file, reads, parts, values, limit, how);
     Result res;
     if (auto st = run(file, call.op, call.build, call.params, res, call.variant, 1); !st) return st;
     rows = res.release();
     return Status::success();
 }
 
-std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call) {
-    // Only in a snapshot's reads: a frame's walks write what they read, and a page sent ahead
-    // of a file it then writes is read for nothing (the monthly run: more waits, not fewer).
-    if (!readAhead_.isOpen() || depth_ > 0 || !transactionOpen_ || !inFlight_.room() || !deferred_.empty() ||
+std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call, bool told) {
+    // A frame's walks write what they read, and a page sent ahead of a file it then writes is
+    // read for nothing (the monthly run: more waits, not fewer): inside a frame only the ranges
+    // a report told go ahead, and none of a file the frame wrote (ReadAhead::wrote). A single
+    // write's own frame reads nothing ahead.
+    const bool allowed = depth_ > 0 ? told && !alone_ : transactionOpen_;
+    if (!readAhead_.isOpen() || !allowed || !inFlight_.room() || !deferred_.empty() ||
         !broken_.ok() || call.params.bad() || PQstatus(conn_) != CONNECTION_OK)
         return 0;
     // The statement's first use goes with its preparation, as in an exchange of writes.
@@ -1248,6 +1256,11 @@ void PostgresBackend::settleAhead() {
     while (inFlight_.active()) keepAhead();
 }
 
+bool PostgresBackend::settleArrived() {
+    while (inFlight_.arrived(conn_)) keepAhead();
+    return !inFlight_.active();
+}
+
 void PostgresBackend::keepAhead() {
     const std::uint64_t ticket = inFlight_.next();
     PgResult rows;
@@ -1295,20 +1308,21 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
     }
     const ReadAhead::Server server{
         [&](const FetchSpec& wanted, PgResult& answer) { return select(file, wanted, answer); },
-        [&](const FetchSpec& reads, int parts, const std::vector<std::string>& values, int limit, bool span,
-            PgResult& answer) { return selectRanges(file, reads, parts, values, limit, span, answer); },
-        [&](const FileDef& walked, const FetchSpec& wanted) { return sendAhead(walked, selectCall(walked, wanted)); },
+        [&](const FetchSpec& reads, int parts, const std::vector<std::string>& values, int limit, RangesRead how,
+            PgResult& answer) { return selectRanges(file, reads, parts, values, limit, how, answer); },
+        [&](const FileDef& walked, const FetchSpec& wanted) { return sendAhead(walked, selectCall(walked, wanted), false); },
         [&](const FileDef& told, const FetchSpec& reads, int parts, const std::vector<std::string>& values,
-            int limit, bool span) { return sendAhead(told, rangesCall(told, reads, parts, values, limit, span)); },
+            int limit, RangesRead how) { return sendAhead(told, rangesCall(told, reads, parts, values, limit, how), true); },
         [&](std::uint64_t ticket, PgResult& answer, Status& status) {
             return takeAhead(ticket, file.label, answer, status);
         },
         [&](bool begins) {
-            if (!begins) return inFlight_.endBurst();
+            if (!begins) return inFlight_.endBurst(conn_);
             // A burst begins with nothing in flight: its first read is the round trip's.
             settleAhead();
             inFlight_.openBurst();
-        }};
+        },
+        [&] { return settleArrived(); }};
     return readAhead_.fetch(file, query, rows, server);
 }
 

@@ -166,7 +166,7 @@ public:
 
 private:
     // Operation codes of the per-file statement cache.
-    enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000, kHighest = 1000000, kRanges = 20000000, kSpans = 40000000 };
+    enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000, kHighest = 1000000, kRanges = 20000000, kSpans = 40000000, kSets = 60000000 };
     class Result;
     class Params;
     // A read's statement: its operation code and variant (as run() takes them), how it is built,
@@ -255,18 +255,19 @@ private:
     // The rows of a fetch as the server answers them (pg_rows.h): the statement of its shape
     // and field list, in binary form.
     Status select(const dict::FileDef& file, const FetchSpec& query, PgResult& rows);
-    // The rows of many ranges (rangesSelect, or spanSelect when `span`), in binary form.
+    // The rows of many ranges (rangesSelect, spanSelect or setSelect, as `how` reads them), in
+    // binary form.
     Status selectRanges(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                        const std::vector<std::string>& values, int limit, bool span, PgResult& rows);
+                        const std::vector<std::string>& values, int limit, RangesRead how, PgResult& rows);
     ReadCall selectCall(const dict::FileDef& file, const FetchSpec& query) const;
     ReadCall rangesCall(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                        const std::vector<std::string>& values, int limit, bool span) const;
+                        const std::vector<std::string>& values, int limit, RangesRead how) const;
     // The key a file's statement is prepared under.
     static std::string statementKey(const dict::FileDef& file, int op, const std::string& variant);
-    // Reads sent ahead (pg_in_flight.h, ReadAhead): only inside a snapshot that reads ahead,
-    // outside its frames, with no write waiting to go and room in flight (InFlightReads::room).
-    // Its ticket, 0 when not sent.
-    std::uint64_t sendAhead(const dict::FileDef& file, const ReadCall& call);
+    // Reads sent ahead (pg_in_flight.h, ReadAhead): inside a snapshot that reads ahead, and of
+    // the told ranges (`told`) inside a frame too, with no write waiting to go and room in
+    // flight (InFlightReads::room). Its ticket, 0 when not sent.
+    std::uint64_t sendAhead(const dict::FileDef& file, const ReadCall& call, bool told);
     // The answer of the read sent ahead as `ticket`, when it is in flight (the answers sent
     // before it are taken first and kept): its failure named as a read's of `what`.
     bool takeAhead(std::uint64_t ticket, const std::string& what, PgResult& rows, Status& status);
@@ -276,6 +277,9 @@ private:
     // its savepoint and made again when needed, a lost connection is found by the statement
     // that goes next, as it would be without it.
     void settleAhead();
+    // Takes, as settleAhead does, the answers in flight that have come, waiting for none:
+    // whether nothing is in flight then.
+    bool settleArrived();
     // Takes the next answer in flight, kept as settleAhead keeps it.
     void keepAhead();
     static constexpr std::size_t kMostArrived = InFlightReads::kMost;

@@ -39,14 +39,14 @@ std::string createTable(const dict::FileDef& f, const std::string& table, const 
     return sql + ")";
 }
 
-std::string createIndex(const dict::FileDef& f, const std::string& table, const dict::KeyDef& k) {
+std::string createIndex(const dict::FileDef& f, const std::string& table, const dict::KeyDef& k, bool rowLast) {
     std::string sql = std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
                       indexName(table, k) + " ON " + ident(table) + "(";
     for (std::size_t i = 0; i < k.parts.size(); ++i) {
         const auto& p = k.parts[i];
         sql += (i ? "," : "") + fieldName(f, p.field) + (p.descending ? " DESC" : "");
     }
-    return sql + ")";
+    return sql + (rowLast && !k.unique ? ",_rid)" : ")");
 }
 
 std::string insert(const dict::FileDef& f, const Placeholder& placeholder) {

@@ -34,8 +34,11 @@ struct Columns {
 
 // CREATE TABLE of the file's fields after the row identity and version.
 std::string createTable(const dict::FileDef& f, const std::string& table, const Columns& columns);
-// CREATE [UNIQUE] INDEX IF NOT EXISTS of key `k` on `table`.
-std::string createIndex(const dict::FileDef& f, const std::string& table, const dict::KeyDef& k);
+// CREATE [UNIQUE] INDEX IF NOT EXISTS of key `k` on `table`. `rowLast`: a key that is not unique
+// ends with the row identity, so that the index holds rows of equal key values in the order the
+// store reads them (orderBy); SQLite's indexes end with it of themselves.
+std::string createIndex(const dict::FileDef& f, const std::string& table, const dict::KeyDef& k,
+                        bool rowLast = false);
 
 // "INSERT INTO <file>(<columns>) VALUES(<parameters 1..n>)", one parameter a field.
 std::string insert(const dict::FileDef& f, const Placeholder& placeholder);

@@ -220,6 +220,45 @@ TEST_P(PlannedRangesTest, MoreRangesThanAStatementTakesOutOfTheKeysOrderComeOnce
     if (server()) EXPECT_LE(waits() - before, 2) << "the first batch, and the next sent ahead as the first is read";
 }
 
+TEST_P(PlannedRangesTest, RangesToldOutOfTheKeysOrderThatOverfillAStatementComeWhole) {
+    // Once a telling showed the plan that a range holds a row, 40 ranges told out of the key's
+    // order are asked in one statement, read in the key's order, and hold far more rows than it
+    // takes: the answer is cut inside a range. Every range is still read whole, in its key's
+    // order, in the frame and the snapshot, also after the ranges the answer held whole.
+    const auto nameOf = [](int i) { return "W" + std::to_string(100 + i); };
+    const auto rowsOf = [](int i) { return i % 5 == 0 ? 400 : 1 + i % 3; };
+    constexpr int kNames = 40;
+    {
+        ItemFile f(*db);
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int i = 0; i < kNames; ++i)
+            for (int r = 0; r < rowsOf(i); ++r)
+                ASSERT_TRUE(addItem(f, "W" + std::to_string(100000 + i * 1000 + r), 100000 + i * 1000 + r, nameOf(i)));
+        ASSERT_TRUE(frame.commit());
+    }
+    const auto numbers = [&](int i) {
+        std::string seen;
+        for (int r = 0; r < rowsOf(i); ++r) seen += std::to_string(100000 + i * 1000 + r) + " ";
+        return seen;
+    };
+    std::vector<int> order;
+    for (int k = 0; k < kNames; ++k) order.push_back((k * 7 + 3) % kNames);
+    for (const bool inFrame : {true, false}) {
+        SCOPED_TRACE(inFrame ? "frame" : "snapshot");
+        std::optional<Transaction> frame;
+        std::optional<ReadSnapshot> snapshot;
+        if (inFrame) frame.emplace(*db);
+        else snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
+        ItemFile f(*db);
+        f.expectRanges(BY_NAME, 1, 4, [&](int i) { f.rec.NAME = nameOf(1 + i); });
+        for (int i = 1; i <= 4; ++i) ASSERT_EQ(numbersIn(f, nameOf(i)), numbers(i));
+        f.expectRanges(BY_NAME, 1, kNames, [&](int k) { f.rec.NAME = nameOf(order[static_cast<std::size_t>(k)]); });
+        for (const int i : order) ASSERT_EQ(numbersIn(f, nameOf(i)), numbers(i)) << nameOf(i);
+        if (frame) ASSERT_TRUE(frame->commit());
+    }
+}
+
 TEST_P(PlannedRangesTest, APlannedRangeIsNeverServedAfterItChanged) {
     if (!server()) GTEST_SKIP() << "the local store reads nothing ahead";
     ItemFile f(*db), writer(*db);
@@ -350,81 +389,86 @@ INSTANTIATE_TEST_SUITE_P(Stores, LargePlannedRangesTest, ::testing::Values(Where
 // The statement that reads many told ranges looks each up by the key's index, however many ranges
 // it asks: a plan that reads the table whole and sorts it costs ten times as much once the ranges
 // are a few hundred of a table of thousands of rows (as a page of a branch's clients is).
-class ServerPlannedRangesTest : public ServerStore {};
-
-TEST_F(ServerPlannedRangesTest, ManyRangesAreLookedUpByTheIndex) {
-    ASSERT_TRUE(db->createFile(itemDef()));
-    constexpr int kNames = 2000;
-    {
+class ServerPlannedRangesTest : public ServerStore {
+protected:
+    // 4,000 items of 2,000 names (N10000 to N11999, two items each), analysed.
+    void addNamedItems() {
+        ASSERT_TRUE(db->createFile(itemDef()));
         ItemFile f(*db);
         Transaction frame(*db);
         ASSERT_TRUE(frame.ok());
         for (int i = 0; i < 2 * kNames; ++i)
             ASSERT_TRUE(addItem(f, "X" + std::to_string(100000 + i), i, "N" + std::to_string(10000 + i % kNames)));
         ASSERT_TRUE(frame.commit());
+        ASSERT_TRUE(TestServer::get().execute("ANALYZE \"ITEM\"", schema));
     }
-    const TestServer& run = TestServer::get();
-    ASSERT_TRUE(run.execute("ANALYZE \"ITEM\"", schema));
-    std::vector<std::string> names;
-    Item row{};
-    for (int i = 0; i < 512; ++i) {
-        row.NAME = "N" + std::to_string(10000 + i * 3);
-        ASSERT_TRUE(rangeName(itemDef(), BY_NAME, 1, &row, names.emplace_back()));
+    // The server's plans of `statements` run one after the other on a session of the test's
+    // schema (the last one's lines; the error where one failed).
+    std::string planOf(const std::vector<std::string>& statements) {
+        pg_conn* session = TestServer::get().session(schema);
+        if (!session) return "no session";
+        std::string text;
+        for (const auto& sql : statements) {
+            PGresult* res = PQexec(session, sql.c_str());
+            text.clear();
+            if (PQresultStatus(res) == PGRES_TUPLES_OK || PQresultStatus(res) == PGRES_COMMAND_OK)
+                for (int r = 0; r < PQntuples(res); ++r) text += std::string(PQgetvalue(res, r, 0)) + "\n";
+            else
+                text = PQerrorMessage(session);
+            PQclear(res);
+        }
+        PQfinish(session);
+        return text;
     }
-    std::vector<const std::string*> batch;
-    for (const auto& n : names) batch.push_back(&n);
-    const std::string array = rangeArrays(batch, 1).front();
-    const std::string sql = "EXPLAIN " + rangesSelect(itemDef(), BY_NAME, 1, nullptr, {});
-    const char* values[] = {array.c_str(), "2000"};
-    pg_conn* session = run.session(schema);
-    ASSERT_TRUE(session);
-    PGresult* res = PQexecParams(session, sql.c_str(), 2, nullptr, values, nullptr, nullptr, 0);
-    std::string plan;
-    if (PQresultStatus(res) == PGRES_TUPLES_OK)
-        for (int r = 0; r < PQntuples(res); ++r) plan += std::string(PQgetvalue(res, r, 0)) + "\n";
-    else
-        plan = PQerrorMessage(session);
-    PQclear(res);
-    PQfinish(session);
-    EXPECT_NE(plan.find("ITEM__BY_NAME"), std::string::npos) << plan;
-    EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << plan;
+    // An array literal of `count` names, every third from N10000.
+    static std::string namesArray(int count) {
+        std::vector<std::string> names;
+        Item row{};
+        for (int i = 0; i < count; ++i) {
+            row.NAME = "N" + std::to_string(10000 + i * 3);
+            EXPECT_TRUE(rangeName(itemDef(), BY_NAME, 1, &row, names.emplace_back()));
+        }
+        std::vector<const std::string*> batch;
+        for (const auto& n : names) batch.push_back(&n);
+        return rangeArrays(batch, 1).front();
+    }
+    static constexpr int kNames = 2000;
+};
+
+TEST_F(ServerPlannedRangesTest, ManyRangesAreLookedUpByTheIndex) {
+    addNamedItems();
+    const std::string shown = planOf({"PREPARE ranges(text[],bigint) AS " + rangesSelect(itemDef(), BY_NAME, 1, nullptr, {}),
+                                      "EXPLAIN EXECUTE ranges('" + namesArray(512) + "',2000)"});
+    EXPECT_NE(shown.find("ITEM__BY_NAME"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Seq Scan"), std::string::npos) << shown;
 }
 
 // A span of told ranges is read by one walk of the key's index from its least to its greatest
 // name, in the key's order, also by the plan a prepared statement keeps for any bounds: a plan
 // that reads the table whole, or sorts the span before it stops at the limit, reads thousands of
-// rows for a span of few (a few clients told among a book's).
+// rows for a span of few (a few clients told among a book's). Rows of equal key values lie in the
+// index by their row identity, as the store reads them, so nothing is sorted.
 TEST_F(ServerPlannedRangesTest, ASpanIsWalkedByTheIndexFromItsLeastName) {
-    ASSERT_TRUE(db->createFile(itemDef()));
-    {
-        ItemFile f(*db);
-        Transaction frame(*db);
-        ASSERT_TRUE(frame.ok());
-        for (int i = 0; i < 4000; ++i)
-            ASSERT_TRUE(addItem(f, "X" + std::to_string(100000 + i), i, "N" + std::to_string(10000 + i % 2000)));
-        ASSERT_TRUE(frame.commit());
-    }
-    const TestServer& run = TestServer::get();
-    ASSERT_TRUE(run.execute("ANALYZE \"ITEM\"", schema));
-    pg_conn* session = run.session(schema);
-    ASSERT_TRUE(session);
-    const auto plan = [&](const std::string& sql) {
-        PGresult* res = PQexec(session, sql.c_str());
-        std::string text;
-        if (PQresultStatus(res) == PGRES_TUPLES_OK || PQresultStatus(res) == PGRES_COMMAND_OK)
-            for (int r = 0; r < PQntuples(res); ++r) text += std::string(PQgetvalue(res, r, 0)) + "\n";
-        else
-            text = PQerrorMessage(session);
-        PQclear(res);
-        return text;
-    };
-    plan("SET plan_cache_mode = force_generic_plan");
-    plan("PREPARE span(text,text,bigint) AS " + spanSelect(itemDef(), BY_NAME, nullptr, {}));
-    const std::string shown = plan("EXPLAIN EXECUTE span('N10100','N10110',64)");
-    PQfinish(session);
+    addNamedItems();
+    const std::string shown = planOf({"SET plan_cache_mode = force_generic_plan",
+                                      "PREPARE span(text,text,bigint) AS " + spanSelect(itemDef(), BY_NAME, nullptr, {}),
+                                      "EXPLAIN EXECUTE span('N10100','N10110',64)"});
     EXPECT_NE(shown.find("Index Scan using \"ITEM__BY_NAME\""), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Seq Scan"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("->  Sort "), std::string::npos) << "the span sorted whole before the limit" << shown;
+    EXPECT_EQ(shown.find("Sort"), std::string::npos) << "the span sorted before the limit" << shown;
+}
+
+// A batch of told ranges read as the set of their names is one walk of the key's index too, in
+// the key's order to the last row, with nothing sorted (sorting the rows of a batch cost the
+// server about a third of its time per row).
+TEST_F(ServerPlannedRangesTest, ASetOfToldRangesIsWalkedByTheIndexInTheKeysOrder) {
+    addNamedItems();
+    const std::string shown = planOf({"SET plan_cache_mode = force_generic_plan",
+                                      "PREPARE set(text[],bigint) AS " + setSelect(itemDef(), BY_NAME, nullptr, {}),
+                                      "EXPLAIN EXECUTE set('" + namesArray(300) + "',2000)"});
+    EXPECT_NE(shown.find("Index Scan using \"ITEM__BY_NAME\""), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Seq Scan"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Sort"), std::string::npos) << "the set's rows sorted before the limit" << shown;
 }
 
 }  // namespace

@@ -384,6 +384,43 @@ TEST_F(ReadInFlightTest, RangesToldAgainAreAnsweredByTheBatchSentAheadForThem) {
     for (int i = kFirst; i < kTold; ++i) ASSERT_EQ(codeByName(f, i), flightCode(i));
 }
 
+TEST_F(ReadInFlightTest, InAFrameToldRangesGoAheadAndAreNeverServedAfterTheFrameChangedThem) {
+    // A report that corrects what it lists reads its told ranges inside its frames: there they
+    // go to the server ahead too (before, each batch waited on the server while the program
+    // idled). A row this connection changes while its range's answer is in flight is read as
+    // changed, and one an inner frame changed and rolled back as it was.
+    const auto numberByName = [](ItemFile& f, int i) {
+        f.clear();
+        f.rec.NAME = "N" + std::to_string(i);
+        f.rec.CODE = flightCode(i);
+        const ReadStatus read = f.get(BY_NAME);
+        return read ? std::to_string(f.rec.NUMBER) : "failed " + read.text;
+    };
+    const auto renumber = [](ItemFile& w, int i, int number) -> Status {
+        w.clear();
+        w.rec.CODE = flightCode(i);
+        if (auto st = w.get(BY_CODE); !st) return st;
+        w.rec.NUMBER = number;
+        return w.put();
+    };
+    Transaction frame(*db);
+    ASSERT_TRUE(frame.ok());
+    ItemFile f(*db), writer(*db);
+    f.expectRanges(BY_NAME, 1, kFlightItems, [&](int i) { f.rec.NAME = "N" + std::to_string(i); });
+    ASSERT_EQ(numberByName(f, 0), "0");
+    EXPECT_TRUE(server().readInFlight()) << "the told ranges after the first went ahead inside the frame";
+    ASSERT_TRUE(renumber(writer, 150, 9150));
+    {
+        Transaction inner(*db);
+        ASSERT_TRUE(inner.ok());
+        ASSERT_TRUE(renumber(writer, 160, 9160));
+        ASSERT_EQ(numberByName(f, 160), "9160");
+    }
+    for (int i = 1; i < kFlightItems; ++i)
+        ASSERT_EQ(numberByName(f, i), std::to_string(i == 150 ? 9150 : i)) << i;
+    ASSERT_TRUE(frame.commit());
+}
+
 TEST_F(ReadInFlightTest, ARefusedReadOfAToldExchangeFailsOnlyTheReadThatNeedsIt) {
     // The server refuses item 100, in the first ranges told to the read by code (items 90 to
     // 149); the read by name is told items 150 to 199. Sent in one exchange, the reads after the
