@@ -143,6 +143,8 @@ std::optional<report::PageSet> enquirySuccess(store::Database& db, const Session
     // The line's fields and the status countsForEnquirySuccess() weighs; the client's name.
     (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT, {"LOAN_DATE", "LOAN_GRANTED", "NLR_REG", "MFRC_REG", "STATUS"});
     (void)clients.readFieldsByKey(rec::CLIENT::Key::BY_CLIENT, {"SURNAME", "INITIALS"});
+    // Only the loans granted in the period can count: on a data server the others never travel.
+    (void)loans.readBetween("LOAN_DATE", s.START_DATE, s.END_DATE);
     (void)loans.readWhere({"LOAN_DATE", "STATUS"}, [&](const rec::LOANS& l) {
         return bureau::countsForEnquirySuccess(l, s.START_DATE, s.END_DATE);
     });

@@ -69,13 +69,15 @@ std::string equalCondition(const dict::FileDef& f, const dict::KeyDef& k, std::s
     return cond;
 }
 
-std::string orderBy(const dict::FileDef& f, int key, bool backward) {
+std::string orderBy(const dict::FileDef& f, int key, bool backward, bool uniqueAlone) {
     std::string s = " ORDER BY ";
     if (key >= 0) {
-        for (const auto& p : f.keys[static_cast<std::size_t>(key)].parts) {
+        const auto& k = f.keys[static_cast<std::size_t>(key)];
+        for (const auto& p : k.parts) {
             bool desc = p.descending != backward;
             s += ident(f.fields[static_cast<std::size_t>(p.field)].name) + (desc ? " DESC," : ",");
         }
+        if (uniqueAlone && k.unique && !k.parts.empty()) return s.substr(0, s.size() - 1);
     }
     return s + (backward ? "_rid DESC" : "_rid");
 }

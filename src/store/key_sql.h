@@ -30,7 +30,9 @@ std::string positionCondition(const dict::FileDef& f, const dict::KeyDef& k, boo
 std::string equalCondition(const dict::FileDef& f, const dict::KeyDef& k, std::size_t parts,
                            const Placeholder& placeholder);
 
-// The ORDER BY clause of key `key` (file order when negative), row id last.
-std::string orderBy(const dict::FileDef& f, int key, bool backward);
+// The ORDER BY clause of key `key` (file order when negative), row id last. `uniqueAlone`: a
+// unique key orders without the row id (no two rows share its values), so that the data
+// server's unique index gives the order without a sort.
+std::string orderBy(const dict::FileDef& f, int key, bool backward, bool uniqueAlone = false);
 
 }  // namespace tova::store::sql

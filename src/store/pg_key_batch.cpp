@@ -62,7 +62,7 @@ std::string rangesSelect(const dict::FileDef& file, int key, int parts, const Fi
     // The ranges come in their given order (the ordinality's), and each range's rows are
     // sorted alone.
     const std::string columns = selectedColumns(file, fields);
-    const std::string order = sql::orderBy(file, key, false);
+    const std::string order = sql::orderBy(file, key, false, true);
     const std::string by = " ORDER BY ";
     return "SELECT " + columns + ",_kn FROM (SELECT * FROM unnest(" + arrays + ") WITH ORDINALITY AS _k(" + names +
            "_kn) ORDER BY _kn) AS _k CROSS JOIN LATERAL (SELECT " + columns + " FROM " + sql::ident(file.label) +
@@ -97,7 +97,7 @@ std::string firstPartSelect(const dict::FileDef& file, int key, const FieldSubse
         next += 2;
     }
     return "SELECT " + selectedColumns(file, fields) + " FROM " + sql::ident(file.label) + " WHERE " + where +
-           sql::orderBy(file, key, false) + " LIMIT " + param(next);
+           sql::orderBy(file, key, false, true) + " LIMIT " + param(next);
 }
 }  // namespace
 

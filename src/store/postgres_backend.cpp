@@ -1148,7 +1148,7 @@ PostgresBackend::ReadCall PostgresBackend::selectCall(const FileDef& file, const
             sql += std::string(sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +
                    ident(file.fields[static_cast<std::size_t>(between)].name) + " BETWEEN " +
                    param(static_cast<std::size_t>(lowParam)) + " AND " + param(static_cast<std::size_t>(lowParam) + 1);
-        return sql + orderBy(file, query.key, backward) + " LIMIT " + param(static_cast<std::size_t>(limitParam));
+        return sql + orderBy(file, query.key, backward, true) + " LIMIT " + param(static_cast<std::size_t>(limitParam));
     };
     return call;
 }

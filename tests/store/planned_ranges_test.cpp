@@ -460,15 +460,27 @@ TEST_F(ServerPlannedRangesTest, ASpanIsWalkedByTheIndexFromItsLeastName) {
 
 // A batch of told ranges read as the set of their names is one walk of the key's index too, in
 // the key's order to the last row, with nothing sorted (sorting the rows of a batch cost the
-// server about a third of its time per row).
+// server about a third of its time per row): by a key that repeats (the row identity ends its
+// index) and by a unique key (whose values alone order the rows).
 TEST_F(ServerPlannedRangesTest, ASetOfToldRangesIsWalkedByTheIndexInTheKeysOrder) {
     addNamedItems();
-    const std::string shown = planOf({"SET plan_cache_mode = force_generic_plan",
-                                      "PREPARE set(text[],bigint) AS " + setSelect(itemDef(), BY_NAME, nullptr, {}),
-                                      "EXPLAIN EXECUTE set('" + namesArray(300) + "',2000)"});
-    EXPECT_NE(shown.find("Index Scan using \"ITEM__BY_NAME\""), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("Seq Scan"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("Sort"), std::string::npos) << "the set's rows sorted before the limit" << shown;
+    std::string codes = "{";
+    for (int i = 0; i < 300; ++i) codes += (i ? ",X" : "X") + std::to_string(100000 + i * 7);
+    codes += "}";
+    const struct {
+        int key;
+        const char* index;
+        std::string values;
+    } cases[] = {{BY_NAME, "\"ITEM__BY_NAME\"", namesArray(300)}, {BY_CODE, "\"ITEM__BY_CODE\"", codes}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const std::string shown = planOf({"SET plan_cache_mode = force_generic_plan",
+                                          "PREPARE set(text[],bigint) AS " + setSelect(itemDef(), c.key, nullptr, {}),
+                                          "EXPLAIN EXECUTE set('" + c.values + "',2000)"});
+        EXPECT_NE(shown.find(std::string("Index Scan using ") + c.index), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Seq Scan"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Sort"), std::string::npos) << "the set's rows sorted before the limit" << shown;
+    }
 }
 
 }  // namespace
