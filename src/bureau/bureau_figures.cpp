@@ -20,7 +20,8 @@ bool loanStillOwes(const rec::LOANS& l, const std::optional<std::int64_t>& writt
 }
 
 bool lacksNlrNumbersByStatus(const rec::LOANS& loan) {
-    return !excluded(loan) && loan.NLR_REG.blank() && loan.MFRC_REG.blank();
+    // Most loans have their numbers: the numbers are looked at first.
+    return loan.NLR_REG.blank() && loan.MFRC_REG.blank() && !excluded(loan);
 }
 
 bool lacksNlrNumbers(const rec::LOANS& loan, const std::optional<std::int64_t>& writtenOffOwed) {
