@@ -27,6 +27,25 @@ constexpr std::size_t kMostRanges = 512;
 // The least rows a span asks.
 constexpr double kLeastSpanRows = 64;
 
+// A plan's next batch that waits for nothing (Plan::behind).
+constexpr std::size_t kNoneBehind = SIZE_MAX;
+
+// The first of rows [lo, hi) that `passes` (hi when none), of rows that fail it up to some row
+// and pass it from there on. The first row is tried alone first: a read from the first row held
+// (a walk's first range in a page read for it) takes one comparison, not a search.
+template <class Passes>
+int firstPassing(int lo, int hi, Passes passes) {
+    if (lo < hi && passes(lo)) return lo;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (passes(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 }  // namespace
 
 // Where a read starts, in its direction: at the first row (First), at key values (Values: the
@@ -180,18 +199,7 @@ struct ReadAhead::Page : Reads {
     // The first row held that a read starting at `s` wants (count when none): rows held are in
     // the walk's order.
     int firstWanted(const Start& s) {
-        // A read from the first row held (a walk's first range in a page read for it) takes
-        // one comparison, not a search.
-        if (count > 0 && wanted(0, s)) return 0;
-        int lo = 0, hi = count;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (wanted(mid, s))
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
+        return firstPassing(0, count, [&](int r) { return wanted(r, s); });
     }
     // Whether the start lies at or past the first position the rows held cover.
     bool startsInside(const Start& s) const {
@@ -268,7 +276,7 @@ struct ReadAhead::Plan : Reads {
     std::uint64_t told = 0;                             // when told and nothing sent yet (0: sent)
     // Where its next batch begins when it could not be sent as its last batch came (the
     // connection had reads of an earlier burst in flight); names.size() when none waits.
-    std::size_t behind = SIZE_MAX;
+    std::size_t behind = kNoneBehind;
     bool isBehind() const { return behind < names.size(); }
     // A write of this connection dropped a batch it had sent ahead: it sends none again. A
     // program that writes the file it reads (the monthly run) would have the server read each
@@ -657,7 +665,7 @@ void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int pa
     }
     Plan& plan = **it;
     plan.told = ++uses_;
-    plan.behind = SIZE_MAX;   // the told burst sends from its first range not held nor sent
+    plan.behind = kNoneBehind;   // the told burst sends from its first range not held nor sent
     toldSinceRead_ = true;
     if (names.size() > kMostPlanned) names.resize(kMostPlanned);
     std::unordered_map<std::string, std::size_t> at;
@@ -858,12 +866,11 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     const std::size_t next = first + whole;
     const bool nextSent = std::any_of(plan.sent.begin(), plan.sent.end(),
                                       [&](const Plan::Sent& b) { return b.from == next; });
-    plan.behind = plan.names.size();
+    plan.behind = kNoneBehind;
     if (whole > 0 && !nextSent && plan.readsAhead(*this) && !plan.sendFrom(next, server)) {
-        plan.behind = next;
+        plan.behind = next;   // sent at the next read that finds the connection idle (sendBehind)
         behind_ = true;
     }
-    sendBehind(server);
     return page;
 }
 
@@ -873,7 +880,7 @@ void ReadAhead::sendBehind(const Server& server) {
     if (server.burst) server.burst(true);
     for (auto& plan : plans_) {
         if (!plan->isBehind()) continue;
-        const std::size_t from = std::exchange(plan->behind, plan->names.size());
+        const std::size_t from = std::exchange(plan->behind, kNoneBehind);
         // A plan told again since, or of a file written since, sends nothing here.
         if (plan->readsAhead(*this) && plan->sent.empty()) (void)plan->sendFrom(from, server);
     }
@@ -939,17 +946,7 @@ void ReadAhead::serveRange(Page& page, int begin, int end, const FetchSpec& quer
         const std::int64_t id = rowIdOf(page.rows.get(), r);
         return query.backward ? id >= start.rowId : id > start.rowId;
     };
-    int lo = begin, hi = end;
-    // A forward read from the start of its range (a walk of a client's rows) wants the range's
-    // first row: one comparison, not a search.
-    if (!query.backward && lo < hi && past(lo)) hi = lo;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (past(mid))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
+    const int lo = firstPassing(begin, end, past);
     // The rows of the range held share its key parts: a read of no more parts than the range's
     // takes them without comparing each.
     const bool wholeRange = start.parts <= page.rangeParts;
@@ -1161,15 +1158,10 @@ int ReadAhead::heldRow(Page& page, std::int64_t rowId, const void* record) {
     const auto* rec = static_cast<const char*>(record);
     // The first row held at or past the row's place: by its key, then its identity (the rows of
     // one key are in the order of their identities, as the server orders them).
-    int lo = 0, hi = page.count;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const int c = page.compareKeys(page.keyOf(mid), rec);
-        if (c > 0 || (c == 0 && page.compareIds(rowIdOf(page.rows.get(), mid), rowId) >= 0))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
+    const int lo = firstPassing(0, page.count, [&](int r) {
+        const int c = page.compareKeys(page.keyOf(r), rec);
+        return c > 0 || (c == 0 && page.compareIds(rowIdOf(page.rows.get(), r), rowId) >= 0);
+    });
     if (lo == page.count || rowIdOf(page.rows.get(), lo) != rowId) return -1;
     return page.compareKeys(page.keyOf(lo), rec) == 0 ? lo : -1;
 }

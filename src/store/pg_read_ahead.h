@@ -28,25 +28,29 @@
 // The next page of a walk that goes on (it ran off a page read ahead before and has taken a
 // quarter of the one it reads now), and the next batch of a plan's ranges once a batch comes in,
 // are sent ahead where the server allows it (Server::sendAhead, pg_in_flight.h; PostgresBackend
-// sends them in a snapshot's reads only): the server reads them while the program
-// uses the rows held, and the read that runs off the rows held takes that answer. The size is
-// the one the read would ask then (the walk took a quarter: four times the last). While ranges
-// are told (a walk that tells the files it reads per row which rows come next), a walk's next
-// page goes with the next told reads, after them, instead of at once (sendDue): sent at once it
-// would be taken before the told reads go, a wait of its own and the server's time to read it
-// before theirs; after them the server reads it while the program works through their rows.
-// The ranges told since the last read go at the next read (sendTold), in one burst: each plan's first
-// quarter of a batch in the order told, then the rest of each one's batch, so that the reads of a
-// walk that tells several files wait once for all of them and the server reads the rest while the
-// program works through the first ranges. Reads join those in flight only in such a burst
-// (pg_in_flight.h); anything else the connection sends first takes their answers, which the
-// connection keeps for the reads that need them (PostgresBackend::kMostArrived of them).
+// sends a walk's pages in a snapshot's reads, and a plan's batches in a frame's too): the server
+// reads them while the program uses the rows held, and the read that runs off the rows held
+// takes that answer. The size is the one the read would ask then (the walk took a quarter: four
+// times the last). While ranges are told (a walk that tells the files it reads per row which
+// rows come next), a walk's next page goes with the next told reads, after them, instead of at
+// once (sendDue): sent at once it would be taken before the told reads go, a wait of its own and
+// the server's time to read it before theirs; after them the server reads it while the program
+// works through their rows. The ranges told since the last read go at the next read (sendTold),
+// in one burst: each plan's first quarter of a batch in the order told, then the rest of each
+// one's batch, so that the reads of a walk that tells several files wait once for all of them
+// and the server reads the rest while the program works through the first ranges. Reads join
+// those in flight only in such a burst (pg_in_flight.h); a plan's next batch that finds others
+// in flight goes at the next read that finds their answers come (sendBehind). Anything else the
+// connection sends first takes their answers, which the connection keeps for the reads that need
+// them (PostgresBackend::kMostArrived of them).
 // A read sent ahead follows the rules of the rows held: dropped (its answer never served) when
 // this connection writes its file, when the block ends or rolls back, on a reconnect, when its
 // plan is replaced by one that does not name its ranges in turn (a walk that told the ranges
 // after its own, a branch's clients with the next branch's, tells them again when it comes to
 // them: the batch sent for them answers them, and the told burst begins past it); kept,
-// unserved, with the rows held across a frame's landing (its answer is of their moment); and nothing is sent ahead of a file this connection wrote in the block. Memory:
+// unserved, with the rows held across a frame's landing (its answer is of their moment). Nothing
+// is sent ahead of a file this connection wrote in the block, nor again for a plan a write made
+// a batch of useless (Plan::spoilt). Memory:
 // the rows held stay within kMostHeldBytes; beside them at most kMostArrived answers taken ahead,
 // each a page (kMostBytes).
 //
