@@ -146,6 +146,7 @@ struct ReadAhead::Page : Reads {
 
     int ahead = 0;           // rows the last page read ahead asked (0: none yet)
     int taken = 0;           // rows the reads took from the page
+    int reached = 0;         // how far into the page the reads went (the row past the last they looked at)
     std::uint64_t nextTicket = 0;   // the page after this one, sent ahead (0: none)
     int nextLimit = 0;              // and the rows it asked
     int nextDue = 0;                // the rows of the page after this one, to go with the next told reads
@@ -160,6 +161,12 @@ struct ReadAhead::Page : Reads {
         if (taken * 4 >= count) return std::min(cap, ahead * 4);
         if (taken * 16 >= count) return ahead;
         return std::min(cap, std::max(kFirstAhead, ahead / 4));
+    }
+    // The size of the next page for look-ups that went half way through this one taking less
+    // than a quarter of it: four times this one when they took a sixteenth of the rows they went
+    // through (a walk that takes every row reads as many pages), else a quarter of it.
+    int lookUpsAhead() const {
+        return taken * 16 >= reached ? std::min(cap, ahead * 4) : std::min(cap, std::max(kFirstAhead, ahead / 4));
     }
 
     bool same(const dict::FileDef& f, const FetchSpec& q) const { return !ranges && sameReads(f, q) && backward == q.backward; }
@@ -514,6 +521,7 @@ void ReadAhead::install(Page& page, const FetchSpec& wanted, PgResult res) {
     page.rows = std::move(res);
     page.count = PQntuples(page.rows.get());
     page.taken = 0;
+    page.reached = 0;
     page.bytes = static_cast<std::size_t>(page.count) * rowBytes(file, page.fieldList());
     mostRows_ = std::max(mostRows_, page.count);
     mostBytes_ = std::max(mostBytes_, page.bytes);
@@ -585,18 +593,28 @@ Status ReadAhead::readNext(Page& page, const FetchSpec& query, int size, const S
 }
 
 void ReadAhead::sendNext(Page& page, const Server& server) {
-    // A walk that ran off a page read ahead before and took a quarter of this one goes on: the
-    // next page is then four times this one (nextAhead), as a read that ran off would ask.
-    if (!server.sendAhead || !page.file || page.nextTicket != 0 || page.high != Page::High::Row || page.ahead == 0 ||
-        page.taken * 4 < page.count || wrote(*page.file))
+    // A walk that ran off a page read ahead before goes on once it took a quarter of this one:
+    // the next page is then four times this one (nextAhead), as a read that ran off would ask.
+    // Look-ups in key order that want a few of the rows (the clients of a period's loans) take
+    // less, and would wait for each page: they go on once they went half way through the page
+    // (lookUpsAhead).
+    if (!server.sendAhead || !page.file || page.nextTicket != 0 || page.high != Page::High::Row ||
+        page.ahead == 0 || wrote(*page.file))
         return;
+    const bool quarterTaken = page.taken * 4 >= page.count;
+    if (!quarterTaken && page.reached * 2 < page.count) return;
+    const int size = quarterTaken ? page.nextAhead() : page.lookUpsAhead();
     // While ranges are told, the walk tells them next from the rows it took (the ranges of a
     // branch's clients): its page goes after their reads.
     if (!plans_.empty()) {
-        page.nextDue = page.nextAhead();
+        page.nextDue = size;
         return;
     }
-    sendPageAfter(page, page.nextAhead(), server);
+    sendPageAfter(page, size, server);
+    // Another walk's page in flight left no room (the loans whose clients are looked up): once
+    // its answer has come, taken without a wait, this page goes; until then each read of this
+    // page tries again, so the walk does not wait for its next page when it gets there.
+    if (page.nextTicket == 0 && server.idle && server.idle()) sendPageAfter(page, size, server);
 }
 
 void ReadAhead::sendPageAfter(Page& page, int size, const Server& server) {
@@ -627,6 +645,7 @@ Status ReadAhead::serve(Page& page, const FetchSpec& query, const Start& start, 
             decodeRow(*page.file, page.rows.get(), r, page.columns, query.test, rows[n++]);
             ++page.taken;
         }
+        page.reached = std::max(page.reached, r);
         const bool rangeEnded = r < page.count;
         if (n == limit || rangeEnded || page.high != Page::High::Row) break;
         // The read goes on past the rows held: the next page, from the last of them.

@@ -1199,13 +1199,16 @@ Status PostgresBackend::selectRanges(const FileDef& file, const FetchSpec& reads
     return Status::success();
 }
 
-std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call, bool told) {
+bool PostgresBackend::readsAhead(bool told) const {
     // A frame's walks write what they read, and a page sent ahead of a file it then writes is
     // read for nothing (the monthly run: more waits, not fewer): inside a frame only the ranges
     // a report told go ahead, and none of a file the frame wrote (ReadAhead::wrote). A single
     // write's own frame reads nothing ahead.
-    const bool allowed = depth_ > 0 ? told && !alone_ : transactionOpen_;
-    if (!readAhead_.isOpen() || !allowed || !inFlight_.room() || !deferred_.empty() ||
+    return readAhead_.isOpen() && (depth_ > 0 ? told && !alone_ : transactionOpen_);
+}
+
+std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call, bool told) {
+    if (!readsAhead(told) || !inFlight_.room() || !deferred_.empty() ||
         !broken_.ok() || call.params.bad() || PQstatus(conn_) != CONNECTION_OK)
         return 0;
     // The statement's first use goes with its preparation, as in an exchange of writes.
@@ -1310,7 +1313,9 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
         [&](const FetchSpec& wanted, PgResult& answer) { return select(file, wanted, answer); },
         [&](const FetchSpec& reads, int parts, const std::vector<std::string>& values, int limit, RangesRead how,
             PgResult& answer) { return selectRanges(file, reads, parts, values, limit, how, answer); },
-        [&](const FileDef& walked, const FetchSpec& wanted) { return sendAhead(walked, selectCall(walked, wanted), false); },
+        [&](const FileDef& walked, const FetchSpec& wanted) {
+            return readsAhead(false) ? sendAhead(walked, selectCall(walked, wanted), false) : 0;
+        },
         [&](const FileDef& told, const FetchSpec& reads, int parts, const std::vector<std::string>& values,
             int limit, RangesRead how) { return sendAhead(told, rangesCall(told, reads, parts, values, limit, how), true); },
         [&](std::uint64_t ticket, PgResult& answer, Status& status) {

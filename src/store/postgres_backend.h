@@ -268,6 +268,8 @@ private:
     // the told ranges (`told`) inside a frame too, with no write waiting to go and room in
     // flight (InFlightReads::room). Its ticket, 0 when not sent.
     std::uint64_t sendAhead(const dict::FileDef& file, const ReadCall& call, bool told);
+    // Whether reads may go ahead now: a walk's pages (`told` false) or a plan's batches.
+    bool readsAhead(bool told) const;
     // The answer of the read sent ahead as `ticket`, when it is in flight (the answers sent
     // before it are taken first and kept): its failure named as a read's of `what`.
     bool takeAhead(std::uint64_t ticket, const std::string& what, PgResult& rows, Status& status);

@@ -11,6 +11,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "store/read_snapshot.h"
@@ -419,6 +421,44 @@ TEST_F(ReadInFlightTest, InAFrameToldRangesGoAheadAndAreNeverServedAfterTheFrame
     for (int i = 1; i < kFlightItems; ++i)
         ASSERT_EQ(numberByName(f, i), std::to_string(i == 150 ? 9150 : i)) << i;
     ASSERT_TRUE(frame.commit());
+}
+
+TEST_F(ReadInFlightTest, LookUpsOfAFewOfTheRowsFindTheirNextPageSentAheadBesideAnotherWalk) {
+    // A report looks up the clients of a period's loans beside its walk of the loans: every
+    // eighth item by code, in key order, while a walk by name has its next page in flight. The
+    // look-ups take an eighth of each page, yet once they went half way through one its next
+    // page goes ahead, and the walk's page in flight holds it back only until its answer came:
+    // past their first two reads the look-ups read no page when they come to it (before, each
+    // page was read then: a wait the program idled through). The walk then goes on with its page.
+    ItemFile walk(*db), lookUps(*db);
+    ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
+    const auto lookUp = [&](int from, int to) {
+        for (int i = from; i < to; i += 8) ASSERT_EQ(nameByCode(lookUps, flightCode(i)), "N" + std::to_string(i));
+    };
+    lookUp(0, 16);   // as asked, then the first page read ahead from the second on
+    walk.clear();
+    ASSERT_TRUE(walk.set(BY_NAME));
+    int walked = 0;
+    while (!server().readInFlight()) {
+        ASSERT_TRUE(walk.next());
+        ASSERT_LT(++walked, kFlightItems) << "the walk's next page is sent ahead";
+    }
+    // The walk's answer comes while the program does other work.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int readWhenNeeded = 0;
+    server().setSendHook([&](const PostgresBackend::SendPoint& at) {
+        if (!at.sent && !at.ahead) ++readWhenNeeded;
+    });
+    lookUp(16, 160);
+    server().setSendHook({});
+    EXPECT_EQ(readWhenNeeded, 0) << "every page of the look-ups went ahead";
+    for (;;) {
+        const ReadStatus st = walk.next();
+        if (st.isEndOfFile()) break;
+        ASSERT_TRUE(st) << st.text;
+        ++walked;
+    }
+    EXPECT_EQ(walked, kFlightItems);
 }
 
 TEST_F(ReadInFlightTest, ARefusedReadOfAToldExchangeFailsOnlyTheReadThatNeedsIt) {
