@@ -1,6 +1,7 @@
 #include "store/key_sql.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tova::store::sql {
 
@@ -12,6 +13,8 @@ std::string ident(const std::string& name) {
     }
     return q + "\"";
 }
+
+std::string dollar(std::size_t n) { return "$" + std::to_string(n); }
 
 std::string positionCondition(const dict::FileDef& f, const dict::KeyDef& k, bool backward, bool strict,
                               const Placeholder& placeholder, std::size_t held) {

@@ -17,6 +17,9 @@ std::string ident(const std::string& name);
 // Spells statement parameter number n (1-based).
 using Placeholder = std::function<std::string(std::size_t)>;
 
+// Parameter n as the data server spells it: $n.
+std::string dollar(std::size_t n);
+
 // "after the anchor" (strict, with the row id) or "from the values" (inclusive, without it)
 // in the order of key `k`, forwards or backwards. Parameters 1..n are the key's components,
 // n+1 the row id. A range holds its first `held` components equal to the anchor's (the

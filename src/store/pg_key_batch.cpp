@@ -41,19 +41,18 @@ std::vector<std::string> rangeArrays(const std::vector<const std::string*>& name
 std::string rangesSelect(const dict::FileDef& file, int key, int parts, const FieldSubset* fields,
                          const FetchSpec::Between& between) {
     const auto& k = file.keys[static_cast<std::size_t>(key)];
-    const auto param = [](std::size_t i) { return "$" + std::to_string(i); };
     std::string arrays, names, join;
     for (int i = 0; i < parts; ++i) {
         const auto& f = file.fields[static_cast<std::size_t>(k.parts[static_cast<std::size_t>(i)].field)];
         const std::string n = std::to_string(i + 1);
-        arrays += (i ? "," : "") + param(static_cast<std::size_t>(i) + 1) + "::" + arrayElementType(f.type) + "[]";
+        arrays += (i ? "," : "") + sql::dollar(static_cast<std::size_t>(i) + 1) + "::" + arrayElementType(f.type) + "[]";
         names += "_k" + n + ",";
         join += std::string(i ? " AND " : "") + sql::ident(f.name) + "=_k" + n;
     }
     std::size_t next = static_cast<std::size_t>(parts) + 1;
     if (between.field >= 0) {
         join += " AND " + sql::ident(file.fields[static_cast<std::size_t>(between.field)].name) + " BETWEEN " +
-                param(next) + " AND " + param(next + 1);
+                sql::dollar(next) + " AND " + sql::dollar(next + 1);
         next += 2;
     }
     // Each range is read on its own by the key's index (a subquery per range, which OFFSET 0
@@ -66,7 +65,7 @@ std::string rangesSelect(const dict::FileDef& file, int key, int parts, const Fi
     const std::string by = " ORDER BY ";
     return "SELECT " + columns + ",_kn FROM (SELECT * FROM unnest(" + arrays + ") WITH ORDINALITY AS _k(" + names +
            "_kn) ORDER BY _kn) AS _k CROSS JOIN LATERAL (SELECT " + columns + " FROM " + sql::ident(file.label) +
-           " WHERE " + join + " OFFSET 0) AS _r" + by + "_kn," + order.substr(by.size()) + " LIMIT " + param(next);
+           " WHERE " + join + " OFFSET 0) AS _r" + by + "_kn," + order.substr(by.size()) + " LIMIT " + sql::dollar(next);
 }
 
 bool spanReadable(const dict::FileDef& file, int key, int parts) {
@@ -88,16 +87,15 @@ namespace {
 std::string firstPartSelect(const dict::FileDef& file, int key, const FieldSubset* fields,
                             const FetchSpec::Between& between, const std::string& first, std::size_t firstParams) {
     const auto& part = file.keys[static_cast<std::size_t>(key)].parts.front();
-    const auto param = [](std::size_t i) { return "$" + std::to_string(i); };
     std::string where = sql::ident(file.fields[static_cast<std::size_t>(part.field)].name) + first;
     std::size_t next = firstParams + 1;
     if (between.field >= 0) {
         where += " AND " + sql::ident(file.fields[static_cast<std::size_t>(between.field)].name) + " BETWEEN " +
-                 param(next) + " AND " + param(next + 1);
+                 sql::dollar(next) + " AND " + sql::dollar(next + 1);
         next += 2;
     }
     return "SELECT " + selectedColumns(file, fields) + " FROM " + sql::ident(file.label) + " WHERE " + where +
-           sql::orderBy(file, key, false, true) + " LIMIT " + param(next);
+           sql::orderBy(file, key, false, true) + " LIMIT " + sql::dollar(next);
 }
 }  // namespace
 

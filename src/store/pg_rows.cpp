@@ -67,6 +67,38 @@ std::string selectedColumns(const dict::FileDef& file, const FieldSubset* fields
     return s;
 }
 
+std::string fetchSelect(const dict::FileDef& file, const FetchSpec& query, int lowParam, int limitParam) {
+    const dict::KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
+    const FieldSubset* fields = query.fields && !query.fields->fields.empty() ? query.fields : nullptr;
+    const bool backward = query.backward;
+    std::string sql = "SELECT " + selectedColumns(file, fields) + " FROM " + sql::ident(file.label);
+    switch (query.from) {
+        case FetchSpec::From::Start:
+            break;
+        case FetchSpec::From::Exact:
+            if (key) sql += " WHERE " + sql::equalCondition(file, *key, key->parts.size(), sql::dollar);
+            break;
+        case FetchSpec::From::Values:
+            if (key) sql += " WHERE " + sql::positionCondition(file, *key, backward, false, sql::dollar);
+            break;
+        case FetchSpec::From::Row:
+            if (key)
+                sql += " WHERE " + sql::positionCondition(file, *key, backward, true, sql::dollar);
+            else
+                sql += std::string(" WHERE _rid") + (backward ? " < $1" : " > $1");
+            break;
+    }
+    // A range: the first key components held equal to the anchor's, which are already the
+    // statement's first parameters.
+    if (key && query.equalParts > 0)
+        sql += " AND " + sql::equalCondition(file, *key, static_cast<std::size_t>(query.equalParts), sql::dollar);
+    if (query.between.field >= 0)
+        sql += std::string(sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +
+               sql::ident(file.fields[static_cast<std::size_t>(query.between.field)].name) + " BETWEEN " +
+               sql::dollar(static_cast<std::size_t>(lowParam)) + " AND " + sql::dollar(static_cast<std::size_t>(lowParam) + 1);
+    return sql + sql::orderBy(file, query.key, backward, true) + " LIMIT " + sql::dollar(static_cast<std::size_t>(limitParam));
+}
+
 std::vector<int> columnsOfFields(const dict::FileDef& file, const FieldSubset* fields) {
     std::vector<int> columns(file.fields.size(), -1);
     int next = 2;

@@ -27,6 +27,13 @@ using PgResult = std::unique_ptr<pg_result, PgResultFree>;
 // a field list), in the file's order.
 std::string selectedColumns(const dict::FileDef& file, const FieldSubset* fields);
 
+// The statement of fetch `query` of the file, selecting selectedColumns in its key's order (a
+// unique key's values alone): from the start, at an exact key, from key values on or past a
+// row, a range's first key parts held equal, the filter's field between two values. Its
+// parameters from $1: the key's values, the row's identity (past a row), the filter's low and
+// high from `lowParam`, the limit at `limitParam`.
+std::string fetchSelect(const dict::FileDef& file, const FetchSpec& query, int lowParam, int limitParam);
+
 // Where each field of the file stands in such an answer: its column, or -1 when not selected.
 std::vector<int> columnsOfFields(const dict::FileDef& file, const FieldSubset* fields);
 

@@ -54,12 +54,12 @@ const sql::Columns kPostgresColumns = {
 // The share of a table's pages its adds fill, in percent (see createTable()).
 constexpr int kFillFactor = 80;
 
-std::string param(std::size_t i) { return "$" + std::to_string(i); }
+using sql::dollar;
 
 // An add whose row identity is given (parameter 1), the fields following.
 std::string insertWithId(const FileDef& file) {
     std::string sql = "INSERT INTO " + ident(file.label) + "(_rid," + sql::columnList(file) + ") VALUES($1";
-    for (std::size_t i = 0; i < file.fields.size(); ++i) sql += "," + param(i + 2);
+    for (std::size_t i = 0; i < file.fields.size(); ++i) sql += "," + dollar(i + 2);
     return sql + ")";
 }
 
@@ -245,9 +245,14 @@ Status PostgresBackend::setUpSession() {
     ++traffic_.statements;
     if (PQsetClientEncoding(conn_, encoding.c_str()) != 0)
         return Status::error(Err::System, "the server's encoding " + encoding + " cannot be used");
+    // Each statement is planned once, at its first use, and that plan kept for any parameters:
+    // the reads are shaped so that the key's index gives their order whatever the values, and
+    // planning a told set's values or a walk's bounds again at every read took the server about
+    // a tenth of its time on a report's statements (PostgreSQL 12 on; older servers plan as before).
+    const std::string genericPlans = PQserverVersion(conn_) >= 120000 ? "SET plan_cache_mode = force_generic_plan; " : "";
     Result res;
     const std::string sql = "SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
-                            "; SET random_page_cost = " + kRandomPageCost + "; " + kSessionAnswers;
+                            "; SET random_page_cost = " + kRandomPageCost + "; " + genericPlans + kSessionAnswers;
     if (auto st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "settings"); !st) return st;
     if (res.rows() < 1) return Status::error(Err::System, "the server did not answer the session's settings");
     lockKey_ = static_cast<std::int32_t>(res.integer(0, 0));
@@ -923,7 +928,7 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
         // with them (RowRef set by the answer); a clash fails the add, and the commit with it.
         Status st;
         const std::string* name = statement(
-            file, fileKey + "/ins-ret", [&] { return sql::insert(file, param) + " RETURNING _rid"; }, st);
+            file, fileKey + "/ins-ret", [&] { return sql::insert(file, dollar) + " RETURNING _rid"; }, st);
         if (!name) return st;
         DeferredWrite add{{*name, {}, p.values()}, file.label, depth_};
         add.answered = [&ref](const pg_result* answer) {
@@ -936,7 +941,7 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
     Result res;
     // A clash with a unique key adds nothing and returns no row, without failing the frame.
     Status st = run(
-        file, kInsert, [&] { return sql::insert(file, param) + " ON CONFLICT DO NOTHING RETURNING _rid"; }, p, res);
+        file, kInsert, [&] { return sql::insert(file, dollar) + " ON CONFLICT DO NOTHING RETURNING _rid"; }, p, res);
     if (!st) return st;
     if (res.rows() == 0) return Status::error(Err::DupKey, "insert into " + file.label);
     ref.rowId = res.integer(0, 0);
@@ -1051,7 +1056,7 @@ Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void
     if (auto st = ready(); !st) return st;
     const std::string fileKey = std::to_string(reinterpret_cast<std::uintptr_t>(&file));
     const std::string key = fileKey + (changed ? "/u" + *changed : "/" + std::to_string(kUpdate));
-    const auto build = [&] { return checked(sql::update(file, param, changed)); };
+    const auto build = [&] { return checked(sql::update(file, dollar, changed)); };
     PipedStatement piped{{}, {}, p.values()};
     int& shapes = changedShapes_[fileKey];
     const bool fresh = prepared_.count(key) == 0;
@@ -1118,38 +1123,7 @@ PostgresBackend::ReadCall PostgresBackend::selectCall(const FileDef& file, const
     p.integer(query.limit);
     // The text is built only when the statement is prepared, while the query is still at hand
     // (a call never outlives the read that makes it).
-    call.build = [&file, &query, key, fields, lowParam, limitParam] {
-        const FetchSpec::From from = query.from;
-        const bool backward = query.backward;
-        const int equalParts = query.equalParts;
-        const int between = query.between.field;
-        std::string sql = "SELECT " + selectedColumns(file, fields) + " FROM " + ident(file.label);
-        switch (from) {
-            case FetchSpec::From::Start:
-                break;
-            case FetchSpec::From::Exact:
-                if (key) sql += " WHERE " + sql::equalCondition(file, *key, key->parts.size(), param);
-                break;
-            case FetchSpec::From::Values:
-                if (key) sql += " WHERE " + sql::positionCondition(file, *key, backward, false, param);
-                break;
-            case FetchSpec::From::Row:
-                if (key)
-                    sql += " WHERE " + sql::positionCondition(file, *key, backward, true, param);
-                else
-                    sql += std::string(" WHERE _rid") + (backward ? " < $1" : " > $1");
-                break;
-        }
-        // A range: the first key components held equal to the anchor's, which are
-        // already the statement's first parameters.
-        if (key && equalParts > 0)
-            sql += " AND " + sql::equalCondition(file, *key, static_cast<std::size_t>(equalParts), param);
-        if (between >= 0)
-            sql += std::string(sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +
-                   ident(file.fields[static_cast<std::size_t>(between)].name) + " BETWEEN " +
-                   param(static_cast<std::size_t>(lowParam)) + " AND " + param(static_cast<std::size_t>(lowParam) + 1);
-        return sql + orderBy(file, query.key, backward, true) + " LIMIT " + param(static_cast<std::size_t>(limitParam));
-    };
+    call.build = [&file, &query, lowParam, limitParam] { return fetchSelect(file, query, lowParam, limitParam); };
     return call;
 }
 
@@ -1408,7 +1382,7 @@ Status PostgresBackend::highestText(const FileDef& file, int key, int field, con
     p.text(high);
     p.integer(static_cast<std::int64_t>(low.size()));
     Result res;
-    Status st = run(file, kHighest + key * 1000 + field, [&] { return sql::highestText(file, field, equal, param); }, p,
+    Status st = run(file, kHighest + key * 1000 + field, [&] { return sql::highestText(file, field, equal, dollar); }, p,
                     res);
     if (st && res.rows() > 0) value.assign(res.value(0, 0), static_cast<std::size_t>(res.length(0, 0)));
     // While the frame holds the lock alone, what lies above the highest stays free for its adds.
@@ -1427,7 +1401,7 @@ bool PostgresBackend::keyTaken(const FileDef& file, int key, const void* record,
     Result res;
     Status st = run(
         file, kTaken + key,
-        [&] { return sql::keyTaken(file, k, k.parts.size() + 1, param); },
+        [&] { return sql::keyTaken(file, k, k.parts.size() + 1, dollar); },
         p, res);
     return st && res.rows() > 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/pg_key_batch.h"
+#include "store/pg_rows.h"
 #include "store/read_snapshot.h"
 #include "store_fixture.h"
 
@@ -480,6 +481,47 @@ TEST_F(ServerPlannedRangesTest, ASetOfToldRangesIsWalkedByTheIndexInTheKeysOrder
         EXPECT_NE(shown.find(std::string("Index Scan using ") + c.index), std::string::npos) << shown;
         EXPECT_EQ(shown.find("Seq Scan"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("Sort"), std::string::npos) << "the set's rows sorted before the limit" << shown;
+    }
+}
+
+// A station plans each statement once and keeps that plan for any parameters: a walk's page,
+// past a row or from key values on, a range's first part held or a filter between two values,
+// is then still one walk of the key's index in its order, with nothing sorted (a plan that read
+// the table whole, or sorted before the limit, would read thousands of rows for each page).
+TEST_F(ServerPlannedRangesTest, AWalksPagesAreWalkedByTheIndexByThePlanKeptForAnyStart) {
+    addNamedItems();
+    const auto spec = [](int key, FetchSpec::From from, int equalParts, bool between) {
+        FetchSpec q;
+        q.key = key;
+        q.from = from;
+        q.equalParts = equalParts;
+        if (between) q.between = {1, 0, 0};   // the item's number
+        return q;
+    };
+    const struct {
+        const char* what;
+        FetchSpec query;
+        int lowParam, limitParam;
+        const char* index;
+        const char* args;
+    } cases[] = {
+        {"past a row, by a key that repeats", spec(BY_NAME, FetchSpec::From::Row, 0, false), 4, 4, "\"ITEM__BY_NAME\"",
+         "'N10100','X100100',100,64"},
+        {"past a row, by a unique key", spec(BY_CODE, FetchSpec::From::Row, 0, false), 3, 3, "\"ITEM__BY_CODE\"",
+         "'X100100',100,64"},
+        {"a range from key values on", spec(BY_NAME, FetchSpec::From::Values, 1, false), 3, 3, "\"ITEM__BY_NAME\"",
+         "'N10100','',64"},
+        {"past a row, the numbers between two", spec(BY_NAME, FetchSpec::From::Row, 0, true), 4, 6,
+         "\"ITEM__BY_NAME\"", "'N10100','X100100',100,50,3000,64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string shown = planOf({"SET plan_cache_mode = force_generic_plan",
+                                          "PREPARE page AS " + fetchSelect(itemDef(), c.query, c.lowParam, c.limitParam),
+                                          "EXPLAIN EXECUTE page(" + std::string(c.args) + ")"});
+        EXPECT_NE(shown.find(std::string("Index Scan using ") + c.index), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Seq Scan"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Sort"), std::string::npos) << "the page sorted before the limit" << shown;
     }
 }
 
