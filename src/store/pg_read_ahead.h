@@ -26,12 +26,14 @@
 // least recently used go first).
 //
 // The next page of a walk that goes on (it ran off a page read ahead before and has taken a
-// quarter of the one it reads now), and the next batch of a plan's ranges once a batch comes in,
-// are sent ahead where the server allows it (Server::sendAhead, pg_in_flight.h; PostgresBackend
+// quarter of the one it reads now, or gone half way through it: look-ups that want a few of its
+// rows), and the next batch of a plan's ranges once a batch comes in, are sent ahead where the
+// server allows it (Server::sendAhead, pg_in_flight.h; PostgresBackend
 // sends a walk's pages in a snapshot's reads, and a plan's batches in a frame's too): the server
 // reads them while the program uses the rows held, and the read that runs off the rows held
 // takes that answer. The size is the one the read would ask then (the walk took a quarter: four
-// times the last). While ranges are told (a walk that tells the files it reads per row which
+// times the last). A walk's page that finds another's answer in flight goes at its next read
+// that finds that answer come. While ranges are told (a walk that tells the files it reads per row which
 // rows come next), a walk's next page goes with the next told reads, after them, instead of at
 // once (sendDue): sent at once it would be taken before the told reads go, a wait of its own and
 // the server's time to read it before theirs; after them the server reads it while the program
