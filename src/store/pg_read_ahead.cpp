@@ -610,11 +610,9 @@ void ReadAhead::sendNext(Page& page, const Server& server) {
         page.nextDue = size;
         return;
     }
+    // Another walk's page in flight may leave no room (the loans whose clients are looked up):
+    // each read of this page tries again, and the server takes it once that answer has come.
     sendPageAfter(page, size, server);
-    // Another walk's page in flight left no room (the loans whose clients are looked up): once
-    // its answer has come, taken without a wait, this page goes; until then each read of this
-    // page tries again, so the walk does not wait for its next page when it gets there.
-    if (page.nextTicket == 0 && server.idle && server.idle()) sendPageAfter(page, size, server);
 }
 
 void ReadAhead::sendPageAfter(Page& page, int size, const Server& server) {

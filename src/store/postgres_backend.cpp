@@ -1287,8 +1287,12 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
         [&](const FetchSpec& wanted, PgResult& answer) { return select(file, wanted, answer); },
         [&](const FetchSpec& reads, int parts, const std::vector<std::string>& values, int limit, RangesRead how,
             PgResult& answer) { return selectRanges(file, reads, parts, values, limit, how, answer); },
-        [&](const FileDef& walked, const FetchSpec& wanted) {
-            return readsAhead(false) ? sendAhead(walked, selectCall(walked, wanted), false) : 0;
+        [&](const FileDef& walked, const FetchSpec& wanted) -> std::uint64_t {
+            if (!readsAhead(false)) return 0;
+            // Another walk's page in flight leaves room once its answer has come: taken then,
+            // without a wait, so that this walk need not wait for its page when it gets there.
+            if (!inFlight_.room() && !settleArrived()) return 0;
+            return sendAhead(walked, selectCall(walked, wanted), false);
         },
         [&](const FileDef& told, const FetchSpec& reads, int parts, const std::vector<std::string>& values,
             int limit, RangesRead how) { return sendAhead(told, rangesCall(told, reads, parts, values, limit, how), true); },
