@@ -166,7 +166,8 @@ struct ReadAhead::Page : Reads {
     // than a quarter of it: four times this one when they took a sixteenth of the rows they went
     // through (a walk that takes every row reads as many pages), else a quarter of it.
     int lookUpsAhead() const {
-        return taken * 16 >= reached ? std::min(cap, ahead * 4) : std::min(cap, std::max(kFirstAhead, ahead / 4));
+        if (taken * 16 >= reached) return std::min(cap, ahead * 4);
+        return std::min(cap, std::max(kFirstAhead, ahead / 4));
     }
 
     bool same(const dict::FileDef& f, const FetchSpec& q) const { return !ranges && sameReads(f, q) && backward == q.backward; }

@@ -28,16 +28,16 @@
 // The next page of a walk that goes on (it ran off a page read ahead before and has taken a
 // quarter of the one it reads now, or gone half way through it: look-ups that want a few of its
 // rows), and the next batch of a plan's ranges once a batch comes in, are sent ahead where the
-// server allows it (Server::sendAhead, pg_in_flight.h; PostgresBackend
-// sends a walk's pages in a snapshot's reads, and a plan's batches in a frame's too): the server
-// reads them while the program uses the rows held, and the read that runs off the rows held
-// takes that answer. The size is the one the read would ask then (the walk took a quarter: four
-// times the last). A walk's page that finds another's answer in flight goes at its next read
-// that finds that answer come (Server::sendAhead takes it then). While ranges are told (a walk that tells the files it reads per row which
-// rows come next), a walk's next page goes with the next told reads, after them, instead of at
-// once (sendDue): sent at once it would be taken before the told reads go, a wait of its own and
-// the server's time to read it before theirs; after them the server reads it while the program
-// works through their rows. The ranges told since the last read go at the next read (sendTold),
+// server allows it (Server::sendAhead, pg_in_flight.h; PostgresBackend sends a walk's pages in a
+// snapshot's reads, and a plan's batches in a frame's too): the server reads them while the
+// program uses the rows held, and the read that runs off the rows held takes that answer. The
+// size is the one the read would ask then (the walk took a quarter: four times the last). A
+// walk's page that finds another's answer in flight goes at its next read that finds that answer
+// come (Server::sendAhead takes it then). While ranges are told (a walk that tells the files it
+// reads per row which rows come next), a walk's next page goes with the next told reads, after
+// them, instead of at once (sendDue): sent at once it would be taken before the told reads go, a
+// wait of its own and the server's time to read it before theirs; after them the server reads it
+// while the program works through their rows. The ranges told since the last read go at the next read (sendTold),
 // in one burst: each plan's first quarter of a batch in the order told, then the rest of each
 // one's batch, so that the reads of a walk that tells several files wait once for all of them
 // and the server reads the rest while the program works through the first ranges. Reads join
