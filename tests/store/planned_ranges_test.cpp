@@ -490,7 +490,7 @@ TEST_F(ServerPlannedRangesTest, ASetOfToldRangesIsWalkedByTheIndexInTheKeysOrder
 // the table whole, or sorted before the limit, would read thousands of rows for each page).
 TEST_F(ServerPlannedRangesTest, AWalksPagesAreWalkedByTheIndexByThePlanKeptForAnyStart) {
     addNamedItems();
-    const auto spec = [](int key, FetchSpec::From from, int equalParts, bool between) {
+    const auto walkRead = [](int key, FetchSpec::From from, int equalParts, bool between) {
         FetchSpec q;
         q.key = key;
         q.from = from;
@@ -505,13 +505,13 @@ TEST_F(ServerPlannedRangesTest, AWalksPagesAreWalkedByTheIndexByThePlanKeptForAn
         const char* index;
         const char* args;
     } cases[] = {
-        {"past a row, by a key that repeats", spec(BY_NAME, FetchSpec::From::Row, 0, false), 4, 4, "\"ITEM__BY_NAME\"",
+        {"past a row, by a key that repeats", walkRead(BY_NAME, FetchSpec::From::Row, 0, false), 4, 4, "\"ITEM__BY_NAME\"",
          "'N10100','X100100',100,64"},
-        {"past a row, by a unique key", spec(BY_CODE, FetchSpec::From::Row, 0, false), 3, 3, "\"ITEM__BY_CODE\"",
+        {"past a row, by a unique key", walkRead(BY_CODE, FetchSpec::From::Row, 0, false), 3, 3, "\"ITEM__BY_CODE\"",
          "'X100100',100,64"},
-        {"a range from key values on", spec(BY_NAME, FetchSpec::From::Values, 1, false), 3, 3, "\"ITEM__BY_NAME\"",
+        {"a range from key values on", walkRead(BY_NAME, FetchSpec::From::Values, 1, false), 3, 3, "\"ITEM__BY_NAME\"",
          "'N10100','',64"},
-        {"past a row, the numbers between two", spec(BY_NAME, FetchSpec::From::Row, 0, true), 4, 6,
+        {"past a row, the numbers between two", walkRead(BY_NAME, FetchSpec::From::Row, 0, true), 4, 6,
          "\"ITEM__BY_NAME\"", "'N10100','X100100',100,50,3000,64"},
     };
     for (const auto& c : cases) {
