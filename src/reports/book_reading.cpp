@@ -28,7 +28,8 @@ std::vector<const rec::CLIENT*> heldClients(store::File<rec::CLIENT>& clients, c
     clients.def().clear(&values);
     values.BRANCH_CODE = code;
     std::vector<const rec::CLIENT*> held;
-    for (const void* row : clients.heldRange(static_cast<int>(rec::CLIENT::Key::BY_BRANCH_CODE), 1, &values, kClientsTold))
+    for (const void* row :
+         clients.heldRange(static_cast<int>(rec::CLIENT::Key::BY_BRANCH_CODE), 1, &values, kClientsTold))
         held.push_back(static_cast<const rec::CLIENT*>(row));
     return held;
 }

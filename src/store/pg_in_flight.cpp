@@ -21,7 +21,8 @@ bool InFlightReads::holds(std::uint64_t ticket) const {
 bool InFlightReads::send(PGconn* conn, const PipedStatement* preparation, const std::string& preparedKey,
                          const PipedStatement& read, std::uint64_t ticket) {
     if (PQenterPipelineMode(conn) != 1) return false;
-    reads_.push_back({ticket, preparation != nullptr, preparation ? preparedKey : std::string(), reads_.empty(), false});
+    reads_.push_back(
+        {ticket, preparation != nullptr, preparation ? preparedKey : std::string(), reads_.empty(), false});
     queued_.push_back({preparation ? std::optional<PipedStatement>(*preparation) : std::nullopt, read});
     if (!bursting_) flush(conn);
     return true;
@@ -54,7 +55,7 @@ bool InFlightReads::arrived(PGconn* conn) const {
 }
 
 InFlightReads::Answer InFlightReads::take(PGconn* conn) {
-    flush(conn);   // a burst's reads all went before an answer is read
+    flush(conn);  // a burst's reads all went before an answer is read
     Answer a;
     const Read read = reads_.front();
     reads_.pop_front();

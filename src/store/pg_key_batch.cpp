@@ -45,7 +45,8 @@ std::string rangesSelect(const dict::FileDef& file, int key, int parts, const Fi
     for (int i = 0; i < parts; ++i) {
         const auto& f = file.fields[static_cast<std::size_t>(k.parts[static_cast<std::size_t>(i)].field)];
         const std::string n = std::to_string(i + 1);
-        arrays += (i ? "," : "") + sql::dollar(static_cast<std::size_t>(i) + 1) + "::" + arrayElementType(f.type) + "[]";
+        arrays +=
+            (i ? "," : "") + sql::dollar(static_cast<std::size_t>(i) + 1) + "::" + arrayElementType(f.type) + "[]";
         names += "_k" + n + ",";
         join += std::string(i ? " AND " : "") + sql::ident(f.name) + "=_k" + n;
     }
@@ -65,7 +66,8 @@ std::string rangesSelect(const dict::FileDef& file, int key, int parts, const Fi
     const std::string by = " ORDER BY ";
     return "SELECT " + columns + ",_kn FROM (SELECT * FROM unnest(" + arrays + ") WITH ORDINALITY AS _k(" + names +
            "_kn) ORDER BY _kn) AS _k CROSS JOIN LATERAL (SELECT " + columns + " FROM " + sql::ident(file.label) +
-           " WHERE " + join + " OFFSET 0) AS _r" + by + "_kn," + order.substr(by.size()) + " LIMIT " + sql::dollar(next);
+           " WHERE " + join + " OFFSET 0) AS _r" + by + "_kn," + order.substr(by.size()) + " LIMIT " +
+           sql::dollar(next);
 }
 
 bool spanReadable(const dict::FileDef& file, int key, int parts) {
@@ -99,15 +101,18 @@ std::string firstPartSelect(const dict::FileDef& file, int key, const FieldSubse
 }
 }  // namespace
 
-std::string spanSelect(const dict::FileDef& file, int key, const FieldSubset* fields, const FetchSpec::Between& between) {
+std::string spanSelect(const dict::FileDef& file, int key, const FieldSubset* fields,
+                       const FetchSpec::Between& between) {
     // The bounds come as values, not worked out from an array in the statement, so that the
     // plan walks the key's index from the least to the greatest and stops at the limit.
     return firstPartSelect(file, key, fields, between, " BETWEEN $1 AND $2", 2);
 }
 
-std::string setSelect(const dict::FileDef& file, int key, const FieldSubset* fields, const FetchSpec::Between& between) {
+std::string setSelect(const dict::FileDef& file, int key, const FieldSubset* fields,
+                      const FetchSpec::Between& between) {
     const auto& part = file.keys[static_cast<std::size_t>(key)].parts.front();
-    const std::string array = std::string("$1::") + arrayElementType(file.fields[static_cast<std::size_t>(part.field)].type) + "[]";
+    const std::string array =
+        std::string("$1::") + arrayElementType(file.fields[static_cast<std::size_t>(part.field)].type) + "[]";
     return firstPartSelect(file, key, fields, between, "=ANY(" + array + ")", 1);
 }
 

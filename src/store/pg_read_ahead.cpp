@@ -599,8 +599,8 @@ void ReadAhead::sendNext(Page& page, const Server& server) {
     // Look-ups in key order that want a few of the rows (the clients of a period's loans) take
     // less, and would wait for each page: they go on once they went half way through the page
     // (lookUpsAhead).
-    if (!server.sendAhead || !page.file || page.nextTicket != 0 || page.high != Page::High::Row ||
-        page.ahead == 0 || wrote(*page.file))
+    if (!server.sendAhead || !page.file || page.nextTicket != 0 || page.high != Page::High::Row || page.ahead == 0 ||
+        wrote(*page.file))
         return;
     const bool quarterTaken = page.taken * 4 >= page.count;
     if (!quarterTaken && page.reached * 2 < page.count) return;
@@ -683,7 +683,7 @@ void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int pa
     }
     Plan& plan = **it;
     plan.told = ++uses_;
-    plan.behind = kNoneBehind;   // the told burst sends from its first range not held nor sent
+    plan.behind = kNoneBehind;  // the told burst sends from its first range not held nor sent
     toldSinceRead_ = true;
     if (names.size() > kMostPlanned) names.resize(kMostPlanned);
     std::unordered_map<std::string, std::size_t> at;
@@ -746,8 +746,7 @@ void ReadAhead::sendTold(const Server& server) {
             continue;
         }
         const auto [whole, how] = plan->batchFrom(from, plan->cap());
-        const std::size_t first =
-            how == RangesRead::Span ? whole : std::min(whole, std::max(kFirstRanges, whole / 4));
+        const std::size_t first = how == RangesRead::Span ? whole : std::min(whole, std::max(kFirstRanges, whole / 4));
         rests.push_back(plan->sendFrom(from, server, first, how) ? from + first : 0);
     }
     // A plan with no ranges read yet knows no size of a range: its rest asks as many ranges as a
@@ -873,7 +872,7 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
         }
         rows = static_cast<std::size_t>(r);
     }
-    const std::size_t placed = keyOrder ? page->spans.size() : whole;   // ranges read whole, and `rows` theirs
+    const std::size_t placed = keyOrder ? page->spans.size() : whole;  // ranges read whole, and `rows` theirs
     plan.rangesRead += std::max<std::size_t>(placed, 1);
     plan.rowsRead += placed > 0 ? rows : static_cast<std::size_t>(page->count);
 
@@ -886,7 +885,7 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
                                       [&](const Plan::Sent& b) { return b.from == next; });
     plan.behind = kNoneBehind;
     if (whole > 0 && !nextSent && plan.readsAhead(*this) && !plan.sendFrom(next, server)) {
-        plan.behind = next;   // sent at the next read that finds the connection idle (sendBehind)
+        plan.behind = next;  // sent at the next read that finds the connection idle (sendBehind)
         behind_ = true;
     }
     return page;

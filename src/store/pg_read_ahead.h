@@ -109,8 +109,9 @@ public:
     // The same two reads sent ahead: the statement goes now and its answer is taken by `take`
     // when a read needs it. Their ticket, 0 when nothing was sent.
     using SendAhead = std::function<std::uint64_t(const dict::FileDef& file, const FetchSpec& wanted)>;
-    using SendRangesAhead = std::function<std::uint64_t(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                                                        const std::vector<std::string>& values, int limit, RangesRead how)>;
+    using SendRangesAhead =
+        std::function<std::uint64_t(const dict::FileDef& file, const FetchSpec& reads, int parts,
+                                    const std::vector<std::string>& values, int limit, RangesRead how)>;
     // The answer of the read sent ahead as `ticket` into `rows` (its failure in `status`): false
     // when it is no longer to be had (it was dropped), and the rows are then read again.
     using TakeAhead = std::function<bool(std::uint64_t ticket, PgResult& rows, Status& status)>;

@@ -95,8 +95,10 @@ std::string fetchSelect(const dict::FileDef& file, const FetchSpec& query, int l
     if (query.between.field >= 0)
         sql += std::string(sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ") +
                sql::ident(file.fields[static_cast<std::size_t>(query.between.field)].name) + " BETWEEN " +
-               sql::dollar(static_cast<std::size_t>(lowParam)) + " AND " + sql::dollar(static_cast<std::size_t>(lowParam) + 1);
-    return sql + sql::orderBy(file, query.key, backward, true) + " LIMIT " + sql::dollar(static_cast<std::size_t>(limitParam));
+               sql::dollar(static_cast<std::size_t>(lowParam)) + " AND " +
+               sql::dollar(static_cast<std::size_t>(lowParam) + 1);
+    return sql + sql::orderBy(file, query.key, backward, true) + " LIMIT " +
+           sql::dollar(static_cast<std::size_t>(limitParam));
 }
 
 std::vector<int> columnsOfFields(const dict::FileDef& file, const FieldSubset* fields) {

@@ -249,7 +249,8 @@ Status PostgresBackend::setUpSession() {
     // the reads are shaped so that the key's index gives their order whatever the values, and
     // planning a told set's values or a walk's bounds again at every read took the server about
     // a tenth of its time on a report's statements (PostgreSQL 12 on; older servers plan as before).
-    const std::string genericPlans = PQserverVersion(conn_) >= 120000 ? "SET plan_cache_mode = force_generic_plan; " : "";
+    const std::string genericPlans =
+        PQserverVersion(conn_) >= 120000 ? "SET plan_cache_mode = force_generic_plan; " : "";
     Result res;
     const std::string sql = "SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
                             "; SET random_page_cost = " + kRandomPageCost + "; " + genericPlans + kSessionAnswers;
@@ -1143,9 +1144,12 @@ PostgresBackend::ReadCall PostgresBackend::rangesCall(const FileDef& file, const
     call.params.integer(limit);
     call.build = [&file, &reads, parts, fields, how] {
         switch (how) {
-        case RangesRead::Span: return spanSelect(file, reads.key, fields, reads.between);
-        case RangesRead::Set: return setSelect(file, reads.key, fields, reads.between);
-        case RangesRead::Each: break;
+            case RangesRead::Span:
+                return spanSelect(file, reads.key, fields, reads.between);
+            case RangesRead::Set:
+                return setSelect(file, reads.key, fields, reads.between);
+            case RangesRead::Each:
+                break;
         }
         return rangesSelect(file, reads.key, parts, fields, reads.between);
     };
@@ -1165,7 +1169,8 @@ Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgRe
 }
 
 Status PostgresBackend::selectRanges(const FileDef& file, const FetchSpec& reads, int parts,
-                                     const std::vector<std::string>& values, int limit, RangesRead how, PgResult& rows) {
+                                     const std::vector<std::string>& values, int limit, RangesRead how,
+                                     PgResult& rows) {
     const ReadCall call = rangesCall(file, reads, parts, values, limit, how);
     Result res;
     if (auto st = run(file, call.op, call.build, call.params, res, call.variant, 1); !st) return st;
@@ -1182,8 +1187,8 @@ bool PostgresBackend::readsAhead(bool told) const {
 }
 
 std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call, bool told) {
-    if (!readsAhead(told) || !inFlight_.room() || !deferred_.empty() ||
-        !broken_.ok() || call.params.bad() || PQstatus(conn_) != CONNECTION_OK)
+    if (!readsAhead(told) || !inFlight_.room() || !deferred_.empty() || !broken_.ok() || call.params.bad() ||
+        PQstatus(conn_) != CONNECTION_OK)
         return 0;
     // The statement's first use goes with its preparation, as in an exchange of writes.
     const std::string key = statementKey(file, call.op, call.variant);
@@ -1294,8 +1299,8 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
             if (!inFlight_.room() && !settleArrived()) return 0;
             return sendAhead(walked, selectCall(walked, wanted), false);
         },
-        [&](const FileDef& told, const FetchSpec& reads, int parts, const std::vector<std::string>& values,
-            int limit, RangesRead how) { return sendAhead(told, rangesCall(told, reads, parts, values, limit, how), true); },
+        [&](const FileDef& told, const FetchSpec& reads, int parts, const std::vector<std::string>& values, int limit,
+            RangesRead how) { return sendAhead(told, rangesCall(told, reads, parts, values, limit, how), true); },
         [&](std::uint64_t ticket, PgResult& answer, Status& status) {
             return takeAhead(ticket, file.label, answer, status);
         },
@@ -1386,8 +1391,8 @@ Status PostgresBackend::highestText(const FileDef& file, int key, int field, con
     p.text(high);
     p.integer(static_cast<std::int64_t>(low.size()));
     Result res;
-    Status st = run(file, kHighest + key * 1000 + field, [&] { return sql::highestText(file, field, equal, dollar); }, p,
-                    res);
+    Status st = run(
+        file, kHighest + key * 1000 + field, [&] { return sql::highestText(file, field, equal, dollar); }, p, res);
     if (st && res.rows() > 0) value.assign(res.value(0, 0), static_cast<std::size_t>(res.length(0, 0)));
     // While the frame holds the lock alone, what lies above the highest stays free for its adds.
     if (st && exclusiveFrame()) {
@@ -1404,9 +1409,7 @@ bool PostgresBackend::keyTaken(const FileDef& file, int key, const void* record,
     p.integer(exceptRowId);
     Result res;
     Status st = run(
-        file, kTaken + key,
-        [&] { return sql::keyTaken(file, k, k.parts.size() + 1, dollar); },
-        p, res);
+        file, kTaken + key, [&] { return sql::keyTaken(file, k, k.parts.size() + 1, dollar); }, p, res);
     return st && res.rows() > 0;
 }
 

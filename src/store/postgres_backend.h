@@ -166,7 +166,20 @@ public:
 
 private:
     // Operation codes of the per-file statement cache.
-    enum : int { kInsert = 1, kUpdate, kDelete, kCount, kRow, kTaken = 1000, kFetch = 2000, kMax = 100000, kHighest = 1000000, kRanges = 20000000, kSpans = 40000000, kSets = 60000000 };
+    enum : int {
+        kInsert = 1,
+        kUpdate,
+        kDelete,
+        kCount,
+        kRow,
+        kTaken = 1000,
+        kFetch = 2000,
+        kMax = 100000,
+        kHighest = 1000000,
+        kRanges = 20000000,
+        kSpans = 40000000,
+        kSets = 60000000
+    };
     class Result;
     class Params;
     // A read's statement: its operation code and variant (as run() takes them), how it is built,

@@ -37,8 +37,7 @@ std::string createTable(const dict::FileDef& f, const std::string& table, const 
 // CREATE [UNIQUE] INDEX IF NOT EXISTS of key `k` on `table`. `rowLast`: a key that is not unique
 // ends with the row identity, so that the index holds rows of equal key values in the order the
 // store reads them (orderBy); SQLite's indexes end with it of themselves.
-std::string createIndex(const dict::FileDef& f, const std::string& table, const dict::KeyDef& k,
-                        bool rowLast = false);
+std::string createIndex(const dict::FileDef& f, const std::string& table, const dict::KeyDef& k, bool rowLast = false);
 
 // "INSERT INTO <file>(<columns>) VALUES(<parameters 1..n>)", one parameter a field.
 std::string insert(const dict::FileDef& f, const Placeholder& placeholder);

@@ -155,7 +155,8 @@ TEST_P(PlannedRangesTest, AWalkSeesTheRangesAfterItsOwnThatTheStoreHoldsWithoutR
         }
         if (seen.empty()) continue;
         EXPECT_EQ(seen, expected(g, Walk::Forward)) << rangeGroup(g);
-        if (g % 4 > 1) EXPECT_TRUE(f.heldRange(BY_NAME, 1, &values, g % 4 - 1).empty()) << "more rows than asked at most";
+        if (g % 4 > 1)
+            EXPECT_TRUE(f.heldRange(BY_NAME, 1, &values, g % 4 - 1).empty()) << "more rows than asked at most";
         ++held;
     }
     if (server()) {
@@ -249,8 +250,10 @@ TEST_P(PlannedRangesTest, RangesToldOutOfTheKeysOrderThatOverfillAStatementComeW
         SCOPED_TRACE(inFrame ? "frame" : "snapshot");
         std::optional<Transaction> frame;
         std::optional<ReadSnapshot> snapshot;
-        if (inFrame) frame.emplace(*db);
-        else snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
+        if (inFrame)
+            frame.emplace(*db);
+        else
+            snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
         ItemFile f(*db);
         f.expectRanges(BY_NAME, 1, 4, [&](int i) { f.rec.NAME = nameOf(1 + i); });
         for (int i = 1; i <= 4; ++i) ASSERT_EQ(numbersIn(f, nameOf(i)), numbers(i));
@@ -438,8 +441,9 @@ protected:
 
 TEST_F(ServerPlannedRangesTest, ManyRangesAreLookedUpByTheIndex) {
     addNamedItems();
-    const std::string shown = planOf({"PREPARE ranges(text[],bigint) AS " + rangesSelect(itemDef(), BY_NAME, 1, nullptr, {}),
-                                      "EXPLAIN EXECUTE ranges('" + namesArray(512) + "',2000)"});
+    const std::string shown =
+        planOf({"PREPARE ranges(text[],bigint) AS " + rangesSelect(itemDef(), BY_NAME, 1, nullptr, {}),
+                "EXPLAIN EXECUTE ranges('" + namesArray(512) + "',2000)"});
     EXPECT_NE(shown.find("ITEM__BY_NAME"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Seq Scan"), std::string::npos) << shown;
 }
@@ -451,9 +455,10 @@ TEST_F(ServerPlannedRangesTest, ManyRangesAreLookedUpByTheIndex) {
 // index by their row identity, as the store reads them, so nothing is sorted.
 TEST_F(ServerPlannedRangesTest, ASpanIsWalkedByTheIndexFromItsLeastName) {
     addNamedItems();
-    const std::string shown = planOf({"SET plan_cache_mode = force_generic_plan",
-                                      "PREPARE span(text,text,bigint) AS " + spanSelect(itemDef(), BY_NAME, nullptr, {}),
-                                      "EXPLAIN EXECUTE span('N10100','N10110',64)"});
+    const std::string shown =
+        planOf({"SET plan_cache_mode = force_generic_plan",
+                "PREPARE span(text,text,bigint) AS " + spanSelect(itemDef(), BY_NAME, nullptr, {}),
+                "EXPLAIN EXECUTE span('N10100','N10110',64)"});
     EXPECT_NE(shown.find("Index Scan using \"ITEM__BY_NAME\""), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Seq Scan"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Sort"), std::string::npos) << "the span sorted before the limit" << shown;
@@ -495,7 +500,7 @@ TEST_F(ServerPlannedRangesTest, AWalksPagesAreWalkedByTheIndexByThePlanKeptForAn
         q.key = key;
         q.from = from;
         q.equalParts = equalParts;
-        if (between) q.between = {1, 0, 0};   // the item's number
+        if (between) q.between = {1, 0, 0};  // the item's number
         return q;
     };
     const struct {
@@ -505,8 +510,8 @@ TEST_F(ServerPlannedRangesTest, AWalksPagesAreWalkedByTheIndexByThePlanKeptForAn
         const char* index;
         const char* args;
     } cases[] = {
-        {"past a row, by a key that repeats", walkRead(BY_NAME, FetchSpec::From::Row, 0, false), 4, 4, "\"ITEM__BY_NAME\"",
-         "'N10100','X100100',100,64"},
+        {"past a row, by a key that repeats", walkRead(BY_NAME, FetchSpec::From::Row, 0, false), 4, 4,
+         "\"ITEM__BY_NAME\"", "'N10100','X100100',100,64"},
         {"past a row, by a unique key", walkRead(BY_CODE, FetchSpec::From::Row, 0, false), 3, 3, "\"ITEM__BY_CODE\"",
          "'X100100',100,64"},
         {"a range from key values on", walkRead(BY_NAME, FetchSpec::From::Values, 1, false), 3, 3, "\"ITEM__BY_NAME\"",
@@ -516,9 +521,10 @@ TEST_F(ServerPlannedRangesTest, AWalksPagesAreWalkedByTheIndexByThePlanKeptForAn
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string shown = planOf({"SET plan_cache_mode = force_generic_plan",
-                                          "PREPARE page AS " + fetchSelect(itemDef(), c.query, c.lowParam, c.limitParam),
-                                          "EXPLAIN EXECUTE page(" + std::string(c.args) + ")"});
+        const std::string shown =
+            planOf({"SET plan_cache_mode = force_generic_plan",
+                    "PREPARE page AS " + fetchSelect(itemDef(), c.query, c.lowParam, c.limitParam),
+                    "EXPLAIN EXECUTE page(" + std::string(c.args) + ")"});
         EXPECT_NE(shown.find(std::string("Index Scan using ") + c.index), std::string::npos) << shown;
         EXPECT_EQ(shown.find("Seq Scan"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("Sort"), std::string::npos) << "the page sorted before the limit" << shown;

@@ -7,7 +7,6 @@
 // page the server refused that no read came to need leaves the snapshot as it was.
 
 #include <gtest/gtest.h>
-
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -418,8 +417,7 @@ TEST_F(ReadInFlightTest, InAFrameToldRangesGoAheadAndAreNeverServedAfterTheFrame
         ASSERT_TRUE(renumber(writer, 160, 9160));
         ASSERT_EQ(numberByName(f, 160), "9160");
     }
-    for (int i = 1; i < kFlightItems; ++i)
-        ASSERT_EQ(numberByName(f, i), std::to_string(i == 150 ? 9150 : i)) << i;
+    for (int i = 1; i < kFlightItems; ++i) ASSERT_EQ(numberByName(f, i), std::to_string(i == 150 ? 9150 : i)) << i;
     ASSERT_TRUE(frame.commit());
 }
 
@@ -435,7 +433,7 @@ TEST_F(ReadInFlightTest, LookUpsOfAFewOfTheRowsFindTheirNextPageSentAheadBesideA
     const auto lookUp = [&](int from, int to) {
         for (int i = from; i < to; i += 8) ASSERT_EQ(nameByCode(lookUps, flightCode(i)), "N" + std::to_string(i));
     };
-    lookUp(0, 16);   // as asked, then the first page read ahead from the second on
+    lookUp(0, 16);  // as asked, then the first page read ahead from the second on
     walk.clear();
     ASSERT_TRUE(walk.set(BY_NAME));
     int walked = 0;
