@@ -12,6 +12,15 @@
 // A login without TLS is assumed (sslmode=disable, gssencmode=disable): the first client
 // message is the untyped startup packet and the server answers with typed messages only.
 //
+// A chunk's arrival is the moment the kernel received it, where the kernel stamps it (a TCP
+// socket, SO_TIMESTAMPNS), not the later moment the proxy's thread woke to read it: the delay line
+// adds its delay and nothing of the proxy's own waking. The proxy reaches the server by TCP on
+// 127.0.0.1 when the server listens there (scripts/pg-test-server with TOVA_PG_TCP=on), as a
+// station reaches a branch's server; else by its Unix socket, whose arrivals are not stamped. A
+// proxy that slept until the server's answer came on a Unix socket was woken late: each round
+// trip through it cost about 0.3 ms more than its delay here, against about 0.1 ms by TCP
+// (bench_lan_proxy_bench times both).
+//
 // Its own cost is kept small, so that a run through it with no delay times what a run straight
 // to the server times: one thread serves both directions of a connection on non-blocking
 // sockets, so that a round trip is one thread's work rather than hand-offs between four, and
@@ -50,8 +59,14 @@ namespace tova::bench {
 
 class LanProxy {
 public:
-    // Forwards to the server whose Unix socket is `socketPath` (<socket folder>/.s.PGSQL.<port>).
-    LanProxy(std::string socketPath, std::chrono::microseconds delay) : socket_(std::move(socketPath)), delay_(delay) {
+    // Where the server takes connections: its Unix socket (<socket folder>/.s.PGSQL.<port>) or,
+    // when `tcpPort` is set, that port of 127.0.0.1.
+    struct Server {
+        std::string socketPath;
+        int tcpPort = 0;
+    };
+
+    LanProxy(Server server, std::chrono::microseconds delay) : server_(std::move(server)), delay_(delay) {
         listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -248,14 +263,16 @@ private:
             if (ready) answered = true;
         }
 
-        // Reads what `d.from` has, stamped with its arrival: counted before it is passed on
+        // Reads what `d.from` has, stamped with its arrival (`arrived`, when the thread took it,
+        // or the kernel's earlier stamp of the bytes read): counted before it is passed on
         // (the answer is seen before the client can reply to it), then sent at once with no
         // delay, else put in line. True when anything came.
         template <class Seen>
         bool receive(Direction& d, std::vector<unsigned char>& buf, Clock::time_point arrived, Seen seen) {
             bool came = false;
             while (!d.ended) {
-                const ssize_t n = ::read(d.from, buf.data(), buf.size());
+                Clock::time_point stamp = arrived;
+                const ssize_t n = readStamped(d.from, buf, stamp);
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return came;
                 if (n <= 0) {
@@ -270,11 +287,39 @@ private:
                 } else {
                     // Only a chunk that finds nothing in flight or waiting tells how late delivery
                     // is: one behind others may wait for the receiver to take them.
-                    d.line.push_back({arrived + proxy->delay_, std::vector<unsigned char>(buf.begin(), buf.begin() + n), d.idle()});
+                    d.line.push_back(
+                        {stamp + proxy->delay_, std::vector<unsigned char>(buf.begin(), buf.begin() + n), d.idle()});
                 }
                 if (static_cast<std::size_t>(n) < buf.size()) return came;
             }
             return came;
+        }
+
+        // Reads into `buf`; when the kernel stamped the bytes' arrival, `stamp` becomes that moment
+        // on the steady clock (the stamp is on the real-time clock: taken as so long before now).
+        static ssize_t readStamped(int fd, std::vector<unsigned char>& buf, Clock::time_point& stamp) {
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+            iovec iov{buf.data(), buf.size()};
+            msghdr m{};
+            m.msg_iov = &iov;
+            m.msg_iovlen = 1;
+            m.msg_control = control;
+            m.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(fd, &m, 0);
+            if (n <= 0) return n;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+                if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+                timespec at{};
+                std::memcpy(&at, CMSG_DATA(c), sizeof at);
+                timespec real{};
+                ::clock_gettime(CLOCK_REALTIME, &real);
+                const auto ago =
+                    std::chrono::seconds(real.tv_sec - at.tv_sec) + std::chrono::nanoseconds(real.tv_nsec - at.tv_nsec);
+                // A stamp in the future or long gone (the clock set meanwhile) is not believed.
+                if (ago.count() >= 0 && ago < std::chrono::seconds(1))
+                    stamp = std::min(stamp, Clock::now() - std::chrono::duration_cast<Clock::duration>(ago));
+            }
+            return n;
         }
 
         // Hands the receiver the chunks due by `now`. True when any was.
@@ -343,6 +388,37 @@ private:
         }
     };
 
+    // A TCP socket sends each write at once and has the kernel stamp what it receives.
+    static void stampedTcp(int fd) {
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
+    }
+
+    // A connection to the server, or -1.
+    int connectServer() const {
+        const bool tcp = server_.tcpPort > 0;
+        const int fd = ::socket(tcp ? AF_INET : AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -1;
+        int connected = -1;
+        if (tcp) {
+            stampedTcp(fd);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<std::uint16_t>(server_.tcpPort));
+            connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        } else {
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::snprintf(a.sun_path, sizeof a.sun_path, "%s", server_.socketPath.c_str());
+            connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        if (connected == 0) return fd;
+        ::close(fd);
+        return -1;
+    }
+
     void accept() {
         for (;;) {
             pollfd fds[2] = {{listen_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
@@ -350,16 +426,11 @@ private:
             if (fds[1].revents) return;
             const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
-            const int one = 1;
-            setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un a{};
-            a.sun_family = AF_UNIX;
-            std::snprintf(a.sun_path, sizeof a.sun_path, "%s", socket_.c_str());
-            if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            stampedTcp(client);
+            const int server = connectServer();
+            if (server < 0) {
                 std::perror("lan proxy: the server's socket");
                 ::close(client);
-                if (server >= 0) ::close(server);
                 continue;
             }
             auto link = std::make_unique<Link>();
@@ -371,7 +442,7 @@ private:
         }
     }
 
-    std::string socket_;
+    Server server_;
     std::chrono::microseconds delay_;
     int listen_ = -1;
     int stop_[2] = {-1, -1};

@@ -6,7 +6,9 @@
 // delay and through it at the LAN's delay (TOVA_BENCH_LAN_US, 250 µs). Prints each way's time a
 // round trip, the proxy's count of round trips against the statements', the proxy's mean
 // lateness and whether the large answers came through it as they came straight. Alternating
-// rounds, medians of 5.
+// rounds, medians of 5. A server that takes TCP too (server.env's tcp=127.0.0.1) is reached by
+// the proxy both ways, by TCP (what the rows use) and by its Unix socket, each at the delay:
+// what the proxy adds beyond its delay either way.
 //   TOVA_BENCH_SERVER=.../server.env build/bench/bench/bench_lan_proxy_bench
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -50,12 +52,15 @@ std::string largeAnswers(PGconn* c) {
     return values;
 }
 
-// One way's round trips; `delay` < 0: straight to the server.
-Way measure(const store::ServerLogin& login, int delayUs) {
+// One way's round trips; `delay` < 0: straight to the server; `unixSocket`: the proxy reaches
+// the server by its Unix socket even when it takes TCP.
+Way measure(const store::ServerLogin& login, int delayUs, bool unixSocket = false) {
     std::optional<bench::LanProxy> proxy;
     store::ServerLogin reach = login;
     if (delayUs >= 0) {
-        proxy.emplace(bench::server::socketPath(login), std::chrono::microseconds(delayUs));
+        auto server = bench::server::proxiedServer(login);
+        if (unixSocket) server.tcpPort = 0;
+        proxy.emplace(server, std::chrono::microseconds(delayUs));
         reach = bench::server::throughProxy(login, proxy->port());
     }
     PGconn* c = bench::server::connectPlain(reach);
@@ -97,7 +102,8 @@ void BM_LanProxy(benchmark::State& state) {
         return;
     }
     const int lan = static_cast<int>(bench::server::lanDelay().count());
-    std::vector<double> direct, zero, delayed;
+    const bool tcp = bench::server::sittingServerOnTcp();
+    std::vector<double> direct, zero, delayed, delayedUnix;
     Way s, z, d;
     bool same = true;
     for (auto _ : state) {
@@ -109,25 +115,35 @@ void BM_LanProxy(benchmark::State& state) {
             d = measure(*login, lan);
             delayed.push_back(d.usPerTrip);
             same = same && !s.large.empty() && z.large == s.large && d.large == s.large;
+            if (tcp) delayedUnix.push_back(measure(*login, lan, true).usPerTrip);
         }
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("lan proxy  %d round trips of SELECT 1: straight %.1f us a trip  proxy, no delay %.1f us (+%.1f)  "
-                "proxy at %d us %.1f us (+%.1f, lateness %.0f us)  proxy turns %lld and %lld of %d  "
-                "pipeline of %d statements: %lld and %lld turns  round trips %s  large answers (%zu bytes) %s\n",
-                kTrips, median(direct), median(zero), median(zero) - median(direct), lan, median(delayed),
-                median(delayed) - median(direct), d.latenessUs, static_cast<long long>(z.turns),
-                static_cast<long long>(d.turns), kTrips, kPipelined, static_cast<long long>(z.pipelineTurns),
-                static_cast<long long>(d.pipelineTurns),
-                z.turns == kTrips && d.turns == kTrips && z.pipelineTurns == 1 && d.pipelineTurns == 1 ? "agree" : "DIFFER",
-                s.large.size(), same ? "the same" : "DIFFER");
+    std::string unixLeg;
+    if (tcp) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "  by the server's Unix socket %.1f us (+%.1f)", median(delayedUnix),
+                      median(delayedUnix) - median(direct));
+        unixLeg = buf;
+    }
+    std::printf(
+        "lan proxy  %d round trips of SELECT 1: straight %.1f us a trip  proxy, no delay %.1f us (+%.1f)  "
+        "proxy at %d us %.1f us (+%.1f, lateness %.0f us, %s)%s  proxy turns %lld and %lld of %d  "
+        "pipeline of %d statements: %lld and %lld turns  round trips %s  large answers (%zu bytes) %s\n",
+        kTrips, median(direct), median(zero), median(zero) - median(direct), lan, median(delayed),
+        median(delayed) - median(direct), d.latenessUs, tcp ? "the server by TCP" : "the server's Unix socket",
+        unixLeg.c_str(), static_cast<long long>(z.turns), static_cast<long long>(d.turns), kTrips, kPipelined,
+        static_cast<long long>(z.pipelineTurns), static_cast<long long>(d.pipelineTurns),
+        z.turns == kTrips && d.turns == kTrips && z.pipelineTurns == 1 && d.pipelineTurns == 1 ? "agree" : "DIFFER",
+        s.large.size(), same ? "the same" : "DIFFER");
     std::fflush(stdout);
     state.counters["direct_us"] = median(direct);
     state.counters["proxy_us"] = median(zero);
     state.counters["lan_us"] = median(delayed);
+    if (tcp) state.counters["lan_unix_us"] = median(delayedUnix);
 }
 
 }  // namespace

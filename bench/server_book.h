@@ -32,13 +32,21 @@ namespace fs = std::filesystem;
 
 // The login a server.env file names (the file scripts/pg-test-server writes), with the bench's
 // own connection settings; nothing when it names no server (`why` then says why).
-inline std::optional<store::ServerLogin> serverEnvLogin(const std::string& file, std::string& why) {
+// The key=value lines of a server.env file; `read` tells whether the file could be read.
+inline std::map<std::string, std::string> serverEnvValues(const std::string& file, bool& read) {
     std::ifstream in(file);
+    read = static_cast<bool>(in);
     std::map<std::string, std::string> v;
     for (std::string line; std::getline(in, line);)
         if (auto eq = line.find('='); eq != std::string::npos) v[line.substr(0, eq)] = line.substr(eq + 1);
+    return v;
+}
+
+inline std::optional<store::ServerLogin> serverEnvLogin(const std::string& file, std::string& why) {
+    bool read = false;
+    auto v = serverEnvValues(file, read);
     if (v["host"].empty()) {
-        why = in ? v["unavailable"] : "no file " + file;
+        why = read ? v["unavailable"] : "no file " + file;
         return std::nullopt;
     }
     store::ServerLogin login;
@@ -64,6 +72,15 @@ inline std::optional<store::ServerLogin> sittingServer() {
         std::exit(2);
     }
     return login;
+}
+
+// Whether the sitting's server also takes connections by TCP on 127.0.0.1, at its port
+// (server.env's tcp=127.0.0.1: scripts/pg-test-server started with TOVA_PG_TCP=on).
+inline bool sittingServerOnTcp() {
+    const char* file = std::getenv("TOVA_BENCH_SERVER");
+    if (!file || !*file) return false;
+    bool read = false;
+    return serverEnvValues(file, read)["tcp"] == "127.0.0.1";
 }
 
 // A libpq connection of the bench's own with the login's settings (no TLS), for what the bench

@@ -40,6 +40,14 @@ inline std::chrono::microseconds lanDelay() {
     return std::chrono::microseconds(v && *v ? std::atoi(v) : 250);
 }
 
+// What the LAN proxy forwards to: the server's port on 127.0.0.1 when the sitting's server takes
+// TCP there, as a station reaches a branch's server; else its Unix socket.
+inline LanProxy::Server proxiedServer(const store::ServerLogin& login) {
+    LanProxy::Server server{socketPath(login)};
+    if (sittingServerOnTcp()) server.tcpPort = std::atoi(login.port.c_str());
+    return server;
+}
+
 // The modes of a row's server runs.
 enum class Way { Direct, Proxy, Lan };
 inline const char* wayName(Way w) { return w == Way::Direct ? "server" : w == Way::Proxy ? "proxy" : "lan"; }
@@ -60,7 +68,7 @@ Timing run(const store::ServerLogin& login, Way way, Work work) {
         std::optional<LanProxy> proxy;
         store::ServerLogin reach = login;
         if (way != Way::Direct) {
-            proxy.emplace(socketPath(login), way == Way::Lan ? lanDelay() : std::chrono::microseconds(0));
+            proxy.emplace(proxiedServer(login), way == Way::Lan ? lanDelay() : std::chrono::microseconds(0));
             reach = throughProxy(login, proxy->port());
         }
         Timing t;
