@@ -52,6 +52,12 @@ inline LanProxy::Server proxiedServer(const store::ServerLogin& login) {
 enum class Way { Direct, Proxy, Lan };
 inline const char* wayName(Way w) { return w == Way::Direct ? "server" : w == Way::Proxy ? "proxy" : "lan"; }
 
+// The working folder of this process's run on the server (the store's own files beside the
+// server's data), removed once the run is over.
+inline fs::path runFolder() {
+    return fs::temp_directory_path() / ("tova-bench-server-run-" + std::to_string(getpid()));
+}
+
 // Runs `work(login, counted)` in a child process: `login` reaches the server the way asked
 // (through a proxy started in the child), and `counted(traffic, part)` times `part`, the
 // program's own count of its waits (`traffic()`, a store's Backend::traffic) and the proxy's
@@ -91,6 +97,8 @@ Timing run(const store::ServerLogin& login, Way way, Work work) {
             return result;
         };
         t.failed = !work(reach, counted);
+        std::error_code gone;
+        fs::remove_all(runFolder(), gone);
         (void)!write(fds[1], &t, sizeof t);
         std::fflush(stdout);
         // The proxy's connections end with the process.
@@ -109,7 +117,7 @@ Timing run(const store::ServerLogin& login, Way way, Work work) {
 
 // The store opened on the server for one run (the process stops when it cannot be).
 inline std::unique_ptr<store::Database> openRun(const store::ServerLogin& login) {
-    const fs::path work = fs::temp_directory_path() / ("tova-bench-server-run-" + std::to_string(getpid()));
+    const fs::path work = runFolder();
     fs::create_directories(work);
     store::Status st;
     auto db = store::Database::openServer(work, login, store::Database::Mode::OpenExisting, st);
