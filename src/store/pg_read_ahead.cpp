@@ -19,6 +19,10 @@ namespace {
 // The first page read ahead after a read that did not follow the one before it: small, so
 // look-ups scattered over a file read little more than they ask.
 constexpr int kFirstAhead = 16;
+// The same inside a read snapshot, where a walk's pages go ahead: larger, so that a report's walk
+// reaches its full pages in fewer waits. Nothing changes under a snapshot's rows; a frame keeps
+// the small one, as a frame that changes the rows it walks would read a larger page again.
+constexpr int kFirstAheadInSnapshot = 64;
 
 // Planned ranges one statement asks for: at first, and at most.
 constexpr std::size_t kFirstRanges = 32;
@@ -112,6 +116,7 @@ struct ReadAhead::Page : Reads {
     bool backward = false;
     std::string keyMask;                   // '1' for the fields of the key
     int cap = 0;                           // the most rows a page may hold (the bounds)
+    int firstAhead = kFirstAhead;          // the size of its first page read ahead
 
     PgResult rows;
     int count = 0;
@@ -157,7 +162,7 @@ struct ReadAhead::Page : Reads {
     // took a good part of it, smaller when it took little of it (a walk of a few keys among
     // many, a branch's clients among the book's), so the rows read and not taken stay few.
     int nextAhead() const {
-        if (ahead == 0) return std::min(cap, kFirstAhead);
+        if (ahead == 0) return std::min(cap, firstAhead);
         if (taken * 4 >= count) return std::min(cap, ahead * 4);
         if (taken * 16 >= count) return ahead;
         return std::min(cap, std::max(kFirstAhead, ahead / 4));
@@ -1062,6 +1067,7 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
     fresh.keyMask = std::move(keyMask);
     fresh.columns = columns;
     fresh.cap = cap;
+    fresh.firstAhead = server.walksAhead ? kFirstAheadInSnapshot : kFirstAhead;
     fresh.ranges = false;
     fresh.spans.clear();
     fresh.ahead = 0;

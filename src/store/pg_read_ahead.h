@@ -12,10 +12,11 @@
 // answered from them without asking the server, an exact key that no row holds included (no row
 // there), and a read that runs off the rows held reads the next page from there. A first read,
 // or one that goes back, is asked of the server as it stands, so a single look-up never reads
-// more than it asks. The first page read ahead holds 16 rows; the next is four times larger when
-// the reads took at least a quarter of the last, as large when they took a sixteenth, else a
-// quarter as large, so a walk that takes few of the rows (a branch's clients among the book's)
-// reads few it does not take. A walk may go through several runs of keys at once (a branch's
+// more than it asks. The first page read ahead holds 16 rows (64 in a read snapshot, where
+// nothing changes under the rows held); the next is four times larger when the reads took at
+// least a quarter of the last, as large when they took a sixteenth, else a quarter as large, so
+// a walk that takes few of the rows (a branch's clients among the book's) reads few it does not
+// take. A walk may go through several runs of keys at once (a branch's
 // clients by name, numbered in several runs): each run keeps a page of its own, and a read that
 // moves on continues the run whose rows end nearest before it.
 //
@@ -127,6 +128,8 @@ public:
         // Takes the answers in flight that have come, waiting for none: whether nothing is in
         // flight then (a burst may go without a wait first).
         std::function<bool()> idle;
+        // Whether a walk's pages go ahead of its reads (a read snapshot's walks).
+        bool walksAhead = false;
     };
 
     // The ranges reads are about to read, in that order (Backend::expectRanges): a plan kept

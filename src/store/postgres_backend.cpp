@@ -1310,7 +1310,8 @@ Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::
             settleAhead();
             inFlight_.openBurst();
         },
-        [&] { return settleArrived(); }};
+        [&] { return settleArrived(); },
+        readsAhead(false)};
     return readAhead_.fetch(file, query, rows, server);
 }
 

@@ -248,7 +248,8 @@ struct RefusingStation {
     }
 };
 
-void openRefusingStation(const std::filesystem::path& folder, RefusingStation& s) {
+// A station of a role of its own whose reads of item `refused` the server refuses.
+void openRefusingStation(const std::filesystem::path& folder, RefusingStation& s, int refused = 100) {
     const ServerLogin own = TestServer::get().freshRole(s.role);
     const auto where = folder / "own-role";
     std::filesystem::create_directories(where);
@@ -270,11 +271,12 @@ void openRefusingStation(const std::filesystem::path& folder, RefusingStation& s
         }
         ASSERT_TRUE(frame.commit());
     }
+    const std::string refuse = "IF code = '" + flightCode(refused) + "' THEN RAISE EXCEPTION 'refused row'; END IF; ";
     ASSERT_TRUE(TestServer::get().execute(
-        "CREATE FUNCTION refuse_row(code text) RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
-        "IF code = 'K1100' THEN RAISE EXCEPTION 'refused row'; END IF; RETURN true; END $$; "
-        "ALTER TABLE \"ITEM\" ENABLE ROW LEVEL SECURITY; ALTER TABLE \"ITEM\" FORCE ROW LEVEL SECURITY; "
-        "CREATE POLICY refuse ON \"ITEM\" USING (refuse_row(\"CODE\"))",
+        "CREATE FUNCTION refuse_row(code text) RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN " + refuse +
+            "RETURN true; END $$; "
+            "ALTER TABLE \"ITEM\" ENABLE ROW LEVEL SECURITY; ALTER TABLE \"ITEM\" FORCE ROW LEVEL SECURITY; "
+            "CREATE POLICY refuse ON \"ITEM\" USING (refuse_row(\"CODE\"))",
         s.role));
 }
 
@@ -489,13 +491,42 @@ TEST_F(ReadInFlightTest, ARefusedReadOfAToldExchangeFailsOnlyTheReadThatNeedsIt)
     EXPECT_EQ(refused.code, Err::System) << refused.detail;
 }
 
+TEST_F(ReadInFlightTest, AReportsWalkReachesItsFullPagesInFewWaits) {
+    // A walk of every item, in a report's snapshot and in a frame. The snapshot's first page read
+    // ahead is larger than a frame's: its walk comes to full pages in fewer waits (its begin
+    // included), and reads the same rows.
+    const auto walk = [&](bool inSnapshot, std::string& seen) {
+        std::optional<ReadSnapshot> snapshot;
+        std::optional<Transaction> frame;
+        if (inSnapshot)
+            snapshot.emplace(*db, ReadSnapshot::Use::ReadsOnly);
+        else
+            frame.emplace(*db);
+        const ServerTraffic before = db->backend().traffic();
+        ItemFile f(*db);
+        EXPECT_TRUE(f.setFirst(BY_CODE));
+        while (f.next()) seen += f.rec.NAME.str() + "\n";
+        const auto waits = db->backend().traffic().waits - before.waits;
+        if (frame) EXPECT_TRUE(frame->commit());
+        return waits;
+    };
+    std::string inSnapshot, inFrame;
+    const auto snapshotWaits = walk(true, inSnapshot);  // the snapshot's begin included
+    const auto frameWaits = walk(false, inFrame);
+    EXPECT_LT(snapshotWaits, frameWaits);
+    EXPECT_EQ(inSnapshot, inFrame);
+    EXPECT_EQ(std::count(inSnapshot.begin(), inSnapshot.end(), '\n'), kFlightItems);
+}
+
 TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheSnapshotAsItWas) {
-    // The server refuses to read one row (a row policy, which binds a station's own role, fails
-    // on it). The walk's page in flight holds it; the walk stops before it and the snapshot goes
-    // on: its reads answer, a frame inside it lands. A read that needs that page fails, as it
-    // would without reading ahead, and is not taken for the end of the rows.
+    // The server refuses to read one row, item 160 (a row policy, which binds a station's own
+    // role, fails on it). The walk's page in flight holds it (items 145 on, after a first page
+    // of 64 from item 81); the walk stops before it and the snapshot goes on: its reads answer, a
+    // frame inside it lands. A read that needs that page fails, as it would without reading
+    // ahead, and is not taken for the end of the rows.
+    constexpr int kRefused = 160;
     RefusingStation refusing;
-    openRefusingStation(folder, refusing);
+    openRefusingStation(folder, refusing, kRefused);
     ASSERT_TRUE(refusing.db);
     auto& station = refusing.db;
     auto& backend = dynamic_cast<PostgresBackend&>(station->backend());
@@ -511,7 +542,7 @@ TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheSnapshotA
     {
         ReadSnapshot snapshot(*station, ReadSnapshot::Use::ReadsOnly);
         int next = -1;
-        for (int i = 80; i < 100 && next < 0; ++i) {
+        for (int i = 80; i < kRefused && next < 0; ++i) {
             ASSERT_EQ(nameByCode(f, flightCode(i)), "N" + std::to_string(i));
             if (backend.readInFlight()) next = i + 1;
         }
@@ -537,7 +568,7 @@ TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheSnapshotA
     {
         ReadSnapshot snapshot(*station, ReadSnapshot::Use::ReadsOnly);
         Status failed;
-        for (int i = 80; i < 110 && failed.ok(); ++i) {
+        for (int i = 80; i <= kRefused && failed.ok(); ++i) {
             f.clear();
             f.rec.CODE = flightCode(i);
             failed = f.get(BY_CODE);
