@@ -30,9 +30,8 @@ namespace tova::bench::server {
 
 namespace fs = std::filesystem;
 
-// The login a server.env file names (the file scripts/pg-test-server writes), with the bench's
-// own connection settings; nothing when it names no server (`why` then says why).
-// The key=value lines of a server.env file; `read` tells whether the file could be read.
+// The key=value lines of a server.env file (the file scripts/pg-test-server writes); `read`
+// tells whether the file could be read.
 inline std::map<std::string, std::string> serverEnvValues(const std::string& file, bool& read) {
     std::ifstream in(file);
     read = static_cast<bool>(in);
@@ -42,6 +41,8 @@ inline std::map<std::string, std::string> serverEnvValues(const std::string& fil
     return v;
 }
 
+// The login a server.env file names, with the bench's own connection settings; nothing when it
+// names no server (`why` then says why).
 inline std::optional<store::ServerLogin> serverEnvLogin(const std::string& file, std::string& why) {
     bool read = false;
     auto v = serverEnvValues(file, read);
@@ -76,11 +77,15 @@ inline std::optional<store::ServerLogin> sittingServer() {
 
 // Whether the sitting's server also takes connections by TCP on 127.0.0.1, at its port
 // (server.env's tcp=127.0.0.1: scripts/pg-test-server started with TOVA_PG_TCP=on).
+// The file is read once a process (every run asks).
 inline bool sittingServerOnTcp() {
-    const char* file = std::getenv("TOVA_BENCH_SERVER");
-    if (!file || !*file) return false;
-    bool read = false;
-    return serverEnvValues(file, read)["tcp"] == "127.0.0.1";
+    static const bool onTcp = [] {
+        const char* file = std::getenv("TOVA_BENCH_SERVER");
+        if (!file || !*file) return false;
+        bool read = false;
+        return serverEnvValues(file, read)["tcp"] == "127.0.0.1";
+    }();
+    return onTcp;
 }
 
 // A libpq connection of the bench's own with the login's settings (no TLS), for what the bench

@@ -163,17 +163,17 @@ struct ReadAhead::Page : Reads {
     // many, a branch's clients among the book's), so the rows read and not taken stay few.
     int nextAhead() const {
         if (ahead == 0) return std::min(cap, firstAhead);
-        if (taken * 4 >= count) return std::min(cap, ahead * 4);
+        if (taken * 4 >= count) return fourTimes();
         if (taken * 16 >= count) return ahead;
-        return std::min(cap, std::max(kFirstAhead, ahead / 4));
+        return aQuarter();
     }
     // The size of the next page for look-ups that went half way through this one taking less
     // than a quarter of it: four times this one when they took a sixteenth of the rows they went
     // through (a walk that takes every row reads as many pages), else a quarter of it.
-    int lookUpsAhead() const {
-        if (taken * 16 >= reached) return std::min(cap, ahead * 4);
-        return std::min(cap, std::max(kFirstAhead, ahead / 4));
-    }
+    int lookUpsAhead() const { return taken * 16 >= reached ? fourTimes() : aQuarter(); }
+    // The last page read ahead four times larger, and a quarter as large, within the bounds.
+    int fourTimes() const { return std::min(cap, ahead * 4); }
+    int aQuarter() const { return std::min(cap, std::max(kFirstAhead, ahead / 4)); }
 
     bool same(const dict::FileDef& f, const FetchSpec& q) const { return !ranges && sameReads(f, q) && backward == q.backward; }
     void free() {

@@ -16,9 +16,9 @@
 // nothing changes under the rows held); the next is four times larger when the reads took at
 // least a quarter of the last, as large when they took a sixteenth, else a quarter as large, so
 // a walk that takes few of the rows (a branch's clients among the book's) reads few it does not
-// take. A walk may go through several runs of keys at once (a branch's
-// clients by name, numbered in several runs): each run keeps a page of its own, and a read that
-// moves on continues the run whose rows end nearest before it.
+// take. A walk may go through several runs of keys at once (a branch's clients by name, numbered
+// in several runs): each run keeps a page of its own, and a read that moves on continues the run
+// whose rows end nearest before it.
 //
 // Held pages are per file, key, direction, filter (FetchSpec::between) and field list, and are
 // the server's answer as it came (only the fields the reader decodes); a row is decoded when a
@@ -38,10 +38,10 @@
 // reads per row which rows come next), a walk's next page goes with the next told reads, after
 // them, instead of at once (sendDue): sent at once it would be taken before the told reads go, a
 // wait of its own and the server's time to read it before theirs; after them the server reads it
-// while the program works through their rows. The ranges told since the last read go at the next read (sendTold),
-// in one burst: each plan's first quarter of a batch in the order told, then the rest of each
-// one's batch, so that the reads of a walk that tells several files wait once for all of them
-// and the server reads the rest while the program works through the first ranges. Reads join
+// while the program works through their rows. The ranges told since the last read go at the next
+// read (sendTold), in one burst: each plan's first quarter of a batch in the order told, then the
+// rest of each one's batch, so that the reads of a walk that tells several files wait once for
+// all of them and the server reads the rest while the program works through the first ranges. Reads join
 // those in flight only in such a burst (pg_in_flight.h); a plan's next batch that finds others
 // in flight goes at the next read that finds their answers come (sendBehind). Anything else the
 // connection sends first takes their answers, which the connection keeps for the reads that need
