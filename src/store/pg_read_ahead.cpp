@@ -122,6 +122,10 @@ struct ReadAhead::Page : Reads {
     int count = 0;
     std::size_t bytes = 0;                 // about what the rows take (rowBytes)
     std::vector<int> columns;
+    // The rows' identities in order, each with its row: made when a row is first looked for by its
+    // identity alone (rowHolding), dropped with the rows. A frame that updates many of a page's
+    // rows looks each one up; row by row that is a walk of the page for each.
+    std::vector<std::pair<std::int64_t, int>> byId;
 
     // The rows held are every row (that passes the filter) from `low` to `high` in the walk's order.
     Start::Kind lowKind = Start::Kind::First;
@@ -183,6 +187,7 @@ struct ReadAhead::Page : Reads {
         addedTo.clear();
         rows.reset();
         count = 0;
+        byId.clear();
         bytes = 0;
     }
 
@@ -526,6 +531,7 @@ void ReadAhead::install(Page& page, const FetchSpec& wanted, PgResult res) {
     page.nextDue = 0;
     page.rows = std::move(res);
     page.count = PQntuples(page.rows.get());
+    page.byId.clear();
     page.taken = 0;
     page.reached = 0;
     page.bytes = static_cast<std::size_t>(page.count) * rowBytes(file, page.fieldList());
@@ -851,6 +857,7 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     file.clear(page->scratch.data());
     page->rows = std::move(res);
     page->count = PQntuples(page->rows.get());
+    page->byId.clear();
     page->bytes = static_cast<std::size_t>(page->count) * rowBytes(file, fields);
     page->used = ++uses_;
     mostRows_ = std::max(mostRows_, page->count);
@@ -1269,9 +1276,15 @@ void ReadAhead::updated(const dict::FileDef& file, std::int64_t rowId, std::int6
 }
 
 int ReadAhead::rowHolding(Page& page, std::int64_t rowId) {
-    for (int i = 0; i < page.count; ++i)
-        if (rowIdOf(page.rows.get(), i) == rowId) return i;
-    return -1;
+    auto& ids = page.byId;
+    if (ids.empty() && page.count > 0) {
+        ids.reserve(static_cast<std::size_t>(page.count));
+        for (int i = 0; i < page.count; ++i) ids.emplace_back(rowIdOf(page.rows.get(), i), i);
+        std::sort(ids.begin(), ids.end());
+    }
+    // The first of the rows of that identity (a row is held once a page).
+    const auto it = std::lower_bound(ids.begin(), ids.end(), std::pair<std::int64_t, int>(rowId, 0));
+    return it != ids.end() && it->first == rowId ? it->second : -1;
 }
 
 void ReadAhead::removed(const dict::FileDef& file, std::int64_t rowId) {

@@ -271,7 +271,7 @@ private:
     // The held row of `page` with identity `rowId`, found by `record`'s key (a row held with
     // that key and identity), or -1.
     int heldRow(Page& page, std::int64_t rowId, const void* record);
-    // The held row of `page` with identity `rowId`, looked for row by row, or -1.
+    // The held row of `page` with identity `rowId`, found by it alone (its key not known), or -1.
     int rowHolding(Page& page, std::int64_t rowId);
     // An exact look-up (lookUp) in a page of planned ranges: Unknown when `record`'s range is
     // none of those it holds; `name` is scratch.

@@ -2,7 +2,7 @@
 
 #include <libpq-fe.h>
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "store/field_values.h"
@@ -124,9 +124,10 @@ struct TextForm {
         return true;
     }
     bool real(double v) {
+        // The shortest text that reads back as exactly this number: cheaper to make than a fixed
+        // seventeen digits, and a run writes some for every row.
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%.17g", v);  // round-trips exactly
-        out = buf;
+        out.assign(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
         return true;
     }
     bool text(const char* p, int n) {
