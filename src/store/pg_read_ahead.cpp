@@ -180,6 +180,12 @@ struct ReadAhead::Page : Reads {
     int aQuarter() const { return std::min(cap, std::max(kFirstAhead, ahead / 4)); }
 
     bool same(const dict::FileDef& f, const FetchSpec& q) const { return !ranges && sameReads(f, q) && backward == q.backward; }
+    // The server's answer becomes the rows held (the list of their identities goes with the old).
+    void hold(PgResult res) {
+        rows = std::move(res);
+        count = PQntuples(rows.get());
+        byId.clear();
+    }
     void free() {
         file = nullptr;
         nextTicket = 0;
@@ -529,9 +535,7 @@ void ReadAhead::install(Page& page, const FetchSpec& wanted, PgResult res) {
     const dict::FileDef& file = *page.file;
     page.nextTicket = 0;
     page.nextDue = 0;
-    page.rows = std::move(res);
-    page.count = PQntuples(page.rows.get());
-    page.byId.clear();
+    page.hold(std::move(res));
     page.taken = 0;
     page.reached = 0;
     page.bytes = static_cast<std::size_t>(page.count) * rowBytes(file, page.fieldList());
@@ -855,9 +859,7 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     page->high = Page::High::End;
     page->scratch.assign(file.recordSize, 0);
     file.clear(page->scratch.data());
-    page->rows = std::move(res);
-    page->count = PQntuples(page->rows.get());
-    page->byId.clear();
+    page->hold(std::move(res));
     page->bytes = static_cast<std::size_t>(page->count) * rowBytes(file, fields);
     page->used = ++uses_;
     mostRows_ = std::max(mostRows_, page->count);

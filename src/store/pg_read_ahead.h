@@ -41,11 +41,11 @@
 // while the program works through their rows. The ranges told since the last read go at the next
 // read (sendTold), in one burst: each plan's first quarter of a batch in the order told, then the
 // rest of each one's batch, so that the reads of a walk that tells several files wait once for
-// all of them and the server reads the rest while the program works through the first ranges. Reads join
-// those in flight only in such a burst (pg_in_flight.h); a plan's next batch that finds others
-// in flight goes at the next read that finds their answers come (sendBehind). Anything else the
-// connection sends first takes their answers, which the connection keeps for the reads that need
-// them (PostgresBackend::kMostArrived of them).
+// all of them and the server reads the rest while the program works through the first ranges.
+// Reads join those in flight only in such a burst (pg_in_flight.h); a plan's next batch that finds
+// others in flight goes at the next read that finds their answers come (sendBehind). Anything
+// else the connection sends first takes their answers, which the connection keeps for the reads
+// that need them (PostgresBackend::kMostArrived of them).
 // A read sent ahead follows the rules of the rows held: dropped (its answer never served) when
 // this connection writes its file, when the block ends or rolls back, on a reconnect, when its
 // plan is replaced by one that does not name its ranges in turn (a walk that told the ranges
