@@ -302,12 +302,16 @@ struct ReadAhead::Plan : Reads {
     // connection had reads of an earlier burst in flight); names.size() when none waits.
     std::size_t behind = kNoneBehind;
     bool isBehind() const { return behind < names.size(); }
-    // A write of this connection dropped a batch it had sent ahead: it sends none again. A
-    // program that writes the file it reads (the monthly run) would have the server read each
-    // batch twice, ahead and again after the write.
+    // A write of this connection dropped a batch it had sent ahead: it sends none again but the
+    // first batch of a told burst, whole. A program that writes the file it reads (the monthly
+    // run) would have the server read each later batch twice, ahead and again after the write;
+    // the first it reads before it writes (a unit reads its rows, then writes them), and its
+    // page held then takes the writes.
     bool spoilt = false;
     // Whether its batches may go ahead now: none spoilt, and the file not written since open().
     bool readsAhead(const ReadAhead& store) const { return !spoilt && !store.wrote(*file); }
+    // Whether a told burst sends its first batch, whole (a spoilt plan's too).
+    bool toldAhead(const ReadAhead& store) const { return !store.wrote(*file); }
 
     // The most rows one statement of the plan asks (the page's bounds).
     int cap() const;
@@ -742,7 +746,7 @@ void ReadAhead::sendTold(const Server& server) {
     if (!std::exchange(toldSinceRead_, false)) return;
     std::vector<Plan*> told;
     for (auto& plan : plans_)
-        if (plan->told != 0 && plan->readsAhead(*this)) told.push_back(plan.get());
+        if (plan->told != 0 && plan->toldAhead(*this)) told.push_back(plan.get());
     std::sort(told.begin(), told.end(), [](const Plan* a, const Plan* b) { return a->told < b->told; });
     for (Plan* plan : told) plan->told = 0;
     if (told.empty() || !server.sendRangesAhead) return;
@@ -750,7 +754,7 @@ void ReadAhead::sendTold(const Server& server) {
     // reads them one after the other at once; the rest of each plan's batch follows, read by the
     // server while the program works through the first ranges. A batch read as a span goes
     // whole (Plan::batchFrom): its first ranges, in the walk's order, may span nearly as much of
-    // the key as the whole.
+    // the key as the whole. So does a spoilt plan's, its only batch sent ahead (Plan::spoilt).
     if (server.burst) server.burst(true);
     // A plan told again sends from its first range neither held nor sent ahead already.
     std::vector<std::size_t> rests;
@@ -761,6 +765,11 @@ void ReadAhead::sendTold(const Server& server) {
             continue;
         }
         const auto [whole, how] = plan->batchFrom(from, plan->cap());
+        if (plan->spoilt) {
+            (void)plan->sendFrom(from, server, whole, how);
+            rests.push_back(0);
+            continue;
+        }
         const std::size_t first = how == RangesRead::Span ? whole : std::min(whole, std::max(kFirstRanges, whole / 4));
         rests.push_back(plan->sendFrom(from, server, first, how) ? from + first : 0);
     }

@@ -52,8 +52,8 @@
 // after its own, a branch's clients with the next branch's, tells them again when it comes to
 // them: the batch sent for them answers them, and the told burst begins past it); kept,
 // unserved, with the rows held across a frame's landing (its answer is of their moment). Nothing
-// is sent ahead of a file this connection wrote in the block, nor again for a plan a write made
-// a batch of useless (Plan::spoilt). Memory:
+// is sent ahead of a file this connection wrote in the block, and for a plan a write made a batch
+// of useless (Plan::spoilt) nothing but each told burst's batch, whole. Memory:
 // the rows held stay within kMostHeldBytes; beside them at most kMostArrived answers taken ahead,
 // each a page (kMostBytes).
 //

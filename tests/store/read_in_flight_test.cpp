@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -421,6 +422,61 @@ TEST_F(ReadInFlightTest, InAFrameToldRangesGoAheadAndAreNeverServedAfterTheFrame
     }
     for (int i = 1; i < kFlightItems; ++i) ASSERT_EQ(numberByName(f, i), std::to_string(i == 150 ? 9150 : i)) << i;
     ASSERT_TRUE(frame.commit());
+}
+
+TEST_F(ReadInFlightTest, AFileAFrameWritesAsItReadsGoesWholeInEachFramesToldBurst) {
+    // A run of frames that reads each unit's told rows and then writes them (the monthly run's
+    // charges): its first frame's writes drop the batches still in flight, and from then on each
+    // frame's told burst carries such a file's batch whole, read before the first write, so that
+    // a frame waits on the server for its begin, its burst and its commit only (before, each
+    // frame read such a plan's batch when its first range was needed: a wait of its own). Every
+    // read shows the writes made before it. The units go in the names' order, as a run's
+    // batches follow its key.
+    constexpr int kUnits = 40, kFrames = 4;
+    constexpr std::int64_t kFrameWaits = 3;  // the begin, the told burst, the commit
+    std::vector<int> units(kFlightItems);
+    for (int i = 0; i < kFlightItems; ++i) units[static_cast<std::size_t>(i)] = i;
+    std::sort(units.begin(), units.end(), [](int a, int b) { return std::to_string(a) < std::to_string(b); });
+    ItemFile amounts(*db), codes(*db), writer(*db);
+    ASSERT_TRUE(amounts.readFieldsByKey(BY_NAME, {"NUMBER", "AMOUNT"}));
+    ASSERT_TRUE(codes.readFieldsByKey(BY_NAME, {"NUMBER", "CODE"}));
+    const auto byName = [](ItemFile& f, int i) -> ReadStatus {
+        f.clear();
+        f.rec.NAME = "N" + std::to_string(i);
+        f.rec.CODE = flightCode(i);
+        return f.get(BY_NAME);
+    };
+    for (int n = 0; n < kFrames; ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        const auto first = units.begin() + n * kUnits;
+        const std::vector<int> frameUnits(first, first + kUnits);
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        const std::int64_t before = db->backend().traffic().waits - 1;  // the begin's
+        for (ItemFile* f : {&amounts, &codes})
+            f->expectRanges(BY_NAME, 1, kUnits, [&](int u) {
+                f->rec.NAME = "N" + std::to_string(frameUnits[static_cast<std::size_t>(u)]);
+            });
+        for (const int i : frameUnits) {
+            ASSERT_TRUE(byName(amounts, i)) << i;
+            ASSERT_EQ(amounts.rec.AMOUNT, i) << i;
+            ASSERT_TRUE(byName(codes, i)) << i;
+            ASSERT_EQ(codes.rec.CODE.str(), flightCode(i));
+            RowRef ref = amounts.rowRef();
+            writer.rec.AMOUNT = i + 0.5;
+            ASSERT_TRUE(writer.putFieldsAt(ref, {"AMOUNT"})) << i;
+            ASSERT_TRUE(byName(amounts, i)) << i;
+            ASSERT_EQ(amounts.rec.AMOUNT, i + 0.5) << "the unit's write, read back in its frame";
+        }
+        ASSERT_TRUE(frame.commit());
+        if (n > 0) EXPECT_EQ(db->backend().traffic().waits - before, kFrameWaits);
+    }
+    // Outside the frames: the units' writes landed, the other rows are as they were.
+    const std::set<int> written(units.begin(), units.begin() + kFrames * kUnits);
+    for (int i = 0; i < kFlightItems; ++i) {
+        ASSERT_TRUE(byName(amounts, i)) << i;
+        ASSERT_EQ(amounts.rec.AMOUNT, written.count(i) ? i + 0.5 : i) << i;
+    }
 }
 
 TEST_F(ReadInFlightTest, LookUpsOfAFewOfTheRowsFindTheirNextPageSentAheadBesideAnotherWalk) {
