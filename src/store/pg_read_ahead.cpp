@@ -776,13 +776,18 @@ void ReadAhead::sendTold(const Server& server) {
     // A plan with no ranges read yet knows no size of a range: its rest asks as many ranges as a
     // statement takes, and the server stops at the page's limit (an answer cut there holds the
     // ranges before its last one whole), instead of a first guess's few and a wait for each next.
+    std::vector<std::size_t> after(told.size(), 0);
     for (std::size_t i = 0; i < told.size(); ++i) {
         if (rests[i] == 0) continue;
         if (told[i]->rangesRead == 0)
             (void)told[i]->sendFrom(rests[i], server, kMostRanges, RangesRead::Each);
-        else
-            (void)told[i]->sendFrom(rests[i], server);
+        else if (told[i]->sendFrom(rests[i], server))
+            after[i] = rests[i] + told[i]->sent.back().count;
     }
+    // The batches after a rest follow while the burst has room: in a frame, the program's first
+    // write holds back every read not yet sent, and a batch read then waits with the writes.
+    for (std::size_t i = 0; i < told.size(); ++i)
+        while (after[i] > 0 && told[i]->sendFrom(after[i], server)) after[i] += told[i]->sent.back().count;
     sendDue(server);
     if (server.burst) server.burst(false);
 }

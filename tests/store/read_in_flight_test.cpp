@@ -479,6 +479,87 @@ TEST_F(ReadInFlightTest, AFileAFrameWritesAsItReadsGoesWholeInEachFramesToldBurs
     }
 }
 
+// A second file of the item's layout: what a frame writes while it reads the items.
+const dict::FileDef& sideDef() {
+    static const dict::FileDef def = [] {
+        dict::FileDef d = itemDef();
+        d.label = "SIDE";
+        d.prefix = "SID";
+        return d;
+    }();
+    return def;
+}
+
+class SideFile : public FileBase {
+public:
+    explicit SideFile(Database& db) : FileBase(db, sideDef(), &rec) {}
+    Item rec;
+};
+
+TEST_F(ReadInFlightTest, AFramesToldRangesGoInItsBurstThoughTheyFillSeveralStatements) {
+    // A frame tells more rows than its first ranges and one rest take (the monthly run's payments
+    // of a batch of loans) and writes another file as it reads them: the batches after the rest
+    // go in the same burst, before the first write, which would hold them back until a range of
+    // theirs is needed and have that read wait with the writes. The frame waits for its begin,
+    // its burst and its commit only.
+    constexpr int kLearn = 100, kTold = 400, kRows = 10;  // a statement asks about 150 ranges
+    constexpr std::int64_t kFrameWaits = 3;               // the begin, the told burst, the commit
+    const auto name = [](int r) { return "M" + std::to_string(10000 + r); };
+    ASSERT_TRUE(db->createFile(sideDef()));
+    ItemFile f(*db);
+    SideFile side(*db), writer(*db);
+    {
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int r = 0; r < kLearn + kTold; ++r) {
+            for (int k = 0; k < kRows; ++k) ASSERT_TRUE(addItem(f, "M" + std::to_string(r * kRows + k), k, name(r), r));
+            side.clear();
+            side.rec.CODE = name(r);
+            ASSERT_TRUE(side.add());
+        }
+        ASSERT_TRUE(frame.commit());
+    }
+    std::vector<RowRef> sides;
+    side.clear();
+    ASSERT_TRUE(side.setRange(BY_CODE, 0));
+    for (ReadStatus st = side.next(); !st.isEndOfFile(); st = side.next()) {
+        ASSERT_TRUE(st) << st.text;
+        sides.push_back(side.rowRef());
+    }
+    ASSERT_EQ(sides.size(), static_cast<std::size_t>(kLearn + kTold));
+    ASSERT_TRUE(f.readFieldsByKey(BY_NAME, {"NUMBER", "AMOUNT"}));
+    const auto readAll = [&](int from, int count, bool write) {
+        f.expectRanges(BY_NAME, 1, count, [&](int u) { f.rec.NAME = name(from + u); });
+        for (int r = from; r < from + count; ++r) {
+            f.clear();
+            f.rec.NAME = name(r);
+            ASSERT_TRUE(f.setRange(BY_NAME, 1)) << r;
+            int rows = 0;
+            for (ReadStatus st = f.next(); !st.isEndOfFile(); st = f.next(), ++rows) {
+                ASSERT_TRUE(st) << st.text;
+                ASSERT_EQ(f.rec.AMOUNT, r) << r;
+            }
+            ASSERT_EQ(rows, kRows) << r;
+            if (!write) continue;
+            writer.rec.AMOUNT = r;
+            ASSERT_TRUE(writer.putFieldsAt(sides[static_cast<std::size_t>(r)], {"AMOUNT"})) << r;
+        }
+    };
+    {
+        // The plan learns how many rows a range holds.
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        readAll(0, kLearn, false);
+        ASSERT_TRUE(frame.commit());
+    }
+    Transaction frame(*db);
+    ASSERT_TRUE(frame.ok());
+    const std::int64_t before = db->backend().traffic().waits - 1;  // the begin's
+    readAll(kLearn, kTold, true);
+    ASSERT_TRUE(frame.commit());
+    EXPECT_EQ(db->backend().traffic().waits - before, kFrameWaits);
+}
+
 TEST_F(ReadInFlightTest, LookUpsOfAFewOfTheRowsFindTheirNextPageSentAheadBesideAnotherWalk) {
     // A report looks up the clients of a period's loans beside its walk of the loans: every
     // eighth item by code, in key order, while a walk by name has its next page in flight. The
