@@ -36,9 +36,10 @@ namespace tova::store {
 class InFlightReads {
 public:
     // The most reads one burst holds: a told burst sends two a file told (its first ranges and the
-    // rest of its batch), and a report tells up to four files a client (the FSB / NCR
-    // information: loans, ledger, charges and schedules).
-    static constexpr std::size_t kMost = 8;
+    // rest of its batch), and a report tells up to six files a client (the ABC list: quotations,
+    // issue-time copies, loans, charges, ledger and schedules), with room for the batches after a
+    // rest. Each answer is a page (ReadAhead::kMostBytes at most).
+    static constexpr std::size_t kMost = 16;
     // The statements one read sent ahead makes: the savepoint, the read and the release, and the
     // read's preparation when it goes with it.
     static int statements(bool withPreparation) { return withPreparation ? 4 : 3; }

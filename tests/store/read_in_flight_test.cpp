@@ -321,42 +321,48 @@ TEST_F(ReadInFlightTest, RangesToldForTwoReadsGoToTheServerTogether) {
     EXPECT_EQ(db->backend().traffic().waits - before, 1) << "every told range came in the first exchange";
 }
 
-TEST_F(ReadInFlightTest, RangesToldForFourReadsComeInOneExchange) {
+TEST_F(ReadInFlightTest, RangesToldForFourOrSixReadsComeInOneExchange) {
     // A report that tells four files as each page of clients comes (the FSB / NCR information:
-    // loans, ledger, charges and schedules): each page's telling sends every file's first ranges
-    // and the rest of its batch in one exchange, so the page waits on the server once (five times
-    // when an exchange held four reads: the rests did not fit and were read one by one as the
-    // walk came to them).
+    // loans, ledger, charges and schedules), or six (the ABC list: quotations and issue-time copies
+    // too): each page's telling sends every file's first ranges and the rest of its batch in one
+    // exchange, so the page waits on the server once (five times when an exchange held four reads:
+    // the rests did not fit and were read one by one as the walk came to them; three times for six
+    // files when it held eight).
     constexpr int kPage = 64;
-    const std::vector<std::vector<std::string>> fieldLists{
-        {"NUMBER", "NAME"}, {"NUMBER", "AMOUNT"}, {"NUMBER", "CODE"}, {"NUMBER", "NAME", "AMOUNT"}};
-    std::vector<std::unique_ptr<ItemFile>> reads;
-    for (const auto& fields : fieldLists) {
-        reads.push_back(std::make_unique<ItemFile>(*db));
-        ASSERT_TRUE(reads.back()->readFieldsByKey(BY_NUMBER, fields));
-    }
+    const std::vector<std::vector<std::string>> allLists{{"NUMBER", "NAME"},         {"NUMBER", "AMOUNT"},
+                                                         {"NUMBER", "CODE"},         {"NUMBER", "NAME", "AMOUNT"},
+                                                         {"NUMBER", "NAME", "CODE"}, {"NUMBER", "AMOUNT", "CODE"}};
     const auto holds = [](const std::vector<std::string>& fields, std::string_view name) {
         return std::find(fields.begin(), fields.end(), name) != fields.end();
     };
-    ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
-    ItemFile byCode(*db);
-    ASSERT_EQ(nameByCode(byCode, flightCode(kFlightItems - 1)), "N" + std::to_string(kFlightItems - 1));
-    for (int page = 0; page < 3; ++page) {
-        SCOPED_TRACE("page " + std::to_string(page));
-        const int from = page * kPage;
-        for (auto& f : reads) f->expectRanges(BY_NUMBER, 1, kPage, [&](int i) { f->rec.NUMBER = from + i; });
-        const std::int64_t before = db->backend().traffic().waits;
-        for (int i = from; i < from + kPage; ++i)
-            for (std::size_t r = 0; r < reads.size(); ++r) {
-                ItemFile& f = *reads[r];
-                f.clear();
-                f.rec.NUMBER = i;
-                ASSERT_TRUE(f.get(BY_NUMBER)) << i;
-                if (holds(fieldLists[r], "NAME")) ASSERT_EQ(f.rec.NAME.str(), "N" + std::to_string(i));
-                if (holds(fieldLists[r], "AMOUNT")) ASSERT_EQ(f.rec.AMOUNT, i);
-                if (holds(fieldLists[r], "CODE")) ASSERT_EQ(f.rec.CODE.str(), flightCode(i));
-            }
-        EXPECT_EQ(db->backend().traffic().waits - before, 1) << "the page's told ranges in one exchange";
+    for (const std::size_t files : {std::size_t{4}, std::size_t{6}}) {
+        SCOPED_TRACE(std::to_string(files) + " files");
+        const std::vector<std::vector<std::string>> fieldLists(allLists.begin(), allLists.begin() + files);
+        std::vector<std::unique_ptr<ItemFile>> reads;
+        for (const auto& fields : fieldLists) {
+            reads.push_back(std::make_unique<ItemFile>(*db));
+            ASSERT_TRUE(reads.back()->readFieldsByKey(BY_NUMBER, fields));
+        }
+        ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
+        ItemFile byCode(*db);
+        ASSERT_EQ(nameByCode(byCode, flightCode(kFlightItems - 1)), "N" + std::to_string(kFlightItems - 1));
+        for (int page = 0; page < 3; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            const int from = page * kPage;
+            for (auto& f : reads) f->expectRanges(BY_NUMBER, 1, kPage, [&](int i) { f->rec.NUMBER = from + i; });
+            const std::int64_t before = db->backend().traffic().waits;
+            for (int i = from; i < from + kPage; ++i)
+                for (std::size_t r = 0; r < reads.size(); ++r) {
+                    ItemFile& f = *reads[r];
+                    f.clear();
+                    f.rec.NUMBER = i;
+                    ASSERT_TRUE(f.get(BY_NUMBER)) << i;
+                    if (holds(fieldLists[r], "NAME")) ASSERT_EQ(f.rec.NAME.str(), "N" + std::to_string(i));
+                    if (holds(fieldLists[r], "AMOUNT")) ASSERT_EQ(f.rec.AMOUNT, i);
+                    if (holds(fieldLists[r], "CODE")) ASSERT_EQ(f.rec.CODE.str(), flightCode(i));
+                }
+            EXPECT_EQ(db->backend().traffic().waits - before, 1) << "the page's told ranges in one exchange";
+        }
     }
 }
 
