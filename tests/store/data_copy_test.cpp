@@ -13,23 +13,6 @@
 namespace tova::store::testing {
 namespace {
 
-// A second file of the same layout, copied after ITEM.
-const dict::FileDef& laterDef() {
-    static const dict::FileDef def = [] {
-        dict::FileDef d = itemDef();
-        d.label = "ITEMLATER";
-        d.prefix = "ITL";
-        return d;
-    }();
-    return def;
-}
-
-class ItemLater : public FileBase {
-public:
-    explicit ItemLater(Database& db) : FileBase(db, laterDef(), &rec) {}
-    Item rec;
-};
-
 struct Values {
     std::string code;
     int number;

@@ -485,23 +485,6 @@ TEST_F(ReadInFlightTest, AFileAFrameWritesAsItReadsGoesWholeInEachFramesToldBurs
     }
 }
 
-// A second file of the item's layout: what a frame writes while it reads the items.
-const dict::FileDef& sideDef() {
-    static const dict::FileDef def = [] {
-        dict::FileDef d = itemDef();
-        d.label = "SIDE";
-        d.prefix = "SID";
-        return d;
-    }();
-    return def;
-}
-
-class SideFile : public FileBase {
-public:
-    explicit SideFile(Database& db) : FileBase(db, sideDef(), &rec) {}
-    Item rec;
-};
-
 TEST_F(ReadInFlightTest, AFramesToldRangesGoInItsBurstThoughTheyFillSeveralStatements) {
     // A frame tells more rows than its first ranges and one rest take (the monthly run's payments
     // of a batch of loans) and writes another file as it reads them: the batches after the rest
@@ -511,9 +494,9 @@ TEST_F(ReadInFlightTest, AFramesToldRangesGoInItsBurstThoughTheyFillSeveralState
     constexpr int kLearn = 100, kTold = 400, kRows = 10;  // a statement asks about 150 ranges
     constexpr std::int64_t kFrameWaits = 3;               // the begin, the told burst, the commit
     const auto name = [](int r) { return "M" + std::to_string(10000 + r); };
-    ASSERT_TRUE(db->createFile(sideDef()));
+    ASSERT_TRUE(db->createFile(laterDef()));
     ItemFile f(*db);
-    SideFile side(*db), writer(*db);
+    ItemLater side(*db), writer(*db);  // the other file the frame writes
     {
         Transaction frame(*db);
         ASSERT_TRUE(frame.ok());

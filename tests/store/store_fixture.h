@@ -55,6 +55,23 @@ public:
     Item rec;
 };
 
+// A second file of the item's layout, for tests that need two files (its name sorts after ITEM).
+inline const dict::FileDef& laterDef() {
+    static const dict::FileDef def = [] {
+        dict::FileDef d = itemDef();
+        d.label = "ITEMLATER";
+        d.prefix = "ITL";
+        return d;
+    }();
+    return def;
+}
+
+class ItemLater : public FileBase {
+public:
+    explicit ItemLater(Database& db) : FileBase(db, laterDef(), &rec) {}
+    Item rec;
+};
+
 // The name the item of `code` holds, read by its code; "-" when there is none.
 inline std::string nameByCode(ItemFile& f, const std::string& code) {
     f.clear();
