@@ -784,8 +784,9 @@ void ReadAhead::sendTold(const Server& server) {
         else if (told[i]->sendFrom(rests[i], server))
             after[i] = rests[i] + told[i]->sent.back().count;
     }
-    // The batches after a rest follow while the burst has room: in a frame, the program's first
-    // write holds back every read not yet sent, and a batch read then waits with the writes.
+    // The batches after a rest follow while the burst has room: each saves a wait (on a LAN a
+    // round trip), and in a frame the program's first write would hold back every read not yet
+    // sent, so that a batch read then waited with the writes.
     for (std::size_t i = 0; i < told.size(); ++i)
         while (after[i] > 0 && told[i]->sendFrom(after[i], server)) after[i] += told[i]->sent.back().count;
     sendDue(server);
