@@ -765,13 +765,9 @@ void ReadAhead::sendTold(const Server& server) {
             continue;
         }
         const auto [whole, how] = plan->batchFrom(from, plan->cap());
-        if (plan->spoilt) {
-            (void)plan->sendFrom(from, server, whole, how);
-            rests.push_back(0);
-            continue;
-        }
-        const std::size_t first = how == RangesRead::Span ? whole : std::min(whole, std::max(kFirstRanges, whole / 4));
-        rests.push_back(plan->sendFrom(from, server, first, how) ? from + first : 0);
+        const bool goesWhole = how == RangesRead::Span || plan->spoilt;
+        const std::size_t first = goesWhole ? whole : std::min(whole, std::max(kFirstRanges, whole / 4));
+        rests.push_back(plan->sendFrom(from, server, first, how) && !plan->spoilt ? from + first : 0);
     }
     // A plan with no ranges read yet knows no size of a range: its rest asks as many ranges as a
     // statement takes, and the server stops at the page's limit (an answer cut there holds the

@@ -32,6 +32,14 @@ constexpr int kFlightItems = 200;
 
 std::string flightCode(int i) { return "K" + std::to_string(1000 + i); }
 
+// Reads item i through `f` by its whole name key.
+ReadStatus getByName(ItemFile& f, int i) {
+    f.clear();
+    f.rec.NAME = "N" + std::to_string(i);
+    f.rec.CODE = flightCode(i);
+    return f.get(BY_NAME);
+}
+
 class ReadInFlightTest : public ServerStore {
 protected:
     void SetUp() override {
@@ -293,10 +301,7 @@ std::string readBoth(ItemFile& byCode, ItemFile& byName, int i) {
     byCode.clear();
     byCode.rec.CODE = flightCode(i);
     const ReadStatus a = byCode.get(BY_CODE);
-    byName.clear();
-    byName.rec.NAME = "N" + std::to_string(i);
-    byName.rec.CODE = flightCode(i);
-    const ReadStatus b = byName.get(BY_NAME);
+    const ReadStatus b = getByName(byName, i);
     return (a ? byCode.rec.NAME.str() : "failed " + a.text) + "/" + (b ? byName.rec.CODE.str() : "failed " + b.text);
 }
 
@@ -375,10 +380,7 @@ TEST_F(ReadInFlightTest, RangesToldAgainAreAnsweredByTheBatchSentAheadForThem) {
     ASSERT_TRUE(station);
     auto& backend = dynamic_cast<PostgresBackend&>(station->backend());
     const auto codeByName = [](ItemFile& f, int i) {
-        f.clear();
-        f.rec.NAME = "N" + std::to_string(i);
-        f.rec.CODE = flightCode(i);
-        const ReadStatus read = f.get(BY_NAME);
+        const ReadStatus read = getByName(f, i);
         return read ? f.rec.CODE.str() : "failed " + read.text;
     };
     constexpr int kTold = 100, kFirst = 32;   // a first plan's first batch: 32 ranges, the rest after them
@@ -400,10 +402,7 @@ TEST_F(ReadInFlightTest, InAFrameToldRangesGoAheadAndAreNeverServedAfterTheFrame
     // idled). A row this connection changes while its range's answer is in flight is read as
     // changed, and one an inner frame changed and rolled back as it was.
     const auto numberByName = [](ItemFile& f, int i) {
-        f.clear();
-        f.rec.NAME = "N" + std::to_string(i);
-        f.rec.CODE = flightCode(i);
-        const ReadStatus read = f.get(BY_NAME);
+        const ReadStatus read = getByName(f, i);
         return read ? std::to_string(f.rec.NUMBER) : "failed " + read.text;
     };
     const auto renumber = [](ItemFile& w, int i, int number) -> Status {
@@ -446,12 +445,6 @@ TEST_F(ReadInFlightTest, AFileAFrameWritesAsItReadsGoesWholeInEachFramesToldBurs
     ItemFile amounts(*db), codes(*db), writer(*db);
     ASSERT_TRUE(amounts.readFieldsByKey(BY_NAME, {"NUMBER", "AMOUNT"}));
     ASSERT_TRUE(codes.readFieldsByKey(BY_NAME, {"NUMBER", "CODE"}));
-    const auto byName = [](ItemFile& f, int i) -> ReadStatus {
-        f.clear();
-        f.rec.NAME = "N" + std::to_string(i);
-        f.rec.CODE = flightCode(i);
-        return f.get(BY_NAME);
-    };
     for (int n = 0; n < kFrames; ++n) {
         SCOPED_TRACE("frame " + std::to_string(n));
         const auto first = units.begin() + n * kUnits;
@@ -464,14 +457,14 @@ TEST_F(ReadInFlightTest, AFileAFrameWritesAsItReadsGoesWholeInEachFramesToldBurs
                 f->rec.NAME = "N" + std::to_string(frameUnits[static_cast<std::size_t>(u)]);
             });
         for (const int i : frameUnits) {
-            ASSERT_TRUE(byName(amounts, i)) << i;
+            ASSERT_TRUE(getByName(amounts, i)) << i;
             ASSERT_EQ(amounts.rec.AMOUNT, i) << i;
-            ASSERT_TRUE(byName(codes, i)) << i;
+            ASSERT_TRUE(getByName(codes, i)) << i;
             ASSERT_EQ(codes.rec.CODE.str(), flightCode(i));
             RowRef ref = amounts.rowRef();
             writer.rec.AMOUNT = i + 0.5;
             ASSERT_TRUE(writer.putFieldsAt(ref, {"AMOUNT"})) << i;
-            ASSERT_TRUE(byName(amounts, i)) << i;
+            ASSERT_TRUE(getByName(amounts, i)) << i;
             ASSERT_EQ(amounts.rec.AMOUNT, i + 0.5) << "the unit's write, read back in its frame";
         }
         ASSERT_TRUE(frame.commit());
@@ -480,7 +473,7 @@ TEST_F(ReadInFlightTest, AFileAFrameWritesAsItReadsGoesWholeInEachFramesToldBurs
     // Outside the frames: the units' writes landed, the other rows are as they were.
     const std::set<int> written(units.begin(), units.begin() + kFrames * kUnits);
     for (int i = 0; i < kFlightItems; ++i) {
-        ASSERT_TRUE(byName(amounts, i)) << i;
+        ASSERT_TRUE(getByName(amounts, i)) << i;
         ASSERT_EQ(amounts.rec.AMOUNT, written.count(i) ? i + 0.5 : i) << i;
     }
 }
@@ -602,10 +595,7 @@ TEST_F(ReadInFlightTest, ARefusedReadOfAToldExchangeFailsOnlyTheReadThatNeedsIt)
     byCode.expectRanges(BY_CODE, 1, 60, [&](int i) { byCode.rec.CODE = flightCode(90 + i); });
     byName.expectRanges(BY_NAME, 1, 50, [&](int i) { byName.rec.NAME = "N" + std::to_string(150 + i); });
     const auto codeByName = [&](int i) {
-        byName.clear();
-        byName.rec.NAME = "N" + std::to_string(i);
-        byName.rec.CODE = flightCode(i);
-        const ReadStatus st = byName.get(BY_NAME);
+        const ReadStatus st = getByName(byName, i);
         return st ? byName.rec.CODE.str() : "failed " + st.detail;
     };
     // The read by name first: the refused answer comes before its own.
