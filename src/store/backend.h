@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dictionary/file_def.h"
@@ -18,9 +20,34 @@ struct RowRef {
     std::int64_t version = 0;   // raised by every change; detects another station's change
 };
 
+// An allocator whose resize leaves new bytes as they come: a record buffer's fields are each
+// decoded into it before they are read, and clearing a wide record first (a client's 11 KB,
+// two thousand of them in a page read ahead) cost more than decoding its row.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A record buffer of a file's struct.
+using RecordBytes = std::vector<char, UnclearedAllocator<char>>;
+
 struct FetchedRow {
     RowRef ref;
-    std::vector<char> record;   // a record buffer of the file's struct
+    RecordBytes record;  // a record buffer of the file's struct
     // The fetch's row test (FetchSpec::test), when the back-end made it: Failed leaves in
     // `record` only the test's fields decoded, and the key's when `keyRead`.
     enum class Test : std::uint8_t { NotMade, Passed, Failed } test = Test::NotMade;

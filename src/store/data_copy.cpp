@@ -18,7 +18,7 @@ constexpr int kPage = 512;
 class Checksum {
 public:
     Checksum() { crypto_generichash_init(&state_, nullptr, 0, kSize); }
-    void add(const dict::FileDef& file, const std::vector<char>& record) {
+    void add(const dict::FileDef& file, const RecordBytes& record) {
         for (const auto& f : file.fields)
             crypto_generichash_update(&state_, reinterpret_cast<const unsigned char*>(record.data() + f.offset),
                                       static_cast<unsigned long long>(f.width));

@@ -37,7 +37,7 @@ void FileBase::clear() {
 // rolled back is gone again.
 Status FileBase::ensureOpen() { return db_.ensureFile(def_); }
 
-void FileBase::copyRead(const std::vector<char>& record) {
+void FileBase::copyRead(const RecordBytes& record) {
     if (subset_.fields.empty()) {
         std::memcpy(buffer_, record.data(), def_.recordSize);
         return;

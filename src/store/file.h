@@ -262,7 +262,7 @@ private:
     void dropPosition();
 
     // Copies the fields a read decoded from `record` into the buffer: all, or the field list's.
-    void copyRead(const std::vector<char>& record);
+    void copyRead(const RecordBytes& record);
     // Whether a row read by a step passes the row test (true without one).
     bool passesTest(const FetchedRow& row) const;
     // Moves the image of the row last handed on out of the position's record (which a row
@@ -295,7 +295,7 @@ private:
     // Cursor state of set()/next()/previous().
     int cursorKey_ = -2;                        // -2 none, -1 file order
     enum class Anchor { Start, End, Values, After, Before } anchor_ = Anchor::Start;
-    std::vector<char> anchorRecord_;            // key values of the position
+    RecordBytes anchorRecord_;  // key values of the position
     std::int64_t anchorRowId_ = 0;
     Dir lastDir_ = Dir::Forward;
     // The page read ahead: rows from pageNext_ on are still to come. Its record buffers
@@ -306,10 +306,10 @@ private:
     std::vector<FetchedRow> single_;            // the row of get(), buffer reused likewise
     // The record of the row last read as it was read (single_'s or anchorRecord_), while it
     // is still the row that put() changes; put() then writes only the fields that differ.
-    const std::vector<char>* image_ = nullptr;
+    const RecordBytes* image_ = nullptr;
     // The record of the row last handed on, moved here when the row test passes over rows after
     // it (the position then moves on to them): still the row put() changes.
-    std::vector<char> heldImage_;
+    RecordBytes heldImage_;
     std::int64_t rowsRead_ = 0;
     bool anchorKnown_ = true;                   // anchorRecord_ holds the position's key values
     bool anchorPassedOver_ = false;             // the position is a row the row test passed over

@@ -964,8 +964,8 @@ Status SqliteBackend::fetchPage(const FileDef& file, const FetchSpec& query, Pag
     // The index the page's `limit`th row takes (a page past a row read in two: of both statements' rows).
     const std::size_t lastRow = n + static_cast<std::size_t>(std::max(query.limit, 1)) - 1;
     int rc;
-    std::vector<std::vector<char>>* spare = nullptr;
-    auto spareOfFile = [&]() -> std::vector<std::vector<char>>& {
+    std::vector<RecordBytes>* spare = nullptr;
+    auto spareOfFile = [&]() -> std::vector<RecordBytes>& {
         if (!spare) spare = &spare_[&file];
         return *spare;
     };

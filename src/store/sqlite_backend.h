@@ -204,7 +204,7 @@ private:
     static constexpr int kBeyond = 1 << 29;
     // The page cache of the snapshot's connection.
     static constexpr std::int64_t kSnapshotCacheKib = 2048;
-    std::unordered_map<const dict::FileDef*, std::vector<std::vector<char>>> spare_;
+    std::unordered_map<const dict::FileDef*, std::vector<RecordBytes>> spare_;
     // Each fetch statement's columns, worked out when it is made; forgotten with the statements.
     std::unordered_map<sqlite3_stmt*, FetchColumns> fetchColumns_;
     int depth_ = 0;
