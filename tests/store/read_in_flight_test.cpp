@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "store/pg_read_ahead.h"
 #include "store/read_snapshot.h"
 #include "store_fixture.h"
 
@@ -632,6 +633,37 @@ TEST_F(ReadInFlightTest, AReportsWalkReachesItsFullPagesInFewWaits) {
     EXPECT_LT(snapshotWaits, frameWaits);
     EXPECT_EQ(inSnapshot, inFrame);
     EXPECT_EQ(std::count(inSnapshot.begin(), inSnapshot.end(), '\n'), kFlightItems);
+}
+
+TEST_F(ReadInFlightTest, AWalkThatAsksAWholePageFromItsFirstReadGoesOnInWholePages) {
+    // A report that means to read every row of a long walk asks a whole page from its first
+    // read: the pages after it are whole too, each sent ahead as the walk takes the one before,
+    // rather than starting again from a first page read ahead.
+    constexpr int kItems = 2 * ReadAhead::kMostRows + kFlightItems;
+    {
+        ItemFile f(*db);
+        Transaction frame(*db);
+        ASSERT_TRUE(frame.ok());
+        for (int i = kFlightItems; i < kItems; ++i)
+            ASSERT_TRUE(addItem(f, flightCode(i), i, "N" + std::to_string(i), i));
+        ASSERT_TRUE(frame.commit());
+    }
+    ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
+    const ServerTraffic before = db->backend().traffic();
+    ItemFile f(*db);
+    ASSERT_TRUE(f.setFirst(BY_CODE));
+    f.sizeNextPage(ReadAhead::kMostRows);
+    int seen = 0;
+    for (ReadStatus st = f.next(); !st.isEndOfFile(); st = f.next()) {
+        ASSERT_TRUE(st) << st.detail;
+        ASSERT_EQ(f.rec.CODE.str(), flightCode(seen)) << "the walk reads every item in code order";
+        ++seen;
+    }
+    EXPECT_EQ(seen, kItems);
+    // Three whole pages; before, the second page went back to a first page read ahead and the
+    // walk took five reads.
+    const ServerTraffic after = db->backend().traffic();
+    EXPECT_LE(after.waits - before.waits, 3);
 }
 
 TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheSnapshotAsItWas) {
