@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 
 #include "accounts/loan_account.h"
 #include "dictionary/money.h"
-#include "reports/book_reading.h"
 #include "platform/busy_bar.h"
+#include "reports/book_reading.h"
 #include "store/file.h"
+#include "store/key_order.h"
 #include "store/read_snapshot.h"
 #include "store/walk.h"
 
@@ -81,6 +83,66 @@ void forEachBranch(store::Database& db, const std::string& branch, store::FileFa
             break;
     failure.set(branches.label(), st);
 }
+
+// The ledger fields the entries are made of, with the client key's.
+const std::initializer_list<std::string_view> kLedgerFields = {
+    "CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "ZDATE",     "TYPE",    "STATUS",     "HIDDEN",   "RECEIPT_NO", "CREDIT",
+    "DEBIT",     "CAPITAL", "FINANCE",   "INSURANCE", "OPT_INS", "VAT_AMOUNT", "INIT_FEE", "HAND_FEE"};
+
+// Every client's ledger rows of the period from loan 0 on, read once in the order of the date
+// key and kept by client. A list of every branch reads them so: the date key holds the
+// period's rows together, where a read of each client's rows passes over all of the client's
+// other rows on the client key (on the data server the branches' reads visited half again as
+// many of the ledger's pages as the period holds rows on, one statement a branch). A client's
+// rows are handed on in the client key's order; rows of one value of that key stay in the
+// order they were added, as the date key holds them, so they come as a read of the client's
+// range gives them.
+class PeriodLedger {
+public:
+    // `tra` reads the date key's fields, within the period (readBetween).
+    store::Status read(store::File<rec::TRANSACT>& tra, const std::function<bool()>& step) {
+        // Where a client's range begins: loan 0 of the first type, as readPeriodTransactions
+        // positions a read of one client's rows.
+        rec::TRANSACT from;
+        def().clear(&from);
+        from.LOAN_NO = 0;
+        from.LOAN_TYPE = kShortTerm;
+        if (auto st = tra.setFirst(rec::TRANSACT::Key::BY_DATE); !st) return st;
+        // On the data server the walk reads whole pages from the first, each next one sent
+        // ahead while the program takes this one.
+        if (tra.database().onServer()) tra.sizeNextPage(kServerPage);
+        return store::walk(tra, [&](const rec::TRANSACT& row) {
+            if (!step()) return store::Walk::Stop;
+            from.CLIENT_ID = row.CLIENT_ID;
+            if (store::compareKeyParts(def(), kClientKey, kClientKeyParts, &row, &from) >= 0)
+                byClient_[row.CLIENT_ID.str()].push_back(row);
+            return store::Walk::Next;
+        });
+    }
+
+    // Moves the client's rows into `rows` (none: empty), in the client key's order; each
+    // client's are taken once.
+    void take(const rec::CLIENT& client, std::vector<rec::TRANSACT>& rows) {
+        rows.clear();
+        const auto it = byClient_.find(client.CLIENT_ID.str());
+        if (it == byClient_.end()) return;
+        rows.swap(it->second);
+        byClient_.erase(it);
+        // Most clients' few rows are of one loan, and so already in order.
+        const auto before = [](const rec::TRANSACT& a, const rec::TRANSACT& b) {
+            return store::compareKeyParts(def(), kClientKey, kClientKeyParts, &a, &b) < 0;
+        };
+        if (!std::is_sorted(rows.begin(), rows.end(), before)) std::stable_sort(rows.begin(), rows.end(), before);
+    }
+
+private:
+    static const dict::FileDef& def() { return rec::TRANSACT::def(); }
+    static constexpr int kClientKey = static_cast<int>(rec::TRANSACT::Key::BY_CLIENT);
+    static constexpr int kClientKeyParts = 4;
+    // A page as large as a read brings from the data server.
+    static constexpr int kServerPage = 2000;
+    std::unordered_map<std::string, std::vector<rec::TRANSACT>> byClient_;
+};
 
 }  // namespace
 
@@ -234,78 +296,94 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
     store::File<rec::LOANS> loans(db);
     store::File<rec::TRANSACT> tra(db);
     // Only the fields the entries are made of are decoded (a client's 10 KB of remarks never
-    // is), and only the ledger rows of the period are read: the date is the last part of the
-    // ledger's client key, so the rows outside are passed over on the key's entries. Every
-    // entry made still tests the period itself. Each handle reads by one key only (clients by
-    // branch, loans and ledger rows by client), so the other keys' fields (a row's branch and
-    // unique number, an expense code, a client's employer) are not decoded either. A misspelt
-    // name would only read whole rows.
+    // is), and only the ledger rows of the period are read: on the date key they lie together,
+    // and the date is the last part of the ledger's client key, so there the rows outside are
+    // passed over on the key's entries. Every entry made still tests the period itself. Each
+    // handle reads by one key only (clients by branch, loans by client, ledger rows by date or
+    // by client), so the other keys' fields (a row's branch and unique number, an expense
+    // code, a client's employer) are not decoded either. A misspelt name would only read whole
+    // rows.
     (void)clients.readFieldsByKey(rec::CLIENT::Key::BY_BRANCH_CODE, {"CLIENT_ID", "SURNAME", "INITIALS"});
     (void)loans.readFieldsByKey(rec::LOANS::Key::BY_CLIENT,
                                 {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "LOAN_DATE", "STATUS", "INVNO", "PURCHASE",
                                  "DISCOUNT", "DEPOSIT", "INTEREST_AMOUNT", "INSURANCE_AMOUNT", "OPT_INS", "VAT",
                                  "INIT_FEE", "HAND_FEE", "INT1602", "INTCALC"});
-    (void)tra.readFieldsByKey(rec::TRANSACT::Key::BY_CLIENT,
-                              {"CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "ZDATE", "TYPE", "STATUS", "HIDDEN", "RECEIPT_NO",
-                               "CREDIT", "DEBIT", "CAPITAL", "FINANCE", "INSURANCE", "OPT_INS", "VAT_AMOUNT",
-                               "INIT_FEE", "HAND_FEE"});
+    // A list of every branch reads the period's ledger rows by date, all at once; one branch's
+    // reads each of its clients' rows by the client key, which passes over the other branches'.
+    const bool byDate = branch.empty();
+    const auto ledgerKey = byDate ? rec::TRANSACT::Key::BY_DATE : rec::TRANSACT::Key::BY_CLIENT;
+    (void)tra.readFieldsByKey(ledgerKey, kLedgerFields);
     (void)tra.readBetween("ZDATE", start, end);
     auto step = [&] {
         if (bar.step()) return true;
         run.cancelled = true;
         return false;
     };
+    // A read that fails ends the list there, kept in run.readFailure.
+    auto& failure = run.readFailure;
+    PeriodLedger ledger;
+    if (byDate && !failure.set(tra.label(), ledger.read(tra, step))) return;
+    if (run.cancelled) return;
     // The client's transactions from loan 0 on, read once: the lay-bye pass goes over all of
     // them and each loan takes its own rows from them, in the key order a read of the loan's
     // rows gives (a loan's key is never before loan 0's).
     std::vector<rec::TRANSACT> clientRows;
     std::vector<const rec::TRANSACT*> loanRows;
-    // A read that fails ends the list there, kept in run.readFailure.
-    auto& failure = run.readFailure;
+    const auto readClientRows = [&](const rec::CLIENT& client) {
+        if (byDate) {
+            ledger.take(client, clientRows);
+            return store::Status::success();
+        }
+        clientRows.clear();
+        tra.clear();
+        tra.rec.CLIENT_ID = client.CLIENT_ID;
+        tra.rec.LOAN_NO = 0;
+        tra.rec.LOAN_TYPE = kShortTerm;
+        return store::forEachInRange(tra, rec::TRANSACT::Key::BY_CLIENT, 1,
+                                     [&](const rec::TRANSACT& row) { clientRows.push_back(row); });
+    };
     forEachBranch(db, branch, failure, [&](const std::string& id, const std::string& shortName,
                                            const std::string& next) {
         run.lastShortName = shortName;
-        auto read = forEachBranchClient(clients, id, [&](const rec::CLIENT& client) {
-            if (!step()) return store::Walk::Stop;
-            clientRows.clear();
-            tra.clear();
-            tra.rec.CLIENT_ID = client.CLIENT_ID;
-            tra.rec.LOAN_NO = 0;
-            tra.rec.LOAN_TYPE = kShortTerm;
-            auto st = store::forEachInRange(tra, rec::TRANSACT::Key::BY_CLIENT, 1,
-                                            [&](const rec::TRANSACT& row) { clientRows.push_back(row); });
-            if (!failure.set(tra.label(), st)) return store::Walk::Stop;
-            // Lay-byes and deposits: the client's rows from loan 0 on.
-            for (const auto& row : clientRows) {
+        auto read = forEachBranchClient(
+            clients, id,
+            [&](const rec::CLIENT& client) {
                 if (!step()) return store::Walk::Stop;
-                if (auto entry = clientRowEntry(row, client, shortName, variant, start, end)) sink(std::move(*entry));
-            }
-            // The loans and their rows.
-            loans.clear();
-            loans.rec.CLIENT_ID = client.CLIENT_ID;
-            loans.rec.LOAN_NO = 0;
-            loans.rec.LOAN_TYPE = kShortTerm;
-            st = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& loan) {
-                if (!step()) return store::Walk::Stop;
-                if (loan.STATUS == "DEL") return store::Walk::Next;
-                bool onCredit = false;
-                if (!soldOnCredit(db, loan, onCredit, failure)) return store::Walk::Stop;
-                if (auto entry = cashSaleEntry(loan, onCredit, client, shortName, variant, start, end))
-                    sink(std::move(*entry));
-                rowsOfLoan(clientRows, loan, loanRows);
-                for (const auto* row : loanRows) {
+                if (!failure.set(tra.label(), readClientRows(client))) return store::Walk::Stop;
+                // Lay-byes and deposits: the client's rows from loan 0 on.
+                for (const auto& row : clientRows) {
                     if (!step()) return store::Walk::Stop;
-                    if (auto entry = loanRowEntry(*row, loan, onCredit, client, shortName, variant, start, end))
+                    if (auto entry = clientRowEntry(row, client, shortName, variant, start, end))
                         sink(std::move(*entry));
                 }
-                return store::Walk::Next;
-            });
-            if (!failure.set(loans.label(), st) || failure.failed()) return store::Walk::Stop;
-            return run.cancelled ? store::Walk::Stop : store::Walk::Next;
-        }, [&](const std::vector<const rec::CLIENT*>& ahead) {
-            expectClientRows(tra, rec::TRANSACT::Key::BY_CLIENT, ahead);
-            expectClientRows(loans, rec::LOANS::Key::BY_CLIENT, ahead);
-        }, next);
+                // The loans and their rows.
+                loans.clear();
+                loans.rec.CLIENT_ID = client.CLIENT_ID;
+                loans.rec.LOAN_NO = 0;
+                loans.rec.LOAN_TYPE = kShortTerm;
+                auto st = store::forEachInRange(loans, rec::LOANS::Key::BY_CLIENT, 1, [&](const rec::LOANS& loan) {
+                    if (!step()) return store::Walk::Stop;
+                    if (loan.STATUS == "DEL") return store::Walk::Next;
+                    bool onCredit = false;
+                    if (!soldOnCredit(db, loan, onCredit, failure)) return store::Walk::Stop;
+                    if (auto entry = cashSaleEntry(loan, onCredit, client, shortName, variant, start, end))
+                        sink(std::move(*entry));
+                    rowsOfLoan(clientRows, loan, loanRows);
+                    for (const auto* row : loanRows) {
+                        if (!step()) return store::Walk::Stop;
+                        if (auto entry = loanRowEntry(*row, loan, onCredit, client, shortName, variant, start, end))
+                            sink(std::move(*entry));
+                    }
+                    return store::Walk::Next;
+                });
+                if (!failure.set(loans.label(), st) || failure.failed()) return store::Walk::Stop;
+                return run.cancelled ? store::Walk::Stop : store::Walk::Next;
+            },
+            [&](const std::vector<const rec::CLIENT*>& ahead) {
+                if (!byDate) expectClientRows(tra, rec::TRANSACT::Key::BY_CLIENT, ahead);
+                expectClientRows(loans, rec::LOANS::Key::BY_CLIENT, ahead);
+            },
+            next);
         failure.set(clients.label(), read);
         return !run.cancelled && !failure.failed();
     });

@@ -67,12 +67,12 @@ TEST(PeriodClassification, LayByesAndDepositsPerVariant) {
 class AuditTrailTest : public DebtorsBookTest {
 protected:
     void addRow(const std::string& client, int loanNo, const char* type, const char* status, DayNumber date,
-                double debit, double credit, const char* doc, double capital = 0) {
+                double debit, double credit, const char* doc, double capital = 0, const char* loanType = "Short Term") {
         store::File<rec::TRANSACT> tra(*db);
         tra.clear();
         tra.rec.CLIENT_ID = client;
         tra.rec.LOAN_NO = static_cast<std::int16_t>(loanNo);
-        tra.rec.LOAN_TYPE = "Short Term";
+        tra.rec.LOAN_TYPE = loanType;
         tra.rec.TYPE = type;
         tra.rec.STATUS = status;
         tra.rec.ZDATE = date;
@@ -159,8 +159,9 @@ TEST_F(AuditTrailTest, KindsTotalsAndTheCashSaleCorrection) {
 }
 
 // On the data server the trail prints the same pages, and its round trips grow with the rows it
-// reads, not with the clients: the loans and ledger rows of many clients come in one statement,
-// and so do the loans of the cash-sale clients its correction looks at first.
+// reads, not with the clients: the loans and ledger rows of many clients come in one statement
+// (a list of every branch reads the period's ledger rows by date, in whole pages), and so do the
+// loans of the cash-sale clients its correction looks at first.
 TEST_F(AuditTrailTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheClients) {
     if (!store::testing::TestServer::get().available()) GTEST_SKIP() << store::testing::TestServer::get().reason();
     // Every eighth client is a cash sale (with no interest to correct).
@@ -170,7 +171,6 @@ TEST_F(AuditTrailTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheClients
     constexpr std::int64_t kRowsPerEight = kCashSaleEvery * (1 + 1 + 2) + 2;
     session.START_DATE = d26(11, 17);
     session.END_DATE = d26(12, 16);
-    session.BRANCH = "001";
     int added = 0;
     const auto addClients = [&](int clients) {
         store::Transaction frame(*db);
@@ -189,16 +189,24 @@ TEST_F(AuditTrailTest, OnTheServerRoundTripsGrowWithTheRowsReadNotWithTheClients
         ASSERT_TRUE(frame.commit());
         added += clients;
     };
+    // The branch's list and the list of every branch (the period's ledger rows read by date),
+    // one after the other: both read the same rows.
     const auto trips = store::testing::roundTripsAtTwoSizes(*db, root, addClients, [&](store::Database& where) {
-        NullProgress progress;
-        auto run = runAuditTrail(where, session, progress);
-        EXPECT_TRUE(run.pages);
-        return run.pages ? lines(*run.pages) : std::vector<std::string>{};
+        std::vector<std::string> printed;
+        for (const char* branch : {"001", ""}) {
+            session.BRANCH = branch;
+            NullProgress progress;
+            auto run = runAuditTrail(where, session, progress);
+            EXPECT_TRUE(run.pages) << "branch '" << branch << "'";
+            if (run.pages)
+                for (auto& l : lines(*run.pages)) printed.push_back(std::move(l));
+        }
+        return printed;
     });
     RecordProperty("waits_at_40", static_cast<int>(trips.at40));
     RecordProperty("waits_at_400", static_cast<int>(trips.at400));
     EXPECT_GT(trips.linesAt400, trips.linesAt40);
-    EXPECT_LE(trips.at400 - trips.at40, 360 * kRowsPerEight / kCashSaleEvery / 200)
+    EXPECT_LE(trips.at400 - trips.at40, 2 * (360 * kRowsPerEight / kCashSaleEvery / 200))
         << "40 clients: " << trips.at40 << " waits, 400 clients: " << trips.at400;
 }
 
@@ -247,10 +255,14 @@ TEST_F(AuditTrailTest, CashSaleCorrectionCoversTheRunsBranches) {
 
 // The entries come in the order the list is built in: per client the lay-bye pass over all of
 // the client's rows from loan 0 on, then each loan in key order with its cash sale first and
-// its own rows by date; a lay-bye row kept on a loan is listed by the lay-bye pass only.
+// its own rows by date; a lay-bye row kept on a loan is listed by the lay-bye pass only. A
+// branch's list reads each client's rows by the client key, a list of every branch reads the
+// period's rows by date: both give each client's rows in the client key's order, the rows of
+// one key value in the order they were added, and neither takes a row before loan 0's range.
 TEST_F(AuditTrailTest, EntriesComeClientByClientLayByesFirstThenEachLoansOwnRows) {
     addClient("B2", "001", "BOTHA", "B");
     addClient("A1", "001", "ADAMS", "A");
+    addClient("C3", "002", "CLOETE", "C");
     auto first = loan("A1", 1);
     first.LOAN_DATE = d26(12, 1);
     first.INTEREST_AMOUNT = 100;
@@ -264,6 +276,9 @@ TEST_F(AuditTrailTest, EntriesComeClientByClientLayByesFirstThenEachLoansOwnRows
     other.LOAN_DATE = d26(12, 3);
     other.INTEREST_AMOUNT = 50;
     addLoan(other);
+    auto elsewhere = loan("C3", 1);
+    elsewhere.INTEREST_AMOUNT = 70;
+    addLoan(elsewhere);
     addRow("A1", 2, "Payment", "", d26(12, 9), 0, 30, "R21");
     addRow("A1", 1, "Payment", "", d26(12, 8), 0, 20, "R12");
     addRow("A1", 1, "Loan", "", d26(12, 1), 900, 0, "L11");
@@ -271,26 +286,37 @@ TEST_F(AuditTrailTest, EntriesComeClientByClientLayByesFirstThenEachLoansOwnRows
     addRow("A1", 1, "LayBye", "", d26(12, 6), 0, 15, "LB1");
     addRow("A1", 2, "Sales", "DIS", d26(12, 4), 0, 5, "D21");
     addRow("B2", 1, "Payment", "", d26(12, 5), 0, 10, "R31");
+    addRow("C3", 1, "Payment", "", d26(12, 3), 0, 11, "R41");
     addRow("B2", 0, "Deposit", "", d26(12, 5), 0, 60, "DP0");
-    addRow("A1", 1, "Payment", "", d26(10, 1), 0, 99, "OLD");  // before the period
-    addRow("A1", 1, "Payment", "", d26(11, 16), 0, 98, "EVE");     // the day before it
-    addRow("A1", 1, "Payment", "", d26(11, 17), 0, 1, "FIRST");    // its first day
-    addRow("A1", 1, "Payment", "", d26(12, 16), 0, 2, "LAST");     // its last day
-    addRow("A1", 1, "Payment", "", d26(12, 17), 0, 97, "AFTER");   // the day after it
+    addRow("A1", 1, "Payment", "", d26(12, 8), 0, 21, "R12B");               // the same key as R12, added after it
+    addRow("A1", 1, "Payment", "", d26(10, 1), 0, 99, "OLD");                // before the period
+    addRow("A1", 1, "Payment", "", d26(11, 16), 0, 98, "EVE");               // the day before it
+    addRow("A1", 1, "Payment", "", d26(11, 17), 0, 1, "FIRST");              // its first day
+    addRow("A1", 1, "Payment", "", d26(12, 16), 0, 2, "LAST");               // its last day
+    addRow("A1", 1, "Payment", "", d26(12, 17), 0, 97, "AFTER");             // the day after it
+    addRow("A1", 0, "LayBye", "", d26(12, 2), 0, 8, "LT0", 0, "Long Term");  // before loan 0's range
+    addRow("A1", -1, "LayBye", "", d26(12, 2), 0, 9, "NEG");                 // a loan number below 0
+    addRow("C3", 0, "LayBye", "", d26(12, 3), 0, 12, "LB4");
 
-    NullProgress progress;
-    PeriodRun run;
-    std::vector<std::string> order;
-    readPeriodTransactions(*db, PeriodVariant::AuditTrail, "001", d26(11, 17), d26(12, 16), progress, run,
-                           [&](PeriodEntry&& e) { order.push_back(e.clientId + " " + e.type + " " + e.docNo); });
-    const std::vector<std::string> expected = {
-        "A1 Lay Bye LB0", "A1 Lay Bye LB1",  // key order: loan 0's row, then loan 1's
-        "A1 HP Receipts FIRST", "A1 HP Sales L11", "A1 HP Receipts R12", "A1 HP Receipts LAST",
-        "A1 Cash Sales INV2", "A1 Sales Discount D21", "A1 Cash Receipts R21",
-        "B2 Deposit DP0", "B2 HP Receipts R31",
+    const std::vector<std::string> branch001 = {
+        "A1 Lay Bye LB0",       "A1 Lay Bye LB1",  // key order: loan 0's row, then loan 1's
+        "A1 HP Receipts FIRST", "A1 HP Sales L11",    "A1 HP Receipts R12",    "A1 HP Receipts R12B",
+        "A1 HP Receipts LAST",  "A1 Cash Sales INV2", "A1 Sales Discount D21", "A1 Cash Receipts R21",
+        "B2 Deposit DP0",       "B2 HP Receipts R31",
     };
-    EXPECT_EQ(order, expected);
-    EXPECT_FALSE(run.cancelled);
+    std::vector<std::string> everyBranch = branch001;
+    everyBranch.insert(everyBranch.end(), {"C3 Lay Bye LB4", "C3 HP Receipts R41"});
+    for (const auto& [branch, expected] :
+         {std::pair{std::string("001"), branch001}, std::pair{std::string(), everyBranch}}) {
+        NullProgress progress;
+        PeriodRun run;
+        std::vector<std::string> order;
+        readPeriodTransactions(*db, PeriodVariant::AuditTrail, branch, d26(11, 17), d26(12, 16), progress, run,
+                               [&](PeriodEntry&& e) { order.push_back(e.clientId + " " + e.type + " " + e.docNo); });
+        EXPECT_EQ(order, expected) << "branch '" << branch << "'";
+        EXPECT_FALSE(run.cancelled);
+        EXPECT_FALSE(run.readFailure.failed());
+    }
 }
 
 }  // namespace
