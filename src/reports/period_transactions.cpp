@@ -92,11 +92,10 @@ const std::initializer_list<std::string_view> kLedgerFields = {
 // Every client's ledger rows of the period from loan 0 on, read once in the order of the date
 // key and kept by client. A list of every branch reads them so: the date key holds the
 // period's rows together, where a read of each client's rows passes over all of the client's
-// other rows on the client key (on the data server the branches' reads visited half again as
-// many of the ledger's pages as the period holds rows on, one statement a branch). A client's
-// rows are handed on in the client key's order; rows of one value of that key stay in the
-// order they were added, as the date key holds them, so they come as a read of the client's
-// range gives them.
+// other rows on the client key (and on the data server each branch's read visited again most
+// of the ledger pages the period's rows lie on). A client's rows are handed on in the client
+// key's order; rows of one value of that key stay in the order they were added, as the date
+// key holds them, so they come as a read of the client's range gives them.
 class PeriodLedger {
 public:
     // `tra` reads the date key's fields, within the period (readBetween).
