@@ -107,9 +107,7 @@ public:
         from.LOAN_NO = 0;
         from.LOAN_TYPE = kShortTerm;
         if (auto st = tra.setFirst(rec::TRANSACT::Key::BY_DATE); !st) return st;
-        // On the data server the walk reads whole pages from the first, each next one sent
-        // ahead while the program takes this one.
-        if (tra.database().onServer()) tra.sizeNextPage(kServerPage);
+        tra.readOnInWholePages();
         return store::walk(tra, [&](const rec::TRANSACT& row) {
             if (!step()) return store::Walk::Stop;
             from.CLIENT_ID = row.CLIENT_ID;
@@ -138,8 +136,6 @@ private:
     static const dict::FileDef& def() { return rec::TRANSACT::def(); }
     static constexpr int kClientKey = static_cast<int>(rec::TRANSACT::Key::BY_CLIENT);
     static constexpr int kClientKeyParts = 4;
-    // A page as large as a read brings from the data server.
-    static constexpr int kServerPage = 2000;
     std::unordered_map<std::string, std::vector<rec::TRANSACT>> byClient_;
 };
 

@@ -129,6 +129,9 @@ public:
     // The traffic of this back-end's connections (a snapshot's second connection among them)
     // since it was opened.
     virtual ServerTraffic traffic() const { return {}; }
+    // The rows of the largest page one read brings (0: no bound of its own, as the local
+    // store's pages are the file handle's).
+    virtual int wholePage() const { return 0; }
 
     // Whether the table exists; a look-up that could not be made answers its failure, never
     // that there is no such table.

@@ -105,6 +105,10 @@ Status FileBase::readFieldsNamed(const Names& names, int key) {
     return Status::success();
 }
 
+void FileBase::readOnInWholePages() {
+    if (const int rows = db_.backend().wholePage(); rows > 0) sizeNextPage(rows);
+}
+
 Status FileBase::readFields(std::initializer_list<std::string_view> fields) { return readFieldsNamed(fields); }
 
 Status FileBase::readFields(const std::vector<std::string>& fields) { return readFieldsNamed(fields); }

@@ -133,6 +133,11 @@ public:
         nextPageLimit_ = rows;
         nextPageExact_ = true;
     }
+    // The walk means to read on through every row from here: where the back-end reads in
+    // pages of its own (the data server), the next page is as large as one read brings, and
+    // so are the pages after it, each sent ahead while the walk takes the one before. Call
+    // as sizeNextPage().
+    void readOnInWholePages();
 
     // Whether the next next() or previous() in the direction last read reads a page from the
     // store (the page read ahead is used up and the store has more): the moment for

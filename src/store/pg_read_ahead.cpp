@@ -1090,8 +1090,8 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
     fresh.firstAhead = server.walksAhead ? kFirstAheadInSnapshot : kFirstAhead;
     fresh.ranges = false;
     fresh.spans.clear();
-    // A walk that asks a whole page from its first read (sizeNextPage: it means to read on)
-    // goes on in whole pages, its next one sent ahead as it takes this one; any other first
+    // A walk that asks a whole page from its first read (FileBase::readOnInWholePages) goes on
+    // in whole pages, its next one sent ahead as it takes this one; any other first
     // read sends nothing ahead until the walk has run off a page.
     fresh.ahead = query.limit >= cap ? cap : 0;
     fresh.scratch.assign(file.recordSize, 0);

@@ -145,6 +145,7 @@ public:
     bool keyTaken(const dict::FileDef& file, int key, const void* record, std::int64_t exceptRowId) override;
 
     ServerTraffic traffic() const override;
+    int wholePage() const override { return ReadAhead::kMostRows; }
     // The most rows one page read ahead has held on this back-end's connections (ReadAhead).
     int mostRowsHeldAhead() const;
 

@@ -47,10 +47,14 @@ protected:
         ServerStore::SetUp();
         if (IsSkipped()) return;
         ASSERT_TRUE(db->createFile(itemDef()));
+        addFlightItems(0, kFlightItems);
+    }
+    // Adds items [from, to) in one frame, each numbered, named and priced by its index.
+    void addFlightItems(int from, int to) {
         ItemFile f(*db);
         Transaction frame(*db);
         ASSERT_TRUE(frame.ok());
-        for (int i = 0; i < kFlightItems; ++i) ASSERT_TRUE(addItem(f, flightCode(i), i, "N" + std::to_string(i), i));
+        for (int i = from; i < to; ++i) ASSERT_TRUE(addItem(f, flightCode(i), i, "N" + std::to_string(i), i));
         ASSERT_TRUE(frame.commit());
     }
     PostgresBackend& server() { return dynamic_cast<PostgresBackend&>(db->backend()); }
@@ -640,19 +644,13 @@ TEST_F(ReadInFlightTest, AWalkThatAsksAWholePageFromItsFirstReadGoesOnInWholePag
     // read: the pages after it are whole too, each sent ahead as the walk takes the one before,
     // rather than starting again from a first page read ahead.
     constexpr int kItems = 2 * ReadAhead::kMostRows + kFlightItems;
-    {
-        ItemFile f(*db);
-        Transaction frame(*db);
-        ASSERT_TRUE(frame.ok());
-        for (int i = kFlightItems; i < kItems; ++i)
-            ASSERT_TRUE(addItem(f, flightCode(i), i, "N" + std::to_string(i), i));
-        ASSERT_TRUE(frame.commit());
-    }
+    addFlightItems(kFlightItems, kItems);
+    if (HasFatalFailure()) return;
     ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
     const ServerTraffic before = db->backend().traffic();
     ItemFile f(*db);
     ASSERT_TRUE(f.setFirst(BY_CODE));
-    f.sizeNextPage(ReadAhead::kMostRows);
+    f.readOnInWholePages();
     int seen = 0;
     for (ReadStatus st = f.next(); !st.isEndOfFile(); st = f.next()) {
         ASSERT_TRUE(st) << st.detail;
