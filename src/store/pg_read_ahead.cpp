@@ -121,7 +121,7 @@ struct ReadAhead::Page : Reads {
     PgResult rows;
     int count = 0;
     std::size_t bytes = 0;                 // about what the rows take (rowBytes)
-    std::vector<int> columns;
+    AnswerColumns columns;
     // The rows' identities in order, each with its row: made when a row is first looked for by its
     // identity alone (rowHolding), dropped with the rows. A frame that updates many of a page's
     // rows looks each one up; row by row that is a walk of the page for each.
@@ -165,10 +165,12 @@ struct ReadAhead::Page : Reads {
     // The size of the next page read ahead after this one: four times larger when the walk
     // took a good part of it, smaller when it took little of it (a walk of a few keys among
     // many, a branch's clients among the book's), so the rows read and not taken stay few.
-    int nextAhead() const {
+    int nextAhead() const { return nextAhead(taken); }
+    // The same once the reads have taken `took` of its rows.
+    int nextAhead(int took) const {
         if (ahead == 0) return std::min(cap, firstAhead);
-        if (taken * 4 >= count) return fourTimes();
-        if (taken * 16 >= count) return ahead;
+        if (took * 4 >= count) return fourTimes();
+        if (took * 16 >= count) return ahead;
         return aQuarter();
     }
     // The size of the next page for look-ups that went half way through this one taking less
@@ -612,7 +614,7 @@ Status ReadAhead::readNext(Page& page, const FetchSpec& query, int size, const S
     return readPage(page, pastLastRow(query, last, page.highRowId, size), server.select);
 }
 
-void ReadAhead::sendNext(Page& page, const Server& server) {
+void ReadAhead::sendNext(Page& page, const Server& server, int taking) {
     // A walk that ran off a page read ahead before goes on once it took a quarter of this one:
     // the next page is then four times this one (nextAhead), as a read that ran off would ask.
     // Look-ups in key order that want a few of the rows (the clients of a period's loans) take
@@ -621,9 +623,10 @@ void ReadAhead::sendNext(Page& page, const Server& server) {
     if (!server.sendAhead || !page.file || page.nextTicket != 0 || page.high != Page::High::Row || page.ahead == 0 ||
         wrote(*page.file))
         return;
-    const bool quarterTaken = page.taken * 4 >= page.count;
+    const int took = page.taken + taking;
+    const bool quarterTaken = took * 4 >= page.count;
     if (!quarterTaken && page.reached * 2 < page.count) return;
-    const int size = quarterTaken ? page.nextAhead() : page.lookUpsAhead();
+    const int size = quarterTaken ? page.nextAhead(took) : page.lookUpsAhead();
     // While ranges are told, the walk tells them next from the rows it took (the ranges of a
     // branch's clients): its page goes after their reads.
     if (!plans_.empty()) {
@@ -656,6 +659,13 @@ Status ReadAhead::serve(Page& page, const FetchSpec& query, const Start& start, 
     const auto limit = static_cast<std::size_t>(query.limit);
     int r = page.firstWanted(start);
     std::size_t n = 0;
+    // A walk's read that takes every row left in the page (a walk in whole pages) sends the next
+    // page before it decodes them: the server reads it meanwhile, where it would wait for them.
+    const auto sendBeforeTakingTheRest = [&] {
+        const int rest = page.count - r;
+        if (start.parts == 0 && rest > 0 && limit - n >= static_cast<std::size_t>(rest)) sendNext(page, server, rest);
+    };
+    sendBeforeTakingTheRest();
     for (;;) {
         for (; r < page.count && n < limit; ++r) {
             if (start.parts > 0 && page.compareKeys(page.keyOf(r), start.record, start.parts) != 0) break;
@@ -672,6 +682,7 @@ Status ReadAhead::serve(Page& page, const FetchSpec& query, const Start& start, 
             return st;
         }
         r = 0;
+        sendBeforeTakingTheRest();
     }
     rows.resize(n);
     sendNext(page, server);
@@ -822,7 +833,7 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     const dict::FileDef& file = *plan.file;
     const FieldSubset* fields = plan.fieldList();
     const int cap = plan.cap();
-    std::vector<int> columns = columnsOfFields(file, fields);
+    AnswerColumns columns = columnsOfFields(file, fields);
     std::string keyMask(file.fields.size(), '0');
     for (const auto& part : file.keys[static_cast<std::size_t>(plan.key)].parts) {
         if (columns[static_cast<std::size_t>(part.field)] < 0) return nullptr;
@@ -1016,7 +1027,7 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
             rows.clear();
             return st;
         }
-        const std::vector<int> columns = columnsOfFields(file, query.fields);
+        const AnswerColumns columns = columnsOfFields(file, query.fields);
         const int count = PQntuples(res.get());
         rows.resize(static_cast<std::size_t>(count));
         for (int r = 0; r < count; ++r)
@@ -1032,13 +1043,9 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
         kMostRows, std::max<std::size_t>(1, kMostBytes / rowBytes(file, fields))));
     if (query.limit > cap) return direct();
     // A field list that leaves out a field of the key cannot place a row held: read as asked.
-    const std::vector<int> columns = columnsOfFields(file, fields);
-    std::string keyMask(file.fields.size(), '0');
-    if (keyed)
-        for (const auto& part : file.keys[static_cast<std::size_t>(query.key)].parts) {
-            if (columns[static_cast<std::size_t>(part.field)] < 0) return direct();
-            keyMask[static_cast<std::size_t>(part.field)] = '1';
-        }
+    if (keyed && fields)
+        for (const auto& part : file.keys[static_cast<std::size_t>(query.key)].parts)
+            if (fields->mask[static_cast<std::size_t>(part.field)] != '1') return direct();
 
     const Start start = startOf(file, query);
 
@@ -1084,8 +1091,11 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
     fresh.between = query.between;
     fresh.allFields = !fields;
     fresh.fields = fields ? *fields : FieldSubset{};
-    fresh.keyMask = std::move(keyMask);
-    fresh.columns = columns;
+    fresh.keyMask.assign(file.fields.size(), '0');
+    if (keyed)
+        for (const auto& part : file.keys[static_cast<std::size_t>(query.key)].parts)
+            fresh.keyMask[static_cast<std::size_t>(part.field)] = '1';
+    fresh.columns = columnsOfFields(file, fields);
     fresh.cap = cap;
     fresh.firstAhead = server.walksAhead ? kFirstAheadInSnapshot : kFirstAhead;
     fresh.ranges = false;

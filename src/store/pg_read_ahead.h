@@ -204,8 +204,8 @@ private:
     // is still to be had, else read now, `size` rows.
     Status readNext(Page& page, const FetchSpec& query, int size, const Server& server);
     // The read of the page after this one, sent ahead when the walk goes on through it (with
-    // the next told reads while ranges are told).
-    void sendNext(Page& page, const Server& server);
+    // the next told reads while ranges are told); `taking`: rows the read is about to take.
+    void sendNext(Page& page, const Server& server, int taking = 0);
     // Sends the read of the page's next `size` rows ahead.
     void sendPageAfter(Page& page, int size, const Server& server);
     // The reads sent ahead of `file` (every file when null) are no longer to be served.

@@ -49,8 +49,8 @@ struct BinaryValue {
     }
 };
 
-void decodeField(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,
-                 std::size_t i, void* record) {
+void decodeField(const dict::FileDef& file, const pg_result* res, int r, const AnswerColumns& columns, std::size_t i,
+                 void* record) {
     const int column = columns[i];
     if (column < 0) return;
     BinaryValue value{res, r, column, PQgetvalue(res, r, column)};
@@ -101,10 +101,14 @@ std::string fetchSelect(const dict::FileDef& file, const FetchSpec& query, int l
            sql::dollar(static_cast<std::size_t>(limitParam));
 }
 
-std::vector<int> columnsOfFields(const dict::FileDef& file, const FieldSubset* fields) {
-    std::vector<int> columns(file.fields.size(), -1);
+AnswerColumns columnsOfFields(const dict::FileDef& file, const FieldSubset* fields) {
+    AnswerColumns columns;
+    columns.ofField.assign(file.fields.size(), -1);
     int next = 2;
-    forEachSelected(file, fields, [&](std::size_t i) { columns[i] = next++; });
+    forEachSelected(file, fields, [&](std::size_t i) {
+        columns.ofField[i] = next++;
+        columns.selected.push_back(i);
+    });
     return columns;
 }
 
@@ -143,10 +147,10 @@ bool fieldText(const dict::FieldDef& field, const void* record, std::string& out
     return giveField(field, record, form);
 }
 
-void decodeFields(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,
+void decodeFields(const dict::FileDef& file, const pg_result* res, int r, const AnswerColumns& columns,
                   const std::string& mask, void* record) {
     if (mask.empty()) {
-        for (std::size_t i = 0; i < file.fields.size(); ++i) decodeField(file, res, r, columns, i, record);
+        for (std::size_t i : columns.selected) decodeField(file, res, r, columns, i, record);
         return;
     }
     // A mask picks a few fields of a wide file (a key's, a row test's): go from one '1' to the
@@ -155,7 +159,7 @@ void decodeFields(const dict::FileDef& file, const pg_result* res, int r, const 
         decodeField(file, res, r, columns, i, record);
 }
 
-void decodeRow(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,
+void decodeRow(const dict::FileDef& file, const pg_result* res, int r, const AnswerColumns& columns,
                const RowTest* test, FetchedRow& row) {
     row.ref.rowId = rowIdOf(res, r);
     row.ref.version = static_cast<std::int64_t>(networkOrder(PQgetvalue(res, r, 1)));

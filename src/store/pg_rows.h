@@ -34,18 +34,27 @@ std::string selectedColumns(const dict::FileDef& file, const FieldSubset* fields
 // high from `lowParam`, the limit at `limitParam`.
 std::string fetchSelect(const dict::FileDef& file, const FetchSpec& query, int lowParam, int limitParam);
 
-// Where each field of the file stands in such an answer: its column, or -1 when not selected.
-std::vector<int> columnsOfFields(const dict::FileDef& file, const FieldSubset* fields);
+// Where the fields of a file stand in such an answer.
+struct AnswerColumns {
+    std::vector<int> ofField;  // by field: its column, -1 when not selected
+    // The fields selected, in the answer's order: what a row's decoding goes through, so that
+    // a wide file's fields left out cost nothing per row.
+    std::vector<std::size_t> selected;
+    int operator[](std::size_t field) const { return ofField[field]; }
+};
+
+// Where each field of the file stands in such an answer.
+AnswerColumns columnsOfFields(const dict::FileDef& file, const FieldSubset* fields);
 
 // Row `r` of a binary answer selected as above, written into `row`: every selected field, or,
 // with a row test, the test's fields first and the rest only when the row passes (a row that
 // fails gets the key's fields too, from which the next read starts). A record buffer the row
 // already holds is reused; the fields not selected hold anything (FetchSpec::fields).
-void decodeRow(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,
+void decodeRow(const dict::FileDef& file, const pg_result* res, int r, const AnswerColumns& columns,
                const RowTest* test, FetchedRow& row);
 
 // Writes only the fields whose mask character is '1' (all with an empty mask) of row `r`.
-void decodeFields(const dict::FileDef& file, const pg_result* res, int r, const std::vector<int>& columns,
+void decodeFields(const dict::FileDef& file, const pg_result* res, int r, const AnswerColumns& columns,
                   const std::string& mask, void* record);
 
 // The identity of row `r` of such an answer.
