@@ -120,12 +120,15 @@ AuditTrailRun runAuditTrail(store::Database& db, Session& session, Progress& pro
     const DayNumber runDate = session.today();
     const ClockCount runTime = session.clock();
     PeriodRun run;
+    // One snapshot from the corrections' search to the end of the list. Each correction's frame
+    // ends its moment, and the reads after the last one share the newest: everything listed is
+    // read as of one moment after the corrections landed, and nothing is written while it is
+    // read. When nothing needed correcting, the list reads the search's moment, and the data
+    // server is spared ending one snapshot and beginning the next.
+    store::ReadSnapshot snapshot(db, store::ReadSnapshot::Use::ReadsBetweenFrames);
     zeroCashSaleInterest(db, session.BRANCH, progress, run);
     result.failures = run.failures;
     if (run.cancelled) return result;
-    // The corrections have landed; everything listed is read as of one moment after them,
-    // and nothing is written while it is read.
-    store::ReadSnapshot snapshot(db, store::ReadSnapshot::Use::ReadsOnly);
     PeriodEntrySort sort(kPeriodSortChunk);
     // A read of the corrections that failed ends the list before it starts: its page says so.
     if (!run.readFailure.failed())

@@ -75,9 +75,13 @@ void forEachBranch(store::Database& db, const std::string& branch, store::FileFa
     };
     std::vector<Listed> listed;
     store::File<rec::BRANCH> branches(db);
-    auto st = store::forEach(branches, rec::BRANCH::Key::BY_BRANCHID, [&](const rec::BRANCH& b) {
-        if (branch.empty() || b.BRANCH_ID == branch) listed.push_back({b.BRANCH_ID.str(), b.SHORTNAME.str()});
-    });
+    auto st = branches.setFirst(rec::BRANCH::Key::BY_BRANCHID);
+    // The branches are few: on the data server one read brings them all.
+    branches.readOnInWholePages();
+    if (st)
+        st = store::walk(branches, [&](const rec::BRANCH& b) {
+            if (branch.empty() || b.BRANCH_ID == branch) listed.push_back({b.BRANCH_ID.str(), b.SHORTNAME.str()});
+        });
     for (std::size_t i = 0; i < listed.size(); ++i)
         if (!each(listed[i].id, listed[i].shortName, i + 1 < listed.size() ? listed[i + 1].id : std::string()))
             break;

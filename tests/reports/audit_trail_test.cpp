@@ -116,17 +116,6 @@ TEST_F(AuditTrailTest, KindsTotalsAndTheCashSaleCorrection) {
     session.END_DATE = d26(12, 16);
     session.BRANCH = "001";
 
-    NullProgress progress;
-    auto run = runAuditTrail(*db, session, progress);
-    ASSERT_TRUE(run.pages);
-    EXPECT_TRUE(run.failures.empty());
-    std::vector<std::string> body;
-    bool in = false;
-    for (const auto& l : lines(*run.pages)) {
-        if (l.rfind("Report Date/Time:", 0) == 0) in = false;
-        else if (in) body.push_back(l);
-        else if (l == "Insurance") in = true;  // the second line of the column captions
-    }
     const std::vector<std::string> expected = {
         "02/12/2026 C9 CASH SALE 1 R2 0.00 480.00",
         "Head Office Totals for Cash Receipts 0.00 480.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00",
@@ -146,16 +135,40 @@ TEST_F(AuditTrailTest, KindsTotalsAndTheCashSaleCorrection) {
         "Grand Totals 1600.00 770.25 1680.00 0.00 0.00 0.00 0.00 0.00 0.00",
         "Net Move: 829.75",
     };
-    EXPECT_EQ(body, expected);
+    // The list and the correction on the local store and on the data server (a copy of the
+    // book made before either ran): the cash sale is listed without the interest the run
+    // itself took off, as of the moment after the correction.
+    const auto listsAfterTheCorrection = [&](store::Database& where, const char* store) {
+        NullProgress progress;
+        auto run = runAuditTrail(where, session, progress);
+        ASSERT_TRUE(run.pages) << store;
+        EXPECT_TRUE(run.failures.empty()) << store;
+        std::vector<std::string> body;
+        bool in = false;
+        for (const auto& l : lines(*run.pages)) {
+            if (l.rfind("Report Date/Time:", 0) == 0)
+                in = false;
+            else if (in)
+                body.push_back(l);
+            else if (l == "Insurance")
+                in = true;  // the second line of the column captions
+        }
+        EXPECT_EQ(body, expected) << store;
 
-    store::File<rec::LOANS> loans(*db);
-    loans.clear();
-    loans.rec.CLIENT_ID = "C9";
-    loans.rec.LOAN_NO = 1;
-    loans.rec.LOAN_TYPE = "Short Term";
-    ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT));
-    EXPECT_EQ(loans.rec.INTEREST_AMOUNT, 0);
-    EXPECT_EQ(loans.rec.PURCHASE, 500);  // nothing else of the row changed
+        store::File<rec::LOANS> loans(where);
+        loans.clear();
+        loans.rec.CLIENT_ID = "C9";
+        loans.rec.LOAN_NO = 1;
+        loans.rec.LOAN_TYPE = "Short Term";
+        ASSERT_TRUE(loans.get(rec::LOANS::Key::BY_CLIENT)) << store;
+        EXPECT_EQ(loans.rec.INTEREST_AMOUNT, 0) << store;
+        EXPECT_EQ(loans.rec.PURCHASE, 500) << store;  // nothing else of the row changed
+    };
+    store::testing::ServerCopy copy;
+    store::Database* server =
+        store::testing::TestServer::get().available() ? copy.copyOf(*db, root / "server") : nullptr;
+    listsAfterTheCorrection(*db, "local store");
+    if (server) listsAfterTheCorrection(*server, "data server");
 }
 
 // On the data server the trail prints the same pages, and its round trips grow with the rows it
