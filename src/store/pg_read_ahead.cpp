@@ -159,6 +159,7 @@ struct ReadAhead::Page : Reads {
     std::uint64_t nextTicket = 0;   // the page after this one, sent ahead (0: none)
     int nextLimit = 0;              // and the rows it asked
     int nextDue = 0;                // the rows of the page after this one, to go with the next told reads
+    std::uint64_t tellingsBefore = 0;  // the plans told before the walk's first read (ReadAhead::tellings_)
     std::uint64_t used = 0;
     std::vector<char> scratch;   // a held row's key, decoded to compare
 
@@ -628,8 +629,11 @@ void ReadAhead::sendNext(Page& page, const Server& server, int taking) {
     if (!quarterTaken && page.reached * 2 < page.count) return;
     const int size = quarterTaken ? page.nextAhead(took) : page.lookUpsAhead();
     // While ranges are told, the walk tells them next from the rows it took (the ranges of a
-    // branch's clients): its page goes after their reads.
-    if (!plans_.empty()) {
+    // branch's clients): its page goes after their reads. Only while ranges are told during the
+    // walk: a plan told before it began and left (a search that told its clients' loans, then a
+    // walk of the ledger) sends nothing more, and the page would wait for a burst that never
+    // comes, read only when the walk runs off this one.
+    if (!plans_.empty() && page.tellingsBefore != tellings_) {
         page.nextDue = size;
         return;
     }
@@ -715,6 +719,7 @@ void ReadAhead::expect(const dict::FileDef& file, const FetchSpec& reads, int pa
     plan.told = ++uses_;
     plan.behind = kNoneBehind;  // the told burst sends from its first range not held nor sent
     toldSinceRead_ = true;
+    ++tellings_;
     if (names.size() > kMostPlanned) names.resize(kMostPlanned);
     std::unordered_map<std::string, std::size_t> at;
     for (std::size_t i = 0; i < names.size(); ++i) at.emplace(names[i], i);
@@ -1100,6 +1105,7 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
     fresh.firstAhead = server.walksAhead ? kFirstAheadInSnapshot : kFirstAhead;
     fresh.ranges = false;
     fresh.spans.clear();
+    fresh.tellingsBefore = tellings_;
     // A walk that asks a whole page from its first read (FileBase::readOnInWholePages) goes on
     // in whole pages, its next one sent ahead as it takes this one; any other first
     // read sends nothing ahead until the walk has run off a page.

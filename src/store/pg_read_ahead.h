@@ -224,6 +224,7 @@ private:
     std::size_t mostBytes_ = 0;
     std::vector<const dict::FileDef*> written_;   // files this connection wrote since open()
     bool toldSinceRead_ = false;                   // a plan was told since the last read (sendTold)
+    std::uint64_t tellings_ = 0;                   // the plans told since the connection opened
     bool behind_ = false;                          // a plan's next batch waits to be sent (sendBehind)
 
 public:

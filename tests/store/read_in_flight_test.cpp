@@ -642,26 +642,38 @@ TEST_F(ReadInFlightTest, AReportsWalkReachesItsFullPagesInFewWaits) {
 TEST_F(ReadInFlightTest, AWalkThatAsksAWholePageFromItsFirstReadGoesOnInWholePages) {
     // A report that means to read every row of a long walk asks a whole page from its first
     // read: the pages after it are whole too, each sent ahead as the walk takes the one before,
-    // rather than starting again from a first page read ahead.
+    // rather than starting again from a first page read ahead. So too after a search in the same
+    // snapshot that told the ranges it read (a correction's look at its clients' loans before a
+    // list): that plan, left, tells nothing more, and before the walk's pages waited for it and
+    // each was read only as the walk ran off the one before.
     constexpr int kItems = 2 * ReadAhead::kMostRows + kFlightItems;
     addFlightItems(kFlightItems, kItems);
     if (HasFatalFailure()) return;
-    ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
-    const ServerTraffic before = db->backend().traffic();
-    ItemFile f(*db);
-    ASSERT_TRUE(f.setFirst(BY_CODE));
-    f.readOnInWholePages();
-    int seen = 0;
-    for (ReadStatus st = f.next(); !st.isEndOfFile(); st = f.next()) {
-        ASSERT_TRUE(st) << st.detail;
-        ASSERT_EQ(f.rec.CODE.str(), flightCode(seen)) << "the walk reads every item in code order";
-        ++seen;
+    auto& backend = dynamic_cast<PostgresBackend&>(db->backend());
+    for (const bool searchedFirst : {false, true}) {
+        SCOPED_TRACE(searchedFirst ? "after a search that told its ranges" : "alone");
+        ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
+        if (searchedFirst) {
+            ItemFile search(*db);
+            search.expectRanges(BY_NAME, 1, 10, [&](int i) { search.rec.NAME = "N" + std::to_string(i); });
+            for (int i = 0; i < 10; ++i) ASSERT_TRUE(getByName(search, i)) << i;
+        }
+        const ServerTraffic before = backend.traffic();
+        ItemFile f(*db);
+        ASSERT_TRUE(f.setFirst(BY_CODE));
+        f.readOnInWholePages();
+        int seen = 0;
+        for (ReadStatus st = f.next(); !st.isEndOfFile(); st = f.next()) {
+            ASSERT_TRUE(st) << st.detail;
+            ASSERT_EQ(f.rec.CODE.str(), flightCode(seen)) << "the walk reads every item in code order";
+            if (seen == 0) EXPECT_TRUE(backend.readInFlight()) << "the second page goes as the walk takes the first";
+            ++seen;
+        }
+        EXPECT_EQ(seen, kItems);
+        // Three whole pages; before, the second page went back to a first page read ahead and the
+        // walk took five reads.
+        EXPECT_LE(backend.traffic().waits - before.waits, 3);
     }
-    EXPECT_EQ(seen, kItems);
-    // Three whole pages; before, the second page went back to a first page read ahead and the
-    // walk took five reads.
-    const ServerTraffic after = db->backend().traffic();
-    EXPECT_LE(after.waits - before.waits, 3);
 }
 
 TEST_F(ReadInFlightTest, APageTheServerRefusedThatNoReadNeededLeavesTheSnapshotAsItWas) {
