@@ -34,6 +34,16 @@ constexpr double kLeastSpanRows = 64;
 // A plan's next batch that waits for nothing (Plan::behind).
 constexpr std::size_t kNoneBehind = SIZE_MAX;
 
+// '1' for each field of the file's key `key` (none for -1, the file's order), '0' for the rest: the
+// fields a held row's position is decoded from.
+std::string keyFieldsMask(const dict::FileDef& file, int key) {
+    std::string mask(file.fields.size(), '0');
+    if (key >= 0)
+        for (const auto& part : file.keys[static_cast<std::size_t>(key)].parts)
+            mask[static_cast<std::size_t>(part.field)] = '1';
+    return mask;
+}
+
 // The first of rows [lo, hi) that `passes` (hi when none), of rows that fail it up to some row
 // and pass it from there on. The first row is tried alone first: a read from the first row held
 // (a walk's first range in a page read for it) takes one comparison, not a search.
@@ -839,11 +849,8 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     const FieldSubset* fields = plan.fieldList();
     const int cap = plan.cap();
     AnswerColumns columns = columnsOfFields(file, fields);
-    std::string keyMask(file.fields.size(), '0');
-    for (const auto& part : file.keys[static_cast<std::size_t>(plan.key)].parts) {
+    for (const auto& part : file.keys[static_cast<std::size_t>(plan.key)].parts)
         if (columns[static_cast<std::size_t>(part.field)] < 0) return nullptr;
-        keyMask[static_cast<std::size_t>(part.field)] = '1';
-    }
     const FetchSpec reads = plan.readSpec();
     // The batch sent ahead when it holds the range read (a walk reads the plan's ranges in its
     // order, so it begins there), else the ranges from the one read on.
@@ -876,7 +883,7 @@ ReadAhead::Page* ReadAhead::readRanges(Plan& plan, std::size_t from, const Serve
     page->between = plan.between;
     page->allFields = plan.allFields;
     page->fields = plan.fields;
-    page->keyMask = std::move(keyMask);
+    page->keyMask = keyFieldsMask(file, plan.key);
     page->columns = std::move(columns);
     page->cap = cap;
     page->ranges = true;
@@ -1096,10 +1103,7 @@ Status ReadAhead::fetch(const dict::FileDef& file, const FetchSpec& query, std::
     fresh.between = query.between;
     fresh.allFields = !fields;
     fresh.fields = fields ? *fields : FieldSubset{};
-    fresh.keyMask.assign(file.fields.size(), '0');
-    if (keyed)
-        for (const auto& part : file.keys[static_cast<std::size_t>(query.key)].parts)
-            fresh.keyMask[static_cast<std::size_t>(part.field)] = '1';
+    fresh.keyMask = keyFieldsMask(file, query.key);
     fresh.columns = columnsOfFields(file, fields);
     fresh.cap = cap;
     fresh.firstAhead = server.walksAhead ? kFirstAheadInSnapshot : kFirstAhead;

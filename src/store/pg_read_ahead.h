@@ -34,8 +34,9 @@
 // program uses the rows held, and the read that runs off the rows held takes that answer. The
 // size is the one the read would ask then (the walk took a quarter: four times the last). A
 // walk's page that finds another's answer in flight goes at its next read that finds that answer
-// come (Server::sendAhead takes it then). While ranges are told (a walk that tells the files it
-// reads per row which rows come next), a walk's next page goes with the next told reads, after
+// come (Server::sendAhead takes it then); a read that takes every row left in its page sends the
+// next before it decodes them. While ranges are told during the walk (a walk that tells the files
+// it reads per row which rows come next), a walk's next page goes with the next told reads, after
 // them, instead of at once (sendDue): sent at once it would be taken before the told reads go, a
 // wait of its own and the server's time to read it before theirs; after them the server reads it
 // while the program works through their rows. The ranges told since the last read go at the next
