@@ -93,6 +93,12 @@ const std::initializer_list<std::string_view> kLedgerFields = {
     "CLIENT_ID", "LOAN_NO", "LOAN_TYPE", "ZDATE",     "TYPE",    "STATUS",     "HIDDEN",   "RECEIPT_NO", "CREDIT",
     "DEBIT",     "CAPITAL", "FINANCE",   "INSURANCE", "OPT_INS", "VAT_AMOUNT", "INIT_FEE", "HAND_FEE"};
 
+// Where a read of a client's ledger rows begins: loan 0 of the first type.
+void fromLoanZero(rec::TRANSACT& row) {
+    row.LOAN_NO = 0;
+    row.LOAN_TYPE = kShortTerm;
+}
+
 // Every client's ledger rows of the period from loan 0 on, read once in the order of the date
 // key and kept by client. A list of every branch reads them so: the date key holds the
 // period's rows together, where a read of each client's rows passes over all of the client's
@@ -104,18 +110,16 @@ class PeriodLedger {
 public:
     // `tra` reads the date key's fields, within the period (readBetween).
     store::Status read(store::File<rec::TRANSACT>& tra, const std::function<bool()>& step) {
-        // Where a client's range begins: loan 0 of the first type, as readPeriodTransactions
-        // positions a read of one client's rows.
+        // Where a client's range begins, as a read of one client's rows begins.
         rec::TRANSACT from;
         def().clear(&from);
-        from.LOAN_NO = 0;
-        from.LOAN_TYPE = kShortTerm;
+        fromLoanZero(from);
         if (auto st = tra.setFirst(rec::TRANSACT::Key::BY_DATE); !st) return st;
         tra.readOnInWholePages();
         return store::walk(tra, [&](const rec::TRANSACT& row) {
             if (!step()) return store::Walk::Stop;
             from.CLIENT_ID = row.CLIENT_ID;
-            if (store::compareKeyParts(def(), kClientKey, kClientKeyParts, &row, &from) >= 0)
+            if (store::compareKeyParts(def(), kClientKey, clientKeyParts(), &row, &from) >= 0)
                 byClient_[row.CLIENT_ID.str()].push_back(row);
             return store::Walk::Next;
         });
@@ -131,7 +135,7 @@ public:
         byClient_.erase(it);
         // Most clients' few rows are of one loan, and so already in order.
         const auto before = [](const rec::TRANSACT& a, const rec::TRANSACT& b) {
-            return store::compareKeyParts(def(), kClientKey, kClientKeyParts, &a, &b) < 0;
+            return store::compareKeyParts(def(), kClientKey, clientKeyParts(), &a, &b) < 0;
         };
         if (!std::is_sorted(rows.begin(), rows.end(), before)) std::stable_sort(rows.begin(), rows.end(), before);
     }
@@ -139,7 +143,7 @@ public:
 private:
     static const dict::FileDef& def() { return rec::TRANSACT::def(); }
     static constexpr int kClientKey = static_cast<int>(rec::TRANSACT::Key::BY_CLIENT);
-    static constexpr int kClientKeyParts = 4;
+    static int clientKeyParts() { return static_cast<int>(def().keys[kClientKey].parts.size()); }
     std::unordered_map<std::string, std::vector<rec::TRANSACT>> byClient_;
 };
 
@@ -336,8 +340,7 @@ void readPeriodTransactions(store::Database& db, PeriodVariant variant, const st
         clientRows.clear();
         tra.clear();
         tra.rec.CLIENT_ID = client.CLIENT_ID;
-        tra.rec.LOAN_NO = 0;
-        tra.rec.LOAN_TYPE = kShortTerm;
+        fromLoanZero(tra.rec);
         return store::forEachInRange(tra, rec::TRANSACT::Key::BY_CLIENT, 1,
                                      [&](const rec::TRANSACT& row) { clientRows.push_back(row); });
     };

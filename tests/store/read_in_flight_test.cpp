@@ -649,7 +649,7 @@ TEST_F(ReadInFlightTest, AWalkThatAsksAWholePageFromItsFirstReadGoesOnInWholePag
     constexpr int kItems = 2 * ReadAhead::kMostRows + kFlightItems;
     addFlightItems(kFlightItems, kItems);
     if (HasFatalFailure()) return;
-    auto& backend = dynamic_cast<PostgresBackend&>(db->backend());
+    auto& backend = server();
     for (const bool searchedFirst : {false, true}) {
         SCOPED_TRACE(searchedFirst ? "after a search that told its ranges" : "alone");
         ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
