@@ -12,6 +12,7 @@
 #include "dictionary/records.h"
 #include "dictionary/zunique.h"
 #include "store/batched_frames.h"
+#include "store/error_report.h"
 #include "store/file.h"
 
 namespace tova::accounts {
@@ -515,14 +516,21 @@ RunSettings yearEndRun() { return {"Annual Interest", 28, false, true, true}; }
 
 core::Result<> startRun(store::Database& db, Prompter& prompter, DayNumber runDate) {
     using Result = core::Result<>;
-    if (auto st = openRegister(db); !st) return Result::failed(st);
     bool holds = false;
     DayNumber lastRead = 0;
-    if (auto st = findRunDate(db, runDate, holds, lastRead); !st) return Result::failed(st);
+    if (auto st = store::tryAgainWhileBusy(prompter, "CON_DATA",
+                                           [&] {
+                                               if (auto opened = openRegister(db); !opened) return opened;
+                                               return findRunDate(db, runDate, holds, lastRead);
+                                           });
+        !st)
+        return Result::failed(st);
     if (holds && !prompter.confirm("Calc Interest Error",
                                    "This process has already been run this month. Do you want to proceed anyway?"))
         return Result::cancelled();
-    if (auto st = recordRunDate(db, runDate, lastRead); !st) return Result::failed(st);
+    if (auto st = store::tryAgainWhileBusy(prompter, "CON_DATA", [&] { return recordRunDate(db, runDate, lastRead); });
+        !st)
+        return Result::failed(st);
     return Result::done();
 }
 
@@ -612,6 +620,34 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
     return result;
 }
 
+RunResult runInterestTryingAgain(store::Database& db, Prompter& prompter, const Session& session,
+                                 const RunSettings& settings, DayNumber runDate, Progress& progress,
+                                 const std::function<void(const std::string&)>& onLoan, int loansPerCommit,
+                                 std::chrono::milliseconds holdPerCommit) {
+    RunResult total;
+    const auto attempt = [&] {
+        RunResult run = runInterest(db, session, settings, runDate, progress, onLoan, loansPerCommit, holdPerCommit);
+        // Each try walks the whole book; the loans it charged are those the tries before left.
+        total.loans = run.loans;
+        total.charged += run.charged;
+        total.cancelled = run.cancelled;
+        total.zeroTerm.insert(total.zeroTerm.end(), run.zeroTerm.begin(), run.zeroTerm.end());
+        total.duplicates.insert(total.duplicates.end(), run.duplicates.begin(), run.duplicates.end());
+        total.longestHold = std::max(total.longestHold, run.longestHold);
+        return run.failure;
+    };
+    total.failure = store::tryAgainWhileBusy(prompter, "LOANS", attempt, store::Work::Run);
+    return total;
+}
+
+void tellRunEnd(Prompter& prompter, const RunSettings& settings, const RunResult& result) {
+    // A closing report after the outage's message (the loans it lists are those of the part
+    // that ran) could pass for the whole run.
+    if (store::isServerOutage(result.failure)) return;
+    if (const auto text = runReport(result); !text.empty())
+        prompter.inform(settings.caption, text, result.failure.ok() ? Icon::Information : Icon::Stop);
+}
+
 std::string runReport(const RunResult& result) {
     std::string text;
     auto line = [&](const std::string& s) {
@@ -620,7 +656,8 @@ std::string runReport(const RunResult& result) {
     };
     if (result.cancelled || !result.failure.ok()) {
         line("The run stopped after charging " + std::to_string(result.charged) + " loans.");
-        line("Run it again with the same date to finish it.");
+        line("Run it again with the same date to finish it, answering Yes when told it has already been run this "
+             "month.");
     }
     if (!result.zeroTerm.empty()) {
         line("No charges were posted for these loans, whose term is 0:");

@@ -102,6 +102,18 @@ bool reportFileError(Prompter& prompter, const std::string& file, const Status& 
     return false;
 }
 
+Status tryAgainWhileBusy(Prompter& prompter, const std::string& file, const std::function<Status()>& attempt,
+                         Work work) {
+    for (;;) {
+        Status st = attempt();
+        if (st.ok() || st.reported) return st;
+        if (!reportFileError(prompter, file, st, work)) {
+            st.reported = true;
+            return st;
+        }
+    }
+}
+
 Status addNumbered(FileBase& file, int key, Prompter& prompter) {
     const auto& def = file.def();
     for (;;) {
