@@ -37,6 +37,8 @@ enum class Work {
     Requeue,  // a run that queues rows for a peer in batches, and queues all of them on every
               // run: it stopped; what it queued stays, and a second run queues it all again
     Open,     // a window's files: the window does not open
+    Start,    // the program's start-up: it halts; `file` names the data it was to open, and
+              // what the connection said follows
 };
 
 // The data server cannot be reached (Err::Unreachable), or the connection went while the
