@@ -8,6 +8,7 @@
 #include "accounts/payment_posting.h"
 #include "accounts/sale_actions.h"
 #include "accounts/statement.h"
+#include "accounts/summary_lines.h"
 #include "accounts/write_offs.h"
 #include "dictionary/money.h"
 #include "platform/profile_file.h"
@@ -15,9 +16,7 @@
 #include "platform/prompter.h"
 #include "platform/report_output.h"
 #include "platform/report_pages.h"
-#include "report_kit/report_format.h"
 #include "reports/audit_trail.h"
-#include "reports/loan_summary.h"
 #include "support/fault_backend.h"
 #include "support/store_snapshot.h"
 
@@ -596,11 +595,7 @@ TEST_F(WriteOffAfterTwoPayments, ThePaymentsBeforeItKeepTheirSplit) {
         EXPECT_EQ(f.balance, 411609);
         NullProgress progress;
         const auto summary = reports::readLoanSummary(*db, kClient, 1, progress);
-        std::vector<std::string> lines;
-        for (const auto& l : summary.lines)
-            lines.push_back(l.type + " " + report_kit::formatDate(l.date) + " " + std::to_string(l.capital) + "/" +
-                            std::to_string(l.costs) + "/" + std::to_string(l.received) + " " + l.marker);
-        EXPECT_EQ(lines, (std::vector<std::string>{
+        EXPECT_EQ(testing::summaryLines(summary), (std::vector<std::string>{
                              "Loan 16/05/2017 400000/180284/0 **", "Payment 20/05/2017 0/0/70000 **",
                              "Payment 17/06/2017 0/0/30000 **", "Write Off 20/06/2017 0/-68675/0 **"}));
         EXPECT_EQ(reports::summaryBalance(summary), 411609);

@@ -26,6 +26,7 @@
 #include "accounts/statement.h"
 #include "accounts/statement_report.h"
 #include "accounts/write_off_buttons.h"
+#include "accounts/summary_lines.h"
 #include "accounts/write_offs.h"
 #include "bureau/bureau_export.h"
 #include "dictionary/money.h"
@@ -35,7 +36,6 @@
 #include "platform/report_output.h"
 #include "platform/report_pages.h"
 #include "report_kit/report_format.h"
-#include "reports/loan_summary.h"
 
 namespace tova::accounts {
 namespace {
@@ -518,11 +518,7 @@ TEST_F(WrittenOffShapes, ItsSummaryEndsAtWhatItOwes) {
 
             NullProgress progress;
             const auto summary = reports::readLoanSummary(*db, kClient, 1, progress);
-            std::vector<std::string> lines;
-            for (const auto& l : summary.lines)
-                lines.push_back(l.type + " " + report_kit::formatDate(l.date) + " " + std::to_string(l.capital) + "/" +
-                                std::to_string(l.costs) + "/" + std::to_string(l.received) + " " + l.marker);
-            EXPECT_EQ(lines, c.lines);
+            EXPECT_EQ(testing::summaryLines(summary), c.lines);
             EXPECT_EQ(reports::summaryBalance(summary), c.owed);
             const auto pages = reports::loanSummaryPages(summary, session, ymd(2017, 6, 30), 0);
             const std::string text = report::pageText(pages.pages.at(0));
