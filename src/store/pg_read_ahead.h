@@ -10,9 +10,9 @@
 // frame that holds the frame lock), to a read whose start lies among a page's rows or in a
 // planned range. Every other read goes to the server (fetch: "Why a read goes to the server").
 // When it goes: when the block ends (close), when an inner frame rolls back, on a table's change
-// of shape and on a reconnect (dropAll); a page or read sent ahead of a file this connection
-// writes, when the write cannot be brought into it (updated, removed, adding); across a frame's
-// landing it is kept, unserved (land), until the next frame shows nothing else landed
+// of shape and on a reconnect (dropAll); of a file this connection writes, the reads sent ahead
+// always and a page when the write cannot be brought into it (updated, removed, adding); across
+// a frame's landing it is kept, unserved (land), until the next frame shows nothing else landed
 // (pg_landing.h). The server is asked through ReadServer (pg_read_server.h) alone.
 //
 // The walk. A walk in key order over many clients or loans asks one range (or one exact key)
@@ -124,7 +124,8 @@ public:
     //
     // Why a read goes to the server (every case, in the order fetch decides them):
     // - outside open() and close(), a read of no rows or of more than a page, one in no key
-    //   that starts at a key, or one whose field list leaves out a field of its key: as asked;
+    //   that starts at key values, or one whose field list leaves out a field of its key: as
+    //   asked, nothing held;
     // - a read of a planned range whose rows are not held: that range and the planned ranges
     //   after it, the batch sent ahead for it when it is still to be had (fetchPlanned);
     // - a read that starts among the rows of a page but runs off them: the next page, the one
