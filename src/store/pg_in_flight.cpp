@@ -14,18 +14,79 @@ constexpr const char* kRelease = "RELEASE SAVEPOINT ahead";
 
 const char* InFlightReads::undoSql() { return "ROLLBACK TO SAVEPOINT ahead; RELEASE SAVEPOINT ahead"; }
 
-bool InFlightReads::holds(std::uint64_t ticket) const {
-    return std::any_of(reads_.begin(), reads_.end(), [&](const Read& r) { return r.ticket == ticket; });
+bool InFlightReads::holds(const ReadSentAhead* read) const {
+    return std::any_of(reads_.begin(), reads_.end(), [&](const Read& r) { return r.owner.lock().get() == read; });
 }
 
-bool InFlightReads::send(PGconn* conn, const PipedStatement* preparation, const std::string& preparedKey,
-                         const PipedStatement& read, std::uint64_t ticket) {
-    if (PQenterPipelineMode(conn) != 1) return false;
+SentRead InFlightReads::send(PGconn* conn, const PipedStatement* preparation, const std::string& preparedKey,
+                             const PipedStatement& read) {
+    if (PQenterPipelineMode(conn) != 1) return nullptr;
+    auto sent = std::make_shared<ReadSentAhead>();
     reads_.push_back(
-        {ticket, preparation != nullptr, preparation ? preparedKey : std::string(), reads_.empty(), false});
+        {sent, preparation != nullptr, preparation ? preparedKey : std::string(), reads_.empty(), false});
     queued_.push_back({preparation ? std::optional<PipedStatement>(*preparation) : std::nullopt, read});
     if (!bursting_) flush(conn);
+    return sent;
+}
+
+bool InFlightReads::take(const SentRead& read, const Receive& receive, const std::string& what, PgResult& rows,
+                         Status& status) {
+    if (read->answered_) {
+        rows = std::move(read->rows_);
+        read->answered_ = false;
+        status = Status::success();
+        return true;
+    }
+    if (!holds(read.get())) return false;
+    // The answers sent before it come first: kept for their reads. One that failed is not kept:
+    // its read is made again when needed and meets the failure itself (a refusal, a lost
+    // connection), never an empty page.
+    while (active() && reads_.front().owner.lock() != read) keepNext(receive);
+    if (!holds(read.get())) return false;   // undone with a read refused before it
+    status = receive(&rows, what);
     return true;
+}
+
+void InFlightReads::settle(const Receive& receive) {
+    while (active()) keepNext(receive);
+}
+
+bool InFlightReads::settleArrived(PGconn* conn, const Receive& receive) {
+    while (arrived(conn)) keepNext(receive);
+    return !active();
+}
+
+void InFlightReads::keepNext(const Receive& receive) {
+    const SentRead owner = reads_.front().owner.lock();
+    PgResult rows;
+    const bool kept = receive(&rows, "read ahead") && owner;
+    std::erase_if(kept_, [](const std::weak_ptr<ReadSentAhead>& k) {
+        const SentRead read = k.lock();
+        return !read || !read->answered_;
+    });
+    if (!kept) return;
+    if (kept_.size() >= kMost) {
+        const SentRead oldest = kept_.front().lock();
+        oldest->rows_.reset();
+        oldest->answered_ = false;
+        kept_.pop_front();
+    }
+    owner->rows_ = std::move(rows);
+    owner->answered_ = true;
+    kept_.push_back(owner);
+}
+
+void InFlightReads::forget() {
+    reads_.clear();
+    queued_.clear();
+    taken_ = false;
+    bursting_ = false;
+    for (const auto& k : kept_)
+        if (const SentRead read = k.lock()) {
+            read->rows_.reset();
+            read->answered_ = false;
+        }
+    kept_.clear();
 }
 
 void InFlightReads::endBurst(PGconn* conn) {

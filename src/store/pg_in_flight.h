@@ -18,20 +18,41 @@
 // reads are queued as the program makes them and go out together when it ends, ended by one sync
 // (which flushes them): sent as made, or each flushed by a sync of its own, the server could
 // answer the first before the last had gone, and a LAN would see the burst as two round trips.
+//
+// A read sent ahead is owned once: by the page or plan that waits for its answer (ReadAhead),
+// as a SentRead. The queue here only refers to it; an answer taken before its read needed it
+// (something else had to go on the connection) is kept in it, and goes when its owner lets it
+// go. So a read dropped (its file written, its block ended) has its answer taken from the
+// connection and thrown away, and never answers a read.
 
 #include <cstddef>
-#include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "store/pg_pipeline.h"
 #include "store/pg_rows.h"
+#include "store/status.h"
 
 struct pg_conn;
 
 namespace tova::store {
+
+// A read sent ahead, as its owner holds it (see above).
+class ReadSentAhead {
+public:
+    // Whether its answer came and waits in it, taken from the connection.
+    bool answered() const { return answered_; }
+
+private:
+    friend class InFlightReads;
+    PgResult rows_;
+    bool answered_ = false;
+};
+using SentRead = std::shared_ptr<ReadSentAhead>;
 
 class InFlightReads {
 public:
@@ -56,18 +77,34 @@ public:
     void openBurst() { bursting_ = reads_.empty(); }
     void endBurst(pg_conn* conn);
     // Sends `read` (with `preparation` first, when given, prepared under `preparedKey`), in a
-    // burst when the burst ends; `ticket` names it for the taker. False when the connection did
-    // not take it: nothing of it is in flight then (a failure to enter pipeline mode), or it is,
-    // to be taken as it is.
-    bool send(pg_conn* conn, const PipedStatement* preparation, const std::string& preparedKey,
-              const PipedStatement& read, std::uint64_t ticket);
+    // burst when the burst ends. Null when the connection did not take it: nothing of it is in
+    // flight then (a failure to enter pipeline mode), or it is, its answer to be taken and
+    // dropped.
+    SentRead send(pg_conn* conn, const PipedStatement* preparation, const std::string& preparedKey,
+                  const PipedStatement& read);
     bool active() const { return !reads_.empty(); }
     // Whether the next answer in flight has come, so that taking it waits for nothing (what the
     // connection received is read into it first).
     bool arrived(pg_conn* conn) const;
-    bool holds(std::uint64_t ticket) const;
-    // The ticket of the read whose answer comes next.
-    std::uint64_t next() const { return reads_.empty() ? 0 : reads_.front().ticket; }
+
+    // Takes the next answer in flight from the connection (InFlightReads::take, with the
+    // connection's accounting and its failure named as a read's of `what`), into `rows` unless
+    // null: the connection's part of taking an answer (PostgresBackend).
+    using Receive = std::function<Status(PgResult* rows, const std::string& what)>;
+    // The answer of `read` into `rows` (its failure, named as a read's of `what`, in `status`),
+    // the answers sent before it taken first and kept in their reads: false when it is no longer
+    // to be had (dropped, or undone with a read refused before it), and the rows are then read
+    // again.
+    bool take(const SentRead& read, const Receive& receive, const std::string& what, PgResult& rows,
+              Status& status);
+    // Takes every answer in flight, each kept in its read while one waits for it: before
+    // anything else goes on the connection. A failure is no one's: a read the server refused is
+    // undone to its savepoint and made again when needed, a lost connection is found by the
+    // statement that goes next, as it would be without it.
+    void settle(const Receive& receive);
+    // Takes, as settle does, the answers in flight that have come, waiting for none: whether
+    // nothing is in flight then.
+    bool settleArrived(pg_conn* conn, const Receive& receive);
 
     struct Answer {
         PgResult rows;               // the read's answer; null when none came (the connection went)
@@ -77,17 +114,18 @@ public:
     };
     // Reads the next answer in flight (waiting for it), leaving pipeline mode after the last.
     Answer take(pg_conn* conn);
-    // The connection is reset (which ends pipeline mode): nothing is in flight any more.
-    void forget() {
-        reads_.clear();
-        queued_.clear();
-        taken_ = false;
-        bursting_ = false;
-    }
+    // The connection is reset (which ends pipeline mode): nothing is in flight any more, and
+    // the answers kept go with the session.
+    void forget();
 
 private:
+    // Takes the next answer in flight, kept in its read while it is held (at most kMost
+    // answers kept: the oldest goes, its read made again when needed).
+    void keepNext(const Receive& receive);
+    bool holds(const ReadSentAhead* read) const;
+
     struct Read {
-        std::uint64_t ticket = 0;
+        std::weak_ptr<ReadSentAhead> owner;
         bool withPreparation = false;
         std::string preparedKey;
         bool first = false;   // sent with nothing in flight: it begins a round trip
@@ -105,6 +143,8 @@ private:
     void flush(pg_conn* conn);
     bool taken_ = false;      // an answer of the reads in flight was taken
     bool bursting_ = false;
+    // The reads whose answers were taken before they were needed, oldest first.
+    std::deque<std::weak_ptr<ReadSentAhead>> kept_;
 };
 
 }  // namespace tova::store

@@ -303,7 +303,6 @@ bool PostgresBackend::closedByServer() {
 Status PostgresBackend::reconnect() {
     // The reset ends the pipeline a read sent ahead left open; its answer goes with the session.
     inFlight_.forget();
-    arrived_.clear();
     PQreset(conn_);
     readAhead_.dropAll();
     rowIds_.dropAll();
@@ -425,7 +424,6 @@ Status PostgresBackend::run(const FileDef& file, int op, Build build, const Para
 // Statements prepared on a table that changes shape must go.
 void PostgresBackend::forget() {
     readAhead_.dropAll();
-    arrived_.clear();
     rowIds_.dropAll();
     freeKeys_.dropAll();
     if (!prepared_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
@@ -956,7 +954,7 @@ bool PostgresBackend::cannotClash(const FileDef& file, const void* record) {
     for (std::size_t k = 0; k < file.keys.size(); ++k) {
         const auto& key = file.keys[k];
         if (!key.unique) continue;
-        if (readAhead_.lookUp(file, static_cast<int>(k), record) == ReadAhead::Held::Absent) continue;
+        if (readAhead_.keyHeld(file, static_cast<int>(k), record) == ReadAhead::Held::Absent) continue;
         Params values;
         for (const auto& part : key.parts) values.field(file.fields[static_cast<std::size_t>(part.field)], record);
         if (values.bad() || !freeKeys_.free(file, static_cast<int>(k), values.values())) return false;
@@ -1186,10 +1184,10 @@ bool PostgresBackend::readsAhead(bool told) const {
     return readAhead_.isOpen() && (depth_ > 0 ? told && !alone_ : transactionOpen_);
 }
 
-std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call, bool told) {
+SentRead PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call, bool told) {
     if (!readsAhead(told) || !inFlight_.room() || !deferred_.empty() || !broken_.ok() || call.params.bad() ||
         PQstatus(conn_) != CONNECTION_OK)
-        return 0;
+        return nullptr;
     // The statement's first use goes with its preparation, as in an exchange of writes.
     const std::string key = statementKey(file, call.op, call.variant);
     std::optional<PipedStatement> preparation;
@@ -1203,56 +1201,30 @@ std::uint64_t PostgresBackend::sendAhead(const FileDef& file, const ReadCall& ca
     const int n = InFlightReads::statements(preparation.has_value());
     if (sendHook_) sendHook_({false, false, n, true});
     traffic_.statements += n;
-    const std::uint64_t ticket = ++lastTicket_;
-    if (!inFlight_.send(conn_, preparation ? &*preparation : nullptr, key, read, ticket) &&
-        PQpipelineStatus(conn_) == PQ_PIPELINE_OFF) {
-        // Nothing went (nothing else is in flight either): the read is made when it is needed,
-        // as without reading ahead.
-        traffic_.statements -= n;
-        if (preparation) prepared_.erase(key);
-        return 0;
+    SentRead sent = inFlight_.send(conn_, preparation ? &*preparation : nullptr, key, read);
+    if (!sent) {
+        if (PQpipelineStatus(conn_) == PQ_PIPELINE_OFF) {
+            // Nothing went (nothing else is in flight either): the read is made when it is needed,
+            // as without reading ahead.
+            traffic_.statements -= n;
+            if (preparation) prepared_.erase(key);
+            return nullptr;
+        }
+        // Counted as sent, never answered: its read is made when it is needed.
+        sent = std::make_shared<ReadSentAhead>();
     }
     if (sendHook_) sendHook_({true, false, n, true});
-    return ticket;
-}
-
-bool PostgresBackend::takeAhead(std::uint64_t ticket, const std::string& what, PgResult& rows, Status& status) {
-    for (auto it = arrived_.begin(); it != arrived_.end(); ++it)
-        if (it->ticket == ticket) {
-            rows = std::move(it->rows);
-            arrived_.erase(it);
-            status = Status::success();
-            return true;
-        }
-    if (!inFlight_.holds(ticket)) return false;
-    // The answers sent before it come first: kept for their reads. One that failed is not kept:
-    // its read is made again when needed and meets the failure itself (a refusal, a lost
-    // connection), never an empty page.
-    while (inFlight_.active() && inFlight_.next() != ticket) keepAhead();
-    if (!inFlight_.holds(ticket)) return false;   // undone with a read refused before it
-    status = receiveAhead(&rows, what);
-    return true;
+    return sent;
 }
 
 void PostgresBackend::settleAhead() {
-    while (inFlight_.active()) keepAhead();
+    if (inFlight_.active()) inFlight_.settle(receiver());
 }
 
-bool PostgresBackend::settleArrived() {
-    while (inFlight_.arrived(conn_)) keepAhead();
-    return !inFlight_.active();
-}
+bool PostgresBackend::settleArrived() { return inFlight_.settleArrived(conn_, receiver()); }
 
-void PostgresBackend::keepAhead() {
-    const std::uint64_t ticket = inFlight_.next();
-    PgResult rows;
-    const bool kept = receiveAhead(&rows, "read ahead") && readAhead_.wants(ticket);
-    arrived_.erase(std::remove_if(arrived_.begin(), arrived_.end(),
-                                  [&](const Arrived& a) { return !readAhead_.wants(a.ticket); }),
-                   arrived_.end());
-    if (!kept) return;
-    if (arrived_.size() >= kMostArrived) arrived_.erase(arrived_.begin());
-    arrived_.push_back({ticket, std::move(rows)});
+InFlightReads::Receive PostgresBackend::receiver() {
+    return [this](PgResult* rows, const std::string& what) { return receiveAhead(rows, what); };
 }
 
 InFlightReads::Answer PostgresBackend::takeInFlight() {
@@ -1282,36 +1254,52 @@ Status PostgresBackend::receiveAhead(PgResult* rows, const std::string& what) {
     return st;
 }
 
+// The read-ahead asks this connection for rows through here: read now, or sent ahead and taken
+// from the reads in flight.
+class PostgresBackend::ReadAheadServer final : public ReadServer {
+public:
+    ReadAheadServer(PostgresBackend& pg, const FileDef& file) : ReadServer(pg.readsAhead(false)), pg_(pg), file_(file) {}
+
+    Status read(const RowsAsked& asked, PgResult& rows) override {
+        if (!asked.ranges) return pg_.select(asked.file, asked.reads, rows);
+        const RangesAsked& r = *asked.ranges;
+        return pg_.selectRanges(asked.file, asked.reads, r.parts, r.values, r.limit, r.how, rows);
+    }
+    SentRead sendAhead(const RowsAsked& asked) override {
+        if (asked.ranges) {
+            const RangesAsked& r = *asked.ranges;
+            return pg_.sendAhead(asked.file, pg_.rangesCall(asked.file, asked.reads, r.parts, r.values, r.limit, r.how),
+                                 true);
+        }
+        if (!pg_.readsAhead(false)) return nullptr;
+        // Another walk's page in flight leaves room once its answer has come: taken then,
+        // without a wait, so that this walk need not wait for its page when it gets there.
+        if (!pg_.inFlight_.room() && !pg_.settleArrived()) return nullptr;
+        return pg_.sendAhead(asked.file, pg_.selectCall(asked.file, asked.reads), false);
+    }
+    bool take(const SentRead& read, PgResult& rows, Status& status) override {
+        return pg_.inFlight_.take(read, pg_.receiver(), file_.label, rows, status);
+    }
+    void burst(bool begins) override {
+        if (!begins) return pg_.inFlight_.endBurst(pg_.conn_);
+        // A burst begins with nothing in flight: its first read is the round trip's.
+        pg_.settleAhead();
+        pg_.inFlight_.openBurst();
+    }
+    bool idle() override { return pg_.settleArrived(); }
+
+private:
+    PostgresBackend& pg_;
+    const FileDef& file_;
+};
+
 Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
     if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
     if (auto st = readInOwnSnapshot(); !st) {
         rows.clear();
         return st;
     }
-    const ReadAhead::Server server{
-        [&](const FetchSpec& wanted, PgResult& answer) { return select(file, wanted, answer); },
-        [&](const FetchSpec& reads, int parts, const std::vector<std::string>& values, int limit, RangesRead how,
-            PgResult& answer) { return selectRanges(file, reads, parts, values, limit, how, answer); },
-        [&](const FileDef& walked, const FetchSpec& wanted) -> std::uint64_t {
-            if (!readsAhead(false)) return 0;
-            // Another walk's page in flight leaves room once its answer has come: taken then,
-            // without a wait, so that this walk need not wait for its page when it gets there.
-            if (!inFlight_.room() && !settleArrived()) return 0;
-            return sendAhead(walked, selectCall(walked, wanted), false);
-        },
-        [&](const FileDef& told, const FetchSpec& reads, int parts, const std::vector<std::string>& values, int limit,
-            RangesRead how) { return sendAhead(told, rangesCall(told, reads, parts, values, limit, how), true); },
-        [&](std::uint64_t ticket, PgResult& answer, Status& status) {
-            return takeAhead(ticket, file.label, answer, status);
-        },
-        [&](bool begins) {
-            if (!begins) return inFlight_.endBurst(conn_);
-            // A burst begins with nothing in flight: its first read is the round trip's.
-            settleAhead();
-            inFlight_.openBurst();
-        },
-        [&] { return settleArrived(); },
-        readsAhead(false)};
+    ReadAheadServer server(*this, file);
     return readAhead_.fetch(file, query, rows, server);
 }
 

@@ -278,31 +278,26 @@ private:
                         const std::vector<std::string>& values, int limit, RangesRead how) const;
     // The key a file's statement is prepared under.
     static std::string statementKey(const dict::FileDef& file, int op, const std::string& variant);
+    // The read-ahead's way to this connection (ReadServer, pg_read_server.h), for one fetch.
+    class ReadAheadServer;
     // Reads sent ahead (pg_in_flight.h, ReadAhead): inside a snapshot that reads ahead, and of
     // the told ranges (`told`) inside a frame too, with no write waiting to go and room in
-    // flight (InFlightReads::room). Its ticket, 0 when not sent.
-    std::uint64_t sendAhead(const dict::FileDef& file, const ReadCall& call, bool told);
+    // flight (InFlightReads::room). Null when not sent.
+    SentRead sendAhead(const dict::FileDef& file, const ReadCall& call, bool told);
     // Whether reads may go ahead now: a walk's pages (`told` false) or a plan's batches.
     bool readsAhead(bool told) const;
-    // The answer of the read sent ahead as `ticket`, when it is in flight (the answers sent
-    // before it are taken first and kept): its failure named as a read's of `what`.
-    bool takeAhead(std::uint64_t ticket, const std::string& what, PgResult& rows, Status& status);
-    // Before anything else goes on the connection: the answer in flight is taken, and kept for
-    // the read that needs it while a page or plan still waits for it (at most kMostArrived,
-    // the oldest dropped). A failure of it is no one's: a read the server refused is undone to
-    // its savepoint and made again when needed, a lost connection is found by the statement
-    // that goes next, as it would be without it.
+    // Before anything else goes on the connection: the answers in flight are taken, each kept in
+    // its read while a page or plan still waits for it (InFlightReads::settle).
     void settleAhead();
     // Takes, as settleAhead does, the answers in flight that have come, waiting for none:
     // whether nothing is in flight then.
     bool settleArrived();
-    // Takes the next answer in flight, kept as settleAhead keeps it.
-    void keepAhead();
-    static constexpr std::size_t kMostArrived = InFlightReads::kMost;
     // Takes the next answer in flight into `rows` (dropped when null); a wait when it is the
     // first of its burst (or alone), whether or not it had come already (the round trip the
     // proxy counts began when it was sent).
     Status receiveAhead(PgResult* rows, const std::string& what);
+    // receiveAhead, as the reads in flight take their answers.
+    InFlightReads::Receive receiver();
     // Takes the next answer in flight, forgetting a preparation sent with it that did not run.
     InFlightReads::Answer takeInFlight();
     // A write outside any frame, made in a frame of its own that takes the frame lock beside
@@ -372,12 +367,6 @@ private:
     int brokenDepth_ = 0;                                      // the frame depth of that write
     std::function<void(const SendPoint&)> sendHook_;
     InFlightReads inFlight_;                                   // reads sent ahead, their answers not taken
-    struct Arrived {
-        std::uint64_t ticket = 0;
-        PgResult rows;
-    };
-    std::vector<Arrived> arrived_;                             // answers sent ahead, taken, not yet read
-    std::uint64_t lastTicket_ = 0;
     // The snapshot the outermost frame began with, and the last frame's landing, while its rows
     // held wait for the next frame (pg_landing.h).
     std::optional<ServerSnapshot> began_;
