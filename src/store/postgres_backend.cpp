@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
 
 namespace tova::store {
 namespace {
@@ -308,8 +307,7 @@ Status PostgresBackend::reconnect() {
     rowIds_.dropAll();
     freeKeys_.dropAll();
     // The server forgot the old session's statements; tables are looked up again.
-    prepared_.clear();
-    changedShapes_.clear();
+    statements_.clear();
     known_.clear();
     if (PQstatus(conn_) != CONNECTION_OK)
         return Status::error(Err::Unreachable, "reconnecting: " + firstLine(PQerrorMessage(conn_)));
@@ -318,7 +316,7 @@ Status PostgresBackend::reconnect() {
 
 Status PostgresBackend::ready() {
     if (inTransaction()) {
-        if (!broken_.ok()) return broken_;
+        if (!deferred_.broken().ok()) return deferred_.broken();
         if (PQstatus(conn_) == CONNECTION_OK) return Status::success();
         return Status::error(Err::Unreachable,
                              "the connection to the server was lost with the open transaction, which wrote nothing: " +
@@ -347,9 +345,7 @@ Status PostgresBackend::issue(Call call, Effect effect, Result& result, const st
 
 void PostgresBackend::abandonTransaction() {
     // Writes not yet sent need no undoing; a failure of the frame ends with it.
-    for (const auto& w : deferred_) unprepared(w);
-    deferred_.clear();
-    broken_ = Status::success();
+    deferred_.dropAll(statements_);
     if (PQstatus(conn_) != CONNECTION_OK) return;
     Result res;
     (void)issue([&] { return PQexec(conn_, "ROLLBACK"); }, Effect::Reads, res, "roll-back");
@@ -380,25 +376,10 @@ Status PostgresBackend::lookUp(const char* sql, const std::string& table, Result
 }
 
 template <class Build>
-const std::string* PostgresBackend::statement(const FileDef& file, const std::string& key, Build build, Status& status) {
-    status = Status::success();
-    auto it = prepared_.find(key);
-    if (it == prepared_.end()) {
-        // Names are never used twice on a connection, so a statement that could not be
-        // released (in a failed frame) cannot clash with a new one. Nothing waits for the
-        // preparation: it goes in the exchange of the statement's first use, before it.
-        std::string name = "tova" + std::to_string(++nextStatement_);
-        DeferredWrite prepare{{name, build(), {}}, file.label, depth_};
-        prepare.statement.prepare = true;
-        prepare.preparedKey = key;
-        deferred_.push_back(std::move(prepare));
-        it = prepared_.emplace(key, std::move(name)).first;
-    }
-    return &it->second;
-}
-
-void PostgresBackend::unprepared(const DeferredWrite& w) {
-    if (!w.preparedKey.empty()) prepared_.erase(w.preparedKey);
+const std::string& PostgresBackend::statement(const FileDef& file, const std::string& key, Build build) {
+    auto use = statements_.use(key, build);
+    if (use.preparation) deferred_.prepare(std::move(*use.preparation), key, file.label, depth_);
+    return use.name;
 }
 
 template <class Build>
@@ -406,18 +387,16 @@ Status PostgresBackend::run(const FileDef& file, int op, Build build, const Para
                             const std::string& variant, int format) {
     if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
     if (auto st = ready(); !st) return st;
-    Status st;
-    const std::string* name = statement(file, statementKey(file, op, variant), build, st);
-    if (!name) return st;
+    const std::string& name = statement(file, statementKey(file, op, variant), build);
     const Effect effect = op == kInsert || op == kUpdate || op == kDelete ? Effect::Writes : Effect::Reads;
     // The writes deferred so far go out with it: one wait for all.
     if (!deferred_.empty()) {
-        const PipedStatement piped{*name, {}, params.values(), format};
+        const PipedStatement piped{name, {}, params.values(), format};
         return settle(&piped, &result, effect, file.label);
     }
     auto values = params.pointers();
     return issue(
-        [&] { return PQexecPrepared(conn_, name->c_str(), params.size(), values.data(), nullptr, nullptr, format); },
+        [&] { return PQexecPrepared(conn_, name.c_str(), params.size(), values.data(), nullptr, nullptr, format); },
         effect, result, file.label);
 }
 
@@ -426,9 +405,8 @@ void PostgresBackend::forget() {
     readAhead_.dropAll();
     rowIds_.dropAll();
     freeKeys_.dropAll();
-    if (!prepared_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
-    prepared_.clear();
-    changedShapes_.clear();
+    if (!statements_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
+    statements_.clear();
     shapes_.clear();
     known_.clear();
 }
@@ -767,7 +745,7 @@ Status PostgresBackend::commitOuter(Status* next) {
         if (readAhead_.isOpen() && began_) {
             DeferredWrite ask{{{}, kLandingQuery, {}}, "commit", depth_};
             ask.answered = [&](const pg_result* answer) { landed = readLanding(answer, *began_); };
-            deferred_.push_back(std::move(ask));
+            deferred_.push(std::move(ask));
         }
         const PipedStatement commit{{}, "COMMIT", {}};
         st = settle(&commit, &res, Effect::Commits, "commit", next ? &then : nullptr, thenResults);
@@ -815,8 +793,7 @@ Status PostgresBackend::commitInner() {
     const int level = depth_;
     --depth_;
     const std::string savepoint = "f" + std::to_string(depth_);
-    const bool ownWrites = std::any_of(deferred_.begin(), deferred_.end(),
-                                       [&](const DeferredWrite& w) { return w.depth >= level; });
+    const bool ownWrites = deferred_.madeAt(level);
     Status st = ready();
     if (st) {
         const PipedStatement release{{}, "RELEASE " + savepoint, {}};
@@ -827,11 +804,7 @@ Status PostgresBackend::commitInner() {
             st = defer(release, "frame");
         }
     }
-    if (!st && !broken_.ok() && brokenDepth_ >= level) {
-        broken_ = Status::success();
-        deferred_.push_back({{{}, "ROLLBACK TO " + savepoint, {}}, "frame", depth_});
-        deferred_.push_back({{{}, "RELEASE " + savepoint, {}}, "frame", depth_});
-    }
+    if (!st && deferred_.brokenAt(level)) deferred_.undoFrame(savepoint, depth_);
     return st;
 }
 
@@ -845,19 +818,10 @@ void PostgresBackend::rollback() {
         const std::string savepoint = "f" + std::to_string(depth_);
         // The frame's writes not yet sent are dropped (they are the last ones); a frame none of
         // whose statements went, its savepoint among them, needs nothing from the server.
-        while (!deferred_.empty() && deferred_.back().depth >= level) {
-            unprepared(deferred_.back());
-            deferred_.pop_back();
-        }
-        if (!deferred_.empty() && deferred_.back().statement.sql == "SAVEPOINT " + savepoint) {
-            deferred_.pop_back();
-        } else if (broken_.ok() || brokenDepth_ >= level) {
-            // A write of this frame that failed is undone with it; one of a frame around it
-            // (the savepoint never made) keeps that frame failed.
-            broken_ = Status::success();
-            deferred_.push_back({{{}, "ROLLBACK TO " + savepoint, {}}, "frame", depth_});
-            deferred_.push_back({{{}, "RELEASE " + savepoint, {}}, "frame", depth_});
-        }
+        // A write of this frame that failed is undone with it; one of a frame around it (the
+        // savepoint never made) keeps that frame failed.
+        if (!deferred_.dropFrame(level, "SAVEPOINT " + savepoint, statements_) && !deferred_.brokenAround(level))
+            deferred_.undoFrame(savepoint, depth_);
     } else {
         abandonTransaction();  // a lost connection already took the frame
         depth_ = 0;
@@ -907,10 +871,8 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
             if (auto st = reserveRowIds(rowIds_.wantedNow(file)); !st) return st;
         }
         if (id != 0 || rowIds_.take(file, id)) {
-            Status st;
-            const std::string* name = statement(file, fileKey + "/ins-id", [&] { return insertWithId(file); }, st);
-            if (!name) return st;
-            PipedStatement piped{*name, {}, {}};
+            const std::string& name = statement(file, fileKey + "/ins-id", [&] { return insertWithId(file); });
+            PipedStatement piped{name, {}, {}};
             piped.values.reserve(file.fields.size() + 1);
             piped.values.push_back(std::to_string(id));
             for (const auto& v : p.values()) piped.values.push_back(v);
@@ -925,16 +887,14 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
     if (alone_) {
         // A single write: its add and its commit go in one exchange, the identity coming back
         // with them (RowRef set by the answer); a clash fails the add, and the commit with it.
-        Status st;
-        const std::string* name = statement(
-            file, fileKey + "/ins-ret", [&] { return sql::insert(file, dollar) + " RETURNING _rid"; }, st);
-        if (!name) return st;
-        DeferredWrite add{{*name, {}, p.values()}, file.label, depth_};
+        const std::string& name =
+            statement(file, fileKey + "/ins-ret", [&] { return sql::insert(file, dollar) + " RETURNING _rid"; });
+        DeferredWrite add{{name, {}, p.values()}, file.label, depth_};
         add.answered = [&ref](const pg_result* answer) {
             ref.rowId = PQntuples(answer) > 0 ? std::strtoll(PQgetvalue(answer, 0, 0), nullptr, 10) : 0;
             ref.version = 1;
         };
-        deferred_.push_back(std::move(add));
+        deferred_.push(std::move(add));
         return Status::success();
     }
     Result res;
@@ -979,7 +939,7 @@ void PostgresBackend::reserveAhead() {
     const RowIdBlocks::Ask ask = RowIdBlocks::ask(wanted);
     DeferredWrite take{{{}, ask.sql, ask.values}, "row identities", depth_};
     take.answered = [this, wanted](const pg_result* answer) { rowIds_.hold(numberPairs(answer), wanted); };
-    deferred_.push_back(std::move(take));
+    deferred_.push(std::move(take));
 }
 
 void PostgresBackend::frameEnded(bool landed) {
@@ -1057,16 +1017,13 @@ Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void
     const std::string key = fileKey + (changed ? "/u" + *changed : "/" + std::to_string(kUpdate));
     const auto build = [&] { return checked(sql::update(file, dollar, changed)); };
     PipedStatement piped{{}, {}, p.values()};
-    int& shapes = changedShapes_[fileKey];
-    const bool fresh = prepared_.count(key) == 0;
+    int& shapes = statements_.changedShapes(fileKey);
+    const bool fresh = !statements_.prepared(key);
     // A change of a shape with a statement of its own may go with others of its shape.
     RowWrite write{ref.rowId, nullptr};
     if (!changed || !fresh || shapes < kChangedShapes) {
-        Status st;
-        const std::string* name = statement(file, key, build, st);
-        if (!name) return st;
+        piped.prepared = statement(file, key, build);
         if (changed && fresh) ++shapes;
-        piped.prepared = *name;
         write.shape = shape(key, [&] { return updateShape(file, key, changed); });
     } else {
         piped.sql = build();
@@ -1089,12 +1046,10 @@ Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
     p.integer(ref.rowId);
     p.integer(ref.version);
     if (auto st = ready(); !st) return st;
-    Status st;
-    const std::string* name = statement(
+    const std::string& name = statement(
         file, std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(kDelete),
-        [&] { return checked("DELETE FROM " + ident(file.label) + " WHERE _rid=$1 AND _ver=$2"); }, st);
-    if (!name) return st;
-    PipedStatement piped{*name, {}, p.values()};
+        [&] { return checked("DELETE FROM " + ident(file.label) + " WHERE _rid=$1 AND _ver=$2"); });
+    PipedStatement piped{name, {}, p.values()};
     return depth_ == 0 ? sendNow(piped, file.label) : defer(std::move(piped), file.label, RowWrite{ref.rowId, nullptr});
 }
 
@@ -1185,19 +1140,14 @@ bool PostgresBackend::readsAhead(bool told) const {
 }
 
 SentRead PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call, bool told) {
-    if (!readsAhead(told) || !inFlight_.room() || !deferred_.empty() || !broken_.ok() || call.params.bad() ||
+    if (!readsAhead(told) || !inFlight_.room() || !deferred_.empty() || !deferred_.broken().ok() || call.params.bad() ||
         PQstatus(conn_) != CONNECTION_OK)
         return nullptr;
     // The statement's first use goes with its preparation, as in an exchange of writes.
     const std::string key = statementKey(file, call.op, call.variant);
-    std::optional<PipedStatement> preparation;
-    auto name = prepared_.find(key);
-    if (name == prepared_.end()) {
-        name = prepared_.emplace(key, "tova" + std::to_string(++nextStatement_)).first;
-        preparation = PipedStatement{name->second, call.build(), {}};
-        preparation->prepare = true;
-    }
-    const PipedStatement read{name->second, {}, call.params.values(), 1};
+    auto use = statements_.use(key, call.build);
+    std::optional<PipedStatement>& preparation = use.preparation;
+    const PipedStatement read{use.name, {}, call.params.values(), 1};
     const int n = InFlightReads::statements(preparation.has_value());
     if (sendHook_) sendHook_({false, false, n, true});
     traffic_.statements += n;
@@ -1207,7 +1157,7 @@ SentRead PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call, b
             // Nothing went (nothing else is in flight either): the read is made when it is needed,
             // as without reading ahead.
             traffic_.statements -= n;
-            if (preparation) prepared_.erase(key);
+            if (preparation) statements_.forget(key);
             return nullptr;
         }
         // Counted as sent, never answered: its read is made when it is needed.
@@ -1230,7 +1180,7 @@ InFlightReads::Receive PostgresBackend::receiver() {
 InFlightReads::Answer PostgresBackend::takeInFlight() {
     InFlightReads::Answer answer = inFlight_.take(conn_);
     // A preparation that went with it and did not run is made again with the statement's next use.
-    if (!answer.unprepared.empty()) prepared_.erase(answer.unprepared);
+    if (!answer.unprepared.empty()) statements_.forget(answer.unprepared);
     return answer;
 }
 
@@ -1402,36 +1352,14 @@ bool PostgresBackend::keyTaken(const FileDef& file, int key, const void* record,
     return st && res.rows() > 0;
 }
 
-// Writes whose answers nothing waits on.
-//
-// Inside a frame an update that cannot clash with another row's key, a removal and a
-// savepoint are not sent at once: they go out with the frame's next statement that waits (a
-// read, an add, a release, the commit), in one exchange (pg_pipeline.h), and their answers
-// come back with its own. The first of them that fails decides: the server skips what was sent
-// after it (the statement that waits, a commit), the statement that waited fails with that
-// failure, and the frame it was made in is broken: every statement of it fails the same way
-// until that frame is rolled back, and its commit lands nothing. An inner frame answers its own
-// writes at its end, so that its failure is its own and is undone with it.
-
+// Writes whose answers nothing waits on (pg_deferred_writes.h).
 Status PostgresBackend::defer(PipedStatement statement, const std::string& what, std::optional<RowWrite> write) {
     if (auto st = ready(); !st) return st;
     DeferredWrite w{std::move(statement), what, depth_};
     w.write = std::move(write);
-    deferred_.push_back(std::move(w));
-    // Bounded: a long exchange's answers would fill the connection both ways before they are
-    // read, and its values the program's memory. Looked at once every kMostDeferred writes; the
-    // statements counted as those that go alone and one a shape (a group split by a row written
-    // twice counts once).
-    if (deferred_.size() < kMostDeferred || deferred_.size() % kMostDeferred != 0) return Status::success();
-    std::size_t bytes = 0, statements = 0;
-    std::unordered_set<const WriteShape*> shapes;
-    for (const auto& d : deferred_) {
-        for (const auto& v : d.statement.values) bytes += v.size();
-        if (!d.write || !d.write->shape || shapes.insert(d.write->shape.get()).second) ++statements;
-    }
-    if (deferred_.size() >= kMostDeferredWrites || bytes >= kMostDeferredBytes || statements >= kMostDeferred)
-        return settle(nullptr, nullptr, Effect::Writes, what);
-    return Status::success();
+    deferred_.push(std::move(w));
+    if (!deferred_.full()) return Status::success();
+    return settle(nullptr, nullptr, Effect::Writes, what);
 }
 
 template <class Make>
@@ -1439,22 +1367,6 @@ std::shared_ptr<const WriteShape> PostgresBackend::shape(const std::string& key,
     auto& kept = shapes_[key];
     if (!kept) kept = std::make_shared<const WriteShape>(make());
     return kept;
-}
-
-std::vector<PlannedWrite> PostgresBackend::planned(const std::vector<DeferredWrite>& writes) {
-    std::vector<PlannedWrite> plan(writes.size());
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        const DeferredWrite& w = writes[i];
-        if (w.statement.prepare) {
-            plan[i].kind = PlannedWrite::Kind::Preparation;
-        } else if (w.write && !w.guarded && !w.answered) {
-            plan[i].kind = PlannedWrite::Kind::Write;
-            plan[i].table = &w.what;
-            plan[i].shape = w.write->shape.get();
-            plan[i].row = w.write->row;
-        }
-    }
-    return plan;
 }
 
 // A write that failed: a row changed or removed since it was read is Err::Changed.
@@ -1484,8 +1396,8 @@ Status PostgresBackend::sendNow(const PipedStatement& statement, const std::stri
 // changed) is then undone to the savepoint, and the frame goes on.
 Status PostgresBackend::guardedWrite(PipedStatement statement, const std::string& what) {
     if (auto st = ready(); !st) return st;
-    deferred_.push_back({{{}, "SAVEPOINT u", {}}, "frame", depth_});
-    deferred_.push_back({std::move(statement), what, depth_, true});
+    deferred_.push({{{}, "SAVEPOINT u", {}}, "frame", depth_});
+    deferred_.push({std::move(statement), what, depth_, true});
     const PipedStatement release{{}, "RELEASE u", {}};
     Result res;
     return settle(&release, &res, Effect::Writes, what);
@@ -1495,43 +1407,9 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
                                const std::vector<PipedStatement>* then, Result* thenResults) {
     // The exchange goes after the answer of a read sent ahead (ReadAhead), which it drops.
     settleAhead();
-    std::vector<DeferredWrite> writes;
-    writes.swap(deferred_);
-    // The statements sent: each deferred write's own, or one of a group of writes of one shape,
-    // preceded by its preparation the first time.
-    struct Sent {
-        std::vector<std::size_t> writes;   // the deferred writes it makes (a preparation: its group's)
-        std::string preparedKey;           // a group statement's preparation: its key
-    };
-    const auto plan = planWrites(planned(writes));
-    std::vector<Sent> sent;
-    std::vector<PipedStatement> grouped;
-    grouped.reserve(2 * plan.size());   // the batch points into it
-    std::vector<const PipedStatement*> batch;
-    for (const auto& statement : plan) {
-        if (statement.size() == 1) {
-            batch.push_back(&writes[statement.front()].statement);
-            sent.push_back({statement, {}});
-            continue;
-        }
-        const WriteShape& shape = *writes[statement.front()].write->shape;
-        const std::string key = shape.key + "/many";
-        auto name = prepared_.find(key);
-        if (name == prepared_.end()) {
-            name = prepared_.emplace(key, "tova" + std::to_string(++nextStatement_)).first;
-            PipedStatement prepare{name->second, shape.sql, {}};
-            prepare.prepare = true;
-            grouped.push_back(std::move(prepare));
-            batch.push_back(&grouped.back());
-            sent.push_back({statement, key});
-        }
-        std::vector<const std::vector<std::string>*> rows;
-        rows.reserve(statement.size());
-        for (std::size_t i : statement) rows.push_back(&writes[i].statement.values);
-        grouped.push_back({name->second, {}, arrayParameters(rows)});
-        batch.push_back(&grouped.back());
-        sent.push_back({statement, {}});
-    }
+    const std::vector<DeferredWrite> writes = deferred_.take();
+    DeferredWrites::Exchange outgoing(writes, statements_);
+    std::vector<const PipedStatement*>& batch = outgoing.statements();
     if (last) batch.push_back(last);
     if (last && then)
         for (const auto& statement : *then) batch.push_back(&statement);
@@ -1550,39 +1428,23 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
     const bool complete = exchange(conn_, batch, answers, onSent);
     // A preparation that did not run (skipped after a failure, or lost) is made again at the
     // statement's next use.
-    for (std::size_t j = 0; j < sent.size(); ++j) {
-        if (answers.succeeded(j)) continue;
-        if (!sent[j].preparedKey.empty()) prepared_.erase(sent[j].preparedKey);
-        else
-            for (std::size_t i : sent[j].writes) unprepared(writes[i]);
-    }
-    for (std::size_t j = 0; j < sent.size(); ++j) {
-        if (answers.succeeded(j)) {
-            if (sent[j].preparedKey.empty())
-                for (std::size_t i : sent[j].writes)
-                    if (writes[i].answered) writes[i].answered(answers.at(j));
-            continue;
-        }
-        if (answers.skipped(j)) continue;
-        if (!answers.at(j)) break;   // no answer: the connection went before it came
-        const DeferredWrite& failed = writes[sent[j].writes.front()];
-        const Status st = writeFailure(answers.at(j), failed.what, Effect::Writes);
+    outgoing.forgetUnrun(answers, statements_);
+    if (const auto refused = outgoing.answer(answers); refused.write) {
+        const DeferredWrite& failed = *refused.write;
+        const Status st = writeFailure(refused.answer, failed.what, Effect::Writes);
         if (failed.guarded && PQstatus(conn_) == CONNECTION_OK) {
             // Undone to its own savepoint: the frame stands as before the write.
-            deferred_.push_back({{{}, "ROLLBACK TO u", {}}, "frame", depth_});
+            deferred_.push({{{}, "ROLLBACK TO u", {}}, "frame", depth_});
             const PipedStatement release{{}, "RELEASE u", {}};
             Result res;
             if (auto restored = settle(&release, &res, Effect::Writes, "frame"); !restored) return restored;
             return st;
         }
         // Outside a transaction (a statement's preparation that failed) nothing is left broken.
-        if (inTransaction()) {
-            broken_ = st;
-            brokenDepth_ = failed.depth;
-        }
+        if (inTransaction()) deferred_.breakFrame(st, failed.depth);
         return st;
     }
-    const std::size_t at = sent.size();
+    const std::size_t at = outgoing.size();
     if (!complete && (!last || !answers.at(at) || answers.succeeded(at)))
         return failure(last ? answers.at(at) : nullptr, what, last ? effect : Effect::Writes);
     if (!last) return Status::success();

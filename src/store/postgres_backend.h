@@ -38,12 +38,14 @@
 
 #include "platform/workstation_settings.h"
 #include "store/backend.h"
+#include "store/pg_deferred_writes.h"
 #include "store/pg_free_keys.h"
 #include "store/pg_in_flight.h"
 #include "store/pg_landing.h"
 #include "store/pg_pipeline.h"
 #include "store/pg_read_ahead.h"
 #include "store/pg_row_ids.h"
+#include "store/pg_statements.h"
 #include "store/pg_write_groups.h"
 
 struct pg_conn;
@@ -216,23 +218,18 @@ private:
     // Ends the server's transaction after a failure, unless the connection already took it.
     void abandonTransaction();
     Status createIndexes(const dict::FileDef& file, const std::string& table);
-    // The name of a file's statement, prepared on first use under `key` (the file and its
-    // operation); null with `status` set when it could not be prepared.
+    // The name of a file's statement kept under `key` (the file and its operation); its
+    // preparation, the first time, goes with the deferred writes, before its first use.
     template <class Build>
-    const std::string* statement(const dict::FileDef& file, const std::string& key, Build build, Status& status);
-    // A write inside a frame whose answer nothing waits on: sent with the next statement that
-    // waits. A write of a table's row (`row`) is planned with the others sent with it; one of a
-    // `shape` may go in one statement with the others of its shape (pg_write_groups.h).
-    struct RowWrite {
-        std::int64_t row = 0;
-        std::shared_ptr<const WriteShape> shape;
-    };
+    const std::string& statement(const dict::FileDef& file, const std::string& key, Build build);
+    // A write inside a frame whose answer nothing waits on (pg_deferred_writes.h): sent with the
+    // next statement that waits; `write` when it writes a table's row.
     Status defer(PipedStatement statement, const std::string& what, std::optional<RowWrite> write = std::nullopt);
     // The shape of a file's writes kept under `key`, made by `make` the first time.
     template <class Make>
     std::shared_ptr<const WriteShape> shape(const std::string& key, Make make);
     // Sends the deferred writes and then `last` (when given) in one exchange, and waits for
-    // every answer; a deferred write that failed fails the frame (see broken_).
+    // every answer; a deferred write that failed fails the frame (DeferredWrites::broken).
     // The statements of `then` (when given) go after `last`, their answers in `thenResults`
     // (one each): statements that run only when everything before them succeeded.
     Status settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what,
@@ -328,10 +325,8 @@ private:
     int snapshots_ = 0;                                        // snapshots begun and not yet ended
     int ownSnapshots_ = 0;                                     // read-only snapshots held on this connection
     bool ownOpen_ = false;                                     // and their transaction is open
-    std::unordered_map<std::string, std::string> prepared_;   // file and operation -> statement name
+    PreparedStatements statements_;                            // the statements prepared on the connection
     std::unordered_map<std::string, bool> known_;             // table -> exists
-    std::unordered_map<std::string, int> changedShapes_;      // file -> statements of changed fields
-    int nextStatement_ = 0;
     int depth_ = 0;
     bool transactionOpen_ = false;                             // a transaction outside the frames
     int busyWaitMs_ = 10000;                                   // the connection's lock wait
@@ -342,29 +337,8 @@ private:
     RowIdBlocks rowIds_;                                       // identities held for adds
     FreeKeySpans freeKeys_;                                    // unique keys' spans known free
     mutable ServerTraffic traffic_;                            // this connection's own waits (a const look-up counts too)
-    struct DeferredWrite {
-        PipedStatement statement;
-        std::string what;                                      // the file, for its failure
-        int depth = 0;                                         // the frame depth it was made at
-        bool guarded = false;                                  // undone to savepoint u when refused
-        // Told the statement's answer when it succeeded (an add's identity, identities taken).
-        std::function<void(const pg_result*)> answered = {};
-        std::string preparedKey = {};                          // a preparation: its statement's key
-        std::optional<RowWrite> write = {};                    // a write of a table's row
-    };
-    // The writes as the planner sees them (pg_write_groups.h).
-    static std::vector<PlannedWrite> planned(const std::vector<DeferredWrite>& writes);
-    // Forgets the statements whose preparation went with writes that were never sent or failed.
-    void unprepared(const DeferredWrite& w);
-    // Deferred writes are sent once they would go as kMostDeferred statements, or are
-    // kMostDeferredWrites writes or hold kMostDeferredBytes of values: an exchange stays bounded.
-    static constexpr std::size_t kMostDeferred = 64;
-    static constexpr std::size_t kMostDeferredWrites = 1024;
-    static constexpr std::size_t kMostDeferredBytes = 256 * 1024;
-    std::vector<DeferredWrite> deferred_;                      // writes sent with the next wait
+    DeferredWrites deferred_;                                  // writes sent with the next wait, their failure
     std::unordered_map<std::string, std::shared_ptr<const WriteShape>> shapes_;  // key -> writes' shape
-    Status broken_;                                            // a deferred write's failure
-    int brokenDepth_ = 0;                                      // the frame depth of that write
     std::function<void(const SendPoint&)> sendHook_;
     InFlightReads inFlight_;                                   // reads sent ahead, their answers not taken
     // The snapshot the outermost frame began with, and the last frame's landing, while its rows
