@@ -101,7 +101,7 @@ Err serverError(const std::string& state) {
 }  // namespace
 
 // A result that is cleared when it goes.
-class PostgresBackend::Result {
+class ServerSession::Result {
 public:
     Result() = default;
     ~Result() { PQclear(res_); }
@@ -132,7 +132,7 @@ private:
 };
 
 // Statement parameters in the server's text form.
-class PostgresBackend::Params {
+class ServerSession::Params {
 public:
     // False (and nothing added) when the field's value cannot be stored on the server.
     bool field(const FieldDef& f, const void* record) {
@@ -160,7 +160,7 @@ private:
     bool bad_ = false;
 };
 
-struct PostgresBackend::ReadCall {
+struct ServerSession::ReadCall {
     int op = 0;
     std::string variant;
     std::function<std::string()> build;
@@ -174,10 +174,21 @@ std::string ServerLogin::describe() const {
 }
 
 std::unique_ptr<PostgresBackend> PostgresBackend::open(const ServerLogin& login, Status& status) {
-    return connect(login, Err::System, status);
+    std::unique_ptr<PostgresBackend> backend(new PostgresBackend());
+    status = backend->connect(login, Err::System);
+    if (!status) return nullptr;
+    backend->login_ = login;
+    return backend;
 }
 
-std::unique_ptr<PostgresBackend> PostgresBackend::connect(const ServerLogin& login, Err unreachable, Status& status) {
+std::unique_ptr<ServerSession> ServerSession::open(const ServerLogin& login, Err unreachable, Status& status) {
+    std::unique_ptr<ServerSession> session(new ServerSession());
+    status = session->connect(login, unreachable);
+    if (!status) return nullptr;
+    return session;
+}
+
+Status ServerSession::connect(const ServerLogin& login, Err unreachable) {
     std::vector<std::pair<std::string, std::string>> pairs;
     auto set = [&](const char* keyword, const std::string& value) {
         if (!value.empty()) pairs.emplace_back(keyword, value);
@@ -201,10 +212,7 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(const ServerLogin& log
     values.push_back(nullptr);
     // The names are taken as they are: a database name is never read as a connection string.
     PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 0);
-    if (!conn) {
-        status = Status::error(Err::System, "no memory for a server connection");
-        return nullptr;
-    }
+    if (!conn) return Status::error(Err::System, "no memory for a server connection");
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string message = firstLine(PQerrorMessage(conn));
         Err code = unreachable;
@@ -214,24 +222,17 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(const ServerLogin& log
         else if (contains(message, "database") && contains(message, "does not exist"))
             code = Err::NoFile;
         PQfinish(conn);
-        status = Status::error(code, message);
-        return nullptr;
+        return Status::error(code, message);
     }
     // Server notices (for example "drop cascades to ...") are not for the user; the notice
     // processor stays with the connection through a reset.
     PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-    std::unique_ptr<PostgresBackend> backend(new PostgresBackend(conn));
-    backend->busyWaitMs_ = login.busyWaitMs > 0 ? login.busyWaitMs : 1;
-    if (auto st = backend->setUpSession(); !st) {
-        status = st;
-        return nullptr;
-    }
-    backend->login_ = login;
-    status = Status::success();
-    return backend;
+    conn_ = conn;
+    busyWaitMs_ = login.busyWaitMs > 0 ? login.busyWaitMs : 1;
+    return setUpSession();
 }
 
-Status PostgresBackend::setUpSession() {
+Status ServerSession::setUpSession() {
     // Texts travel as the bytes the program holds, in the server's own encoding, and floating
     // values in their exact shortest form. Waits for another station end after the busy wait.
     // The planner costs a page the way a branch's server reads it (kRandomPageCost). The same
@@ -262,13 +263,14 @@ Status PostgresBackend::setUpSession() {
     return Status::success();
 }
 
-PostgresBackend::~PostgresBackend() {
-    reader_.reset();
+PostgresBackend::~PostgresBackend() { reader_.reset(); }
+
+ServerSession::~ServerSession() {
     // Leaving with an open frame rolls it back: the server drops it with the connection.
     PQfinish(conn_);
 }
 
-Status PostgresBackend::failure(const PGresult* res, const std::string& what, Effect effect) {
+Status ServerSession::failure(const PGresult* res, const std::string& what, Effect effect) {
     std::string message = res ? firstLine(PQresultErrorMessage(res)) : std::string();
     if (message.empty()) message = firstLine(PQerrorMessage(conn_));
     if (PQstatus(conn_) != CONNECTION_OK) {
@@ -289,7 +291,7 @@ Status PostgresBackend::failure(const PGresult* res, const std::string& what, Ef
 // killed server): what the server sent last and the end of the connection are read without
 // waiting, and libpq then marks the connection lost. An idle connection holds at most a few
 // messages, so the reading is bounded.
-bool PostgresBackend::closedByServer() {
+bool ServerSession::closedByServer() {
     for (int i = 0; i < 4 && PQstatus(conn_) == CONNECTION_OK; ++i) {
         pollfd socket{PQsocket(conn_), POLLIN, 0};
         if (::poll(&socket, 1, 0) <= 0) break;
@@ -299,13 +301,12 @@ bool PostgresBackend::closedByServer() {
     return PQstatus(conn_) != CONNECTION_OK;
 }
 
-Status PostgresBackend::reconnect() {
+Status ServerSession::reconnect() {
     // The reset ends the pipeline a read sent ahead left open; its answer goes with the session.
     inFlight_.forget();
     PQreset(conn_);
     readAhead_.dropAll();
-    rowIds_.dropAll();
-    freeKeys_.dropAll();
+    sessionEnded();
     // The server forgot the old session's statements; tables are looked up again.
     statements_.clear();
     known_.clear();
@@ -314,7 +315,7 @@ Status PostgresBackend::reconnect() {
     return setUpSession();
 }
 
-Status PostgresBackend::ready() {
+Status ServerSession::ready() {
     if (inTransaction()) {
         if (!deferred_.broken().ok()) return deferred_.broken();
         if (PQstatus(conn_) == CONNECTION_OK) return Status::success();
@@ -330,7 +331,7 @@ Status PostgresBackend::ready() {
 }
 
 template <class Call>
-Status PostgresBackend::issue(Call call, Effect effect, Result& result, const std::string& what) {
+Status ServerSession::issue(Call call, Effect effect, Result& result, const std::string& what) {
     settleAhead();
     // A statement that waits takes the deferred writes before it: their failure is its own.
     if (!deferred_.empty())
@@ -343,7 +344,7 @@ Status PostgresBackend::issue(Call call, Effect effect, Result& result, const st
     return failure(result.get(), what, effect);
 }
 
-void PostgresBackend::abandonTransaction() {
+void ServerSession::abandonTransaction() {
     // Writes not yet sent need no undoing; a failure of the frame ends with it.
     deferred_.dropAll(statements_);
     if (PQstatus(conn_) != CONNECTION_OK) return;
@@ -351,16 +352,25 @@ void PostgresBackend::abandonTransaction() {
     (void)issue([&] { return PQexec(conn_, "ROLLBACK"); }, Effect::Reads, res, "roll-back");
 }
 
-Status PostgresBackend::exec(const std::string& sql, Effect effect) {
-    if (effect != Effect::Reads) {
-        if (auto st = endOwnSnapshot(); !st) return st;
-    }
+Status ServerSession::exec(const std::string& sql, Effect effect) {
     if (auto st = ready(); !st) return st;
     Result res;
     return issue([&] { return PQexec(conn_, sql.c_str()); }, effect, res, "statement");
 }
 
-Status PostgresBackend::execParams(const std::string& sql, const Params& params, Result& result) {
+Status PostgresBackend::exec(const std::string& sql, Effect effect) {
+    if (effect != Effect::Reads) {
+        if (auto st = endOwnSnapshot(); !st) return st;
+    }
+    return ServerSession::exec(sql, effect);
+}
+
+void PostgresBackend::sessionEnded() {
+    rowIds_.dropAll();
+    freeKeys_.dropAll();
+}
+
+Status ServerSession::execParams(const std::string& sql, const Params& params, Result& result) {
     if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
     if (auto st = ready(); !st) return st;
     auto values = params.pointers();
@@ -376,14 +386,14 @@ Status PostgresBackend::lookUp(const char* sql, const std::string& table, Result
 }
 
 template <class Build>
-const std::string& PostgresBackend::statement(const FileDef& file, const std::string& key, Build build) {
+const std::string& ServerSession::statement(const FileDef& file, const std::string& key, Build build) {
     auto use = statements_.use(key, build);
     if (use.preparation) deferred_.prepare(std::move(*use.preparation), key, file.label, depth_);
     return use.name;
 }
 
 template <class Build>
-Status PostgresBackend::run(const FileDef& file, int op, Build build, const Params& params, Result& result,
+Status ServerSession::run(const FileDef& file, int op, Build build, const Params& params, Result& result,
                             const std::string& variant, int format) {
     if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
     if (auto st = ready(); !st) return st;
@@ -412,13 +422,13 @@ void PostgresBackend::forget() {
 }
 
 int PostgresBackend::mostRowsHeldAhead() const {
-    return std::max(readAhead_.mostRowsHeld(), reader_ ? reader_->mostRowsHeldAhead() : 0);
+    return std::max(readAhead_.mostRowsHeld(), reader_ ? reader_->mostRowsHeld() : 0);
 }
 
 ServerTraffic PostgresBackend::traffic() const {
     ServerTraffic all = traffic_;
     if (reader_) {
-        const ServerTraffic reads = reader_->traffic();
+        const ServerTraffic& reads = reader_->ownTraffic();
         all.waits += reads.waits;
         all.statements += reads.statements;
     }
@@ -566,27 +576,35 @@ Status PostgresBackend::beginSnapshot() {
     }
     if (!reader_) {
         Status st;
-        reader_ = connect(login_, Err::Unreachable, st);
+        reader_ = ServerSession::open(login_, Err::Unreachable, st);
         if (!reader_) return st;
     }
-    // A repeatable-read transaction takes its snapshot at its first statement: now. Until it
-    // ends, a lost connection fails the reads instead of reconnecting outside the snapshot.
-    if (auto st = reader_->exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1", Effect::Reads); !st) {
-        reader_->abandonTransaction();
-        return st;
-    }
-    reader_->transactionOpen_ = true;
-    reader_->readAhead_.open();
+    if (auto st = reader_->openSnapshot(); !st) return st;
     snapshots_ = 1;
     return Status::success();
+}
+
+Status ServerSession::openSnapshot() {
+    // A repeatable-read transaction takes its snapshot at its first statement: now.
+    if (auto st = exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1", Effect::Reads); !st) {
+        abandonTransaction();
+        return st;
+    }
+    transactionOpen_ = true;
+    readAhead_.open();
+    return Status::success();
+}
+
+void ServerSession::closeSnapshot() {
+    abandonTransaction();  // it read only: ending it either way is the same
+    transactionOpen_ = false;
+    readAhead_.close();
 }
 
 void PostgresBackend::endSnapshot() {
     if (ownSnapshots_ > 0) return endReadOnlySnapshot();
     if (snapshots_ == 0 || --snapshots_ > 0) return;
-    reader_->abandonTransaction();  // it read only: ending it either way is the same
-    reader_->transactionOpen_ = false;
-    reader_->readAhead_.close();
+    reader_->closeSnapshot();
 }
 
 Status PostgresBackend::beginReadOnlySnapshot() {
@@ -1053,7 +1071,7 @@ Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
     return depth_ == 0 ? sendNow(piped, file.label) : defer(std::move(piped), file.label, RowWrite{ref.rowId, nullptr});
 }
 
-PostgresBackend::ReadCall PostgresBackend::selectCall(const FileDef& file, const FetchSpec& query) const {
+ServerSession::ReadCall ServerSession::selectCall(const FileDef& file, const FetchSpec& query) const {
     const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
     const FieldSubset* fields = query.fields && !query.fields->fields.empty() ? query.fields : nullptr;
     ReadCall call;
@@ -1081,7 +1099,7 @@ PostgresBackend::ReadCall PostgresBackend::selectCall(const FileDef& file, const
     return call;
 }
 
-PostgresBackend::ReadCall PostgresBackend::rangesCall(const FileDef& file, const FetchSpec& reads, int parts,
+ServerSession::ReadCall ServerSession::rangesCall(const FileDef& file, const FetchSpec& reads, int parts,
                                                       const std::vector<std::string>& values, int limit,
                                                       RangesRead how) const {
     const FieldSubset* fields = reads.fields && !reads.fields->fields.empty() ? reads.fields : nullptr;
@@ -1109,11 +1127,11 @@ PostgresBackend::ReadCall PostgresBackend::rangesCall(const FileDef& file, const
     return call;
 }
 
-std::string PostgresBackend::statementKey(const FileDef& file, int op, const std::string& variant) {
+std::string ServerSession::statementKey(const FileDef& file, int op, const std::string& variant) {
     return std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(op) + "/" + variant;
 }
 
-Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgResult& rows) {
+Status ServerSession::select(const FileDef& file, const FetchSpec& query, PgResult& rows) {
     const ReadCall call = selectCall(file, query);
     Result res;
     if (auto st = run(file, call.op, call.build, call.params, res, call.variant, 1); !st) return st;
@@ -1121,7 +1139,7 @@ Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgRe
     return Status::success();
 }
 
-Status PostgresBackend::selectRanges(const FileDef& file, const FetchSpec& reads, int parts,
+Status ServerSession::selectRanges(const FileDef& file, const FetchSpec& reads, int parts,
                                      const std::vector<std::string>& values, int limit, RangesRead how,
                                      PgResult& rows) {
     const ReadCall call = rangesCall(file, reads, parts, values, limit, how);
@@ -1131,7 +1149,7 @@ Status PostgresBackend::selectRanges(const FileDef& file, const FetchSpec& reads
     return Status::success();
 }
 
-bool PostgresBackend::readsAhead(bool told) const {
+bool ServerSession::readsAhead(bool told) const {
     // A frame's walks write what they read, and a page sent ahead of a file it then writes is
     // read for nothing (the monthly run: more waits, not fewer): inside a frame only the ranges
     // a report told go ahead, and none of a file the frame wrote (ReadAhead::wrote). A single
@@ -1139,7 +1157,7 @@ bool PostgresBackend::readsAhead(bool told) const {
     return readAhead_.isOpen() && (depth_ > 0 ? told && !alone_ : transactionOpen_);
 }
 
-SentRead PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call, bool told) {
+SentRead ServerSession::sendAhead(const FileDef& file, const ReadCall& call, bool told) {
     if (!readsAhead(told) || !inFlight_.room() || !deferred_.empty() || !deferred_.broken().ok() || call.params.bad() ||
         PQstatus(conn_) != CONNECTION_OK)
         return nullptr;
@@ -1167,24 +1185,24 @@ SentRead PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call, b
     return sent;
 }
 
-void PostgresBackend::settleAhead() {
+void ServerSession::settleAhead() {
     if (inFlight_.active()) inFlight_.settle(receiver());
 }
 
-bool PostgresBackend::settleArrived() { return inFlight_.settleArrived(conn_, receiver()); }
+bool ServerSession::settleArrived() { return inFlight_.settleArrived(conn_, receiver()); }
 
-InFlightReads::Receive PostgresBackend::receiver() {
+InFlightReads::Receive ServerSession::receiver() {
     return [this](PgResult* rows, const std::string& what) { return receiveAhead(rows, what); };
 }
 
-InFlightReads::Answer PostgresBackend::takeInFlight() {
+InFlightReads::Answer ServerSession::takeInFlight() {
     InFlightReads::Answer answer = inFlight_.take(conn_);
     // A preparation that went with it and did not run is made again with the statement's next use.
     if (!answer.unprepared.empty()) statements_.forget(answer.unprepared);
     return answer;
 }
 
-Status PostgresBackend::receiveAhead(PgResult* rows, const std::string& what) {
+Status ServerSession::receiveAhead(PgResult* rows, const std::string& what) {
     InFlightReads::Answer answer = takeInFlight();
     // One wait a burst: its reads went together, and their answers come one after the other.
     if (answer.first) ++traffic_.waits;
@@ -1206,9 +1224,9 @@ Status PostgresBackend::receiveAhead(PgResult* rows, const std::string& what) {
 
 // The read-ahead asks this connection for rows through here: read now, or sent ahead and taken
 // from the reads in flight.
-class PostgresBackend::ReadAheadServer final : public ReadServer {
+class ServerSession::ReadAheadServer final : public ReadServer {
 public:
-    ReadAheadServer(PostgresBackend& pg, const FileDef& file) : ReadServer(pg.readsAhead(false)), pg_(pg), file_(file) {}
+    ReadAheadServer(ServerSession& pg, const FileDef& file) : ReadServer(pg.readsAhead(false)), pg_(pg), file_(file) {}
 
     Status read(const RowsAsked& asked, PgResult& rows) override {
         if (!asked.ranges) return pg_.select(asked.file, asked.reads, rows);
@@ -1239,16 +1257,20 @@ public:
     bool idle() override { return pg_.settleArrived(); }
 
 private:
-    PostgresBackend& pg_;
+    ServerSession& pg_;
     const FileDef& file_;
 };
 
 Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
-    if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
+    if (auto* reader = snapshotReader()) return reader->readRows(file, query, rows);
     if (auto st = readInOwnSnapshot(); !st) {
         rows.clear();
         return st;
     }
+    return readRows(file, query, rows);
+}
+
+Status ServerSession::readRows(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
     ReadAheadServer server(*this, file);
     return readAhead_.fetch(file, query, rows, server);
 }
@@ -1261,18 +1283,22 @@ void PostgresBackend::expectRanges(const FileDef& file, const FetchSpec& reads, 
     for (int i = 0; i < count && names.size() < ReadAhead::kMostPlanned; ++i)
         if (rangeName(file, reads.key, parts, record(i), name)) names.push_back(name);
     // A snapshot's reads go to its own connection.
-    if (reader_) reader_->readAhead_.expect(file, reads, parts, names);
+    if (reader_) reader_->expect(file, reads, parts, names);
     readAhead_.expect(file, reads, parts, std::move(names));
 }
 
 bool PostgresBackend::heldRange(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
-    if (auto* reader = snapshotReader()) return reader->heldRange(file, query, rows);
+    if (auto* reader = snapshotReader()) return reader->rowsHeld(file, query, rows);
     return readAhead_.held(file, query, rows);
 }
 
 Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
-    if (auto* reader = snapshotReader()) return reader->fetchRow(file, rowId, row);
+    if (auto* reader = snapshotReader()) return reader->readRow(file, rowId, row);
     if (auto st = readInOwnSnapshot(); !st) return st;
+    return readRow(file, rowId, row);
+}
+
+Status ServerSession::readRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
     if (readAhead_.rowById(file, rowId, row)) return Status::success();
     Params p;
     p.integer(rowId);
@@ -1288,11 +1314,15 @@ Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, Fetche
 }
 
 Status PostgresBackend::count(const FileDef& file, std::int64_t& n) {
-    if (auto* reader = snapshotReader()) return reader->count(file, n);
+    if (auto* reader = snapshotReader()) return reader->countRows(file, n);
     if (auto st = readInOwnSnapshot(); !st) {
         n = 0;
         return st;
     }
+    return countRows(file, n);
+}
+
+Status ServerSession::countRows(const FileDef& file, std::int64_t& n) {
     Result res;
     Status st = run(file, kCount, [&] { return "SELECT count(*) FROM " + ident(file.label); }, Params{}, res);
     n = st ? res.integer(0, 0) : 0;
@@ -1370,7 +1400,7 @@ std::shared_ptr<const WriteShape> PostgresBackend::shape(const std::string& key,
 }
 
 // A write that failed: a row changed or removed since it was read is Err::Changed.
-Status PostgresBackend::writeFailure(const pg_result* res, const std::string& what, Effect effect) {
+Status ServerSession::writeFailure(const pg_result* res, const std::string& what, Effect effect) {
     const char* state = res && PQstatus(conn_) == CONNECTION_OK ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     if (state && std::strcmp(state, "22012") == 0)
         return Status::error(Err::Changed, what + ": the row was changed or removed by another station");
@@ -1403,7 +1433,7 @@ Status PostgresBackend::guardedWrite(PipedStatement statement, const std::string
     return settle(&release, &res, Effect::Writes, what);
 }
 
-Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what,
+Status ServerSession::settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what,
                                const std::vector<PipedStatement>* then, Result* thenResults) {
     // The exchange goes after the answer of a read sent ahead (ReadAhead), which it drops.
     settleAhead();

@@ -40,16 +40,10 @@
 #include "store/backend.h"
 #include "store/pg_deferred_writes.h"
 #include "store/pg_free_keys.h"
-#include "store/pg_in_flight.h"
 #include "store/pg_landing.h"
-#include "store/pg_pipeline.h"
-#include "store/pg_read_ahead.h"
 #include "store/pg_row_ids.h"
-#include "store/pg_statements.h"
+#include "store/pg_session.h"
 #include "store/pg_write_groups.h"
-
-struct pg_conn;
-struct pg_result;
 
 namespace tova::store {
 
@@ -70,14 +64,11 @@ struct ServerLogin {
     std::string describe() const;
 };
 
-class PostgresBackend : public Backend {
+// The back-end is its connection's session (pg_session.h) with the frames, the snapshots, the
+// tables and the writes on top.
+class PostgresBackend : public Backend, private ServerSession {
 public:
-    // The planner's cost of a page read out of order, for this program's sessions: a branch's
-    // data fits in the server's memory (or a solid-state disk), where such a read costs about
-    // what a read in order does, not the default's four times. At the default the planner
-    // reads each of a statement's many small key ranges through a bitmap of its rows rather
-    // than walking the index, which takes the server twice to three times as long.
-    static constexpr const char* kRandomPageCost = "1.1";
+    using ServerSession::kRandomPageCost;
     // Connects. A server that cannot be reached gives Err::System (Err::Unreachable once the
     // program works: see above), a refused login Err::AccessDenied, a missing database
     // Err::NoFile; the status detail says which.
@@ -151,95 +142,33 @@ public:
     // The most rows one page read ahead has held on this back-end's connections (ReadAhead).
     int mostRowsHeldAhead() const;
 
-    // For tests: told each time statements go to the server, before they are sent (`sent`
-    // false) and, for an exchange of several, once they went and before their answers are read
-    // (`sent` true); `statements` of them, a frame's commit among them or not, a read sent
-    // ahead (`ahead`, its answer taken later) or not. A test stops the server there to lose the
-    // connection at a known point.
-    struct SendPoint {
-        bool sent = false;
-        bool commit = false;
-        int statements = 0;
-        bool ahead = false;
-    };
+    using ServerSession::SendPoint;
     void setSendHook(std::function<void(const SendPoint&)> hook) { sendHook_ = std::move(hook); }
     // For tests: whether a read sent ahead waits on this connection (or the snapshot's) for its
     // answer to be taken.
     bool readInFlight() const { return inFlight_.active() || (reader_ && reader_->readInFlight()); }
 
 private:
-    // Operation codes of the per-file statement cache.
-    enum : int {
-        kInsert = 1,
-        kUpdate,
-        kDelete,
-        kCount,
-        kRow,
-        kTaken = 1000,
-        kFetch = 2000,
-        kMax = 100000,
-        kHighest = 1000000,
-        kRanges = 20000000,
-        kSpans = 40000000,
-        kSets = 60000000
-    };
-    class Result;
-    class Params;
-    // A read's statement: its operation code and variant (as run() takes them), how it is built,
-    // its parameters.
-    struct ReadCall;
-    // What a statement does, which decides what losing the connection during it means.
-    enum class Effect { Reads, Writes, Commits };
-    explicit PostgresBackend(pg_conn* conn) : conn_(conn) {}
-    // Connects with the login; a server that cannot be reached gives `unreachable`.
-    static std::unique_ptr<PostgresBackend> connect(const ServerLogin& login, Err unreachable, Status& status);
-    // The connection's settings, made at connecting and again after a reset.
-    Status setUpSession();
+    PostgresBackend() = default;
+    // The session's exec, ending a read-only snapshot held on this connection first for a
+    // statement that writes.
     Status exec(const std::string& sql, Effect effect = Effect::Writes);
-    Status execParams(const std::string& sql, const Params& params, Result& result);
+    // The connection was reset: the identities held and the spans known free go with the session.
+    void sessionEnded() override;
     // A question to the server's catalogue about one table, named by parameter $1.
     Status lookUp(const char* sql, const std::string& table, Result& result);
-    // A statement of a file's operation, prepared once per file, operation code and `variant`
-    // (a read's field list); `format` 1 asks for the answer in binary form.
-    template <class Build>
-    Status run(const dict::FileDef& file, int op, Build build, const Params& params, Result& result,
-               const std::string& variant = std::string(), int format = 0);
-    // Before a statement: outside a transaction, a connection the server closed is reset;
-    // inside one, a lost connection fails the statement (the transaction went with it).
-    Status ready();
-    Status reconnect();
-    bool closedByServer();
-    // Sends a statement (`call` issues it on the connection) and tells how it went.
-    template <class Call>
-    Status issue(Call call, Effect effect, Result& result, const std::string& what);
-    Status failure(const pg_result* res, const std::string& what, Effect effect);
-    // A transaction of this connection is open: a frame, a table's creation, the snapshot.
-    bool inTransaction() const { return depth_ > 0 || transactionOpen_; }
-    // Ends the server's transaction after a failure, unless the connection already took it.
-    void abandonTransaction();
     Status createIndexes(const dict::FileDef& file, const std::string& table);
-    // The name of a file's statement kept under `key` (the file and its operation); its
-    // preparation, the first time, goes with the deferred writes, before its first use.
-    template <class Build>
-    const std::string& statement(const dict::FileDef& file, const std::string& key, Build build);
     // A write inside a frame whose answer nothing waits on (pg_deferred_writes.h): sent with the
     // next statement that waits; `write` when it writes a table's row.
     Status defer(PipedStatement statement, const std::string& what, std::optional<RowWrite> write = std::nullopt);
     // The shape of a file's writes kept under `key`, made by `make` the first time.
     template <class Make>
     std::shared_ptr<const WriteShape> shape(const std::string& key, Make make);
-    // Sends the deferred writes and then `last` (when given) in one exchange, and waits for
-    // every answer; a deferred write that failed fails the frame (DeferredWrites::broken).
-    // The statements of `then` (when given) go after `last`, their answers in `thenResults`
-    // (one each): statements that run only when everything before them succeeded.
-    Status settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what,
-                  const std::vector<PipedStatement>* then = nullptr, Result* thenResults = nullptr);
     // A write that may clash with another row's unique key: inside a frame it is kept to a
     // savepoint of its own and waited for, so that a refused change leaves the frame as it was.
     Status guardedWrite(PipedStatement statement, const std::string& what);
     // A write outside a frame: sent and waited for.
     Status sendNow(const PipedStatement& statement, const std::string& what);
-    Status writeFailure(const pg_result* res, const std::string& what, Effect effect);
     // Adds (insert()): whether no row can clash with the record on a unique key, answered
     // without the server, from rows held and spans known free; the identities of the table
     // asked for `wanted` files, waited for; the same asked with the frame's next wait.
@@ -263,40 +192,6 @@ private:
     // The outermost frame began holding the frame lock, with began_ its snapshot: the rows held
     // since `landing` are kept only when nothing else landed since.
     void frameBegan(const std::optional<FrameLanding>& landing);
-    // The rows of a fetch as the server answers them (pg_rows.h): the statement of its shape
-    // and field list, in binary form.
-    Status select(const dict::FileDef& file, const FetchSpec& query, PgResult& rows);
-    // The rows of many ranges (rangesSelect, spanSelect or setSelect, as `how` reads them), in
-    // binary form.
-    Status selectRanges(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                        const std::vector<std::string>& values, int limit, RangesRead how, PgResult& rows);
-    ReadCall selectCall(const dict::FileDef& file, const FetchSpec& query) const;
-    ReadCall rangesCall(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                        const std::vector<std::string>& values, int limit, RangesRead how) const;
-    // The key a file's statement is prepared under.
-    static std::string statementKey(const dict::FileDef& file, int op, const std::string& variant);
-    // The read-ahead's way to this connection (ReadServer, pg_read_server.h), for one fetch.
-    class ReadAheadServer;
-    // Reads sent ahead (pg_in_flight.h, ReadAhead): inside a snapshot that reads ahead, and of
-    // the told ranges (`told`) inside a frame too, with no write waiting to go and room in
-    // flight (InFlightReads::room). Null when not sent.
-    SentRead sendAhead(const dict::FileDef& file, const ReadCall& call, bool told);
-    // Whether reads may go ahead now: a walk's pages (`told` false) or a plan's batches.
-    bool readsAhead(bool told) const;
-    // Before anything else goes on the connection: the answers in flight are taken, each kept in
-    // its read while a page or plan still waits for it (InFlightReads::settle).
-    void settleAhead();
-    // Takes, as settleAhead does, the answers in flight that have come, waiting for none:
-    // whether nothing is in flight then.
-    bool settleArrived();
-    // Takes the next answer in flight into `rows` (dropped when null); a wait when it is the
-    // first of its burst (or alone), whether or not it had come already (the round trip the
-    // proxy counts began when it was sent).
-    Status receiveAhead(PgResult* rows, const std::string& what);
-    // receiveAhead, as the reads in flight take their answers.
-    InFlightReads::Receive receiver();
-    // Takes the next answer in flight, forgetting a preparation sent with it that did not run.
-    InFlightReads::Answer takeInFlight();
     // A write outside any frame, made in a frame of its own that takes the frame lock beside
     // the frames of other stations (shared: single writes do not wait for one another), so that
     // no write lands while a frame reads ahead.
@@ -308,7 +203,7 @@ private:
     Status beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot = nullptr);
     void forget();
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
-    PostgresBackend* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }
+    ServerSession* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }
     // The read-only snapshot on this connection (beginReadOnlySnapshot): its transaction opened
     // for a read outside a frame while it is held (the rows held kept when nothing else landed
     // since the last frame), and closed; leaving it keeps the rows held, unserved, for the
@@ -319,28 +214,15 @@ private:
     // Leaves it and ends its transaction on the server, for a statement that must not run in it.
     Status endOwnSnapshot();
 
-    pg_conn* conn_;
     ServerLogin login_;                                        // opens the snapshot's connection
-    std::unique_ptr<PostgresBackend> reader_;                  // the snapshot's connection, once opened
+    std::unique_ptr<ServerSession> reader_;                    // the snapshot's connection, once opened
     int snapshots_ = 0;                                        // snapshots begun and not yet ended
     int ownSnapshots_ = 0;                                     // read-only snapshots held on this connection
     bool ownOpen_ = false;                                     // and their transaction is open
-    PreparedStatements statements_;                            // the statements prepared on the connection
-    std::unordered_map<std::string, bool> known_;             // table -> exists
-    int depth_ = 0;
-    bool transactionOpen_ = false;                             // a transaction outside the frames
-    int busyWaitMs_ = 10000;                                   // the connection's lock wait
-    std::int32_t lockKey_ = 0;                                 // the frame lock of this data
-    ReadAhead readAhead_;                                      // rows held in a snapshot or an outermost frame
-    bool alone_ = false;                                       // a single write's own frame is open
     bool exclusive_ = false;                                   // an outermost frame (begin()) is open
     RowIdBlocks rowIds_;                                       // identities held for adds
     FreeKeySpans freeKeys_;                                    // unique keys' spans known free
-    mutable ServerTraffic traffic_;                            // this connection's own waits (a const look-up counts too)
-    DeferredWrites deferred_;                                  // writes sent with the next wait, their failure
     std::unordered_map<std::string, std::shared_ptr<const WriteShape>> shapes_;  // key -> writes' shape
-    std::function<void(const SendPoint&)> sendHook_;
-    InFlightReads inFlight_;                                   // reads sent ahead, their answers not taken
     // The snapshot the outermost frame began with, and the last frame's landing, while its rows
     // held wait for the next frame (pg_landing.h).
     std::optional<ServerSnapshot> began_;
