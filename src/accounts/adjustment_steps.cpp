@@ -142,7 +142,9 @@ core::Result<> finish(ActionContext& ctx, store::Transaction& frame, store::File
     return core::Result<>::failed(f.status);
 }
 
-Adjustment::Adjustment(ActionContext& c) : ctx(c), key(LoanKey::shortTerm(c.session)), frame(c.db), loans(c.db) {}
+Adjustment::Adjustment(ActionContext& c)
+    : told(c.prompter), ctx{c.db, c.session, told, c.transaction}, key(LoanKey::shortTerm(c.session)), frame(c.db),
+      loans(c.db) {}
 
 bool Adjustment::begun() {
     if (f.set("TRANSACT", frame.status())) return true;

@@ -13,6 +13,7 @@
 #include "accounts/loan_rows.h"
 #include "core/session.h"
 #include "dictionary/records.h"
+#include "platform/held_messages.h"
 #include "store/database.h"
 #include "store/file.h"
 #include "store/file_failure.h"
@@ -52,9 +53,13 @@ core::Result<> finish(ActionContext& ctx, store::Transaction& frame, store::File
 // An adjustment's opening: the session's short-term loan, the first failed write and the
 // frame every write lands in (rolled back unless `end` commits it). When a step below
 // returns false, `outcome` is what the routine returns (its message or report was shown).
+// Once it is made, the routine talks to the clerk through `ctx`, whose messages are held
+// while the frame is open and told when the Adjustment ends, after its frame (so the clerk
+// reading them keeps no other station waiting); a question is asked before it is made.
 struct Adjustment {
     explicit Adjustment(ActionContext& c);
-    ActionContext& ctx;
+    HeldMessages told;
+    ActionContext ctx;   // the caller's, talking through `told`
     const LoanKey key;
     store::FileFailure f;
     store::Transaction frame;
