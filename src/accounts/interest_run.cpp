@@ -12,6 +12,7 @@
 #include "dictionary/records.h"
 #include "dictionary/zunique.h"
 #include "store/batched_frames.h"
+#include "store/error_report.h"
 #include "store/file.h"
 
 namespace tova::accounts {
@@ -485,28 +486,78 @@ struct BatchTally {
 // many records of the loan file (about 2 KiB each).
 constexpr int kMostLoansAPage = 512;
 
-// Reads the walk's next loan as a unit of the open batch, opening a batch when none is open;
-// `newFrame` when the batch is not the one of the last loan (`landings`: the batches landed
-// when that loan was read). At the end of the loans `atEnd` is set (a batch opened only to
-// read the end is abandoned: nothing to land).
-store::Status nextLoan(store::BatchedFrames& batch, store::File<rec::LOANS>& walk, int unitsPerBatch, int& landings,
-                       bool& newFrame, bool& atEnd) {
-    newFrame = !batch.open() || batch.landings() != landings;
-    landings = batch.landings();
-    auto st = batch.beginUnit();
-    if (!st) return st;
-    // Loans the walk read ahead in the batch before are read again in this one.
-    if (newFrame && walk.hasRow() && !walk.pageUsedUp())
-        if (st = walk.placeOn(walk); !st) return st;
-    if (walk.pageUsedUp()) walk.sizeNextPage(std::min(unitsPerBatch - batch.pending(), kMostLoansAPage));
-    st = walk.next();
-    if (st.code == store::Err::EndOfFile) {
-        if (newFrame) batch.abandon();
-        atEnd = true;
-        return store::Status::success();
+// The batches the run's loans land in (see store::BatchedFrames: a batch lands after its loans
+// or its time of holding the writer lock, and a failure rolls the open batch back whole), and
+// what the run keeps count of beside them: which batch the last loan was read in, the page of
+// loans the engine was told of, and the tally of what the open batch charged.
+//
+// Each loan is read once, by the walk, inside the batch that charges it, and is charged and
+// written through the walk: a page of the walk holds the loans the batch still takes (at most
+// kMostLoansAPage), read in one statement whatever the width of a loan's record. A batch that
+// lands before its page is used up (it held the lock long enough) leaves loans read in it:
+// another station may change them before the next batch opens, so the next batch reads them
+// again. The rows that feed a loan's figures are read inside its batch too.
+class RunBatches {
+public:
+    RunBatches(store::Database& db, store::File<rec::LOANS>& walk, int loansPerCommit,
+               std::chrono::milliseconds holdPerCommit)
+        : unitsPerBatch_(std::max(loansPerCommit, 1)), batch_(db, {unitsPerBatch_, holdPerCommit, true}), walk_(walk) {}
+
+    // What the open batch's loans report (the closing report's lists), kept until it lands.
+    RunResult& group() { return tally_.group; }
+
+    // Reads the walk's next loan as a unit of the open batch, opening a batch when none is open.
+    // `engine` is told of a new frame (another station may have changed the client between two)
+    // and of a new page of loans (their rows of the other files come next). At the end of the
+    // loans `atEnd` is set (a batch opened only to read the end is abandoned: nothing to land).
+    store::Status nextLoan(Engine& engine, bool& atEnd) {
+        const bool newFrame = !batch_.open() || batch_.landings() != landings_;
+        landings_ = batch_.landings();
+        auto st = batch_.beginUnit();
+        if (!st) return st;
+        // Loans the walk read ahead in the batch before are read again in this one.
+        if (newFrame && walk_.hasRow() && !walk_.pageUsedUp())
+            if (st = walk_.placeOn(walk_); !st) return st;
+        if (walk_.pageUsedUp()) walk_.sizeNextPage(std::min(unitsPerBatch_ - batch_.pending(), kMostLoansAPage));
+        st = walk_.next();
+        if (st.code == store::Err::EndOfFile) {
+            if (newFrame) batch_.abandon();
+            atEnd = true;
+            return store::Status::success();
+        }
+        if (!st) return st;
+        if (newFrame) engine.newFrame();
+        // More loans ahead than before this one: it came with a new page.
+        if (walk_.rowsAhead() >= loansLeft_) engine.expectRowsOf(walk_);
+        loansLeft_ = walk_.rowsAhead();
+        return st;
     }
-    return st;
-}
+
+    // The loan in hand is done (`written`: charged and written): its unit ends, and what a
+    // batch that landed charged is added to `result`.
+    store::Status loanDone(bool written, RunResult& result) {
+        if (written) ++tally_.written;
+        auto st = batch_.endUnit();
+        if (st && batch_.landings() != landings_) tally_.landIn(result);
+        return st;
+    }
+
+    // Lands the last batch and adds what it charged to `result`.
+    store::Status finish(RunResult& result) {
+        auto st = batch_.finish();
+        result.longestHold = batch_.longestHold();
+        if (st) tally_.landIn(result);
+        return st;
+    }
+
+private:
+    int unitsPerBatch_;
+    store::BatchedFrames batch_;
+    store::File<rec::LOANS>& walk_;
+    BatchTally tally_;
+    int landings_ = 0;           // the batches landed when the last loan was read
+    std::size_t loansLeft_ = 0;  // in the walk's page, after the loan in hand
+};
 
 }  // namespace
 
@@ -515,14 +566,21 @@ RunSettings yearEndRun() { return {"Annual Interest", 28, false, true, true}; }
 
 core::Result<> startRun(store::Database& db, Prompter& prompter, DayNumber runDate) {
     using Result = core::Result<>;
-    if (auto st = openRegister(db); !st) return Result::failed(st);
     bool holds = false;
     DayNumber lastRead = 0;
-    if (auto st = findRunDate(db, runDate, holds, lastRead); !st) return Result::failed(st);
+    if (auto st = store::tryAgainWhileBusy(prompter, "CON_DATA",
+                                           [&] {
+                                               if (auto opened = openRegister(db); !opened) return opened;
+                                               return findRunDate(db, runDate, holds, lastRead);
+                                           });
+        !st)
+        return Result::failed(st);
     if (holds && !prompter.confirm("Calc Interest Error",
                                    "This process has already been run this month. Do you want to proceed anyway?"))
         return Result::cancelled();
-    if (auto st = recordRunDate(db, runDate, lastRead); !st) return Result::failed(st);
+    if (auto st = store::tryAgainWhileBusy(prompter, "CON_DATA", [&] { return recordRunDate(db, runDate, lastRead); });
+        !st)
+        return Result::failed(st);
     return Result::done();
 }
 
@@ -534,10 +592,12 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
                       Progress& progress, const std::function<void(const std::string&)>& onLoan, int loansPerCommit,
                       std::chrono::milliseconds holdPerCommit) {
     RunResult result;
-    if (auto st = ensureRunFiles(db); !st) {
-        result.failure = st;
+    // A failure rolls the open batch back; the batches landed before it stay.
+    const auto stopped = [&](store::Status st) {
+        result.failure = std::move(st);
         return result;
-    }
+    };
+    if (auto st = ensureRunFiles(db); !st) return stopped(st);
 
     // The loans are walked in stored order by a cursor (no list of them is held); each loan's
     // client is looked up by its key, and its statement charges, payments and penalty rows are
@@ -546,70 +606,54 @@ RunResult runInterest(store::Database& db, const Session& session, const RunSett
     // key order (client numbers begin with the branch) takes them from all over the files, and
     // with the page cache emptied between frames every frame pays for those pages again. A
     // client's row is wide and its key unique: a lookup reads that one row, where a cursor
-    // would read and decode a page of the rows after it for nothing. Loans are written in
-    // batches of frames (see store::BatchedFrames): a batch lands after `loansPerCommit` loans
-    // or `holdPerCommit` of holding the writer lock, and a failure rolls the open batch back
-    // whole.
-    //
-    // Each loan is read once, by the walk, inside the batch that charges it, and is charged
-    // and written through the walk: a page of the walk holds the loans the batch still takes
-    // (at most kMostLoansAPage), read in one statement whatever the width of a loan's record.
-    // A batch that lands before its page is used up (it held the lock long enough) leaves
-    // loans read in it: another station may change them before the next batch opens, so the
-    // next batch reads them again. The rows that feed a loan's figures are read
-    // inside its batch too.
+    // would read and decode a page of the rows after it for nothing.
     store::File<rec::LOANS> walk(db);
-    if (auto st = openWalk(walk); !st) {
-        result.failure = st;
-        return result;
-    }
-    const int unitsPerBatch = std::max(loansPerCommit, 1);
-    store::BatchedFrames batch(db, {unitsPerBatch, holdPerCommit, true});
-    BatchTally tally;
-    Engine engine(db, session, settings, runDate, tally.group, walk);
-    if (auto st = engine.readOnlyWhatCounts(); !st) {
-        result.failure = st;
-        return result;
-    }
-    std::size_t loansLeft = 0;   // in the walk's page, after the loan in hand
-    int landings = 0;
+    if (auto st = openWalk(walk); !st) return stopped(st);
+    RunBatches batches(db, walk, loansPerCommit, holdPerCommit);
+    Engine engine(db, session, settings, runDate, batches.group(), walk);
+    if (auto st = engine.readOnlyWhatCounts(); !st) return stopped(st);
     while (!result.cancelled) {
-        bool newFrame = false, atEnd = false;
-        auto st = nextLoan(batch, walk, unitsPerBatch, landings, newFrame, atEnd);
+        bool atEnd = false;
+        if (auto st = batches.nextLoan(engine, atEnd); !st) return stopped(st);
         if (atEnd) break;
-        if (!st) {
-            result.failure = st;
-            return result;   // the open batch rolls back
-        }
-        // Another station may have changed the client between two frames.
-        if (newFrame) engine.newFrame();
-        // More loans ahead than before this one: it came with a new page.
-        if (walk.rowsAhead() >= loansLeft) engine.expectRowsOf(walk);
-        loansLeft = walk.rowsAhead();
-        bool changed = false;
-        if (st = engine.chargeLoan(changed); !st) {
-            result.failure = st;
-            return result;
-        }
-        if (changed) ++tally.written;
+        bool written = false;
+        if (auto st = engine.chargeLoan(written); !st) return stopped(st);
         ++result.loans;
         if (onLoan) onLoan(loanStatusLine(walk.rec.CLIENT_ID.str(), walk.rec.LOAN_NO));
         progress.step(static_cast<int>((result.loans / 10) % 101), result.loans);
         if (progress.cancelled()) result.cancelled = true;
-        if (st = batch.endUnit(); !st) {
-            result.failure = st;
-            return result;
-        }
-        if (batch.landings() != landings) tally.landIn(result);
+        if (auto st = batches.loanDone(written, result); !st) return stopped(st);
     }
-    const auto finished = batch.finish();
-    result.longestHold = batch.longestHold();
-    if (!finished) {
-        result.failure = finished;
-        return result;
-    }
-    tally.landIn(result);
+    if (auto st = batches.finish(result); !st) return stopped(st);
     return result;
+}
+
+RunResult runInterestTryingAgain(store::Database& db, Prompter& prompter, const Session& session,
+                                 const RunSettings& settings, DayNumber runDate, Progress& progress,
+                                 const std::function<void(const std::string&)>& onLoan, int loansPerCommit,
+                                 std::chrono::milliseconds holdPerCommit) {
+    RunResult total;
+    const auto attempt = [&] {
+        RunResult run = runInterest(db, session, settings, runDate, progress, onLoan, loansPerCommit, holdPerCommit);
+        // Each try walks the whole book; the loans it charged are those the tries before left.
+        total.loans = run.loans;
+        total.charged += run.charged;
+        total.cancelled = run.cancelled;
+        total.zeroTerm.insert(total.zeroTerm.end(), run.zeroTerm.begin(), run.zeroTerm.end());
+        total.duplicates.insert(total.duplicates.end(), run.duplicates.begin(), run.duplicates.end());
+        total.longestHold = std::max(total.longestHold, run.longestHold);
+        return run.failure;
+    };
+    total.failure = store::tryAgainWhileBusy(prompter, "LOANS", attempt, store::Work::Run);
+    return total;
+}
+
+void tellRunEnd(Prompter& prompter, const RunSettings& settings, const RunResult& result) {
+    // A closing report after the outage's message (the loans it lists are those of the part
+    // that ran) could pass for the whole run.
+    if (store::isServerOutage(result.failure)) return;
+    if (const auto text = runReport(result); !text.empty())
+        prompter.inform(settings.caption, text, result.failure.ok() ? Icon::Information : Icon::Stop);
 }
 
 std::string runReport(const RunResult& result) {
@@ -620,7 +664,8 @@ std::string runReport(const RunResult& result) {
     };
     if (result.cancelled || !result.failure.ok()) {
         line("The run stopped after charging " + std::to_string(result.charged) + " loans.");
-        line("Run it again with the same date to finish it.");
+        line("Run it again with the same date to finish it, answering Yes when told it has already been run this "
+             "month.");
     }
     if (!result.zeroTerm.empty()) {
         line("No charges were posted for these loans, whose term is 0:");

@@ -51,7 +51,8 @@ struct RunResult {
 // The run register before a run: started when missing or empty; when it already holds the
 // run date, asks "Calc Interest Error" whether to proceed (No: cancelled); records a run date
 // on or after the 16th that is later than the row read last. Done: the run may go. Failed: a
-// read or write of the register failed; the caller shows the file-error report.
+// read or write of the register failed and was reported (a busy store asks "Data Files Busy",
+// and Yes tries the register's reads, or its write, again).
 core::Result<> startRun(store::Database& db, Prompter& prompter, DayNumber runDate);
 
 
@@ -65,6 +66,22 @@ std::string loanStatusLine(const std::string& clientId, int loanNo);
 RunResult runInterest(store::Database& db, const Session& session, const RunSettings& settings, DayNumber runDate,
                       Progress& progress, const std::function<void(const std::string&)>& onLoan = {},
                       int loansPerCommit = 200, std::chrono::milliseconds holdPerCommit = std::chrono::milliseconds(50));
+
+// runInterest as the clerk starts it once startRun let it go: a failure that stops it is
+// reported (the file-error report for "LOANS", as a run), and on Yes to "Data Files Busy" the
+// run goes again with the same date in the same action. What the tries before landed stays
+// charged and posts nothing again, and the register already holds the date this run recorded,
+// so no "already run" question comes. The result adds up the tries; its failure, if any, was
+// reported.
+RunResult runInterestTryingAgain(store::Database& db, Prompter& prompter, const Session& session,
+                                 const RunSettings& settings, DayNumber runDate, Progress& progress,
+                                 const std::function<void(const std::string&)>& onLoan = {},
+                                 int loansPerCommit = 200,
+                                 std::chrono::milliseconds holdPerCommit = std::chrono::milliseconds(50));
+
+// Tells the clerk how a run ended once its failure was reported: runReport's text under the
+// run's caption, unless the data server's outage stopped it (its message said all there is).
+void tellRunEnd(Prompter& prompter, const RunSettings& settings, const RunResult& result);
 
 // The closing report's text, empty when there is nothing to tell (a run that finished and
 // met no refused charge and no loan without a term ends without a message).

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "bureau/written_off_loan.h"
+#include "bureau/account_figures.h"
 #include "core/session.h"
 #include "dictionary/records.h"
 #include "store/database.h"

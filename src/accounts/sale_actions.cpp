@@ -11,6 +11,9 @@
 namespace tova::accounts {
 namespace {
 
+const char* const kWrittenOffKeepsItsSplit =
+    "This loan is written off: its payments keep their split until the write-off is reversed.";
+
 // The actions address the selected loan as the session's short-term loan.
 void selectLoan(Session& s, const rec::LOANS& selected) {
     s.LOAN_NO = selected.LOAN_NO;
@@ -100,6 +103,20 @@ core::Result<Reallocation> Reallocate_Action(ActionContext& ctx, const rec::LOAN
     if (!askLoanNo(s)) return core::Result<Reallocation>::cancelled();
     s.CLIENT_ID = selected.CLIENT_ID.str();
     s.LOAN_TYPE = kShortTerm;
+    // A written-off loan's charge totals hold what was left of its charges when it was written
+    // off, not what it was charged: its payments keep their split until the reversal puts the
+    // totals back and re-splits them. Told before the re-allocation opens its frame.
+    store::File<rec::LOANS> loans(ctx.db);
+    keyTo(loans, LoanKey::shortTerm(s));
+    const auto read = loans.get(rec::LOANS::Key::BY_CLIENT);
+    if (read.failed()) {
+        store::reportFileError(ctx.prompter, loans.label(), read);
+        return core::Result<Reallocation>::failed(read);
+    }
+    if (read.found() == store::Found::Row && isWriteOffCode(loans.rec.STATUS.view())) {
+        ctx.prompter.inform("Re-allocate Distribution", kWrittenOffKeepsItsSplit, Icon::Exclamation);
+        return core::Result<Reallocation>::refused();
+    }
     return Reallocate_Payments(ctx.db, s, ctx.prompter);
 }
 

@@ -41,7 +41,9 @@ core::Result<origination::ScheduleCreation> statementSchedule(ActionContext& ctx
                                                               const rec::LOANS& selected);
 
 // "Re-allocate Distribution": the loan number asked (Get_Loan_No; false when cancelled),
-// then the re-allocation of the selected sale's client's loan, whose result it answers.
+// then the re-allocation of the selected sale's client's loan, whose result it answers. A
+// written-off loan is refused with that said (its payments keep their split until the
+// write-off is reversed); a failed read of the loan is reported and answered failed.
 core::Result<Reallocation> Reallocate_Action(ActionContext& ctx, const rec::LOANS& selected,
                                              const std::function<bool(Session&)>& askLoanNo);
 

@@ -213,7 +213,11 @@ core::Result<> writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     keep.rec.ADMIN_UNIQUE = admin.ZUNIQUE.view();
     if (!adj.f.set(keep.label(), keep.add())) return adj.end();
 
-    return resplitAndEnd(adj);
+    // The payments taken before the write-off keep the split they were posted with: the
+    // charge totals just replaced are what was left of the charges, not what was charged, so
+    // splitting those payments again against them would move their interest, fees and VAT to
+    // capital. The reversal, with the totals put back, re-splits them.
+    return adj.end();
 }
 
 core::Result<> reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {

@@ -3,8 +3,8 @@
 // balance, plain write-off) run the same steps and differ only in their code and texts, so
 // one routine and one reversal are driven by the table of kinds. A write-off codes the
 // loan's live rows, flags the client, replaces the loan's charge totals by what is
-// outstanding, posts the balance as a hidden payment and a matching "Admin" debit, and
-// re-splits the payments. What it replaces is kept (ADJKEEP) so that the reversal puts the
+// outstanding and posts the balance as a hidden payment and a matching "Admin" debit; the
+// payments before it keep their split (its reversal re-splits them). What it replaces is kept (ADJKEEP) so that the reversal puts the
 // loan and the client back exactly. Each routine joins the caller's open store transaction
 // and writes everything or nothing.
 

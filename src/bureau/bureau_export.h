@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bureau/written_off_loan.h"
+#include "bureau/account_figures.h"
 #include "core/session.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"

@@ -3,7 +3,7 @@
 // records each carry their own set of the loan's charges, as the bureau's formats define them;
 // each set below is named for the record it serves and says why it differs from the others.
 // Each takes the loan whose charges it sends: a written-off loan's as they stood before its
-// write-off (chargedTotals, bureau/written_off_loan.h) where the record sends charges.
+// write-off (chargedTotals, bureau/account_figures.h) where the record sends charges.
 
 #include <cstdint>
 

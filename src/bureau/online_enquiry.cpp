@@ -147,10 +147,10 @@ std::optional<std::string> checkEnquiryReference(OnlineEnquiry& e, const std::st
 
 bool quotationNlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client) {
     if (!e.prompter.confirm("Affordability Requirement", "Do you want to do an On-Line NLR Enquiry?")) return true;
-    return nlrEnquiry(e, client);
+    return nlrEnquiry(e, client, kLoginUnreadNoQuotation);
 }
 
-std::optional<BureauLogin> enquiryLogin(OnlineEnquiry& e) {
+std::optional<BureauLogin> enquiryLogin(OnlineEnquiry& e, const char* unreadable) {
     Session& s = e.session;
     core::Find_Public_Drive(s, e.drives);
     if (!e.prompter.confirm("Enquiry", "Are you connected to the internet?")) {
@@ -162,7 +162,10 @@ std::optional<BureauLogin> enquiryLogin(OnlineEnquiry& e) {
     // A log-in that cannot be read is a failed read (reported by loginForCall), not a log-in
     // left blank: only blank values ask for the user name and password.
     std::optional<BureauLogin> login = loginForCall(e.db, e.pinKey, e.prompter);
-    if (!login) return std::nullopt;
+    if (!login) {
+        e.prompter.inform("Compuscan Error", unreadable, Icon::Stop);
+        return std::nullopt;
+    }
     if (login->user.empty() || login->password.empty()) {
         e.prompter.inform("Compuscan Error", "Please enter your Compuscan Username and Password", Icon::Stop);
         return std::nullopt;
@@ -170,9 +173,9 @@ std::optional<BureauLogin> enquiryLogin(OnlineEnquiry& e) {
     return login;
 }
 
-bool nlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client) {
+bool nlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client, const char* unreadable) {
     Session& s = e.session;
-    const std::optional<BureauLogin> found = enquiryLogin(e);
+    const std::optional<BureauLogin> found = enquiryLogin(e, unreadable);
     if (!found) return false;
     const BureauLogin& login = *found;
     if (auto st = e.db.ensureFile(rec::C5ENQ_GL::def()); !st) store::reportFileError(e.prompter, "C5ENQ_GL", st);

@@ -64,12 +64,19 @@ std::filesystem::path enquiryResultFolder(const Session& session, const DriveMap
 std::int32_t onlineEnquiry(OnlineEnquiry& e, const rec::CLIENT& client, const std::string& user,
                            const Secret& password, std::int32_t kind);
 
+// What the clerk is told ("Compuscan Error") after the file-error report of a bureau log-in
+// that cannot be read: the enquiry was not made, and at Issue Quotation no quotation was
+// started either.
+inline constexpr const char* kLoginUnreadNoEnquiry = "The Compuscan log-in could not be read: no enquiry was made.";
+inline constexpr const char* kLoginUnreadNoQuotation =
+    "The Compuscan log-in could not be read: no enquiry was made and no quotation was started.";
+
 // The first steps of every enquiry the user starts: the installation drive, "Are you
 // connected to the internet?" (No: "Connect Error"), the session's loan set to "Short Term"
 // number 0, and the bureau log-in (loginForCall: a log-in that cannot be read is told with the
-// file-error report; a blank user name or password: "Compuscan Error"). Nothing when the
-// action ends there: the bureau is not called.
-std::optional<BureauLogin> enquiryLogin(OnlineEnquiry& e);
+// file-error report, then `unreadable`; a blank user name or password: "Compuscan Error").
+// Nothing when the action ends there: the bureau is not called.
+std::optional<BureauLogin> enquiryLogin(OnlineEnquiry& e, const char* unreadable = kLoginUnreadNoEnquiry);
 
 // After a successful NLR enquiry: copies the NLR page to its ".TXT" twin and reads the
 // enquiry reference from it. A page without the marker, or a reference of 10 characters or
@@ -81,13 +88,16 @@ std::optional<std::string> checkEnquiryReference(OnlineEnquiry& e, const std::st
 // enquiry history row, the reference check (the reference goes to session.NLR_ENQ_REF) and
 // the NLR page in the viewer. False when the user ended the action (not connected, no
 // log-in, Cancel); true otherwise, also after a failed enquiry, so the sale goes on.
-bool nlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client);
+// `unreadable`: what follows the report of a log-in that cannot be read (enquiryLogin).
+bool nlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client, const char* unreadable = kLoginUnreadNoEnquiry);
 
 // Issue Quotation's online NLR enquiry for `client` (its quotation date and checks done):
 // "Do you want to do an On-Line NLR Enquiry?"; the connection question; the log-in; "Enquiry
 // or Cancel?"; the call (nlrEnquiry). The reference found goes to session.NLR_ENQ_REF,
 // which the quotation posting stores. False when the user ended the action; true otherwise,
-// also after a failed enquiry or when no enquiry was wanted, so the quotation form runs.
+// also after a failed enquiry or when no enquiry was wanted, so the quotation form runs. A
+// log-in that cannot be read ends the action as a missing one does, the clerk told that no
+// quotation was started.
 bool quotationNlrEnquiry(OnlineEnquiry& e, const rec::CLIENT& client);
 
 }  // namespace tova::bureau

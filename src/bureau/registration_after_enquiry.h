@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "bureau/written_off_loan.h"
+#include "bureau/account_figures.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "dictionary/zunique.h"

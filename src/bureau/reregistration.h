@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bureau/registration_after_enquiry.h"
-#include "bureau/written_off_loan.h"
+#include "bureau/account_figures.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"
 #include "dictionary/zunique.h"

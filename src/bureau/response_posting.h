@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bureau/written_off_loan.h"
+#include "bureau/account_figures.h"
 #include "core/result.h"
 #include "dictionary/day_number.h"
 #include "dictionary/records.h"

@@ -88,21 +88,13 @@ Startup::Outcome Startup::halt(const std::string& title, const std::string& text
     return Outcome::Halt;
 }
 
-Message startupOutageMessage(const std::string& where, const std::string& detail) {
-    std::string text = "The data server cannot be reached, so the program cannot start.|Nothing was changed. When "
-                       "the server is back, start the program again.|Data: " +
-                       where;
-    if (!detail.empty()) text += "|" + detail;
-    return {"Data Server", text, Icon::Stop, {"&OK"}, 1};
-}
-
 // A file's report at start-up would speak of a file on this machine (or go on into the frame
 // after a failed write) where the server is simply gone: the one outage message instead, for
 // a failure at any step. A commit cut off (Outcome Unknown) keeps its own message, which does
 // not claim that nothing was changed.
 bool Startup::outage(const store::Status& st) {
     if (serverWhere_.empty() || st.code != store::Err::Unreachable) return false;
-    prompter_.ask(startupOutageMessage(serverWhere_, st.detail));
+    prompter_.ask(store::serverMessage(serverWhere_, st, store::Work::Start));
     return true;
 }
 
@@ -174,7 +166,7 @@ bool Startup::openData() {
 // afterwards is.
 void Startup::reportServerFailure(const store::ServerLogin& server, const store::Status& st) {
     if (st.code == store::Err::System) {
-        prompter_.ask(startupOutageMessage(serverWhere_, st.detail));
+        prompter_.ask(store::serverMessage(serverWhere_, st, store::Work::Start));
         return;
     }
     if (outage(st)) return;

@@ -67,7 +67,7 @@ private:
     bool openData();
     void reportServerFailure(const store::ServerLogin& server, const store::Status& st);
     // True when `st` is the data server out of reach (Err::Unreachable), told once
-    // (startupOutageMessage).
+    // (store::serverMessage for the start-up).
     bool outage(const store::Status& st);
     bool startBusinessDay();
     void resendFuneralPlanFiles();
@@ -82,12 +82,6 @@ private:
     std::string serverWhere_;   // the data server's data, as the messages name it; empty: the folder's
     rec::CONFIG config_;
 };
-
-// The data server out of reach while the program starts (its connection refused or lost at
-// any step): "Data Server", the cause first, that nothing was changed and to start again once
-// the server is back, then which data and what the connection said. The program halts
-// rather than open its frame on data it cannot read.
-Message startupOutageMessage(const std::string& where, const std::string& detail);
 
 // "[1.10 e]": the 8 characters that start 8 after "Version" in the caption, clipped, in brackets.
 std::string versionOf(const std::string& caption);

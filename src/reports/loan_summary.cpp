@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "accounts/loan_account.h"
+#include "dictionary/status_sets.h"
 #include "platform/report_writer.h"
 #include "reports/book_reading.h"
 #include "report_kit/report_format.h"
@@ -30,9 +31,14 @@ Cents contractCosts(const rec::LOANS& loan) {
     return totals.sum() - totals[accounts::Part::Capital];
 }
 
+// The marker of a row a write-off coded (or posted): any of the four write-off codes.
+bool writtenOffRow(const rec::TRANSACT& t) { return statusIn(t.STATUS.view(), kWriteOffCodes); }
+
 bool givesTransactionLine(const rec::TRANSACT& t) {
     if (t.TYPE == "Loan" || t.TYPE == "Deposit" || t.TYPE == "LayBye") return false;
-    if (t.REMARKS == "Bad Debt Write Off") return false;
+    // A write-off's own rows (its hidden payment, its "Admin" debit and their reversals) are
+    // the summary's one "Write Off" line.
+    if (t.REMARKS == "Bad Debt Write Off" || accounts::writeOffOwnRow(t)) return false;
     if (t.TYPE == "Payment") return paymentCounts(t);
     return !statusIn(t.STATUS.view(), {"DEL", "JNL"});
 }
@@ -63,7 +69,7 @@ void addLoanLines(const rec::TRANSACT& t, const rec::LOANS* loan, std::vector<Su
         l.costs = contractCosts(*loan);
         l.marker = settlementMark(*loan);
     }
-    if (t.STATUS == "BAD") l.marker = "**";
+    if (writtenOffRow(t)) l.marker = "**";
     lines.push_back(l);
 }
 
@@ -73,12 +79,29 @@ SummaryLine transactionLine(const rec::TRANSACT& t) {
     const bool early = t.REMARKS == "Early Settlement Deducted";
     l.capital = cents(t.DEBIT);
     l.received = cents(early ? t.FINANCE : t.CREDIT);
-    if (t.STATUS == "BAD")
+    if (writtenOffRow(t))
         l.marker = "**";
     else if (t.STATUS == "REC")
         l.marker = "#";
     else if (early)
         l.marker = "$";
+    return l;
+}
+
+// The line that ends a written-off loan at what it owes: dated the write-off's date, its costs
+// what the loan owes by the loan account less the balance of the other lines. The "Loan" line
+// costs the contract's charges and the write-off owes the charges made by its date, so the
+// costs are the charges made by then less the contract's (negative when less was charged).
+SummaryLine writeOffLine(const rec::LOANS& loan, Cents owed, const std::vector<SummaryLine>& others) {
+    SummaryLine l;
+    l.date = loan.WRITEOFF_DATE;
+    l.type = "Write Off";
+    l.loanType = loan.LOAN_TYPE.str();
+    l.loanNo = loan.LOAN_NO;
+    Cents balance = 0;
+    for (const auto& o : others) balance += o.capital + o.costs - o.received - o.discount;
+    l.costs = owed - balance;
+    l.marker = "**";
     return l;
 }
 
@@ -132,6 +155,11 @@ LoanSummary readLoanSummary(store::Database& db, const std::string& clientId, in
     for (const auto& t : loanRows) addLoanLines(t, found ? &charged : nullptr, loanLines);
     s.lines = std::move(loanLines);
     s.lines.insert(s.lines.end(), otherLines.begin(), otherLines.end());
+    // A written-off loan ends at what it owes by its standing write-off (sign kept: a loan
+    // written off in credit ends at its credit).
+    if (found && st && accounts::writtenOff(loans.rec, ledger.ledger()))
+        s.lines.push_back(
+            writeOffLine(loans.rec, accounts::listBalanceCents(loans.rec, ledger.ledger()), s.lines));
     std::stable_sort(s.lines.begin(), s.lines.end(), [](const SummaryLine& a, const SummaryLine& b) {
         if (a.loanNo != b.loanNo) return a.loanNo < b.loanNo;
         if (a.loanType != b.loanType) return a.loanType < b.loanType;

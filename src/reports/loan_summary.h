@@ -7,9 +7,13 @@
 //
 // Which transactions give a line: type not "Loan"; a "Payment" row only when the loan
 // account counts it as money received; any other row with a status other than "DEL" and
-// "JNL"; never a "Bad Debt Write Off" remark; never "Deposit" or "LayBye" rows, which the
-// "Loan" line's capital (the amount granted) already nets out. The final balance is then the
-// loan's outstanding amount: its contract totals less what it has repaid.
+// "JNL"; never a "Bad Debt Write Off" remark nor a write-off's own rows; never "Deposit" or
+// "LayBye" rows, which the "Loan" line's capital (the amount granted) already nets out. The
+// final balance is then the loan's outstanding amount: its contract totals less what it has
+// repaid. A written-off loan gets one more line, "Write Off" on the write-off's date, whose
+// costs take the balance to what the loan owes by the loan account (the charges made by that
+// date less the contract's costs the "Loan" line carries). "**" marks the "Loan" line and the
+// transaction lines coded by any of the four write-offs, and the "Write Off" line.
 
 #include <string>
 #include <vector>

@@ -79,6 +79,14 @@ Message serverMessage(const std::string& file, const Status& status, Work work) 
         return stop("Data Server", "The data server cannot be reached, so " + file +
                                        " could not be read.|The window was not opened. When the server is back, open "
                                        "it again.");
+    case Work::Start: {
+        // The program halts rather than open its frame on data it cannot read.
+        std::string text = "The data server cannot be reached, so the program cannot start.|Nothing was changed. "
+                           "When the server is back, start the program again.|Data: " +
+                           file;
+        if (!status.detail.empty()) text += "|" + status.detail;
+        return stop("Data Server", text);
+    }
     case Work::Change: break;
     }
     return stop("Data Server", "The data server cannot be reached, so " + file +
@@ -100,6 +108,18 @@ bool reportFileError(Prompter& prompter, const std::string& file, const Status& 
         prompter.inform("Corruption Dedected",
                         "Please run \"Qrevon.EXE\"for file " + file + ". Error is " + status.text, Icon::Stop);
     return false;
+}
+
+Status tryAgainWhileBusy(Prompter& prompter, const std::string& file, const std::function<Status()>& attempt,
+                         Work work) {
+    for (;;) {
+        Status st = attempt();
+        if (st.ok() || st.reported) return st;
+        if (!reportFileError(prompter, file, st, work)) {
+            st.reported = true;
+            return st;
+        }
+    }
 }
 
 Status addNumbered(FileBase& file, int key, Prompter& prompter) {

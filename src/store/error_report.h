@@ -4,6 +4,7 @@
 // opened, numbering that keeps clashing, a store another station keeps busy), and the
 // messages of writes made through a form.
 
+#include <functional>
 #include <string>
 
 #include "dictionary/file_def.h"
@@ -36,6 +37,8 @@ enum class Work {
     Requeue,  // a run that queues rows for a peer in batches, and queues all of them on every
               // run: it stopped; what it queued stays, and a second run queues it all again
     Open,     // a window's files: the window does not open
+    Start,    // the program's start-up: it halts; `file` names the data it was to open, and
+              // what the connection said follows
 };
 
 // The data server cannot be reached (Err::Unreachable), or the connection went while the
@@ -53,6 +56,13 @@ Message serverMessage(const std::string& file, const Status& status, Work work);
 // file <file>. Error is <error> (stop icon, OK). Nothing written before is undone here;
 // true when the user asked to try again.
 bool reportFileError(Prompter& prompter, const std::string& file, const Status& status, Work work = Work::Change);
+
+// Runs `attempt`, reporting its failure (reportFileError for `file` and `work`), and runs it
+// again for as long as it fails busy and the user answers Yes to "Data Files Busy". For work
+// whose failure leaves nothing of the try behind (one frame, a run that carries on from what
+// it landed). The failure it ends with comes back marked `reported`.
+Status tryAgainWhileBusy(Prompter& prompter, const std::string& file, const std::function<Status()>& attempt,
+                         Work work = Work::Change);
 
 // Adds the buffer under the next number of `key` (FileBase::addNumbered, three attempts);
 // when the numbering still clashes, asks with autoIncrementMessage and, on Yes, makes three

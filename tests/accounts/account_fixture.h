@@ -39,7 +39,7 @@ protected:
         std::filesystem::create_directories(folder);
         store::Status st;
         if (onServer()) {
-            const auto& server = store::testing::TestServer::get();
+            const auto& server = dataServer();
             if (!server.available()) GTEST_SKIP() << server.reason();
             db = store::Database::openServer(folder, server.freshSchema(schema), store::Database::Mode::CreateNew, st);
         } else {
@@ -72,10 +72,12 @@ protected:
     void TearDown() override {
         db.reset();
         std::filesystem::remove_all(folder);
-        if (!schema.empty()) store::testing::TestServer::get().dropSchema(schema);
+        if (!schema.empty()) dataServer().dropSchema(schema);
     }
     // A fixture whose data is on the run's data server (a schema of its own) says so.
     virtual bool onServer() const { return false; }
+    // The server such a fixture's data is on: the run's, unless the fixture has one of its own.
+    virtual const store::testing::TestServer& dataServer() const { return store::testing::TestServer::get(); }
 
     void addClient() {
         store::File<rec::CLIENT> clients(*db);

@@ -10,6 +10,8 @@
 
 #include "accounts/run_register.h"
 #include "interest_fixture.h"
+#include "store/error_report.h"
+#include "support/all_rows.h"
 #include "support/fault_backend.h"
 #include "support/store_snapshot.h"
 
@@ -17,6 +19,10 @@ namespace tova::accounts::testing {
 namespace {
 
 using Rows = std::vector<std::string>;
+
+// What the closing report of a stopped run tells the clerk to do.
+const std::string kRunAgain =
+    "Run it again with the same date to finish it, answering Yes when told it has already been run this month.";
 
 std::vector<DayNumber> registerDates(store::Database& db) {
     std::vector<DayNumber> out;
@@ -353,28 +359,10 @@ protected:
         }
         ASSERT_TRUE(frame.commit());
     }
-};
 
-// Cancels once the run has read `at` loans.
-class CancelAt : public Progress {
-public:
-    explicit CancelAt(std::int64_t at) : at_(at) {}
-    void step(int, std::int64_t records) override { seen_ = records; }
-    bool cancelled() override { return seen_ >= at_; }
-
-private:
-    std::int64_t at_;
-    std::int64_t seen_ = 0;
-};
-
-TEST_F(InterestBookTest, InterruptedRunThenRunAgainEqualsAnUninterruptedRun) {
-    addBook(1000);
-    const auto fresh = test::snapshot(*db);
-    ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
-    const auto whole = test::snapshot(*db);
-
-    auto restore = [&] {
-        // Back to the fresh book: every charge and total the run made goes.
+    // Back to the fresh book: every charge and total the runs made goes (the register keeps
+    // its rows).
+    void undoRuns(const test::StoreSnapshot& fresh) {
         store::Transaction frame(*db);
         store::File<rec::CSTAT> charges(*db);
         ASSERT_TRUE(charges.setFileOrder());
@@ -400,7 +388,28 @@ TEST_F(InterestBookTest, InterruptedRunThenRunAgainEqualsAnUninterruptedRun) {
         want.erase("PENINT");
         want.erase("CON_DATA");
         ASSERT_EQ(difference(want, now), Rows{});
-    };
+    }
+};
+
+// Cancels once the run has read `at` loans.
+class CancelAt : public Progress {
+public:
+    explicit CancelAt(std::int64_t at) : at_(at) {}
+    void step(int, std::int64_t records) override { seen_ = records; }
+    bool cancelled() override { return seen_ >= at_; }
+
+private:
+    std::int64_t at_;
+    std::int64_t seen_ = 0;
+};
+
+TEST_F(InterestBookTest, InterruptedRunThenRunAgainEqualsAnUninterruptedRun) {
+    addBook(1000);
+    const auto fresh = test::snapshot(*db);
+    ASSERT_TRUE(run(ymd(2017, 6, 16)).failure.ok());
+    const auto whole = test::snapshot(*db);
+
+    auto restore = [&] { undoRuns(fresh); };
     auto& faults = test::injectFaults(*db);
     for (int percent : {10, 50, 90}) {
         SCOPED_TRACE(percent);
@@ -422,10 +431,128 @@ TEST_F(InterestBookTest, InterruptedRunThenRunAgainEqualsAnUninterruptedRun) {
         EXPECT_TRUE(cancelled.cancelled);
         EXPECT_EQ(cancelled.charged, percent * 10 - 1);   // the first loan's client is not marked for interest
         EXPECT_EQ(runReport(cancelled), "The run stopped after charging " + std::to_string(percent * 10 - 1) +
-                                            " loans.|Run it again with the same date to finish it.");
+                                            " loans.|" + kRunAgain);
         ASSERT_TRUE(runInterest(*db, session, monthlyRun(), ymd(2017, 6, 16), none).failure.ok());
         EXPECT_EQ(difference(whole, test::snapshot(*db)), Rows{});
     }
+}
+
+// The loans charged to `runDate` in the store.
+std::int64_t loansChargedTo(store::Database& db, DayNumber runDate) {
+    std::int64_t n = 0;
+    for (const auto& l : test::allRows<rec::LOANS>(db)) n += l.INTCALCDATE == runDate;
+    return n;
+}
+
+const std::string kRunBusy = "Data Files Busy: Another workstation is still writing to the data files, so LOANS "
+                             "could not be written.|Try Again?";
+
+// A run that meets a busy store asks whether to try again. Yes runs it again with the same date
+// in the same action: it charges what the stopped try left and the book ends as an
+// uninterrupted run leaves it, with no "already run" question. No ends it with the closing
+// report of the loans it charged, the tries before included.
+TEST_F(InterestBookTest, ABusyRunGoesAgainOnYesAndEndsWithItsReportOnNo) {
+    addBook(60);
+    const DayNumber runDate = ymd(2017, 6, 16);
+    const auto fresh = test::snapshot(*db);
+    ASSERT_TRUE(run(runDate).failure.ok());
+    const auto whole = test::snapshot(*db);
+    auto& faults = test::injectFaults(*db);
+    struct Case {
+        const char* name;
+        std::vector<int> answers;   // to each busy question, in turn
+        int busyInserts;            // one after the other: the try after the first fails at once
+        bool finishes;
+    };
+    const Case cases[] = {
+        {"Yes", {1}, 1, true},
+        {"busy twice, Yes twice", {1, 1}, 2, true},
+        {"No", {2}, 1, false},
+        {"Yes, then No", {1, 2}, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        undoRuns(fresh);
+        ScriptedPrompter prompter;
+        for (int a : c.answers) prompter.answer(a);
+        // Part-way through the third batch of ten loans: two batches landed.
+        faults.failAt(test::FaultBackend::Op::Insert, 8 * 25, test::FaultBackend::Fault::Busy, c.busyInserts);
+        NullProgress progress;
+        const RunResult result = runInterestTryingAgain(*db, prompter, session, monthlyRun(), runDate, progress, {},
+                                                        10, std::chrono::hours(1));
+        ASSERT_TRUE(faults.fired());
+        faults.clear();
+        tellRunEnd(prompter, monthlyRun(), result);
+        const Rows asked(c.answers.size(), kRunBusy);
+        if (c.finishes) {
+            EXPECT_TRUE(result.failure.ok()) << result.failure.text;
+            EXPECT_EQ(result.charged, 60);
+            EXPECT_EQ(prompter.texts(), asked);
+            EXPECT_EQ(difference(whole, test::snapshot(*db)), Rows{});
+            continue;
+        }
+        EXPECT_EQ(result.failure.code, store::Err::Busy);
+        EXPECT_TRUE(result.failure.reported);
+        // The two batches that landed: the first also held the fixture's loan, whose client is
+        // not marked for interest.
+        const std::int64_t charged = loansChargedTo(*db, runDate);
+        EXPECT_EQ(charged, 19);
+        EXPECT_EQ(result.charged, charged);
+        Rows told = asked;
+        told.push_back("Monthly Interest: The run stopped after charging " + std::to_string(charged) + " loans.|" +
+                       kRunAgain);
+        EXPECT_EQ(prompter.texts(), told);
+    }
+}
+
+// On the data server, gone while the busy question waits for the clerk: the run tried again
+// meets the outage and says so with the run's "Data Server" message, and no closing report
+// after it could pass for the whole run.
+class InterestOnOwnServer : public InterestTest {
+protected:
+    bool onServer() const override { return true; }
+    const store::testing::TestServer& dataServer() const override { return own.server(); }
+
+    store::testing::OwnServer own;
+};
+
+// Answers the busy question Yes once the server is halted.
+class HaltThenYes : public ScriptedPrompter {
+public:
+    explicit HaltThenYes(store::testing::OwnServer& own) : own_(own) {}
+    int ask(const Message& message) override {
+        if (message.title == "Data Files Busy") {
+            halted = own_.halt();
+            answer(1);
+        }
+        return ScriptedPrompter::ask(message);
+    }
+    bool halted = false;
+
+private:
+    store::testing::OwnServer& own_;
+};
+
+TEST_F(InterestOnOwnServer, ABusyRunTriedAgainOnAHaltedServerSaysTheServerIsGone) {
+    ASSERT_TRUE(own.started());
+    addWorkedLoan();
+    const DayNumber runDate = ymd(2017, 6, 16);
+    ScriptedPrompter yes;
+    yes.answer(1);
+    ASSERT_TRUE(startRun(*db, yes, runDate).isDone());
+    auto& faults = test::injectFaults(*db);
+    faults.failAt(test::FaultBackend::Op::Insert, 1, test::FaultBackend::Fault::Busy);
+    HaltThenYes prompter(own);
+    NullProgress progress;
+    const RunResult result = runInterestTryingAgain(*db, prompter, session, monthlyRun(), runDate, progress);
+    tellRunEnd(prompter, monthlyRun(), result);
+    EXPECT_TRUE(prompter.halted);
+    EXPECT_TRUE(store::isServerOutage(result.failure)) << result.failure.text;
+    EXPECT_EQ(prompter.texts(),
+              (Rows{kRunBusy, "Data Server: The data server cannot be reached, so the run stopped at LOANS.|What it "
+                              "saved before it stopped stays saved. When the server is back, run it again to finish "
+                              "it."}));
+    ASSERT_TRUE(own.resume());
 }
 
 // The book on the data server: the run's waits grow with the rows it reads and writes and with

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "accounts/account_fixture.h"
 #include "accounts/account_queries.h"
 #include "accounts/payment_entry.h"
 #include "accounts/payment_posting.h"
+#include "accounts/sale_actions.h"
 #include "accounts/statement.h"
+#include "accounts/summary_lines.h"
 #include "accounts/write_offs.h"
 #include "dictionary/money.h"
 #include "platform/profile_file.h"
 #include "platform/progress.h"
 #include "platform/prompter.h"
 #include "platform/report_output.h"
+#include "platform/report_pages.h"
+#include "reports/audit_trail.h"
 #include "support/fault_backend.h"
 #include "support/store_snapshot.h"
 
@@ -410,6 +416,243 @@ TEST_F(WriteOff, RecodedPaymentsStayReceivedAndARefusedQueryWritesNothing) {
     EXPECT_EQ(prompter.last().text, "This Bad Debt has already been captured!");
     EXPECT_EQ(test::differences(before, test::snapshot(*db)), "");
     EXPECT_EQ(cents(loan().AMOUNT_REPAID), 50000);
+}
+
+// Records with each message whether a store frame was open when it was shown: no frame waits
+// for the clerk.
+class FrameWatch : public ScriptedPrompter {
+public:
+    // The fixture's store, opened anew by each SetUp.
+    explicit FrameWatch(const std::unique_ptr<store::Database>& db) : db_(db) {}
+    int ask(const Message& m) override {
+        inFrame.push_back(db_->inTransaction());
+        return ScriptedPrompter::ask(m);
+    }
+    std::vector<bool> inFrame;
+
+private:
+    const std::unique_ptr<store::Database>& db_;
+};
+
+// A loan written off after two payments, figured by hand. Granted 4000.00 on 16/05/2017 with
+// 1802.84 of contract costs (interest 255.64, optional insurance 480.00, initiation fee 500.00,
+// monthly fee 328.00, handling fee 100.00, VAT 139.20 = 928.00 x 15%); charged by 20/06/2017
+// interest 216.89 ("Int" 108.45 and 108.44) and optional insurance 160.00 (2 x "Opt Ins"
+// 80.00): 1116.09 of costs. The first payment (700.00 on 20/05) paid both fees, their VAT and
+// 10.00 of capital; the second (300.00 on 17/06) the interest, 80.00 of optional insurance and
+// 3.11 of capital. Outstanding on 20/06: capital 3986.89, optional insurance 80.00 and VAT
+// 49.20, 4116.09 to write off; the write-off's split gives optional insurance 80.00 and
+// capital 3986.89, and with no fee left to carry it the 49.20 of VAT is not assigned.
+class WriteOffAfterTwoPayments : public testing::AccountTest {
+protected:
+    static Components firstPayment() {
+        return comps({{Part::InitFee, 50000}, {Part::HandFee, 10000}, {Part::Vat, 9000}, {Part::Capital, 1000}});
+    }
+    static Components secondPayment() {
+        return comps({{Part::Finance, 21689}, {Part::OptIns, 8000}, {Part::Capital, 311}});
+    }
+
+    void SetUp() override {
+        AccountTest::SetUp();
+        updateLoan([](rec::LOANS& l) {
+            l.LOAN_GRANTED = 4000;
+            l.PURCHASE = 4000;
+            l.INTEREST_AMOUNT = 255.64;
+            l.INTEREST_ORG = 255.64;
+            l.INSURANCE_AMOUNT = 0;
+            l.OPT_INS = 480;
+            l.INIT_FEE = 500;
+            l.MTH_FEE = 328;
+            l.HAND_FEE = 100;
+            l.VAT = 139.20;
+            l.AMOUNT_REPAID = 1000;
+        });
+        store::File<rec::CSTAT> charges(*db);
+        while (charges.setFileOrder() && charges.next()) ASSERT_TRUE(charges.del());
+        addCharge(ymd(2017, 5, 16), "Int", 108.45);
+        addCharge(ymd(2017, 5, 16), "Opt Ins", 80);
+        addCharge(ymd(2017, 6, 16), "Int", 108.44);
+        addCharge(ymd(2017, 6, 16), "Opt Ins", 80);
+        addTransaction(ymd(2017, 5, 16), "Loan", 0, "", 4000, [](rec::TRANSACT& t) { t.CAPITAL = 4000; });
+        addPayment(ymd(2017, 5, 20), 70000, firstPayment());
+        addPayment(ymd(2017, 6, 17), 30000, secondPayment());
+        // The audit trail lists the branches' clients.
+        store::File<rec::BRANCH> branches(*db);
+        branches.clear();
+        branches.rec.BRANCH_ID = "0010";
+        branches.rec.SHORTNAME = "Mafikeng";
+        ASSERT_TRUE(branches.add());
+        store::File<rec::CLIENT> clients(*db);
+        clients.clear();
+        clients.rec.CLIENT_ID = kClient;
+        ASSERT_TRUE(clients.get(rec::CLIENT::Key::BY_CLIENT));
+        clients.rec.BRANCH_CODE = "0010";
+        ASSERT_TRUE(clients.put());
+    }
+
+    void addPayment(DayNumber date, std::int64_t credit, const Components& parts) {
+        rec::TRANSACT added;
+        addTransaction(date, "Payment", fromCents(credit), "", 0, [&](rec::TRANSACT& t) {
+            t.ACCOUNT = "Cash";
+            setPaymentParts(t, parts);
+            added = t;
+        });
+        ASSERT_TRUE(Copy_To_Paid(*db, added));
+    }
+
+    // The workspace's figures, then the write-off on 20/06/2017.
+    core::Result<> writeOff(WriteOffKind kind) {
+        rec::LOANS current;
+        LoanFigures figures;
+        ScriptedPrompter quiet;
+        EXPECT_TRUE(retotalLoan(*db, session, quiet, kClient, 1, "Short Term", current, figures)
+                        .isDoneWith(LoanRetotal::Retotalled));
+        EXPECT_EQ(figures.settlement, 411609) << "the balance written off";
+        session.STATEMENT_BALANCE = fromCents(figures.settlement);
+        ActionContext ctx{*db, session, prompter};
+        return writeOffLoan(ctx, kind);
+    }
+
+    std::vector<rec::TRANSACT> payments() {
+        std::vector<rec::TRANSACT> out;
+        for (const auto& t : rowsOfL1<rec::TRANSACT>(rec::TRANSACT::Key::BY_CLIENT))
+            if (t.TYPE == "Payment") out.push_back(t);
+        return out;
+    }
+
+    // The audit trail's totals line of a group, from the amounts on.
+    std::string auditTotals(const std::string& kind) {
+        Session run = session;
+        run.START_DATE = ymd(2017, 5, 1);
+        run.END_DATE = ymd(2017, 6, 30);
+        run.BRANCH = "";
+        NullProgress progress;
+        const auto trail = reports::runAuditTrail(*db, run, progress);
+        if (!trail.pages) return "(no pages)";
+        const std::string wanted = "Totals for " + kind + " ";
+        for (const auto& page : trail.pages->pages) {
+            std::istringstream text(report::pageText(page));
+            for (std::string line; std::getline(text, line);)
+                if (const auto at = line.find(wanted); at != std::string::npos) return line.substr(at + wanted.size());
+        }
+        return "(no totals for " + kind + ")";
+    }
+
+    FrameWatch prompter{db};
+};
+
+// The audit trail's group of each kind.
+const char* auditKind(WriteOffKind kind) {
+    switch (kind) {
+        case WriteOffKind::BadDebt: return "Bad Debt Write Off";
+        case WriteOffKind::Repossession: return "Repossession";
+        case WriteOffKind::SmallBalance: return "Small Balance Write Off";
+        default: return "Write Off";
+    }
+}
+
+// The write-off posts what was outstanding and leaves the payments before it as they were
+// split: over the loan's payments by the write-off's date each component adds up to what was
+// paid of it, and to no more than was charged.
+TEST_F(WriteOffAfterTwoPayments, ThePaymentsBeforeItKeepTheirSplit) {
+    for (const auto& k : writeOffKinds()) {
+        SCOPED_TRACE(k.routine);
+        TearDown();
+        SetUp();
+        prompter.shown.clear();
+        ASSERT_EQ(writeOff(k.kind).kind(), core::ResultKind::Done);
+        EXPECT_TRUE(prompter.shown.empty()) << "the write-off shows nothing: " << prompter.texts().front();
+
+        const auto rows = payments();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(paymentParts(rows[0]), firstPayment()) << "the first payment as posted";
+        EXPECT_EQ(paymentParts(rows[1]), secondPayment()) << "the second payment as posted";
+        EXPECT_EQ(rows[0].STATUS.str(), k.code);
+        EXPECT_EQ(rows[1].STATUS.str(), k.code);
+        const auto& own = rows[2];
+        ASSERT_TRUE(writeOffOwnRow(own));
+        EXPECT_EQ(cents(own.CREDIT), 411609);
+        EXPECT_EQ(paymentParts(own), comps({{Part::OptIns, 8000}, {Part::Capital, 398689}}));
+
+        std::int64_t credit = 0;
+        Components sum;
+        for (const auto& t : rows) {
+            credit += cents(t.CREDIT);
+            sum += paymentParts(t);
+        }
+        EXPECT_EQ(credit, 511609);
+        EXPECT_EQ(sum, comps({{Part::Capital, 400000}, {Part::InitFee, 50000}, {Part::HandFee, 10000},
+                              {Part::Finance, 21689}, {Part::OptIns, 16000}, {Part::Vat, 9000}}));
+        // Debit, credit, capital, initiation fee, handling fee, interest, insurance, optional
+        // insurance, VAT.
+        EXPECT_EQ(auditTotals(auditKind(k.kind)), "0.00 5116.09 4000.00 500.00 100.00 216.89 0.00 160.00 90.00");
+
+        // It owes what was written off, and its summary ends there: the "Loan" line's contract
+        // costs, then the write-off's line takes off what was not charged by its date
+        // (1116.09 - 1802.84).
+        LoanFigures f;
+        ASSERT_TRUE(currentFigures(*db, loan(), f));
+        EXPECT_EQ(f.balance, 411609);
+        NullProgress progress;
+        const auto summary = reports::readLoanSummary(*db, kClient, 1, progress);
+        EXPECT_EQ(testing::summaryLines(summary), (std::vector<std::string>{
+                             "Loan 16/05/2017 400000/180284/0 **", "Payment 20/05/2017 0/0/70000 **",
+                             "Payment 17/06/2017 0/0/30000 **", "Write Off 20/06/2017 0/-68675/0 **"}));
+        EXPECT_EQ(reports::summaryBalance(summary), 411609);
+    }
+}
+
+// Re-allocate Distribution leaves a written-off loan's payments as they are and says so, before
+// any frame; once the write-off is reversed it re-splits them.
+TEST_F(WriteOffAfterTwoPayments, ReallocateDistributionWaitsForTheReversal) {
+    ASSERT_EQ(writeOff(WriteOffKind::WriteOff).kind(), core::ResultKind::Done);
+    const auto askLoanNo = [](Session& s) {
+        s.LOAN_NO = 1;
+        return true;
+    };
+    const auto before = test::snapshot(*db);
+    prompter.shown.clear();
+    prompter.inFrame.clear();
+    {
+        ActionContext ctx{*db, session, prompter};
+        EXPECT_TRUE(Reallocate_Action(ctx, loan(), askLoanNo).isRefused());
+    }
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{
+                                    "Re-allocate Distribution: This loan is written off: its payments keep their "
+                                    "split until the write-off is reversed."}));
+    EXPECT_EQ(prompter.inFrame, std::vector<bool>{false});
+    EXPECT_EQ(test::differences(before, test::snapshot(*db)), "") << "nothing re-split";
+
+    session.END_DATE = ymd(2017, 6, 30);
+    {
+        ActionContext ctx{*db, session, prompter};
+        ASSERT_EQ(reverseWriteOff(ctx, WriteOffKind::WriteOff).kind(), core::ResultKind::Done);
+    }
+    // Payments split against less than was charged: Re-allocate Distribution splits them again.
+    store::File<rec::TRANSACT> tra(*db);
+    std::vector<std::int64_t> counted;
+    ASSERT_TRUE(tra.setFileOrder());
+    while (tra.next())
+        if (paymentCounts(tra.rec)) counted.push_back(tra.rowId());
+    for (auto id : counted) {
+        ASSERT_TRUE(tra.reget(id));
+        setPaymentParts(tra.rec, comps({{Part::Capital, cents(tra.rec.CREDIT)}}));
+        ASSERT_TRUE(tra.put());
+    }
+    prompter.shown.clear();
+    {
+        ActionContext ctx{*db, session, prompter};
+        EXPECT_TRUE(Reallocate_Action(ctx, loan(), askLoanNo).isDoneWith(Reallocation::Resplit));
+    }
+    EXPECT_EQ(prompter.shown.front().message.text, "Client ABC0000123  Loan# 1");
+    Components paid;
+    for (const auto& t : payments())
+        if (paymentCounts(t)) {
+            EXPECT_EQ(paymentParts(t).sum(), cents(t.CREDIT)) << t.ZUNIQUE.str();
+            paid += paymentParts(t);
+        }
+    EXPECT_GT(paid[Part::InitFee], 0) << "the fees paid again, not all capital";
+    EXPECT_LT(paid[Part::Capital], 100000);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "accounts/statement.h"
 #include "accounts/statement_report.h"
 #include "accounts/write_off_buttons.h"
+#include "accounts/summary_lines.h"
 #include "accounts/write_offs.h"
 #include "bureau/bureau_export.h"
 #include "dictionary/money.h"
@@ -472,6 +473,59 @@ TEST_F(WrittenOffShapes, ItsDocumentsPrintTheChargesBeforeTheWriteOff) {
                 EXPECT_NE(text.find("Loan Costs: " + amount(value - 100000)), std::string::npos) << text;
                 EXPECT_NE(text.find("Balance: " + amount(value - c.paid)), std::string::npos) << text;
             }
+        }
+    }
+}
+
+// The Client Loan Summary of a written-off loan ends at what it owes by the loan account: after
+// the "Loan" line's contract costs (376.00) and the payments, a "Write Off" line on the
+// write-off's date takes the costs to what was charged by then; a payment taken since follows
+// it. Owing: paid 300.00, then 242.00 charged by 20/06 (2 x 25.00 interest, 2 x 20.00 monthly
+// fees, 2 x 10.00 insurance, 2 x 4.00 optional insurance, the 100.00 initiation fee and 24.00 of
+// VAT), so the line costs 242.00 - 376.00, and 100.00 received on 21/06. In credit: settled,
+// which set the contract's charges to those charged (242.00), then 12.45 paid too much.
+TEST_F(WrittenOffShapes, ItsSummaryEndsAtWhatItOwes) {
+    struct Case {
+        const char* name;
+        bool inCredit;
+        std::vector<std::string> lines;   // type, date, capital/costs/received in cents, marker
+        std::int64_t owed;
+    };
+    const Case cases[] = {
+        {"owing",
+         false,
+         {"Loan 16/05/2017 100000/37600/0 **", "Payment 17/06/2017 0/0/30000 **", "Write Off 20/06/2017 0/-13400/0 **",
+          "Payment 21/06/2017 0/0/10000 #"},
+         124200 - 30000 - 10000},
+        {"in credit",
+         true,
+         {"Loan 16/05/2017 100000/24200/0 **", "Payment 17/06/2017 0/0/124200 **", "Payment 18/06/2017 0/0/1245 **",
+          "Write Off 20/06/2017 0/0/0 **"},
+         -1245},
+    };
+    for (const auto& k : writeOffKinds()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(k.routine) + ", " + c.name);
+            TearDown();
+            SetUp();
+            addTransaction(ymd(2017, 5, 16), "Loan", 0, "", 1000);
+            ASSERT_EQ(pay(c.inCredit ? 124200 : 30000, ymd(2017, 6, 17)).kind(), core::ResultKind::Done);
+            if (c.inCredit) addTransaction(ymd(2017, 6, 18), "Payment", 12.45);
+            writeOff(k.kind, ymd(2017, 6, 20));
+            if (HasFatalFailure()) return;
+            if (!c.inCredit) ASSERT_TRUE(pay(10000, ymd(2017, 6, 21)).isDoneWith(PaymentPath::WrittenOff));
+            ASSERT_EQ(figures().balance, c.owed);
+
+            NullProgress progress;
+            const auto summary = reports::readLoanSummary(*db, kClient, 1, progress);
+            EXPECT_EQ(testing::summaryLines(summary), c.lines);
+            EXPECT_EQ(reports::summaryBalance(summary), c.owed);
+            const auto pages = reports::loanSummaryPages(summary, session, ymd(2017, 6, 30), 0);
+            const std::string text = report::pageText(pages.pages.at(0));
+            const auto totals = text.find("TOTALS:");
+            ASSERT_NE(totals, std::string::npos) << text;
+            const std::string line = text.substr(totals, text.find('\n', totals) - totals);
+            EXPECT_TRUE(line.ends_with(" " + report_kit::formatAmount(fromCents(c.owed)))) << line;
         }
     }
 }

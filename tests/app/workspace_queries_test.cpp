@@ -79,19 +79,25 @@ TEST_F(WorkspaceQueries, TheSalesTabShowsTheLoanAsTheRoutineLeftIt) {
         std::vector<int> answers;
         std::string status;   // the sale's status as the list shows it afterwards
         bool owing;           // the panel's balance counts the loan (a live loan)
+        bool reallocates;     // the routine re-splits the payments (and says which loan)
     };
     const Step steps[] = {
-        {"?QUERY", {kQueryWriteOff, kYes}, "XOF", false},
-        {"?REVQUERY", {kReverseWriteOff, kYes}, "", true},
+        {"?QUERY", {kQueryWriteOff, kYes}, "XOF", false, false},
+        {"?REVQUERY", {kReverseWriteOff, kYes}, "", true, true},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.control);
         const auto before = prompter.shown.size();
         ASSERT_NO_FATAL_FAILURE(pressOnSale(window, step.control, step.answers));
         // The questions were answered as scripted, and the routine did its work (the
-        // write-off's re-allocation says which loan it re-spread).
-        ASSERT_GT(prompter.shown.size(), before + step.answers.size()) << prompter.texts().back();
-        EXPECT_EQ(prompter.texts()[before + step.answers.size()], ": Client " + client + "  Loan# 1");
+        // reversal's re-allocation says which loan it re-spread; the write-off leaves the
+        // payments' split as it is and says nothing more).
+        if (step.reallocates) {
+            ASSERT_GT(prompter.shown.size(), before + step.answers.size()) << prompter.texts().back();
+            EXPECT_EQ(prompter.texts()[before + step.answers.size()], ": Client " + client + "  Loan# 1");
+        } else {
+            EXPECT_EQ(prompter.shown.size(), before + step.answers.size()) << prompter.texts().back();
+        }
         EXPECT_EQ(window.tabs()->currentIndex(), window.salesTab());
         EXPECT_EQ(window.sales()->currentAs<rec::LOANS>()->CLIENT_ID.str(), client);
         EXPECT_EQ(shownStatus(), step.status);

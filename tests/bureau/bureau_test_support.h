@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "bureau/jobs.h"
-#include "bureau/written_off_loan.h"
+#include "bureau/account_figures.h"
 #include "dictionary/day_number.h"
 #include "platform/bureau/simulator.h"
 #include "store/file.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -214,21 +215,47 @@ TEST_F(OnlineEnquiryTest, WhereTheQuotationEnquiryStops) {
     EXPECT_TRUE(viewer.opened.empty());
 }
 
-// A log-in that cannot be read is told as the failed read it is, with the file-error report:
-// the bureau is not called, and the clerk is not asked for a user name and password as if none
+// A log-in that cannot be read is told as the failed read it is, with the file-error report,
+// and then what became of the action: no enquiry was made (and at Issue Quotation, after the
+// clerk's two Yes, no quotation was started: the action ends as for a missing log-in). The
+// bureau is not called, and the clerk is not asked for a user name and password as if none
 // were stored.
 TEST_F(OnlineEnquiryTest, ALogInThatCannotBeReadIsToldAsAFailedRead) {
-    startOver(true, {1, 1, 1});   // an enquiry; connected; Enquiry
+    struct Case {
+        const char* name;
+        std::vector<int> answers;
+        std::function<bool()> goesOn;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"Issue Quotation", {1, 1}, [&] { return quotationNlrEnquiry(*enquiry, client()); },
+         "Compuscan Error: The Compuscan log-in could not be read: no enquiry was made and no quotation was started."},
+        {"the workspace's NLR Enqiry", {1},
+         [&] { return workspaceNlrEnquiry(*enquiry, client(), rec::LOANS{}) != WorkspaceEnquiryEnd::Nothing; },
+         "Compuscan Error: The Compuscan log-in could not be read: no enquiry was made."},
+    };
     auto& faults = test::injectFaults(*db);
-    // The log-in is the first row read once the clerk says the internet is connected.
-    faults.failAt(test::FaultBackend::Op::Fetch, 1, test::FaultBackend::Fault::IoError);
-    EXPECT_FALSE(quotationNlrEnquiry(*enquiry, client()));
-    EXPECT_EQ(faults.firedOn(), "MLCB");
-    EXPECT_EQ(prompter.texts().back(),
-              "Corruption Dedected: Please run \"Qrevon.EXE\"for file MLCB. Error is File System Error");
-    for (const auto& text : prompter.texts()) EXPECT_EQ(text.find("Username"), std::string::npos) << text;
-    EXPECT_TRUE(bureau.calls.empty());
-    EXPECT_EQ(historyRows(), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.buttonAnswers.clear();
+        startOver(true, c.answers);
+        // The log-in is the first row read once the clerk says the internet is connected.
+        faults.failAt(test::FaultBackend::Op::Fetch, 1, test::FaultBackend::Fault::IoError);
+        EXPECT_FALSE(c.goesOn());
+        EXPECT_EQ(faults.firedOn(), "MLCB");
+        faults.clear();
+        const auto texts = prompter.texts();
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_EQ(texts[texts.size() - 2],
+                  "Corruption Dedected: Please run \"Qrevon.EXE\"for file MLCB. Error is File System Error");
+        EXPECT_EQ(texts.back(), c.told);
+        EXPECT_EQ(prompter.shown.back().message.icon, Icon::Stop);
+        EXPECT_TRUE(prompter.buttonAnswers.empty()) << "nothing asked after the Yes answers";
+        for (const auto& text : texts) EXPECT_EQ(text.find("Username"), std::string::npos) << text;
+        EXPECT_TRUE(bureau.calls.empty());
+        EXPECT_EQ(historyRows(), 0u);
+        EXPECT_TRUE(browser.opened.empty());
+    }
 }
 
 }  // namespace

@@ -99,7 +99,10 @@ TEST_F(LoanSummaryTest, LoanLineMarkers) {
         {200, "", "$"},      // interest as issued above the interest now: early settlement
         {100, "", "!!"},     // below: penalty interest added
         {150, "", ""},       // equal: no mark
-        {200, "BAD", "**"},  // a written-off posting is marked as such instead
+        {200, "BAD", "**"},  // a written-off posting is marked as such instead, whatever the kind
+        {200, "XOF", "**"},
+        {100, "SBX", "**"},
+        {150, "REP", "**"},
     };
     for (const auto& c : cases) {
         store::File<rec::LOANS> loans(*db);
@@ -127,7 +130,9 @@ TEST_F(LoanSummaryTest, LoanLineMarkers) {
 
 // A written-off loan's "Loan" line costs its charges as they stood before the write-off (what
 // the write-off kept for its reversal), not the totals it replaced with what was outstanding
-// of them; and its interest then, as issued, marks no early settlement.
+// of them; and its interest then, as issued, marks no early settlement. The summary ends at what
+// the loan owes by its write-off (900.00): a "Write Off" line on the write-off's date costs
+// what was charged by then less the contract's costs.
 TEST_F(LoanSummaryTest, AWrittenOffLoansLineCostsItsChargesBeforeTheWriteOff) {
     const auto& k = accounts::writeOffText(accounts::WriteOffKind::WriteOff);
     addRow(d26(6, 20), "Admin", 0, 900, k.code, k.remark);   // its stamp "T<stamps>", no branch
@@ -148,6 +153,7 @@ TEST_F(LoanSummaryTest, AWrittenOffLoansLineCostsItsChargesBeforeTheWriteOff) {
     ASSERT_TRUE(keep.add());
     // What was outstanding of the charges when it was written off.
     loans.rec.STATUS = k.code;
+    loans.rec.WRITEOFF_DATE = d26(6, 20);
     loans.rec.INTEREST_AMOUNT = 60;
     loans.rec.INSURANCE_AMOUNT = 10;
     loans.rec.OPT_INS = 4;
@@ -160,12 +166,19 @@ TEST_F(LoanSummaryTest, AWrittenOffLoansLineCostsItsChargesBeforeTheWriteOff) {
     EXPECT_FALSE(s.incomplete.failed());
     ASSERT_FALSE(s.lines.empty());
     EXPECT_EQ(describe(s.lines[0]), "Loan 100000/37600/0 ");
+    ASSERT_EQ(s.lines.size(), 2u);
+    EXPECT_EQ(describe(s.lines[1]), "Write Off 0/-47600/0 **");
+    EXPECT_EQ(s.lines[1].date, d26(6, 20));
+    EXPECT_EQ(summaryBalance(s), 90000);
 }
 
 TEST_F(LoanSummaryTest, TransactionLinesAndTheirMarkers) {
     addRow(d26(6, 1), "Payment", 100, 0, "REC");                                  // after a write-off: "#"
     addRow(d26(6, 2), "Payment", 300, 0, "", "Early Settlement Deducted", 40.004);  // finance as received, "$"
     addRow(d26(6, 3), "Admin", 0, 25, "BAD");                                     // written off: "**"
+    addRow(d26(6, 3), "Payment", 60, 0, "XOF");                                   // coded by any write-off: "**"
+    addRow(d26(6, 3), "Payment", 70, 0, "SBX");
+    addRow(d26(6, 3), "Payment", 80, 0, "REP");
     addRow(d26(6, 4), "Sales", 80, 80, "CV");                                     // both sides
     // None of these gives a line.
     addRow(d26(6, 5), "Payment", 500, 0, "DEL");
@@ -174,14 +187,17 @@ TEST_F(LoanSummaryTest, TransactionLinesAndTheirMarkers) {
     addRow(d26(6, 5), "Admin", 0, 500, "JNL");
     addRow(d26(6, 5), "Admin", 0, 500, "DEL");
     addRow(d26(6, 5), "Admin", 500, 0, "", "Bad Debt Write Off");
+    addRow(d26(6, 5), "Admin", 0, 500, "REP", "Repossession");             // a write-off's own rows
+    addRow(d26(6, 5), "Admin", 0, 500, "SBX", "Small Balance Write Off");
     addRow(d26(6, 5), "Deposit", 500);
     addRow(d26(6, 5), "Payment", 500, 0, "", "", 0, 2);  // another loan
     auto s = read();
     std::vector<std::string> got;
     for (const auto& l : s.lines) got.push_back(describe(l));
     EXPECT_EQ(got, (std::vector<std::string>{"Loan 100000/37600/0 ", "Payment 0/0/10000 #", "Payment 0/0/4000 $",
-                                             "Admin 2500/0/0 **", "Sales 8000/0/8000 "}));
-    EXPECT_EQ(summaryBalance(s), 137600 - 10000 - 4000 + 2500);
+                                             "Admin 2500/0/0 **", "Payment 0/0/6000 **", "Payment 0/0/7000 **",
+                                             "Payment 0/0/8000 **", "Sales 8000/0/8000 "}));
+    EXPECT_EQ(summaryBalance(s), 137600 - 10000 - 4000 + 2500 - 6000 - 7000 - 8000);
 }
 
 TEST_F(LoanSummaryTest, LetterOfDemandFeeGivesThreeCostLines) {

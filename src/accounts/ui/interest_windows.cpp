@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <functional>
 
 #include "accounts/interest_recalc.h"
 #include "accounts/interest_run.h"
@@ -42,9 +43,10 @@ struct StatusProgress {
     QLabel* line;
 };
 
-void reportFailure(WindowContext& ctx, const char* file, const store::Status& st,
-                   store::Work work = store::Work::Change) {
-    if (!st.ok() && !st.reported) store::reportFileError(ctx.prompter, file, st, work);
+// Runs a utility or a loan's recalculation (one frame, or reads), reporting its failure; Yes to
+// "Data Files Busy" runs it again.
+void runReported(WindowContext& ctx, const char* file, const std::function<store::Status()>& utility) {
+    (void)store::tryAgainWhileBusy(ctx.prompter, file, utility);
 }
 
 void runInterestWindow(WindowContext& ctx, const RunSettings& settings, DayNumber preset) {
@@ -54,25 +56,17 @@ void runInterestWindow(WindowContext& ctx, const RunSettings& settings, DayNumbe
         ctx.prompter.inform("Calc Interest Error", "Please enter the date of the run", Icon::Stop);
         return;
     }
-    const auto start = startRun(ctx.db, ctx.prompter, runDate);
-    if (start.isFailed()) reportFailure(ctx, "CON_DATA", start.status());
-    if (!start) return;
+    if (!startRun(ctx.db, ctx.prompter, runDate)) return;
 
     std::int64_t loans = 0;
     if (auto ct = store::File<rec::LOANS>(ctx.db).count(loans); !ct) loans = 0;
     StatusProgress progress(settings.caption.c_str(), "Calculating Interest, please wait ...", true, ctx.parent);
     progress.window.setTotal(loans);
-    const auto result = runInterest(ctx.db, ctx.session, settings, runDate, progress.window,
-                                    [&](const std::string& line) { progress.status(line); });
-    progress.window.close();
     // The run lands in batches: what it charged before it stopped stays charged.
-    reportFailure(ctx, "LOANS", result.failure, store::Work::Run);
-    // Stopped by the data server's outage, its one message says all there is to tell: a
-    // closing report after it (the loans it lists are those of the part that ran) could pass
-    // for the whole run.
-    if (store::isServerOutage(result.failure)) return;
-    if (const auto text = runReport(result); !text.empty())
-        ctx.prompter.inform(settings.caption, text, result.failure.ok() ? Icon::Information : Icon::Stop);
+    const auto result = runInterestTryingAgain(ctx.db, ctx.prompter, ctx.session, settings, runDate, progress.window,
+                                               [&](const std::string& line) { progress.status(line); });
+    progress.window.close();
+    tellRunEnd(ctx.prompter, settings, result);
 }
 
 }  // namespace
@@ -88,7 +82,7 @@ void Set_IntCalc_Date(WindowContext& ctx) {
     if (!askDate(ctx, sixteenthOfThisMonth(ctx.session))) return;
     StatusProgress progress("Monthly Interest Utility 2", "Updating Calc Int Date, please wait ...", false, ctx.parent);
     progress.status("Update Int Calc Date");
-    reportFailure(ctx, "LOANS", setIntCalcDate(ctx.db, ctx.session.END_DATE, progress.window));
+    runReported(ctx, "LOANS", [&] { return setIntCalcDate(ctx.db, ctx.session.END_DATE, progress.window); });
 }
 
 void Remove_Interest_Run(WindowContext& ctx) {
@@ -98,7 +92,7 @@ void Remove_Interest_Run(WindowContext& ctx) {
     if (ctx.session.CANCELLED == kCancelled) return;
     StatusProgress progress("Monthly Interest Utility", "Deleting Interest, please wait ...", false, ctx.parent);
     progress.status("Updating Loans file");
-    reportFailure(ctx, "CSTAT", removeInterestRun(ctx.db, ctx.session.END_DATE, progress.window));
+    runReported(ctx, "CSTAT", [&] { return removeInterestRun(ctx.db, ctx.session.END_DATE, progress.window); });
 }
 
 void Remove_All_Interest(WindowContext& ctx) {
@@ -106,14 +100,14 @@ void Remove_All_Interest(WindowContext& ctx) {
                               "Remove every interest, insurance and optional insurance charge and the run register?"))
         return;
     StatusProgress progress("Monthly Interest Utility", "Removing Interest, please wait ...", false, ctx.parent);
-    reportFailure(ctx, "LOANS", removeAllInterest(ctx.db, progress.window));
+    runReported(ctx, "LOANS", [&] { return removeAllInterest(ctx.db, progress.window); });
 }
 
 void Correct_Insurance_Amounts(WindowContext& ctx) {
     StatusProgress progress("Insurance Utility", "Correcting Insurance Errors, please wait ...", false, ctx.parent);
     progress.status("Updating STAT file");
-    if (const auto corrected = correctInsuranceAmounts(ctx.db, ctx.prompter, progress.window); corrected.isFailed())
-        reportFailure(ctx, "CSTAT", corrected.status());
+    // A failed try wrote nothing: Yes runs the utility again from its first check.
+    runReported(ctx, "CSTAT", [&] { return correctInsuranceAmounts(ctx.db, ctx.prompter, progress.window).status(); });
 }
 
 tova::ui::Response UpdateStat(store::FileBase& row, tova::ui::Request request, Prompter& prompter, QWidget* parent) {
@@ -142,8 +136,11 @@ tova::ui::Response recalculate(WindowContext& ctx, const rec::CSTAT& row) {
     using tova::ui::Response;
     const LoanKey key{row.CLIENT_ID.str(), row.LOAN_NO, row.LOAN_TYPE.str()};
     // A loan that may not be recalculated is refused before any date is asked.
-    const auto allowed = checkRecalculation(ctx.db, ctx.prompter, key);
-    if (allowed.isFailed()) reportFailure(ctx, "LOANS", allowed.status());
+    auto allowed = core::Result<LoanRecalc>::cancelled();
+    runReported(ctx, "LOANS", [&] {
+        allowed = checkRecalculation(ctx.db, ctx.prompter, key);
+        return allowed.status();
+    });
     if (!allowed.isDoneWith(LoanRecalc::Recalculated)) return Response::Cancelled;
     // The recalculation charges VAT at the configuration's rate: a read that fails stops it (an
     // empty file keeps the session's rate).
@@ -158,9 +155,12 @@ tova::ui::Response recalculate(WindowContext& ctx, const rec::CSTAT& row) {
     if (!ctx.prompter.confirm("Interest Calculations",
                               "Delete this loan's interest rows from the start date and post them again?"))
         return Response::Cancelled;
-    const auto recalc =
-        recalculateInterest(ctx.db, ctx.session, ctx.prompter, key, ctx.session.START_DATE, ctx.session.END_DATE);
-    if (recalc.isFailed()) reportFailure(ctx, "CSTAT", recalc.status());
+    auto recalc = core::Result<LoanRecalc>::cancelled();
+    runReported(ctx, "CSTAT", [&] {
+        recalc = recalculateInterest(ctx.db, ctx.session, ctx.prompter, key, ctx.session.START_DATE,
+                                     ctx.session.END_DATE);
+        return recalc.status();
+    });
     return recalc.isDoneWith(LoanRecalc::Recalculated) ? Response::Completed : Response::Cancelled;
 }
 

@@ -131,4 +131,18 @@ store::Status keptThenAsked(store::File<rec::CONFIG>& f, int& n) {
     return failed ? store::Status::error(store::Err::System) : f.reget(n);
 }
 
+// A read's status thrown away by name: given to std::ignore, or kept in a variable that says it
+// may go unused; beside them, the same done with what is no read.
+int ignoredByName(store::File<rec::CONFIG>& f, [[maybe_unused]] int n, LineReader& lines, std::string& line) {
+    std::ignore = f.next();
+    std::ignore =
+        f.get(rec::CONFIG::Key::BY_BRANCH);
+    [[maybe_unused]] auto st = f.next();
+    [[maybe_unused]] const store::Status again = f->reget(n);
+    std::ignore = std::fflush(nullptr);
+    std::ignore = lines.next(line);
+    [[maybe_unused]] const bool more = lines.next(line);
+    return 0;
+}
+
 }  // namespace tova::planted

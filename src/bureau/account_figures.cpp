@@ -1,4 +1,4 @@
-#include "bureau/written_off_loan.h"
+#include "bureau/account_figures.h"
 
 #include <algorithm>
 

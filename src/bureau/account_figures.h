@@ -1,9 +1,9 @@
 #pragma once
-// What the bureau is told of a written-off loan: its balance and settlement amount are what it
-// owes by its write-off, and its charge figures (total repayable, interest charge, total charge
-// of credit) its totals as they stood just before the write-off (dictionary/written_off_loan.h).
-// The loan account works both out; the bureau library keeps no ledger of a loan and is handed
-// them by a function its caller gives.
+// The money an account record sends of a loan, and what it takes of a written-off loan: its
+// balance and settlement amount are what it owes by its write-off, and its charge figures
+// (total repayable, interest charge, total charge of credit) its totals as they stood just
+// before the write-off (dictionary/written_off_loan.h). The loan account works both out; the
+// bureau library keeps no ledger of a loan and is handed them by a function its caller gives.
 
 #include <cstdint>
 #include <functional>
