@@ -165,7 +165,7 @@ core::Result<> writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     if (rightRefused(ctx, k.errorTitle)) return core::Result<>::refused();
     Adjustment adj(ctx);
     if (!adj.begun() || !adj.loanRead(k.errorTitle)) return adj.outcome;
-    if (isWriteOffCode(adj.loans.rec.STATUS.view())) return refuse(ctx, k.errorTitle, k.refusal);
+    if (isWriteOffCode(adj.loans.rec.STATUS.view())) return refuse(adj.ctx, k.errorTitle, k.refusal);
     store::File<rec::CLIENT> clients(db);
     if (!adj.clientRead(clients, k.errorTitle)) return adj.outcome;
 
