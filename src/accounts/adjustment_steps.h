@@ -43,6 +43,11 @@ void missingLoan(ActionContext& ctx, const char* title);
 // none or the read failed.
 bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep, store::FileFailure& f);
 
+// What a routine's questions read before its frame, told: done when the loan was `found` and
+// no read failed; failed (the file-error report shown) or refused (the missing loan told under
+// `title`) otherwise.
+core::Result<> readBeforeFrame(ActionContext& ctx, bool found, const store::FileFailure& f, const char* title);
+
 // Shows the stop message `text` under `title`; the routine is refused.
 core::Result<> refuse(ActionContext& ctx, const std::string& title, const std::string& text);
 

@@ -9,7 +9,6 @@
 #include "accounts/write_offs.h"
 #include "dictionary/money.h"
 #include "dictionary/status_sets.h"
-#include "store/error_report.h"
 
 namespace tova::accounts {
 namespace {
@@ -52,12 +51,12 @@ const char* kPaymentsFirst = "You cannot DELETE this Sale. You must DELETE all P
 
 // The loan's rows without a code (only they count for a sale's delete), by stamp in ledger
 // order, and whether one of them is a payment.
-struct SaleRows {
+struct LiveSaleRows {
     std::vector<std::string> live;
     bool payment = false;
 };
 
-bool readSaleRows(store::Database& db, const LoanKey& key, SaleRows& rows, store::FileFailure& f) {
+bool readSaleRows(store::Database& db, const LoanKey& key, LiveSaleRows& rows, store::FileFailure& f) {
     store::File<rec::TRANSACT> tra(db);
     rows = {};
     return f.set(tra.label(), forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
@@ -127,17 +126,10 @@ core::Result<> Delete_Sale_Questions(ActionContext& ctx) {
     store::File<rec::LOANS> loans(ctx.db);
     store::FileFailure f;
     const LoanKey key = LoanKey::shortTerm(s);
-    SaleRows rows;
+    LiveSaleRows rows;
     const bool found = readLoan(key, loans, f);
     if (found) readSaleRows(ctx.db, key, rows, f);
-    if (f.failed()) {
-        store::reportFileError(ctx.prompter, f.file, f.status);
-        return core::Result<>::failed(f.status);
-    }
-    if (!found) {
-        missingLoan(ctx, kDeleteError);
-        return core::Result<>::refused();
-    }
+    if (auto read = readBeforeFrame(ctx, found, f, kDeleteError); !read) return read;
     if (rows.payment) return refuse(ctx, kDeleteError, kPaymentsFirst);
     if (rows.live.size() > 1) {
         ctx.prompter.ask(
@@ -165,7 +157,7 @@ core::Result<> Delete_Sale(ActionContext& ctx) {
 
     // The rows as they stand now: a payment taken, or rows other than those the clerk agreed
     // to delete the sale over, since the question, refuse it.
-    SaleRows rows;
+    LiveSaleRows rows;
     if (!readSaleRows(db, adj.key, rows, adj.f)) return adj.end();
     if (rows.payment) return refuse(adj.ctx, kDeleteError, kPaymentsFirst);
     if (rows.live.size() > 1 && rows.live != agreed)

@@ -8,7 +8,6 @@
 #include "accounts/loan_rows.h"
 #include "accounts/write_offs.h"
 #include "dictionary/money.h"
-#include "store/error_report.h"
 
 namespace tova::accounts {
 namespace {
@@ -56,12 +55,6 @@ bool lastLiveRefund(const LoanKey& key, store::File<rec::TRANSACT>& tra, std::in
 // The stamp of the refund row read into `tra`, as a question's answer names it.
 std::string refundStamp(store::File<rec::TRANSACT>& tra) { return tra.rec.BRANCH_ID.str() + tra.rec.ZUNIQUE.str(); }
 
-// A read before the frame failed: its report is shown, the routine failed.
-core::Result<> refundReadFailed(ActionContext& ctx, const store::FileFailure& f) {
-    store::reportFileError(ctx.prompter, f.file, f.status);
-    return core::Result<>::failed(f.status);
-}
-
 }  // namespace
 
 core::Result<> Refund_Sale_Questions(ActionContext& ctx) {
@@ -76,11 +69,7 @@ core::Result<> Refund_Sale_Questions(ActionContext& ctx) {
     std::int64_t live = 0;
     const bool found = readLoan(key, loans, f);
     if (found) lastLiveRefund(key, tra, live, f);
-    if (f.failed()) return refundReadFailed(ctx, f);
-    if (!found) {
-        missingLoan(ctx, kRefundTitle);
-        return core::Result<>::refused();
-    }
+    if (auto read = readBeforeFrame(ctx, found, f, kRefundTitle); !read) return read;
     if (live != 0) return refuse(ctx, kRefundTitle, "Refund already taken place!");
     const auto a = askRefund(ctx);
     if (!a) return core::Result<>::cancelled();
@@ -123,9 +112,9 @@ core::Result<> Reverse_Refund_Questions(ActionContext& ctx) {
     store::File<rec::TRANSACT> tra(ctx.db);
     store::FileFailure f;
     std::int64_t live = 0;
-    if (!lastLiveRefund(LoanKey::shortTerm(s), tra, live, f)) return refundReadFailed(ctx, f);
+    if (!lastLiveRefund(LoanKey::shortTerm(s), tra, live, f)) return readBeforeFrame(ctx, true, f, kRefundTitle);
     if (live == 0) return refuse(ctx, kRefundTitle, "There is no refund of this loan to reverse.");
-    if (!f.set(tra.label(), tra.reget(live))) return refundReadFailed(ctx, f);
+    if (!f.set(tra.label(), tra.reget(live))) return readBeforeFrame(ctx, true, f, kRefundTitle);
     if (!askRefund(ctx)) return core::Result<>::cancelled();  // asked as a confirmation only
     s.routineAnswers.given = true;
     s.routineAnswers.about = {refundStamp(tra)};

@@ -14,7 +14,6 @@
 #include "dictionary/file_def.h"
 #include "dictionary/money.h"
 #include "origination/row_stamp.h"
-#include "store/error_report.h"
 
 namespace tova::accounts {
 namespace {
@@ -155,14 +154,7 @@ core::Result<> Give_Sales_Discount_Questions(ActionContext& ctx) {
     const bool found = readLoan(key, loans, f);
     const bool discounted = found && findLiveDiscount(key, keep, tra, f);
     if (found && !discounted && !f.failed()) f.set(tra.label(), readLoanLedger(ctx.db, loans.rec, ledger));
-    if (f.failed()) {
-        store::reportFileError(ctx.prompter, f.file, f.status);
-        return core::Result<>::failed(f.status);
-    }
-    if (!found) {
-        missingLoan(ctx, kTitle);
-        return core::Result<>::refused();
-    }
+    if (auto read = readBeforeFrame(ctx, found, f, kTitle); !read) return read;
     if (discounted) return refuse(ctx, kTitle, "Sales Discount already taken place!");
     const auto d = askDiscount(ctx, outstandingCents(loans.rec, ledger));
     if (!d) return core::Result<>::cancelled();
