@@ -4,6 +4,7 @@
 #include "accounts/payment_bureau.h"
 #include "dictionary/loan_type.h"
 #include "dictionary/money.h"
+#include "platform/held_messages.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -134,18 +135,27 @@ QueryResult runRoutine(ActionContext& ctx, const Choice& c, const RoutineTable& 
     auto it = routines.find(c.routine);
     // Not reached from the workspace: its buttons wait for every routine.
     if (it == routines.end()) return QueryResult::cancelled();
+    // The routine's questions come before the frame; the routine checks their answers again
+    // inside it.
+    ctx.session.routineAnswers = {};
+    if (auto ask = routines.find(questionsOf(c.routine)); ask != routines.end()) {
+        if (const auto asked = ask->second(ctx); !asked) return QueryResult::passOn(asked);
+    }
     store::Status failure;
     std::string failedFile;
     core::Result<> outcome = core::Result<>::cancelled();
+    // What the routine tells in the frame is told once the frame has ended.
+    HeldMessages told(ctx.prompter);
     {
         std::optional<OneMoment> now;
         if (c.bureauRows) now.emplace(ctx.session);
+        ActionContext inFrame{ctx.db, ctx.session, told, ctx.transaction};
         store::Transaction frame(ctx.db);
         if (!frame.ok()) {
             failure = frame.status();
             failedFile = "TRANSACT";
         } else {
-            outcome = it->second(ctx);
+            outcome = it->second(inFrame);
             if (outcome) {
                 if (c.policyActive >= 0) {
                     if (auto st = updatePolicy(ctx, c.policyActive); !st) {
@@ -168,6 +178,8 @@ QueryResult runRoutine(ActionContext& ctx, const Choice& c, const RoutineTable& 
             }
         }
     }
+    ctx.session.routineAnswers = {};
+    told.release();
     if (!failedFile.empty()) {
         store::reportFileError(ctx.prompter, failedFile, failure);
         return QueryResult::failed(failure);
@@ -213,6 +225,8 @@ const std::vector<std::string>& reverseQueryRoutines() {
     }();
     return names;
 }
+
+std::string questionsOf(const std::string& routine) { return routine + "_Questions"; }
 
 bool routinesPresent(const RoutineTable& table, const std::vector<std::string>& names) {
     for (const auto& n : names)

@@ -5,7 +5,8 @@
 // the buttons stay disabled until every routine they can call is in the table. A routine
 // joins the dialogue's open store transaction and answers with its outcome; the funeral
 // policy and the bureau's rows follow only a routine that did its work, in the same
-// transaction.
+// transaction. No question is asked while that transaction is open: a routine's questions are
+// asked before it begins, and what the routine tells in it is told once it has ended.
 
 #include <functional>
 #include <map>
@@ -36,8 +37,11 @@ using AccountRoutine = std::function<core::Result<>(ActionContext&)>;
 // "Delete_Transaction", "Refund_Sale", "Repossess_Loan", "Give_Sales_Discount",
 // "Small_Bal_Write_Off", "Write_Off_Loan", "Reverse_Bad_Debt", "Reverse_Refund",
 // "Reverse_Repossession", "Reverse_Sales_Discount", "Reverse_Small_Bal_Write_Off",
-// "Reverse_Write_Off".
+// "Reverse_Write_Off". A routine whose answer decides what it writes has its questions
+// under questionsOf(its name): the dialogue asks them before the routine's frame begins (they
+// leave their answers in session.routineAnswers) and the routine checks them again inside it.
 using RoutineTable = std::map<std::string, AccountRoutine>;
+std::string questionsOf(const std::string& routine);
 
 // The date-and-loan prompt (Get_Date_Loan_No): edits session.END_DATE and LOAN_NO; false when
 // cancelled.

@@ -128,6 +128,18 @@ bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJK
     return f.set(keep.label(), keep.reget(last));
 }
 
+core::Result<> readBeforeFrame(ActionContext& ctx, bool found, const store::FileFailure& f, const char* title) {
+    if (f.failed()) {
+        store::reportFileError(ctx.prompter, f.file, f.status);
+        return core::Result<>::failed(f.status);
+    }
+    if (!found) {
+        missingLoan(ctx, title);
+        return core::Result<>::refused();
+    }
+    return core::Result<>::done();
+}
+
 core::Result<> refuse(ActionContext& ctx, const std::string& title, const std::string& text) {
     ctx.prompter.ask({title, text, Icon::Stop, {"&OK"}, 1});
     return core::Result<>::refused();
@@ -142,7 +154,9 @@ core::Result<> finish(ActionContext& ctx, store::Transaction& frame, store::File
     return core::Result<>::failed(f.status);
 }
 
-Adjustment::Adjustment(ActionContext& c) : ctx(c), key(LoanKey::shortTerm(c.session)), frame(c.db), loans(c.db) {}
+Adjustment::Adjustment(ActionContext& c)
+    : told(c.prompter), ctx{c.db, c.session, told, c.transaction}, key(LoanKey::shortTerm(c.session)), frame(c.db),
+      loans(c.db) {}
 
 bool Adjustment::begun() {
     if (f.set("TRANSACT", frame.status())) return true;

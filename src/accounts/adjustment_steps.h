@@ -13,6 +13,7 @@
 #include "accounts/loan_rows.h"
 #include "core/session.h"
 #include "dictionary/records.h"
+#include "platform/held_messages.h"
 #include "store/database.h"
 #include "store/file.h"
 #include "store/file_failure.h"
@@ -42,6 +43,11 @@ void missingLoan(ActionContext& ctx, const char* title);
 // none or the read failed.
 bool findKept(const LoanKey& key, const std::string& code, store::File<rec::ADJKEEP>& keep, store::FileFailure& f);
 
+// What a routine's questions read before its frame, told: done when the loan was `found` and
+// no read failed; failed (the file-error report shown) or refused (the missing loan told under
+// `title`) otherwise.
+core::Result<> readBeforeFrame(ActionContext& ctx, bool found, const store::FileFailure& f, const char* title);
+
 // Shows the stop message `text` under `title`; the routine is refused.
 core::Result<> refuse(ActionContext& ctx, const std::string& title, const std::string& text);
 
@@ -52,9 +58,13 @@ core::Result<> finish(ActionContext& ctx, store::Transaction& frame, store::File
 // An adjustment's opening: the session's short-term loan, the first failed write and the
 // frame every write lands in (rolled back unless `end` commits it). When a step below
 // returns false, `outcome` is what the routine returns (its message or report was shown).
+// Once it is made, the routine talks to the clerk through `ctx`, whose messages are held
+// while the frame is open and told when the Adjustment ends, after its frame (so the clerk
+// reading them keeps no other station waiting); a question is asked before it is made.
 struct Adjustment {
     explicit Adjustment(ActionContext& c);
-    ActionContext& ctx;
+    HeldMessages told;
+    ActionContext ctx;   // the caller's, talking through `told`
     const LoanKey key;
     store::FileFailure f;
     store::Transaction frame;

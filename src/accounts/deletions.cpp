@@ -47,6 +47,25 @@ bool deleteRows(store::Database& db, store::File<rec::TRANSACT>& tra, const std:
     return true;
 }
 
+const char* kPaymentsFirst = "You cannot DELETE this Sale. You must DELETE all Payments first!";
+
+// The loan's rows without a code (only they count for a sale's delete), by stamp in ledger
+// order, and whether one of them is a payment.
+struct LiveSaleRows {
+    std::vector<std::string> live;
+    bool payment = false;
+};
+
+bool readSaleRows(store::Database& db, const LoanKey& key, LiveSaleRows& rows, store::FileFailure& f) {
+    store::File<rec::TRANSACT> tra(db);
+    rows = {};
+    return f.set(tra.label(), forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, key, [&](const rec::TRANSACT& t) {
+        if (!t.STATUS.str().empty()) return;
+        rows.live.push_back(t.BRANCH_ID.str() + t.ZUNIQUE.str());
+        if (t.TYPE == "Payment") rows.payment = true;
+    }));
+}
+
 }  // namespace
 
 core::Result<> Delete_Transaction(ActionContext& ctx) {
@@ -61,8 +80,8 @@ core::Result<> Delete_Transaction(ActionContext& ctx) {
     const bool found = readByStamp(tra, ctx.transaction->BRANCH_ID.str(), ctx.transaction->ZUNIQUE.str(), adj.f);
     if (adj.f.failed()) return adj.end();
     if (!found || statusIn(tra.rec.STATUS.view(), kRowNotDeletable))
-        return refuse(ctx, kDeleteError, "You cannot delete this record.");
-    if (tra.rec.TYPE == "Loan") return refuse(ctx, kDeleteError, "You cannot delete this loan here.");
+        return refuse(adj.ctx, kDeleteError, "You cannot delete this record.");
+    if (tra.rec.TYPE == "Loan") return refuse(adj.ctx, kDeleteError, "You cannot delete this loan here.");
 
     const DayNumber date = s.END_DATE;
     if (tra.rec.TYPE == "Legal") {
@@ -100,38 +119,58 @@ core::Result<> Delete_Transaction(ActionContext& ctx) {
     return adj.end();
 }
 
-core::Result<> Delete_Sale(ActionContext& ctx) {
+core::Result<> Delete_Sale_Questions(ActionContext& ctx) {
     auto& s = ctx.session;
-    auto& db = ctx.db;
+    s.routineAnswers = {};
     if (s.USER_CODE != 1) return refuse(ctx, kDeleteError, "You do not have authority to do this!");
-    Adjustment adj(ctx);
-    if (!adj.begun() || !adj.loanRead(kDeleteError)) return adj.outcome;
-    s.CANCELLED = false;
-
-    // Only rows without a code count; an uncoded payment blocks the delete.
-    store::File<rec::TRANSACT> tra(db);
-    int live = 0;
-    bool payment = false;
-    if (!adj.f.set(tra.label(),
-                   forEachLoanRow(tra, rec::TRANSACT::Key::BY_CLIENT, adj.key, [&](const rec::TRANSACT& t) {
-                       if (!t.STATUS.str().empty()) return;
-                       ++live;
-                       if (t.TYPE == "Payment") payment = true;
-                   })))
-        return adj.end();
-    if (payment) return refuse(ctx, kDeleteError, "You cannot DELETE this Sale. You must DELETE all Payments first!");
-    if (live > 1) {
+    store::File<rec::LOANS> loans(ctx.db);
+    store::FileFailure f;
+    const LoanKey key = LoanKey::shortTerm(s);
+    LiveSaleRows rows;
+    const bool found = readLoan(key, loans, f);
+    if (found) readSaleRows(ctx.db, key, rows, f);
+    if (auto read = readBeforeFrame(ctx, found, f, kDeleteError); !read) return read;
+    if (rows.payment) return refuse(ctx, kDeleteError, kPaymentsFirst);
+    if (rows.live.size() > 1) {
         ctx.prompter.ask(
             {"Loan Delete Error", "This loan has more than one transaction present.", Icon::Stop, {"&OK"}, 1});
         if (!ctx.prompter.confirm("Delete Sale", "Do you want to DELETE anyway?")) return core::Result<>::cancelled();
     }
+    s.routineAnswers.given = true;
+    s.routineAnswers.about = rows.live;
+    return core::Result<>::done();
+}
 
+core::Result<> Delete_Sale(ActionContext& ctx) {
+    auto& s = ctx.session;
+    auto& db = ctx.db;
+    if (s.USER_CODE != 1) return refuse(ctx, kDeleteError, "You do not have authority to do this!");
+    // Asked here when the caller did not ask first, before the frame begins.
+    if (!s.routineAnswers.given) {
+        if (const auto asked = Delete_Sale_Questions(ctx); !asked) return asked;
+    }
+    const std::vector<std::string> agreed = std::move(s.routineAnswers.about);
+    s.routineAnswers = {};
+    Adjustment adj(ctx);
+    if (!adj.begun() || !adj.loanRead(kDeleteError)) return adj.outcome;
+    s.CANCELLED = false;
+
+    // The rows as they stand now: a payment taken, or rows other than those the clerk agreed
+    // to delete the sale over, since the question, refuse it.
+    LiveSaleRows rows;
+    if (!readSaleRows(db, adj.key, rows, adj.f)) return adj.end();
+    if (rows.payment) return refuse(adj.ctx, kDeleteError, kPaymentsFirst);
+    if (rows.live.size() > 1 && rows.live != agreed)
+        return refuse(adj.ctx, "Loan Delete Error",
+                      "The transactions of this loan changed while you were asked. Nothing was deleted.");
+
+    store::File<rec::TRANSACT> tra(db);
     const DayNumber date = s.END_DATE;
     std::vector<std::int64_t> sales;
     if (!pickRows(tra, adj.key, sales, adj.f,
                   [&](const rec::TRANSACT& t) { return t.TYPE == "Loan" && t.ZDATE == date; }))
         return adj.end();
-    if (sales.empty()) return refuse(ctx, kDeleteError, "No sale of this loan is dated on the date chosen.");
+    if (sales.empty()) return refuse(adj.ctx, kDeleteError, "No sale of this loan is dated on the date chosen.");
     for (auto id : sales) {
         if (!adj.f.set(tra.label(), tra.reget(id))) return adj.end();
         tra.rec.DELETED = date;

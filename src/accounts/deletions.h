@@ -11,5 +11,9 @@ namespace tova::accounts {
 
 core::Result<> Delete_Transaction(ActionContext& ctx);
 core::Result<> Delete_Sale(ActionContext& ctx);
+// Delete_Sale's questions, asked before its frame (a loan with more than one live row asks
+// whether to delete the sale anyway): the live rows the clerk agreed over are left in
+// session.routineAnswers, and Delete_Sale refuses when they changed before its frame began.
+core::Result<> Delete_Sale_Questions(ActionContext& ctx);
 
 }  // namespace tova::accounts

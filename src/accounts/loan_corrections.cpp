@@ -11,14 +11,16 @@
 #include "origination/instalment_dates.h"
 #include "origination/row_stamp.h"
 #include "accounts/loan_rows.h"
+#include "platform/held_messages.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
 namespace tova::accounts {
 namespace {
 
-// A correction's writes: false after a failure, naming its file and status.
-using FrameWork = std::function<bool(std::string& file, store::Status& failure)>;
+// A correction's writes: false after a failure, naming its file and status. What they tell
+// goes to `told`, and is told once their frame has ended.
+using FrameWork = std::function<bool(Prompter& told, std::string& file, store::Status& failure)>;
 
 // Runs `work` in a store transaction; commits when it succeeds. A failure is reported with
 // the file it names, nothing is written, and the result is failed with its status.
@@ -26,12 +28,13 @@ core::Result<> inFrame(ActionContext& ctx, const FrameWork& work) {
     std::string file;
     store::Status failure;
     bool committed = false;
+    HeldMessages told(ctx.prompter);
     {
         store::Transaction frame(ctx.db);
         if (!frame.ok()) {
             file = "LOANS";
             failure = frame.status();
-        } else if (work(file, failure)) {
+        } else if (work(told, file, failure)) {
             if (auto st = frame.commit(); st) committed = true;
             else {
                 file = "LOANS";
@@ -39,6 +42,7 @@ core::Result<> inFrame(ActionContext& ctx, const FrameWork& work) {
             }
         }
     }
+    told.release();
     if (committed) return core::Result<>::done();
     if (!file.empty()) store::reportFileError(ctx.prompter, file, failure);
     return core::Result<>::failed(failure);
@@ -105,7 +109,7 @@ bool saveOpeningBalances(ActionContext& ctx, const OpeningBalances& v) {
         }
         return true;
     };
-    return landed(ctx, [&](std::string& file, store::Status& failure) {
+    return landed(ctx, [&](Prompter&, std::string& file, store::Status& failure) {
         store::File<rec::LOANS> loans(ctx.db);
         store::File<rec::ORIGLOAN> original(ctx.db);
         store::File<rec::QLOANS> quoted(ctx.db);
@@ -154,7 +158,7 @@ core::Result<DebtReschedule> debtCounsellorReschedule(ActionContext& ctx,
         return Result::refused();
     }
 
-    const auto written = inFrame(ctx, [&](std::string& file, store::Status& failure) {
+    const auto written = inFrame(ctx, [&](Prompter&, std::string& file, store::Status& failure) {
         auto fail = [&](const std::string& f, const store::Status& st) {
             file = f;
             failure = st;
@@ -227,7 +231,7 @@ core::Result<VatUpdate> recalcVat(ActionContext& ctx) {
                                                 plainNumber(fresh) + " Do you want to update?"))
         return Result::cancelled();
 
-    const auto written = inFrame(ctx, [&](std::string& file, store::Status& failure) {
+    const auto written = inFrame(ctx, [&](Prompter& told, std::string& file, store::Status& failure) {
         auto fail = [&](const std::string& f, const store::Status& st) {
             file = f;
             failure = st;
@@ -244,7 +248,7 @@ core::Result<VatUpdate> recalcVat(ActionContext& ctx) {
             keyTo(f, LoanKey::shortTerm(s));
             auto st = f.get(std::remove_reference_t<decltype(f)>::Key::BY_CLIENT);
             if (st.code == store::Err::NotFound) {
-                store::reportFileError(ctx.prompter, f.label(), st);
+                store::reportFileError(told, f.label(), st);
                 return true;
             }
             if (!st) return fail(f.label(), st);
@@ -282,7 +286,7 @@ core::Result<VatUpdate> recalcVat(ActionContext& ctx) {
 
 bool saveLoanComment(ActionContext& ctx, const std::string& text) {
     if (clip(text).empty()) return true;
-    return landed(ctx, [&](std::string& file, store::Status& failure) {
+    return landed(ctx, [&](Prompter&, std::string& file, store::Status& failure) {
         store::File<rec::LOANS> loans(ctx.db);
         loans.clear();
         loans.rec.CLIENT_ID = ctx.session.CLIENT_ID;
@@ -303,7 +307,7 @@ bool saveLoanComment(ActionContext& ctx, const std::string& text) {
 }
 
 bool updateLoansFile(ActionContext& ctx) {
-    return landed(ctx, [&](std::string& file, store::Status& failure) {
+    return landed(ctx, [&](Prompter&, std::string& file, store::Status& failure) {
         store::File<rec::LOANS> loans(ctx.db);
         keyTo(loans, LoanKey::shortTerm(ctx.session));
         auto st = loans.get(rec::LOANS::Key::BY_CLIENT);

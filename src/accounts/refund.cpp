@@ -52,25 +52,52 @@ bool lastLiveRefund(const LoanKey& key, store::File<rec::TRANSACT>& tra, std::in
     }));
 }
 
+// The stamp of the refund row read into `tra`, as a question's answer names it.
+std::string refundStamp(store::File<rec::TRANSACT>& tra) { return tra.rec.BRANCH_ID.str() + tra.rec.ZUNIQUE.str(); }
+
 }  // namespace
+
+core::Result<> Refund_Sale_Questions(ActionContext& ctx) {
+    auto& s = ctx.session;
+    s.routineAnswers = {};
+    if (rightRefused(ctx, kRefundTitle)) return core::Result<>::refused();
+    // The refusals the frame would meet come before the amount is asked.
+    const LoanKey key = LoanKey::shortTerm(s);
+    store::File<rec::LOANS> loans(ctx.db);
+    store::File<rec::TRANSACT> tra(ctx.db);
+    store::FileFailure f;
+    std::int64_t live = 0;
+    const bool found = readLoan(key, loans, f);
+    if (found) lastLiveRefund(key, tra, live, f);
+    if (auto read = readBeforeFrame(ctx, found, f, kRefundTitle); !read) return read;
+    if (live != 0) return refuse(ctx, kRefundTitle, "Refund already taken place!");
+    const auto a = askRefund(ctx);
+    if (!a) return core::Result<>::cancelled();
+    s.routineAnswers.given = true;
+    s.routineAnswers.amount = *a;
+    return core::Result<>::done();
+}
 
 core::Result<> Refund_Sale(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
     if (rightRefused(ctx, kRefundTitle)) return core::Result<>::refused();
+    if (!s.routineAnswers.given) {
+        if (const auto asked = Refund_Sale_Questions(ctx); !asked) return asked;
+    }
+    const std::int64_t amount = s.routineAnswers.amount;
+    s.routineAnswers = {};
     Adjustment adj(ctx);
     if (!adj.begun() || !adj.loanRead(kRefundTitle)) return adj.outcome;
     store::File<rec::TRANSACT> tra(db);
     std::int64_t live = 0;
     if (!lastLiveRefund(adj.key, tra, live, adj.f)) return adj.end();
-    if (live != 0) return refuse(ctx, kRefundTitle, "Refund already taken place!");
-    const auto a = askRefund(ctx);
-    if (!a) return core::Result<>::cancelled();
+    if (live != 0) return refuse(adj.ctx, kRefundTitle, "Refund already taken place!");
 
     rec::TRANSACT t = loanRow(s, adj.key);
     t.TYPE = "Sales";
-    t.DEBIT = fromCents(*a);
-    t.CAPITAL = fromCents(*a);
+    t.DEBIT = fromCents(amount);
+    t.CAPITAL = fromCents(amount);
     t.EXPENSE = "Refund";
     t.STATUS = "CV";
     t.REMARKS = "Refund";
@@ -78,20 +105,43 @@ core::Result<> Refund_Sale(ActionContext& ctx) {
     return adj.end();
 }
 
+core::Result<> Reverse_Refund_Questions(ActionContext& ctx) {
+    auto& s = ctx.session;
+    s.routineAnswers = {};
+    if (rightRefused(ctx, kRefundTitle)) return core::Result<>::refused();
+    store::File<rec::TRANSACT> tra(ctx.db);
+    store::FileFailure f;
+    std::int64_t live = 0;
+    if (!lastLiveRefund(LoanKey::shortTerm(s), tra, live, f)) return readBeforeFrame(ctx, true, f, kRefundTitle);
+    if (live == 0) return refuse(ctx, kRefundTitle, "There is no refund of this loan to reverse.");
+    if (!f.set(tra.label(), tra.reget(live))) return readBeforeFrame(ctx, true, f, kRefundTitle);
+    if (!askRefund(ctx)) return core::Result<>::cancelled();  // asked as a confirmation only
+    s.routineAnswers.given = true;
+    s.routineAnswers.about = {refundStamp(tra)};
+    return core::Result<>::done();
+}
+
 core::Result<> Reverse_Refund(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
     if (rightRefused(ctx, kRefundTitle)) return core::Result<>::refused();
+    if (!s.routineAnswers.given) {
+        if (const auto asked = Reverse_Refund_Questions(ctx); !asked) return asked;
+    }
+    const std::vector<std::string> agreed = std::move(s.routineAnswers.about);
+    s.routineAnswers = {};
     Adjustment adj(ctx);
     if (!adj.begun()) return adj.outcome;
     store::File<rec::TRANSACT> tra(db);
     std::int64_t live = 0;
     if (!lastLiveRefund(adj.key, tra, live, adj.f)) return adj.end();
-    if (live == 0) return refuse(ctx, kRefundTitle, "There is no refund of this loan to reverse.");
-    if (!askRefund(ctx)) return core::Result<>::cancelled();  // asked as a confirmation only
+    if (live == 0) return refuse(adj.ctx, kRefundTitle, "There is no refund of this loan to reverse.");
+    // The refund reversed is the one the clerk confirmed.
+    if (!adj.f.set(tra.label(), tra.reget(live))) return adj.end();
+    if (agreed != std::vector<std::string>{refundStamp(tra)})
+        return refuse(adj.ctx, kRefundTitle, "The refunds of this loan changed while you were asked. Nothing was reversed.");
 
     // Only the row reversed loses its code; its paid copy keeps it.
-    if (!adj.f.set(tra.label(), tra.reget(live))) return adj.end();
     const rec::TRANSACT saved = tra.rec;
     tra.rec.STATUS = "";
     tra.rec.SENT = 0;

@@ -9,5 +9,10 @@ namespace tova::accounts {
 
 core::Result<> Refund_Sale(ActionContext& ctx);
 core::Result<> Reverse_Refund(ActionContext& ctx);
+// Their questions, asked before the frame: the refusals a refund would meet, then the amount
+// (left in session.routineAnswers; for a reversal it only confirms, and the refund confirmed is
+// named there). Each routine checks again in its frame and refuses what changed meanwhile.
+core::Result<> Refund_Sale_Questions(ActionContext& ctx);
+core::Result<> Reverse_Refund_Questions(ActionContext& ctx);
 
 }  // namespace tova::accounts

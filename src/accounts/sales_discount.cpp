@@ -140,10 +140,38 @@ std::vector<std::int64_t> discountCuts(std::int64_t total, std::size_t rows) {
     return cuts;
 }
 
+core::Result<> Give_Sales_Discount_Questions(ActionContext& ctx) {
+    auto& s = ctx.session;
+    s.routineAnswers = {};
+    if (rightRefused(ctx, kTitle)) return core::Result<>::refused();
+    // The refusals the frame would meet come before the amount is asked.
+    const LoanKey key = LoanKey::shortTerm(s);
+    store::File<rec::LOANS> loans(ctx.db);
+    store::File<rec::ADJKEEP> keep(ctx.db);
+    store::File<rec::TRANSACT> tra(ctx.db);
+    store::FileFailure f;
+    LoanLedger ledger;
+    const bool found = readLoan(key, loans, f);
+    const bool discounted = found && findLiveDiscount(key, keep, tra, f);
+    if (found && !discounted && !f.failed()) f.set(tra.label(), readLoanLedger(ctx.db, loans.rec, ledger));
+    if (auto read = readBeforeFrame(ctx, found, f, kTitle); !read) return read;
+    if (discounted) return refuse(ctx, kTitle, "Sales Discount already taken place!");
+    const auto d = askDiscount(ctx, outstandingCents(loans.rec, ledger));
+    if (!d) return core::Result<>::cancelled();
+    s.routineAnswers.given = true;
+    s.routineAnswers.amount = *d;
+    return core::Result<>::done();
+}
+
 core::Result<> Give_Sales_Discount(ActionContext& ctx) {
     auto& s = ctx.session;
     auto& db = ctx.db;
     if (rightRefused(ctx, kTitle)) return core::Result<>::refused();
+    if (!s.routineAnswers.given) {
+        if (const auto asked = Give_Sales_Discount_Questions(ctx); !asked) return asked;
+    }
+    const std::int64_t discount = s.routineAnswers.amount;
+    s.routineAnswers = {};
     Adjustment adj(ctx);
     if (!adj.begun()) return adj.outcome;
     // The discount is split with the configuration's VAT rate; a read that fails stops it.
@@ -157,15 +185,16 @@ core::Result<> Give_Sales_Discount(ActionContext& ctx) {
     if (!adj.loanRead(kTitle)) return adj.outcome;
     store::File<rec::ADJKEEP> keep(db);
     store::File<rec::TRANSACT> tra(db);
-    if (findLiveDiscount(adj.key, keep, tra, adj.f)) return refuse(ctx, kTitle, "Sales Discount already taken place!");
+    if (findLiveDiscount(adj.key, keep, tra, adj.f)) return refuse(adj.ctx, kTitle, "Sales Discount already taken place!");
     if (adj.f.failed()) return adj.end();
 
+    // The amount was asked against what the loan owed then; it still has to fit.
     LoanLedger ledger;
     if (!adj.f.set(tra.label(), readLoanLedger(db, adj.loans.rec, ledger))) return adj.end();
-    const auto d = askDiscount(ctx, outstandingCents(adj.loans.rec, ledger));
-    if (!d) return core::Result<>::cancelled();
-    const std::int64_t e = std::llround(static_cast<double>(*d) / (v + 100.0) * 100.0);
-    const std::int64_t vat = std::llround(static_cast<double>(*d) / (v + 100.0) * v);
+    if (discount > outstandingCents(adj.loans.rec, ledger))
+        return refuse(adj.ctx, kTitle, "The discount is more than the loan's outstanding amount.");
+    const std::int64_t e = std::llround(static_cast<double>(discount) / (v + 100.0) * 100.0);
+    const std::int64_t vat = std::llround(static_cast<double>(discount) / (v + 100.0) * v);
 
     keep.clear();
     dict::copyByName(rec::LOANS::def(), &adj.loans.rec, rec::ADJKEEP::def(), &keep.rec);
@@ -208,7 +237,7 @@ core::Result<> Reverse_Sales_Discount(ActionContext& ctx) {
     store::File<rec::TRANSACT> tra(db);
     if (!findLiveDiscount(adj.key, keep, tra, adj.f)) {
         if (adj.f.failed()) return adj.end();
-        return refuse(ctx, kTitle, "There is no sales discount of this loan to reverse.");
+        return refuse(adj.ctx, kTitle, "There is no sales discount of this loan to reverse.");
     }
     const rec::TRANSACT saved = tra.rec;
     const std::int64_t e = cents(saved.CREDIT);

@@ -17,6 +17,10 @@ namespace tova::accounts {
 std::vector<std::int64_t> discountCuts(std::int64_t total, std::size_t rows);
 
 core::Result<> Give_Sales_Discount(ActionContext& ctx);
+// Its questions, asked before the frame: the refusals the discount would meet, then the amount
+// (left in session.routineAnswers); the discount checks again in its frame that the loan still
+// owes that much, and refuses it otherwise.
+core::Result<> Give_Sales_Discount_Questions(ActionContext& ctx);
 core::Result<> Reverse_Sales_Discount(ActionContext& ctx);
 
 }  // namespace tova::accounts

@@ -8,6 +8,7 @@
 #include "core/config_row.h"
 #include "dictionary/money.h"
 #include "dictionary/status_sets.h"
+#include "platform/held_messages.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -277,44 +278,47 @@ core::Result<> prepareStatement(store::Database& db, Session& session, Prompter&
     s = Statement{};
     const LoanKey key = LoanKey::shortTerm(session);
     progress.step(0, 0);
+    // What is told while the frame is open (a deleted loan, a missing one, a failed read) is
+    // told once it has been committed or rolled back.
+    HeldMessages told(prompter);
     {
         store::Transaction frame(db);
         store::File<rec::LOANS> loans(db);
         if (!frame.ok()) {
-            store::reportFileError(prompter, loans.label(), frame.status());
+            store::reportFileError(told, loans.label(), frame.status());
             return core::Result<>::failed(frame.status());
         }
         keyTo(loans, key);
         if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) {
             if (st.code != store::Err::NotFound) {
-                store::reportFileError(prompter, loans.label(), st);
+                store::reportFileError(told, loans.label(), st);
                 return core::Result<>::failed(st);
             }
-            notFound(prompter, session);
+            notFound(told, session);
             return core::Result<>::refused();
         }
         if (auto st = removeStrayInsurance(db, key); !st) {
-            store::reportFileError(prompter, "CSTAT", st);
+            store::reportFileError(told, "CSTAT", st);
             return core::Result<>::failed(st);
         }
         LoanFigures figures;
         const auto retotal =
-            retotalLoan(db, session, prompter, key.clientId, key.loanNo, key.loanType, s.loan, figures);
+            retotalLoan(db, session, told, key.clientId, key.loanNo, key.loanType, s.loan, figures);
         if (retotal.isRefused()) {  // a deleted loan: its message was shown, the clean-up stands
             if (auto st = frame.commit(); !st) {
-                store::reportFileError(prompter, loans.label(), st);
+                store::reportFileError(told, loans.label(), st);
                 return core::Result<>::failed(st);
             }
             return core::Result<>::refused();
         }
         if (retotal.isFailed()) return core::Result<>::passOn(retotal);
         if (retotal.isDoneWith(LoanRetotal::NoLoan)) {
-            notFound(prompter, session);
+            notFound(told, session);
             return core::Result<>::refused();
         }
-        if (auto st = readStatement(db, session, prompter, key, s); !st) return st;
+        if (auto st = readStatement(db, session, told, key, s); !st) return st;
         if (auto st = frame.commit(); !st) {
-            store::reportFileError(prompter, loans.label(), st);
+            store::reportFileError(told, loans.label(), st);
             return core::Result<>::failed(st);
         }
     }

@@ -53,7 +53,9 @@ bool codeLiveRows(store::Database& db, const LoanKey& key, const std::string& co
 }
 
 // Re-splits the loan's payments (Reallocate_Payments reads the loan type from the session)
-// and ends the routine's frame; a failed re-allocation has shown its report and undoes it all.
+// and ends the routine's frame; a failed re-allocation has told its report and undoes it all.
+// The re-allocation talks through the routine's held messages: its two notices are told once
+// the frame has ended.
 core::Result<> resplitAndEnd(Adjustment& adj) {
     auto& s = adj.ctx.session;
     const std::string loanType = s.LOAN_TYPE;
@@ -163,7 +165,7 @@ core::Result<> writeOffLoan(ActionContext& ctx, WriteOffKind kind) {
     if (rightRefused(ctx, k.errorTitle)) return core::Result<>::refused();
     Adjustment adj(ctx);
     if (!adj.begun() || !adj.loanRead(k.errorTitle)) return adj.outcome;
-    if (isWriteOffCode(adj.loans.rec.STATUS.view())) return refuse(ctx, k.errorTitle, k.refusal);
+    if (isWriteOffCode(adj.loans.rec.STATUS.view())) return refuse(adj.ctx, k.errorTitle, k.refusal);
     store::File<rec::CLIENT> clients(db);
     if (!adj.clientRead(clients, k.errorTitle)) return adj.outcome;
 
@@ -234,7 +236,7 @@ core::Result<> reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
     if (live) live = readByStamp(tra, keep.rec.BRANCH_ID.str(), keep.rec.ADMIN_UNIQUE.str(), adj.f);
     if (live) admin = tra.rec;
     if (adj.f.failed()) return adj.end();
-    if (!live) return refuse(ctx, k.errorTitle, "There is no write-off of this loan to reverse.");
+    if (!live) return refuse(adj.ctx, k.errorTitle, "There is no write-off of this loan to reverse.");
 
     store::File<rec::CLIENT> clients(db);
     if (readClient(db, s.CLIENT_ID, clients, adj.f)) {
@@ -286,9 +288,10 @@ core::Result<> reverseWriteOff(ActionContext& ctx, WriteOffKind kind) {
 
     // The payments taken while the write-off stood were posted unsplit: with the loan's
     // totals back, every payment is split again, so their parts add up to the repaid total.
+    // The re-allocation's messages and this notice are told after the frame, in this order.
     const core::Result<> reversed = resplitAndEnd(adj);
     if (reversed && taken.withBureau)
-        ctx.prompter.inform("CompuScan",
+        adj.ctx.prompter.inform("CompuScan",
                             "CompuScan already has the rows of this write-off:|they were sent before the reversal "
                             "and stay as sent.",
                             Icon::Exclamation);

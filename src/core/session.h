@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dictionary/zunique.h"
 #include "platform/workstation_settings.h"
@@ -134,6 +135,17 @@ struct Session {
     // GLO:CANCELLED: 0 = went on, 1 = cancelled, 3 = the user asked for a re-schedule.
     // Tested as "non-zero" by the dialogs that only cancel; 3 tells a re-schedule apart.
     std::uint8_t CANCELLED = kNotCancelled;
+
+    // An account routine's questions asked before its frame began (the Query dialogue asks
+    // them first, then runs the routine in its frame): the amount typed and what the clerk
+    // was asked about (the rows of a question), which the routine checks again in its frame.
+    // `given` false: none were asked, the routine asks for itself. Taken by the routine.
+    struct RoutineAnswers {
+        bool given = false;
+        std::int64_t amount = 0;               // cents
+        std::vector<std::string> about;
+    };
+    RoutineAnswers routineAnswers;
 
     // The account-number change's two numbers.
     std::string OLD_CLIENT_ID;       // GLO:OLD_CLIENT_ID

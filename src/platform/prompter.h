@@ -6,6 +6,7 @@
 // Texts follow the system's conventions: '|' starts a new line, '&' marks a button's hot key.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ public:
     };
 
     int ask(const Message& message) override {
+        if (beforeShowing) beforeShowing(message.title + ": " + message.text);
         int answer = message.defaultButton;
         if (!buttonAnswers.empty()) {
             answer = buttonAnswers.front();
@@ -78,6 +80,7 @@ public:
     std::optional<std::string> askText(const std::string& title, const std::string& prompt,
                                        const std::string& initial, bool masked) override {
         (void)masked;
+        if (beforeShowing) beforeShowing(title + ": " + prompt);
         prompts.push_back(title + ": " + prompt);
         if (textAnswers.empty()) return std::nullopt;
         auto v = textAnswers.front();
@@ -97,6 +100,11 @@ public:
         return v;
     }
     const Message& last() const { return shown.back().message; }
+
+    // Called with "title: text" before any scripted prompter shows a message or asks for a
+    // text: a test installs a check here that holds for every message of the program (that
+    // no store frame is open while the clerk reads it, say).
+    static inline std::function<void(const std::string&)> beforeShowing;
 
     std::vector<Shown> shown;
     std::vector<std::string> prompts;

@@ -5,6 +5,7 @@
 #include "accounts/loan_account.h"
 #include "dictionary/loan_type.h"
 #include "dictionary/money.h"
+#include "platform/held_messages.h"
 #include "store/error_report.h"
 #include "store/file.h"
 #include "store/file_failure.h"
@@ -33,6 +34,7 @@ bool live(const rec::LOANS& loan) { return !(loan.STATUS == "DEL") && !(loan.STA
 template <class R, class Change>
 void repair(store::Database& db, Prompter& prompter, const R& key, typename R::Key k, Change change) {
     File<R> file(db);
+    HeldMessages told(prompter);   // told once the frame has been rolled back
     store::Transaction frame(db);
     store::Status st = frame.status();
     if (st) {
@@ -44,7 +46,7 @@ void repair(store::Database& db, Prompter& prompter, const R& key, typename R::K
         st = file.put();
     }
     if (st) st = frame.commit();
-    if (!st) store::reportFileError(prompter, R::def().label, st);
+    if (!st) store::reportFileError(told, R::def().label, st);
 }
 
 // Marks every instalment of a paid-up loan received. A schedule that cannot be read to its end
@@ -60,6 +62,7 @@ void markPaidUpSchedule(store::Database& db, Prompter& prompter, const rec::LOAN
         if (cents(s.RECEIVED) != cents(s.AMOUNT)) rows.push_back(sched.rowId());
     });
     if (!failure.set("SCHEDULE", walked) || rows.empty()) return;
+    HeldMessages told(prompter);   // told once the frame has been rolled back
     store::Transaction frame(db);
     store::Status st = frame.status();
     for (auto id : rows) {
@@ -70,7 +73,7 @@ void markPaidUpSchedule(store::Database& db, Prompter& prompter, const rec::LOAN
         st = sched.put();
     }
     if (st) st = frame.commit();
-    if (!st) store::reportFileError(prompter, "SCHEDULE", st);
+    if (!st) store::reportFileError(told, "SCHEDULE", st);
 }
 
 // The loan account's ledger of the loan's own rows: the payments that count, the refunds net

@@ -4,6 +4,7 @@
 
 #include "bureau/queue_rows.h"
 #include "dictionary/money.h"
+#include "platform/held_messages.h"
 #include "store/error_report.h"
 #include "store/walk.h"
 #include "workspace/id_number.h"
@@ -181,6 +182,7 @@ bool prepareClientSave(Session& session, Prompter& prompter, rec::CLIENT& c, boo
 store::Status writeClient(store::Database& db, const Session& session, Prompter& prompter, File<rec::CLIENT>& client,
                           bool insert, const ClientOpening& opening) {
     const auto& c = client.rec;
+    HeldMessages told(prompter);   // told once the frame has landed or been rolled back
     store::Transaction frame(db);
     store::Status st = frame.status();
     if (st) st = insert ? client.addNumbered(rec::CLIENT::Key::BY_NUMBER) : client.put();
@@ -198,7 +200,7 @@ store::Status writeClient(store::Database& db, const Session& session, Prompter&
         for (const auto& ch : changes) {
             if (ch.before == ch.after) continue;
             if (auto a = addAudit(db, session, id, ch.before, ch.after, ch.what); !a)
-                store::reportFileError(prompter, "AUDIT", a);
+                store::reportFileError(told, "AUDIT", a);
         }
     } else if (st = queueRegistration(db, session, c); !st) {
         return st;

@@ -1,6 +1,7 @@
 #include "workspace/client_status.h"
 
 #include "dictionary/money.h"
+#include "platform/held_messages.h"
 #include "store/error_report.h"
 #include "store/file.h"
 #include "store/file_failure.h"
@@ -16,6 +17,8 @@ using store::File;
 core::Result<> writeClient(store::Database& db, Prompter& prompter, const rec::CLIENT& client,
                            void (*change)(rec::CLIENT&)) {
     File<rec::CLIENT> file(db);
+    // Told once the frame has been rolled back.
+    HeldMessages told(prompter);
     store::Transaction frame(db);
     store::Status st = frame.status();
     if (st) {
@@ -29,8 +32,8 @@ core::Result<> writeClient(store::Database& db, Prompter& prompter, const rec::C
     }
     if (st) st = frame.commit();
     if (!st) {
-        store::reportFileError(prompter, "CLIENT", st);
-        Check_Transaction_Error(prompter, "CLIENT", st);
+        store::reportFileError(told, "CLIENT", st);
+        Check_Transaction_Error(told, "CLIENT", st);
         return core::Result<>::failed(st);
     }
     return core::Result<>::done();
@@ -137,6 +140,8 @@ core::Result<> deleteLayBye(store::Database& db, Session& session, Prompter& pro
     session.LOAN_NO = row->LOAN_NO;
     const std::int64_t amount = cents(row->CREDIT);
 
+    // Told once the frame has been rolled back.
+    HeldMessages told(prompter);
     store::Transaction frame(db);
     store::FileFailure failure;
     failure.set("TRANSACT", frame.status());
@@ -177,7 +182,7 @@ core::Result<> deleteLayBye(store::Database& db, Session& session, Prompter& pro
     if (!failure.failed()) failure.set("TRANSACT", payment.del());
     if (!failure.failed()) failure.set("TRANSACT", frame.commit());
     if (failure.failed()) {
-        store::reportFileError(prompter, failure.file, failure.status);
+        store::reportFileError(told, failure.file, failure.status);
         return Result::failed(failure.status);
     }
     return Result::done();

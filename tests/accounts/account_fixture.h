@@ -23,6 +23,7 @@
 #include "accounts/write_offs.h"
 #include "pg_test_server.h"
 #include "support/all_rows.h"
+#include "support/frame_probe.h"
 
 namespace tova::accounts::testing {
 
@@ -45,6 +46,7 @@ protected:
             db = store::Database::open(folder, "owner-secret", store::Database::Mode::CreateNew, st);
         }
         ASSERT_TRUE(db) << st.text << ": " << st.detail;
+        frames.watch(db);
 
         store::File<rec::CONFIG> config(*db);
         config.clear();
@@ -239,6 +241,8 @@ protected:
     std::filesystem::path folder;
     std::string schema;   // on the server: the test's own schema
     std::unique_ptr<store::Database> db;
+    // Every message a test shows is checked: none while a frame is open on the data.
+    test::FrameProbe frames;
     Session session;
 };
 

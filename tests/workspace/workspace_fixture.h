@@ -19,6 +19,7 @@
 #include "store/database.h"
 #include "store/file.h"
 #include "store/stamped_add.h"
+#include "support/frame_probe.h"
 
 namespace tova::workspace::testing {
 
@@ -61,6 +62,7 @@ protected:
         store::Status st;
         db = store::Database::open(folder, "owner-secret", store::Database::Mode::CreateNew, st);
         ASSERT_TRUE(db) << st.text;
+        frames.watch(db);
         session.fixedToday = dayNumber(2025, 3, 5);
         session.fixedClock = clockCount(10, 15, 30);
         session.LOGPROG = "clerk";
@@ -139,6 +141,8 @@ protected:
 
     std::filesystem::path folder;
     std::unique_ptr<store::Database> db;
+    // Every message a test shows is checked: none while a frame is open on the data.
+    test::FrameProbe frames;
     Session session;
     ScriptedPrompter prompter;
 };

@@ -56,7 +56,26 @@ RoutineTable tableRoutines(Action& a) {
     RoutineTable routines;
     if (!a.procedures) return routines;
     for (const auto* row : a.procedures->rows(Reach::Routine))
-        routines[row->name] = [&a, row](ActionContext&) { return row->routine(a); };
+        routines[row->name] = [&a, row](ActionContext& c) {
+            // The routine talks through the dialogue's prompter, which holds what is told while
+            // the dialogue's frame is open.
+            Action own{.db = a.db,
+                       .session = a.session,
+                       .prompter = c.prompter,
+                       .history = a.history,
+                       .parent = a.parent,
+                       .settings = a.settings,
+                       .drives = a.drives,
+                       .output = a.output,
+                       .branches = a.branches,
+                       .procedures = a.procedures,
+                       .client = a.client,
+                       .quotation = a.quotation,
+                       .layBye = a.layBye,
+                       .sale = a.sale,
+                       .transaction = c.transaction};
+            return row->routine(own);
+        };
     return routines;
 }
 
@@ -186,11 +205,15 @@ const RoutineTable& accountRoutines() {
         registerWriteOffs(t);
         t["Calc_Statement_Balance"] = statementBalanceRoutine();
         t["Give_Sales_Discount"] = Give_Sales_Discount;
+        t[questionsOf("Give_Sales_Discount")] = Give_Sales_Discount_Questions;
         t["Reverse_Sales_Discount"] = Reverse_Sales_Discount;
         t["Refund_Sale"] = Refund_Sale;
+        t[questionsOf("Refund_Sale")] = Refund_Sale_Questions;
         t["Reverse_Refund"] = Reverse_Refund;
+        t[questionsOf("Reverse_Refund")] = Reverse_Refund_Questions;
         t["Delete_Transaction"] = Delete_Transaction;
         t["Delete_Sale"] = Delete_Sale;
+        t[questionsOf("Delete_Sale")] = Delete_Sale_Questions;
         return t;
     }();
     return table;
