@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "store/backend.h"
+#include "store/pg_connection_state.h"
 #include "store/pg_deferred_writes.h"
 #include "store/pg_in_flight.h"
 #include "store/pg_pipeline.h"
@@ -137,7 +138,7 @@ protected:
     // A write that failed: a row changed or removed since it was read is Err::Changed.
     Status writeFailure(const pg_result* res, const std::string& what, Effect effect);
     // A transaction of this connection is open: a frame, a table's creation, the snapshot.
-    bool inTransaction() const { return depth_ > 0 || transactionOpen_; }
+    bool inTransaction() const { return state_.inTransaction(); }
     // Ends the server's transaction after a failure, unless the connection already took it.
     void abandonTransaction();
     // The name of a file's statement kept under `key` (the file and its operation); its
@@ -189,9 +190,7 @@ protected:
     pg_conn* conn_ = nullptr;
     PreparedStatements statements_;                           // the statements prepared on the connection
     std::unordered_map<std::string, bool> known_;             // table -> exists
-    int depth_ = 0;
-    bool transactionOpen_ = false;                             // a transaction outside the frames
-    bool alone_ = false;                                       // a single write's own frame is open
+    ConnectionState state_;                                    // the transaction open, the frames and snapshots held
     int busyWaitMs_ = 10000;                                   // the connection's lock wait
     std::int32_t lockKey_ = 0;                                 // the frame lock of this data
     ReadAhead readAhead_;                                      // rows held in a snapshot or an outermost frame

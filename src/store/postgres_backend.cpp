@@ -388,7 +388,7 @@ Status PostgresBackend::lookUp(const char* sql, const std::string& table, Result
 template <class Build>
 const std::string& ServerSession::statement(const FileDef& file, const std::string& key, Build build) {
     auto use = statements_.use(key, build);
-    if (use.preparation) deferred_.prepare(std::move(*use.preparation), key, file.label, depth_);
+    if (use.preparation) deferred_.prepare(std::move(*use.preparation), key, file.label, state_.depth());
     return use.name;
 }
 
@@ -475,7 +475,7 @@ Status PostgresBackend::createTable(const FileDef& file, const std::string& tabl
     const bool own = !inTransaction();
     if (own) {
         if (auto st = exec("BEGIN", Effect::Reads); !st) return st;
-        transactionOpen_ = true;
+        state_.opened(ConnectionState::Open::TableCreation);
     }
     Status st = exec(sql);
     if (st) st = createIndexes(file, table);
@@ -484,7 +484,7 @@ Status PostgresBackend::createTable(const FileDef& file, const std::string& tabl
             st = exec("COMMIT", Effect::Commits);
         else
             abandonTransaction();
-        transactionOpen_ = false;
+        state_.closed();
     }
     if (st) known_[table] = true;
     return st;
@@ -569,9 +569,9 @@ int PostgresBackend::writersQueued() const {
 }
 
 Status PostgresBackend::beginSnapshot() {
-    if (ownSnapshots_ > 0) return beginReadOnlySnapshot();
-    if (snapshots_ > 0) {
-        ++snapshots_;
+    if (state_.ownSnapshots > 0) return beginReadOnlySnapshot();
+    if (state_.snapshots > 0) {
+        ++state_.snapshots;
         return Status::success();
     }
     if (!reader_) {
@@ -580,7 +580,7 @@ Status PostgresBackend::beginSnapshot() {
         if (!reader_) return st;
     }
     if (auto st = reader_->openSnapshot(); !st) return st;
-    snapshots_ = 1;
+    state_.snapshots = 1;
     return Status::success();
 }
 
@@ -590,38 +590,37 @@ Status ServerSession::openSnapshot() {
         abandonTransaction();
         return st;
     }
-    transactionOpen_ = true;
+    state_.opened(ConnectionState::Open::Snapshot);
     readAhead_.open();
     return Status::success();
 }
 
 void ServerSession::closeSnapshot() {
     abandonTransaction();  // it read only: ending it either way is the same
-    transactionOpen_ = false;
+    state_.closed();
     readAhead_.close();
 }
 
 void PostgresBackend::endSnapshot() {
-    if (ownSnapshots_ > 0) return endReadOnlySnapshot();
-    if (snapshots_ == 0 || --snapshots_ > 0) return;
+    if (state_.ownSnapshots > 0) return endReadOnlySnapshot();
+    if (state_.snapshots == 0 || --state_.snapshots > 0) return;
     reader_->closeSnapshot();
 }
 
 Status PostgresBackend::beginReadOnlySnapshot() {
-    if (snapshots_ > 0) return beginSnapshot();
+    if (state_.snapshots > 0) return beginSnapshot();
     // Begun inside a frame, it opens with the first read after the frame.
-    if (ownSnapshots_++ > 0 || depth_ > 0) return Status::success();
+    if (state_.ownSnapshots++ > 0 || state_.inFrame()) return Status::success();
     Status st = openOwnSnapshot();
-    if (!st) --ownSnapshots_;
+    if (!st) --state_.ownSnapshots;
     return st;
 }
 
 void PostgresBackend::endReadOnlySnapshot() {
-    if (ownSnapshots_ == 0) return endSnapshot();
-    if (--ownSnapshots_ > 0) return;
-    if (!ownOpen_) return;
-    ownOpen_ = false;
-    transactionOpen_ = false;
+    if (state_.ownSnapshots == 0) return endSnapshot();
+    if (--state_.ownSnapshots > 0) return;
+    if (state_.open() != ConnectionState::Open::ReadOnlySnapshot) return;
+    state_.closed();
     readAhead_.close();
     // It wrote nothing: a commit ends it as a roll-back would, and keeps a setting made inside.
     if (PQstatus(conn_) != CONNECTION_OK) return;
@@ -630,7 +629,7 @@ void PostgresBackend::endReadOnlySnapshot() {
 }
 
 Status PostgresBackend::readInOwnSnapshot() {
-    if (ownSnapshots_ == 0 || ownOpen_ || depth_ > 0) return Status::success();
+    if (state_.ownSnapshots == 0 || state_.open() == ConnectionState::Open::ReadOnlySnapshot || state_.inFrame()) return Status::success();
     return openOwnSnapshot();
 }
 
@@ -648,8 +647,7 @@ Status PostgresBackend::openOwnSnapshot() {
         readAhead_.close();
         return st;
     }
-    transactionOpen_ = true;
-    ownOpen_ = true;
+    state_.opened(ConnectionState::Open::ReadOnlySnapshot);
     const std::optional<ServerSnapshot> moment = res.moment();
     // The rows held since the last frame landed are of this moment only when nothing else landed
     // since; the rows read now stay so until the next frame shows the same (a moment that wrote
@@ -662,14 +660,13 @@ Status PostgresBackend::openOwnSnapshot() {
 }
 
 void PostgresBackend::leaveOwnSnapshot() {
-    if (!ownOpen_) return;
-    ownOpen_ = false;
-    transactionOpen_ = false;
+    if (state_.open() != ConnectionState::Open::ReadOnlySnapshot) return;
+    state_.closed();
     readAhead_.land();
 }
 
 Status PostgresBackend::endOwnSnapshot() {
-    if (!ownOpen_) return Status::success();
+    if (state_.open() != ConnectionState::Open::ReadOnlySnapshot) return Status::success();
     leaveOwnSnapshot();
     return exec("COMMIT", Effect::Reads);
 }
@@ -678,7 +675,7 @@ Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapsh
     // Beginning writes nothing: a connection lost meanwhile is only unreachable. The statements
     // run in order, so the snapshot is taken once the lock is held; the last one answers.
     // A read-only snapshot's transaction held on this connection ends in the same exchange.
-    const bool leaving = ownOpen_;
+    const bool leaving = state_.open() == ConnectionState::Open::ReadOnlySnapshot;
     leaveOwnSnapshot();
     std::string sql = leaving ? "COMMIT" : "";
     for (const auto& statement : beginStatements(lock, snapshot != nullptr))
@@ -702,7 +699,7 @@ std::vector<std::string> PostgresBackend::beginStatements(const char* lock, bool
 }
 
 Status PostgresBackend::begin() {
-    if (depth_ == 0) {
+    if (!state_.inFrame()) {
         // The frame lock makes frames of different stations on the same data follow one
         // another, as on the local store, so that numbers taken inside are not taken twice.
         // The rows the last frame held are kept only when nothing else landed since it did.
@@ -717,8 +714,8 @@ Status PostgresBackend::begin() {
         return Status::success();
     }
     // Nothing waits on a savepoint's answer: it goes with the frame's next wait.
-    if (auto st = defer({{}, "SAVEPOINT f" + std::to_string(depth_), {}}, "frame"); !st) return st;
-    ++depth_;
+    if (auto st = defer({{}, "SAVEPOINT f" + std::to_string(state_.depth()), {}}, "frame"); !st) return st;
+    state_.innerBegan();
     return Status::success();
 }
 
@@ -727,19 +724,18 @@ void PostgresBackend::frameBegan(const std::optional<FrameLanding>& landing) {
     // Until the frame ends no other station's frame nor single write lands: the frame's
     // reads may read ahead.
     readAhead_.open();
-    exclusive_ = true;
-    depth_ = 1;
+    state_.frameBegan(ConnectionState::Open::Frame);
     reserveAhead();
 }
 
 Status PostgresBackend::commit() {
-    if (depth_ == 0) return Status::error(Err::System, "commit without a frame");
-    if (depth_ > 1) return commitInner();
+    if (!state_.inFrame()) return Status::error(Err::System, "commit without a frame");
+    if (state_.depth() > 1) return commitInner();
     return commitOuter(nullptr);
 }
 
 Status PostgresBackend::commitAndBegin(Status& begun) {
-    if (depth_ != 1 || alone_) return Backend::commitAndBegin(begun);
+    if (state_.open() != ConnectionState::Open::Frame || state_.depth() != 1) return Backend::commitAndBegin(begun);
     return commitOuter(&begun);
 }
 
@@ -761,14 +757,13 @@ Status PostgresBackend::commitOuter(Status* next) {
         for (auto& statement : beginStatements("pg_advisory_xact_lock", proves)) then.push_back({{}, std::move(statement), {}});
     if (st) {
         if (readAhead_.isOpen() && began_) {
-            DeferredWrite ask{{{}, kLandingQuery, {}}, "commit", depth_};
+            DeferredWrite ask{{{}, kLandingQuery, {}}, "commit", state_.depth()};
             ask.answered = [&](const pg_result* answer) { landed = readLanding(answer, *began_); };
             deferred_.push(std::move(ask));
         }
         const PipedStatement commit{{}, "COMMIT", {}};
         st = settle(&commit, &res, Effect::Commits, "commit", next ? &then : nullptr, thenResults);
     }
-    depth_ = 0;
     landing_.reset();
     // The frame lock is released: other stations' writes may land. The rows held wait, unserved,
     // for the next frame to show whether any did.
@@ -808,9 +803,9 @@ Status PostgresBackend::commitOuter(Status* next) {
 // on as when a write of it is refused at once. With none of its writes outstanding the release
 // waits for nothing.
 Status PostgresBackend::commitInner() {
-    const int level = depth_;
-    --depth_;
-    const std::string savepoint = "f" + std::to_string(depth_);
+    const int level = state_.depth();
+    state_.innerEnded();
+    const std::string savepoint = "f" + std::to_string(state_.depth());
     const bool ownWrites = deferred_.madeAt(level);
     Status st = ready();
     if (st) {
@@ -822,27 +817,26 @@ Status PostgresBackend::commitInner() {
             st = defer(release, "frame");
         }
     }
-    if (!st && deferred_.brokenAt(level)) deferred_.undoFrame(savepoint, depth_);
+    if (!st && deferred_.brokenAt(level)) deferred_.undoFrame(savepoint, state_.depth());
     return st;
 }
 
 void PostgresBackend::rollback() {
-    if (depth_ == 0) return;
+    if (!state_.inFrame()) return;
     // Rows held may show what the frame rolled back.
     readAhead_.dropAll();
-    if (depth_ > 1) {
-        const int level = depth_;
-        --depth_;
-        const std::string savepoint = "f" + std::to_string(depth_);
+    if (state_.depth() > 1) {
+        const int level = state_.depth();
+        state_.innerEnded();
+        const std::string savepoint = "f" + std::to_string(state_.depth());
         // The frame's writes not yet sent are dropped (they are the last ones); a frame none of
         // whose statements went, its savepoint among them, needs nothing from the server.
         // A write of this frame that failed is undone with it; one of a frame around it (the
         // savepoint never made) keeps that frame failed.
         if (!deferred_.dropFrame(level, "SAVEPOINT " + savepoint, statements_) && !deferred_.brokenAround(level))
-            deferred_.undoFrame(savepoint, depth_);
+            deferred_.undoFrame(savepoint, state_.depth());
     } else {
         abandonTransaction();  // a lost connection already took the frame
-        depth_ = 0;
         landing_.reset();
         frameEnded(false);
     }
@@ -852,10 +846,8 @@ void PostgresBackend::rollback() {
 template <class Write>
 Status PostgresBackend::alone(Write write) {
     if (auto st = beginLocked("pg_advisory_xact_lock_shared"); !st) return st;
-    depth_ = 1;
-    alone_ = true;
+    state_.frameBegan(ConnectionState::Open::SingleWrite);
     Status st = write();
-    alone_ = false;
     if (!st) {
         rollback();
         return st;
@@ -864,7 +856,7 @@ Status PostgresBackend::alone(Write write) {
 }
 
 Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& ref) {
-    if (depth_ == 0) {
+    if (!state_.inFrame()) {
         // The add's identity comes back with the commit: it is set once that landed.
         RowRef added;
         Status st = alone([&] { return insert(file, record, added); });
@@ -902,12 +894,12 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
             return Status::success();
         }
     }
-    if (alone_) {
+    if (state_.open() == ConnectionState::Open::SingleWrite) {
         // A single write: its add and its commit go in one exchange, the identity coming back
         // with them (RowRef set by the answer); a clash fails the add, and the commit with it.
         const std::string& name =
             statement(file, fileKey + "/ins-ret", [&] { return sql::insert(file, dollar) + " RETURNING _rid"; });
-        DeferredWrite add{{name, {}, p.values()}, file.label, depth_};
+        DeferredWrite add{{name, {}, p.values()}, file.label, state_.depth()};
         add.answered = [&ref](const pg_result* answer) {
             ref.rowId = PQntuples(answer) > 0 ? std::strtoll(PQgetvalue(answer, 0, 0), nullptr, 10) : 0;
             ref.version = 1;
@@ -955,7 +947,7 @@ void PostgresBackend::reserveAhead() {
     const auto wanted = rowIds_.wantedAhead();
     if (wanted.empty()) return;
     const RowIdBlocks::Ask ask = RowIdBlocks::ask(wanted);
-    DeferredWrite take{{{}, ask.sql, ask.values}, "row identities", depth_};
+    DeferredWrite take{{{}, ask.sql, ask.values}, "row identities", state_.depth()};
     take.answered = [this, wanted](const pg_result* answer) { rowIds_.hold(numberPairs(answer), wanted); };
     deferred_.push(std::move(take));
 }
@@ -967,8 +959,8 @@ void PostgresBackend::frameEnded(bool landed) {
         readAhead_.land();
     else
         readAhead_.close();
-    if (exclusive_) rowIds_.endFrame();
-    exclusive_ = false;
+    if (state_.open() == ConnectionState::Open::Frame) rowIds_.endFrame();
+    state_.frameEnded();
     freeKeys_.dropAll();
 }
 
@@ -1017,7 +1009,7 @@ Status PostgresBackend::updateChanged(const FileDef& file, RowRef& ref, const vo
 
 Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void* record, const std::string* changed) {
     freeKeys_.drop(file);
-    if (depth_ == 0) {
+    if (!state_.inFrame()) {
         // The version is raised once the change has landed.
         RowRef changedRef = ref;
         Status st = alone([&] { return writeFields(file, changedRef, record, changed); });
@@ -1046,7 +1038,7 @@ Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void
     } else {
         piped.sql = build();
     }
-    Status st = depth_ == 0                     ? sendNow(piped, file.label)
+    Status st = !state_.inFrame()               ? sendNow(piped, file.label)
                 : mayClash(file, changed)      ? guardedWrite(std::move(piped), file.label)
                                                : defer(std::move(piped), file.label, std::move(write));
     if (!st) return st;
@@ -1059,7 +1051,7 @@ Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void
 Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
     readAhead_.removed(file, ref.rowId);
     freeKeys_.drop(file);
-    if (depth_ == 0) return alone([&] { return remove(file, ref); });
+    if (!state_.inFrame()) return alone([&] { return remove(file, ref); });
     Params p;
     p.integer(ref.rowId);
     p.integer(ref.version);
@@ -1068,7 +1060,7 @@ Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
         file, std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(kDelete),
         [&] { return checked("DELETE FROM " + ident(file.label) + " WHERE _rid=$1 AND _ver=$2"); });
     PipedStatement piped{name, {}, p.values()};
-    return depth_ == 0 ? sendNow(piped, file.label) : defer(std::move(piped), file.label, RowWrite{ref.rowId, nullptr});
+    return !state_.inFrame() ? sendNow(piped, file.label) : defer(std::move(piped), file.label, RowWrite{ref.rowId, nullptr});
 }
 
 ServerSession::ReadCall ServerSession::selectCall(const FileDef& file, const FetchSpec& query) const {
@@ -1154,7 +1146,19 @@ bool ServerSession::readsAhead(bool told) const {
     // read for nothing (the monthly run: more waits, not fewer): inside a frame only the ranges
     // a report told go ahead, and none of a file the frame wrote (ReadAhead::wrote). A single
     // write's own frame reads nothing ahead.
-    return readAhead_.isOpen() && (depth_ > 0 ? told && !alone_ : transactionOpen_);
+    if (!readAhead_.isOpen()) return false;
+    switch (state_.open()) {
+        case ConnectionState::Open::Frame:
+            return told;
+        case ConnectionState::Open::None:
+        case ConnectionState::Open::SingleWrite:
+            return false;
+        case ConnectionState::Open::ReadOnlySnapshot:
+        case ConnectionState::Open::Snapshot:
+        case ConnectionState::Open::TableCreation:
+            break;
+    }
+    return true;
 }
 
 SentRead ServerSession::sendAhead(const FileDef& file, const ReadCall& call, bool told) {
@@ -1332,7 +1336,7 @@ Status ServerSession::countRows(const FileDef& file, std::int64_t& n) {
 Status PostgresBackend::clear(const FileDef& file) {
     readAhead_.drop(file);
     freeKeys_.drop(file);
-    if (depth_ == 0) return alone([&] { return clear(file); });
+    if (!state_.inFrame()) return alone([&] { return clear(file); });
     return exec("DELETE FROM " + ident(file.label));
 }
 
@@ -1385,7 +1389,7 @@ bool PostgresBackend::keyTaken(const FileDef& file, int key, const void* record,
 // Writes whose answers nothing waits on (pg_deferred_writes.h).
 Status PostgresBackend::defer(PipedStatement statement, const std::string& what, std::optional<RowWrite> write) {
     if (auto st = ready(); !st) return st;
-    DeferredWrite w{std::move(statement), what, depth_};
+    DeferredWrite w{std::move(statement), what, state_.depth()};
     w.write = std::move(write);
     deferred_.push(std::move(w));
     if (!deferred_.full()) return Status::success();
@@ -1426,8 +1430,8 @@ Status PostgresBackend::sendNow(const PipedStatement& statement, const std::stri
 // changed) is then undone to the savepoint, and the frame goes on.
 Status PostgresBackend::guardedWrite(PipedStatement statement, const std::string& what) {
     if (auto st = ready(); !st) return st;
-    deferred_.push({{{}, "SAVEPOINT u", {}}, "frame", depth_});
-    deferred_.push({std::move(statement), what, depth_, true});
+    deferred_.push({{{}, "SAVEPOINT u", {}}, "frame", state_.depth()});
+    deferred_.push({std::move(statement), what, state_.depth(), true});
     const PipedStatement release{{}, "RELEASE u", {}};
     Result res;
     return settle(&release, &res, Effect::Writes, what);
@@ -1464,7 +1468,7 @@ Status ServerSession::settle(const PipedStatement* last, Result* lastResult, Eff
         const Status st = writeFailure(refused.answer, failed.what, Effect::Writes);
         if (failed.guarded && PQstatus(conn_) == CONNECTION_OK) {
             // Undone to its own savepoint: the frame stands as before the write.
-            deferred_.push({{{}, "ROLLBACK TO u", {}}, "frame", depth_});
+            deferred_.push({{{}, "ROLLBACK TO u", {}}, "frame", state_.depth()});
             const PipedStatement release{{}, "RELEASE u", {}};
             Result res;
             if (auto restored = settle(&release, &res, Effect::Writes, "frame"); !restored) return restored;

@@ -115,7 +115,7 @@ public:
     // it); a begin refused after a commit that landed leaves no frame open.
     Status commitAndBegin(Status& begun) override;
     void rollback() override;
-    int depth() const override { return depth_; }
+    int depth() const override { return state_.depth(); }
 
     Status insert(const dict::FileDef& file, const void* record, RowRef& ref) override;
     Status update(const dict::FileDef& file, RowRef& ref, const void* record) override;
@@ -176,7 +176,7 @@ private:
     Status reserveRowIds(const std::vector<std::pair<const dict::FileDef*, int>>& wanted);
     void reserveAhead();
     // Inside an outermost frame of this connection, which holds the frame lock alone.
-    bool exclusiveFrame() const { return exclusive_ && depth_ > 0; }
+    bool exclusiveFrame() const { return state_.open() == ConnectionState::Open::Frame; }
     // The outermost frame ended: what only its lock kept true goes; the rows held ahead are
     // kept, unserved, when it `landed` with what shows the next frame whether anything else did.
     void frameEnded(bool landed);
@@ -203,7 +203,7 @@ private:
     Status beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot = nullptr);
     void forget();
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
-    ServerSession* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }
+    ServerSession* snapshotReader() { return state_.snapshots > 0 && !state_.inFrame() ? reader_.get() : nullptr; }
     // The read-only snapshot on this connection (beginReadOnlySnapshot): its transaction opened
     // for a read outside a frame while it is held (the rows held kept when nothing else landed
     // since the last frame), and closed; leaving it keeps the rows held, unserved, for the
@@ -216,10 +216,6 @@ private:
 
     ServerLogin login_;                                        // opens the snapshot's connection
     std::unique_ptr<ServerSession> reader_;                    // the snapshot's connection, once opened
-    int snapshots_ = 0;                                        // snapshots begun and not yet ended
-    int ownSnapshots_ = 0;                                     // read-only snapshots held on this connection
-    bool ownOpen_ = false;                                     // and their transaction is open
-    bool exclusive_ = false;                                   // an outermost frame (begin()) is open
     RowIdBlocks rowIds_;                                       // identities held for adds
     FreeKeySpans freeKeys_;                                    // unique keys' spans known free
     std::unordered_map<std::string, std::shared_ptr<const WriteShape>> shapes_;  // key -> writes' shape
