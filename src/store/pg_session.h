@@ -117,8 +117,8 @@ protected:
     Status connect(const ServerLogin& login, Err unreachable);
     // The connection's settings, made at connecting and again after a reset.
     Status setUpSession();
-    // What only the old session held goes with it (the connection was reset).
-    virtual void sessionEnded() {}
+    // The connection was reset: what the old session held goes with it.
+    virtual void sessionEnded();
     Status exec(const std::string& sql, Effect effect = Effect::Writes);
     Status execParams(const std::string& sql, const Params& params, Result& result);
     // A statement of a file's operation, prepared once per file, operation code and `variant`

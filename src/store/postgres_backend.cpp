@@ -305,11 +305,7 @@ Status ServerSession::reconnect() {
     // The reset ends the pipeline a read sent ahead left open; its answer goes with the session.
     inFlight_.forget();
     PQreset(conn_);
-    readAhead_.dropAll();
     sessionEnded();
-    // The server forgot the old session's statements; tables are looked up again.
-    statements_.clear();
-    known_.clear();
     if (PQstatus(conn_) != CONNECTION_OK)
         return Status::error(Err::Unreachable, "reconnecting: " + firstLine(PQerrorMessage(conn_)));
     return setUpSession();
@@ -365,9 +361,85 @@ Status PostgresBackend::exec(const std::string& sql, Effect effect) {
     return ServerSession::exec(sql, effect);
 }
 
-void PostgresBackend::sessionEnded() {
-    rowIds_.dropAll();
-    freeKeys_.dropAll();
+void ServerSession::sessionEnded() {
+    // The rows held may have changed while the connection was away; the server forgot the
+    // session's statements; tables are looked up again.
+    readAhead_.dropAll();
+    statements_.clear();
+    known_.clear();
+}
+
+void PostgresBackend::drop(Event event, const FileDef* file) {
+    switch (event) {
+        case Event::FrameLanded:
+        case Event::FrameEnded:
+            // The frame lock is released: other stations may write. The rows held after a landing
+            // wait, unserved, for the next frame to show that nothing else landed; without one
+            // nothing could show it. A key span was free only while no one else could add; the
+            // frame's identities go, its adds what the next frame reserves (a single write's
+            // frame reserved none).
+            if (event == Event::FrameLanded)
+                readAhead_.land();
+            else
+                readAhead_.close();
+            if (state_.open() == ConnectionState::Open::Frame) rowIds_.endFrame();
+            freeKeys_.dropAll();
+            return;
+        case Event::LandingProved:
+            // The rows held are of the new moment: served again.
+            return;
+        case Event::LandingNotProved:
+            // Another station's write may have changed any of them.
+            readAhead_.dropAll();
+            return;
+        case Event::BeginFailed:
+        case Event::SnapshotEnded:
+            // No transaction holds the moment the rows were read at.
+            readAhead_.close();
+            return;
+        case Event::SnapshotLeft:
+            // Kept, unserved, for the frame that follows to prove (pg_landing.h).
+            readAhead_.land();
+            return;
+        case Event::OwnWrite:
+            // The write may take a span found free (an add) or free one (a change, a removal).
+            // The rows held are brought up to date by the write itself (ReadAhead::adding,
+            // updated, removed): its change is known.
+            freeKeys_.drop(*file);
+            return;
+        case Event::FileCleared:
+            readAhead_.drop(*file);
+            freeKeys_.drop(*file);
+            return;
+        case Event::RolledBack:
+            // Rows held may show what the frame rolled back; tables made inside it are gone.
+            readAhead_.dropAll();
+            known_.clear();
+            return;
+        case Event::SessionEnded:
+            // What the session held (ServerSession::sessionEnded), and what the program held of
+            // the old session's frames: identities reserved and spans known free.
+            ServerSession::sessionEnded();
+            rowIds_.dropAll();
+            freeKeys_.dropAll();
+            return;
+        case Event::TableChanged:
+            // Rows, identities and spans of a table that went or changed; statements prepared
+            // and writes shaped on its old shape (the server's too); the tables known.
+            readAhead_.dropAll();
+            rowIds_.dropAll();
+            freeKeys_.dropAll();
+            if (!statements_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
+            statements_.clear();
+            shapes_.clear();
+            known_.clear();
+            return;
+        case Event::TableCopied:
+            // Rows held of the table copied into miss the rows copied; it is named by its table,
+            // not by a file, so every file's go.
+            readAhead_.dropAll();
+            return;
+    }
 }
 
 Status ServerSession::execParams(const std::string& sql, const Params& params, Result& result) {
@@ -410,16 +482,6 @@ Status ServerSession::run(const FileDef& file, int op, Build build, const Params
         effect, result, file.label);
 }
 
-// Statements prepared on a table that changes shape must go.
-void PostgresBackend::forget() {
-    readAhead_.dropAll();
-    rowIds_.dropAll();
-    freeKeys_.dropAll();
-    if (!statements_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
-    statements_.clear();
-    shapes_.clear();
-    known_.clear();
-}
 
 int PostgresBackend::mostRowsHeldAhead() const {
     return std::max(readAhead_.mostRowsHeld(), reader_ ? reader_->mostRowsHeld() : 0);
@@ -492,14 +554,14 @@ Status PostgresBackend::createTable(const FileDef& file, const std::string& tabl
 
 Status PostgresBackend::dropTable(const std::string& table) {
     if (const TableStatus there = tableExists(table); !there.exists()) return there;
-    forget();
+    drop(Event::TableChanged);
     return exec("DROP TABLE " + ident(table));
 }
 
 Status PostgresBackend::renameTable(const std::string& from, const std::string& to) {
     if (const TableStatus there = tableExists(from); !there.exists()) return there;
     if (auto st = refuseTaken(tableExists(to)); !st) return st;
-    forget();
+    drop(Event::TableChanged);
     if (auto st = exec("ALTER TABLE " + ident(from) + " RENAME TO " + ident(to)); !st) return st;
     // Indexes keep their names after a rename: they follow the table's new name.
     Result res;
@@ -520,7 +582,7 @@ Status PostgresBackend::copyTable(const std::string& from, const std::string& to
     // Copies the columns both tables have, in insertion order.
     Result res;
     if (auto st = lookUp(kColumnsOf, from, res); !st) return st;
-    readAhead_.dropAll();
+    drop(Event::TableCopied);
     std::string cols;
     for (const auto& f : layout.fields) {
         for (int i = 0; i < res.rows(); ++i) {
@@ -536,7 +598,7 @@ Status PostgresBackend::copyTable(const std::string& from, const std::string& to
 
 Status PostgresBackend::rebuildIndexes(const FileDef& file, const std::string& table) {
     if (const TableStatus there = tableExists(table); !there.exists()) return there;
-    forget();
+    drop(Event::TableChanged);
     for (const auto& k : file.keys)
         if (auto st = exec("DROP INDEX IF EXISTS " + sql::indexName(table, k)); !st) return st;
     if (auto st = createIndexes(file, table); !st) return st;
@@ -621,7 +683,7 @@ void PostgresBackend::endReadOnlySnapshot() {
     if (--state_.ownSnapshots > 0) return;
     if (state_.open() != ConnectionState::Open::ReadOnlySnapshot) return;
     state_.closed();
-    readAhead_.close();
+    drop(Event::SnapshotEnded);
     // It wrote nothing: a commit ends it as a roll-back would, and keeps a setting made inside.
     if (PQstatus(conn_) != CONNECTION_OK) return;
     Result res;
@@ -644,7 +706,7 @@ Status PostgresBackend::openOwnSnapshot() {
     if (st) st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "snapshot");
     if (!st) {
         abandonTransaction();
-        readAhead_.close();
+        drop(Event::BeginFailed);
         return st;
     }
     state_.opened(ConnectionState::Open::ReadOnlySnapshot);
@@ -653,7 +715,7 @@ Status PostgresBackend::openOwnSnapshot() {
     // since; the rows read now stay so until the next frame shows the same (a moment that wrote
     // nothing is a landing of nothing).
     const std::optional<FrameLanding> landing = std::exchange(landing_, std::nullopt);
-    if (!landing || !moment || !nothingElseLanded(*landing, *moment)) readAhead_.dropAll();
+    drop(landing && moment && nothingElseLanded(*landing, *moment) ? Event::LandingProved : Event::LandingNotProved);
     if (moment) landing_ = FrameLanding{*moment, std::nullopt, *moment};
     readAhead_.open();
     return st;
@@ -662,7 +724,7 @@ Status PostgresBackend::openOwnSnapshot() {
 void PostgresBackend::leaveOwnSnapshot() {
     if (state_.open() != ConnectionState::Open::ReadOnlySnapshot) return;
     state_.closed();
-    readAhead_.land();
+    drop(Event::SnapshotLeft);
 }
 
 Status PostgresBackend::endOwnSnapshot() {
@@ -707,7 +769,7 @@ Status PostgresBackend::begin() {
         began_.reset();
         const bool proves = PQserverVersion(conn_) >= kLandingServerVersion;
         if (auto st = beginLocked("pg_advisory_xact_lock", proves ? &began_ : nullptr); !st) {
-            readAhead_.close();
+            drop(Event::BeginFailed);
             return st;
         }
         frameBegan(landing);
@@ -720,7 +782,7 @@ Status PostgresBackend::begin() {
 }
 
 void PostgresBackend::frameBegan(const std::optional<FrameLanding>& landing) {
-    if (!landing || !began_ || !nothingElseLanded(*landing, *began_)) readAhead_.dropAll();
+    drop(landing && began_ && nothingElseLanded(*landing, *began_) ? Event::LandingProved : Event::LandingNotProved);
     // Until the frame ends no other station's frame nor single write lands: the frame's
     // reads may read ahead.
     readAhead_.open();
@@ -771,7 +833,7 @@ Status PostgresBackend::commitOuter(Status* next) {
     frameEnded(landing_.has_value());
     if (!st) {
         abandonTransaction();
-        known_.clear();
+        drop(Event::RolledBack);
         if (next) *next = st;
         return st;
     }
@@ -786,13 +848,13 @@ Status PostgresBackend::commitOuter(Status* next) {
             frameBegan(std::exchange(landing_, std::nullopt));
         } else {
             abandonTransaction();
-            readAhead_.close();
+            drop(Event::BeginFailed);
             landing_.reset();
         }
     }
     // A frame in which a statement failed is rolled back by the server instead.
     if (std::strcmp(PQcmdStatus(res.get()), "ROLLBACK") == 0) {
-        known_.clear();
+        drop(Event::RolledBack);
         return Status::error(Err::System, "a statement of the frame failed; nothing of it was written");
     }
     return Status::success();
@@ -823,8 +885,7 @@ Status PostgresBackend::commitInner() {
 
 void PostgresBackend::rollback() {
     if (!state_.inFrame()) return;
-    // Rows held may show what the frame rolled back.
-    readAhead_.dropAll();
+    drop(Event::RolledBack);
     if (state_.depth() > 1) {
         const int level = state_.depth();
         state_.innerEnded();
@@ -840,7 +901,6 @@ void PostgresBackend::rollback() {
         landing_.reset();
         frameEnded(false);
     }
-    known_.clear();  // tables created inside the frame are gone
 }
 
 template <class Write>
@@ -869,7 +929,7 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
     // Asked before the rows held of the file go with the write.
     const bool sure = exclusiveFrame() && cannotClash(file, record);
     readAhead_.adding(file, record);
-    freeKeys_.drop(file);
+    drop(Event::OwnWrite, &file);
     if (auto st = ready(); !st) return st;
     const std::string fileKey = std::to_string(reinterpret_cast<std::uintptr_t>(&file));
     if (sure) {
@@ -953,15 +1013,8 @@ void PostgresBackend::reserveAhead() {
 }
 
 void PostgresBackend::frameEnded(bool landed) {
-    // The frame lock is released: other stations' writes may land. Rows held after a landing
-    // wait, unserved, for the next frame to show that none did.
-    if (landed)
-        readAhead_.land();
-    else
-        readAhead_.close();
-    if (state_.open() == ConnectionState::Open::Frame) rowIds_.endFrame();
+    drop(landed ? Event::FrameLanded : Event::FrameEnded);
     state_.frameEnded();
-    freeKeys_.dropAll();
 }
 
 namespace {
@@ -1008,7 +1061,7 @@ Status PostgresBackend::updateChanged(const FileDef& file, RowRef& ref, const vo
 }
 
 Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void* record, const std::string* changed) {
-    freeKeys_.drop(file);
+    drop(Event::OwnWrite, &file);
     if (!state_.inFrame()) {
         // The version is raised once the change has landed.
         RowRef changedRef = ref;
@@ -1050,7 +1103,7 @@ Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void
 
 Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
     readAhead_.removed(file, ref.rowId);
-    freeKeys_.drop(file);
+    drop(Event::OwnWrite, &file);
     if (!state_.inFrame()) return alone([&] { return remove(file, ref); });
     Params p;
     p.integer(ref.rowId);
@@ -1334,8 +1387,7 @@ Status ServerSession::countRows(const FileDef& file, std::int64_t& n) {
 }
 
 Status PostgresBackend::clear(const FileDef& file) {
-    readAhead_.drop(file);
-    freeKeys_.drop(file);
+    drop(Event::FileCleared, &file);
     if (!state_.inFrame()) return alone([&] { return clear(file); });
     return exec("DELETE FROM " + ident(file.label));
 }

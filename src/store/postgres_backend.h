@@ -153,8 +153,26 @@ private:
     // The session's exec, ending a read-only snapshot held on this connection first for a
     // statement that writes.
     Status exec(const std::string& sql, Effect effect = Effect::Writes);
-    // The connection was reset: the identities held and the spans known free go with the session.
-    void sessionEnded() override;
+    // The events after which something this connection holds of the server's data (the rows
+    // held ahead, the identities reserved, the key spans known free, the statements prepared,
+    // the tables known) may be untrue: drop() says, for each, what goes and why.
+    enum class Event {
+        FrameLanded,        // the outermost frame landed, with what shows the next frame whether anything else did
+        FrameEnded,         // the outermost frame ended otherwise: rolled back, failed, or its landing not shown
+        LandingProved,      // a frame or read-only snapshot began, and nothing else landed since the last frame
+        LandingNotProved,   // the same, and something else may have landed
+        BeginFailed,        // a frame or read-only snapshot did not begin
+        SnapshotLeft,       // a frame or single write ended the read-only snapshot's transaction
+        SnapshotEnded,      // the last read-only snapshot block ended
+        OwnWrite,           // this connection writes a row of `file`
+        FileCleared,        // this connection removes every row of `file`
+        RolledBack,         // a frame rolled back (an inner one too), by the program or by the server
+        SessionEnded,       // the connection was reset: the server ended the old session
+        TableChanged,       // a table was dropped, renamed or had its indexes made again
+        TableCopied,        // rows were copied into a table
+    };
+    void drop(Event event, const dict::FileDef* file = nullptr);
+    void sessionEnded() override { drop(Event::SessionEnded); }
     // A question to the server's catalogue about one table, named by parameter $1.
     Status lookUp(const char* sql, const std::string& table, Result& result);
     Status createIndexes(const dict::FileDef& file, const std::string& table);
@@ -177,8 +195,7 @@ private:
     void reserveAhead();
     // Inside an outermost frame of this connection, which holds the frame lock alone.
     bool exclusiveFrame() const { return state_.open() == ConnectionState::Open::Frame; }
-    // The outermost frame ended: what only its lock kept true goes; the rows held ahead are
-    // kept, unserved, when it `landed` with what shows the next frame whether anything else did.
+    // The outermost frame ended (drop(): FrameLanded when it `landed`, FrameEnded otherwise).
     void frameEnded(bool landed);
     // The update of the fields marked '1' in `changed` (every field when null).
     Status writeFields(const dict::FileDef& file, RowRef& ref, const void* record, const std::string* changed);
@@ -201,7 +218,6 @@ private:
     // exclusive or the shared advisory lock function); with `snapshot`, the server's snapshot
     // taken once the lock is held, in the same exchange (none when its answer is not understood).
     Status beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot = nullptr);
-    void forget();
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
     ServerSession* snapshotReader() { return state_.snapshots > 0 && !state_.inFrame() ? reader_.get() : nullptr; }
     // The read-only snapshot on this connection (beginReadOnlySnapshot): its transaction opened
