@@ -153,6 +153,13 @@ protected:
     // (one each): statements that run only when everything before them succeeded.
     Status settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what,
                   const std::vector<PipedStatement>* then = nullptr, Result* thenResults = nullptr);
+    // Sends one exchange's statements (settle) and reads every answer, `complete` when all came:
+    // Err::Unreachable, nothing sent, when the server closed the connection meanwhile.
+    Status send(const std::vector<const PipedStatement*>& batch, Effect effect, const std::string& what,
+                PipelineAnswers& answers, bool& complete);
+    // The deferred write `failed` was refused with `answer`: a guarded write is undone to its
+    // savepoint and the frame goes on; any other breaks its frame.
+    Status writeRefused(const DeferredWrite& failed, const pg_result* answer);
 
     // The rows of a fetch as the server answers them (pg_rows.h): the statement of its shape
     // and field list, in binary form.

@@ -1490,7 +1490,7 @@ Status PostgresBackend::guardedWrite(PipedStatement statement, const std::string
 }
 
 Status ServerSession::settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what,
-                               const std::vector<PipedStatement>* then, Result* thenResults) {
+                             const std::vector<PipedStatement>* then, Result* thenResults) {
     // The exchange goes after the answer of a read sent ahead (ReadAhead), which it drops.
     settleAhead();
     const std::vector<DeferredWrite> writes = deferred_.take();
@@ -1499,37 +1499,13 @@ Status ServerSession::settle(const PipedStatement* last, Result* lastResult, Eff
     if (last) batch.push_back(last);
     if (last && then)
         for (const auto& statement : *then) batch.push_back(&statement);
-    const bool commit = effect == Effect::Commits;
-    const int n = static_cast<int>(batch.size());
-    if (sendHook_) sendHook_({false, commit, n});
-    // A connection the server closed while the frame lay idle took the frame with it.
-    if (PQstatus(conn_) != CONNECTION_OK || closedByServer())
-        return Status::error(Err::Unreachable, what + ": the connection to the server was lost, nothing of the frame "
-                                                      "was written: " + firstLine(PQerrorMessage(conn_)));
-    ++traffic_.waits;
-    traffic_.statements += n;
     PipelineAnswers answers;
-    std::function<void()> onSent;
-    if (sendHook_) onSent = [&] { sendHook_({true, commit, n}); };
-    const bool complete = exchange(conn_, batch, answers, onSent);
+    bool complete = false;
+    if (auto st = send(batch, effect, what, answers, complete); !st) return st;
     // A preparation that did not run (skipped after a failure, or lost) is made again at the
     // statement's next use.
     outgoing.forgetUnrun(answers, statements_);
-    if (const auto refused = outgoing.answer(answers); refused.write) {
-        const DeferredWrite& failed = *refused.write;
-        const Status st = writeFailure(refused.answer, failed.what, Effect::Writes);
-        if (failed.guarded && PQstatus(conn_) == CONNECTION_OK) {
-            // Undone to its own savepoint: the frame stands as before the write.
-            deferred_.push({{{}, "ROLLBACK TO u", {}}, "frame", state_.depth()});
-            const PipedStatement release{{}, "RELEASE u", {}};
-            Result res;
-            if (auto restored = settle(&release, &res, Effect::Writes, "frame"); !restored) return restored;
-            return st;
-        }
-        // Outside a transaction (a statement's preparation that failed) nothing is left broken.
-        if (inTransaction()) deferred_.breakFrame(st, failed.depth);
-        return st;
-    }
+    if (const auto refused = outgoing.answer(answers); refused.write) return writeRefused(*refused.write, refused.answer);
     const std::size_t at = outgoing.size();
     if (!complete && (!last || !answers.at(at) || answers.succeeded(at)))
         return failure(last ? answers.at(at) : nullptr, what, last ? effect : Effect::Writes);
@@ -1539,6 +1515,38 @@ Status ServerSession::settle(const PipedStatement* last, Result* lastResult, Eff
     lastResult->reset(answers.release(at));
     if (statementRan(lastResult->get())) return Status::success();
     return failure(lastResult->get(), what, effect);
+}
+
+Status ServerSession::send(const std::vector<const PipedStatement*>& batch, Effect effect, const std::string& what,
+                           PipelineAnswers& answers, bool& complete) {
+    const bool commit = effect == Effect::Commits;
+    const int n = static_cast<int>(batch.size());
+    if (sendHook_) sendHook_({false, commit, n});
+    // A connection the server closed while the frame lay idle took the frame with it.
+    if (PQstatus(conn_) != CONNECTION_OK || closedByServer())
+        return Status::error(Err::Unreachable, what + ": the connection to the server was lost, nothing of the frame "
+                                                      "was written: " + firstLine(PQerrorMessage(conn_)));
+    ++traffic_.waits;
+    traffic_.statements += n;
+    std::function<void()> onSent;
+    if (sendHook_) onSent = [&] { sendHook_({true, commit, n}); };
+    complete = exchange(conn_, batch, answers, onSent);
+    return Status::success();
+}
+
+Status ServerSession::writeRefused(const DeferredWrite& failed, const pg_result* answer) {
+    const Status st = writeFailure(answer, failed.what, Effect::Writes);
+    if (failed.guarded && PQstatus(conn_) == CONNECTION_OK) {
+        // Undone to its own savepoint: the frame stands as before the write.
+        deferred_.push({{{}, "ROLLBACK TO u", {}}, "frame", state_.depth()});
+        const PipedStatement release{{}, "RELEASE u", {}};
+        Result res;
+        if (auto restored = settle(&release, &res, Effect::Writes, "frame"); !restored) return restored;
+        return st;
+    }
+    // Outside a transaction (a statement's preparation that failed) nothing is left broken.
+    if (inTransaction()) deferred_.breakFrame(st, failed.depth);
+    return st;
 }
 
 }  // namespace tova::store
