@@ -23,6 +23,7 @@
 #include "store/pg_connection_state.h"
 #include "store/pg_deferred_writes.h"
 #include "store/pg_in_flight.h"
+#include "store/pg_landing.h"
 #include "store/pg_pipeline.h"
 #include "store/pg_read_ahead.h"
 #include "store/pg_rows.h"
@@ -104,11 +105,52 @@ protected:
         kSpans = 40000000,
         kSets = 60000000
     };
-    class Result;
-    class Params;
+    // A statement's answer, cleared when it goes.
+    class Result {
+    public:
+        Result() = default;
+        ~Result();
+        Result(const Result&) = delete;
+        Result& operator=(const Result&) = delete;
+        void reset(pg_result* res);
+        pg_result* get() const { return res_; }
+        PgResult release();
+        int rows() const;
+        const char* value(int row, int column) const;
+        int length(int row, int column) const;
+        std::int64_t integer(int row, int column) const;
+        // The server's moment named by the one row of a snapshot query's answer, when it names one.
+        std::optional<ServerSnapshot> moment() const;
+
+    private:
+        pg_result* res_ = nullptr;
+    };
+    // Statement parameters in the server's text form.
+    class Params {
+    public:
+        // False (and nothing added) when the field's value cannot be stored on the server.
+        bool field(const dict::FieldDef& f, const void* record);
+        void integer(std::int64_t v) { values_.push_back(std::to_string(v)); }
+        void text(std::string v) { values_.push_back(std::move(v)); }
+        bool bad() const { return bad_; }
+        const std::vector<std::string>& values() const { return values_; }
+        int size() const { return static_cast<int>(values_.size()); }
+        std::vector<const char*> pointers() const;
+
+    private:
+        std::vector<std::string> values_;
+        bool bad_ = false;
+    };
+    // A statement's text, made when it is prepared.
+    using Build = std::function<std::string()>;
     // A read's statement: its operation code and variant (as run() takes them), how it is built,
     // its parameters.
-    struct ReadCall;
+    struct ReadCall {
+        int op = 0;
+        std::string variant;
+        Build build;
+        Params params;
+    };
     // What a statement does, which decides what losing the connection during it means.
     enum class Effect { Reads, Writes, Commits };
 
@@ -123,8 +165,7 @@ protected:
     Status execParams(const std::string& sql, const Params& params, Result& result);
     // A statement of a file's operation, prepared once per file, operation code and `variant`
     // (a read's field list); `format` 1 asks for the answer in binary form.
-    template <class Build>
-    Status run(const dict::FileDef& file, int op, Build build, const Params& params, Result& result,
+    Status run(const dict::FileDef& file, int op, const Build& build, const Params& params, Result& result,
                const std::string& variant = std::string(), int format = 0);
     // Before a statement: outside a transaction, a connection the server closed is reset;
     // inside one, a lost connection fails the statement (the transaction went with it).
@@ -132,8 +173,7 @@ protected:
     Status reconnect();
     bool closedByServer();
     // Sends a statement (`call` issues it on the connection) and tells how it went.
-    template <class Call>
-    Status issue(Call call, Effect effect, Result& result, const std::string& what);
+    Status issue(const std::function<pg_result*()>& call, Effect effect, Result& result, const std::string& what);
     Status failure(const pg_result* res, const std::string& what, Effect effect);
     // A write that failed: a row changed or removed since it was read is Err::Changed.
     Status writeFailure(const pg_result* res, const std::string& what, Effect effect);
@@ -143,8 +183,7 @@ protected:
     void abandonTransaction();
     // The name of a file's statement kept under `key` (the file and its operation); its
     // preparation, the first time, goes with the deferred writes, before its first use.
-    template <class Build>
-    const std::string& statement(const dict::FileDef& file, const std::string& key, Build build);
+    const std::string& statement(const dict::FileDef& file, const std::string& key, const Build& build);
     // The key a file's statement is prepared under.
     static std::string statementKey(const dict::FileDef& file, int op, const std::string& variant);
     // Sends the deferred writes and then `last` (when given) in one exchange, and waits for

@@ -30,6 +30,7 @@ const Allowed kAllowed[] = {
     {"store/stamped_add.cpp", "stoll", "", "ZUNIQUE stamps the program wrote"},
     {"dictionary/file_def.cpp", "from_chars", "", "field text of stored rows, exports and copies"},
     {"store/postgres_backend.cpp", "", "", "column values as the database server sends them"},
+    {"store/pg_session.cpp", "", "", "column values as the database server sends them"},
     {"store/pg_landing.cpp", "from_chars", "", "transaction numbers and snapshots as the database server sends them"},
     {"platform/bureau/simulator.cpp", "", "", "the bureau simulator's own files and state"},
     {"platform/bureau/batch_check.cpp", "stoi", "", "the bureau's batch layout description"},
