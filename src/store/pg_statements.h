@@ -5,7 +5,7 @@
 // goes in the same exchange, before it, and nothing waits for it alone. A preparation that did
 // not run (skipped after a failure, its connection lost, never sent) is forgotten, so the
 // statement's next use prepares it again. The server forgets all of them with its session, and
-// the program drops them when a table changes shape (PostgresBackend::forget).
+// the program drops them when a table changes shape (PostgresBackend::drop, TableChanged).
 
 #include <optional>
 #include <string>

@@ -25,6 +25,11 @@
 // failure or deadlock is Err::Busy (the user may try again), a refused transaction
 // Err::Refused, a connection failure or server shutdown Err::Unreachable, a full disk or
 // exhausted memory Err::ServerFull.
+//
+// Where each piece is: the connection's session, its settings, statements, deferred writes and
+// reads ahead (pg_session.h); in which state the connection is, the transaction open, the frames'
+// depth and the snapshots held (ConnectionState, pg_connection_state.h); what each event drops of
+// what the connection holds, and why (drop() below).
 
 #include <chrono>
 #include <cstdint>
