@@ -245,6 +245,11 @@ Status PostgresBackend::setUpSession() {
     ++traffic_.statements;
     if (PQsetClientEncoding(conn_, encoding.c_str()) != 0)
         return Status::error(Err::System, "the server's encoding " + encoding + " cannot be used");
+    // Every transaction of the program reads committed rows at each statement, whatever the
+    // server's or the role's default: a frame's reads must see what the station before it
+    // landed once the frame lock is taken (a repeatable-read frame reads the moment of its lock
+    // statement, taken before the wait, and numbers chosen from it clash); the snapshots name
+    // their own level.
     // Each statement is planned once, at its first use, and that plan kept for any parameters:
     // the reads are shaped so that the key's index gives their order whatever the values, and
     // planning a told set's values or a walk's bounds again at every read took the server about
@@ -252,7 +257,7 @@ Status PostgresBackend::setUpSession() {
     const std::string genericPlans =
         PQserverVersion(conn_) >= 120000 ? "SET plan_cache_mode = force_generic_plan; " : "";
     Result res;
-    const std::string sql = "SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
+    const std::string sql = "SET default_transaction_isolation = 'read committed'; SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
                             "; SET random_page_cost = " + kRandomPageCost + "; " + genericPlans + kSessionAnswers;
     if (auto st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "settings"); !st) return st;
     if (res.rows() < 1) return Status::error(Err::System, "the server did not answer the session's settings");
@@ -1578,7 +1583,12 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
         if (answers.skipped(j)) continue;
         if (!answers.at(j)) break;   // no answer: the connection went before it came
         const DeferredWrite& failed = writes[sent[j].writes.front()];
-        const Status st = writeFailure(answers.at(j), failed.what, Effect::Writes);
+        Status st = writeFailure(answers.at(j), failed.what, Effect::Writes);
+        // A row write sent without its answer awaited is an add whose unique keys the frame found
+        // free (cannotClash): a writer outside the stations' frames took one meanwhile. Tried
+        // again, the frame chooses anew.
+        if (st.code == Err::DupKey && failed.write && !failed.guarded)
+            st = Status::error(Err::Busy, failed.what + ": a key the frame found free was taken meanwhile");
         if (failed.guarded && PQstatus(conn_) == CONNECTION_OK) {
             // Undone to its own savepoint: the frame stands as before the write.
             deferred_.push_back({{{}, "ROLLBACK TO u", {}}, "frame", depth_});
