@@ -74,6 +74,39 @@ std::vector<std::pair<std::int64_t, std::int64_t>> numberPairs(const PGresult* a
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// The keep-alive probes of a connection, in whole seconds, for a link timeout: the first after
+// a third of it without traffic, then one each sixth, so that the fourth unanswered falls at the
+// timeout (where the system keeps TCP's user timeout, that ends the connection at the first
+// probe past it).
+struct Keepalives {
+    int idle;
+    int interval;
+    int count;
+};
+Keepalives keepalivesFor(int linkTimeoutMs) {
+    const int seconds = std::max(1, (linkTimeoutMs + 999) / 1000);
+    return {std::max(1, (seconds + 2) / 3), std::max(1, (seconds + 5) / 6), 4};
+}
+
+// The SQLSTATE of the server's answer that ends a session idle in its transaction past
+// idle_in_transaction_session_timeout.
+constexpr const char* kFrameIdleTimeout = "25P03";
+
+bool hasState(const PGresult* answer, const char* state) {
+    const char* told = answer ? PQresultErrorField(answer, PG_DIAG_SQLSTATE) : nullptr;
+    return told && std::strcmp(told, state) == 0;
+}
+
+// Whether the server ended the session because its transaction lay idle past its bound.
+bool endedIdle(const PGresult* answer) { return hasState(answer, kFrameIdleTimeout); }
+
+// Whether the server itself failed the statement (an ERROR, or the FATAL with which it ended the
+// session), rather than the library telling that the connection went: the server then ran
+// nothing that followed in the exchange, a commit among them.
+bool failedByServer(const PGresult* answer) {
+    return answer && PQresultErrorField(answer, PG_DIAG_SEVERITY_NONLOCALIZED) != nullptr;
+}
+
 // The first line of a server or library message, for the log (never holds a password).
 std::string firstLine(const char* message) {
     std::string s = message ? message : "";
@@ -191,6 +224,16 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(const ServerLogin& log
     set("sslmode", login.sslMode.empty() ? std::string("verify-full") : login.sslMode);
     set("sslrootcert", login.sslRootCert);
     pairs.emplace_back("connect_timeout", "10");
+    // A server gone silent (a pulled cable, a switch, a machine that lost power) ends the
+    // station's wait within the link timeout: a statement not acknowledged by then (TCP's user
+    // timeout), or an answer awaited while the probes go unanswered, fails as the connection's
+    // loss. A server that works on the statement acknowledges the probes, so none is cut.
+    const Keepalives probes = keepalivesFor(login.linkTimeoutMs);
+    pairs.emplace_back("keepalives", "1");
+    pairs.emplace_back("keepalives_idle", std::to_string(probes.idle));
+    pairs.emplace_back("keepalives_interval", std::to_string(probes.interval));
+    pairs.emplace_back("keepalives_count", std::to_string(probes.count));
+    pairs.emplace_back("tcp_user_timeout", std::to_string(std::max(1, login.linkTimeoutMs)));
     pairs.emplace_back("application_name", "tova");
     for (const auto& kv : login.extra) pairs.push_back(kv);
     std::vector<const char*> keywords, values;
@@ -223,11 +266,11 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(const ServerLogin& log
     PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
     std::unique_ptr<PostgresBackend> backend(new PostgresBackend(conn));
     backend->busyWaitMs_ = login.busyWaitMs > 0 ? login.busyWaitMs : 1;
+    backend->login_ = login;
     if (auto st = backend->setUpSession(); !st) {
         status = st;
         return nullptr;
     }
-    backend->login_ = login;
     status = Status::success();
     return backend;
 }
@@ -256,8 +299,20 @@ Status PostgresBackend::setUpSession() {
     // a tenth of its time on a report's statements (PostgreSQL 12 on; older servers plan as before).
     const std::string genericPlans =
         PQserverVersion(conn_) >= 120000 ? "SET plan_cache_mode = force_generic_plan; " : "";
+    // The server's end of a station gone silent goes as the station's end does: its answers not
+    // acknowledged, or its probes unanswered, within the link timeout, and a statement it runs
+    // for a connection found dead is stopped (TCP only; PostgreSQL 12 and 14 on for the last two).
+    // A frame left idle is ended by its own bound (beginStatements).
+    const Keepalives probes = keepalivesFor(login_.linkTimeoutMs);
+    std::string link = "SET tcp_keepalives_idle = " + std::to_string(probes.idle) +
+                       "; SET tcp_keepalives_interval = " + std::to_string(probes.interval) +
+                       "; SET tcp_keepalives_count = " + std::to_string(probes.count) + "; ";
+    if (PQserverVersion(conn_) >= 120000)
+        link += "SET tcp_user_timeout = " + std::to_string(std::max(1, login_.linkTimeoutMs)) + "; ";
+    if (PQserverVersion(conn_) >= 140000)
+        link += "SET client_connection_check_interval = " + std::to_string(probes.interval * 1000) + "; ";
     Result res;
-    const std::string sql = "SET default_transaction_isolation = 'read committed'; SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
+    const std::string sql = link + "SET default_transaction_isolation = 'read committed'; SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
                             "; SET random_page_cost = " + kRandomPageCost + "; " + genericPlans + kSessionAnswers;
     if (auto st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "settings"); !st) return st;
     if (res.rows() < 1) return Status::error(Err::System, "the server did not answer the session's settings");
@@ -278,6 +333,11 @@ Status PostgresBackend::failure(const PGresult* res, const std::string& what, Ef
     std::string message = res ? firstLine(PQresultErrorMessage(res)) : std::string();
     if (message.empty()) message = firstLine(PQerrorMessage(conn_));
     if (PQstatus(conn_) != CONNECTION_OK) {
+        // The server ended the frame because it lay idle past its bound (kFrameIdleTimeout):
+        // it ran nothing of what came after, a commit included, so nothing of it was written.
+        if (endedIdle(res))
+            return Status::error(Err::Unreachable, what + ": the server ended the frame, idle past its bound; "
+                                                          "nothing of the frame was written: " + message);
         // The connection went while the statement was under way: whether the server had
         // landed a commit (or a change outside a frame) before it went cannot be known.
         // Inside a transaction nothing was written: the server drops it with the connection.
@@ -706,8 +766,18 @@ Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapsh
 }
 
 std::vector<std::string> PostgresBackend::beginStatements(const char* lock, bool snapshot) const {
-    std::vector<std::string> statements{
-        "BEGIN", std::string("SELECT ") + lock + "(" + std::to_string(kFrameLockClass) + ", " + std::to_string(lockKey_) + ")"};
+    // A frame holds the frame lock, so every other station's frame waits while it lies idle: the
+    // server ends one left idle past the frame's bound (a station gone silent inside it, its
+    // program killed with its answers not acknowledged), which rolls it back and lets the lock go.
+    // Idle means waiting for the station's next statement: a frame at work (a statement running,
+    // an answer being sent) is never cut, and the program waits for nothing else inside a frame.
+    // Set in the lock's own statement, for this transaction alone: no statement nor wait more.
+    const std::string idle = PQserverVersion(conn_) >= 90600 ? "set_config('idle_in_transaction_session_timeout', '" +
+                                                                   std::to_string(std::max(1, login_.frameIdleMs)) +
+                                                                   "', true), "
+                                                             : std::string();
+    std::vector<std::string> statements{"BEGIN", "SELECT " + idle + lock + "(" + std::to_string(kFrameLockClass) +
+                                                     ", " + std::to_string(lockKey_) + ")"};
     if (snapshot) statements.emplace_back(kBeginSnapshotQuery);
     return statements;
 }
@@ -1565,6 +1635,13 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
     std::function<void()> onSent;
     if (sendHook_) onSent = [&] { sendHook_({true, commit, n}); };
     const bool complete = exchange(conn_, batch, answers, onSent);
+    // Once the connection took the commit it may have reached the server and landed, whatever
+    // came back: a connection lost then leaves the outcome unknown, whichever statement of the
+    // exchange tells of it first, unless the server itself failed a statement before the commit.
+    const bool commitWent = commit && last && answers.taken() > sent.size();
+    const auto lostAfterCommit = [&](const pg_result* answer) {
+        return commitWent && PQstatus(conn_) != CONNECTION_OK && !failedByServer(answer);
+    };
     // A preparation that did not run (skipped after a failure, or lost) is made again at the
     // statement's next use.
     for (std::size_t j = 0; j < sent.size(); ++j) {
@@ -1582,6 +1659,7 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
         }
         if (answers.skipped(j)) continue;
         if (!answers.at(j)) break;   // no answer: the connection went before it came
+        if (lostAfterCommit(answers.at(j))) return failure(answers.at(j), what, Effect::Commits);
         const DeferredWrite& failed = writes[sent[j].writes.front()];
         Status st = writeFailure(answers.at(j), failed.what, Effect::Writes);
         // A row write sent without its answer awaited is an add whose unique keys the frame found
@@ -1605,8 +1683,13 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
         return st;
     }
     const std::size_t at = sent.size();
-    if (!complete && (!last || !answers.at(at) || answers.succeeded(at)))
-        return failure(last ? answers.at(at) : nullptr, what, last ? effect : Effect::Writes);
+    // A commit whose own answer came landed (the statements sent after it are the next frame's).
+    const bool landed = commit && last && answers.succeeded(at);
+    if (!complete && !landed && (!last || !answers.at(at) || answers.succeeded(at))) {
+        // A commit the connection never took was never sent: the frame went with the connection.
+        const Effect lost = !last ? Effect::Writes : commit && !commitWent ? Effect::Writes : effect;
+        return failure(last ? answers.at(at) : nullptr, what, lost);
+    }
     if (!last) return Status::success();
     if (then)
         for (std::size_t i = 0; i < then->size(); ++i) thenResults[i].reset(answers.release(at + 1 + i));

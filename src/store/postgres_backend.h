@@ -61,6 +61,14 @@ struct ServerLogin {
     std::string sslMode = "verify-full";
     std::string sslRootCert;        // the CA file that signs the server's certificate
     int busyWaitMs = 10000;         // how long a station waits for another's frame or row
+    // How long the server keeps a frame of this station that lies idle, waiting for the
+    // station's next statement: past it the server ends the session, the frame rolls back and
+    // its frame lock goes to the next station (see kFrameIdleTimeout).
+    int frameIdleMs = 30000;
+    // How long either end keeps a connection whose other end has gone silent: data sent and
+    // not acknowledged, or keep-alive probes unanswered, for that long end it (TCP's user
+    // timeout and keep-alives, on the station's end and, set by the session, on the server's).
+    int linkTimeoutMs = 30000;
     // Further connection keywords (for example "options"), passed as they are.
     std::vector<std::pair<std::string, std::string>> extra;
 
