@@ -745,14 +745,15 @@ Status PostgresBackend::endOwnSnapshot() {
     return exec("COMMIT", Effect::Reads);
 }
 
-Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot) {
+Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot,
+                                    std::optional<std::uint64_t>* number) {
     // Beginning writes nothing: a connection lost meanwhile is only unreachable. The statements
     // run in order, so the snapshot is taken once the lock is held; the last one answers.
     // A read-only snapshot's transaction held on this connection ends in the same exchange.
     const bool leaving = ownOpen_;
     leaveOwnSnapshot();
     std::string sql = leaving ? "COMMIT" : "";
-    for (const auto& statement : beginStatements(lock, snapshot != nullptr))
+    for (const auto& statement : beginStatements(lock, snapshot != nullptr, number != nullptr))
         sql += (sql.empty() ? "" : "; ") + statement;
     Status st = ready();
     Result res;
@@ -762,10 +763,11 @@ Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapsh
         return st;
     }
     if (snapshot) *snapshot = res.moment();
+    if (number) *number = readBeganNumber(res.get());
     return st;
 }
 
-std::vector<std::string> PostgresBackend::beginStatements(const char* lock, bool snapshot) const {
+std::vector<std::string> PostgresBackend::beginStatements(const char* lock, bool snapshot, bool number) const {
     // A frame holds the frame lock, so every other station's frame waits while it lies idle: the
     // server ends one left idle past the frame's bound (a station gone silent inside it, its
     // program killed with its answers not acknowledged), which rolls it back and lets the lock go.
@@ -778,7 +780,7 @@ std::vector<std::string> PostgresBackend::beginStatements(const char* lock, bool
                                                              : std::string();
     std::vector<std::string> statements{"BEGIN", "SELECT " + idle + lock + "(" + std::to_string(kFrameLockClass) +
                                                      ", " + std::to_string(lockKey_) + ")"};
-    if (snapshot) statements.emplace_back(kBeginSnapshotQuery);
+    if (snapshot) statements.emplace_back(number ? kProvingBeginQuery : kBeginSnapshotQuery);
     return statements;
 }
 
@@ -786,15 +788,19 @@ Status PostgresBackend::begin() {
     if (depth_ == 0) {
         // The frame lock makes frames of different stations on the same data follow one
         // another, as on the local store, so that numbers taken inside are not taken twice.
-        // The rows the last frame held are kept only when nothing else landed since it did.
+        // The rows the last frame held are kept only when nothing else landed since it did, nor
+        // is in progress: the frame takes its own number to prove it, when it has rows to prove.
         const std::optional<FrameLanding> landing = std::exchange(landing_, std::nullopt);
         began_.reset();
         const bool proves = PQserverVersion(conn_) >= kLandingServerVersion;
-        if (auto st = beginLocked("pg_advisory_xact_lock", proves ? &began_ : nullptr); !st) {
+        std::optional<std::uint64_t> number;
+        if (auto st = beginLocked("pg_advisory_xact_lock", proves ? &began_ : nullptr,
+                                  proves && landing ? &number : nullptr);
+            !st) {
             readAhead_.close();
             return st;
         }
-        frameBegan(landing);
+        frameBegan(landing, number);
         return Status::success();
     }
     // Nothing waits on a savepoint's answer: it goes with the frame's next wait.
@@ -803,8 +809,8 @@ Status PostgresBackend::begin() {
     return Status::success();
 }
 
-void PostgresBackend::frameBegan(const std::optional<FrameLanding>& landing) {
-    if (!landing || !began_ || !nothingElseLanded(*landing, *began_)) readAhead_.dropAll();
+void PostgresBackend::frameBegan(const std::optional<FrameLanding>& landing, std::optional<std::uint64_t> number) {
+    if (!landing || !began_ || !number || !nothingElseWrites(*landing, *began_, *number)) readAhead_.dropAll();
     // Until the frame ends no other station's frame nor single write lands: the frame's
     // reads may read ahead.
     readAhead_.open();
@@ -836,12 +842,15 @@ Status PostgresBackend::commitOuter(Status* next) {
     // The next frame's begin, run only once the commit succeeded (a commit the server turned into
     // a roll-back included): its answers, the last one its snapshot.
     const bool proves = PQserverVersion(conn_) >= kLandingServerVersion;
+    // The next frame takes its own number to prove the rows held when this frame asks its landing.
+    const bool asks = readAhead_.isOpen() && began_.has_value();
     std::vector<PipedStatement> then;
     Result thenResults[3];
     if (next)
-        for (auto& statement : beginStatements("pg_advisory_xact_lock", proves)) then.push_back({{}, std::move(statement), {}});
+        for (auto& statement : beginStatements("pg_advisory_xact_lock", proves, proves && asks))
+            then.push_back({{}, std::move(statement), {}});
     if (st) {
-        if (readAhead_.isOpen() && began_) {
+        if (asks) {
             DeferredWrite ask{{{}, kLandingQuery, {}}, "commit", depth_};
             ask.answered = [&](const pg_result* answer) { landed = readLanding(answer, *began_); };
             deferred_.push_back(std::move(ask));
@@ -868,8 +877,10 @@ Status PostgresBackend::commitOuter(Status* next) {
             if (!statementRan(thenResults[i].get())) *next = failure(thenResults[i].get(), "statement", Effect::Reads);
         began_.reset();
         if (*next) {
+            std::optional<std::uint64_t> number;
             if (proves) began_ = thenResults[then.size() - 1].moment();
-            frameBegan(std::exchange(landing_, std::nullopt));
+            if (proves && asks) number = readBeganNumber(thenResults[then.size() - 1].get());
+            frameBegan(std::exchange(landing_, std::nullopt), number);
         } else {
             abandonTransaction();
             readAhead_.close();
