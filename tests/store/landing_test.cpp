@@ -96,6 +96,13 @@ protected:
         }
         ASSERT_TRUE(frame.commit());
     }
+    // On a server of the test's own, on which nothing else writes (a table's statistics
+    // gathered take a number too).
+    void openAlone(const OwnServer& own) {
+        ASSERT_TRUE(own.server().execute("ALTER SYSTEM SET autovacuum = off"));
+        ASSERT_TRUE(own.server().execute("SELECT pg_reload_conf()"));
+        open(own.server(), false);
+    }
     void TearDown() override {
         other.reset();
         db.reset();
@@ -202,9 +209,7 @@ TEST_F(Landings, AWriterInProgressAsTheNextFrameBeginsIsSeenByItsReads) {
     OwnServer own;
     ASSERT_TRUE(own.started());
     if (!own.server().available()) GTEST_SKIP() << own.server().reason();
-    ASSERT_TRUE(own.server().execute("ALTER SYSTEM SET autovacuum = off"));
-    ASSERT_TRUE(own.server().execute("SELECT pg_reload_conf()"));
-    ASSERT_NO_FATAL_FAILURE(open(own.server(), false));
+    ASSERT_NO_FATAL_FAILURE(openAlone(own));
     struct Case {
         const char* name;
         bool frameWrites;     // the frame took its number before the writer took its own
@@ -261,10 +266,7 @@ TEST_F(Landings, WithNoOtherWriterTheNextFrameReadsNothingAgain) {
     OwnServer own;
     ASSERT_TRUE(own.started());
     if (!own.server().available()) GTEST_SKIP() << own.server().reason();
-    // Nothing else on it writes (a table's statistics gathered take a number too).
-    ASSERT_TRUE(own.server().execute("ALTER SYSTEM SET autovacuum = off"));
-    ASSERT_TRUE(own.server().execute("SELECT pg_reload_conf()"));
-    ASSERT_NO_FATAL_FAILURE(open(own.server(), false));
+    ASSERT_NO_FATAL_FAILURE(openAlone(own));
     for (const bool frameWrites : {true, false}) {
         SCOPED_TRACE(frameWrites ? "the frame wrote" : "the frame wrote nothing");
         const int at = frameWrites ? 0 : 60;

@@ -88,6 +88,14 @@ protected:
         ASSERT_TRUE(other);
         other->setBusyWait(std::chrono::seconds(30));
     }
+    // This station reaches the server through `link`, the other straight.
+    void openThrough(const TestServer& server, const LinkProxy& link) {
+        ASSERT_GT(link.port(), 0);
+        ServerLogin through = server.admin();
+        through.host = "127.0.0.1";
+        through.port = std::to_string(link.port());
+        open(server, through);
+    }
     std::unique_ptr<Database> station(const ServerLogin& how) {
         Status st;
         auto db = Database::openServer(folder, how, Database::Mode::OpenExisting, st);
@@ -185,11 +193,7 @@ TEST_F(SilentLinks, AStationSilentInsideItsFrameLetsTheNextOneLandWithinTheBound
     const TestServer& run = TestServer::get();
     if (!run.available()) GTEST_SKIP() << run.reason();
     LinkProxy link(run.admin().host + "/.s.PGSQL." + run.admin().port);
-    ASSERT_GT(link.port(), 0);
-    ServerLogin through = run.admin();
-    through.host = "127.0.0.1";
-    through.port = std::to_string(link.port());
-    ASSERT_NO_FATAL_FAILURE(open(run, through));
+    ASSERT_NO_FATAL_FAILURE(openThrough(run, link));
     auto db = station(login);
     ASSERT_TRUE(db);
 
@@ -222,11 +226,7 @@ TEST_F(SilentLinks, ALinkLostAsAFrameCommitsIsToldByWhetherTheCommitWent) {
     const TestServer& run = TestServer::get();
     if (!run.available()) GTEST_SKIP() << run.reason();
     LinkProxy link(run.admin().host + "/.s.PGSQL." + run.admin().port);
-    ASSERT_GT(link.port(), 0);
-    ServerLogin through = run.admin();
-    through.host = "127.0.0.1";
-    through.port = std::to_string(link.port());
-    ASSERT_NO_FATAL_FAILURE(open(run, through));
+    ASSERT_NO_FATAL_FAILURE(openThrough(run, link));
     struct Case {
         const char* name;
         bool commitWent;
