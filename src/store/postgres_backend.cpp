@@ -74,6 +74,39 @@ std::vector<std::pair<std::int64_t, std::int64_t>> numberPairs(const PGresult* a
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// The keep-alive probes of a connection, in whole seconds, for a link timeout: the first after
+// a third of it without traffic, then one each sixth, so that the fourth unanswered falls at the
+// timeout (where the system keeps TCP's user timeout, that ends the connection at the first
+// probe past it).
+struct Keepalives {
+    int idle;
+    int interval;
+    int count;
+};
+Keepalives keepalivesFor(int linkTimeoutMs) {
+    const int seconds = std::max(1, (linkTimeoutMs + 999) / 1000);
+    return {std::max(1, (seconds + 2) / 3), std::max(1, (seconds + 5) / 6), 4};
+}
+
+// The SQLSTATE of the server's answer that ends a session idle in its transaction past
+// idle_in_transaction_session_timeout.
+constexpr const char* kFrameIdleTimeout = "25P03";
+
+bool hasState(const PGresult* answer, const char* state) {
+    const char* told = answer ? PQresultErrorField(answer, PG_DIAG_SQLSTATE) : nullptr;
+    return told && std::strcmp(told, state) == 0;
+}
+
+// Whether the server ended the session because its transaction lay idle past its bound.
+bool endedIdle(const PGresult* answer) { return hasState(answer, kFrameIdleTimeout); }
+
+// Whether the server itself failed the statement (an ERROR, or the FATAL with which it ended the
+// session), rather than the library telling that the connection went: the server then ran
+// nothing that followed in the exchange, a commit among them.
+bool failedByServer(const PGresult* answer) {
+    return answer && PQresultErrorField(answer, PG_DIAG_SEVERITY_NONLOCALIZED) != nullptr;
+}
+
 // The first line of a server or library message, for the log (never holds a password).
 std::string firstLine(const char* message) {
     std::string s = message ? message : "";
@@ -191,6 +224,16 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(const ServerLogin& log
     set("sslmode", login.sslMode.empty() ? std::string("verify-full") : login.sslMode);
     set("sslrootcert", login.sslRootCert);
     pairs.emplace_back("connect_timeout", "10");
+    // A server gone silent (a pulled cable, a switch, a machine that lost power) ends the
+    // station's wait within the link timeout: a statement not acknowledged by then (TCP's user
+    // timeout), or an answer awaited while the probes go unanswered, fails as the connection's
+    // loss. A server that works on the statement acknowledges the probes, so none is cut.
+    const Keepalives probes = keepalivesFor(login.linkTimeoutMs);
+    pairs.emplace_back("keepalives", "1");
+    pairs.emplace_back("keepalives_idle", std::to_string(probes.idle));
+    pairs.emplace_back("keepalives_interval", std::to_string(probes.interval));
+    pairs.emplace_back("keepalives_count", std::to_string(probes.count));
+    pairs.emplace_back("tcp_user_timeout", std::to_string(std::max(1, login.linkTimeoutMs)));
     pairs.emplace_back("application_name", "tova");
     for (const auto& kv : login.extra) pairs.push_back(kv);
     std::vector<const char*> keywords, values;
@@ -223,11 +266,11 @@ std::unique_ptr<PostgresBackend> PostgresBackend::connect(const ServerLogin& log
     PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
     std::unique_ptr<PostgresBackend> backend(new PostgresBackend(conn));
     backend->busyWaitMs_ = login.busyWaitMs > 0 ? login.busyWaitMs : 1;
+    backend->login_ = login;
     if (auto st = backend->setUpSession(); !st) {
         status = st;
         return nullptr;
     }
-    backend->login_ = login;
     status = Status::success();
     return backend;
 }
@@ -245,14 +288,31 @@ Status PostgresBackend::setUpSession() {
     ++traffic_.statements;
     if (PQsetClientEncoding(conn_, encoding.c_str()) != 0)
         return Status::error(Err::System, "the server's encoding " + encoding + " cannot be used");
+    // Every transaction of the program reads committed rows at each statement, whatever the
+    // server's or the role's default: a frame's reads must see what the station before it
+    // landed once the frame lock is taken (a repeatable-read frame reads the moment of its lock
+    // statement, taken before the wait, and numbers chosen from it clash); the snapshots name
+    // their own level.
     // Each statement is planned once, at its first use, and that plan kept for any parameters:
     // the reads are shaped so that the key's index gives their order whatever the values, and
     // planning a told set's values or a walk's bounds again at every read took the server about
     // a tenth of its time on a report's statements (PostgreSQL 12 on; older servers plan as before).
     const std::string genericPlans =
         PQserverVersion(conn_) >= 120000 ? "SET plan_cache_mode = force_generic_plan; " : "";
+    // The server's end of a station gone silent goes as the station's end does: its answers not
+    // acknowledged, or its probes unanswered, within the link timeout, and a statement it runs
+    // for a connection found dead is stopped (TCP only; PostgreSQL 12 and 14 on for the last two).
+    // A frame left idle is ended by its own bound (beginStatements).
+    const Keepalives probes = keepalivesFor(login_.linkTimeoutMs);
+    std::string link = "SET tcp_keepalives_idle = " + std::to_string(probes.idle) +
+                       "; SET tcp_keepalives_interval = " + std::to_string(probes.interval) +
+                       "; SET tcp_keepalives_count = " + std::to_string(probes.count) + "; ";
+    if (PQserverVersion(conn_) >= 120000)
+        link += "SET tcp_user_timeout = " + std::to_string(std::max(1, login_.linkTimeoutMs)) + "; ";
+    if (PQserverVersion(conn_) >= 140000)
+        link += "SET client_connection_check_interval = " + std::to_string(probes.interval * 1000) + "; ";
     Result res;
-    const std::string sql = "SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
+    const std::string sql = link + "SET default_transaction_isolation = 'read committed'; SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
                             "; SET random_page_cost = " + kRandomPageCost + "; " + genericPlans + kSessionAnswers;
     if (auto st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "settings"); !st) return st;
     if (res.rows() < 1) return Status::error(Err::System, "the server did not answer the session's settings");
@@ -273,6 +333,11 @@ Status PostgresBackend::failure(const PGresult* res, const std::string& what, Ef
     std::string message = res ? firstLine(PQresultErrorMessage(res)) : std::string();
     if (message.empty()) message = firstLine(PQerrorMessage(conn_));
     if (PQstatus(conn_) != CONNECTION_OK) {
+        // The server ended the frame because it lay idle past its bound (kFrameIdleTimeout):
+        // it ran nothing of what came after, a commit included, so nothing of it was written.
+        if (endedIdle(res))
+            return Status::error(Err::Unreachable, what + ": the server ended the frame, idle past its bound; "
+                                                          "nothing of the frame was written: " + message);
         // The connection went while the statement was under way: whether the server had
         // landed a commit (or a change outside a frame) before it went cannot be known.
         // Inside a transaction nothing was written: the server drops it with the connection.
@@ -678,14 +743,15 @@ Status PostgresBackend::endOwnSnapshot() {
     return exec("COMMIT", Effect::Reads);
 }
 
-Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot) {
+Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot,
+                                    std::optional<std::uint64_t>* number) {
     // Beginning writes nothing: a connection lost meanwhile is only unreachable. The statements
     // run in order, so the snapshot is taken once the lock is held; the last one answers.
     // A read-only snapshot's transaction held on this connection ends in the same exchange.
     const bool leaving = ownOpen_;
     leaveOwnSnapshot();
     std::string sql = leaving ? "COMMIT" : "";
-    for (const auto& statement : beginStatements(lock, snapshot != nullptr))
+    for (const auto& statement : beginStatements(lock, snapshot != nullptr, number != nullptr))
         sql += (sql.empty() ? "" : "; ") + statement;
     Status st = ready();
     Result res;
@@ -695,13 +761,24 @@ Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapsh
         return st;
     }
     if (snapshot) *snapshot = res.moment();
+    if (number) *number = readBeganNumber(res.get());
     return st;
 }
 
-std::vector<std::string> PostgresBackend::beginStatements(const char* lock, bool snapshot) const {
-    std::vector<std::string> statements{
-        "BEGIN", std::string("SELECT ") + lock + "(" + std::to_string(kFrameLockClass) + ", " + std::to_string(lockKey_) + ")"};
-    if (snapshot) statements.emplace_back(kBeginSnapshotQuery);
+std::vector<std::string> PostgresBackend::beginStatements(const char* lock, bool snapshot, bool number) const {
+    // A frame holds the frame lock, so every other station's frame waits while it lies idle: the
+    // server ends one left idle past the frame's bound (a station gone silent inside it, its
+    // program killed with its answers not acknowledged), which rolls it back and lets the lock go.
+    // Idle means waiting for the station's next statement: a frame at work (a statement running,
+    // an answer being sent) is never cut, and the program waits for nothing else inside a frame.
+    // Set in the lock's own statement, for this transaction alone: no statement nor wait more.
+    const std::string idle = PQserverVersion(conn_) >= 90600 ? "set_config('idle_in_transaction_session_timeout', '" +
+                                                                   std::to_string(std::max(1, login_.frameIdleMs)) +
+                                                                   "', true), "
+                                                             : std::string();
+    std::vector<std::string> statements{"BEGIN", "SELECT " + idle + lock + "(" + std::to_string(kFrameLockClass) +
+                                                     ", " + std::to_string(lockKey_) + ")"};
+    if (snapshot) statements.emplace_back(number ? kProvingBeginQuery : kBeginSnapshotQuery);
     return statements;
 }
 
@@ -709,15 +786,19 @@ Status PostgresBackend::begin() {
     if (depth_ == 0) {
         // The frame lock makes frames of different stations on the same data follow one
         // another, as on the local store, so that numbers taken inside are not taken twice.
-        // The rows the last frame held are kept only when nothing else landed since it did.
+        // The rows the last frame held are kept only when nothing else landed since it did, nor
+        // is in progress: the frame takes its own number to prove it, when it has rows to prove.
         const std::optional<FrameLanding> landing = std::exchange(landing_, std::nullopt);
         began_.reset();
         const bool proves = PQserverVersion(conn_) >= kLandingServerVersion;
-        if (auto st = beginLocked("pg_advisory_xact_lock", proves ? &began_ : nullptr); !st) {
+        std::optional<std::uint64_t> number;
+        if (auto st = beginLocked("pg_advisory_xact_lock", proves ? &began_ : nullptr,
+                                  proves && landing ? &number : nullptr);
+            !st) {
             readAhead_.close();
             return st;
         }
-        frameBegan(landing);
+        frameBegan(landing, number);
         return Status::success();
     }
     // Nothing waits on a savepoint's answer: it goes with the frame's next wait.
@@ -726,8 +807,8 @@ Status PostgresBackend::begin() {
     return Status::success();
 }
 
-void PostgresBackend::frameBegan(const std::optional<FrameLanding>& landing) {
-    if (!landing || !began_ || !nothingElseLanded(*landing, *began_)) readAhead_.dropAll();
+void PostgresBackend::frameBegan(const std::optional<FrameLanding>& landing, std::optional<std::uint64_t> number) {
+    if (!landing || !began_ || !number || !nothingElseWrites(*landing, *began_, *number)) readAhead_.dropAll();
     // Until the frame ends no other station's frame nor single write lands: the frame's
     // reads may read ahead.
     readAhead_.open();
@@ -759,12 +840,15 @@ Status PostgresBackend::commitOuter(Status* next) {
     // The next frame's begin, run only once the commit succeeded (a commit the server turned into
     // a roll-back included): its answers, the last one its snapshot.
     const bool proves = PQserverVersion(conn_) >= kLandingServerVersion;
+    // The next frame takes its own number to prove the rows held when this frame asks its landing.
+    const bool asks = readAhead_.isOpen() && began_.has_value();
     std::vector<PipedStatement> then;
     Result thenResults[3];
     if (next)
-        for (auto& statement : beginStatements("pg_advisory_xact_lock", proves)) then.push_back({{}, std::move(statement), {}});
+        for (auto& statement : beginStatements("pg_advisory_xact_lock", proves, proves && asks))
+            then.push_back({{}, std::move(statement), {}});
     if (st) {
-        if (readAhead_.isOpen() && began_) {
+        if (asks) {
             DeferredWrite ask{{{}, kLandingQuery, {}}, "commit", depth_};
             ask.answered = [&](const pg_result* answer) { landed = readLanding(answer, *began_); };
             deferred_.push_back(std::move(ask));
@@ -791,8 +875,10 @@ Status PostgresBackend::commitOuter(Status* next) {
             if (!statementRan(thenResults[i].get())) *next = failure(thenResults[i].get(), "statement", Effect::Reads);
         began_.reset();
         if (*next) {
+            std::optional<std::uint64_t> number;
             if (proves) began_ = thenResults[then.size() - 1].moment();
-            frameBegan(std::exchange(landing_, std::nullopt));
+            if (proves && asks) number = readBeganNumber(thenResults[then.size() - 1].get());
+            frameBegan(std::exchange(landing_, std::nullopt), number);
         } else {
             abandonTransaction();
             readAhead_.close();
@@ -1548,6 +1634,13 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
     std::function<void()> onSent;
     if (sendHook_) onSent = [&] { sendHook_({true, commit, n}); };
     const bool complete = exchange(conn_, batch, answers, onSent);
+    // Once the connection took the commit it may have reached the server and landed, whatever
+    // came back: a connection lost then leaves the outcome unknown, whichever statement of the
+    // exchange tells of it first, unless the server itself failed a statement before the commit.
+    const bool commitWent = commit && last && answers.taken() > sent.size();
+    const auto lostAfterCommit = [&](const pg_result* answer) {
+        return commitWent && PQstatus(conn_) != CONNECTION_OK && !failedByServer(answer);
+    };
     // A preparation that did not run (skipped after a failure, or lost) is made again at the
     // statement's next use.
     for (std::size_t j = 0; j < sent.size(); ++j) {
@@ -1565,8 +1658,14 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
         }
         if (answers.skipped(j)) continue;
         if (!answers.at(j)) break;   // no answer: the connection went before it came
+        if (lostAfterCommit(answers.at(j))) return failure(answers.at(j), what, Effect::Commits);
         const DeferredWrite& failed = writes[sent[j].writes.front()];
-        const Status st = writeFailure(answers.at(j), failed.what, Effect::Writes);
+        Status st = writeFailure(answers.at(j), failed.what, Effect::Writes);
+        // A row write sent without its answer awaited is an add whose unique keys the frame found
+        // free (cannotClash): a writer outside the stations' frames took one meanwhile. Tried
+        // again, the frame chooses anew.
+        if (st.code == Err::DupKey && failed.write && !failed.guarded)
+            st = Status::error(Err::Busy, failed.what + ": a key the frame found free was taken meanwhile");
         if (failed.guarded && PQstatus(conn_) == CONNECTION_OK) {
             // Undone to its own savepoint: the frame stands as before the write.
             deferred_.push_back({{{}, "ROLLBACK TO u", {}}, "frame", depth_});
@@ -1583,8 +1682,13 @@ Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, E
         return st;
     }
     const std::size_t at = sent.size();
-    if (!complete && (!last || !answers.at(at) || answers.succeeded(at)))
-        return failure(last ? answers.at(at) : nullptr, what, last ? effect : Effect::Writes);
+    // A commit whose own answer came landed (the statements sent after it are the next frame's).
+    const bool landed = commit && last && answers.succeeded(at);
+    if (!complete && !landed && (!last || !answers.at(at) || answers.succeeded(at))) {
+        // A commit the connection never took was never sent: the frame went with the connection.
+        const Effect lost = !last ? Effect::Writes : commit && !commitWent ? Effect::Writes : effect;
+        return failure(last ? answers.at(at) : nullptr, what, lost);
+    }
     if (!last) return Status::success();
     if (then)
         for (std::size_t i = 0; i < then->size(); ++i) thenResults[i].reset(answers.release(at + 1 + i));

@@ -61,6 +61,14 @@ struct ServerLogin {
     std::string sslMode = "verify-full";
     std::string sslRootCert;        // the CA file that signs the server's certificate
     int busyWaitMs = 10000;         // how long a station waits for another's frame or row
+    // How long the server keeps a frame of this station that lies idle, waiting for the
+    // station's next statement: past it the server ends the session, the frame rolls back and
+    // its frame lock goes to the next station (see kFrameIdleTimeout).
+    int frameIdleMs = 30000;
+    // How long either end keeps a connection whose other end has gone silent: data sent and
+    // not acknowledged, or keep-alive probes unanswered, for that long end it (TCP's user
+    // timeout and keep-alives, on the station's end and, set by the session, on the server's).
+    int linkTimeoutMs = 30000;
     // Further connection keywords (for example "options"), passed as they are.
     std::vector<std::pair<std::string, std::string>> extra;
 
@@ -261,11 +269,13 @@ private:
     // outcome there.
     Status commitOuter(Status* next);
     // The statements that begin an outermost frame holding the frame lock (`lock`), and with
-    // `snapshot` the server's snapshot taken once it is held, the last statement.
-    std::vector<std::string> beginStatements(const char* lock, bool snapshot) const;
-    // The outermost frame began holding the frame lock, with began_ its snapshot: the rows held
-    // since `landing` are kept only when nothing else landed since.
-    void frameBegan(const std::optional<FrameLanding>& landing);
+    // `snapshot` the server's snapshot taken once it is held, the last statement (with `number`
+    // the frame's own number beside it: kProvingBeginQuery).
+    std::vector<std::string> beginStatements(const char* lock, bool snapshot, bool number = false) const;
+    // The outermost frame began holding the frame lock, with began_ its snapshot and `number` its
+    // own: the rows held since `landing` are kept only when nothing else landed since, nor was in
+    // progress as it began (pg_landing.h).
+    void frameBegan(const std::optional<FrameLanding>& landing, std::optional<std::uint64_t> number);
     // The rows of a fetch as the server answers them (pg_rows.h): the statement of its shape
     // and field list, in binary form.
     Status select(const dict::FileDef& file, const FetchSpec& query, PgResult& rows);
@@ -308,7 +318,9 @@ private:
     // Opens the server's transaction holding the frame lock of this data (`lock`: the
     // exclusive or the shared advisory lock function); with `snapshot`, the server's snapshot
     // taken once the lock is held, in the same exchange (none when its answer is not understood).
-    Status beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot = nullptr);
+    // With `number`, the frame also takes its own number (pg_landing.h), answered there.
+    Status beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot = nullptr,
+                       std::optional<std::uint64_t>* number = nullptr);
     void forget();
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
     PostgresBackend* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }
