@@ -524,12 +524,12 @@ core::Result<LoanRetotal> retotalLoan(store::Database& db, Session& session, Pro
             return Result::failed(frame.status());
         }
         keyTo(loans, {clientId, loanNo, loanType});
-        if (auto st = loans.get(rec::LOANS::Key::BY_CLIENT); !st) {
-            if (st.code == store::Err::NotFound) return Result::done(LoanRetotal::NoLoan);
-            store::reportFileError(prompter, loans.label(), st);
-            return Result::failed(st);
-        }
-        if (auto st = readLoanRows(db, loans.rec, rows); !st) {
+        const auto read = loans.get(rec::LOANS::Key::BY_CLIENT);
+        if (read.code == store::Err::NotFound) return Result::done(LoanRetotal::NoLoan);
+        if (!read) {
+            failedFile = loans.label();
+            failure = read;
+        } else if (auto st = readLoanRows(db, loans.rec, rows); !st) {
             failedFile = "TRANSACT";
             failure = st;
         } else if (applyLoanRows(loans.rec, rows)) {

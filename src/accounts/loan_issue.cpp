@@ -13,6 +13,7 @@
 #include "origination/layby_rows.h"
 #include "origination/posting_frame.h"
 #include "origination/row_stamp.h"
+#include "platform/held_messages.h"
 #include "store/error_report.h"
 #include "store/file.h"
 
@@ -195,10 +196,13 @@ core::Result<QuotationIssue> issueQuotation(store::Database& db, Session& sessio
     while (true) {
         IssueFailure failure;
         IssueStep step = IssueStep::Failed;
+        // A refusal found in the frame is told once the frame has been rolled back.
+        HeldMessages told(prompter);
         const bool written = origination::writeInFrame(db, "LOANS", failure, [&](IssueFailure& f) {
-            step = write(db, session, prompter, clientId, loanNo, refusals, issued, f);
+            step = write(db, session, told, clientId, loanNo, refusals, issued, f);
             return step == IssueStep::Written;
         });
+        told.release();
         if (step == IssueStep::Written && !written) step = IssueStep::Failed;  // the commit failed
         switch (step) {
         case IssueStep::Written:

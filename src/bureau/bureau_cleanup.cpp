@@ -135,21 +135,20 @@ bool Comp_Clear_Files(store::Database& db, Prompter& prompter) {
                            {"&Yes", "&No"},
                            2};
     if (prompter.ask(question) != 1) return false;
-    store::Transaction frame(db);
-    if (!frame.ok()) {
-        store::reportFileError(prompter, bureauFilesToClear().front()->label, frame.status());
-        return false;
-    }
-    for (const auto* file : bureauFilesToClear())
-        if (auto st = db.emptyFile(*file); !st) {
-            store::reportFileError(prompter, file->label, st);
-            return false;
+    // Every file empties in one frame; a failure is told once it has been rolled back.
+    std::string failedFile = bureauFilesToClear().front()->label;
+    store::Status st;
+    {
+        store::Transaction frame(db);
+        st = frame.status();
+        for (const auto* file : bureauFilesToClear()) {
+            if (!st) break;
+            if (st = db.emptyFile(*file); !st) failedFile = file->label;
         }
-    if (auto st = frame.commit(); !st) {
-        store::reportFileError(prompter, bureauFilesToClear().front()->label, st);
-        return false;
+        if (st) st = frame.commit();
     }
-    return true;
+    if (!st) store::reportFileError(prompter, failedFile, st);
+    return st.ok();
 }
 
 }  // namespace tova::bureau

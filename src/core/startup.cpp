@@ -289,6 +289,7 @@ bool Startup::startBusinessDay() {
 
     store::File<rec::CONFIG> config(*db_);
     store::Status st;
+    bool dateBehind = false;   // told once the frame has been rolled back
     {
         store::Transaction frame(*db_);
         st = frame.status();
@@ -296,15 +297,17 @@ bool Startup::startBusinessDay() {
         if (st) st = config.next();
         if (st && config.rec.DATE != 0 && today < config.rec.DATE) {
             config_ = config.rec;
-            prompter_.inform("Program Halted", "Invalid System Date", Icon::Exclamation);
-            return false;
-        }
-        if (st && config.rec.DATE != today) {
+            dateBehind = true;
+        } else if (st && config.rec.DATE != today) {
             if (config.rec.DATE != 0) config.rec.EOD = 0;   // a new business day
             config.rec.DATE = today;
             st = config.put();
         }
-        if (st) st = frame.commit();
+        if (st && !dateBehind) st = frame.commit();
+    }
+    if (dateBehind) {
+        prompter_.inform("Program Halted", "Invalid System Date", Icon::Exclamation);
+        return false;
     }
     if (!st) {
         // Nothing was written. Without its server the program cannot run at all; a busy store

@@ -1,9 +1,33 @@
 #include "store/data_source.h"
 
+#include <exception>
+#include <string>
+
 namespace tova::store {
 
 namespace {
 constexpr const char* kSection = "Data";
+constexpr int kMostBoundSeconds = 3600;
+
+// A bound in whole seconds (1 to an hour) kept as milliseconds; unset keeps `ms` as it is.
+bool readBound(const WorkstationSettings& settings, const char* name, int& ms, std::string& problem) {
+    const std::string text = settings.value(kSection, name).value_or("");
+    if (text.empty()) return true;
+    int seconds = 0;
+    std::size_t used = 0;
+    try {
+        seconds = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || seconds < 1 || seconds > kMostBoundSeconds) {
+        problem = std::string("The workstation settings' ") + name + " must be a whole number of seconds from 1 to " +
+                  std::to_string(kMostBoundSeconds) + ".";
+        return false;
+    }
+    ms = seconds * 1000;
+    return true;
+}
 }  // namespace
 
 std::optional<ServerLogin> serverLogin(const WorkstationSettings& settings, std::string& problem) {
@@ -20,16 +44,20 @@ std::optional<ServerLogin> serverLogin(const WorkstationSettings& settings, std:
     if (auto password = settings.secret(kSection, "Password")) login.password = *password;
     if (login.database.empty() || login.user.empty())
         problem = "The workstation settings name the data server " + login.host + " but not its Database and User.";
+    else if (readBound(settings, "FrameIdleSeconds", login.frameIdleMs, problem))
+        (void)readBound(settings, "LinkTimeoutSeconds", login.linkTimeoutMs, problem);
     return login;
 }
 
 ProfileStatus setServerLogin(WorkstationSettings& settings, const ServerLogin& login) {
-    for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"Host", login.host},
+    for (const auto& [name, value] : {std::pair<const char*, std::string>{"Host", login.host},
                                       {"Port", login.port},
                                       {"Database", login.database},
                                       {"User", login.user},
                                       {"SslMode", login.sslMode},
-                                      {"SslRootCert", login.sslRootCert}}) {
+                                      {"SslRootCert", login.sslRootCert},
+                                      {"FrameIdleSeconds", std::to_string(login.frameIdleMs / 1000)},
+                                      {"LinkTimeoutSeconds", std::to_string(login.linkTimeoutMs / 1000)}}) {
         if (auto st = settings.setValue(kSection, name, value); !st) return st;
     }
     return settings.setSecret(kSection, "Password", login.password);

@@ -10,6 +10,11 @@
 //                        password, never kept in the working folder
 //           SslMode=     verify-full unless a weaker mode is named here
 //           SslRootCert= the CA file that signs the server's certificate
+//           FrameIdleSeconds=   how long the server keeps a frame of this station that lies idle
+//                               (the station gone silent inside it) before it ends it and lets
+//                               the next station's frame go on; 30 when not set
+//           LinkTimeoutSeconds= how long either end keeps a connection whose other end went
+//                               silent (TCP's user timeout and keep-alives); 30 when not set
 //
 // The server's data is not encrypted by the store; its protection at rest is the server's.
 

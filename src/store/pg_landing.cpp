@@ -36,6 +36,15 @@ std::optional<ServerSnapshot> ServerSnapshot::parse(std::string_view text) {
     return s;
 }
 
+std::optional<std::uint64_t> readBeganNumber(const pg_result* answer) {
+    if (!answer || PQntuples(answer) != 1 || PQnfields(answer) != 2 || PQgetisnull(answer, 0, 1)) return std::nullopt;
+    const std::string_view text(PQgetvalue(answer, 0, 1), static_cast<std::size_t>(PQgetlength(answer, 0, 1)));
+    std::uint64_t number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return number;
+}
+
 std::optional<FrameLanding> readLanding(const pg_result* answer, const ServerSnapshot& began) {
     if (PQntuples(answer) != 1 || PQnfields(answer) != 2 || PQgetisnull(answer, 0, 1)) return std::nullopt;
     FrameLanding landing;
@@ -61,6 +70,10 @@ bool nothingElseLanded(const FrameLanding& landing, const ServerSnapshot& next) 
         if (!landing.xid || id != *landing.xid) return false;
     if (!landing.xid) return next.xmax == landing.before.xmax;
     return landing.before.xmax == *landing.xid && next.xmax == *landing.xid + 1;
+}
+
+bool nothingElseWrites(const FrameLanding& landing, const ServerSnapshot& next, std::uint64_t number) {
+    return nothingElseLanded(landing, next) && number == next.xmax;
 }
 
 }  // namespace tova::store

@@ -66,10 +66,13 @@ bool exchange(PGconn* conn, const std::vector<const PipedStatement*>& statements
               const std::function<void()>& sent) {
     for (auto* r : answers.results_) PQclear(r);
     answers.results_.assign(statements.size(), nullptr);
+    answers.taken_ = 0;
     if (PQenterPipelineMode(conn) != 1) return false;
     bool ok = true;
-    for (const auto* s : statements)
+    for (const auto* s : statements) {
         if (ok) ok = sendPiped(conn, *s);
+        if (ok) ++answers.taken_;
+    }
     // The sync ends the exchange: it sends what is queued, and the server answers it last.
     if (ok) ok = PQpipelineSync(conn) == 1;
     if (ok && sent) sent();

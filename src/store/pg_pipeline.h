@@ -72,11 +72,15 @@ public:
     bool skipped(std::size_t i) const;
     // Hands statement i's answer over to the caller, who clears it.
     pg_result* release(std::size_t i);
+    // How many of the statements the connection took to send, in order: a statement taken may
+    // have reached the server whatever came back; one not taken never went.
+    std::size_t taken() const { return taken_; }
 
 private:
     friend bool exchange(pg_conn* conn, const std::vector<const PipedStatement*>& statements,
                          PipelineAnswers& answers, const std::function<void()>& sent);
     std::vector<pg_result*> results_;
+    std::size_t taken_ = 0;
 };
 
 }  // namespace tova::store

@@ -3,11 +3,11 @@
 #include "store/key_sql.h"
 #include "store/pg_landing.h"
 #include "store/pg_read_server.h"
-#include "store/postgres_backend.h"
 
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +28,39 @@ constexpr const char* kSessionAnswers =
     "pg_catalog.pg_namespace WHERE nspname = current_schema())";
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The keep-alive probes of a connection, in whole seconds, for a link timeout: the first after
+// a third of it without traffic, then one each sixth, so that the fourth unanswered falls at the
+// timeout (where the system keeps TCP's user timeout, that ends the connection at the first
+// probe past it).
+struct Keepalives {
+    int idle;
+    int interval;
+    int count;
+};
+Keepalives keepalivesFor(int linkTimeoutMs) {
+    const int seconds = std::max(1, (linkTimeoutMs + 999) / 1000);
+    return {std::max(1, (seconds + 2) / 3), std::max(1, (seconds + 5) / 6), 4};
+}
+
+// The SQLSTATE of the server's answer that ends a session idle in its transaction past
+// idle_in_transaction_session_timeout.
+constexpr const char* kFrameIdleTimeout = "25P03";
+
+bool hasState(const PGresult* answer, const char* state) {
+    const char* told = answer ? PQresultErrorField(answer, PG_DIAG_SQLSTATE) : nullptr;
+    return told && std::strcmp(told, state) == 0;
+}
+
+// Whether the server ended the session because its transaction lay idle past its bound.
+bool endedIdle(const PGresult* answer) { return hasState(answer, kFrameIdleTimeout); }
+
+// Whether the server itself failed the statement (an ERROR, or the FATAL with which it ended the
+// session), rather than the library telling that the connection went: the server then ran
+// nothing that followed in the exchange, a commit among them.
+bool failedByServer(const PGresult* answer) {
+    return answer && PQresultErrorField(answer, PG_DIAG_SEVERITY_NONLOCALIZED) != nullptr;
+}
 
 // The first line of a server or library message, for the log (never holds a password).
 std::string firstLine(const char* message) {
@@ -123,6 +156,16 @@ Status ServerSession::connect(const ServerLogin& login, Err unreachable) {
     set("sslmode", login.sslMode.empty() ? std::string("verify-full") : login.sslMode);
     set("sslrootcert", login.sslRootCert);
     pairs.emplace_back("connect_timeout", "10");
+    // A server gone silent (a pulled cable, a switch, a machine that lost power) ends the
+    // station's wait within the link timeout: a statement not acknowledged by then (TCP's user
+    // timeout), or an answer awaited while the probes go unanswered, fails as the connection's
+    // loss. A server that works on the statement acknowledges the probes, so none is cut.
+    const Keepalives probes = keepalivesFor(login.linkTimeoutMs);
+    pairs.emplace_back("keepalives", "1");
+    pairs.emplace_back("keepalives_idle", std::to_string(probes.idle));
+    pairs.emplace_back("keepalives_interval", std::to_string(probes.interval));
+    pairs.emplace_back("keepalives_count", std::to_string(probes.count));
+    pairs.emplace_back("tcp_user_timeout", std::to_string(std::max(1, login.linkTimeoutMs)));
     pairs.emplace_back("application_name", "tova");
     for (const auto& kv : login.extra) pairs.push_back(kv);
     std::vector<const char*> keywords, values;
@@ -151,6 +194,7 @@ Status ServerSession::connect(const ServerLogin& login, Err unreachable) {
     PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
     conn_ = conn;
     busyWaitMs_ = login.busyWaitMs > 0 ? login.busyWaitMs : 1;
+    login_ = login;
     return setUpSession();
 }
 
@@ -167,14 +211,31 @@ Status ServerSession::setUpSession() {
     ++traffic_.statements;
     if (PQsetClientEncoding(conn_, encoding.c_str()) != 0)
         return Status::error(Err::System, "the server's encoding " + encoding + " cannot be used");
+    // Every transaction of the program reads committed rows at each statement, whatever the
+    // server's or the role's default: a frame's reads must see what the station before it
+    // landed once the frame lock is taken (a repeatable-read frame reads the moment of its lock
+    // statement, taken before the wait, and numbers chosen from it clash); the snapshots name
+    // their own level.
     // Each statement is planned once, at its first use, and that plan kept for any parameters:
     // the reads are shaped so that the key's index gives their order whatever the values, and
     // planning a told set's values or a walk's bounds again at every read took the server about
     // a tenth of its time on a report's statements (PostgreSQL 12 on; older servers plan as before).
     const std::string genericPlans =
         PQserverVersion(conn_) >= 120000 ? "SET plan_cache_mode = force_generic_plan; " : "";
+    // The server's end of a station gone silent goes as the station's end does: its answers not
+    // acknowledged, or its probes unanswered, within the link timeout, and a statement it runs
+    // for a connection found dead is stopped (TCP only; PostgreSQL 12 and 14 on for the last two).
+    // A frame left idle is ended by its own bound (PostgresBackend::beginStatements).
+    const Keepalives probes = keepalivesFor(login_.linkTimeoutMs);
+    std::string link = "SET tcp_keepalives_idle = " + std::to_string(probes.idle) +
+                       "; SET tcp_keepalives_interval = " + std::to_string(probes.interval) +
+                       "; SET tcp_keepalives_count = " + std::to_string(probes.count) + "; ";
+    if (PQserverVersion(conn_) >= 120000)
+        link += "SET tcp_user_timeout = " + std::to_string(std::max(1, login_.linkTimeoutMs)) + "; ";
+    if (PQserverVersion(conn_) >= 140000)
+        link += "SET client_connection_check_interval = " + std::to_string(probes.interval * 1000) + "; ";
     Result res;
-    const std::string sql = "SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
+    const std::string sql = link + "SET default_transaction_isolation = 'read committed'; SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
                             "; SET random_page_cost = " + kRandomPageCost + "; " + genericPlans + kSessionAnswers;
     if (auto st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "settings"); !st) return st;
     if (res.rows() < 1) return Status::error(Err::System, "the server did not answer the session's settings");
@@ -189,6 +250,11 @@ Status ServerSession::failure(const PGresult* res, const std::string& what, Effe
     std::string message = res ? firstLine(PQresultErrorMessage(res)) : std::string();
     if (message.empty()) message = firstLine(PQerrorMessage(conn_));
     if (PQstatus(conn_) != CONNECTION_OK) {
+        // The server ended the frame because it lay idle past its bound (kFrameIdleTimeout):
+        // it ran nothing of what came after, a commit included, so nothing of it was written.
+        if (endedIdle(res))
+            return Status::error(Err::Unreachable, what + ": the server ended the frame, idle past its bound; "
+                                                          "nothing of the frame was written: " + message);
         // The connection went while the statement was under way: whether the server had
         // landed a commit (or a change outside a frame) before it went cannot be known.
         // Inside a transaction nothing was written: the server drops it with the connection.
@@ -576,13 +642,27 @@ Status ServerSession::settle(const PipedStatement* last, Result* lastResult, Eff
     PipelineAnswers answers;
     bool complete = false;
     if (auto st = send(batch, effect, what, answers, complete); !st) return st;
+    const bool commit = effect == Effect::Commits;
+    const std::size_t at = outgoing.size();
+    // Once the connection took the commit it may have reached the server and landed, whatever
+    // came back: a connection lost then leaves the outcome unknown, whichever statement of the
+    // exchange tells of it first, unless the server itself failed a statement before the commit.
+    const bool commitWent = commit && last && answers.taken() > at;
     // A preparation that did not run (skipped after a failure, or lost) is made again at the
     // statement's next use.
     outgoing.forgetUnrun(answers, statements_);
-    if (const auto refused = outgoing.answer(answers); refused.write) return writeRefused(*refused.write, refused.answer);
-    const std::size_t at = outgoing.size();
-    if (!complete && (!last || !answers.at(at) || answers.succeeded(at)))
-        return failure(last ? answers.at(at) : nullptr, what, last ? effect : Effect::Writes);
+    if (const auto refused = outgoing.answer(answers); refused.write) {
+        if (commitWent && PQstatus(conn_) != CONNECTION_OK && !failedByServer(refused.answer))
+            return failure(refused.answer, what, Effect::Commits);
+        return writeRefused(*refused.write, refused.answer);
+    }
+    // A commit whose own answer came landed (the statements sent after it are the next frame's).
+    const bool landed = commit && last && answers.succeeded(at);
+    if (!complete && !landed && (!last || !answers.at(at) || answers.succeeded(at))) {
+        // A commit the connection never took was never sent: the frame went with the connection.
+        const Effect lost = !last ? Effect::Writes : commit && !commitWent ? Effect::Writes : effect;
+        return failure(last ? answers.at(at) : nullptr, what, lost);
+    }
     if (!last) return Status::success();
     if (then)
         for (std::size_t i = 0; i < then->size(); ++i) thenResults[i].reset(answers.release(at + 1 + i));
@@ -609,7 +689,12 @@ Status ServerSession::send(const std::vector<const PipedStatement*>& batch, Effe
 }
 
 Status ServerSession::writeRefused(const DeferredWrite& failed, const pg_result* answer) {
-    const Status st = writeFailure(answer, failed.what, Effect::Writes);
+    Status st = writeFailure(answer, failed.what, Effect::Writes);
+    // A row write sent without its answer awaited is an add whose unique keys the frame found
+    // free (cannotClash): a writer outside the stations' frames took one meanwhile. Tried
+    // again, the frame chooses anew.
+    if (st.code == Err::DupKey && failed.write && !failed.guarded)
+        st = Status::error(Err::Busy, failed.what + ": a key the frame found free was taken meanwhile");
     if (failed.guarded && PQstatus(conn_) == CONNECTION_OK) {
         // Undone to its own savepoint: the frame stands as before the write.
         deferred_.push({{{}, "ROLLBACK TO u", {}}, "frame", state_.depth()});

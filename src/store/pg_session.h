@@ -17,8 +17,10 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/workstation_settings.h"
 #include "store/backend.h"
 #include "store/pg_connection_state.h"
 #include "store/pg_deferred_writes.h"
@@ -35,7 +37,30 @@ struct pg_result;
 
 namespace tova::store {
 
-struct ServerLogin;
+// How to reach the server. The password is never written into an error text or a log.
+struct ServerLogin {
+    std::string host;               // name, address, or a folder holding the server's Unix socket
+    std::string port;               // empty: the server's default
+    std::string database;
+    std::string user;
+    Secret password;
+    std::string sslMode = "verify-full";
+    std::string sslRootCert;        // the CA file that signs the server's certificate
+    int busyWaitMs = 10000;         // how long a station waits for another's frame or row
+    // How long the server keeps a frame of this station that lies idle, waiting for the
+    // station's next statement: past it the server ends the session, the frame rolls back and
+    // its frame lock goes to the next station (see kFrameIdleTimeout).
+    int frameIdleMs = 30000;
+    // How long either end keeps a connection whose other end has gone silent: data sent and
+    // not acknowledged, or keep-alive probes unanswered, for that long end it (TCP's user
+    // timeout and keep-alives, on the station's end and, set by the session, on the server's).
+    int linkTimeoutMs = 30000;
+    // Further connection keywords (for example "options"), passed as they are.
+    std::vector<std::pair<std::string, std::string>> extra;
+
+    // "<database> on <host>[:<port>]": which data a station works on, for the user.
+    std::string describe() const;
+};
 
 class ServerSession {
 public:
@@ -234,6 +259,7 @@ protected:
     InFlightReads::Answer takeInFlight();
 
     pg_conn* conn_ = nullptr;
+    ServerLogin login_;                                        // its settings made again after a reset; a snapshot's connection's
     PreparedStatements statements_;                           // the statements prepared on the connection
     std::unordered_map<std::string, bool> known_;             // table -> exists
     ConnectionState state_;                                    // the transaction open, the frames and snapshots held

@@ -71,7 +71,6 @@ std::unique_ptr<PostgresBackend> PostgresBackend::open(const ServerLogin& login,
     std::unique_ptr<PostgresBackend> backend(new PostgresBackend());
     status = backend->connect(login, Err::System);
     if (!status) return nullptr;
-    backend->login_ = login;
     return backend;
 }
 
@@ -396,14 +395,15 @@ Status PostgresBackend::endOwnSnapshot() {
     return exec("COMMIT", Effect::Reads);
 }
 
-Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot) {
+Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot,
+                                    std::optional<std::uint64_t>* number) {
     // Beginning writes nothing: a connection lost meanwhile is only unreachable. The statements
     // run in order, so the snapshot is taken once the lock is held; the last one answers.
     // A read-only snapshot's transaction held on this connection ends in the same exchange.
     const bool leaving = state_.open() == ConnectionState::Open::ReadOnlySnapshot;
     leaveOwnSnapshot();
     std::string sql = leaving ? "COMMIT" : "";
-    for (const auto& statement : beginStatements(lock, snapshot != nullptr))
+    for (const auto& statement : beginStatements(lock, snapshot != nullptr, number != nullptr))
         sql += (sql.empty() ? "" : "; ") + statement;
     Status st = ready();
     Result res;
@@ -413,13 +413,24 @@ Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapsh
         return st;
     }
     if (snapshot) *snapshot = res.moment();
+    if (number) *number = readBeganNumber(res.get());
     return st;
 }
 
-std::vector<std::string> PostgresBackend::beginStatements(const char* lock, bool snapshot) const {
-    std::vector<std::string> statements{
-        "BEGIN", std::string("SELECT ") + lock + "(" + std::to_string(kFrameLockClass) + ", " + std::to_string(lockKey_) + ")"};
-    if (snapshot) statements.emplace_back(kBeginSnapshotQuery);
+std::vector<std::string> PostgresBackend::beginStatements(const char* lock, bool snapshot, bool number) const {
+    // A frame holds the frame lock, so every other station's frame waits while it lies idle: the
+    // server ends one left idle past the frame's bound (a station gone silent inside it, its
+    // program killed with its answers not acknowledged), which rolls it back and lets the lock go.
+    // Idle means waiting for the station's next statement: a frame at work (a statement running,
+    // an answer being sent) is never cut, and the program waits for nothing else inside a frame.
+    // Set in the lock's own statement, for this transaction alone: no statement nor wait more.
+    const std::string idle = PQserverVersion(conn_) >= 90600 ? "set_config('idle_in_transaction_session_timeout', '" +
+                                                                   std::to_string(std::max(1, login_.frameIdleMs)) +
+                                                                   "', true), "
+                                                             : std::string();
+    std::vector<std::string> statements{"BEGIN", "SELECT " + idle + lock + "(" + std::to_string(kFrameLockClass) +
+                                                     ", " + std::to_string(lockKey_) + ")"};
+    if (snapshot) statements.emplace_back(number ? kProvingBeginQuery : kBeginSnapshotQuery);
     return statements;
 }
 
@@ -427,15 +438,19 @@ Status PostgresBackend::begin() {
     if (!state_.inFrame()) {
         // The frame lock makes frames of different stations on the same data follow one
         // another, as on the local store, so that numbers taken inside are not taken twice.
-        // The rows the last frame held are kept only when nothing else landed since it did.
+        // The rows the last frame held are kept only when nothing else landed since it did, nor
+        // is in progress: the frame takes its own number to prove it, when it has rows to prove.
         const std::optional<FrameLanding> landing = std::exchange(landing_, std::nullopt);
         began_.reset();
         const bool proves = PQserverVersion(conn_) >= kLandingServerVersion;
-        if (auto st = beginLocked("pg_advisory_xact_lock", proves ? &began_ : nullptr); !st) {
+        std::optional<std::uint64_t> number;
+        if (auto st = beginLocked("pg_advisory_xact_lock", proves ? &began_ : nullptr,
+                                  proves && landing ? &number : nullptr);
+            !st) {
             drop(Event::BeginFailed);
             return st;
         }
-        frameBegan(landing);
+        frameBegan(landing, number);
         return Status::success();
     }
     // Nothing waits on a savepoint's answer: it goes with the frame's next wait.
@@ -444,8 +459,9 @@ Status PostgresBackend::begin() {
     return Status::success();
 }
 
-void PostgresBackend::frameBegan(const std::optional<FrameLanding>& landing) {
-    drop(landing && began_ && nothingElseLanded(*landing, *began_) ? Event::LandingProved : Event::LandingNotProved);
+void PostgresBackend::frameBegan(const std::optional<FrameLanding>& landing, std::optional<std::uint64_t> number) {
+    drop(landing && began_ && number && nothingElseWrites(*landing, *began_, *number) ? Event::LandingProved
+                                                                                      : Event::LandingNotProved);
     // Until the frame ends no other station's frame nor single write lands: the frame's
     // reads may read ahead.
     readAhead_.open();
@@ -476,12 +492,15 @@ Status PostgresBackend::commitOuter(Status* next) {
     // The next frame's begin, run only once the commit succeeded (a commit the server turned into
     // a roll-back included): its answers, the last one its snapshot.
     const bool proves = PQserverVersion(conn_) >= kLandingServerVersion;
+    // The next frame takes its own number to prove the rows held when this frame asks its landing.
+    const bool asks = readAhead_.isOpen() && began_.has_value();
     std::vector<PipedStatement> then;
     Result thenResults[3];
     if (next)
-        for (auto& statement : beginStatements("pg_advisory_xact_lock", proves)) then.push_back({{}, std::move(statement), {}});
+        for (auto& statement : beginStatements("pg_advisory_xact_lock", proves, proves && asks))
+            then.push_back({{}, std::move(statement), {}});
     if (st) {
-        if (readAhead_.isOpen() && began_) {
+        if (asks) {
             DeferredWrite ask{{{}, kLandingQuery, {}}, "commit", state_.depth()};
             ask.answered = [&](const pg_result* answer) { landed = readLanding(answer, *began_); };
             deferred_.push(std::move(ask));
@@ -507,8 +526,10 @@ Status PostgresBackend::commitOuter(Status* next) {
             if (!statementRan(thenResults[i].get())) *next = failure(thenResults[i].get(), "statement", Effect::Reads);
         began_.reset();
         if (*next) {
+            std::optional<std::uint64_t> number;
             if (proves) began_ = thenResults[then.size() - 1].moment();
-            frameBegan(std::exchange(landing_, std::nullopt));
+            if (proves && asks) number = readBeganNumber(thenResults[then.size() - 1].get());
+            frameBegan(std::exchange(landing_, std::nullopt), number);
         } else {
             abandonTransaction();
             drop(Event::BeginFailed);

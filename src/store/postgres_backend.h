@@ -41,7 +41,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/workstation_settings.h"
 #include "store/backend.h"
 #include "store/pg_deferred_writes.h"
 #include "store/pg_free_keys.h"
@@ -51,23 +50,6 @@
 #include "store/pg_write_groups.h"
 
 namespace tova::store {
-
-// How to reach the server. The password is never written into an error text or a log.
-struct ServerLogin {
-    std::string host;               // name, address, or a folder holding the server's Unix socket
-    std::string port;               // empty: the server's default
-    std::string database;
-    std::string user;
-    Secret password;
-    std::string sslMode = "verify-full";
-    std::string sslRootCert;        // the CA file that signs the server's certificate
-    int busyWaitMs = 10000;         // how long a station waits for another's frame or row
-    // Further connection keywords (for example "options"), passed as they are.
-    std::vector<std::pair<std::string, std::string>> extra;
-
-    // "<database> on <host>[:<port>]": which data a station works on, for the user.
-    std::string describe() const;
-};
 
 // The back-end is its connection's session (pg_session.h) with the frames, the snapshots, the
 // tables and the writes on top.
@@ -209,11 +191,13 @@ private:
     // outcome there.
     Status commitOuter(Status* next);
     // The statements that begin an outermost frame holding the frame lock (`lock`), and with
-    // `snapshot` the server's snapshot taken once it is held, the last statement.
-    std::vector<std::string> beginStatements(const char* lock, bool snapshot) const;
-    // The outermost frame began holding the frame lock, with began_ its snapshot: the rows held
-    // since `landing` are kept only when nothing else landed since.
-    void frameBegan(const std::optional<FrameLanding>& landing);
+    // `snapshot` the server's snapshot taken once it is held, the last statement (with `number`
+    // the frame's own number beside it: kProvingBeginQuery).
+    std::vector<std::string> beginStatements(const char* lock, bool snapshot, bool number = false) const;
+    // The outermost frame began holding the frame lock, with began_ its snapshot and `number` its
+    // own: the rows held since `landing` are kept only when nothing else landed since, nor was in
+    // progress as it began (pg_landing.h).
+    void frameBegan(const std::optional<FrameLanding>& landing, std::optional<std::uint64_t> number);
     // A write outside any frame, made in a frame of its own that takes the frame lock beside
     // the frames of other stations (shared: single writes do not wait for one another), so that
     // no write lands while a frame reads ahead.
@@ -222,7 +206,9 @@ private:
     // Opens the server's transaction holding the frame lock of this data (`lock`: the
     // exclusive or the shared advisory lock function); with `snapshot`, the server's snapshot
     // taken once the lock is held, in the same exchange (none when its answer is not understood).
-    Status beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot = nullptr);
+    // With `number`, the frame also takes its own number (pg_landing.h), answered there.
+    Status beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot = nullptr,
+                       std::optional<std::uint64_t>* number = nullptr);
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
     ServerSession* snapshotReader() { return state_.snapshots > 0 && !state_.inFrame() ? reader_.get() : nullptr; }
     // The read-only snapshot on this connection (beginReadOnlySnapshot): its transaction opened
@@ -235,7 +221,6 @@ private:
     // Leaves it and ends its transaction on the server, for a statement that must not run in it.
     Status endOwnSnapshot();
 
-    ServerLogin login_;                                        // opens the snapshot's connection
     std::unique_ptr<ServerSession> reader_;                    // the snapshot's connection, once opened
     RowIdBlocks rowIds_;                                       // identities held for adds
     FreeKeySpans freeKeys_;                                    // unique keys' spans known free

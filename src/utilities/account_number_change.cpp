@@ -155,21 +155,27 @@ bool changeAccountNumber(store::Database& db, const std::string& oldId, const st
         if (!clash.empty()) return fail("The New Account Number already exists in the " + clash + " file.");
     }
 
-    store::Transaction frame(db);
-    if (!frame.ok()) return fail("The files could not be locked (" + frame.status().text + ").");
-    for (const auto& t : files) {
-        store::Status failed;
-        auto st = forEachRowOf(db, t, oldId, progress, [&](store::FileBase& file, void* record) {
-            dict::setFieldText(*t.def, record, t.number, newId);
-            if (t.sent >= 0) dict::setFieldInt(*t.def, record, t.sent, 0);
-            failed = file.put();
-            return failed.ok();
-        }, fileStarted);
-        if (!st) failed = st;
-        if (!failed.ok()) return fail("The " + t.def->label + " file could not be changed (" + failed.text + ").");
+    // Every file changes in one frame; what stopped it is told once the frame has been rolled back.
+    std::string stopped;
+    {
+        store::Transaction frame(db);
+        if (!frame.ok()) stopped = "The files could not be locked (" + frame.status().text + ").";
+        for (const auto& t : files) {
+            if (!stopped.empty()) break;
+            store::Status failed;
+            auto st = forEachRowOf(db, t, oldId, progress, [&](store::FileBase& file, void* record) {
+                dict::setFieldText(*t.def, record, t.number, newId);
+                if (t.sent >= 0) dict::setFieldInt(*t.def, record, t.sent, 0);
+                failed = file.put();
+                return failed.ok();
+            }, fileStarted);
+            if (!st) failed = st;
+            if (!failed.ok()) stopped = "The " + t.def->label + " file could not be changed (" + failed.text + ").";
+        }
+        if (stopped.empty())
+            if (auto st = frame.commit(); !st) stopped = "The change could not be saved (" + st.text + ").";
     }
-    if (auto st = frame.commit(); !st) return fail("The change could not be saved (" + st.text + ").");
-    return true;
+    return stopped.empty() ? true : fail(stopped);
 }
 
 }  // namespace tova::utilities

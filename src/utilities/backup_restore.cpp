@@ -224,18 +224,22 @@ bool restoreArchive(store::Database& db, const Session& session, const std::stri
                 return refuseRestore(prompter, status, archiveName,
                                      std::string("its data holds no ") + label + " file.");
         }
-        // The branch's own configuration survives the restore.
-        store::Transaction frame(*restored);
-        store::File<rec::CONFIG> live(db);
-        store::File<rec::CONFIG> kept(*restored);
-        store::Status put = frame.status();
-        if (put) put = kept.empty();
-        if (put) put = live.setFileOrder();
-        while (put && (put = live.next())) {
-            kept.rec = live.rec;
-            put = kept.add();
+        // The branch's own configuration survives the restore; a failure is told once its
+        // frame has been rolled back.
+        store::Status put;
+        {
+            store::Transaction frame(*restored);
+            store::File<rec::CONFIG> live(db);
+            store::File<rec::CONFIG> kept(*restored);
+            put = frame.status();
+            if (put) put = kept.empty();
+            if (put) put = live.setFileOrder();
+            while (put && (put = live.next())) {
+                kept.rec = live.rec;
+                put = kept.add();
+            }
+            if (put.code == store::Err::EndOfFile) put = frame.commit();
         }
-        if (put.code == store::Err::EndOfFile) put = frame.commit();
         if (!put) return refuseRestore(prompter, status, archiveName, "the configuration could not be kept (" + put.text + ").");
     }
     if (auto st = store::replaceFrom(db, session.OWNER_PASSWORD.reveal(), copy); !st)

@@ -1,5 +1,7 @@
 #include "utilities/old_loan_repairs.h"
 
+#include <functional>
+
 #include "core/config_row.h"
 #include "dictionary/money.h"
 #include "platform/report_writer.h"
@@ -30,6 +32,21 @@ bool configVatRate(store::Database& db, Prompter& prompter, double& rate) {
 bool failed(Prompter& prompter, const std::string& title, const std::string& what, const store::Status& st) {
     prompter.inform(title, what + " could not be saved (" + st.text + ").|Nothing of it was changed.");
     return false;
+}
+
+// Runs a repair's `writes` in one frame and lands them. A failure is told once the frame has
+// been rolled back: one to begin it as the Loans file's, any other as `what`'s.
+bool repairInFrame(store::Database& db, Prompter& prompter, const std::string& title, const std::string& what,
+                   const std::function<store::Status()>& writes) {
+    store::Status begun, st;
+    {
+        store::Transaction frame(db);
+        begun = frame.status();
+        if (begun) st = writes();
+        if (begun && st) st = frame.commit();
+    }
+    if (!begun) return failed(prompter, title, "The Loans file", begun);
+    return st ? true : failed(prompter, title, what, st);
 }
 
 // Steps through a file in row order; `each` returns the status of its save (success when it
@@ -263,48 +280,45 @@ void Correct_Loan_Amounts(store::Database& db, Session& session, Prompter& promp
 bool Fix_Zero_VAT(store::Database& db, Prompter& prompter, Progress& progress) {
     double rate = 0;
     if (!configVatRate(db, prompter, rate)) return false;
-    store::Transaction frame(db);
-    if (!frame.ok()) return failed(prompter, "Zero VAT Utility", "The Loans file", frame.status());
-    store::File<rec::LOANS> loans(db);
-    store::File<rec::ORIGLOAN> orig(db);
-    store::File<rec::QLOANS> quotes(db);
-    store::File<rec::TRANSACT> tra(db);
-    auto& l = loans.rec;
-    auto st = everyRow(loans, progress, [&]() -> store::Status {
-        if (l.INTEREST_AMOUNT == 0 || cents(l.VAT) > 0) return store::Status::success();
-        l.VAT = roundCents((l.INIT_FEE + l.HAND_FEE) * rate / 100.0);
-        if (auto saved = loans.put(); !saved) return saved;
-        if (auto saved = copyVat(orig, l); !saved) return saved;
-        if (auto saved = copyVat(quotes, l); !saved) return saved;
-        return forEachRowOfLoan(tra, l, [&] {
-            if (!(tra.rec.TYPE == kLoanType)) return store::Status::success();
-            tra.rec.VAT_AMOUNT = l.VAT;
-            return tra.put();
+    return repairInFrame(db, prompter, "Zero VAT Utility", "The VAT correction", [&] {
+        store::File<rec::LOANS> loans(db);
+        store::File<rec::ORIGLOAN> orig(db);
+        store::File<rec::QLOANS> quotes(db);
+        store::File<rec::TRANSACT> tra(db);
+        auto& l = loans.rec;
+        return everyRow(loans, progress, [&]() -> store::Status {
+            if (l.INTEREST_AMOUNT == 0 || cents(l.VAT) > 0) return store::Status::success();
+            l.VAT = roundCents((l.INIT_FEE + l.HAND_FEE) * rate / 100.0);
+            if (auto saved = loans.put(); !saved) return saved;
+            if (auto saved = copyVat(orig, l); !saved) return saved;
+            if (auto saved = copyVat(quotes, l); !saved) return saved;
+            return forEachRowOfLoan(tra, l, [&] {
+                if (!(tra.rec.TYPE == kLoanType)) return store::Status::success();
+                tra.rec.VAT_AMOUNT = l.VAT;
+                return tra.put();
+            });
         });
     });
-    if (st) st = frame.commit();
-    return st ? true : failed(prompter, "Zero VAT Utility", "The VAT correction", st);
 }
 
 bool Remove_Insurance(store::Database& db, Prompter& prompter, Progress& progress) {
     const DayNumber cutOff = insuranceCutOff();
-    store::Transaction frame(db);
-    if (!frame.ok()) return failed(prompter, "Remove Insurance", "The Loans file", frame.status());
-    store::File<rec::LOANS> loans(db);
-    auto st = everyRow(loans, progress, [&] {
-        if (loans.rec.LOAN_DATE <= cutOff || loans.rec.INSURANCE_AMOUNT == 0) return store::Status::success();
-        loans.rec.INSURANCE_AMOUNT = 0;
-        return loans.put();
-    });
-    store::File<rec::TRANSACT> tra(db);
-    if (st)
-        st = everyRow(tra, progress, [&] {
-            if (tra.rec.ZDATE <= cutOff || tra.rec.INSURANCE == 0) return store::Status::success();
-            tra.rec.INSURANCE = 0;
-            return tra.put();
+    return repairInFrame(db, prompter, "Remove Insurance", "The insurance removal", [&] {
+        store::File<rec::LOANS> loans(db);
+        auto st = everyRow(loans, progress, [&] {
+            if (loans.rec.LOAN_DATE <= cutOff || loans.rec.INSURANCE_AMOUNT == 0) return store::Status::success();
+            loans.rec.INSURANCE_AMOUNT = 0;
+            return loans.put();
         });
-    if (st) st = frame.commit();
-    return st ? true : failed(prompter, "Remove Insurance", "The insurance removal", st);
+        store::File<rec::TRANSACT> tra(db);
+        if (st)
+            st = everyRow(tra, progress, [&] {
+                if (tra.rec.ZDATE <= cutOff || tra.rec.INSURANCE == 0) return store::Status::success();
+                tra.rec.INSURANCE = 0;
+                return tra.put();
+            });
+        return st;
+    });
 }
 
 }  // namespace tova::utilities

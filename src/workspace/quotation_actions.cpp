@@ -11,6 +11,7 @@
 #include "origination/layby_rows.h"
 #include "origination/posting_frame.h"
 #include "origination/row_stamp.h"
+#include "platform/held_messages.h"
 #include "report_kit/report_format.h"
 #include "store/error_report.h"
 #include "store/walk.h"
@@ -24,12 +25,17 @@ using origination::failed;
 
 // Runs `write` in one store transaction, offering another try when the store is busy.
 // `write` returns false with `failure` set (failed: the file-error report is shown), or false
-// with an empty failure when it refused (its message shown, nothing to report).
+// with an empty failure when it refused (its message told). It tells through the prompter it
+// is given, whose messages are told once the frame has ended.
 template <class Write>
 core::Result<> framed(store::Database& db, Prompter& prompter, Write write) {
     while (true) {
         Failure failure;
-        if (origination::writeInFrame(db, "TRANSACT", failure, write)) return core::Result<>::done();
+        HeldMessages told(prompter);
+        const bool written =
+            origination::writeInFrame(db, "TRANSACT", failure, [&](Failure& f) { return write(told, f); });
+        told.release();
+        if (written) return core::Result<>::done();
         if (!failure.failed()) return core::Result<>::refused();
         if (!store::reportFileError(prompter, failure.file, failure.status))
             return core::Result<>::failed(failure.status);
@@ -63,7 +69,7 @@ core::Result<QuotationDeletion> deleteQuotation(store::Database& db, Session& se
                       Icon::Question, {"&Yes", "&No"}, 2}) != 1)
         return Result::cancelled();
     bool first = true;   // no other station granted or deleted the quotation meanwhile
-    auto written = framed(db, prompter, [&](Failure& failure) {
+    auto written = framed(db, prompter, [&](Prompter&, Failure& failure) {
         store::File<rec::QLOANS> q(db);
         accounts::keyTo(q, accounts::LoanKey::shortTerm(clientId, loanNo));
         if (failed(q, q.get(rec::QLOANS::Key::BY_CLIENT), failure)) return false;
@@ -98,7 +104,7 @@ core::Result<> refundLayBye(store::Database& db, Session& session, Prompter& pro
         prompter.inform("Refund Error", "Refund cannot be negative", Icon::Stop);
         return core::Result<>::refused();
     }
-    return framed(db, prompter, [&](Failure& failure) {
+    return framed(db, prompter, [&](Prompter& told, Failure& failure) {
         // Only money still held under the sale number can be paid back.
         std::vector<rec::TRANSACT> deposits;
         if (auto st = origination::liveLayByes(db, clientId, loanNo, kShortTerm, deposits); !st) {
@@ -107,10 +113,10 @@ core::Result<> refundLayBye(store::Database& db, Session& session, Prompter& pro
         }
         const double held = sumCents(deposits, [](const rec::TRANSACT& t) { return t.CREDIT; });
         if (cents(refund) > cents(held)) {
-            prompter.inform("Refund Error",
-                            "The refund cannot be more than the lay-bye deposits of sale number " +
-                                std::to_string(loanNo) + " (R " + report_kit::formatAmount(held) + ")",
-                            Icon::Stop);
+            told.inform("Refund Error",
+                        "The refund cannot be more than the lay-bye deposits of sale number " +
+                            std::to_string(loanNo) + " (R " + report_kit::formatAmount(held) + ")",
+                        Icon::Stop);
             return false;
         }
         const std::string branch = session.BRANCH_ID.substr(0, 4);
@@ -154,11 +160,11 @@ core::Result<> refundLayBye(store::Database& db, Session& session, Prompter& pro
 bool recreateSale(store::Database& db, Session& session, Prompter& prompter, const std::string& clientId,
                   int loanNo, DayNumber loanDate) {
     (void)session;
-    return framed(db, prompter, [&](Failure& failure) {
+    return framed(db, prompter, [&](Prompter& told, Failure& failure) {
         store::File<rec::LOANS> loan(db);
         accounts::keyTo(loan, accounts::LoanKey::shortTerm(clientId, loanNo));
         if (auto st = loan.get(rec::LOANS::Key::BY_CLIENT); st) {
-            prompter.inform("Re-create Error", "This record already exists. Not necessary to re-create", Icon::Stop);
+            told.inform("Re-create Error", "This record already exists. Not necessary to re-create", Icon::Stop);
             return false;
         } else if (st.code != store::Err::NotFound) {
             failure = {loan.label(), st};
@@ -171,7 +177,7 @@ bool recreateSale(store::Database& db, Session& session, Prompter& prompter, con
                 failure = {quotation.label(), st};
                 return false;
             }
-            prompter.inform("", quotation.label() + st.text, Icon::Stop);
+            told.inform("", quotation.label() + st.text, Icon::Stop);
             return false;
         }
         loan.rec = accounts::loanFromQuotation(quotation.rec);

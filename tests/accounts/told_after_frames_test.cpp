@@ -21,6 +21,7 @@
 #include "dictionary/money.h"
 #include "platform/progress.h"
 #include "platform/prompter.h"
+#include "support/fault_backend.h"
 
 namespace tova::accounts {
 namespace {
@@ -180,6 +181,23 @@ TEST_P(ToldAfterFrames, TheStatementOfADeletedLoan) {
     EXPECT_TRUE(Calc_Statement_Balance(ctx, progress).isRefused());
     EXPECT_EQ(clerk.texts(), std::vector<std::string>{"Statement Error: This loan has been deleted"});
     EXPECT_EQ(cents(loan().AMOUNT_REPAID), 30000);  // the re-total stands
+}
+
+// A re-total whose loan cannot be read tells the file-error report once its frame has been
+// rolled back, and leaves the loan as it was.
+TEST_P(ToldAfterFrames, ARetotalWhoseLoanCannotBeRead) {
+    using test::FaultBackend;
+    auto& faults = test::injectFaults(*db);
+    faults.failAt(FaultBackend::Op::Fetch, 1, FaultBackend::Fault::IoError, 1, "LOANS");
+    rec::LOANS read;
+    LoanFigures figures;
+    const auto retotal = retotalLoan(*db, session, clerk, kClient, 1, "Short Term", read, figures);
+    EXPECT_TRUE(faults.fired());
+    faults.clear();
+    EXPECT_TRUE(retotal.isFailed());
+    EXPECT_EQ(clerk.texts(), std::vector<std::string>{"Corruption Dedected: Please run \"Qrevon.EXE\"for file LOANS. "
+                                                      "Error is File System Error"});
+    EXPECT_EQ(cents(loan().AMOUNT_REPAID), 30000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ToldAfterFrames, ::testing::Values(false, true),

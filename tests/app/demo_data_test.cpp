@@ -32,6 +32,7 @@
 #include "store/file.h"
 #include "support/all_rows.h"
 #include "workspace/id_number.h"
+#include "support/frame_probe.h"
 
 namespace tova::app {
 namespace {
@@ -111,6 +112,7 @@ protected:
 
     std::filesystem::path folder;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
 };
 
 TEST_F(DemoFolder, ClientsCarryTheirBranchInitialsAndTheGenderOfTheirIdNumber) {

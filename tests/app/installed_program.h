@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "core/rights.h"
 #include "dictionary/day_number.h"
 #include "store/file.h"
+#include "support/frame_probe.h"
 
 namespace tova::app {
 
@@ -51,6 +53,7 @@ protected:
         session.LOGPROG = users.rec.USERNAME.str();
     }
     void TearDown() override {
+        frames_.reset();
         ctx_.reset();
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
@@ -72,12 +75,16 @@ private:
     void useData(std::unique_ptr<store::Database> data) {
         session.WORK_FOLDER = folder_;
         settings_ = std::make_unique<WorkstationSettings>(folder_);
+        frames_.reset();
         ctx_ = std::make_unique<AppContext>(AppContext{session, prompter, *settings_, std::move(data), {}, nullptr});
+        frames_.emplace(ctx_->db);
     }
 
     std::filesystem::path folder_;
     std::unique_ptr<WorkstationSettings> settings_;
     std::unique_ptr<AppContext> ctx_;
+    // Fails a test that tells the clerk inside a frame on the opened data.
+    std::optional<test::FrameProbe> frames_;
 };
 
 }  // namespace tova::app

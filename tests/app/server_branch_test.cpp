@@ -40,6 +40,7 @@
 #include "store/remote_table.h"
 #include "support/all_rows.h"
 #include "support/store_snapshot.h"
+#include "support/frame_probe.h"
 
 namespace tova::app {
 namespace {
@@ -199,6 +200,7 @@ struct Workstation {
     ScriptedPrompter prompter;
     std::unique_ptr<core::SingleInstance> instance;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     std::unique_ptr<store::RemoteTable> log;
     std::string dataZone;
 

@@ -44,6 +44,7 @@
 #include "support/store_snapshot.h"
 #include "windows_closed.h"
 #include "workspace/ui/client_workspace.h"
+#include "support/frame_probe.h"
 
 namespace tova::app {
 namespace {
@@ -78,6 +79,7 @@ protected:
         auto data = store::Database::openServer(folder, login, store::Database::Mode::OpenExisting, st);
         ASSERT_TRUE(data) << st.text << ": " << st.detail;
         ctx = std::make_unique<AppContext>(AppContext{session, prompter, *settings, std::move(data), {}, nullptr});
+        frames.watch(ctx->db);
         store::File<rec::BUSERS> users(db());
         users.clear();
         ASSERT_TRUE(users.setFileOrder() && users.next());
@@ -124,6 +126,7 @@ protected:
     core::Procedures procedures;
     std::unique_ptr<WorkstationSettings> settings;
     std::unique_ptr<AppContext> ctx;
+    test::FrameProbe frames;   // fails a test that tells the clerk inside a frame
 };
 
 // Wherever the start-up meets the outage (the connection refused, or lost after the data

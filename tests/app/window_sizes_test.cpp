@@ -55,6 +55,7 @@
 #include "ui/row_list.h"
 #include "ui/window_fit.h"
 #include "workspace/ui/client_workspace.h"
+#include "support/frame_probe.h"
 
 namespace tova::app {
 namespace {
@@ -441,6 +442,7 @@ TEST(WindowSizes, EveryWindowFitsTheSmallestScreenWithItsButtonsInSight) {
     frame.show();
     AppContext ctx{session, prompter, settings, store::Database::open(folder, "owner-secret", store::Database::Mode::OpenExisting, st), {}, &frame};
     ASSERT_TRUE(ctx.db) << st.text;
+    test::FrameProbe frames{ctx.db};   // no window tells the clerk inside a frame
     {
         store::File<rec::BUSERS> users(*ctx.db);
         users.clear();

@@ -24,6 +24,7 @@
 #include "store/file.h"
 #include "support/read_faults.h"
 #include "support/store_snapshot.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -48,6 +49,7 @@ struct SendBatch : ::testing::Test {
     fs::path work = tmp.path / "PUBLIC" / "PLEXA";
     Session session;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     std::string key = newSecretKey().reveal();
     InterposedGateway bureau{tmp.path / "bureau", sessionClock(session)};
     ScriptedPrompter prompter;

@@ -14,6 +14,7 @@
 #include "bureau_test_support.h"
 #include "store/file.h"
 #include "support/fault_backend.h"
+#include "support/frame_probe.h"
 
 using namespace tova;
 using namespace tova::bureau;
@@ -24,6 +25,7 @@ struct BulkWriters : ::testing::Test {
     test::TempFolder tmp;
     Session session;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     ScriptedPrompter prompter;
 
     void SetUp() override {

@@ -8,12 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bureau/bureau_cleanup.h"
 #include "bureau_test_support.h"
 #include "core/session.h"
 #include "platform/prompter.h"
 #include "store/file.h"
+#include "support/fault_backend.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +43,7 @@ protected:
     fs::path work = c / "PUBLIC" / "PLEXA";
     fs::path zips = work / "ziptemp";  // the platform's names ignore case
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     Session session;
     ScriptedPrompter prompter;
     DriveMap drives;
@@ -147,6 +152,21 @@ TEST_F(BureauCleanup, ClearingAsksEmptiesFifteenFilesInOneFrameAndKeepsTheRest) 
         prompter.answer(1);
         EXPECT_FALSE(Comp_Clear_Files(*db, prompter));
         EXPECT_EQ(prompter.shown.size(), 3u);  // the question and the error
+    }
+    for (const auto* def : bureauFilesToClear()) EXPECT_EQ(rowsIn(*def), 1) << def->label;
+
+    // A file that cannot be emptied inside the frame: the files emptied before it are back, and
+    // the failure is told once the frame has been rolled back.
+    {
+        using tova::test::FaultBackend;
+        prompter.shown.clear();
+        tova::test::injectFaults(*db).failAt(FaultBackend::Op::LookUp, 1, FaultBackend::Fault::IoError, 1, "C5REG_AD");
+        prompter.answer(1);
+        EXPECT_FALSE(Comp_Clear_Files(*db, prompter));
+        EXPECT_EQ(prompter.texts(), (std::vector<std::string>{
+                                        "Clear CompuScan Data: " + prompter.shown.front().message.text,
+                                        "Corruption Dedected: Please run \"Qrevon.EXE\"for file C5REG_AD. Error is "
+                                        "File System Error"}));
     }
     for (const auto* def : bureauFilesToClear()) EXPECT_EQ(rowsIn(*def), 1) << def->label;
 

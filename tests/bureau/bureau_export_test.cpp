@@ -17,6 +17,7 @@
 #include "bureau_test_support.h"
 #include "store/file.h"
 #include "support/read_faults.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -28,6 +29,7 @@ struct Export : ::testing::Test {
     test::TempFolder tmp;
     Session session;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     ScriptedPrompter prompter;
     std::string key = newSecretKey().reveal();
     // What the loan account would tell of a written-off loan (client id "#" loan no).

@@ -12,6 +12,7 @@
 #include "support/fault_backend.h"
 #include "bureau_test_support.h"
 #include "store/file.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -24,6 +25,7 @@ struct Login : ::testing::Test {
     fs::path work = tmp.path / "work";
     WorkstationSettings settings{tmp.path / "settings"};
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     std::string key;
 
     void SetUp() override {

@@ -16,6 +16,7 @@
 #include "core/ui_support.h"
 #include "store/file.h"
 #include "ui/update_form.h"
+#include "support/frame_probe.h"
 
 using namespace tova;
 using namespace tova::bureau;
@@ -28,6 +29,7 @@ struct BureauWindows : ::testing::Test {
     test::TempFolder tmp;
     Session session;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     ScriptedPrompter prompter;
 
     void SetUp() override {

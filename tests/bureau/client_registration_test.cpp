@@ -11,6 +11,7 @@
 #include "bureau/client_registration.h"
 #include "bureau_test_support.h"
 #include "store/file.h"
+#include "support/frame_probe.h"
 
 using namespace tova;
 using namespace tova::bureau;
@@ -21,6 +22,7 @@ struct RegisterClient : ::testing::Test {
     test::TempFolder tmp;
     Session session;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
 
     void SetUp() override {
         session.fixedToday = dayNumber(2024, 4, 15);

@@ -10,6 +10,7 @@
 #include "bureau/enquiry_batch.h"
 #include "bureau_test_support.h"
 #include "store/file.h"
+#include "support/frame_probe.h"
 
 using namespace tova;
 using namespace tova::bureau;
@@ -19,6 +20,7 @@ namespace {
 struct EnquiryBatch : ::testing::Test {
     test::TempFolder tmp;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
 
     void SetUp() override {
         store::Status st;

@@ -17,6 +17,7 @@
 #include "platform/prompter.h"
 #include "store/file.h"
 #include "ui/browse_window.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,7 @@ protected:
     test::TempFolder tmp;
     fs::path drive = tmp.path / "d";
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     Session session;
     ScriptedPrompter prompter;
     std::unique_ptr<WorkstationSettings> settings;

@@ -22,6 +22,7 @@
 #include "core/session.h"
 #include "platform/bureau/simulator.h"
 #include "store/file.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -34,6 +35,7 @@ struct ProgramAndBureau : ::testing::Test {
     fs::path work = tmp.path / "PUBLIC" / "PLEXA";
     Session session;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     std::string key = newSecretKey().reveal();
     Simulator simulator{tmp.path / "bureau", sessionClock(session)};
     Gateway& bureau = simulator;  // the program knows only the gateway

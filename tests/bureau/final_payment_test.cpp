@@ -23,6 +23,7 @@
 #include "platform/report_output.h"
 #include "store/file.h"
 #include "support/fault_backend.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -35,6 +36,7 @@ struct Steps : ::testing::Test {
     fs::path work = tmp.path / "PUBLIC" / "PLEXA";
     Session session;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     std::string key = newSecretKey().reveal();
     Simulator bureau{tmp.path / "bureau", sessionClock(session)};
     ScriptedPrompter prompter;

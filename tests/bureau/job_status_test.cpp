@@ -26,6 +26,7 @@
 #include "store/file.h"
 #include "store/remote_table.h"
 #include "support/fault_backend.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -38,6 +39,7 @@ struct JobStatus : ::testing::Test {
     fs::path work = tmp.path / "PUBLIC" / "PLEXA";
     Session session;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     std::unique_ptr<store::RemoteTable> log;
     std::string key = newSecretKey().reveal();
     Simulator bureau{tmp.path / "bureau", sessionClock(session)};

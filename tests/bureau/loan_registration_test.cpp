@@ -12,6 +12,7 @@
 #include "bureau/loan_registration.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "support/frame_probe.h"
 
 namespace tova::bureau {
 namespace {
@@ -54,6 +55,7 @@ protected:
 
     test::TempFolder folder;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
 };
 
 TEST_F(QuoteEnquiries, RemovesEveryQueuedRowOfTheQuotationAndNoOther) {

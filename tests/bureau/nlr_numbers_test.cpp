@@ -17,6 +17,7 @@
 #include "platform/prompter.h"
 #include "store/file.h"
 #include "support/fault_backend.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +50,7 @@ class NlrNumbersTest : public ::testing::Test {
 protected:
     test::TempFolder tmp;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
 
     void SetUp() override {
         fs::create_directories(tmp.path / "work");

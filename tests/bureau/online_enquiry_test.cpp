@@ -19,6 +19,7 @@
 #include "platform/bureau/simulator.h"
 #include "store/file.h"
 #include "support/fault_backend.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -67,6 +68,7 @@ struct OnlineEnquiryTest : ::testing::Test {
     fs::path work = tmp.path / "PUBLIC" / "PLEXA";
     Session session;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     std::string key = newSecretKey().reveal();
     RecordingBureau bureau{tmp.path / "bureau", sessionClock(session)};
     ScriptedPrompter prompter;

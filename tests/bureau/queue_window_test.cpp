@@ -20,6 +20,7 @@
 #include "ui/browse_window.h"
 #include "ui/field_binding.h"
 #include "ui/update_form.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +49,7 @@ class QueueWindowTest : public ::testing::Test {
 protected:
     test::TempFolder tmp;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     Session session;
     ScriptedPrompter prompter;
     tova::ui::FieldHistory history;

@@ -30,6 +30,7 @@
 #include "support/fault_backend.h"
 #include "support/read_faults.h"
 #include "support/store_snapshot.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -42,6 +43,7 @@ struct ResponsePosting : ::testing::Test {
     fs::path work = tmp.path / "PUBLIC" / "PLEXA";
     Session session;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     std::unique_ptr<store::RemoteTable> log;
     Simulator simulator{tmp.path / "bureau", sessionClock(session)};
     std::int32_t job = 0;

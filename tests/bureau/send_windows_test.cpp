@@ -18,6 +18,7 @@
 #include "bureau_test_support.h"
 #include "core/ui_support.h"
 #include "store/file.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -40,6 +41,7 @@ struct SendWindows : ::testing::Test {
     fs::path work = tmp.path / "PUBLIC" / "PLEXA";
     Session session;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     ScriptedPrompter prompter;
     std::string key = newSecretKey().reveal();
     std::unique_ptr<WorkstationSettings> settings;

@@ -22,6 +22,7 @@
 #include "platform/bureau/simulator.h"
 #include "store/file.h"
 #include "support/read_faults.h"
+#include "support/frame_probe.h"
 
 namespace fs = std::filesystem;
 using namespace tova;
@@ -62,6 +63,7 @@ struct TakenBatch : ::testing::Test {
     fs::path workTemplate = tmp.path / "work-template";
     Session session;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     std::string key = newSecretKey().reveal();
     std::unique_ptr<AfterSend> bureau;
     fs::path bureauFolder;

@@ -21,6 +21,7 @@
 #include "store/database.h"
 #include "store/file.h"
 #include "support/cheap_passwords.h"
+#include "support/frame_probe.h"
 
 namespace tova::core::testing {
 
@@ -115,6 +116,7 @@ public:
     std::filesystem::path work;
     std::unique_ptr<WorkstationSettings> settings;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     Session session;
     ScriptedPrompter prompter;
 };

@@ -40,6 +40,8 @@ protected:
         StartupHooks hooks;
         hooks.openFrame = [&] { run.frameOpened = true; };
         hooks.login = [&](store::Database& data) {
+            startupData = &data;
+            if (beforeLogin) beforeLogin();
             Login login(data, session, prompter);
             login.open();
             if (loginAs.empty()) {
@@ -63,6 +65,7 @@ protected:
         SingleInstance instance(root / "locks");
         Startup startup(session, prompter, *settings, instance, hooks);
         run.outcome = startup.run();
+        startupData = nullptr;
         run.caption = startup.caption;
         run.userZone = startup.userZone;
         run.dataZone = startup.dataZone;
@@ -83,9 +86,18 @@ protected:
         return shown;
     }
 
+    void SetUp() override {
+        CoreTest::SetUp();
+        frames.watch(startupData);
+    }
+
     bool withSends = false;
     // Given the data once the start-up has opened it.
     std::function<void(store::Database&)> dataOpened;
+    // Called once the start-up has read its configuration, as the login begins.
+    std::function<void()> beforeLogin;
+    // The data the running start-up opened (watched by the frame probe), null when none runs.
+    store::Database* startupData = nullptr;
 };
 
 const std::int32_t kToday = dayNumber(2024, 3, 15);
@@ -136,6 +148,22 @@ TEST_F(StartupTest, Halts) {
             EXPECT_EQ(readConfig().DATE, in.businessDay);
         }
     }
+}
+
+// Another station started a later business day after this start-up read its configuration:
+// the date read again inside the frame halts it all the same, told once the frame has been
+// rolled back, and the later day stands.
+TEST_F(StartupTest, ALaterDayStartedMeanwhileHaltsWithTheDateStanding) {
+    Installation in = standardInstallation();
+    in.security = true;
+    in.businessDay = kToday - 1;
+    installWork(in);
+    addUser(1, "sysadmin", "admin-pass");
+    beforeLogin = [&] { editConfig([](rec::CONFIG& config) { config.DATE = kToday + 1; }); };
+    EXPECT_EQ(start("sysadmin", "admin-pass").outcome, Startup::Outcome::Halt);
+    beforeLogin = nullptr;
+    EXPECT_EQ(prompter.texts().back(), "Program Halted: Invalid System Date");
+    EXPECT_EQ(readConfig().DATE, kToday + 1);
 }
 
 // A workstation whose owner password does not match the data is told so, and nothing opens.

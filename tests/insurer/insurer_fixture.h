@@ -19,6 +19,7 @@
 #include "store/file.h"
 #include "support/golden_text.h"
 #include "support/read_faults.h"
+#include "support/frame_probe.h"
 
 namespace tova::insurer::testing {
 
@@ -151,6 +152,7 @@ protected:
 
     std::filesystem::path folder;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     std::filesystem::path book;
     int payments_ = 0;
 };

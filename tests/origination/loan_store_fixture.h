@@ -15,6 +15,7 @@
 #include "origination/loan_fixtures.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "support/frame_probe.h"
 
 namespace tova::origination::testing {
 
@@ -122,6 +123,7 @@ protected:
 
     std::filesystem::path folder;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     Session session;
 };
 

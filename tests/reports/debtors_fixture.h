@@ -20,6 +20,7 @@
 #include "store/file.h"
 #include "support/all_rows.h"
 #include "support/read_faults.h"
+#include "support/frame_probe.h"
 
 namespace tova::reports::testing {
 
@@ -166,6 +167,7 @@ protected:
     std::filesystem::path root;
     std::filesystem::path book;  // keepBook()'s copy, when a test keeps one
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     Session session;
     int stamps = 0;
 };

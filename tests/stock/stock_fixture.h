@@ -16,6 +16,7 @@
 #include "stock/ageing.h"
 #include "store/database.h"
 #include "store/file.h"
+#include "support/frame_probe.h"
 
 namespace tova::stock::testing {
 
@@ -102,6 +103,7 @@ protected:
 
     std::filesystem::path folder;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     Session session;
 };
 

@@ -54,6 +54,34 @@ TEST_F(DataSource, TheSettingsNameTheServerOrLeaveTheDataLocal) {
     EXPECT_EQ(login->sslRootCert, "/etc/tova/ca.pem");
     EXPECT_EQ(login->describe(), "branch0305 on db.branch.example:6432");
 
+    // The bounds on a station gone silent: 30 seconds each unless set, whole seconds up to an hour.
+    EXPECT_EQ(login->frameIdleMs, 30000);
+    EXPECT_EQ(login->linkTimeoutMs, 30000);
+    struct Bound {
+        const char* frameIdle;
+        const char* linkTimeout;
+        int frameIdleMs, linkTimeoutMs;
+        const char* problem;
+    };
+    for (const Bound& b : {Bound{"12", "45", 12000, 45000, ""}, Bound{"", "5", 30000, 5000, ""},
+                           Bound{"0", "", 30000, 30000, "The workstation settings' FrameIdleSeconds must be a whole "
+                                                        "number of seconds from 1 to 3600."},
+                           Bound{"20", "30s", 20000, 30000, "The workstation settings' LinkTimeoutSeconds must be a "
+                                                            "whole number of seconds from 1 to 3600."},
+                           Bound{"3601", "", 30000, 30000, "The workstation settings' FrameIdleSeconds must be a whole "
+                                                           "number of seconds from 1 to 3600."}}) {
+        SCOPED_TRACE(std::string(b.frameIdle) + " / " + b.linkTimeout);
+        set("FrameIdleSeconds", b.frameIdle);
+        set("LinkTimeoutSeconds", b.linkTimeout);
+        login = serverLogin(*settings, problem);
+        ASSERT_TRUE(login);
+        EXPECT_EQ(problem, b.problem);
+        EXPECT_EQ(login->frameIdleMs, b.frameIdleMs);
+        EXPECT_EQ(login->linkTimeoutMs, b.linkTimeoutMs);
+    }
+    set("FrameIdleSeconds", "");
+    set("LinkTimeoutSeconds", "");
+
     set("User", "");
     login = serverLogin(*settings, problem);
     ASSERT_TRUE(login);
@@ -68,6 +96,8 @@ TEST_F(DataSource, AKeptLoginReadsBackTheSame) {
     login.user = "clerk";
     login.password = Secret("s3cret;with=signs");
     login.sslMode = "disable";
+    login.frameIdleMs = 12000;
+    login.linkTimeoutMs = 45000;
     ASSERT_TRUE(setServerLogin(*settings, login));
     std::string problem;
     auto back = serverLogin(*settings, problem);
@@ -78,6 +108,8 @@ TEST_F(DataSource, AKeptLoginReadsBackTheSame) {
     EXPECT_EQ(back->user, login.user);
     EXPECT_EQ(back->password.reveal(), login.password.reveal());
     EXPECT_EQ(back->sslMode, "disable");
+    EXPECT_EQ(back->frameIdleMs, 12000);
+    EXPECT_EQ(back->linkTimeoutMs, 45000);
     // Nothing of the server's login is kept in a working folder: only in the settings file.
     EXPECT_EQ(std::filesystem::directory_iterator(folder)->path().filename(), "workstation.ini");
 }

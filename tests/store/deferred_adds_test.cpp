@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/prompter.h"
+#include "store/error_report.h"
 #include "store_fixture.h"
 
 namespace tova::store::testing {
@@ -141,7 +143,8 @@ TEST_F(DeferredAdds, AnAddWaitsOnlyWhenAUniqueKeyMayRefuseIt) {
 
 // The rows held said the code was free, but a writer outside the stations' frames (SQL on the
 // server) took it meanwhile: the deferred add is refused when it reaches the server, the frame
-// fails with the store's clash, and nothing of it lands, the adds before it included.
+// fails as busy (tried again it chooses anew; never told as a damaged file), and nothing of it
+// lands, the adds before it included.
 TEST_F(DeferredAdds, AClashTheRowsHeldCouldNotForeseeFailsTheFrameWhole) {
     {
         ItemFile f(*db);
@@ -162,7 +165,11 @@ TEST_F(DeferredAdds, AClashTheRowsHeldCouldNotForeseeFailsTheFrameWhole) {
         EXPECT_EQ(waitsOf(*db), before);
         failed = frame.commit();
     }
-    EXPECT_EQ(failed.code, Err::DupKey) << failed.detail;
+    EXPECT_EQ(failed.code, Err::Busy) << failed.detail;
+    ScriptedPrompter prompter;
+    (void)reportFileError(prompter, "ITEM", failed);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.last().title, "Data Files Busy");
     EXPECT_EQ(itemCodes(), (std::vector<std::string>{"B", "D", "X"}));
     ItemFile outside(*db);
     outside.clear();

@@ -25,28 +25,40 @@ TEST(LandingProof, OnlyTheFramesOwnNumberBetweenTheTwoSnapshotsKeepsTheRows) {
     };
     struct Case {
         const char* name;
-        const char* began;                  // the snapshot the frame began with
-        std::optional<std::uint64_t> xid;   // the frame's number
-        const char* atCommit;               // the snapshot taken just before its commit
-        const char* next;                   // the next frame's, once it holds the lock
+        const char* began;                    // the snapshot the frame began with
+        std::optional<std::uint64_t> xid;     // the frame's number
+        const char* atCommit;                 // the snapshot taken just before its commit
+        const char* next;                     // the next frame's (or read snapshot's), once it holds the lock
+        std::optional<std::uint64_t> number;  // the number the next frame took as it began; none: a read snapshot
         bool kept;
     };
     const Case cases[] = {
-        {"the frame wrote, nothing else ended", "100:100:", 100, "100:100:", "101:101:", true},
-        {"the frame wrote nothing, nothing ended", "90:100:", std::nullopt, "90:100:", "100:100:", true},
-        {"another transaction took the next number and ended", "100:100:", 100, "100:100:", "102:102:", false},
+        {"the frame wrote, nothing else ended", "100:100:", 100, "100:100:", "101:101:", 101, true},
+        {"the frame wrote nothing, nothing ended", "90:100:", std::nullopt, "90:100:", "100:100:", 100, true},
+        {"a read snapshot follows, nothing ended", "100:100:", 100, "100:100:", "101:101:", std::nullopt, true},
+        {"another transaction took the next number and ended", "100:100:", 100, "100:100:", "102:102:", 102, false},
         {"a transaction that wrote ended, the frame wrote nothing", "100:100:", std::nullopt, "100:100:", "101:101:",
-         false},
-        {"one ended while the frame ran", "99:99:", 100, "100:100:", "101:101:", false},
-        {"one in progress as the frame began", "98:100:98", 100, "100:100:", "101:101:", false},
-        {"an older transaction in progress at the commit", "100:100:", 100, "97:100:97", "101:101:", false},
-        {"one in progress when the next frame begins", "100:100:", 100, "100:100:", "99:101:99", false},
-        {"a number below the frame's had not ended at the commit", "99:99:", 100, "99:99:", "101:101:", false},
-        {"the frame's savepoints took numbers after its own", "100:100:", 100, "100:100:", "103:103:", false},
+         101, false},
+        {"one ended while the frame ran", "99:99:", 100, "100:100:", "101:101:", 101, false},
+        {"one in progress as the frame began", "98:100:98", 100, "100:100:", "101:101:", 101, false},
+        {"an older transaction in progress at the commit", "100:100:", 100, "97:100:97", "101:101:", 101, false},
+        {"one in progress when the next frame begins", "100:100:", 100, "100:100:", "99:101:99", 101, false},
+        {"a number below the frame's had not ended at the commit", "99:99:", 100, "99:99:", "101:101:", 101, false},
+        {"the frame's savepoints took numbers after its own", "100:100:", 100, "100:100:", "103:103:", 103, false},
+        // A writer without the frame lock took its number at or after every snapshot's xmax and has
+        // not ended: in no list. The next frame's own number comes after it.
+        {"a writer took a number after the frame's begin, the frame wrote nothing", "729:729:", std::nullopt,
+         "729:729:", "729:729:", 730, false},
+        {"a writer took a number after the frame's own", "100:100:", 100, "100:100:", "101:101:", 102, false},
+        // A read snapshot does not see what is still in progress at its moment: nothing ended.
+        {"a writer in progress as a read snapshot follows", "729:729:", std::nullopt, "729:729:", "729:729:",
+         std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(nothingElseLanded({snap(c.began), c.xid, snap(c.atCommit)}, snap(c.next)), c.kept);
+        const FrameLanding landing{snap(c.began), c.xid, snap(c.atCommit)};
+        EXPECT_EQ(c.number ? nothingElseWrites(landing, snap(c.next), *c.number) : nothingElseLanded(landing, snap(c.next)),
+                  c.kept);
     }
     // An answer that is not a snapshot is not understood.
     for (const char* text : {"", "1:2", "5:3:", "1:5:7", "1:5:2,x", "a:b:"}) EXPECT_FALSE(ServerSnapshot::parse(text)) << text;
@@ -83,6 +95,13 @@ protected:
             ASSERT_TRUE(f.add());
         }
         ASSERT_TRUE(frame.commit());
+    }
+    // On a server of the test's own, on which nothing else writes (a table's statistics
+    // gathered take a number too).
+    void openAlone(const OwnServer& own) {
+        ASSERT_TRUE(own.server().execute("ALTER SYSTEM SET autovacuum = off"));
+        ASSERT_TRUE(own.server().execute("SELECT pg_reload_conf()"));
+        open(own.server(), false);
     }
     void TearDown() override {
         other.reset();
@@ -180,15 +199,74 @@ TEST_F(Landings, AWriteThatLandsBetweenTwoFramesIsSeenByTheNextOne) {
     }
 }
 
+// A writer that takes no frame lock (SQL on the server) and took its number after the last
+// snapshot the server showed: still in progress, in no list, as the next frame begins, it commits
+// before that frame reads its row. The frame reads what it committed, not the row held from
+// before; and when the writer raised the row's version, the frame's change of the row lands (it
+// was not served the row stale). On a server of the test's own, where no other writer would drop
+// the rows held anyway.
+TEST_F(Landings, AWriterInProgressAsTheNextFrameBeginsIsSeenByItsReads) {
+    OwnServer own;
+    ASSERT_TRUE(own.started());
+    if (!own.server().available()) GTEST_SKIP() << own.server().reason();
+    ASSERT_NO_FATAL_FAILURE(openAlone(own));
+    struct Case {
+        const char* name;
+        bool frameWrites;     // the frame took its number before the writer took its own
+        bool raisesVersion;   // and the next frame changes the row
+    };
+    const Case cases[] = {
+        {"the frame wrote nothing", false, false},
+        {"the frame wrote before the writer took its number", true, false},
+        {"the writer raised the row's version", false, true},
+    };
+    int round = 0;
+    const auto run = [](PGconn* conn, const std::string& sql) {
+        PGresult* res = PQexec(conn, sql.c_str());
+        const bool ran = PQresultStatus(res) == PGRES_COMMAND_OK;
+        PQclear(res);
+        return ran;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int at = 10 + 20 * round++;
+        ItemFile f(*db), mine(*db);
+        PGconn* writer = own.server().session(schema);
+        ASSERT_TRUE(writer);
+        {
+            Transaction frame(*db);
+            ASSERT_TRUE(frame.ok());
+            ASSERT_EQ(nameOf(f, at), "N" + std::to_string(at));
+            ASSERT_EQ(nameOf(f, at + 2), "N" + std::to_string(at + 2));   // the rows after it are held
+            if (c.frameWrites) {
+                ASSERT_TRUE(rename(mine, at + 8, "MINE"));
+                std::int64_t rows = 0;
+                ASSERT_TRUE(f.count(rows));   // the change goes, and the frame takes its number
+            }
+            EXPECT_TRUE(run(writer, "BEGIN; UPDATE \"ITEM\" SET \"NAME\" = 'THEIRS'" +
+                                        std::string(c.raisesVersion ? ", _ver = _ver + 1" : "") +
+                                        " WHERE \"CODE\" = '" + landedCode(at + 4) + "'"))
+                << PQerrorMessage(writer);
+            ASSERT_TRUE(frame.commit());
+        }
+        Transaction next(*db);
+        ASSERT_TRUE(next.ok());
+        EXPECT_TRUE(run(writer, "COMMIT"));
+        EXPECT_EQ(nameOf(f, at + 4), "THEIRS") << "the row the writer committed, not the one held";
+        if (c.raisesVersion) EXPECT_TRUE(rename(mine, at + 4, "NEXT"));
+        const Status landed = next.commit();
+        EXPECT_TRUE(landed) << landed.detail;
+        EXPECT_EQ(nameOf(f, at + 4), c.raisesVersion ? "NEXT" : "THEIRS");
+        PQfinish(writer);
+    }
+}
+
 TEST_F(Landings, WithNoOtherWriterTheNextFrameReadsNothingAgain) {
     // A server of the test's own: on the run's server the cases beside it write all the time.
     OwnServer own;
     ASSERT_TRUE(own.started());
     if (!own.server().available()) GTEST_SKIP() << own.server().reason();
-    // Nothing else on it writes (a table's statistics gathered take a number too).
-    ASSERT_TRUE(own.server().execute("ALTER SYSTEM SET autovacuum = off"));
-    ASSERT_TRUE(own.server().execute("SELECT pg_reload_conf()"));
-    ASSERT_NO_FATAL_FAILURE(open(own.server(), false));
+    ASSERT_NO_FATAL_FAILURE(openAlone(own));
     for (const bool frameWrites : {true, false}) {
         SCOPED_TRACE(frameWrites ? "the frame wrote" : "the frame wrote nothing");
         const int at = frameWrites ? 0 : 60;

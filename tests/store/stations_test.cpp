@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <vector>
@@ -83,6 +84,79 @@ TEST_P(BothStores, StationKilledInTheMiddleOfAFrameLeavesNothing) {
     ASSERT_TRUE(addItem(f, "AFTER", 2, "After"));
     ASSERT_TRUE(frame.commit());
     EXPECT_EQ(f.count(), 2);
+}
+
+// However the server's administrator set the role's default isolation, each station's frame reads
+// what the frame before it landed: postings that take the next number from a shared row and add
+// a row under it, made by several stations at once, all land, and no number is taken twice.
+TEST(ServerIsolation, StationsPostAtOnceWhateverTheRolesDefaultIsolation) {
+    const TestServer& server = TestServer::get();
+    if (!server.available()) GTEST_SKIP() << server.reason();
+    constexpr int kStations = 4;
+    constexpr int kEach = 12;
+    // One posting: the counter row's next number, and an item under that number.
+    auto post = [](Database& data) -> Status {
+        ItemFile f(data);
+        Transaction frame(data);
+        if (!frame.ok()) return frame.status();
+        f.clear();
+        f.rec.CODE = "COUNTER";
+        if (auto st = f.get(BY_CODE); !st) return st;
+        const int number = static_cast<int>(f.rec.AMOUNT) + 1;
+        f.rec.AMOUNT = number;
+        if (auto st = f.put(); !st) return st;
+        f.clear();
+        f.rec.CODE = "P" + std::to_string(number);
+        f.rec.NUMBER = number;
+        if (auto st = f.add(); !st) return st;
+        return frame.commit();
+    };
+    for (const char* level : {"repeatable read", "serializable"}) {
+        SCOPED_TRACE(level);
+        std::string role;
+        const ServerLogin login = server.freshRole(role);
+        ASSERT_TRUE(server.execute("ALTER ROLE " + role + " SET default_transaction_isolation = '" + level + "'"));
+        const auto folder = std::filesystem::temp_directory_path() / ("tova-isolation-" + role);
+        std::filesystem::create_directories(folder);
+        {
+            Status st;
+            std::vector<std::unique_ptr<Database>> stations;
+            stations.push_back(Database::openServer(folder, login, Database::Mode::CreateNew, st));
+            ASSERT_TRUE(stations.back()) << st.detail;
+            ItemFile f(*stations.back());
+            f.clear();
+            f.rec.CODE = "COUNTER";
+            ASSERT_TRUE(f.add());
+            for (int i = 1; i < kStations; ++i) {
+                stations.push_back(Database::openServer(folder, login, Database::Mode::OpenExisting, st));
+                ASSERT_TRUE(stations.back()) << st.detail;
+            }
+            std::vector<std::vector<Status>> results(kStations);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kStations; ++i)
+                threads.emplace_back([&, i] {
+                    for (int n = 0; n < kEach; ++n) results[static_cast<std::size_t>(i)].push_back(post(*stations[static_cast<std::size_t>(i)]));
+                });
+            for (auto& t : threads) t.join();
+            for (const auto& mine : results)
+                for (const Status& posted : mine) EXPECT_TRUE(posted) << posted.text << ": " << posted.detail;
+            f.clear();
+            f.rec.CODE = "COUNTER";
+            ASSERT_TRUE(f.get(BY_CODE));
+            EXPECT_EQ(f.rec.AMOUNT, kStations * kEach) << "every posting took its own number";
+            std::set<int> numbers;
+            ASSERT_TRUE(f.setFirst(BY_CODE));
+            for (;;) {
+                const ReadStatus next = f.next();
+                if (next.isEndOfFile()) break;
+                ASSERT_TRUE(next) << next.text;
+                if (f.rec.CODE.str() != "COUNTER") numbers.insert(f.rec.NUMBER);
+            }
+            EXPECT_EQ(numbers.size(), static_cast<std::size_t>(kStations * kEach));
+        }
+        std::filesystem::remove_all(folder);
+        server.dropRole(role);
+    }
 }
 
 // Text keys order byte by byte on both: capitals before the underscore before small letters.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,23 +21,38 @@ public:
     FrameProbe() {
         ScriptedPrompter::beforeShowing = [this](const std::string& shown) { check(shown); };
     }
+    // Watches `db` from the start: a fixture's member declared after its database.
+    explicit FrameProbe(const std::unique_ptr<store::Database>& db) : FrameProbe() { watch(db); }
     ~FrameProbe() { ScriptedPrompter::beforeShowing = nullptr; }
     FrameProbe(const FrameProbe&) = delete;
     FrameProbe& operator=(const FrameProbe&) = delete;
 
     // Watches the database `db` holds, whichever it holds when a message is shown.
     void watch(const std::unique_ptr<store::Database>& db) {
-        for (const auto* w : watched_)
-            if (w == &db) return;
-        watched_.push_back(&db);
+        watch(&db, [&db] { return db.get(); });
+    }
+    // The same for a database the test reaches through a pointer of its own (one a routine
+    // under test opened), null while there is none.
+    void watch(store::Database* const& db) {
+        watch(&db, [&db] { return db; });
     }
 
 private:
-    void check(const std::string& shown) const {
-        for (const auto* db : watched_)
-            if (*db && (*db)->inTransaction()) ADD_FAILURE() << "shown while a store frame is open: " << shown;
+    void watch(const void* holder, std::function<const store::Database*()> current) {
+        for (const auto& w : watched_)
+            if (w.holder == holder) return;
+        watched_.push_back({holder, std::move(current)});
     }
-    std::vector<const std::unique_ptr<store::Database>*> watched_;
+    void check(const std::string& shown) const {
+        for (const auto& w : watched_)
+            if (const auto* db = w.current(); db && db->inTransaction())
+                ADD_FAILURE() << "shown while a store frame is open: " << shown;
+    }
+    struct Watched {
+        const void* holder;
+        std::function<const store::Database*()> current;
+    };
+    std::vector<Watched> watched_;
 };
 
 }  // namespace tova::test

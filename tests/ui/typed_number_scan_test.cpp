@@ -32,6 +32,7 @@ const Allowed kAllowed[] = {
     {"store/postgres_backend.cpp", "", "", "column values as the database server sends them"},
     {"store/pg_session.cpp", "", "", "column values as the database server sends them"},
     {"store/pg_landing.cpp", "from_chars", "", "transaction numbers and snapshots as the database server sends them"},
+    {"store/data_source.cpp", "stoi", "", "the data server's bounds in workstation.ini, written by its administrator"},
     {"platform/bureau/simulator.cpp", "", "", "the bureau simulator's own files and state"},
     {"platform/bureau/batch_check.cpp", "stoi", "", "the bureau's batch layout description"},
     {"bureau/response_file.cpp", "from_chars", "", "the bureau's response files"},

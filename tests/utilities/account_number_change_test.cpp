@@ -126,17 +126,35 @@ TEST_F(AccountNumberChangeTest, RefusalsChangeNothing) {
 }
 
 // A file whose look-up fails is not left out of the change as a file that is not there (its
-// rows would keep the old number): the change stops, names it and changes nothing.
-TEST_F(AccountNumberChangeTest, AFailedLookUpOfAFileChangesNothing) {
-    test::injectFaults(*db).failAt(test::FaultBackend::Op::LookUp, 1, test::FaultBackend::Fault::IoError, 1,
-                                   "SCHEDULE");
-    EXPECT_FALSE(changeAccountNumber(*db, "0010000001", "0010000005", prompter, progress));
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Account Number Error: SCHEDULE could not be read (File "
-                                                         "System Error).|Nothing was changed."});
-    using V = std::vector<std::string>;
-    EXPECT_EQ(ids<rec::CLIENT>(), (V{"0010000001", "0010000009"}));
-    EXPECT_EQ(ids<rec::LOANS>(), (V{"0010000001", "0010000001"}));
-    EXPECT_EQ(ids<rec::SCHEDULE>(), (V{"0010000001", "0010000001"}));
+// rows would keep the old number): the change stops, names it and changes nothing. A write or
+// the commit that fails inside the change's frame changes nothing either, and is told once the
+// frame has been rolled back.
+TEST_F(AccountNumberChangeTest, AFailedLookUpWriteOrCommitChangesNothing) {
+    using test::FaultBackend;
+    struct Case {
+        FaultBackend::Op op;
+        const char* file;
+        const char* told;
+    };
+    const Case cases[] = {
+        {FaultBackend::Op::LookUp, "SCHEDULE", "SCHEDULE could not be read (File System Error)."},
+        {FaultBackend::Op::Update, "SCHEDULE", "The SCHEDULE file could not be changed (File System Error)."},
+        {FaultBackend::Op::Commit, "", "The change could not be saved (File System Error)."},
+    };
+    auto& faults = test::injectFaults(*db);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        prompter.shown.clear();
+        faults.failAt(c.op, 1, FaultBackend::Fault::IoError, 1, c.file);
+        EXPECT_FALSE(changeAccountNumber(*db, "0010000001", "0010000005", prompter, progress));
+        EXPECT_TRUE(faults.fired());
+        EXPECT_EQ(prompter.texts(),
+                  std::vector<std::string>{std::string("Account Number Error: ") + c.told + "|Nothing was changed."});
+        using V = std::vector<std::string>;
+        EXPECT_EQ(ids<rec::CLIENT>(), (V{"0010000001", "0010000009"}));
+        EXPECT_EQ(ids<rec::LOANS>(), (V{"0010000001", "0010000001"}));
+        EXPECT_EQ(ids<rec::SCHEDULE>(), (V{"0010000001", "0010000001"}));
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "store/database.h"
 #include "store/file.h"
 #include "support/all_rows.h"
+#include "support/frame_probe.h"
 
 namespace tova::utilities::testing {
 
@@ -84,6 +85,7 @@ protected:
     std::filesystem::path folder;
     DriveMap drives;
     std::unique_ptr<store::Database> db;
+    tova::test::FrameProbe frames{db};   // fails a test that tells the clerk inside a frame
     Session session;
 };
 
