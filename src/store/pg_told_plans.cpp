@@ -6,6 +6,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "store/key_order.h"
 #include "store/pg_read_ahead.h"
 
 namespace tova::store {
