@@ -89,7 +89,7 @@ public:
 
     // Takes the next answer in flight from the connection (InFlightReads::take, with the
     // connection's accounting and its failure named as a read's of `what`), into `rows` unless
-    // null: the connection's part of taking an answer (PostgresBackend).
+    // null: the connection's part of taking an answer (ServerSession).
     using Receive = std::function<Status(PgResult* rows, const std::string& what)>;
     // The answer of `read` into `rows` (its failure, named as a read's of `what`, in `status`),
     // the answers sent before it taken first and kept in their reads: false when it is no longer

@@ -40,7 +40,7 @@
 // Sent ahead. The next page of a walk that goes on (it ran off a page read ahead before and has
 // taken a quarter of the one it reads now, or gone half way through it: look-ups that want a few
 // of its rows), and the next batch of a plan's ranges once a batch comes in, are sent ahead where
-// the server allows it (ReadServer::sendAhead; PostgresBackend sends a walk's pages in a
+// the server allows it (ReadServer::sendAhead; ServerSession sends a walk's pages in a
 // snapshot's reads, and a plan's batches in a frame's too): the server reads them while the
 // program uses the rows held, and the read that runs off the rows held takes that answer. The
 // size is the one the read would ask then (the walk took a quarter: four times the last). A

@@ -1,6 +1,7 @@
 #pragma once
-// The read-ahead's one way to the data server (ReadAhead asks through it; PostgresBackend
-// answers it with its statements, their preparation and what the connection lets go ahead).
+// The read-ahead's one way to the data server (ReadAhead asks through it; the connection's
+// session, ServerSession in pg_session.h, answers it with its statements, their preparation and
+// what the connection lets go ahead).
 // The read-ahead decides which rows to ask and when; whether a read sent ahead may go now (a
 // write waiting to go, no room in flight, a block where nothing goes ahead) is the server's
 // side to say, by sending nothing.

@@ -1,12 +1,9 @@
 #include "store/postgres_backend.h"
-#include "store/field_values.h"
 #include "store/key_sql.h"
 #include "store/pg_key_batch.h"
-#include "store/pg_rows.h"
 #include "store/table_sql.h"
 
 #include <libpq-fe.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
 
 namespace tova::store {
 namespace {
@@ -23,19 +19,10 @@ namespace {
 // names the database and schema).
 constexpr std::int32_t kFrameLockClass = 0x746f7661;
 
-using dict::FieldDef;
 using dict::FileDef;
-using dict::KeyDef;
 
 using sql::ident;
-using sql::orderBy;
 
-// The key of the data's locks, with each table of the data beside it (one row, the table null,
-// when there is none).
-constexpr const char* kSessionAnswers =
-    "SELECT hashtext(current_database() || '.' || coalesce(current_schema(), '')), t.relname FROM (SELECT 1) AS one "
-    "LEFT JOIN pg_catalog.pg_class AS t ON t.relkind IN ('r', 'p') AND t.relnamespace = (SELECT oid FROM "
-    "pg_catalog.pg_namespace WHERE nspname = current_schema())";
 // The catalogue's answers about the table named by $1: whether it exists, the names of its
 // columns, the names of its indexes made for keys ("<table>__<key>").
 constexpr const char* kTableNamed =
@@ -72,134 +59,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> numberPairs(const PGresult* a
     return rows;
 }
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-// The keep-alive probes of a connection, in whole seconds, for a link timeout: the first after
-// a third of it without traffic, then one each sixth, so that the fourth unanswered falls at the
-// timeout (where the system keeps TCP's user timeout, that ends the connection at the first
-// probe past it).
-struct Keepalives {
-    int idle;
-    int interval;
-    int count;
-};
-Keepalives keepalivesFor(int linkTimeoutMs) {
-    const int seconds = std::max(1, (linkTimeoutMs + 999) / 1000);
-    return {std::max(1, (seconds + 2) / 3), std::max(1, (seconds + 5) / 6), 4};
-}
-
-// The SQLSTATE of the server's answer that ends a session idle in its transaction past
-// idle_in_transaction_session_timeout.
-constexpr const char* kFrameIdleTimeout = "25P03";
-
-bool hasState(const PGresult* answer, const char* state) {
-    const char* told = answer ? PQresultErrorField(answer, PG_DIAG_SQLSTATE) : nullptr;
-    return told && std::strcmp(told, state) == 0;
-}
-
-// Whether the server ended the session because its transaction lay idle past its bound.
-bool endedIdle(const PGresult* answer) { return hasState(answer, kFrameIdleTimeout); }
-
-// Whether the server itself failed the statement (an ERROR, or the FATAL with which it ended the
-// session), rather than the library telling that the connection went: the server then ran
-// nothing that followed in the exchange, a commit among them.
-bool failedByServer(const PGresult* answer) {
-    return answer && PQresultErrorField(answer, PG_DIAG_SEVERITY_NONLOCALIZED) != nullptr;
-}
-
-// The first line of a server or library message, for the log (never holds a password).
-std::string firstLine(const char* message) {
-    std::string s = message ? message : "";
-    if (auto nl = s.find('\n'); nl != std::string::npos) s.erase(nl);
-    return s;
-}
-
-// The store's error for the SQLSTATE of a statement the server refused (the connection still
-// up; a lost connection is told by where it happened, see failure()).
-Err serverError(const std::string& state) {
-    const std::string group = state.substr(0, 2);
-    if (state == "23505") return Err::DupKey;
-    // Another station's frame or row held past the wait, a serialization failure or a
-    // deadlock, a statement cancelled: the user may try again.
-    if (state == "55P03" || state == "40001" || state == "40P01" || state == "57014") return Err::Busy;
-    if (state == "40002") return Err::Refused;
-    if (state == "40003") return Err::OutcomeUnknown;
-    // A connection failure; the server shutting down, crashed or not yet started.
-    if (group == "08" || state == "57P01" || state == "57P02" || state == "57P03") return Err::Unreachable;
-    if (group == "53") return Err::ServerFull;
-    if (state == "42501" || group == "28") return Err::AccessDenied;
-    if (state == "42P01") return Err::NoFile;
-    return Err::System;
-}
-
 }  // namespace
-
-// A result that is cleared when it goes.
-class PostgresBackend::Result {
-public:
-    Result() = default;
-    ~Result() { PQclear(res_); }
-    Result(const Result&) = delete;
-    Result& operator=(const Result&) = delete;
-    void reset(PGresult* res) {
-        PQclear(res_);
-        res_ = res;
-    }
-    PGresult* get() const { return res_; }
-    PgResult release() {
-        PgResult owned(res_);
-        res_ = nullptr;
-        return owned;
-    }
-    int rows() const { return PQntuples(res_); }
-    const char* value(int row, int column) const { return PQgetvalue(res_, row, column); }
-    int length(int row, int column) const { return PQgetlength(res_, row, column); }
-    std::int64_t integer(int row, int column) const { return std::strtoll(value(row, column), nullptr, 10); }
-    // The server's moment named by the one row of a snapshot query's answer, when it names one.
-    std::optional<ServerSnapshot> moment() const {
-        if (rows() != 1 || PQgetisnull(res_, 0, 0)) return std::nullopt;
-        return ServerSnapshot::parse(std::string_view(value(0, 0), static_cast<std::size_t>(length(0, 0))));
-    }
-
-private:
-    PGresult* res_ = nullptr;
-};
-
-// Statement parameters in the server's text form.
-class PostgresBackend::Params {
-public:
-    // False (and nothing added) when the field's value cannot be stored on the server.
-    bool field(const FieldDef& f, const void* record) {
-        std::string v;
-        if (!fieldText(f, record, v)) {
-            bad_ = true;
-            return false;
-        }
-        values_.push_back(std::move(v));
-        return true;
-    }
-    void integer(std::int64_t v) { values_.push_back(std::to_string(v)); }
-    void text(std::string v) { values_.push_back(std::move(v)); }
-    bool bad() const { return bad_; }
-    const std::vector<std::string>& values() const { return values_; }
-    int size() const { return static_cast<int>(values_.size()); }
-    std::vector<const char*> pointers() const {
-        std::vector<const char*> p;
-        for (const auto& v : values_) p.push_back(v.c_str());
-        return p;
-    }
-
-private:
-    std::vector<std::string> values_;
-    bool bad_ = false;
-};
-
-struct PostgresBackend::ReadCall {
-    int op = 0;
-    std::string variant;
-    std::function<std::string()> build;
-    Params params;
-};
 
 std::string ServerLogin::describe() const {
     std::string where = host.empty() ? std::string("the local server") : host;
@@ -208,234 +68,92 @@ std::string ServerLogin::describe() const {
 }
 
 std::unique_ptr<PostgresBackend> PostgresBackend::open(const ServerLogin& login, Status& status) {
-    return connect(login, Err::System, status);
-}
-
-std::unique_ptr<PostgresBackend> PostgresBackend::connect(const ServerLogin& login, Err unreachable, Status& status) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    auto set = [&](const char* keyword, const std::string& value) {
-        if (!value.empty()) pairs.emplace_back(keyword, value);
-    };
-    set("host", login.host);
-    set("port", login.port);
-    set("dbname", login.database);
-    set("user", login.user);
-    set("password", login.password.reveal());
-    set("sslmode", login.sslMode.empty() ? std::string("verify-full") : login.sslMode);
-    set("sslrootcert", login.sslRootCert);
-    pairs.emplace_back("connect_timeout", "10");
-    // A server gone silent (a pulled cable, a switch, a machine that lost power) ends the
-    // station's wait within the link timeout: a statement not acknowledged by then (TCP's user
-    // timeout), or an answer awaited while the probes go unanswered, fails as the connection's
-    // loss. A server that works on the statement acknowledges the probes, so none is cut.
-    const Keepalives probes = keepalivesFor(login.linkTimeoutMs);
-    pairs.emplace_back("keepalives", "1");
-    pairs.emplace_back("keepalives_idle", std::to_string(probes.idle));
-    pairs.emplace_back("keepalives_interval", std::to_string(probes.interval));
-    pairs.emplace_back("keepalives_count", std::to_string(probes.count));
-    pairs.emplace_back("tcp_user_timeout", std::to_string(std::max(1, login.linkTimeoutMs)));
-    pairs.emplace_back("application_name", "tova");
-    for (const auto& kv : login.extra) pairs.push_back(kv);
-    std::vector<const char*> keywords, values;
-    for (const auto& [k, v] : pairs) {
-        keywords.push_back(k.c_str());
-        values.push_back(v.c_str());
-    }
-    keywords.push_back(nullptr);
-    values.push_back(nullptr);
-    // The names are taken as they are: a database name is never read as a connection string.
-    PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 0);
-    if (!conn) {
-        status = Status::error(Err::System, "no memory for a server connection");
-        return nullptr;
-    }
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const std::string message = firstLine(PQerrorMessage(conn));
-        Err code = unreachable;
-        if (PQconnectionNeedsPassword(conn) || contains(message, "authentication failed") ||
-            contains(message, "pg_hba.conf") || (contains(message, "role") && contains(message, "does not exist")))
-            code = Err::AccessDenied;
-        else if (contains(message, "database") && contains(message, "does not exist"))
-            code = Err::NoFile;
-        PQfinish(conn);
-        status = Status::error(code, message);
-        return nullptr;
-    }
-    // Server notices (for example "drop cascades to ...") are not for the user; the notice
-    // processor stays with the connection through a reset.
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-    std::unique_ptr<PostgresBackend> backend(new PostgresBackend(conn));
-    backend->busyWaitMs_ = login.busyWaitMs > 0 ? login.busyWaitMs : 1;
-    backend->login_ = login;
-    if (auto st = backend->setUpSession(); !st) {
-        status = st;
-        return nullptr;
-    }
-    status = Status::success();
+    std::unique_ptr<PostgresBackend> backend(new PostgresBackend());
+    status = backend->connect(login, Err::System);
+    if (!status) return nullptr;
     return backend;
 }
 
-Status PostgresBackend::setUpSession() {
-    // Texts travel as the bytes the program holds, in the server's own encoding, and floating
-    // values in their exact shortest form. Waits for another station end after the busy wait.
-    // The planner costs a page the way a branch's server reads it (kRandomPageCost). The same
-    // exchange answers the key of the data's locks and the tables the data holds (a table the
-    // program opens is then known to be there without asking the server once a table).
-    const char* serverEncoding = PQparameterStatus(conn_, "server_encoding");
-    const std::string encoding = serverEncoding ? serverEncoding : "SQL_ASCII";
-    // Setting the encoding is a statement the connection waits on, like any other.
-    ++traffic_.waits;
-    ++traffic_.statements;
-    if (PQsetClientEncoding(conn_, encoding.c_str()) != 0)
-        return Status::error(Err::System, "the server's encoding " + encoding + " cannot be used");
-    // Every transaction of the program reads committed rows at each statement, whatever the
-    // server's or the role's default: a frame's reads must see what the station before it
-    // landed once the frame lock is taken (a repeatable-read frame reads the moment of its lock
-    // statement, taken before the wait, and numbers chosen from it clash); the snapshots name
-    // their own level.
-    // Each statement is planned once, at its first use, and that plan kept for any parameters:
-    // the reads are shaped so that the key's index gives their order whatever the values, and
-    // planning a told set's values or a walk's bounds again at every read took the server about
-    // a tenth of its time on a report's statements (PostgreSQL 12 on; older servers plan as before).
-    const std::string genericPlans =
-        PQserverVersion(conn_) >= 120000 ? "SET plan_cache_mode = force_generic_plan; " : "";
-    // The server's end of a station gone silent goes as the station's end does: its answers not
-    // acknowledged, or its probes unanswered, within the link timeout, and a statement it runs
-    // for a connection found dead is stopped (TCP only; PostgreSQL 12 and 14 on for the last two).
-    // A frame left idle is ended by its own bound (beginStatements).
-    const Keepalives probes = keepalivesFor(login_.linkTimeoutMs);
-    std::string link = "SET tcp_keepalives_idle = " + std::to_string(probes.idle) +
-                       "; SET tcp_keepalives_interval = " + std::to_string(probes.interval) +
-                       "; SET tcp_keepalives_count = " + std::to_string(probes.count) + "; ";
-    if (PQserverVersion(conn_) >= 120000)
-        link += "SET tcp_user_timeout = " + std::to_string(std::max(1, login_.linkTimeoutMs)) + "; ";
-    if (PQserverVersion(conn_) >= 140000)
-        link += "SET client_connection_check_interval = " + std::to_string(probes.interval * 1000) + "; ";
-    Result res;
-    const std::string sql = link + "SET default_transaction_isolation = 'read committed'; SET extra_float_digits = 3; SET lock_timeout = " + std::to_string(busyWaitMs_) +
-                            "; SET random_page_cost = " + kRandomPageCost + "; " + genericPlans + kSessionAnswers;
-    if (auto st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "settings"); !st) return st;
-    if (res.rows() < 1) return Status::error(Err::System, "the server did not answer the session's settings");
-    lockKey_ = static_cast<std::int32_t>(res.integer(0, 0));
-    for (int r = 0; r < res.rows(); ++r)
-        if (!PQgetisnull(res.get(), r, 1))
-            known_[std::string(res.value(r, 1), static_cast<std::size_t>(res.length(r, 1)))] = true;
-    return Status::success();
-}
-
-PostgresBackend::~PostgresBackend() {
-    reader_.reset();
-    // Leaving with an open frame rolls it back: the server drops it with the connection.
-    PQfinish(conn_);
-}
-
-Status PostgresBackend::failure(const PGresult* res, const std::string& what, Effect effect) {
-    std::string message = res ? firstLine(PQresultErrorMessage(res)) : std::string();
-    if (message.empty()) message = firstLine(PQerrorMessage(conn_));
-    if (PQstatus(conn_) != CONNECTION_OK) {
-        // The server ended the frame because it lay idle past its bound (kFrameIdleTimeout):
-        // it ran nothing of what came after, a commit included, so nothing of it was written.
-        if (endedIdle(res))
-            return Status::error(Err::Unreachable, what + ": the server ended the frame, idle past its bound; "
-                                                          "nothing of the frame was written: " + message);
-        // The connection went while the statement was under way: whether the server had
-        // landed a commit (or a change outside a frame) before it went cannot be known.
-        // Inside a transaction nothing was written: the server drops it with the connection.
-        if (effect == Effect::Commits || (effect == Effect::Writes && !inTransaction()))
-            return Status::error(Err::OutcomeUnknown, what + ": the connection was lost: " + message);
-        return Status::error(Err::Unreachable, what + ": the connection was lost" +
-                                                   (inTransaction() ? ", nothing of the frame was written: " : ": ") +
-                                                   message);
-    }
-    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    return Status::error(serverError(state ? state : ""), what + ": " + message);
-}
-
-// Whether the server closed the connection while it lay idle (a restart, a shutdown, a
-// killed server): what the server sent last and the end of the connection are read without
-// waiting, and libpq then marks the connection lost. An idle connection holds at most a few
-// messages, so the reading is bounded.
-bool PostgresBackend::closedByServer() {
-    for (int i = 0; i < 4 && PQstatus(conn_) == CONNECTION_OK; ++i) {
-        pollfd socket{PQsocket(conn_), POLLIN, 0};
-        if (::poll(&socket, 1, 0) <= 0) break;
-        if (PQconsumeInput(conn_) == 0) break;
-        (void)PQisBusy(conn_);  // hands what was read to the connection (a notice, a parameter)
-    }
-    return PQstatus(conn_) != CONNECTION_OK;
-}
-
-Status PostgresBackend::reconnect() {
-    // The reset ends the pipeline a read sent ahead left open; its answer goes with the session.
-    inFlight_.forget();
-    PQreset(conn_);
-    readAhead_.dropAll();
-    rowIds_.dropAll();
-    freeKeys_.dropAll();
-    // The server forgot the old session's statements; tables are looked up again.
-    prepared_.clear();
-    changedShapes_.clear();
-    known_.clear();
-    if (PQstatus(conn_) != CONNECTION_OK)
-        return Status::error(Err::Unreachable, "reconnecting: " + firstLine(PQerrorMessage(conn_)));
-    return setUpSession();
-}
-
-Status PostgresBackend::ready() {
-    if (inTransaction()) {
-        if (!broken_.ok()) return broken_;
-        if (PQstatus(conn_) == CONNECTION_OK) return Status::success();
-        return Status::error(Err::Unreachable,
-                             "the connection to the server was lost with the open transaction, which wrote nothing: " +
-                                 firstLine(PQerrorMessage(conn_)));
-    }
-    // Reads are sent ahead only inside a transaction; one left when it ended on a lost
-    // connection is taken (or found lost) before the connection is looked at.
-    settleAhead();
-    if (!closedByServer()) return Status::success();
-    return reconnect();
-}
-
-template <class Call>
-Status PostgresBackend::issue(Call call, Effect effect, Result& result, const std::string& what) {
-    settleAhead();
-    // A statement that waits takes the deferred writes before it: their failure is its own.
-    if (!deferred_.empty())
-        if (auto st = settle(nullptr, nullptr, Effect::Writes, what); !st) return st;
-    if (sendHook_) sendHook_({false, effect == Effect::Commits, 1});
-    ++traffic_.waits;
-    ++traffic_.statements;
-    result.reset(call());
-    if (statementRan(result.get())) return Status::success();
-    return failure(result.get(), what, effect);
-}
-
-void PostgresBackend::abandonTransaction() {
-    // Writes not yet sent need no undoing; a failure of the frame ends with it.
-    for (const auto& w : deferred_) unprepared(w);
-    deferred_.clear();
-    broken_ = Status::success();
-    if (PQstatus(conn_) != CONNECTION_OK) return;
-    Result res;
-    (void)issue([&] { return PQexec(conn_, "ROLLBACK"); }, Effect::Reads, res, "roll-back");
-}
+PostgresBackend::~PostgresBackend() { reader_.reset(); }
 
 Status PostgresBackend::exec(const std::string& sql, Effect effect) {
     if (effect != Effect::Reads) {
         if (auto st = endOwnSnapshot(); !st) return st;
     }
-    if (auto st = ready(); !st) return st;
-    Result res;
-    return issue([&] { return PQexec(conn_, sql.c_str()); }, effect, res, "statement");
+    return ServerSession::exec(sql, effect);
 }
 
-Status PostgresBackend::execParams(const std::string& sql, const Params& params, Result& result) {
-    if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
-    if (auto st = ready(); !st) return st;
-    auto values = params.pointers();
-    return issue(
-        [&] { return PQexecParams(conn_, sql.c_str(), params.size(), nullptr, values.data(), nullptr, nullptr, 0); },
-        Effect::Reads, result, "statement");
+void PostgresBackend::drop(Event event, const FileDef* file) {
+    switch (event) {
+        case Event::FrameLanded:
+        case Event::FrameEnded:
+            // The frame lock is released: other stations may write. The rows held after a landing
+            // wait, unserved, for the next frame to show that nothing else landed; without one
+            // nothing could show it. A key span was free only while no one else could add; the
+            // frame's identities go, its adds what the next frame reserves (a single write's
+            // frame reserved none).
+            if (event == Event::FrameLanded)
+                readAhead_.land();
+            else
+                readAhead_.close();
+            if (state_.open() == ConnectionState::Open::Frame) rowIds_.endFrame();
+            freeKeys_.dropAll();
+            return;
+        case Event::LandingProved:
+            // The rows held are of the new moment: served again.
+            return;
+        case Event::LandingNotProved:
+            // Another station's write may have changed any of them.
+            readAhead_.dropAll();
+            return;
+        case Event::BeginFailed:
+        case Event::SnapshotEnded:
+            // No transaction holds the moment the rows were read at.
+            readAhead_.close();
+            return;
+        case Event::SnapshotLeft:
+            // Kept, unserved, for the frame that follows to prove (pg_landing.h).
+            readAhead_.land();
+            return;
+        case Event::OwnWrite:
+            // The write may take a span found free (an add) or free one (a change, a removal).
+            // The rows held are brought up to date by the write itself (ReadAhead::adding,
+            // updated, removed): its change is known.
+            freeKeys_.drop(*file);
+            return;
+        case Event::FileCleared:
+            readAhead_.drop(*file);
+            freeKeys_.drop(*file);
+            return;
+        case Event::RolledBack:
+            // Rows held may show what the frame rolled back; tables made inside it are gone.
+            readAhead_.dropAll();
+            known_.clear();
+            return;
+        case Event::SessionEnded:
+            // What the session held (ServerSession::sessionEnded), and what the program held of
+            // the old session's frames: identities reserved and spans known free.
+            ServerSession::sessionEnded();
+            rowIds_.dropAll();
+            freeKeys_.dropAll();
+            return;
+        case Event::TableChanged:
+            // Rows, identities and spans of a table that went or changed; statements prepared
+            // and writes shaped on its old shape (the server's too); the tables known.
+            readAhead_.dropAll();
+            rowIds_.dropAll();
+            freeKeys_.dropAll();
+            if (!statements_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
+            statements_.clear();
+            shapes_.clear();
+            known_.clear();
+            return;
+        case Event::TableCopied:
+            // Rows held of the table copied into miss the rows copied; it is named by its table,
+            // not by a file, so every file's go.
+            readAhead_.dropAll();
+            return;
+    }
 }
 
 Status PostgresBackend::lookUp(const char* sql, const std::string& table, Result& result) {
@@ -444,68 +162,14 @@ Status PostgresBackend::lookUp(const char* sql, const std::string& table, Result
     return execParams(sql, p, result);
 }
 
-template <class Build>
-const std::string* PostgresBackend::statement(const FileDef& file, const std::string& key, Build build, Status& status) {
-    status = Status::success();
-    auto it = prepared_.find(key);
-    if (it == prepared_.end()) {
-        // Names are never used twice on a connection, so a statement that could not be
-        // released (in a failed frame) cannot clash with a new one. Nothing waits for the
-        // preparation: it goes in the exchange of the statement's first use, before it.
-        std::string name = "tova" + std::to_string(++nextStatement_);
-        DeferredWrite prepare{{name, build(), {}}, file.label, depth_};
-        prepare.statement.prepare = true;
-        prepare.preparedKey = key;
-        deferred_.push_back(std::move(prepare));
-        it = prepared_.emplace(key, std::move(name)).first;
-    }
-    return &it->second;
-}
-
-void PostgresBackend::unprepared(const DeferredWrite& w) {
-    if (!w.preparedKey.empty()) prepared_.erase(w.preparedKey);
-}
-
-template <class Build>
-Status PostgresBackend::run(const FileDef& file, int op, Build build, const Params& params, Result& result,
-                            const std::string& variant, int format) {
-    if (params.bad()) return Status::error(Err::System, "a text holds a zero byte, which the server cannot store");
-    if (auto st = ready(); !st) return st;
-    Status st;
-    const std::string* name = statement(file, statementKey(file, op, variant), build, st);
-    if (!name) return st;
-    const Effect effect = op == kInsert || op == kUpdate || op == kDelete ? Effect::Writes : Effect::Reads;
-    // The writes deferred so far go out with it: one wait for all.
-    if (!deferred_.empty()) {
-        const PipedStatement piped{*name, {}, params.values(), format};
-        return settle(&piped, &result, effect, file.label);
-    }
-    auto values = params.pointers();
-    return issue(
-        [&] { return PQexecPrepared(conn_, name->c_str(), params.size(), values.data(), nullptr, nullptr, format); },
-        effect, result, file.label);
-}
-
-// Statements prepared on a table that changes shape must go.
-void PostgresBackend::forget() {
-    readAhead_.dropAll();
-    rowIds_.dropAll();
-    freeKeys_.dropAll();
-    if (!prepared_.empty()) (void)exec("DEALLOCATE ALL", Effect::Reads);
-    prepared_.clear();
-    changedShapes_.clear();
-    shapes_.clear();
-    known_.clear();
-}
-
 int PostgresBackend::mostRowsHeldAhead() const {
-    return std::max(readAhead_.mostRowsHeld(), reader_ ? reader_->mostRowsHeldAhead() : 0);
+    return std::max(readAhead_.mostRowsHeld(), reader_ ? reader_->mostRowsHeld() : 0);
 }
 
 ServerTraffic PostgresBackend::traffic() const {
     ServerTraffic all = traffic_;
     if (reader_) {
-        const ServerTraffic reads = reader_->traffic();
+        const ServerTraffic& reads = reader_->ownTraffic();
         all.waits += reads.waits;
         all.statements += reads.statements;
     }
@@ -552,7 +216,7 @@ Status PostgresBackend::createTable(const FileDef& file, const std::string& tabl
     const bool own = !inTransaction();
     if (own) {
         if (auto st = exec("BEGIN", Effect::Reads); !st) return st;
-        transactionOpen_ = true;
+        state_.opened(ConnectionState::Open::TableCreation);
     }
     Status st = exec(sql);
     if (st) st = createIndexes(file, table);
@@ -561,7 +225,7 @@ Status PostgresBackend::createTable(const FileDef& file, const std::string& tabl
             st = exec("COMMIT", Effect::Commits);
         else
             abandonTransaction();
-        transactionOpen_ = false;
+        state_.closed();
     }
     if (st) known_[table] = true;
     return st;
@@ -569,14 +233,14 @@ Status PostgresBackend::createTable(const FileDef& file, const std::string& tabl
 
 Status PostgresBackend::dropTable(const std::string& table) {
     if (const TableStatus there = tableExists(table); !there.exists()) return there;
-    forget();
+    drop(Event::TableChanged);
     return exec("DROP TABLE " + ident(table));
 }
 
 Status PostgresBackend::renameTable(const std::string& from, const std::string& to) {
     if (const TableStatus there = tableExists(from); !there.exists()) return there;
     if (auto st = refuseTaken(tableExists(to)); !st) return st;
-    forget();
+    drop(Event::TableChanged);
     if (auto st = exec("ALTER TABLE " + ident(from) + " RENAME TO " + ident(to)); !st) return st;
     // Indexes keep their names after a rename: they follow the table's new name.
     Result res;
@@ -597,7 +261,7 @@ Status PostgresBackend::copyTable(const std::string& from, const std::string& to
     // Copies the columns both tables have, in insertion order.
     Result res;
     if (auto st = lookUp(kColumnsOf, from, res); !st) return st;
-    readAhead_.dropAll();
+    drop(Event::TableCopied);
     std::string cols;
     for (const auto& f : layout.fields) {
         for (int i = 0; i < res.rows(); ++i) {
@@ -613,7 +277,7 @@ Status PostgresBackend::copyTable(const std::string& from, const std::string& to
 
 Status PostgresBackend::rebuildIndexes(const FileDef& file, const std::string& table) {
     if (const TableStatus there = tableExists(table); !there.exists()) return there;
-    forget();
+    drop(Event::TableChanged);
     for (const auto& k : file.keys)
         if (auto st = exec("DROP INDEX IF EXISTS " + sql::indexName(table, k)); !st) return st;
     if (auto st = createIndexes(file, table); !st) return st;
@@ -646,52 +310,42 @@ int PostgresBackend::writersQueued() const {
 }
 
 Status PostgresBackend::beginSnapshot() {
-    if (ownSnapshots_ > 0) return beginReadOnlySnapshot();
-    if (snapshots_ > 0) {
-        ++snapshots_;
+    if (state_.ownSnapshots > 0) return beginReadOnlySnapshot();
+    if (state_.snapshots > 0) {
+        ++state_.snapshots;
         return Status::success();
     }
     if (!reader_) {
         Status st;
-        reader_ = connect(login_, Err::Unreachable, st);
+        reader_ = ServerSession::open(login_, Err::Unreachable, st);
         if (!reader_) return st;
     }
-    // A repeatable-read transaction takes its snapshot at its first statement: now. Until it
-    // ends, a lost connection fails the reads instead of reconnecting outside the snapshot.
-    if (auto st = reader_->exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1", Effect::Reads); !st) {
-        reader_->abandonTransaction();
-        return st;
-    }
-    reader_->transactionOpen_ = true;
-    reader_->readAhead_.open();
-    snapshots_ = 1;
+    if (auto st = reader_->openSnapshot(); !st) return st;
+    state_.snapshots = 1;
     return Status::success();
 }
 
 void PostgresBackend::endSnapshot() {
-    if (ownSnapshots_ > 0) return endReadOnlySnapshot();
-    if (snapshots_ == 0 || --snapshots_ > 0) return;
-    reader_->abandonTransaction();  // it read only: ending it either way is the same
-    reader_->transactionOpen_ = false;
-    reader_->readAhead_.close();
+    if (state_.ownSnapshots > 0) return endReadOnlySnapshot();
+    if (state_.snapshots == 0 || --state_.snapshots > 0) return;
+    reader_->closeSnapshot();
 }
 
 Status PostgresBackend::beginReadOnlySnapshot() {
-    if (snapshots_ > 0) return beginSnapshot();
+    if (state_.snapshots > 0) return beginSnapshot();
     // Begun inside a frame, it opens with the first read after the frame.
-    if (ownSnapshots_++ > 0 || depth_ > 0) return Status::success();
+    if (state_.ownSnapshots++ > 0 || state_.inFrame()) return Status::success();
     Status st = openOwnSnapshot();
-    if (!st) --ownSnapshots_;
+    if (!st) --state_.ownSnapshots;
     return st;
 }
 
 void PostgresBackend::endReadOnlySnapshot() {
-    if (ownSnapshots_ == 0) return endSnapshot();
-    if (--ownSnapshots_ > 0) return;
-    if (!ownOpen_) return;
-    ownOpen_ = false;
-    transactionOpen_ = false;
-    readAhead_.close();
+    if (state_.ownSnapshots == 0) return endSnapshot();
+    if (--state_.ownSnapshots > 0) return;
+    if (state_.open() != ConnectionState::Open::ReadOnlySnapshot) return;
+    state_.closed();
+    drop(Event::SnapshotEnded);
     // It wrote nothing: a commit ends it as a roll-back would, and keeps a setting made inside.
     if (PQstatus(conn_) != CONNECTION_OK) return;
     Result res;
@@ -699,7 +353,7 @@ void PostgresBackend::endReadOnlySnapshot() {
 }
 
 Status PostgresBackend::readInOwnSnapshot() {
-    if (ownSnapshots_ == 0 || ownOpen_ || depth_ > 0) return Status::success();
+    if (state_.ownSnapshots == 0 || state_.open() == ConnectionState::Open::ReadOnlySnapshot || state_.inFrame()) return Status::success();
     return openOwnSnapshot();
 }
 
@@ -714,31 +368,29 @@ Status PostgresBackend::openOwnSnapshot() {
     if (st) st = issue([&] { return PQexec(conn_, sql.c_str()); }, Effect::Reads, res, "snapshot");
     if (!st) {
         abandonTransaction();
-        readAhead_.close();
+        drop(Event::BeginFailed);
         return st;
     }
-    transactionOpen_ = true;
-    ownOpen_ = true;
+    state_.opened(ConnectionState::Open::ReadOnlySnapshot);
     const std::optional<ServerSnapshot> moment = res.moment();
     // The rows held since the last frame landed are of this moment only when nothing else landed
     // since; the rows read now stay so until the next frame shows the same (a moment that wrote
     // nothing is a landing of nothing).
     const std::optional<FrameLanding> landing = std::exchange(landing_, std::nullopt);
-    if (!landing || !moment || !nothingElseLanded(*landing, *moment)) readAhead_.dropAll();
+    drop(landing && moment && nothingElseLanded(*landing, *moment) ? Event::LandingProved : Event::LandingNotProved);
     if (moment) landing_ = FrameLanding{*moment, std::nullopt, *moment};
     readAhead_.open();
     return st;
 }
 
 void PostgresBackend::leaveOwnSnapshot() {
-    if (!ownOpen_) return;
-    ownOpen_ = false;
-    transactionOpen_ = false;
-    readAhead_.land();
+    if (state_.open() != ConnectionState::Open::ReadOnlySnapshot) return;
+    state_.closed();
+    drop(Event::SnapshotLeft);
 }
 
 Status PostgresBackend::endOwnSnapshot() {
-    if (!ownOpen_) return Status::success();
+    if (state_.open() != ConnectionState::Open::ReadOnlySnapshot) return Status::success();
     leaveOwnSnapshot();
     return exec("COMMIT", Effect::Reads);
 }
@@ -748,7 +400,7 @@ Status PostgresBackend::beginLocked(const char* lock, std::optional<ServerSnapsh
     // Beginning writes nothing: a connection lost meanwhile is only unreachable. The statements
     // run in order, so the snapshot is taken once the lock is held; the last one answers.
     // A read-only snapshot's transaction held on this connection ends in the same exchange.
-    const bool leaving = ownOpen_;
+    const bool leaving = state_.open() == ConnectionState::Open::ReadOnlySnapshot;
     leaveOwnSnapshot();
     std::string sql = leaving ? "COMMIT" : "";
     for (const auto& statement : beginStatements(lock, snapshot != nullptr, number != nullptr))
@@ -783,7 +435,7 @@ std::vector<std::string> PostgresBackend::beginStatements(const char* lock, bool
 }
 
 Status PostgresBackend::begin() {
-    if (depth_ == 0) {
+    if (!state_.inFrame()) {
         // The frame lock makes frames of different stations on the same data follow one
         // another, as on the local store, so that numbers taken inside are not taken twice.
         // The rows the last frame held are kept only when nothing else landed since it did, nor
@@ -795,36 +447,36 @@ Status PostgresBackend::begin() {
         if (auto st = beginLocked("pg_advisory_xact_lock", proves ? &began_ : nullptr,
                                   proves && landing ? &number : nullptr);
             !st) {
-            readAhead_.close();
+            drop(Event::BeginFailed);
             return st;
         }
         frameBegan(landing, number);
         return Status::success();
     }
     // Nothing waits on a savepoint's answer: it goes with the frame's next wait.
-    if (auto st = defer({{}, "SAVEPOINT f" + std::to_string(depth_), {}}, "frame"); !st) return st;
-    ++depth_;
+    if (auto st = defer({{}, "SAVEPOINT f" + std::to_string(state_.depth()), {}}, "frame"); !st) return st;
+    state_.innerBegan();
     return Status::success();
 }
 
 void PostgresBackend::frameBegan(const std::optional<FrameLanding>& landing, std::optional<std::uint64_t> number) {
-    if (!landing || !began_ || !number || !nothingElseWrites(*landing, *began_, *number)) readAhead_.dropAll();
+    drop(landing && began_ && number && nothingElseWrites(*landing, *began_, *number) ? Event::LandingProved
+                                                                                      : Event::LandingNotProved);
     // Until the frame ends no other station's frame nor single write lands: the frame's
     // reads may read ahead.
     readAhead_.open();
-    exclusive_ = true;
-    depth_ = 1;
+    state_.frameBegan(ConnectionState::Open::Frame);
     reserveAhead();
 }
 
 Status PostgresBackend::commit() {
-    if (depth_ == 0) return Status::error(Err::System, "commit without a frame");
-    if (depth_ > 1) return commitInner();
+    if (!state_.inFrame()) return Status::error(Err::System, "commit without a frame");
+    if (state_.depth() > 1) return commitInner();
     return commitOuter(nullptr);
 }
 
 Status PostgresBackend::commitAndBegin(Status& begun) {
-    if (depth_ != 1 || alone_) return Backend::commitAndBegin(begun);
+    if (state_.open() != ConnectionState::Open::Frame || state_.depth() != 1) return Backend::commitAndBegin(begun);
     return commitOuter(&begun);
 }
 
@@ -849,14 +501,13 @@ Status PostgresBackend::commitOuter(Status* next) {
             then.push_back({{}, std::move(statement), {}});
     if (st) {
         if (asks) {
-            DeferredWrite ask{{{}, kLandingQuery, {}}, "commit", depth_};
+            DeferredWrite ask{{{}, kLandingQuery, {}}, "commit", state_.depth()};
             ask.answered = [&](const pg_result* answer) { landed = readLanding(answer, *began_); };
-            deferred_.push_back(std::move(ask));
+            deferred_.push(std::move(ask));
         }
         const PipedStatement commit{{}, "COMMIT", {}};
         st = settle(&commit, &res, Effect::Commits, "commit", next ? &then : nullptr, thenResults);
     }
-    depth_ = 0;
     landing_.reset();
     // The frame lock is released: other stations' writes may land. The rows held wait, unserved,
     // for the next frame to show whether any did.
@@ -864,7 +515,7 @@ Status PostgresBackend::commitOuter(Status* next) {
     frameEnded(landing_.has_value());
     if (!st) {
         abandonTransaction();
-        known_.clear();
+        drop(Event::RolledBack);
         if (next) *next = st;
         return st;
     }
@@ -881,13 +532,13 @@ Status PostgresBackend::commitOuter(Status* next) {
             frameBegan(std::exchange(landing_, std::nullopt), number);
         } else {
             abandonTransaction();
-            readAhead_.close();
+            drop(Event::BeginFailed);
             landing_.reset();
         }
     }
     // A frame in which a statement failed is rolled back by the server instead.
     if (std::strcmp(PQcmdStatus(res.get()), "ROLLBACK") == 0) {
-        known_.clear();
+        drop(Event::RolledBack);
         return Status::error(Err::System, "a statement of the frame failed; nothing of it was written");
     }
     return Status::success();
@@ -898,11 +549,10 @@ Status PostgresBackend::commitOuter(Status* next) {
 // on as when a write of it is refused at once. With none of its writes outstanding the release
 // waits for nothing.
 Status PostgresBackend::commitInner() {
-    const int level = depth_;
-    --depth_;
-    const std::string savepoint = "f" + std::to_string(depth_);
-    const bool ownWrites = std::any_of(deferred_.begin(), deferred_.end(),
-                                       [&](const DeferredWrite& w) { return w.depth >= level; });
+    const int level = state_.depth();
+    state_.innerEnded();
+    const std::string savepoint = "f" + std::to_string(state_.depth());
+    const bool ownWrites = deferred_.madeAt(level);
     Status st = ready();
     if (st) {
         const PipedStatement release{{}, "RELEASE " + savepoint, {}};
@@ -913,53 +563,35 @@ Status PostgresBackend::commitInner() {
             st = defer(release, "frame");
         }
     }
-    if (!st && !broken_.ok() && brokenDepth_ >= level) {
-        broken_ = Status::success();
-        deferred_.push_back({{{}, "ROLLBACK TO " + savepoint, {}}, "frame", depth_});
-        deferred_.push_back({{{}, "RELEASE " + savepoint, {}}, "frame", depth_});
-    }
+    if (!st && deferred_.brokenAt(level)) deferred_.undoFrame(savepoint, state_.depth());
     return st;
 }
 
 void PostgresBackend::rollback() {
-    if (depth_ == 0) return;
-    // Rows held may show what the frame rolled back.
-    readAhead_.dropAll();
-    if (depth_ > 1) {
-        const int level = depth_;
-        --depth_;
-        const std::string savepoint = "f" + std::to_string(depth_);
+    if (!state_.inFrame()) return;
+    drop(Event::RolledBack);
+    if (state_.depth() > 1) {
+        const int level = state_.depth();
+        state_.innerEnded();
+        const std::string savepoint = "f" + std::to_string(state_.depth());
         // The frame's writes not yet sent are dropped (they are the last ones); a frame none of
         // whose statements went, its savepoint among them, needs nothing from the server.
-        while (!deferred_.empty() && deferred_.back().depth >= level) {
-            unprepared(deferred_.back());
-            deferred_.pop_back();
-        }
-        if (!deferred_.empty() && deferred_.back().statement.sql == "SAVEPOINT " + savepoint) {
-            deferred_.pop_back();
-        } else if (broken_.ok() || brokenDepth_ >= level) {
-            // A write of this frame that failed is undone with it; one of a frame around it
-            // (the savepoint never made) keeps that frame failed.
-            broken_ = Status::success();
-            deferred_.push_back({{{}, "ROLLBACK TO " + savepoint, {}}, "frame", depth_});
-            deferred_.push_back({{{}, "RELEASE " + savepoint, {}}, "frame", depth_});
-        }
+        // A write of this frame that failed is undone with it; one of a frame around it (the
+        // savepoint never made) keeps that frame failed.
+        if (!deferred_.dropFrame(level, "SAVEPOINT " + savepoint, statements_) && !deferred_.brokenAround(level))
+            deferred_.undoFrame(savepoint, state_.depth());
     } else {
         abandonTransaction();  // a lost connection already took the frame
-        depth_ = 0;
         landing_.reset();
         frameEnded(false);
     }
-    known_.clear();  // tables created inside the frame are gone
 }
 
 template <class Write>
 Status PostgresBackend::alone(Write write) {
     if (auto st = beginLocked("pg_advisory_xact_lock_shared"); !st) return st;
-    depth_ = 1;
-    alone_ = true;
+    state_.frameBegan(ConnectionState::Open::SingleWrite);
     Status st = write();
-    alone_ = false;
     if (!st) {
         rollback();
         return st;
@@ -968,7 +600,7 @@ Status PostgresBackend::alone(Write write) {
 }
 
 Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& ref) {
-    if (depth_ == 0) {
+    if (!state_.inFrame()) {
         // The add's identity comes back with the commit: it is set once that landed.
         RowRef added;
         Status st = alone([&] { return insert(file, record, added); });
@@ -981,7 +613,7 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
     // Asked before the rows held of the file go with the write.
     const bool sure = exclusiveFrame() && cannotClash(file, record);
     readAhead_.adding(file, record);
-    freeKeys_.drop(file);
+    drop(Event::OwnWrite, &file);
     if (auto st = ready(); !st) return st;
     const std::string fileKey = std::to_string(reinterpret_cast<std::uintptr_t>(&file));
     if (sure) {
@@ -993,10 +625,8 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
             if (auto st = reserveRowIds(rowIds_.wantedNow(file)); !st) return st;
         }
         if (id != 0 || rowIds_.take(file, id)) {
-            Status st;
-            const std::string* name = statement(file, fileKey + "/ins-id", [&] { return insertWithId(file); }, st);
-            if (!name) return st;
-            PipedStatement piped{*name, {}, {}};
+            const std::string& name = statement(file, fileKey + "/ins-id", [&] { return insertWithId(file); });
+            PipedStatement piped{name, {}, {}};
             piped.values.reserve(file.fields.size() + 1);
             piped.values.push_back(std::to_string(id));
             for (const auto& v : p.values()) piped.values.push_back(v);
@@ -1008,19 +638,17 @@ Status PostgresBackend::insert(const FileDef& file, const void* record, RowRef& 
             return Status::success();
         }
     }
-    if (alone_) {
+    if (state_.open() == ConnectionState::Open::SingleWrite) {
         // A single write: its add and its commit go in one exchange, the identity coming back
         // with them (RowRef set by the answer); a clash fails the add, and the commit with it.
-        Status st;
-        const std::string* name = statement(
-            file, fileKey + "/ins-ret", [&] { return sql::insert(file, dollar) + " RETURNING _rid"; }, st);
-        if (!name) return st;
-        DeferredWrite add{{*name, {}, p.values()}, file.label, depth_};
+        const std::string& name =
+            statement(file, fileKey + "/ins-ret", [&] { return sql::insert(file, dollar) + " RETURNING _rid"; });
+        DeferredWrite add{{name, {}, p.values()}, file.label, state_.depth()};
         add.answered = [&ref](const pg_result* answer) {
             ref.rowId = PQntuples(answer) > 0 ? std::strtoll(PQgetvalue(answer, 0, 0), nullptr, 10) : 0;
             ref.version = 1;
         };
-        deferred_.push_back(std::move(add));
+        deferred_.push(std::move(add));
         return Status::success();
     }
     Result res;
@@ -1063,21 +691,14 @@ void PostgresBackend::reserveAhead() {
     const auto wanted = rowIds_.wantedAhead();
     if (wanted.empty()) return;
     const RowIdBlocks::Ask ask = RowIdBlocks::ask(wanted);
-    DeferredWrite take{{{}, ask.sql, ask.values}, "row identities", depth_};
+    DeferredWrite take{{{}, ask.sql, ask.values}, "row identities", state_.depth()};
     take.answered = [this, wanted](const pg_result* answer) { rowIds_.hold(numberPairs(answer), wanted); };
-    deferred_.push_back(std::move(take));
+    deferred_.push(std::move(take));
 }
 
 void PostgresBackend::frameEnded(bool landed) {
-    // The frame lock is released: other stations' writes may land. Rows held after a landing
-    // wait, unserved, for the next frame to show that none did.
-    if (landed)
-        readAhead_.land();
-    else
-        readAhead_.close();
-    if (exclusive_) rowIds_.endFrame();
-    exclusive_ = false;
-    freeKeys_.dropAll();
+    drop(landed ? Event::FrameLanded : Event::FrameEnded);
+    state_.frameEnded();
 }
 
 namespace {
@@ -1124,8 +745,8 @@ Status PostgresBackend::updateChanged(const FileDef& file, RowRef& ref, const vo
 }
 
 Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void* record, const std::string* changed) {
-    freeKeys_.drop(file);
-    if (depth_ == 0) {
+    drop(Event::OwnWrite, &file);
+    if (!state_.inFrame()) {
         // The version is raised once the change has landed.
         RowRef changedRef = ref;
         Status st = alone([&] { return writeFields(file, changedRef, record, changed); });
@@ -1143,21 +764,18 @@ Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void
     const std::string key = fileKey + (changed ? "/u" + *changed : "/" + std::to_string(kUpdate));
     const auto build = [&] { return checked(sql::update(file, dollar, changed)); };
     PipedStatement piped{{}, {}, p.values()};
-    int& shapes = changedShapes_[fileKey];
-    const bool fresh = prepared_.count(key) == 0;
+    int& shapes = statements_.changedShapes(fileKey);
+    const bool fresh = !statements_.prepared(key);
     // A change of a shape with a statement of its own may go with others of its shape.
     RowWrite write{ref.rowId, nullptr};
     if (!changed || !fresh || shapes < kChangedShapes) {
-        Status st;
-        const std::string* name = statement(file, key, build, st);
-        if (!name) return st;
+        piped.prepared = statement(file, key, build);
         if (changed && fresh) ++shapes;
-        piped.prepared = *name;
         write.shape = shape(key, [&] { return updateShape(file, key, changed); });
     } else {
         piped.sql = build();
     }
-    Status st = depth_ == 0                     ? sendNow(piped, file.label)
+    Status st = !state_.inFrame()               ? sendNow(piped, file.label)
                 : mayClash(file, changed)      ? guardedWrite(std::move(piped), file.label)
                                                : defer(std::move(piped), file.label, std::move(write));
     if (!st) return st;
@@ -1169,224 +787,26 @@ Status PostgresBackend::writeFields(const FileDef& file, RowRef& ref, const void
 
 Status PostgresBackend::remove(const FileDef& file, const RowRef& ref) {
     readAhead_.removed(file, ref.rowId);
-    freeKeys_.drop(file);
-    if (depth_ == 0) return alone([&] { return remove(file, ref); });
+    drop(Event::OwnWrite, &file);
+    if (!state_.inFrame()) return alone([&] { return remove(file, ref); });
     Params p;
     p.integer(ref.rowId);
     p.integer(ref.version);
     if (auto st = ready(); !st) return st;
-    Status st;
-    const std::string* name = statement(
+    const std::string& name = statement(
         file, std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(kDelete),
-        [&] { return checked("DELETE FROM " + ident(file.label) + " WHERE _rid=$1 AND _ver=$2"); }, st);
-    if (!name) return st;
-    PipedStatement piped{*name, {}, p.values()};
-    return depth_ == 0 ? sendNow(piped, file.label) : defer(std::move(piped), file.label, RowWrite{ref.rowId, nullptr});
+        [&] { return checked("DELETE FROM " + ident(file.label) + " WHERE _rid=$1 AND _ver=$2"); });
+    PipedStatement piped{name, {}, p.values()};
+    return !state_.inFrame() ? sendNow(piped, file.label) : defer(std::move(piped), file.label, RowWrite{ref.rowId, nullptr});
 }
-
-PostgresBackend::ReadCall PostgresBackend::selectCall(const FileDef& file, const FetchSpec& query) const {
-    const KeyDef* key = query.key >= 0 ? &file.keys[static_cast<std::size_t>(query.key)] : nullptr;
-    const FieldSubset* fields = query.fields && !query.fields->fields.empty() ? query.fields : nullptr;
-    ReadCall call;
-    call.op = query.shape() >= 0 ? kFetch + query.shape() : query.shape();
-    call.variant = fields ? fields->mask : std::string();
-    Params& p = call.params;
-    if (query.from != FetchSpec::From::Start) {
-        if (key) {
-            for (const auto& part : key->parts) p.field(file.fields[static_cast<std::size_t>(part.field)], query.anchor);
-            if (query.from == FetchSpec::From::Row) p.integer(query.anchorRowId);
-        } else if (query.from == FetchSpec::From::Row) {
-            p.integer(query.anchorRowId);
-        }
-    }
-    const int lowParam = p.size() + 1;
-    if (query.between.field >= 0) {
-        p.integer(query.between.low);
-        p.integer(query.between.high);
-    }
-    const int limitParam = p.size() + 1;
-    p.integer(query.limit);
-    // The text is built only when the statement is prepared, while the query is still at hand
-    // (a call never outlives the read that makes it).
-    call.build = [&file, &query, lowParam, limitParam] { return fetchSelect(file, query, lowParam, limitParam); };
-    return call;
-}
-
-PostgresBackend::ReadCall PostgresBackend::rangesCall(const FileDef& file, const FetchSpec& reads, int parts,
-                                                      const std::vector<std::string>& values, int limit,
-                                                      RangesRead how) const {
-    const FieldSubset* fields = reads.fields && !reads.fields->fields.empty() ? reads.fields : nullptr;
-    ReadCall call;
-    const int base = how == RangesRead::Span ? kSpans : how == RangesRead::Set ? kSets : kRanges;
-    call.op = base + reads.key * 100000 + parts * 1000 + reads.between.field + 1;
-    call.variant = fields ? fields->mask : std::string();
-    for (const auto& v : values) call.params.text(v);
-    if (reads.between.field >= 0) {
-        call.params.integer(reads.between.low);
-        call.params.integer(reads.between.high);
-    }
-    call.params.integer(limit);
-    call.build = [&file, &reads, parts, fields, how] {
-        switch (how) {
-            case RangesRead::Span:
-                return spanSelect(file, reads.key, fields, reads.between);
-            case RangesRead::Set:
-                return setSelect(file, reads.key, fields, reads.between);
-            case RangesRead::Each:
-                break;
-        }
-        return rangesSelect(file, reads.key, parts, fields, reads.between);
-    };
-    return call;
-}
-
-std::string PostgresBackend::statementKey(const FileDef& file, int op, const std::string& variant) {
-    return std::to_string(reinterpret_cast<std::uintptr_t>(&file)) + "/" + std::to_string(op) + "/" + variant;
-}
-
-Status PostgresBackend::select(const FileDef& file, const FetchSpec& query, PgResult& rows) {
-    const ReadCall call = selectCall(file, query);
-    Result res;
-    if (auto st = run(file, call.op, call.build, call.params, res, call.variant, 1); !st) return st;
-    rows = res.release();
-    return Status::success();
-}
-
-Status PostgresBackend::selectRanges(const FileDef& file, const FetchSpec& reads, int parts,
-                                     const std::vector<std::string>& values, int limit, RangesRead how,
-                                     PgResult& rows) {
-    const ReadCall call = rangesCall(file, reads, parts, values, limit, how);
-    Result res;
-    if (auto st = run(file, call.op, call.build, call.params, res, call.variant, 1); !st) return st;
-    rows = res.release();
-    return Status::success();
-}
-
-bool PostgresBackend::readsAhead(bool told) const {
-    // A frame's walks write what they read, and a page sent ahead of a file it then writes is
-    // read for nothing (the monthly run: more waits, not fewer): inside a frame only the ranges
-    // a report told go ahead, and none of a file the frame wrote (ReadAhead::wrote). A single
-    // write's own frame reads nothing ahead.
-    return readAhead_.isOpen() && (depth_ > 0 ? told && !alone_ : transactionOpen_);
-}
-
-SentRead PostgresBackend::sendAhead(const FileDef& file, const ReadCall& call, bool told) {
-    if (!readsAhead(told) || !inFlight_.room() || !deferred_.empty() || !broken_.ok() || call.params.bad() ||
-        PQstatus(conn_) != CONNECTION_OK)
-        return nullptr;
-    // The statement's first use goes with its preparation, as in an exchange of writes.
-    const std::string key = statementKey(file, call.op, call.variant);
-    std::optional<PipedStatement> preparation;
-    auto name = prepared_.find(key);
-    if (name == prepared_.end()) {
-        name = prepared_.emplace(key, "tova" + std::to_string(++nextStatement_)).first;
-        preparation = PipedStatement{name->second, call.build(), {}};
-        preparation->prepare = true;
-    }
-    const PipedStatement read{name->second, {}, call.params.values(), 1};
-    const int n = InFlightReads::statements(preparation.has_value());
-    if (sendHook_) sendHook_({false, false, n, true});
-    traffic_.statements += n;
-    SentRead sent = inFlight_.send(conn_, preparation ? &*preparation : nullptr, key, read);
-    if (!sent) {
-        if (PQpipelineStatus(conn_) == PQ_PIPELINE_OFF) {
-            // Nothing went (nothing else is in flight either): the read is made when it is needed,
-            // as without reading ahead.
-            traffic_.statements -= n;
-            if (preparation) prepared_.erase(key);
-            return nullptr;
-        }
-        // Counted as sent, never answered: its read is made when it is needed.
-        sent = std::make_shared<ReadSentAhead>();
-    }
-    if (sendHook_) sendHook_({true, false, n, true});
-    return sent;
-}
-
-void PostgresBackend::settleAhead() {
-    if (inFlight_.active()) inFlight_.settle(receiver());
-}
-
-bool PostgresBackend::settleArrived() { return inFlight_.settleArrived(conn_, receiver()); }
-
-InFlightReads::Receive PostgresBackend::receiver() {
-    return [this](PgResult* rows, const std::string& what) { return receiveAhead(rows, what); };
-}
-
-InFlightReads::Answer PostgresBackend::takeInFlight() {
-    InFlightReads::Answer answer = inFlight_.take(conn_);
-    // A preparation that went with it and did not run is made again with the statement's next use.
-    if (!answer.unprepared.empty()) prepared_.erase(answer.unprepared);
-    return answer;
-}
-
-Status PostgresBackend::receiveAhead(PgResult* rows, const std::string& what) {
-    InFlightReads::Answer answer = takeInFlight();
-    // One wait a burst: its reads went together, and their answers come one after the other.
-    if (answer.first) ++traffic_.waits;
-    const auto rs = answer.rows ? PQresultStatus(answer.rows.get()) : PGRES_FATAL_ERROR;
-    Status st = rs == PGRES_TUPLES_OK ? Status::success() : failure(answer.rows.get(), what, Effect::Reads);
-    if (answer.undo) {
-        // The reads sent after the refused one failed with it (the transaction stood failed):
-        // their answers go, and are read again when needed.
-        while (inFlight_.active()) (void)takeInFlight();
-        // The refused read is undone to its savepoint: the transaction goes on as before it.
-        ++traffic_.waits;
-        traffic_.statements += 2;
-        Result undone;
-        undone.reset(PQexec(conn_, InFlightReads::undoSql()));
-    }
-    if (st && rows) *rows = std::move(answer.rows);
-    return st;
-}
-
-// The read-ahead asks this connection for rows through here: read now, or sent ahead and taken
-// from the reads in flight.
-class PostgresBackend::ReadAheadServer final : public ReadServer {
-public:
-    ReadAheadServer(PostgresBackend& pg, const FileDef& file) : ReadServer(pg.readsAhead(false)), pg_(pg), file_(file) {}
-
-    Status read(const RowsAsked& asked, PgResult& rows) override {
-        if (!asked.ranges) return pg_.select(asked.file, asked.reads, rows);
-        const RangesAsked& r = *asked.ranges;
-        return pg_.selectRanges(asked.file, asked.reads, r.parts, r.values, r.limit, r.how, rows);
-    }
-    SentRead sendAhead(const RowsAsked& asked) override {
-        if (asked.ranges) {
-            const RangesAsked& r = *asked.ranges;
-            return pg_.sendAhead(asked.file, pg_.rangesCall(asked.file, asked.reads, r.parts, r.values, r.limit, r.how),
-                                 true);
-        }
-        if (!pg_.readsAhead(false)) return nullptr;
-        // Another walk's page in flight leaves room once its answer has come: taken then,
-        // without a wait, so that this walk need not wait for its page when it gets there.
-        if (!pg_.inFlight_.room() && !pg_.settleArrived()) return nullptr;
-        return pg_.sendAhead(asked.file, pg_.selectCall(asked.file, asked.reads), false);
-    }
-    bool take(const SentRead& read, PgResult& rows, Status& status) override {
-        return pg_.inFlight_.take(read, pg_.receiver(), file_.label, rows, status);
-    }
-    void burst(bool begins) override {
-        if (!begins) return pg_.inFlight_.endBurst(pg_.conn_);
-        // A burst begins with nothing in flight: its first read is the round trip's.
-        pg_.settleAhead();
-        pg_.inFlight_.openBurst();
-    }
-    bool idle() override { return pg_.settleArrived(); }
-
-private:
-    PostgresBackend& pg_;
-    const FileDef& file_;
-};
 
 Status PostgresBackend::fetch(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
-    if (auto* reader = snapshotReader()) return reader->fetch(file, query, rows);
+    if (auto* reader = snapshotReader()) return reader->readRows(file, query, rows);
     if (auto st = readInOwnSnapshot(); !st) {
         rows.clear();
         return st;
     }
-    ReadAheadServer server(*this, file);
-    return readAhead_.fetch(file, query, rows, server);
+    return readRows(file, query, rows);
 }
 
 void PostgresBackend::expectRanges(const FileDef& file, const FetchSpec& reads, int parts, int count,
@@ -1397,48 +817,33 @@ void PostgresBackend::expectRanges(const FileDef& file, const FetchSpec& reads, 
     for (int i = 0; i < count && names.size() < ReadAhead::kMostPlanned; ++i)
         if (rangeName(file, reads.key, parts, record(i), name)) names.push_back(name);
     // A snapshot's reads go to its own connection.
-    if (reader_) reader_->readAhead_.expect(file, reads, parts, names);
+    if (reader_) reader_->expect(file, reads, parts, names);
     readAhead_.expect(file, reads, parts, std::move(names));
 }
 
 bool PostgresBackend::heldRange(const FileDef& file, const FetchSpec& query, std::vector<FetchedRow>& rows) {
-    if (auto* reader = snapshotReader()) return reader->heldRange(file, query, rows);
+    if (auto* reader = snapshotReader()) return reader->rowsHeld(file, query, rows);
     return readAhead_.held(file, query, rows);
 }
 
 Status PostgresBackend::fetchRow(const FileDef& file, std::int64_t rowId, FetchedRow& row) {
-    if (auto* reader = snapshotReader()) return reader->fetchRow(file, rowId, row);
+    if (auto* reader = snapshotReader()) return reader->readRow(file, rowId, row);
     if (auto st = readInOwnSnapshot(); !st) return st;
-    if (readAhead_.rowById(file, rowId, row)) return Status::success();
-    Params p;
-    p.integer(rowId);
-    Result res;
-    Status st = run(
-        file, kRow,
-        [&] { return "SELECT " + selectedColumns(file, nullptr) + " FROM " + ident(file.label) + " WHERE _rid=$1"; },
-        p, res, std::string(), 1);
-    if (!st) return st;
-    if (res.rows() == 0) return Status::error(Err::NotFound);
-    decodeRow(file, res.get(), 0, columnsOfFields(file, nullptr), nullptr, row);
-    return Status::success();
+    return readRow(file, rowId, row);
 }
 
 Status PostgresBackend::count(const FileDef& file, std::int64_t& n) {
-    if (auto* reader = snapshotReader()) return reader->count(file, n);
+    if (auto* reader = snapshotReader()) return reader->countRows(file, n);
     if (auto st = readInOwnSnapshot(); !st) {
         n = 0;
         return st;
     }
-    Result res;
-    Status st = run(file, kCount, [&] { return "SELECT count(*) FROM " + ident(file.label); }, Params{}, res);
-    n = st ? res.integer(0, 0) : 0;
-    return st;
+    return countRows(file, n);
 }
 
 Status PostgresBackend::clear(const FileDef& file) {
-    readAhead_.drop(file);
-    freeKeys_.drop(file);
-    if (depth_ == 0) return alone([&] { return clear(file); });
+    drop(Event::FileCleared, &file);
+    if (!state_.inFrame()) return alone([&] { return clear(file); });
     return exec("DELETE FROM " + ident(file.label));
 }
 
@@ -1488,36 +893,14 @@ bool PostgresBackend::keyTaken(const FileDef& file, int key, const void* record,
     return st && res.rows() > 0;
 }
 
-// Writes whose answers nothing waits on.
-//
-// Inside a frame an update that cannot clash with another row's key, a removal and a
-// savepoint are not sent at once: they go out with the frame's next statement that waits (a
-// read, an add, a release, the commit), in one exchange (pg_pipeline.h), and their answers
-// come back with its own. The first of them that fails decides: the server skips what was sent
-// after it (the statement that waits, a commit), the statement that waited fails with that
-// failure, and the frame it was made in is broken: every statement of it fails the same way
-// until that frame is rolled back, and its commit lands nothing. An inner frame answers its own
-// writes at its end, so that its failure is its own and is undone with it.
-
+// Writes whose answers nothing waits on (pg_deferred_writes.h).
 Status PostgresBackend::defer(PipedStatement statement, const std::string& what, std::optional<RowWrite> write) {
     if (auto st = ready(); !st) return st;
-    DeferredWrite w{std::move(statement), what, depth_};
+    DeferredWrite w{std::move(statement), what, state_.depth()};
     w.write = std::move(write);
-    deferred_.push_back(std::move(w));
-    // Bounded: a long exchange's answers would fill the connection both ways before they are
-    // read, and its values the program's memory. Looked at once every kMostDeferred writes; the
-    // statements counted as those that go alone and one a shape (a group split by a row written
-    // twice counts once).
-    if (deferred_.size() < kMostDeferred || deferred_.size() % kMostDeferred != 0) return Status::success();
-    std::size_t bytes = 0, statements = 0;
-    std::unordered_set<const WriteShape*> shapes;
-    for (const auto& d : deferred_) {
-        for (const auto& v : d.statement.values) bytes += v.size();
-        if (!d.write || !d.write->shape || shapes.insert(d.write->shape.get()).second) ++statements;
-    }
-    if (deferred_.size() >= kMostDeferredWrites || bytes >= kMostDeferredBytes || statements >= kMostDeferred)
-        return settle(nullptr, nullptr, Effect::Writes, what);
-    return Status::success();
+    deferred_.push(std::move(w));
+    if (!deferred_.full()) return Status::success();
+    return settle(nullptr, nullptr, Effect::Writes, what);
 }
 
 template <class Make>
@@ -1525,30 +908,6 @@ std::shared_ptr<const WriteShape> PostgresBackend::shape(const std::string& key,
     auto& kept = shapes_[key];
     if (!kept) kept = std::make_shared<const WriteShape>(make());
     return kept;
-}
-
-std::vector<PlannedWrite> PostgresBackend::planned(const std::vector<DeferredWrite>& writes) {
-    std::vector<PlannedWrite> plan(writes.size());
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        const DeferredWrite& w = writes[i];
-        if (w.statement.prepare) {
-            plan[i].kind = PlannedWrite::Kind::Preparation;
-        } else if (w.write && !w.guarded && !w.answered) {
-            plan[i].kind = PlannedWrite::Kind::Write;
-            plan[i].table = &w.what;
-            plan[i].shape = w.write->shape.get();
-            plan[i].row = w.write->row;
-        }
-    }
-    return plan;
-}
-
-// A write that failed: a row changed or removed since it was read is Err::Changed.
-Status PostgresBackend::writeFailure(const pg_result* res, const std::string& what, Effect effect) {
-    const char* state = res && PQstatus(conn_) == CONNECTION_OK ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    if (state && std::strcmp(state, "22012") == 0)
-        return Status::error(Err::Changed, what + ": the row was changed or removed by another station");
-    return failure(res, what, effect);
 }
 
 Status PostgresBackend::sendNow(const PipedStatement& statement, const std::string& what) {
@@ -1570,131 +929,11 @@ Status PostgresBackend::sendNow(const PipedStatement& statement, const std::stri
 // changed) is then undone to the savepoint, and the frame goes on.
 Status PostgresBackend::guardedWrite(PipedStatement statement, const std::string& what) {
     if (auto st = ready(); !st) return st;
-    deferred_.push_back({{{}, "SAVEPOINT u", {}}, "frame", depth_});
-    deferred_.push_back({std::move(statement), what, depth_, true});
+    deferred_.push({{{}, "SAVEPOINT u", {}}, "frame", state_.depth()});
+    deferred_.push({std::move(statement), what, state_.depth(), true});
     const PipedStatement release{{}, "RELEASE u", {}};
     Result res;
     return settle(&release, &res, Effect::Writes, what);
-}
-
-Status PostgresBackend::settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what,
-                               const std::vector<PipedStatement>* then, Result* thenResults) {
-    // The exchange goes after the answer of a read sent ahead (ReadAhead), which it drops.
-    settleAhead();
-    std::vector<DeferredWrite> writes;
-    writes.swap(deferred_);
-    // The statements sent: each deferred write's own, or one of a group of writes of one shape,
-    // preceded by its preparation the first time.
-    struct Sent {
-        std::vector<std::size_t> writes;   // the deferred writes it makes (a preparation: its group's)
-        std::string preparedKey;           // a group statement's preparation: its key
-    };
-    const auto plan = planWrites(planned(writes));
-    std::vector<Sent> sent;
-    std::vector<PipedStatement> grouped;
-    grouped.reserve(2 * plan.size());   // the batch points into it
-    std::vector<const PipedStatement*> batch;
-    for (const auto& statement : plan) {
-        if (statement.size() == 1) {
-            batch.push_back(&writes[statement.front()].statement);
-            sent.push_back({statement, {}});
-            continue;
-        }
-        const WriteShape& shape = *writes[statement.front()].write->shape;
-        const std::string key = shape.key + "/many";
-        auto name = prepared_.find(key);
-        if (name == prepared_.end()) {
-            name = prepared_.emplace(key, "tova" + std::to_string(++nextStatement_)).first;
-            PipedStatement prepare{name->second, shape.sql, {}};
-            prepare.prepare = true;
-            grouped.push_back(std::move(prepare));
-            batch.push_back(&grouped.back());
-            sent.push_back({statement, key});
-        }
-        std::vector<const std::vector<std::string>*> rows;
-        rows.reserve(statement.size());
-        for (std::size_t i : statement) rows.push_back(&writes[i].statement.values);
-        grouped.push_back({name->second, {}, arrayParameters(rows)});
-        batch.push_back(&grouped.back());
-        sent.push_back({statement, {}});
-    }
-    if (last) batch.push_back(last);
-    if (last && then)
-        for (const auto& statement : *then) batch.push_back(&statement);
-    const bool commit = effect == Effect::Commits;
-    const int n = static_cast<int>(batch.size());
-    if (sendHook_) sendHook_({false, commit, n});
-    // A connection the server closed while the frame lay idle took the frame with it.
-    if (PQstatus(conn_) != CONNECTION_OK || closedByServer())
-        return Status::error(Err::Unreachable, what + ": the connection to the server was lost, nothing of the frame "
-                                                      "was written: " + firstLine(PQerrorMessage(conn_)));
-    ++traffic_.waits;
-    traffic_.statements += n;
-    PipelineAnswers answers;
-    std::function<void()> onSent;
-    if (sendHook_) onSent = [&] { sendHook_({true, commit, n}); };
-    const bool complete = exchange(conn_, batch, answers, onSent);
-    // Once the connection took the commit it may have reached the server and landed, whatever
-    // came back: a connection lost then leaves the outcome unknown, whichever statement of the
-    // exchange tells of it first, unless the server itself failed a statement before the commit.
-    const bool commitWent = commit && last && answers.taken() > sent.size();
-    const auto lostAfterCommit = [&](const pg_result* answer) {
-        return commitWent && PQstatus(conn_) != CONNECTION_OK && !failedByServer(answer);
-    };
-    // A preparation that did not run (skipped after a failure, or lost) is made again at the
-    // statement's next use.
-    for (std::size_t j = 0; j < sent.size(); ++j) {
-        if (answers.succeeded(j)) continue;
-        if (!sent[j].preparedKey.empty()) prepared_.erase(sent[j].preparedKey);
-        else
-            for (std::size_t i : sent[j].writes) unprepared(writes[i]);
-    }
-    for (std::size_t j = 0; j < sent.size(); ++j) {
-        if (answers.succeeded(j)) {
-            if (sent[j].preparedKey.empty())
-                for (std::size_t i : sent[j].writes)
-                    if (writes[i].answered) writes[i].answered(answers.at(j));
-            continue;
-        }
-        if (answers.skipped(j)) continue;
-        if (!answers.at(j)) break;   // no answer: the connection went before it came
-        if (lostAfterCommit(answers.at(j))) return failure(answers.at(j), what, Effect::Commits);
-        const DeferredWrite& failed = writes[sent[j].writes.front()];
-        Status st = writeFailure(answers.at(j), failed.what, Effect::Writes);
-        // A row write sent without its answer awaited is an add whose unique keys the frame found
-        // free (cannotClash): a writer outside the stations' frames took one meanwhile. Tried
-        // again, the frame chooses anew.
-        if (st.code == Err::DupKey && failed.write && !failed.guarded)
-            st = Status::error(Err::Busy, failed.what + ": a key the frame found free was taken meanwhile");
-        if (failed.guarded && PQstatus(conn_) == CONNECTION_OK) {
-            // Undone to its own savepoint: the frame stands as before the write.
-            deferred_.push_back({{{}, "ROLLBACK TO u", {}}, "frame", depth_});
-            const PipedStatement release{{}, "RELEASE u", {}};
-            Result res;
-            if (auto restored = settle(&release, &res, Effect::Writes, "frame"); !restored) return restored;
-            return st;
-        }
-        // Outside a transaction (a statement's preparation that failed) nothing is left broken.
-        if (inTransaction()) {
-            broken_ = st;
-            brokenDepth_ = failed.depth;
-        }
-        return st;
-    }
-    const std::size_t at = sent.size();
-    // A commit whose own answer came landed (the statements sent after it are the next frame's).
-    const bool landed = commit && last && answers.succeeded(at);
-    if (!complete && !landed && (!last || !answers.at(at) || answers.succeeded(at))) {
-        // A commit the connection never took was never sent: the frame went with the connection.
-        const Effect lost = !last ? Effect::Writes : commit && !commitWent ? Effect::Writes : effect;
-        return failure(last ? answers.at(at) : nullptr, what, lost);
-    }
-    if (!last) return Status::success();
-    if (then)
-        for (std::size_t i = 0; i < then->size(); ++i) thenResults[i].reset(answers.release(at + 1 + i));
-    lastResult->reset(answers.release(at));
-    if (statementRan(lastResult->get())) return Status::success();
-    return failure(lastResult->get(), what, effect);
 }
 
 }  // namespace tova::store

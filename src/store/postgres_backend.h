@@ -25,6 +25,11 @@
 // failure or deadlock is Err::Busy (the user may try again), a refused transaction
 // Err::Refused, a connection failure or server shutdown Err::Unreachable, a full disk or
 // exhausted memory Err::ServerFull.
+//
+// Where each piece is: the connection's session, its settings, statements, deferred writes and
+// reads ahead (pg_session.h); in which state the connection is, the transaction open, the frames'
+// depth and the snapshots held (ConnectionState, pg_connection_state.h); what each event drops of
+// what the connection holds, and why (drop() below).
 
 #include <chrono>
 #include <cstdint>
@@ -36,54 +41,21 @@
 #include <utility>
 #include <vector>
 
-#include "platform/workstation_settings.h"
 #include "store/backend.h"
+#include "store/pg_deferred_writes.h"
 #include "store/pg_free_keys.h"
-#include "store/pg_in_flight.h"
 #include "store/pg_landing.h"
-#include "store/pg_pipeline.h"
-#include "store/pg_read_ahead.h"
 #include "store/pg_row_ids.h"
+#include "store/pg_session.h"
 #include "store/pg_write_groups.h"
-
-struct pg_conn;
-struct pg_result;
 
 namespace tova::store {
 
-// How to reach the server. The password is never written into an error text or a log.
-struct ServerLogin {
-    std::string host;               // name, address, or a folder holding the server's Unix socket
-    std::string port;               // empty: the server's default
-    std::string database;
-    std::string user;
-    Secret password;
-    std::string sslMode = "verify-full";
-    std::string sslRootCert;        // the CA file that signs the server's certificate
-    int busyWaitMs = 10000;         // how long a station waits for another's frame or row
-    // How long the server keeps a frame of this station that lies idle, waiting for the
-    // station's next statement: past it the server ends the session, the frame rolls back and
-    // its frame lock goes to the next station (see kFrameIdleTimeout).
-    int frameIdleMs = 30000;
-    // How long either end keeps a connection whose other end has gone silent: data sent and
-    // not acknowledged, or keep-alive probes unanswered, for that long end it (TCP's user
-    // timeout and keep-alives, on the station's end and, set by the session, on the server's).
-    int linkTimeoutMs = 30000;
-    // Further connection keywords (for example "options"), passed as they are.
-    std::vector<std::pair<std::string, std::string>> extra;
-
-    // "<database> on <host>[:<port>]": which data a station works on, for the user.
-    std::string describe() const;
-};
-
-class PostgresBackend : public Backend {
+// The back-end is its connection's session (pg_session.h) with the frames, the snapshots, the
+// tables and the writes on top.
+class PostgresBackend : public Backend, private ServerSession {
 public:
-    // The planner's cost of a page read out of order, for this program's sessions: a branch's
-    // data fits in the server's memory (or a solid-state disk), where such a read costs about
-    // what a read in order does, not the default's four times. At the default the planner
-    // reads each of a statement's many small key ranges through a bitmap of its rows rather
-    // than walking the index, which takes the server twice to three times as long.
-    static constexpr const char* kRandomPageCost = "1.1";
+    using ServerSession::kRandomPageCost;
     // Connects. A server that cannot be reached gives Err::System (Err::Unreachable once the
     // program works: see above), a refused login Err::AccessDenied, a missing database
     // Err::NoFile; the status detail says which.
@@ -130,7 +102,7 @@ public:
     // it); a begin refused after a commit that landed leaves no frame open.
     Status commitAndBegin(Status& begun) override;
     void rollback() override;
-    int depth() const override { return depth_; }
+    int depth() const override { return state_.depth(); }
 
     Status insert(const dict::FileDef& file, const void* record, RowRef& ref) override;
     Status update(const dict::FileDef& file, RowRef& ref, const void* record) override;
@@ -157,100 +129,51 @@ public:
     // The most rows one page read ahead has held on this back-end's connections (ReadAhead).
     int mostRowsHeldAhead() const;
 
-    // For tests: told each time statements go to the server, before they are sent (`sent`
-    // false) and, for an exchange of several, once they went and before their answers are read
-    // (`sent` true); `statements` of them, a frame's commit among them or not, a read sent
-    // ahead (`ahead`, its answer taken later) or not. A test stops the server there to lose the
-    // connection at a known point.
-    struct SendPoint {
-        bool sent = false;
-        bool commit = false;
-        int statements = 0;
-        bool ahead = false;
-    };
+    using ServerSession::SendPoint;
     void setSendHook(std::function<void(const SendPoint&)> hook) { sendHook_ = std::move(hook); }
     // For tests: whether a read sent ahead waits on this connection (or the snapshot's) for its
     // answer to be taken.
     bool readInFlight() const { return inFlight_.active() || (reader_ && reader_->readInFlight()); }
 
 private:
-    // Operation codes of the per-file statement cache.
-    enum : int {
-        kInsert = 1,
-        kUpdate,
-        kDelete,
-        kCount,
-        kRow,
-        kTaken = 1000,
-        kFetch = 2000,
-        kMax = 100000,
-        kHighest = 1000000,
-        kRanges = 20000000,
-        kSpans = 40000000,
-        kSets = 60000000
-    };
-    class Result;
-    class Params;
-    // A read's statement: its operation code and variant (as run() takes them), how it is built,
-    // its parameters.
-    struct ReadCall;
-    // What a statement does, which decides what losing the connection during it means.
-    enum class Effect { Reads, Writes, Commits };
-    explicit PostgresBackend(pg_conn* conn) : conn_(conn) {}
-    // Connects with the login; a server that cannot be reached gives `unreachable`.
-    static std::unique_ptr<PostgresBackend> connect(const ServerLogin& login, Err unreachable, Status& status);
-    // The connection's settings, made at connecting and again after a reset.
-    Status setUpSession();
+    PostgresBackend() = default;
+    // The session's exec, ending a read-only snapshot held on this connection first for a
+    // statement that writes.
     Status exec(const std::string& sql, Effect effect = Effect::Writes);
-    Status execParams(const std::string& sql, const Params& params, Result& result);
+    // The events after which something this connection holds of the server's data (the rows
+    // held ahead, the identities reserved, the key spans known free, the statements prepared,
+    // the tables known) may be untrue: drop() says, for each, what goes and why.
+    enum class Event {
+        FrameLanded,        // the outermost frame landed, with what shows the next frame whether anything else did
+        FrameEnded,         // the outermost frame ended otherwise: rolled back, failed, or its landing not shown
+        LandingProved,      // a frame or read-only snapshot began, and nothing else landed since the last frame
+        LandingNotProved,   // the same, and something else may have landed
+        BeginFailed,        // a frame or read-only snapshot did not begin
+        SnapshotLeft,       // a frame or single write ended the read-only snapshot's transaction
+        SnapshotEnded,      // the last read-only snapshot block ended
+        OwnWrite,           // this connection writes a row of `file`
+        FileCleared,        // this connection removes every row of `file`
+        RolledBack,         // a frame rolled back (an inner one too), by the program or by the server
+        SessionEnded,       // the connection was reset: the server ended the old session
+        TableChanged,       // a table was dropped, renamed or had its indexes made again
+        TableCopied,        // rows were copied into a table
+    };
+    void drop(Event event, const dict::FileDef* file = nullptr);
+    void sessionEnded() override { drop(Event::SessionEnded); }
     // A question to the server's catalogue about one table, named by parameter $1.
     Status lookUp(const char* sql, const std::string& table, Result& result);
-    // A statement of a file's operation, prepared once per file, operation code and `variant`
-    // (a read's field list); `format` 1 asks for the answer in binary form.
-    template <class Build>
-    Status run(const dict::FileDef& file, int op, Build build, const Params& params, Result& result,
-               const std::string& variant = std::string(), int format = 0);
-    // Before a statement: outside a transaction, a connection the server closed is reset;
-    // inside one, a lost connection fails the statement (the transaction went with it).
-    Status ready();
-    Status reconnect();
-    bool closedByServer();
-    // Sends a statement (`call` issues it on the connection) and tells how it went.
-    template <class Call>
-    Status issue(Call call, Effect effect, Result& result, const std::string& what);
-    Status failure(const pg_result* res, const std::string& what, Effect effect);
-    // A transaction of this connection is open: a frame, a table's creation, the snapshot.
-    bool inTransaction() const { return depth_ > 0 || transactionOpen_; }
-    // Ends the server's transaction after a failure, unless the connection already took it.
-    void abandonTransaction();
     Status createIndexes(const dict::FileDef& file, const std::string& table);
-    // The name of a file's statement, prepared on first use under `key` (the file and its
-    // operation); null with `status` set when it could not be prepared.
-    template <class Build>
-    const std::string* statement(const dict::FileDef& file, const std::string& key, Build build, Status& status);
-    // A write inside a frame whose answer nothing waits on: sent with the next statement that
-    // waits. A write of a table's row (`row`) is planned with the others sent with it; one of a
-    // `shape` may go in one statement with the others of its shape (pg_write_groups.h).
-    struct RowWrite {
-        std::int64_t row = 0;
-        std::shared_ptr<const WriteShape> shape;
-    };
+    // A write inside a frame whose answer nothing waits on (pg_deferred_writes.h): sent with the
+    // next statement that waits; `write` when it writes a table's row.
     Status defer(PipedStatement statement, const std::string& what, std::optional<RowWrite> write = std::nullopt);
     // The shape of a file's writes kept under `key`, made by `make` the first time.
     template <class Make>
     std::shared_ptr<const WriteShape> shape(const std::string& key, Make make);
-    // Sends the deferred writes and then `last` (when given) in one exchange, and waits for
-    // every answer; a deferred write that failed fails the frame (see broken_).
-    // The statements of `then` (when given) go after `last`, their answers in `thenResults`
-    // (one each): statements that run only when everything before them succeeded.
-    Status settle(const PipedStatement* last, Result* lastResult, Effect effect, const std::string& what,
-                  const std::vector<PipedStatement>* then = nullptr, Result* thenResults = nullptr);
     // A write that may clash with another row's unique key: inside a frame it is kept to a
     // savepoint of its own and waited for, so that a refused change leaves the frame as it was.
     Status guardedWrite(PipedStatement statement, const std::string& what);
     // A write outside a frame: sent and waited for.
     Status sendNow(const PipedStatement& statement, const std::string& what);
-    Status writeFailure(const pg_result* res, const std::string& what, Effect effect);
     // Adds (insert()): whether no row can clash with the record on a unique key, answered
     // without the server, from rows held and spans known free; the identities of the table
     // asked for `wanted` files, waited for; the same asked with the frame's next wait.
@@ -258,9 +181,8 @@ private:
     Status reserveRowIds(const std::vector<std::pair<const dict::FileDef*, int>>& wanted);
     void reserveAhead();
     // Inside an outermost frame of this connection, which holds the frame lock alone.
-    bool exclusiveFrame() const { return exclusive_ && depth_ > 0; }
-    // The outermost frame ended: what only its lock kept true goes; the rows held ahead are
-    // kept, unserved, when it `landed` with what shows the next frame whether anything else did.
+    bool exclusiveFrame() const { return state_.open() == ConnectionState::Open::Frame; }
+    // The outermost frame ended (drop(): FrameLanded when it `landed`, FrameEnded otherwise).
     void frameEnded(bool landed);
     // The update of the fields marked '1' in `changed` (every field when null).
     Status writeFields(const dict::FileDef& file, RowRef& ref, const void* record, const std::string* changed);
@@ -276,40 +198,6 @@ private:
     // own: the rows held since `landing` are kept only when nothing else landed since, nor was in
     // progress as it began (pg_landing.h).
     void frameBegan(const std::optional<FrameLanding>& landing, std::optional<std::uint64_t> number);
-    // The rows of a fetch as the server answers them (pg_rows.h): the statement of its shape
-    // and field list, in binary form.
-    Status select(const dict::FileDef& file, const FetchSpec& query, PgResult& rows);
-    // The rows of many ranges (rangesSelect, spanSelect or setSelect, as `how` reads them), in
-    // binary form.
-    Status selectRanges(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                        const std::vector<std::string>& values, int limit, RangesRead how, PgResult& rows);
-    ReadCall selectCall(const dict::FileDef& file, const FetchSpec& query) const;
-    ReadCall rangesCall(const dict::FileDef& file, const FetchSpec& reads, int parts,
-                        const std::vector<std::string>& values, int limit, RangesRead how) const;
-    // The key a file's statement is prepared under.
-    static std::string statementKey(const dict::FileDef& file, int op, const std::string& variant);
-    // The read-ahead's way to this connection (ReadServer, pg_read_server.h), for one fetch.
-    class ReadAheadServer;
-    // Reads sent ahead (pg_in_flight.h, ReadAhead): inside a snapshot that reads ahead, and of
-    // the told ranges (`told`) inside a frame too, with no write waiting to go and room in
-    // flight (InFlightReads::room). Null when not sent.
-    SentRead sendAhead(const dict::FileDef& file, const ReadCall& call, bool told);
-    // Whether reads may go ahead now: a walk's pages (`told` false) or a plan's batches.
-    bool readsAhead(bool told) const;
-    // Before anything else goes on the connection: the answers in flight are taken, each kept in
-    // its read while a page or plan still waits for it (InFlightReads::settle).
-    void settleAhead();
-    // Takes, as settleAhead does, the answers in flight that have come, waiting for none:
-    // whether nothing is in flight then.
-    bool settleArrived();
-    // Takes the next answer in flight into `rows` (dropped when null); a wait when it is the
-    // first of its burst (or alone), whether or not it had come already (the round trip the
-    // proxy counts began when it was sent).
-    Status receiveAhead(PgResult* rows, const std::string& what);
-    // receiveAhead, as the reads in flight take their answers.
-    InFlightReads::Receive receiver();
-    // Takes the next answer in flight, forgetting a preparation sent with it that did not run.
-    InFlightReads::Answer takeInFlight();
     // A write outside any frame, made in a frame of its own that takes the frame lock beside
     // the frames of other stations (shared: single writes do not wait for one another), so that
     // no write lands while a frame reads ahead.
@@ -321,9 +209,8 @@ private:
     // With `number`, the frame also takes its own number (pg_landing.h), answered there.
     Status beginLocked(const char* lock, std::optional<ServerSnapshot>* snapshot = nullptr,
                        std::optional<std::uint64_t>* number = nullptr);
-    void forget();
     // The connection a read outside a frame goes to while a snapshot is held; none otherwise.
-    PostgresBackend* snapshotReader() { return snapshots_ > 0 && depth_ == 0 ? reader_.get() : nullptr; }
+    ServerSession* snapshotReader() { return state_.snapshots > 0 && !state_.inFrame() ? reader_.get() : nullptr; }
     // The read-only snapshot on this connection (beginReadOnlySnapshot): its transaction opened
     // for a read outside a frame while it is held (the rows held kept when nothing else landed
     // since the last frame), and closed; leaving it keeps the rows held, unserved, for the
@@ -334,51 +221,10 @@ private:
     // Leaves it and ends its transaction on the server, for a statement that must not run in it.
     Status endOwnSnapshot();
 
-    pg_conn* conn_;
-    ServerLogin login_;                                        // opens the snapshot's connection
-    std::unique_ptr<PostgresBackend> reader_;                  // the snapshot's connection, once opened
-    int snapshots_ = 0;                                        // snapshots begun and not yet ended
-    int ownSnapshots_ = 0;                                     // read-only snapshots held on this connection
-    bool ownOpen_ = false;                                     // and their transaction is open
-    std::unordered_map<std::string, std::string> prepared_;   // file and operation -> statement name
-    std::unordered_map<std::string, bool> known_;             // table -> exists
-    std::unordered_map<std::string, int> changedShapes_;      // file -> statements of changed fields
-    int nextStatement_ = 0;
-    int depth_ = 0;
-    bool transactionOpen_ = false;                             // a transaction outside the frames
-    int busyWaitMs_ = 10000;                                   // the connection's lock wait
-    std::int32_t lockKey_ = 0;                                 // the frame lock of this data
-    ReadAhead readAhead_;                                      // rows held in a snapshot or an outermost frame
-    bool alone_ = false;                                       // a single write's own frame is open
-    bool exclusive_ = false;                                   // an outermost frame (begin()) is open
+    std::unique_ptr<ServerSession> reader_;                    // the snapshot's connection, once opened
     RowIdBlocks rowIds_;                                       // identities held for adds
     FreeKeySpans freeKeys_;                                    // unique keys' spans known free
-    mutable ServerTraffic traffic_;                            // this connection's own waits (a const look-up counts too)
-    struct DeferredWrite {
-        PipedStatement statement;
-        std::string what;                                      // the file, for its failure
-        int depth = 0;                                         // the frame depth it was made at
-        bool guarded = false;                                  // undone to savepoint u when refused
-        // Told the statement's answer when it succeeded (an add's identity, identities taken).
-        std::function<void(const pg_result*)> answered = {};
-        std::string preparedKey = {};                          // a preparation: its statement's key
-        std::optional<RowWrite> write = {};                    // a write of a table's row
-    };
-    // The writes as the planner sees them (pg_write_groups.h).
-    static std::vector<PlannedWrite> planned(const std::vector<DeferredWrite>& writes);
-    // Forgets the statements whose preparation went with writes that were never sent or failed.
-    void unprepared(const DeferredWrite& w);
-    // Deferred writes are sent once they would go as kMostDeferred statements, or are
-    // kMostDeferredWrites writes or hold kMostDeferredBytes of values: an exchange stays bounded.
-    static constexpr std::size_t kMostDeferred = 64;
-    static constexpr std::size_t kMostDeferredWrites = 1024;
-    static constexpr std::size_t kMostDeferredBytes = 256 * 1024;
-    std::vector<DeferredWrite> deferred_;                      // writes sent with the next wait
     std::unordered_map<std::string, std::shared_ptr<const WriteShape>> shapes_;  // key -> writes' shape
-    Status broken_;                                            // a deferred write's failure
-    int brokenDepth_ = 0;                                      // the frame depth of that write
-    std::function<void(const SendPoint&)> sendHook_;
-    InFlightReads inFlight_;                                   // reads sent ahead, their answers not taken
     // The snapshot the outermost frame began with, and the last frame's landing, while its rows
     // held wait for the next frame (pg_landing.h).
     std::optional<ServerSnapshot> began_;

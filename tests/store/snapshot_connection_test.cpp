@@ -18,7 +18,7 @@
 namespace tova::store::testing {
 namespace {
 
-constexpr int kItems = 60;   // several pages read ahead
+constexpr int kSnapshotItems = 60;   // several pages read ahead
 
 std::string itemCode(int i) { return "C" + std::to_string(100 + i); }
 
@@ -33,7 +33,7 @@ protected:
         db = openDb();
         ASSERT_TRUE(db) << lastStatus.text;
         ItemFile f(*db);
-        for (int i = 0; i < kItems; ++i) ASSERT_TRUE(addItem(f, itemCode(i), i, "N", 1.0));
+        for (int i = 0; i < kSnapshotItems; ++i) ASSERT_TRUE(addItem(f, itemCode(i), i, "N", 1.0));
     }
 
     // The server's connections of this test's stations.
@@ -76,7 +76,7 @@ TEST_F(SnapshotConnection, ABlockThatWritesNothingReadsOnItsOwnConnection) {
     {
         ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsOnly);
         ASSERT_TRUE(snapshot.ok()) << snapshot.status().text;
-        EXPECT_EQ(amounts(f), std::vector<double>(kItems, 1.0));
+        EXPECT_EQ(amounts(f), std::vector<double>(kSnapshotItems, 1.0));
         EXPECT_EQ(connections(), before) << "a second connection was opened for the snapshot";
         // Another station's change does not reach the block's reads.
         ItemFile g(*other);
@@ -84,9 +84,9 @@ TEST_F(SnapshotConnection, ABlockThatWritesNothingReadsOnItsOwnConnection) {
         ASSERT_TRUE(g.next());
         g.rec.AMOUNT = 2.0;
         ASSERT_TRUE(g.put());
-        EXPECT_EQ(amounts(f), std::vector<double>(kItems, 1.0));
+        EXPECT_EQ(amounts(f), std::vector<double>(kSnapshotItems, 1.0));
     }
-    std::vector<double> after(kItems, 1.0);
+    std::vector<double> after(kSnapshotItems, 1.0);
     after[0] = 2.0;
     EXPECT_EQ(amounts(f), after);
 }
@@ -119,13 +119,13 @@ TEST_F(SnapshotConnection, AWriteInsideEndsTheMomentAndTheReadsAfterItSeeTheNewe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int i = 0; i < kItems; ++i) setAmount(g, i, 1.0);
+        for (int i = 0; i < kSnapshotItems; ++i) setAmount(g, i, 1.0);
         ReadSnapshot snapshot(*db, ReadSnapshot::Use::ReadsBetweenFrames);
         ASSERT_TRUE(snapshot.ok()) << snapshot.status().text;
-        ASSERT_EQ(amounts(f), std::vector<double>(kItems, 1.0));   // rows held ahead
-        std::vector<double> expected(kItems, 1.0);
+        ASSERT_EQ(amounts(f), std::vector<double>(kSnapshotItems, 1.0));   // rows held ahead
+        std::vector<double> expected(kSnapshotItems, 1.0);
         // Another station changes a row among the last held.
-        const int changed = kItems - 5;
+        const int changed = kSnapshotItems - 5;
         const auto otherChange = [&] {
             setAmount(g, changed, 2.0);
             expected[static_cast<std::size_t>(changed)] = 2.0;
@@ -142,12 +142,12 @@ TEST_F(SnapshotConnection, AWriteInsideEndsTheMomentAndTheReadsAfterItSeeTheNewe
                 frame.emplace(*db);
                 ASSERT_TRUE(frame->ok()) << frame->status().text;
             }
-            setAmount(w, kItems - 1, 3.0);
+            setAmount(w, kSnapshotItems - 1, 3.0);
             if (frame) ASSERT_TRUE(frame->commit());
-            expected[kItems - 1] = 3.0;
+            expected[kSnapshotItems - 1] = 3.0;
             // Landed at once, for every station, while the block goes on.
             g.clear();
-            g.rec.CODE = itemCode(kItems - 1);
+            g.rec.CODE = itemCode(kSnapshotItems - 1);
             ASSERT_TRUE(g.get(BY_CODE));
             EXPECT_EQ(g.rec.AMOUNT, 3.0);
         }

@@ -30,6 +30,7 @@ const Allowed kAllowed[] = {
     {"store/stamped_add.cpp", "stoll", "", "ZUNIQUE stamps the program wrote"},
     {"dictionary/file_def.cpp", "from_chars", "", "field text of stored rows, exports and copies"},
     {"store/postgres_backend.cpp", "", "", "column values as the database server sends them"},
+    {"store/pg_session.cpp", "", "", "column values as the database server sends them"},
     {"store/pg_landing.cpp", "from_chars", "", "transaction numbers and snapshots as the database server sends them"},
     {"store/data_source.cpp", "stoi", "", "the data server's bounds in workstation.ini, written by its administrator"},
     {"platform/bureau/simulator.cpp", "", "", "the bureau simulator's own files and state"},
