@@ -121,6 +121,9 @@ protected:
         return frame.commit();
     }
 
+    // A server of the test's own, when it has one: it outlives the test's body, so that the
+    // tear-down can still drop the schema on it.
+    std::unique_ptr<OwnServer> ownServer_;
     const TestServer* server_ = nullptr;
     std::string schema;
     ServerLogin login, direct;
@@ -339,8 +342,9 @@ TEST_F(SilentLinks, PacketsLostOnTheWayAreBoundedAtBothEnds) {
     OwnNetwork network;
     if (!network.ready()) GTEST_SKIP() << "skipped: " << network.reason();
     ::setenv("TOVA_PG_TCP", "on", 1);
-    OwnServer own;
+    ownServer_ = std::make_unique<OwnServer>();
     ::unsetenv("TOVA_PG_TCP");
+    OwnServer& own = *ownServer_;
     ASSERT_TRUE(own.started());
     if (!own.server().available()) GTEST_SKIP() << own.server().reason();
     ServerLogin tcp = own.server().admin();
